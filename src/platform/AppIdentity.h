@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Who the application is on this desktop, and where its per-user files live (XDG base folders).
+namespace AppIdentity {
+
+inline constexpr const char* organization = "quenlith";
+inline constexpr const char* bundleIdentifier = "com.quenlith.arvenzo-pro";
+inline constexpr const char* applicationName = "Arvenzo Pro";
+
+QString version();
+
+// $XDG_CONFIG_HOME/com.quenlith.arvenzo-pro, created on demand.
+QString configDirectory();
+// $XDG_CACHE_HOME/com.quenlith.arvenzo-pro, created on demand.
+QString cacheDirectory();
+// $XDG_DATA_HOME/com.quenlith.arvenzo-pro, created on demand.
+QString dataDirectory();
+
+} // namespace AppIdentity

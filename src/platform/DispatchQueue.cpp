@@ -1,0 +1,359 @@
+#include "platform/DispatchQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void reportEscapedException(const QString& label, const char* what)
+{
+    std::fprintf(stderr, "DispatchQueue.async: uncaught exception on \"%s\": %s\n",
+                 qPrintable(label), what);
+}
+
+void runReporting(const QString& label, const DispatchQueue::Work& work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        reportEscapedException(label, error.what());
+    } catch (...) {
+        reportEscapedException(label, "unknown exception");
+    }
+}
+
+} // namespace
+
+struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
+{
+    struct Item
+    {
+        Work work;
+        bool barrier = false;
+    };
+
+    QString label;
+    Kind kind = Kind::Serial;
+    int maxThreads = 1;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Item> items;
+    std::vector<std::thread> threads;
+    int running = 0;
+    bool barrierRunning = false;
+    bool stopping = false;
+
+    static thread_local const Impl* current;
+
+    void enqueue(Work work, bool barrier)
+    {
+        {
+            std::lock_guard lock(mutex);
+            items.push_back(Item{std::move(work), barrier && kind == Kind::Concurrent});
+            // Threads start on demand, up to the queue's width.
+            const int busy = running;
+            if (int(threads.size()) < maxThreads && busy + int(items.size()) > int(threads.size()))
+                // The thread keeps the queue's state alive, so a queue destroyed by its own item stays sound.
+                threads.emplace_back([self = shared_from_this()] { self->loop(); });
+        }
+        wake.notify_all();
+    }
+
+    bool canTakeFront() const
+    {
+        if (items.empty() || barrierRunning)
+            return false;
+        return !items.front().barrier || running == 0;
+    }
+
+    void loop()
+    {
+        current = this;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return canTakeFront() || (stopping && items.empty()); });
+            if (items.empty())
+                break;
+            Item item = std::move(items.front());
+            items.pop_front();
+            ++running;
+            if (item.barrier)
+                barrierRunning = true;
+            lock.unlock();
+            runReporting(label, item.work);
+            item.work = nullptr; // release captures outside the lock's next wait
+            lock.lock();
+            --running;
+            if (item.barrier)
+                barrierRunning = false;
+            if (running == 0 && items.empty())
+                idle.notify_all();
+            wake.notify_all();
+        }
+        current = nullptr;
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return running == 0 && items.empty(); });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (auto& thread : threads) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach(); // the queue is destroyed by one of its own items
+            else
+                thread.join();
+        }
+    }
+};
+
+thread_local const DispatchQueue::Impl* DispatchQueue::Impl::current = nullptr;
+
+namespace {
+
+// One thread that hands delayed items to their queues when they come due.
+class DelayedItems
+{
+public:
+    static DelayedItems& shared()
+    {
+        static DelayedItems instance;
+        return instance;
+    }
+
+    void schedule(std::chrono::steady_clock::time_point due, std::weak_ptr<DispatchQueue::Impl> queue,
+                  DispatchQueue::Work work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items.emplace(due, Entry{std::move(queue), std::move(work)});
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { loop(); });
+        }
+        m_wake.notify_all();
+    }
+
+    ~DelayedItems()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Entry
+    {
+        std::weak_ptr<DispatchQueue::Impl> queue;
+        DispatchQueue::Work work;
+    };
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            if (m_items.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto due = m_items.begin()->first;
+            if (std::chrono::steady_clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            Entry entry = std::move(m_items.begin()->second);
+            m_items.erase(m_items.begin());
+            lock.unlock();
+            if (auto queue = entry.queue.lock())
+                queue->enqueue(std::move(entry.work), false);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::multimap<std::chrono::steady_clock::time_point, Entry> m_items;
+    std::thread m_thread;
+    bool m_stopping = false;
+};
+
+bool onMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+DispatchQueue::DispatchQueue(const QString& label, Kind kind, int threads)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->label = label;
+    m_impl->kind = kind;
+    if (kind == Kind::Serial)
+        m_impl->maxThreads = 1;
+    else
+        m_impl->maxThreads = threads > 0 ? threads : std::max(2, QThread::idealThreadCount());
+}
+
+DispatchQueue::DispatchQueue(MainTag)
+    : m_isMain(true)
+{
+}
+
+DispatchQueue::~DispatchQueue()
+{
+    if (m_impl)
+        m_impl->stop();
+}
+
+DispatchQueue& DispatchQueue::main()
+{
+    static DispatchQueue queue{MainTag{}};
+    return queue;
+}
+
+DispatchQueue& DispatchQueue::global()
+{
+    static DispatchQueue queue{QStringLiteral("com.quenlith.arvenzo-pro.global"), Kind::Concurrent};
+    return queue;
+}
+
+QString DispatchQueue::label() const
+{
+    return m_isMain ? QStringLiteral("main") : m_impl->label;
+}
+
+DispatchQueue::Kind DispatchQueue::kind() const
+{
+    return m_isMain ? Kind::Serial : m_impl->kind;
+}
+
+void DispatchQueue::async(Work work)
+{
+    if (m_isMain) {
+        auto* app = QCoreApplication::instance();
+        Q_ASSERT_X(app, "DispatchQueue::async", "the main queue needs a QCoreApplication");
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app, [work = std::move(work)] { runReporting(QStringLiteral("main"), work); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_impl->enqueue(std::move(work), false);
+}
+
+namespace {
+
+void waitFor(const std::function<void(DispatchQueue::Work)>& post, const DispatchQueue::Work& work)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    post([&work, &done] {
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+} // namespace
+
+void DispatchQueue::sync(const Work& work)
+{
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    if (m_isMain) {
+        waitFor([](Work w) { DispatchQueue::main().async(std::move(w)); }, work);
+        return;
+    }
+    waitFor([this](Work w) { m_impl->enqueue(std::move(w), false); }, work);
+}
+
+void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work)
+{
+    if (m_isMain) {
+        auto start = [delay, work = std::move(work)]() mutable {
+            QTimer::singleShot(delay, QCoreApplication::instance(),
+                               [work = std::move(work)] { runReporting(QStringLiteral("main"), work); });
+        };
+        if (onMainThread())
+            start();
+        else
+            async(std::move(start));
+        return;
+    }
+    DelayedItems::shared().schedule(std::chrono::steady_clock::now() + delay, m_impl, std::move(work));
+}
+
+void DispatchQueue::barrierAsync(Work work)
+{
+    if (m_isMain) {
+        async(std::move(work));
+        return;
+    }
+    m_impl->enqueue(std::move(work), true);
+}
+
+void DispatchQueue::barrierSync(const Work& work)
+{
+    if (m_isMain || m_impl->kind == Kind::Serial) {
+        sync(work);
+        return;
+    }
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    waitFor([this](Work w) { m_impl->enqueue(std::move(w), true); }, work);
+}
+
+bool DispatchQueue::isCurrent() const
+{
+    if (m_isMain)
+        return onMainThread();
+    return Impl::current == m_impl.get();
+}
+
+void DispatchQueue::waitUntilIdle()
+{
+    if (m_isMain) {
+        if (onMainThread())
+            QCoreApplication::processEvents();
+        else
+            sync([] {});
+        return;
+    }
+    m_impl->waitUntilIdle();
+}

@@ -1,0 +1,207 @@
+#include "platform/DispatchQueue.h"
+
+#include "support/TestUtils.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+TEST(DispatchQueue, serialQueueKeepsOrderUnderLoadFromManyThreads)
+{
+    DispatchQueue queue(QStringLiteral("test.serial"));
+    constexpr int producers = 8;
+    constexpr int perProducer = 2000;
+    std::vector<std::vector<int>> seen(producers);
+    std::atomic<int> concurrent{0};
+    std::atomic<int> maxConcurrent{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < perProducer; ++i) {
+                queue.async([&, p, i] {
+                    const int now = ++concurrent;
+                    maxConcurrent = std::max(maxConcurrent.load(), now);
+                    seen[p].push_back(i); // no lock: the queue runs one item at a time
+                    --concurrent;
+                });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    queue.waitUntilIdle();
+    EXPECT_EQ(maxConcurrent.load(), 1);
+    for (int p = 0; p < producers; ++p) {
+        ASSERT_EQ(seen[p].size(), size_t(perProducer));
+        for (int i = 0; i < perProducer; ++i)
+            ASSERT_EQ(seen[p][i], i) << "producer " << p;
+    }
+}
+
+TEST(DispatchQueue, serialQueueRunsOnOneThreadThatIsNotTheCaller)
+{
+    DispatchQueue queue(QStringLiteral("test.thread"));
+    std::set<std::thread::id> ids;
+    for (int i = 0; i < 50; ++i)
+        queue.async([&] { ids.insert(std::this_thread::get_id()); });
+    queue.waitUntilIdle();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(*ids.begin(), std::this_thread::get_id());
+}
+
+TEST(DispatchQueue, syncWaitsReturnsErrorsAndRunsInlineOnItsOwnQueue)
+{
+    DispatchQueue queue(QStringLiteral("test.sync"));
+    int value = 0;
+    queue.async([&] {
+        std::this_thread::sleep_for(20ms);
+        value = 1;
+    });
+    queue.sync([&] { value *= 10; });
+    EXPECT_EQ(value, 10);
+
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+
+    bool nested = false;
+    queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { nested = true; }); // would deadlock if it waited on itself
+    });
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(DispatchQueue, anExceptionInAsyncWorkDoesNotStopTheQueue)
+{
+    DispatchQueue queue(QStringLiteral("test.throw"));
+    std::atomic<bool> ranAfter{false};
+    queue.async([] { throw std::runtime_error("escaped"); });
+    queue.async([&] { ranAfter = true; });
+    queue.waitUntilIdle();
+    EXPECT_TRUE(ranAfter);
+}
+
+TEST(DispatchQueue, concurrentQueueRunsItemsInParallelAndBarriersAlone)
+{
+    DispatchQueue queue(QStringLiteral("test.concurrent"), DispatchQueue::Kind::Concurrent, 4);
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+    std::atomic<bool> barrierSawOthers{false};
+    std::atomic<int> before{0};
+    std::atomic<int> after{0};
+    int beforeAtBarrier = -1;
+    int afterAtBarrier = -1;
+    auto work = [&](std::atomic<int>& counter) {
+        return [&] {
+            const int now = ++running;
+            int expected = maxRunning.load();
+            while (now > expected && !maxRunning.compare_exchange_weak(expected, now)) {
+            }
+            std::this_thread::sleep_for(5ms);
+            ++counter;
+            --running;
+        };
+    };
+    for (int i = 0; i < 16; ++i)
+        queue.async(work(before));
+    queue.barrierAsync([&] {
+        if (running.load() != 0)
+            barrierSawOthers = true;
+        beforeAtBarrier = before.load();
+        afterAtBarrier = after.load();
+    });
+    for (int i = 0; i < 16; ++i)
+        queue.async(work(after));
+    queue.waitUntilIdle();
+    EXPECT_GT(maxRunning.load(), 1);
+    EXPECT_LE(maxRunning.load(), 4);
+    EXPECT_FALSE(barrierSawOthers.load());
+    EXPECT_EQ(beforeAtBarrier, 16);
+    EXPECT_EQ(afterAtBarrier, 0);
+    EXPECT_EQ(after.load(), 16);
+}
+
+TEST(DispatchQueue, asyncAfterRunsNoEarlierThanItsDelayAndInDueOrder)
+{
+    DispatchQueue queue(QStringLiteral("test.after"));
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration firstAt{};
+    queue.asyncAfter(120ms, [&] {
+        std::lock_guard lock(mutex);
+        order.push_back(2);
+    });
+    queue.asyncAfter(40ms, [&] {
+        std::lock_guard lock(mutex);
+        firstAt = std::chrono::steady_clock::now() - start;
+        order.push_back(1);
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 2;
+    }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_GE(firstAt, 40ms);
+}
+
+TEST(DispatchQueue, delayedWorkOfADestroyedQueueIsDropped)
+{
+    std::atomic<bool> ran{false};
+    {
+        DispatchQueue queue(QStringLiteral("test.dropped"));
+        queue.asyncAfter(30ms, [&] { ran = true; });
+    }
+    spinEventLoop(80ms);
+    EXPECT_FALSE(ran.load());
+}
+
+TEST(DispatchQueue, mainQueueRunsOnTheGuiThreadFromAnyThread)
+{
+    auto& main = DispatchQueue::main();
+    EXPECT_TRUE(main.isCurrent());
+    std::atomic<bool> onGuiThread{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        EXPECT_FALSE(main.isCurrent());
+        main.async([&] {
+            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            done = true;
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(onGuiThread.load());
+
+    // A worker waiting on the main queue gets its answer while the main thread spins its loop.
+    std::atomic<int> answer{0};
+    std::thread asker([&] { main.sync([&] { answer = 42; }); });
+    ASSERT_TRUE(waitUntil([&] { return answer.load() == 42; }));
+    asker.join();
+
+    bool delayed = false;
+    main.asyncAfter(20ms, [&] { delayed = true; });
+    EXPECT_FALSE(delayed);
+    EXPECT_TRUE(waitUntil([&] { return delayed; }));
+}
+
+TEST(DispatchQueue, aQueueCanBeDestroyedByItsOwnItem)
+{
+    auto* queue = new DispatchQueue(QStringLiteral("test.self"));
+    std::atomic<bool> done{false};
+    queue->async([&] {
+        delete queue;
+        done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+}
