@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Helpers for the file system, built on the Linux calls directly (statx, openat, getdents64).
+// Failures throw SystemError in the Cocoa file domain (no such file, no permission, ...) with the
+// errno kept as posixCode. Any thread may call them; one object is used by one thread at a time.
+
+// A point in time with the nanoseconds the file system keeps.
+using FileTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
+
+QDateTime toDateTime(FileTime time);
+
+// What statx tells of an item.
+struct FileAttributes
+{
+    uint64_t size = 0;
+    // Bytes the item occupies on disk (blocks × 512).
+    uint64_t allocatedSize = 0;
+    // File type and permission bits, as st_mode.
+    uint32_t mode = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint64_t linkCount = 0;
+    uint64_t inode = 0;
+    // The device holding the item, and its parts.
+    uint64_t device = 0;
+    uint32_t deviceMajor = 0;
+    uint32_t deviceMinor = 0;
+    // The device a block or character special file stands for.
+    uint64_t specialDevice = 0;
+    FileTime accessed;
+    FileTime modified;
+    FileTime changed;
+    // The birth time, where the file system keeps one.
+    std::optional<FileTime> created;
+    // STATX_ATTR_* flags, and the mask of those the file system supports.
+    uint64_t attributes = 0;
+    uint64_t attributesMask = 0;
+
+    bool isDirectory() const;
+    bool isRegularFile() const;
+    bool isSymbolicLink() const;
+    bool isImmutable() const;
+    bool isAppendOnly() const;
+    bool isCompressed() const;
+    bool isNoDump() const;
+    bool isEncrypted() const;
+    // An automount point not yet mounted, or a mount root.
+    bool isAutomount() const;
+    bool isMountRoot() const;
+};
+
+FileAttributes statAttributes(const QString& path, bool followLinks = true);
+// `name` is relative to the open folder `dirFd` (raw bytes: names need not be UTF-8); an empty name
+// stands for `dirFd` itself.
+FileAttributes statAttributesAt(int dirFd, const QByteArray& name, bool followLinks = false);
+
+// The target of a symbolic link, of any length Linux allows.
+QString readSymbolicLink(const QString& path);
+QByteArray readSymbolicLinkAt(int dirFd, const QByteArray& name);
+
+// The path an open descriptor refers to (as /proc/self/fd shows it), for messages; empty when unknown.
+QString pathOfDescriptor(int fd);
+
+// An open descriptor, closed when the object goes.
+class FileDescriptor
+{
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(other.release())
+    { }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    int release();
+    void reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+enum class DirectoryEntryType {
+    Unknown,
+    Regular,
+    Directory,
+    SymbolicLink,
+    BlockDevice,
+    CharacterDevice,
+    Fifo,
+    Socket
+};
+
+struct DirectoryEntry
+{
+    // The name as the file system keeps it: any bytes but '/' and NUL.
+    QByteArray name;
+    uint64_t inode = 0;
+    DirectoryEntryType type = DirectoryEntryType::Unknown;
+    // Filled when the enumerator was asked to stat its entries (never following a final link).
+    std::optional<FileAttributes> attributes;
+    // The errno of a stat of this entry that failed; ENOENT when the item vanished after it was listed.
+    int statError = 0;
+
+    bool vanished() const { return statError == ENOENT; }
+    QString fileName() const;
+};
+
+// Reads a folder's entries with getdents64 in large batches, without "." and "..". Entries whose
+// type the file system does not give are resolved with a stat that does not follow links.
+class DirectoryEnumerator
+{
+public:
+    enum class Option { None = 0, StatEntries = 1 };
+
+    // Opens the folder; throws SystemError when it cannot be opened or is not a folder.
+    explicit DirectoryEnumerator(const QString& path, Option option = Option::None);
+    // Opens the folder `name` in the open folder `dirFd`; a symbolic link there is not followed (ENOTDIR).
+    DirectoryEnumerator(int dirFd, const QByteArray& name, Option option = Option::None);
+    ~DirectoryEnumerator();
+    DirectoryEnumerator(const DirectoryEnumerator&) = delete;
+    DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
+
+    // The next batch of entries, empty at the end. Throws SystemError when reading fails or the
+    // kernel hands back a malformed record.
+    std::vector<DirectoryEntry> nextBatch();
+    // Every remaining entry.
+    std::vector<DirectoryEntry> readAll();
+
+    // The open folder, for the *At calls.
+    int fd() const { return m_fd.get(); }
+    const QString& path() const { return m_path; }
+
+    // Bytes asked of the kernel at a time.
+    static constexpr size_t bufferSize = 256 * 1024;
+
+private:
+    void fillEntry(DirectoryEntry& entry, unsigned char type) const;
+
+    FileDescriptor m_fd;
+    QString m_path;
+    Option m_option;
+    std::unique_ptr<char[]> m_buffer;
+    bool m_atEnd = false;
+};
+
+// Walks the records of one getdents64 buffer, checking every bound before it reads.
+class DirectoryRecordReader
+{
+public:
+    struct Record
+    {
+        uint64_t inode;
+        unsigned char type;
+        const char* name;
+        size_t nameLength;
+    };
+    enum class Status { Record, End, Malformed };
+
+    DirectoryRecordReader(const char* buffer, size_t length)
+        : m_buffer(buffer)
+        , m_length(length)
+    { }
+    Status next(Record& record);
+
+private:
+    const char* m_buffer;
+    size_t m_length;
+    size_t m_offset = 0;
+};
