@@ -1,0 +1,440 @@
+#include "model/dirs/DirMonitor2.h"
+
+#include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/MonitorPathIndex.h"
+#include "model/dirs/MonitorServices.h"
+#include "model/dirs/SMBChangeWatches.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<DirMonitor2>& sharedInstance()
+{
+    static std::unique_ptr<DirMonitor2> instance;
+    return instance;
+}
+
+// Reachability tests and archive sizes may touch a dead share: they run here, never on the main thread.
+DispatchQueue& reachabilityQueue()
+{
+    static DispatchQueue queue(QStringLiteral("monitorReachability"), DispatchQueue::Kind::Concurrent, 4);
+    return queue;
+}
+
+bool isDevice(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("idevice");
+}
+
+// Two URLs name one location: same scheme and host, same normalised path.
+bool sameLocation(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && normalisedPath(a) == normalisedPath(b);
+}
+
+bool isAtOrBelow(const QString& path, const QString& root)
+{
+    if (root == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// The entry's location lies directly in the folder `url`.
+bool liesDirectlyIn(const QUrl& entry, const QUrl& url)
+{
+    const QString path = normalisedPath(entry);
+    return path != QLatin1String("/") && entry.scheme() == url.scheme() && entry.host() == url.host()
+        && parentOfNormalisedPath(path) == normalisedPath(url);
+}
+
+std::optional<qint64> fileSize(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.st_size);
+}
+
+} // namespace
+
+DispatchQueue& monitorDispatchQueue()
+{
+    static DispatchQueue queue(QStringLiteral("monitorDispatchQueue"));
+    return queue;
+}
+
+DirMonitor2* DirMonitor2::shared()
+{
+    return sharedInstance().get();
+}
+
+DirMonitor2& DirMonitor2::makeShared(const QUrl& url, FileEventStream::Options options)
+{
+    auto& instance = sharedInstance();
+    if (!instance)
+        instance = std::make_unique<DirMonitor2>(url, monitorDispatchQueue(), options);
+    return *instance;
+}
+
+void DirMonitor2::destroySharedForTesting()
+{
+    sharedInstance().reset();
+}
+
+void DirMonitor2::fireShared(const QUrl& url)
+{
+    if (auto* monitor = shared())
+        monitor->fire(url);
+}
+
+DirMonitor2::DirMonitor2(const QUrl& url, DispatchQueue& queue, FileEventStream::Options options)
+    : url(url)
+    , queue(queue)
+    , m_options(options)
+{
+    Volumes::shared(); // made here, on the main thread, before the probes ask it from other threads
+    MonitorPathIndex::shared().setChangeHandler([this] { scheduleWatchUpdate(); });
+}
+
+DirMonitor2::~DirMonitor2()
+{
+    MonitorPathIndex::shared().setChangeHandler({});
+    m_stream.reset(); // no batch is delivered after this
+}
+
+std::optional<QString> DirMonitor2::start()
+{
+    if (m_stream)
+        return std::nullopt;
+    QPointer<DirMonitor2> self(this);
+    auto stream = std::make_unique<FileEventStream>(
+        queue, [this](const FileEventBatch& batch) { receiveEvents(batch); }, m_options);
+    if (auto error = stream->start())
+        return error;
+    m_stream = std::move(stream);
+    updateWatches();
+    return std::nullopt;
+}
+
+void DirMonitor2::scheduleWatchUpdate()
+{
+    if (!m_stream || m_watchUpdateScheduled)
+        return;
+    m_watchUpdateScheduled = true;
+    QPointer<DirMonitor2> self(this);
+    DispatchQueue::main().async([self] {
+        if (self)
+            self->updateWatches();
+    });
+}
+
+void DirMonitor2::updateWatches()
+{
+    m_watchUpdateScheduled = false;
+    if (!m_stream)
+        return;
+    // The stream watches what the index cares about: the registered folders (with their direct
+    // subfolders, where changes below a shown folder are reported), the folders holding registered
+    // archives, the drawn sidebar folders, and the parents of registered folders (where the folder's
+    // own deletion or renaming shows).
+    const auto& services = MonitorServices::shared();
+    QStringList folders, withSubfolders;
+    QSet<QString> seen;
+    auto add = [&](const QString& path) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            folders.append(path);
+        }
+    };
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (!entry.url.isLocalFile())
+            continue;
+        const QString path = normalisedPath(entry.url);
+        if (services.namesArchive(entry.url)) {
+            add(parentOfNormalisedPath(path));
+            continue;
+        }
+        add(path);
+        add(parentOfNormalisedPath(path));
+        // Network shares tell nothing of remote changes; their subfolders are not worth a listing there.
+        if (!Volumes::shared().isOnNetworkVolume(path) && !withSubfolders.contains(path))
+            withSubfolders.append(path);
+    }
+    for (const auto& [key, nodeUrl] : treeNodeURLs()) {
+        if (nodeUrl.isLocalFile())
+            add(normalisedPath(nodeUrl));
+    }
+    m_stream->setWatchedFolders(folders, withSubfolders);
+}
+
+void DirMonitor2::receiveEvents(const FileEventBatch& batch)
+{
+    const auto& services = MonitorServices::shared();
+    const auto& index = MonitorPathIndex::shared();
+    QSet<QString> seen;
+    bool trash = false;
+    QList<QUrl> accepted;
+    for (const QString& s : batch.paths) {
+        const QString key = normalisedPath(s);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (!trash && services.trashFolderPathMatch(key))
+            trash = true;
+        if (index.accepts(key))
+            accepted.append(QUrl::fromLocalFile(s.endsWith(QLatin1Char('/')) ? s : s + QLatin1Char('/')));
+    }
+    if (accepted.isEmpty() && !trash && batch.removedPaths.isEmpty())
+        return;
+    QPointer<DirMonitor2> self(this);
+    DispatchQueue::main().async([self, accepted, trash, removed = batch.removedPaths] {
+        if (self)
+            self->handleEvents(accepted, trash, removed);
+    });
+}
+
+void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed)
+{
+    const auto& services = MonitorServices::shared();
+    for (const QUrl& u : urls) {
+        bool shouldFire = false;
+        for (const auto& [key, nodeUrl] : treeNodeURLs()) {
+            if (sameLocation(nodeUrl, u)) {
+                shouldFire = true;
+                break;
+            }
+        }
+        if (!shouldFire) {
+            for (const MonitorRegistration& entry : monitorRegistry()) {
+                if (sameLocation(entry.url, u)
+                    || (services.namesArchive(entry.url) && liesDirectlyIn(entry.url, u))
+                    || liesDirectlyIn(u, entry.url)) {
+                    shouldFire = true;
+                    break;
+                }
+            }
+        }
+        if (shouldFire)
+            fire(u);
+    }
+
+    if (trash) {
+        if (const auto trashPath = services.userTrashPath()) {
+            QList<QUrl> candidates;
+            for (const auto& [key, nodeUrl] : treeNodeURLs())
+                candidates.append(nodeUrl);
+            for (const MonitorRegistration& entry : monitorRegistry())
+                candidates.append(entry.url);
+            QList<QUrl> fired;
+            for (const QUrl& candidate : candidates) {
+                if (!candidate.isLocalFile() || QDir::cleanPath(candidate.path()) != *trashPath
+                    || fired.contains(candidate))
+                    continue;
+                fired.append(candidate);
+                fire(candidate);
+            }
+        }
+    }
+
+    // A shown folder that went away tells its monitor; firing it would find nothing to reach.
+    for (const QString& gone : removed) {
+        for (const MonitorRegistration& entry : std::vector<MonitorRegistration>(monitorRegistry())) {
+            if (!entry.url.isLocalFile() || !isAtOrBelow(normalisedPath(entry.url), normalisedPath(gone)))
+                continue;
+            if (entry.monitor && !entry.monitor->suppressed && !entry.monitor->folderRemoved) {
+                entry.monitor->noteFolderRemoved();
+                if (entry.owner)
+                    services.ownerRule(entry.owner);
+            }
+        }
+    }
+}
+
+void DirMonitor2::fire(const QUrl& fired)
+{
+    if (isDevice(fired)) {
+        continueFire(fired, {});
+        return;
+    }
+    const auto& services = MonitorServices::shared();
+    QStringList archives;
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (entry.url.isLocalFile() && services.namesArchive(entry.url)
+            && (sameLocation(entry.url, fired) || liesDirectlyIn(entry.url, fired)))
+            archives.append(normalisedPath(entry.url));
+    }
+    QPointer<DirMonitor2> self(this);
+    reachabilityQueue().async([self, fired, archives] {
+        const QString path = normalisedPath(fired);
+        const auto& services = MonitorServices::shared();
+        const bool reachable = fired.isLocalFile() && services.volumeIsResponsive(path)
+            && ::access(path.toLocal8Bit().constData(), F_OK) == 0;
+        ArchiveSizes sizes;
+        if (reachable) {
+            for (const QString& archive : archives)
+                sizes[archive] = fileSize(archive);
+        }
+        DispatchQueue::main().async([self, fired, reachable, sizes] {
+            if (self && reachable)
+                self->continueFire(fired, sizes);
+        });
+    });
+}
+
+void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes)
+{
+    const auto& services = MonitorServices::shared();
+    const bool device = isDevice(fired);
+
+    if (!isSuspended(fired)) {
+        for (const auto& [key, nodeUrl] : std::map<QString, QUrl>(treeNodeURLs())) {
+            if (nodeUrl == fired
+                || (nodeUrl.isLocalFile() && fired.isLocalFile() && sameLocation(nodeUrl, fired)))
+                services.repopulateNode(key);
+        }
+    } else if (!pendingSuspendedURLs().contains(fired)) {
+        pendingSuspendedURLs().append(fired);
+    }
+
+    if (device) {
+        for (const QString& key : services.deviceNodeKeys(fired))
+            services.repopulateNode(key);
+    }
+
+    std::vector<MonitorRegistration> matches, parentMatches;
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (sameLocation(entry.url, fired)
+            || (!device && services.namesArchive(entry.url) && liesDirectlyIn(entry.url, fired)))
+            matches.push_back(entry);
+    }
+
+    SMBChangeWatches::shared().noteFire(fired);
+
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (!services.namesArchive(entry.url) && liesDirectlyIn(fired, entry.url))
+            parentMatches.push_back(entry);
+    }
+
+    QPointer<DirMonitor2> self(this);
+    DispatchQueue::main().async([self, matches, parentMatches, fired, sizes] {
+        if (self)
+            self->markMonitors(matches, parentMatches, fired, sizes);
+    });
+}
+
+void DirMonitor2::markMonitors(const std::vector<MonitorRegistration>& matches,
+    const std::vector<MonitorRegistration>& parentMatches, const QUrl& fired, const ArchiveSizes& sizes)
+{
+    const auto& services = MonitorServices::shared();
+    auto ownerRule = [&](const MonitorRegistration& entry) {
+        if (entry.owner)
+            services.ownerRule(entry.owner);
+    };
+    for (const MonitorRegistration& entry : matches) {
+        FolderMonitor2* monitor = entry.monitor;
+        if (monitor && monitor->suppressed)
+            continue;
+        if (!services.namesArchive(entry.url)) {
+            if (monitor)
+                monitor->incrementFolderDidChange();
+            ownerRule(entry);
+            continue;
+        }
+        const auto found = sizes.find(normalisedPath(entry.url));
+        const std::optional<qint64> now = found != sizes.end() ? found->second : std::nullopt;
+        const std::optional<qint64> held = monitor ? monitor->size : std::nullopt;
+        if (!monitor && !now)
+            continue;
+        if (now == held)
+            continue;
+        if (monitor) {
+            monitor->size = now;
+            monitor->incrementArchiveDidChange();
+        }
+        ownerRule(entry);
+    }
+    for (const MonitorRegistration& entry : parentMatches) {
+        FolderMonitor2* monitor = entry.monitor;
+        if (monitor && monitor->suppressed)
+            continue;
+        if (monitor) {
+            monitor->changedChildPaths.insert(normalisedPath(fired));
+            monitor->incrementFolderDidChange();
+        }
+        ownerRule(entry);
+    }
+    services.menuRule();
+    emit noticeHandled(fired);
+}
+
+// Suspension
+
+std::map<QString, int>& DirMonitor2::suspendCounts()
+{
+    static std::map<QString, int> counts;
+    return counts;
+}
+
+QList<QUrl>& DirMonitor2::pendingSuspendedURLs()
+{
+    static QList<QUrl> urls;
+    return urls;
+}
+
+void DirMonitor2::suspendPath(const QUrl& url)
+{
+    ++suspendCounts()[normalisedPath(url)];
+}
+
+void DirMonitor2::resumePath(const QUrl& url)
+{
+    const QString p = normalisedPath(url);
+    auto& counts = suspendCounts();
+    const auto found = counts.find(p);
+    if (found == counts.end())
+        return;
+    if (found->second >= 2) {
+        --found->second;
+        return;
+    }
+    counts.erase(found);
+
+    QSet<QString> affected {p};
+    auto& pending = pendingSuspendedURLs();
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (!isSuspended(*it)) {
+            affected.insert(normalisedPath(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto& services = MonitorServices::shared();
+    for (const auto& [key, nodeUrl] : std::map<QString, QUrl>(treeNodeURLs())) {
+        if (affected.contains(normalisedPath(nodeUrl)))
+            services.requestRepopulation(key);
+    }
+}
+
+bool DirMonitor2::isSuspended(const QUrl& url)
+{
+    const QString p = normalisedPath(url);
+    for (const auto& [k, count] : suspendCounts()) {
+        if (p == k
+            || (k == QLatin1String("/") ? p.startsWith(QLatin1Char('/'))
+                                        : p.startsWith(k + QLatin1Char('/'))))
+            return true;
+    }
+    return false;
+}

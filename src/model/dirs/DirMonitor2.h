@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/FileEventStream.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DispatchQueue;
+class FolderMonitor2;
+struct MonitorRegistration;
+
+// The serial queue the event streams deliver on.
+DispatchQueue& monitorDispatchQueue();
+
+// Keeps every shown folder, archive and drawn sidebar node current. One event stream watches the
+// folders the path index cares about; every change notice, from the stream, from the SMB watches or
+// from code that changed a folder itself, goes through `fire`. Main thread unless a method says
+// otherwise.
+class DirMonitor2 : public QObject
+{
+    Q_OBJECT
+public:
+    // The shared instance, or null before the first window made it.
+    static DirMonitor2* shared();
+    // Makes the shared instance (once) over `url`; it lives until the process ends.
+    static DirMonitor2& makeShared(const QUrl& url, FileEventStream::Options options = {});
+    // Ends the shared instance; for tests.
+    static void destroySharedForTesting();
+    // Fires `url` on the shared instance; a notice sent before it exists is lost.
+    static void fireShared(const QUrl& url);
+
+    DirMonitor2(const QUrl& url, DispatchQueue& queue, FileEventStream::Options options = {});
+    ~DirMonitor2() override;
+
+    const QUrl url;
+    DispatchQueue& queue;
+
+    // Starts the event stream; the system's error text when it cannot run. Explicit notices work
+    // either way.
+    std::optional<QString> start();
+    FileEventStream* stream() const { return m_stream.get(); }
+
+    // Queue "monitorDispatchQueue": filters a delivered batch through the path index.
+    void receiveEvents(const FileEventBatch& batch);
+    // Decides which of the stream's folder URLs become notices; `removed` are watched folders that
+    // were deleted or moved away.
+    void handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed = {});
+    // The change notice for a folder, an archive or a device folder. The reachability test and the
+    // archive sizes are read off the main thread behind the volume probe, so a dead share cannot
+    // hold the interface; the rest of the notice follows on the main thread.
+    void fire(const QUrl& url);
+
+    // Counted suspensions of paths during file operations; no instance needed.
+    static void suspendPath(const QUrl& url);
+    static void resumePath(const QUrl& url);
+    static bool isSuspended(const QUrl& url);
+    static std::map<QString, int>& suspendCounts();
+    static QList<QUrl>& pendingSuspendedURLs();
+
+    using ArchiveSizes = std::map<QString, std::optional<qint64>>;
+
+signals:
+    // After a notice has marked the monitors (or found nothing to mark); for observers and tests.
+    void noticeHandled(const QUrl& url);
+
+private:
+    void continueFire(const QUrl& url, const ArchiveSizes& sizes);
+    void markMonitors(const std::vector<MonitorRegistration>& matches,
+        const std::vector<MonitorRegistration>& parentMatches, const QUrl& url, const ArchiveSizes& sizes);
+    void scheduleWatchUpdate();
+    void updateWatches();
+
+    std::unique_ptr<FileEventStream> m_stream;
+    FileEventStream::Options m_options;
+    bool m_watchUpdateScheduled = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// The monitor of one shown folder or archive. The window's file area owns one, registers it for the
+// location it shows and reloads when a counter grows. Main thread only.
+class FolderMonitor2 : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FolderMonitor2(QObject* parent = nullptr);
+    // Removes every registration of this monitor.
+    ~FolderMonitor2() override;
+
+    std::optional<QUrl> url;
+    // The archive size last seen.
+    std::optional<qint64> size;
+    // While true the monitor receives no marks.
+    bool suppressed = false;
+    // Normalised paths of direct subfolders whose contents changed; the owner removes what it handled.
+    QSet<QString> changedChildPaths;
+    // The shown folder itself was deleted, moved away or unmounted.
+    bool folderRemoved = false;
+
+    int folderDidChange() const { return m_folderDidChange; }
+    int archiveDidChange() const { return m_archiveDidChange; }
+    void incrementFolderDidChange();
+    void incrementArchiveDidChange();
+    void noteFolderRemoved();
+
+    // Registers the monitor under its current `url` for the window whose state is `owner`; nothing
+    // without a `url`. ("register" itself is a C++ keyword.)
+    void registerMonitor(QObject* owner);
+    // Removes the first registration, or all of them.
+    void unregister(bool all);
+
+signals:
+    void folderDidChangeChanged(int value);
+    void archiveDidChangeChanged(int value);
+    void folderWasRemoved();
+
+private:
+    int m_folderDidChange = 0;
+    int m_archiveDidChange = 0;
+};
+
+// One registration: the URL as registered, the monitor and the window state that registered it.
+struct MonitorRegistration
+{
+    QUrl url;
+    QPointer<FolderMonitor2> monitor;
+    // Tells entries apart after their monitor is gone.
+    const FolderMonitor2* identity = nullptr;
+    QPointer<QObject> owner;
+};
+
+// The registry of folder monitors, in registration order. Main thread only.
+std::vector<MonitorRegistration>& monitorRegistry();
+
+// Node key (prefix followed by path) of each drawn sidebar node → its destination URL. Entries are
+// added or replaced, never removed. Main thread only.
+std::map<QString, QUrl>& treeNodeURLs();
+
+// What a sidebar cell does before it draws a node that is neither an archive nor a saved search:
+// remembers the node's URL under its key and, when that is new, adds it to the path index and asks
+// the SMB watches to reconcile.
+void recordTreeNode(const QString& key, const QUrl& destinationUrl);
