@@ -343,8 +343,14 @@ std::vector<DirectoryEntry> DirectoryEnumerator::nextBatch()
             m_atEnd = true;
             break;
         }
-        DirectoryRecordReader reader(m_buffer.get(), size_t(length));
+        // Counted first, so that the entries are built in place and never moved.
         DirectoryRecordReader::Record record;
+        size_t records = 0;
+        for (DirectoryRecordReader counter(m_buffer.get(), size_t(length));
+             counter.next(record) == DirectoryRecordReader::Status::Record;)
+            ++records;
+        entries.reserve(records);
+        DirectoryRecordReader reader(m_buffer.get(), size_t(length));
         for (;;) {
             const DirectoryRecordReader::Status status = reader.next(record);
             if (status == DirectoryRecordReader::Status::End)
