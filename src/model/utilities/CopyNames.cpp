@@ -1,0 +1,179 @@
+#include "model/utilities/CopyNames.h"
+
+#include "devices/IDeviceManager.h"
+#include "platform/SystemError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Past this many taken names the search gives up rather than spin on a pathological folder.
+constexpr int maximumAttempts = 10000;
+
+const QRegularExpression& copySuffix()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\scopy\\s?[0-9]*$"), QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression& hyphenSuffix()
+{
+    static const QRegularExpression pattern(QStringLiteral("-[0-9]+$"));
+    return pattern;
+}
+
+const QRegularExpression& trailingNumber()
+{
+    static const QRegularExpression pattern(QStringLiteral("[0-9]+$"));
+    return pattern;
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// `text` without its last `count` user-visible characters.
+QString dropGraphemes(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    for (qsizetype i = 0; i < count && finder.position() > 0; ++i)
+        finder.toPreviousBoundary();
+    return text.left(finder.position());
+}
+
+// The successor of a decimal number, without leading zeros. Works on the digits themselves, so
+// numbers past 64 bits continue their series instead of overflowing.
+QString incrementDecimal(QString digits)
+{
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != QLatin1Char('9')) {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + digits;
+}
+
+QString nextNumberOf(const QString& name)
+{
+    const auto match = trailingNumber().match(name);
+    return incrementDecimal(match.hasMatch() ? match.captured() : QStringLiteral("0"));
+}
+
+struct SplitName
+{
+    QString folder; // with its trailing "/"
+    QString stem;
+    QString extension;
+};
+
+SplitName split(QString path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    SplitName parts;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    parts.folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A leading dot starts a hidden name, not an extension.
+    if (dot > 0) {
+        parts.stem = name.left(dot);
+        parts.extension = name.mid(dot + 1);
+    } else {
+        parts.stem = name;
+    }
+    return parts;
+}
+
+QString join(const SplitName& parts)
+{
+    QString path = parts.folder + parts.stem;
+    if (!parts.extension.isEmpty())
+        path += QLatin1Char('.') + parts.extension;
+    return path;
+}
+
+bool localItemExists(const QString& path)
+{
+    // A dangling symbolic link still takes the name.
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool deviceItemExists(const QUrl& url)
+{
+    const auto device = connectedDeviceForURL(url);
+    if (!device || !device->afc)
+        return false;
+    const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+    try {
+        device->afc->fileInfo(path);
+        return true;
+    } catch (const AfcError& error) {
+        if (error.isNoSuchObject())
+            return false;
+        throw;
+    }
+}
+
+} // namespace
+
+QString copyNameWithNumber(bool copyStyle, const QString& name)
+{
+    if (copyStyle) {
+        const auto match = copySuffix().match(name);
+        if (!match.hasMatch())
+            return name + QStringLiteral(" copy");
+        const qsizetype length = graphemeCount(match.captured());
+        if (length > 6)
+            return dropGraphemes(name, length) + QStringLiteral(" copy ") + nextNumberOf(name);
+        return name + QStringLiteral(" 2");
+    }
+    const auto match = hyphenSuffix().match(name);
+    if (!match.hasMatch())
+        return name + QStringLiteral("-1");
+    return dropGraphemes(name, graphemeCount(match.captured())) + QLatin1Char('-') + nextNumberOf(name);
+}
+
+QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
+{
+    const bool onDevice = url.scheme() == QLatin1String("idevice");
+    SplitName parts = split(onDevice ? url.path() : url.toLocalFile());
+    QUrl candidate = url;
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        if (onDevice) {
+            // A device that went away leaves nothing to test against.
+            if (!connectedDeviceForURL(candidate) || !deviceItemExists(candidate))
+                return candidate;
+        } else if (!localItemExists(candidate.toLocalFile())) {
+            return candidate;
+        }
+        parts.stem = copyNameWithNumber(copyStyle, parts.stem);
+        if (onDevice) {
+            candidate = url;
+            candidate.setPath(join(parts));
+        } else {
+            candidate = QUrl::fromLocalFile(join(parts));
+        }
+    }
+    throw SystemError(SystemError::cocoaDomain, SystemError::FileWriteFileExists,
+        QStringLiteral("No free name was found for “%1” after %2 tries.")
+            .arg(url.fileName())
+            .arg(maximumAttempts),
+        onDevice ? url.toString() : url.toLocalFile(), EEXIST);
+}
