@@ -111,6 +111,7 @@ DirMonitor2::~DirMonitor2()
 {
     MonitorPathIndex::shared().setChangeHandler({});
     m_stream.reset(); // no batch is delivered after this
+    reachabilityQueue().waitUntilIdle();
 }
 
 std::optional<QString> DirMonitor2::start()

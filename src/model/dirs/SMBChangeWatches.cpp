@@ -33,6 +33,7 @@ struct SMBChangeWatches::WatchState
     QSet<QString> pending;
     std::map<QString, std::uint64_t> failedOpens;
     bool pollScheduled = false;
+    bool stopped = false;
 };
 
 SMBChangeWatches::Environment SMBChangeWatches::systemEnvironment()
@@ -59,7 +60,13 @@ SMBChangeWatches& SMBChangeWatches::shared()
 
 void SMBChangeWatches::resetShared(Environment environment)
 {
+    sharedInstance().reset();
     sharedInstance() = std::make_unique<SMBChangeWatches>(std::move(environment));
+}
+
+void SMBChangeWatches::destroySharedForTesting()
+{
+    sharedInstance().reset();
 }
 
 SMBChangeWatches::SMBChangeWatches(Environment environment)
@@ -74,8 +81,11 @@ SMBChangeWatches::SMBChangeWatches(Environment environment)
 
 SMBChangeWatches::~SMBChangeWatches()
 {
-    // Pending steps of the queue hold the state, not this object; they find no owner to deliver to.
-    m_state->queue.async([state = m_state] { state->sources.clear(); });
+    // Steps still queued hold the state, not this object: they find it stopped and do nothing.
+    m_state->queue.sync([state = m_state] {
+        state->stopped = true;
+        state->sources.clear();
+    });
 }
 
 void scheduleCoalescedMainUpdate()
@@ -192,6 +202,8 @@ bool readWatch(
 void SMBChangeWatches::applyWanted(const std::shared_ptr<WatchState>& shared, const QStringList& paths)
 {
     auto& state = *shared;
+    if (state.stopped)
+        return;
     const QSet<QString> wantedSet(paths.begin(), paths.end());
     for (auto it = state.sources.begin(); it != state.sources.end();) {
         if (!wantedSet.contains(it->first))
@@ -231,7 +243,10 @@ void SMBChangeWatches::applyWanted(const std::shared_ptr<WatchState>& shared, co
     }
     if (!state.sources.empty() && !state.pollScheduled) {
         state.pollScheduled = true;
-        state.queue.asyncAfter(state.environment.pollInterval, [shared] { pollPass(shared); });
+        state.queue.asyncAfter(state.environment.pollInterval, [weak = std::weak_ptr(shared)] {
+            if (auto state = weak.lock())
+                pollPass(state);
+        });
     }
 }
 
@@ -239,6 +254,8 @@ void SMBChangeWatches::pollPass(const std::shared_ptr<WatchState>& shared)
 {
     auto& state = *shared;
     state.pollScheduled = false;
+    if (state.stopped)
+        return;
     for (auto& [path, watch] : state.sources) {
         // A share in its blackout costs nothing here; a live one answers the status read at once.
         if (!MonitorServices::shared().volumeIsResponsive(path))
@@ -253,7 +270,10 @@ void SMBChangeWatches::pollPass(const std::shared_ptr<WatchState>& shared)
     }
     if (!state.sources.empty()) {
         state.pollScheduled = true;
-        state.queue.asyncAfter(state.environment.pollInterval, [shared] { pollPass(shared); });
+        state.queue.asyncAfter(state.environment.pollInterval, [weak = std::weak_ptr(shared)] {
+            if (auto state = weak.lock())
+                pollPass(state);
+        });
     }
 }
 
@@ -265,13 +285,17 @@ void SMBChangeWatches::eventStep(const std::shared_ptr<WatchState>& shared, cons
     state.pending.insert(path);
     const std::uint64_t eventTime = state.environment.uptimeNanoseconds();
     QPointer<SMBChangeWatches> owner = state.owner;
-    state.queue.asyncAfter(state.environment.deliveryDelay, [owner, shared, path, eventTime] {
-        shared->pending.remove(path);
-        DispatchQueue::main().async([owner, path, eventTime] {
-            if (owner)
-                owner->deliver(path, eventTime);
+    state.queue.asyncAfter(
+        state.environment.deliveryDelay, [owner, weak = std::weak_ptr(shared), path, eventTime] {
+            auto state = weak.lock();
+            if (!state || state->stopped)
+                return;
+            state->pending.remove(path);
+            DispatchQueue::main().async([owner, path, eventTime] {
+                if (owner)
+                    owner->deliver(path, eventTime);
+            });
         });
-    });
 }
 
 void SMBChangeWatches::deliver(const QString& path, std::uint64_t eventTime)

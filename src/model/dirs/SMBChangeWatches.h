@@ -40,6 +40,7 @@ public:
     static SMBChangeWatches& shared();
     // Replaces the shared instance; for tests.
     static void resetShared(Environment environment);
+    static void destroySharedForTesting();
 
     explicit SMBChangeWatches(Environment environment);
     ~SMBChangeWatches() override;

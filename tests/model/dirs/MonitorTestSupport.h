@@ -20,6 +20,7 @@ struct MonitorTestState
     MonitorTestState()
     {
         DirMonitor2::destroySharedForTesting();
+        SMBChangeWatches::destroySharedForTesting();
         MonitorServices::reset();
         monitorRegistry().clear();
         treeNodeURLs().clear();
@@ -37,6 +38,7 @@ struct MonitorTestState
     ~MonitorTestState()
     {
         DirMonitor2::destroySharedForTesting();
+        SMBChangeWatches::destroySharedForTesting();
         monitorRegistry().clear();
         treeNodeURLs().clear();
         MonitorPathIndex::shared().clear();
