@@ -1,0 +1,599 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/DispatchQueue.h"
+#include "platform/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSet>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Writes that follow each other within this time become one write of the file.
+constexpr auto writeDelay = 100ms;
+
+void diagnostic(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+struct FileRead
+{
+    enum class Outcome { Missing, Read, Unreadable };
+    Outcome outcome = Outcome::Missing;
+    QByteArray bytes;
+    QString error;
+};
+
+FileRead readSettingsFile(const QString& path)
+{
+    // Non-blocking, so that a FIFO put in the file's place cannot hang the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        return {FileRead::Outcome::Unreadable, {}, errnoText(errno)};
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {FileRead::Outcome::Unreadable, {}, QStringLiteral("not a regular file")};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {FileRead::Outcome::Unreadable, {}, file.errorString()};
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {FileRead::Outcome::Unreadable, {}, file.errorString()};
+    return {FileRead::Outcome::Read, std::move(bytes), {}};
+}
+
+// The dictionary a settings file holds; nothing when it holds something else.
+std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
+{
+    const std::optional<QVariant> root = PropertyList::parse(bytes);
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    QVariantMap values = root->toMap();
+    // A value written by hand that a property list cannot keep (a non-finite real) would stop every
+    // later write of the file.
+    for (auto it = values.begin(); it != values.end();) {
+        if (PropertyList::normalized(it.value()))
+            ++it;
+        else
+            it = values.erase(it);
+    }
+    return values;
+}
+
+// Keeps the file at `path` beside it under a new name before it is replaced; links it where the
+// file system allows, so that even a file we cannot read is kept whole.
+std::optional<QString> keepCopy(const QString& path)
+{
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString candidate
+            = path + (attempt == 1 ? QStringLiteral(".corrupt") : QStringLiteral(".corrupt-%1").arg(attempt));
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(candidate).constData()) == 0)
+            return candidate;
+        if (errno == EEXIST)
+            continue;
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+            continue;
+        if (QFile::copy(path, candidate))
+            return candidate;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+class FileLock
+{
+public:
+    explicit FileLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                break;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+DispatchQueue& writeQueue()
+{
+    // Never destroyed: writes may still be queued while the process ends.
+    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.user-defaults"));
+    return *queue;
+}
+
+} // namespace
+
+struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State>
+{
+    QString path;
+
+    mutable std::mutex mutex; // guards the fields below
+    QVariantMap values;
+    QVariantMap registered;
+    QSet<QString> dirty;
+    bool flushScheduled = false;
+
+    std::mutex writeMutex; // one write of the file at a time
+
+    void load();
+    // Call with `mutex` held.
+    void scheduleFlush();
+    bool flush();
+    bool write(const QHash<QString, std::optional<QVariant>>& changes);
+
+    template <typename Accept> QVariant lookup(const QString& key, Accept accept) const
+    {
+        std::lock_guard lock(mutex);
+        auto it = values.constFind(key);
+        if (it != values.cend() && accept(*it))
+            return *it;
+        it = registered.constFind(key);
+        if (it != registered.cend() && accept(*it))
+            return *it;
+        return {};
+    }
+};
+
+namespace {
+
+struct Registry
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<UserDefaults::State>> states;
+    QCoreApplication* hookedApplication = nullptr;
+};
+
+Registry& registry()
+{
+    static Registry* shared = new Registry;
+    return *shared;
+}
+
+void flushAll()
+{
+    std::vector<std::shared_ptr<UserDefaults::State>> live;
+    {
+        Registry& shared = registry();
+        std::lock_guard lock(shared.mutex);
+        for (const auto& weak : shared.states)
+            if (auto state = weak.lock())
+                live.push_back(std::move(state));
+    }
+    for (const auto& state : live)
+        state->flush();
+}
+
+// Pending writes must reach the disk however the process ends: at quit, when the application object
+// goes, and at exit.
+void enrol(const std::shared_ptr<UserDefaults::State>& state)
+{
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(flushAll); });
+
+    Registry& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    std::erase_if(shared.states, [](const auto& weak) { return weak.expired(); });
+    shared.states.push_back(state);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && application != shared.hookedApplication) {
+        shared.hookedApplication = application;
+        QObject::connect(
+            application, &QCoreApplication::aboutToQuit, application, flushAll, Qt::DirectConnection);
+        qAddPostRoutine(flushAll);
+    }
+}
+
+} // namespace
+
+void UserDefaults::State::load()
+{
+    const FileRead file = readSettingsFile(path);
+    switch (file.outcome) {
+    case FileRead::Outcome::Missing:
+        return;
+    case FileRead::Outcome::Unreadable:
+        diagnostic(
+            QStringLiteral("UserDefaults.load: cannot read %1: %2; using defaults").arg(path, file.error));
+        return;
+    case FileRead::Outcome::Read:
+        if (std::optional<QVariantMap> stored = settingsDictionary(file.bytes))
+            values = std::move(*stored);
+        else
+            diagnostic(
+                QStringLiteral("UserDefaults.load: %1 is not a property-list dictionary; using defaults")
+                    .arg(path));
+        return;
+    }
+}
+
+void UserDefaults::State::scheduleFlush()
+{
+    if (flushScheduled)
+        return;
+    flushScheduled = true;
+    writeQueue().asyncAfter(writeDelay, [weak = weak_from_this()] {
+        if (auto state = weak.lock())
+            state->flush();
+    });
+}
+
+bool UserDefaults::State::flush()
+{
+    std::lock_guard writeLock(writeMutex);
+    QHash<QString, std::optional<QVariant>> changes;
+    {
+        std::lock_guard lock(mutex);
+        flushScheduled = false;
+        if (dirty.isEmpty())
+            return true;
+        for (const QString& key : std::as_const(dirty)) {
+            const auto it = values.constFind(key);
+            changes.insert(key, it != values.cend() ? std::optional<QVariant>(*it) : std::nullopt);
+        }
+        dirty.clear();
+    }
+    if (write(changes))
+        return true;
+    // Tried again with the next write or synchronize.
+    std::lock_guard lock(mutex);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        dirty.insert(it.key());
+    return false;
+}
+
+bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& changes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileLock lock(path + QStringLiteral(".lock"));
+    if (lock.error() != 0) {
+        diagnostic(
+            QStringLiteral("UserDefaults.write: cannot lock %1: %2").arg(path, errnoText(lock.error())));
+        return false;
+    }
+
+    // Another process may have written since we read: start from what the file holds now.
+    QVariantMap merged;
+    bool keepOld = false;
+    const FileRead current = readSettingsFile(path);
+    if (current.outcome == FileRead::Outcome::Read) {
+        if (std::optional<QVariantMap> stored = settingsDictionary(current.bytes))
+            merged = std::move(*stored);
+        else
+            keepOld = true;
+    } else if (current.outcome == FileRead::Outcome::Unreadable) {
+        keepOld = true;
+    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value())
+            merged.insert(it.key(), *it.value());
+        else
+            merged.remove(it.key());
+    }
+
+    const std::optional<QByteArray> bytes = PropertyList::serialize(merged);
+    if (!bytes) {
+        diagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
+        return false;
+    }
+
+    if (keepOld) {
+        const std::optional<QString> copy = keepCopy(path);
+        if (!copy) {
+            diagnostic(QStringLiteral(
+                "UserDefaults.write: cannot keep a copy of the unreadable %1; not replacing it")
+                           .arg(path));
+            return false;
+        }
+        diagnostic(QStringLiteral("UserDefaults.write: kept the unreadable settings file as %1").arg(*copy));
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        diagnostic(QStringLiteral("UserDefaults.write: cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    // QSaveFile keeps the permissions of the file it replaces, which may be what made it unreadable.
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    const QFileDevice::Permissions ownerAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if ((permissions & ownerAccess) != ownerAccess)
+        QFile::setPermissions(path, permissions | ownerAccess);
+    return true;
+}
+
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>())
+{
+    m_state->path = filePath;
+    m_state->load();
+    enrol(m_state);
+}
+
+UserDefaults::~UserDefaults()
+{
+    m_state->flush();
+}
+
+namespace {
+
+// Objects made on first use from any thread still belong to the GUI thread, where their signals run.
+UserDefaults* adoptedByApplication(UserDefaults* defaults)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && defaults->thread() != application->thread())
+        defaults->moveToThread(application->thread());
+    return defaults;
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    // Never destroyed: pending writes are flushed at quit and exit.
+    static UserDefaults* shared = adoptedByApplication(new UserDefaults(AppIdentity::configDirectory()
+        + QLatin1Char('/') + QLatin1String(AppIdentity::bundleIdentifier) + QStringLiteral(".plist")));
+    return *shared;
+}
+
+bool UserDefaults::isValidSuiteName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 128 || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name) {
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || c == u'.' || c == u'_' || c == u'-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+UserDefaults& UserDefaults::suite(const QString& name)
+{
+    if (!isValidSuiteName(name))
+        throw std::invalid_argument("UserDefaults.suite: invalid suite name \"" + name.toStdString() + '"');
+    static std::mutex mutex;
+    static auto* suites = new QHash<QString, UserDefaults*>;
+    std::lock_guard lock(mutex);
+    UserDefaults*& defaults = (*suites)[name];
+    if (!defaults)
+        defaults = adoptedByApplication(new UserDefaults(
+            AppIdentity::configDirectory() + QStringLiteral("/suites/") + name + QStringLiteral(".plist")));
+    return *defaults;
+}
+
+QString UserDefaults::filePath() const
+{
+    return m_state->path;
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults)
+{
+    QVariantMap accepted;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (std::optional<QVariant> normal = PropertyList::normalized(it.value()))
+            accepted.insert(it.key(), std::move(*normal));
+        else
+            diagnostic(
+                QStringLiteral("UserDefaults.registerDefaults: cannot keep the value of %1").arg(it.key()));
+    }
+    std::lock_guard lock(m_state->mutex);
+    m_state->registered.insert(accepted);
+}
+
+QVariant UserDefaults::object(const QString& key) const
+{
+    return m_state->lookup(key, [](const QVariant&) { return true; });
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->values.contains(key);
+}
+
+namespace {
+
+auto ofType(QMetaType::Type type)
+{
+    return [type](const QVariant& value) { return value.typeId() == type; };
+}
+
+} // namespace
+
+bool UserDefaults::boolValue(const QString& key, bool fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::Bool));
+    return value.isValid() ? value.toBool() : fallback;
+}
+
+qint64 UserDefaults::integer(const QString& key, qint64 fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::LongLong));
+    return value.isValid() ? value.toLongLong() : fallback;
+}
+
+double UserDefaults::real(const QString& key, double fallback) const
+{
+    const QVariant value = m_state->lookup(key, [](const QVariant& v) {
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+    });
+    return value.isValid() ? value.toDouble() : fallback;
+}
+
+QString UserDefaults::string(const QString& key, const QString& fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::QString));
+    return value.isValid() ? value.toString() : fallback;
+}
+
+QByteArray UserDefaults::data(const QString& key, const QByteArray& fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::QByteArray));
+    return value.isValid() ? value.toByteArray() : fallback;
+}
+
+QVariantList UserDefaults::array(const QString& key, const QVariantList& fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::QVariantList));
+    return value.isValid() ? value.toList() : fallback;
+}
+
+QVariantMap UserDefaults::dictionary(const QString& key, const QVariantMap& fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::QVariantMap));
+    return value.isValid() ? value.toMap() : fallback;
+}
+
+QDateTime UserDefaults::date(const QString& key, const QDateTime& fallback) const
+{
+    const QVariant value = m_state->lookup(key, ofType(QMetaType::QDateTime));
+    return value.isValid() ? value.toDateTime() : fallback;
+}
+
+QJsonValue UserDefaults::json(const QString& key, QString* error) const
+{
+    if (error)
+        error->clear();
+    const QVariant value = m_state->lookup(key, [](const QVariant& v) {
+        return v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QString;
+    });
+    if (!value.isValid())
+        return QJsonValue(QJsonValue::Undefined);
+    const QByteArray text
+        = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    // QJsonDocument reads only arrays and objects at the top; a bare value goes in an array of one.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &parseError);
+    if (parseError.error != QJsonParseError::NoError || document.array().size() != 1) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not a single JSON value");
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return document.array().first();
+}
+
+bool UserDefaults::setJson(const QString& key, const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return false;
+    const QByteArray wrapped = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return set(key, wrapped.mid(1, wrapped.size() - 2));
+}
+
+bool UserDefaults::set(const QString& key, const QVariant& value)
+{
+    if (key.isEmpty() || key.contains(QChar(u'\0')))
+        return false;
+    std::optional<QVariant> normal = PropertyList::normalized(value);
+    if (!normal)
+        return false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->values.insert(key, std::move(*normal));
+        m_state->dirty.insert(key);
+        m_state->scheduleFlush();
+    }
+    announce(key);
+    return true;
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->values.remove(key) == 0)
+            return;
+        m_state->dirty.insert(key);
+        m_state->scheduleFlush();
+    }
+    announce(key);
+}
+
+QStringList UserDefaults::keys() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->values.keys();
+}
+
+QVariantMap UserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard lock(m_state->mutex);
+    QVariantMap all = m_state->registered;
+    all.insert(m_state->values);
+    return all;
+}
+
+bool UserDefaults::synchronize()
+{
+    return m_state->flush();
+}
+
+void UserDefaults::announce(const QString& key)
+{
+    if (QThread::currentThread() == thread())
+        emit changed(key);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
+}

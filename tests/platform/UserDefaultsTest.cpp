@@ -1,0 +1,465 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/PropertyList.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QVariantMap storedDictionary(const QString& path)
+{
+    const std::optional<QVariant> root = PropertyList::parse(readFile(path));
+    return root ? root->toMap() : QVariantMap();
+}
+
+QString key(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+QDateTime utc(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
+}
+
+} // namespace
+
+// Each value reads back with its own type, through its typed getter and from a later instance.
+TEST(UserDefaults, valuesKeepTheirTypeInMemoryAndOnDisk)
+{
+    struct Row
+    {
+        const char* name;
+        QVariant value;
+        QVariant expected; // as stored
+        std::function<QVariant(const UserDefaults&, const QString&)> typed;
+    };
+    const QVariantMap nested {{key("list"), QVariantList {qint64(1), QStringLiteral("two"), 3.5}},
+        {key("flag"), false}, {key("bytes"), QByteArray("\x00\x01", 2)}};
+    const std::vector<Row> rows = {
+        {"bool", true, true, [](auto& d, auto& k) { return QVariant(d.boolValue(k)); }},
+        {"int", 42, qint64(42), [](auto& d, auto& k) { return QVariant(d.integer(k)); }},
+        {"negative", qint64(-5000000000LL), qint64(-5000000000LL),
+            [](auto& d, auto& k) { return QVariant(d.integer(k)); }},
+        {"int64max", std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(),
+            [](auto& d, auto& k) { return QVariant(d.integer(k)); }},
+        {"real", 597.25, 597.25, [](auto& d, auto& k) { return QVariant(d.real(k)); }},
+        {"float", 0.5f, 0.5, [](auto& d, auto& k) { return QVariant(d.real(k)); }},
+        {"text", QStringLiteral("Grüße 😀"), QStringLiteral("Grüße 😀"),
+            [](auto& d, auto& k) { return QVariant(d.string(k)); }},
+        {"emptyText", QString(""), QString(""), [](auto& d, auto& k) { return QVariant(d.string(k)); }},
+        {"data", QByteArray("a\0b\xff", 4), QByteArray("a\0b\xff", 4),
+            [](auto& d, auto& k) { return QVariant(d.data(k)); }},
+        {"stringList", QStringList {QStringLiteral("a"), QStringLiteral("b")},
+            QVariantList {QStringLiteral("a"), QStringLiteral("b")},
+            [](auto& d, auto& k) { return QVariant(d.array(k)); }},
+        {"dictionary", nested, nested, [](auto& d, auto& k) { return QVariant(d.dictionary(k)); }},
+        {"date", utc(1718000000123), utc(1718000000123),
+            [](auto& d, auto& k) { return QVariant(d.date(k)); }},
+        {"dateBefore2001", utc(-1000000000456), utc(-1000000000456),
+            [](auto& d, auto& k) { return QVariant(d.date(k)); }},
+    };
+
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    {
+        UserDefaults defaults(path);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            ASSERT_TRUE(defaults.set(key(row.name), row.value));
+            EXPECT_EQ(defaults.object(key(row.name)), row.expected);
+            EXPECT_EQ(defaults.object(key(row.name)).typeId(), row.expected.typeId());
+            EXPECT_EQ(row.typed(defaults, key(row.name)), row.expected);
+        }
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    UserDefaults reread(path);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(reread.object(key(row.name)), row.expected);
+        EXPECT_EQ(reread.object(key(row.name)).typeId(), row.expected.typeId());
+        EXPECT_EQ(row.typed(reread, key(row.name)), row.expected);
+    }
+    EXPECT_EQ(reread.keys().size(), qsizetype(rows.size()));
+}
+
+// A stored value of another type than asked reads as the registered default, or as the fallback.
+TEST(UserDefaults, aValueOfAnotherTypeReadsAsTheDefault)
+{
+    TempDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
+    defaults.set(key("yes"), QStringLiteral("yes"));
+    defaults.set(key("one"), 1);
+    defaults.set(key("half"), 0.5);
+    defaults.set(key("bytes"), QByteArray("x"));
+    defaults.set(key("map"), QVariantMap {{key("a"), 1}});
+    defaults.set(key("flag"), true);
+
+    EXPECT_FALSE(defaults.boolValue(key("yes")));
+    EXPECT_TRUE(defaults.boolValue(key("yes"), true));
+    EXPECT_FALSE(defaults.boolValue(key("one")));
+    EXPECT_EQ(defaults.integer(key("half"), 7), 7);
+    EXPECT_EQ(defaults.integer(key("flag"), 7), 7);
+    EXPECT_EQ(defaults.string(key("bytes"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_TRUE(defaults.data(key("yes")).isEmpty());
+    EXPECT_TRUE(defaults.array(key("map")).isEmpty());
+    EXPECT_TRUE(defaults.dictionary(key("one")).isEmpty());
+    EXPECT_FALSE(defaults.date(key("yes")).isValid());
+    EXPECT_DOUBLE_EQ(defaults.real(key("flag"), 2.5), 2.5);
+    // Integers are numbers too.
+    EXPECT_DOUBLE_EQ(defaults.real(key("one")), 1.0);
+
+    defaults.registerDefaults(
+        {{key("yes"), true}, {key("half"), 9}, {key("flag"), QStringLiteral("registered")}});
+    EXPECT_TRUE(defaults.boolValue(key("yes")));
+    EXPECT_EQ(defaults.integer(key("half")), 9);
+    EXPECT_EQ(defaults.string(key("flag")), QStringLiteral("registered"));
+    // The stored value of the asked type still wins over the registered one.
+    EXPECT_TRUE(defaults.boolValue(key("flag")));
+}
+
+TEST(UserDefaults, registeredDefaultsAnswerButAreNeverStored)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    UserDefaults defaults(path);
+    defaults.registerDefaults({{key("showHome"), true}, {key("themeColorIndex"), 17}, {key("bad"), NAN}});
+
+    EXPECT_TRUE(defaults.boolValue(key("showHome")));
+    EXPECT_EQ(defaults.integer(key("themeColorIndex")), 17);
+    EXPECT_EQ(defaults.object(key("themeColorIndex")), QVariant(qint64(17)));
+    EXPECT_FALSE(defaults.object(key("bad")).isValid());
+    EXPECT_FALSE(defaults.contains(key("showHome")));
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    EXPECT_EQ(defaults.dictionaryRepresentation(),
+        (QVariantMap {{key("showHome"), true}, {key("themeColorIndex"), qint64(17)}}));
+
+    ASSERT_TRUE(defaults.set(key("themeColorIndex"), 3));
+    EXPECT_EQ(defaults.integer(key("themeColorIndex")), 3);
+    EXPECT_EQ(defaults.dictionaryRepresentation().value(key("themeColorIndex")), QVariant(qint64(3)));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("themeColorIndex"), qint64(3)}}));
+}
+
+TEST(UserDefaults, jsonValuesAreStoredAsDataHoldingTheirText)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    const QJsonValue history = QJsonArray {
+        QJsonObject {{QStringLiteral("path"), QStringLiteral("/home/ä")}, {QStringLiteral("count"), 3}},
+        QJsonObject {}};
+    {
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.setJson(key("history"), history));
+        ASSERT_TRUE(defaults.setJson(key("favoritesOrder"), QJsonValue(QJsonValue::Null)));
+        ASSERT_TRUE(defaults.setJson(key("metadataSortKey1"), QStringLiteral("kMDItemFSName")));
+        EXPECT_FALSE(defaults.setJson(key("undefined"), QJsonValue(QJsonValue::Undefined)));
+        EXPECT_EQ(defaults.data(key("favoritesOrder")), QByteArray("null"));
+        EXPECT_EQ(defaults.data(key("metadataSortKey1")), QByteArray("\"kMDItemFSName\""));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.json(key("history")), history);
+    EXPECT_EQ(reread.object(key("history")).typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(reread.json(key("favoritesOrder")).isNull());
+    EXPECT_EQ(reread.json(key("metadataSortKey1")), QJsonValue(QStringLiteral("kMDItemFSName")));
+    EXPECT_FALSE(reread.contains(key("undefined")));
+
+    // Text values holding JSON read too; text that is not one JSON value reads as undefined, with why.
+    reread.set(key("asText"), QStringLiteral("{\"a\": [1, 2]}"));
+    EXPECT_EQ(reread.json(key("asText")), QJsonValue(QJsonObject {{QStringLiteral("a"), QJsonArray {1, 2}}}));
+    for (const QByteArray& garbage :
+        {QByteArray("{\"a\":"), QByteArray("1, 2"), QByteArray("1],[2"), QByteArray()}) {
+        SCOPED_TRACE(garbage.constData());
+        reread.set(key("garbage"), garbage);
+        QString error;
+        EXPECT_TRUE(reread.json(key("garbage"), &error).isUndefined());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QString error = QStringLiteral("stale");
+    EXPECT_TRUE(reread.json(key("missing"), &error).isUndefined());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(UserDefaults, valuesThatCannotBeStoredAreRefusedAndChangeNothing)
+{
+    TempDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
+    ASSERT_TRUE(defaults.set(key("width"), 1000.0));
+    int notices = 0;
+    QObject::connect(&defaults, &UserDefaults::changed, [&] { ++notices; });
+
+    const std::vector<std::pair<const char*, QVariant>> refused = {
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"float infinity", std::numeric_limits<float>::infinity()},
+        {"nested infinity",
+            QVariantList {1.0, QVariantMap {{key("x"), -std::numeric_limits<double>::infinity()}}}},
+        {"invalid", QVariant()},
+        {"url", QUrl(QStringLiteral("file:///tmp"))},
+        {"text with NUL", QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"))},
+        {"beyond int64", QVariant(qulonglong(std::numeric_limits<qint64>::max()) + 1)},
+        {"date too late", QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc())},
+        {"invalid date", QDateTime()},
+    };
+    for (const auto& [name, value] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(defaults.set(key("width"), value));
+        EXPECT_EQ(defaults.object(key("width")), QVariant(1000.0));
+    }
+    EXPECT_FALSE(defaults.set(QString(), 1));
+    EXPECT_EQ(defaults.keys(), QStringList {key("width")});
+    EXPECT_EQ(notices, 0);
+}
+
+TEST(UserDefaults, removalForgetsTheStoredValueAndPersists)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    {
+        UserDefaults defaults(path);
+        defaults.set(key("sorting"), QStringLiteral("Name"));
+        defaults.set(key("keep"), 1);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    {
+        UserDefaults defaults(path);
+        defaults.registerDefaults({{key("sorting"), QStringLiteral("Kind")}});
+        QStringList changes;
+        QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& k) { changes << k; });
+        defaults.remove(key("sorting"));
+        defaults.remove(key("neverStored"));
+        EXPECT_FALSE(defaults.contains(key("sorting")));
+        EXPECT_EQ(defaults.string(key("sorting")), QStringLiteral("Kind"));
+        EXPECT_EQ(changes, QStringList {key("sorting")});
+    }
+    EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("keep"), qint64(1)}}));
+}
+
+TEST(UserDefaults, changedIsEmittedAfterEachWriteOnTheObjectsThread)
+{
+    TempDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
+    QStringList seen;
+    std::vector<bool> onOwnThread;
+    QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& k) {
+        // The new value is in place when the signal arrives.
+        seen << k + QLatin1Char('=') + defaults.object(k).toString();
+        onOwnThread.push_back(QThread::currentThread() == defaults.thread());
+    });
+    defaults.set(key("a"), 1);
+    defaults.set(key("a"), 2);
+    defaults.setJson(key("b"), QJsonArray {});
+    EXPECT_EQ(seen, (QStringList {key("a=1"), key("a=2"), key("b=[]")}));
+
+    std::thread writer([&] { defaults.set(key("fromWorker"), QStringLiteral("w")); });
+    writer.join();
+    EXPECT_TRUE(defaults.contains(key("fromWorker"))); // in memory at once
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen.last(), key("fromWorker=w"));
+    EXPECT_EQ(onOwnThread, std::vector<bool>(4, true));
+}
+
+// Writes reach the file in the background without synchronize, and at destruction at the latest.
+TEST(UserDefaults, writesReachTheFileWithoutSynchronize)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    auto defaults = std::make_unique<UserDefaults>(path);
+    defaults->set(key("background"), true);
+    ASSERT_TRUE(waitUntil([&] { return storedDictionary(path).contains(key("background")); }));
+
+    defaults->set(key("atDestruction"), 5);
+    defaults.reset();
+    EXPECT_EQ(storedDictionary(path).value(key("atDestruction")), QVariant(qint64(5)));
+}
+
+// Two stores over one file put in only their own changes, so neither loses the other's keys.
+TEST(UserDefaults, writesMergeWithWhatAnotherWriterStored)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    {
+        UserDefaults seed(path);
+        seed.set(key("old"), 1);
+        seed.set(key("shared"), 1);
+    }
+    UserDefaults first(path);
+    UserDefaults second(path);
+    first.set(key("fromFirst"), 1);
+    first.remove(key("old"));
+    second.set(key("fromSecond"), 2);
+    second.set(key("shared"), 2);
+    ASSERT_TRUE(first.synchronize());
+    ASSERT_TRUE(second.synchronize());
+    EXPECT_EQ(storedDictionary(path),
+        (QVariantMap {
+            {key("fromFirst"), qint64(1)}, {key("fromSecond"), qint64(2)}, {key("shared"), qint64(2)}}));
+}
+
+TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
+{
+    static const char garbage[] = "\x00\x13garbage\xff\xfe not a property list";
+    const std::vector<std::pair<const char*, QByteArray>> corrupt = {
+        {"garbage bytes", QByteArray(garbage, sizeof garbage - 1)},
+        {"truncated binary", PropertyList::serialize(QVariantMap {{key("a"), 1}})->left(20)},
+        {"array root", *PropertyList::serialize(QVariantList {1, 2}, PropertyList::Format::Xml)},
+        {"empty file", QByteArray()},
+    };
+    for (const auto& [name, bytes] : corrupt) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("Defaults.plist"), bytes);
+        testing::internal::CaptureStdout();
+        {
+            UserDefaults defaults(path);
+            const std::string output = testing::internal::GetCapturedStdout();
+            EXPECT_NE(output.find("UserDefaults.load: "), std::string::npos) << output;
+            defaults.registerDefaults({{key("showHome"), true}});
+            EXPECT_TRUE(defaults.keys().isEmpty());
+            EXPECT_TRUE(defaults.boolValue(key("showHome")));
+            defaults.remove(key("anything"));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        EXPECT_EQ(readFile(path), bytes) << "replaced before any value was set";
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".corrupt")));
+
+        testing::internal::CaptureStdout();
+        {
+            UserDefaults defaults(path);
+            ASSERT_TRUE(defaults.set(key("showHome"), false));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("showHome"), false}}));
+        EXPECT_EQ(readFile(path + QStringLiteral(".corrupt")), bytes);
+    }
+}
+
+// Something in the file's place that cannot be read as a file: defaults, no crash, and it is left alone.
+TEST(UserDefaults, anUnreadableSettingsPathGivesDefaultsAndIsLeftAlone)
+{
+    TempDir dir;
+    const QString path = dir.mkdir(QStringLiteral("Defaults.plist"));
+    dir.write(QStringLiteral("Defaults.plist/inside"), "x");
+    testing::internal::CaptureStdout();
+    auto defaults = std::make_unique<UserDefaults>(path);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("UserDefaults.load: cannot read"), std::string::npos);
+    EXPECT_TRUE(defaults->keys().isEmpty());
+
+    EXPECT_TRUE(defaults->set(key("a"), 1)); // kept in memory
+    EXPECT_EQ(defaults->integer(key("a")), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(defaults->synchronize());
+    defaults.reset(); // tries once more
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("UserDefaults.write: "), std::string::npos);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), QByteArray("x"));
+}
+
+TEST(UserDefaults, suitesAreSeparateFilesInTheConfigurationFolder)
+{
+    UserDefaults& first = UserDefaults::suite(QStringLiteral("scene-1A2B"));
+    UserDefaults& second = UserDefaults::suite(QStringLiteral("scene-3C4D"));
+    EXPECT_EQ(&first, &UserDefaults::suite(QStringLiteral("scene-1A2B")));
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(first.filePath(), AppIdentity::configDirectory() + QStringLiteral("/suites/scene-1A2B.plist"));
+    EXPECT_NE(first.filePath(), UserDefaults::standard().filePath());
+
+    first.set(key("tabTitle"), QStringLiteral("Work"));
+    EXPECT_FALSE(second.contains(key("tabTitle")));
+    EXPECT_FALSE(UserDefaults::standard().contains(key("tabTitle")));
+    ASSERT_TRUE(first.synchronize());
+    EXPECT_EQ(storedDictionary(first.filePath()).value(key("tabTitle")), QVariant(QStringLiteral("Work")));
+    first.remove(key("tabTitle"));
+    first.synchronize();
+
+    for (const QString& name :
+        {QString(), QStringLiteral(".."), QStringLiteral("../escape"), QStringLiteral("a/b"),
+            QStringLiteral(".hidden"), QStringLiteral("tab\u00e9"), QString(129, u'x')}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(UserDefaults::isValidSuiteName(name));
+        EXPECT_THROW(UserDefaults::suite(name), std::invalid_argument);
+    }
+}
+
+// Run on its own it checks sequential writes; the test below also runs it in several processes at
+// once, each over the same file with its own prefix.
+TEST(UserDefaultsWriter, keepsEveryKeyItWrites)
+{
+    TempDir dir;
+    const QString shared = qEnvironmentVariable("ARVENZO_DEFAULTS_FILE");
+    const QString path = shared.isEmpty() ? dir.filePath(QStringLiteral("Defaults.plist")) : shared;
+    const QString prefix = qEnvironmentVariable("ARVENZO_DEFAULTS_PREFIX", QStringLiteral("solo"));
+    {
+        UserDefaults defaults(path);
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(defaults.set(prefix + QString::number(i), i));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        for (int i = 0; i < 10; ++i) {
+            defaults.remove(prefix + QString::number(i));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+    }
+    const QVariantMap stored = storedDictionary(path);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(stored.contains(prefix + QString::number(i)), i >= 10) << i;
+}
+
+TEST(UserDefaults, processesWritingAtOnceLoseNoKeyOfEachOther)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
+    const QStringList prefixes = {QStringLiteral("p1-"), QStringLiteral("p2-"), QStringLiteral("p3-")};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& prefix : prefixes) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ARVENZO_DEFAULTS_FILE"), path);
+        environment.insert(QStringLiteral("ARVENZO_DEFAULTS_PREFIX"), prefix);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=UserDefaultsWriter.keepsEveryKeyItWrites")});
+        writers.push_back(std::move(process));
+    }
+    for (auto& process : writers) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardOutput().toStdString();
+    }
+    const QVariantMap stored = storedDictionary(path);
+    EXPECT_EQ(stored.size(), 3 * 50);
+    for (const QString& prefix : prefixes)
+        for (int i = 10; i < 60; ++i)
+            EXPECT_EQ(stored.value(prefix + QString::number(i)), QVariant(qint64(i)))
+                << prefix.toStdString() << i;
+}
