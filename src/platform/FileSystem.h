@@ -55,11 +55,14 @@ struct FileAttributes
     bool isCompressed() const;
     bool isNoDump() const;
     bool isEncrypted() const;
-    // An automount point not yet mounted, or a mount root.
+    // A point where an automounter would mount a file system (not triggered by our stat).
     bool isAutomount() const;
+    // The root folder of a mount.
     bool isMountRoot() const;
 };
 
+// statAttributes follows a final symbolic link by default, as stat does; statAttributesAt does not,
+// as it serves walks over a folder's entries. Neither triggers an automount.
 FileAttributes statAttributes(const QString& path, bool followLinks = true);
 // `name` is relative to the open folder `dirFd` (raw bytes: names need not be UTF-8); an empty name
 // stands for `dirFd` itself.
