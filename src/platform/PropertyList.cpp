@@ -163,6 +163,9 @@ QVariant fromNode(plist_t node, int depth)
     case PLIST_REAL: {
         double number = 0;
         plist_get_real_val(node, &number);
+        // Left out like the kinds QVariant cannot hold, so that whatever was read can be written back.
+        if (!std::isfinite(number))
+            return {};
         return QVariant(number);
     }
     case PLIST_STRING: {

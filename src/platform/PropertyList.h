@@ -24,8 +24,9 @@ std::optional<QVariant> normalized(const QVariant& value);
 // The property list of `value`; nothing when `normalized` refuses it.
 std::optional<QByteArray> serialize(const QVariant& value, Format format = Format::Binary);
 
-// The value of a binary or XML property list; nothing when `bytes` are not one. Elements of kinds
-// QVariant cannot hold (keyed-archive UIDs) are left out.
+// The value of a binary or XML property list; nothing when `bytes` are not one. Elements that
+// `normalized` would refuse (non-finite reals) and kinds QVariant cannot hold (keyed-archive UIDs)
+// are left out, so whatever is parsed can be serialized again.
 std::optional<QVariant> parse(const QByteArray& bytes);
 
 } // namespace PropertyList

@@ -88,16 +88,7 @@ std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
     const std::optional<QVariant> root = PropertyList::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    QVariantMap values = root->toMap();
-    // A value written by hand that a property list cannot keep (a non-finite real) would stop every
-    // later write of the file.
-    for (auto it = values.begin(); it != values.end();) {
-        if (PropertyList::normalized(it.value()))
-            ++it;
-        else
-            it = values.erase(it);
-    }
-    return values;
+    return root->toMap();
 }
 
 // Keeps the file at `path` beside it under a new name before it is replaced; links it where the

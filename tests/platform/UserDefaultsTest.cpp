@@ -362,6 +362,24 @@ TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
     }
 }
 
+// A real the file holds but a property list cannot write back (edited by hand) reads as absent and
+// does not stop later writes.
+TEST(UserDefaults, aNonFiniteRealInTheFileReadsAsAbsentAndWritesGoOn)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("Defaults.plist"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>windowWidth</key><real>nan</real><key>themeColorIndex</key>"
+        "<integer>3</integer></dict></plist>");
+    UserDefaults defaults(path);
+    EXPECT_EQ(defaults.keys(), QStringList {key("themeColorIndex")});
+    EXPECT_DOUBLE_EQ(defaults.real(key("windowWidth"), 1000.0), 1000.0);
+    ASSERT_TRUE(defaults.set(key("windowHeight"), 550.0));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(storedDictionary(path),
+        (QVariantMap {{key("themeColorIndex"), qint64(3)}, {key("windowHeight"), 550.0}}));
+}
+
 // Something in the file's place that cannot be read as a file: defaults, no crash, and it is left alone.
 TEST(UserDefaults, anUnreadableSettingsPathGivesDefaultsAndIsLeftAlone)
 {
