@@ -368,12 +368,13 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
         using Clock = std::chrono::steady_clock;
         alignas(inotify_event) char buffer[64 * 1024];
         Pending pending;
-        std::optional<Clock::time_point> deadline;
+        bool timing = false;
+        Clock::time_point deadline = Clock::now();
         while (!stopping) {
             int timeout = -1;
-            if (deadline) {
+            if (timing) {
                 const auto left
-                    = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+                    = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 timeout = int(std::max<qint64>(0, left.count()));
             }
             pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -398,10 +399,12 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 if (count > 0)
                     handle(buffer, size_t(count), pending);
             }
-            if (pending.any() && !deadline)
+            if (pending.any() && !timing) {
+                timing = true;
                 deadline = Clock::now() + options.latency;
-            if (deadline && Clock::now() >= *deadline) {
-                deadline.reset();
+            }
+            if (timing && Clock::now() >= deadline) {
+                timing = false;
                 if (pending.any())
                     deliver(pending);
             }

@@ -48,12 +48,29 @@ bool isAtOrBelow(const QString& path, const QString& root)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-// The entry's location lies directly in the folder `url`.
-bool liesDirectlyIn(const QUrl& entry, const QUrl& url)
+// The location of a URL as one string: scheme, host and normalised path.
+QString locationKey(const QUrl& url)
 {
-    const QString path = normalisedPath(entry);
-    return path != QLatin1String("/") && entry.scheme() == url.scheme() && entry.host() == url.host()
-        && parentOfNormalisedPath(path) == normalisedPath(url);
+    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + normalisedPath(url);
+}
+
+// The location of the folder holding `url`; none for a root.
+std::optional<QString> parentLocationKey(const QUrl& url)
+{
+    const QString path = normalisedPath(url);
+    if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + parentOfNormalisedPath(path);
+}
+
+// Registry positions in registry order, from two ascending lists.
+QList<int> mergedPositions(const QList<int>& a, const QList<int>& b)
+{
+    QList<int> merged;
+    merged.reserve(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
 }
 
 std::optional<qint64> fileSize(const QString& path)
@@ -205,28 +222,45 @@ void DirMonitor2::receiveEvents(const FileEventBatch& batch)
     });
 }
 
+const DirMonitor2::RegistryLookup& DirMonitor2::registryLookup()
+{
+    // Rebuilt after each registry change, so a notice costs hash look-ups however many folders are shown.
+    const quint64 generation = MonitorPathIndex::shared().generation();
+    if (m_lookup.generation == generation && m_lookup.size == monitorRegistry().size())
+        return m_lookup;
+    const auto& services = MonitorServices::shared();
+    RegistryLookup lookup;
+    lookup.generation = generation;
+    lookup.size = monitorRegistry().size();
+    const auto& registry = monitorRegistry();
+    for (int i = 0; i < int(registry.size()); ++i) {
+        const QUrl& url = registry[size_t(i)].url;
+        const QString key = locationKey(url);
+        lookup.byLocation[key].append(i);
+        if (services.namesArchive(url)) {
+            if (const auto parent = parentLocationKey(url))
+                lookup.archivesByParent[*parent].append(i);
+        } else {
+            lookup.foldersByLocation[key].append(i);
+        }
+    }
+    m_lookup = std::move(lookup);
+    return m_lookup;
+}
+
 void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed)
 {
     const auto& services = MonitorServices::shared();
+    const RegistryLookup& lookup = registryLookup();
+    QSet<QString> drawn;
+    for (const auto& [key, nodeUrl] : treeNodeURLs())
+        drawn.insert(locationKey(nodeUrl));
     for (const QUrl& u : urls) {
-        bool shouldFire = false;
-        for (const auto& [key, nodeUrl] : treeNodeURLs()) {
-            if (sameLocation(nodeUrl, u)) {
-                shouldFire = true;
-                break;
-            }
-        }
-        if (!shouldFire) {
-            for (const MonitorRegistration& entry : monitorRegistry()) {
-                if (sameLocation(entry.url, u)
-                    || (services.namesArchive(entry.url) && liesDirectlyIn(entry.url, u))
-                    || liesDirectlyIn(u, entry.url)) {
-                    shouldFire = true;
-                    break;
-                }
-            }
-        }
-        if (shouldFire)
+        const QString key = locationKey(u);
+        const auto parent = parentLocationKey(u);
+        // A drawn node, a shown folder or archive in it, or a shown folder it lies directly in.
+        if (drawn.contains(key) || lookup.byLocation.contains(key) || lookup.archivesByParent.contains(key)
+            || (parent && lookup.byLocation.contains(*parent)))
             fire(u);
     }
 
@@ -269,10 +303,12 @@ void DirMonitor2::fire(const QUrl& fired)
         return;
     }
     const auto& services = MonitorServices::shared();
+    const RegistryLookup& lookup = registryLookup();
+    const QString key = locationKey(fired);
     QStringList archives;
-    for (const MonitorRegistration& entry : monitorRegistry()) {
-        if (entry.url.isLocalFile() && services.namesArchive(entry.url)
-            && (sameLocation(entry.url, fired) || liesDirectlyIn(entry.url, fired)))
+    for (int i : mergedPositions(lookup.byLocation.value(key), lookup.archivesByParent.value(key))) {
+        const MonitorRegistration& entry = monitorRegistry()[size_t(i)];
+        if (entry.url.isLocalFile() && services.namesArchive(entry.url))
             archives.append(normalisedPath(entry.url));
     }
     QPointer<DirMonitor2> self(this);
@@ -313,18 +349,19 @@ void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes)
             services.repopulateNode(key);
     }
 
+    const RegistryLookup& lookup = registryLookup();
+    const auto& registry = monitorRegistry();
+    const QString key = locationKey(fired);
     std::vector<MonitorRegistration> matches, parentMatches;
-    for (const MonitorRegistration& entry : monitorRegistry()) {
-        if (sameLocation(entry.url, fired)
-            || (!device && services.namesArchive(entry.url) && liesDirectlyIn(entry.url, fired)))
-            matches.push_back(entry);
-    }
+    const QList<int> archivesHere = device ? QList<int>() : lookup.archivesByParent.value(key);
+    for (int i : mergedPositions(lookup.byLocation.value(key), archivesHere))
+        matches.push_back(registry[size_t(i)]);
 
     SMBChangeWatches::shared().noteFire(fired);
 
-    for (const MonitorRegistration& entry : monitorRegistry()) {
-        if (!services.namesArchive(entry.url) && liesDirectlyIn(fired, entry.url))
-            parentMatches.push_back(entry);
+    if (const auto parent = parentLocationKey(fired)) {
+        for (int i : lookup.foldersByLocation.value(*parent))
+            parentMatches.push_back(registry[size_t(i)]);
     }
 
     QPointer<DirMonitor2> self(this);

@@ -2,6 +2,7 @@
 
 #include "platform/FileEventStream.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -73,6 +74,16 @@ signals:
     void noticeHandled(const QUrl& url);
 
 private:
+    struct RegistryLookup
+    {
+        quint64 generation = ~quint64(0);
+        size_t size = 0;
+        // Registry positions, ascending, by location key.
+        QHash<QString, QList<int>> byLocation;
+        QHash<QString, QList<int>> foldersByLocation;
+        QHash<QString, QList<int>> archivesByParent;
+    };
+    const RegistryLookup& registryLookup();
     void continueFire(const QUrl& url, const ArchiveSizes& sizes);
     void markMonitors(const std::vector<MonitorRegistration>& matches,
         const std::vector<MonitorRegistration>& parentMatches, const QUrl& url, const ArchiveSizes& sizes);
@@ -82,4 +93,5 @@ private:
     std::unique_ptr<FileEventStream> m_stream;
     FileEventStream::Options m_options;
     bool m_watchUpdateScheduled = false;
+    RegistryLookup m_lookup;
 };

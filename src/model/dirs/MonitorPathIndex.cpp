@@ -11,6 +11,7 @@ MonitorPathIndex& MonitorPathIndex::shared()
 
 void MonitorPathIndex::rebuild()
 {
+    ++m_generation;
     // Computed outside the lock; the lock only swaps the sets in.
     QSet<QString> folders, exact;
     const auto& services = MonitorServices::shared();

@@ -35,6 +35,9 @@ public:
     // Main thread: runs after each change of the sets (the event stream follows them).
     void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
 
+    // Grows with every rebuild, that is with every change of the registry. Main thread.
+    quint64 generation() const { return m_generation; }
+
     // Empties every set; for tests.
     void clear();
 
@@ -46,4 +49,5 @@ private:
     QSet<QString> m_folders;
     QSet<QString> m_dirs;
     std::function<void()> m_changeHandler;
+    quint64 m_generation = 0;
 };
