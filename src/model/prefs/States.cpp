@@ -1,0 +1,12 @@
+#include "model/prefs/States.h"
+
+States::States(QObject* parent)
+    : QObject(parent)
+{ }
+
+void States::setShowError(bool value)
+{
+    m_showError = value;
+    // Raised again while already raised still means "show this message".
+    emit showErrorChanged();
+}
