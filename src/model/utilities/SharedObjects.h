@@ -1,12 +1,22 @@
 #pragma once
 
+#include "model/utilities/AsyncSemaphore.h"
 #include "model/utilities/OperationSounds.h"
 
+#include <QList>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
 
+class KeyValueCache;
 class States;
 
 // Objects that exist once per process and are reached from everywhere. Each accessor creates its
@@ -29,3 +39,98 @@ private:
 };
 
 RegisteredSoundIDs& registeredSoundIDs();
+
+// Calculated folder sizes: integers under "<path> <application version>" (nothing after the space
+// for anything but an application), and 1 under that key plus ".appr" for an approximation. Any thread.
+KeyValueCache& directorySizeCache();
+
+// Whether the interface runs right to left; fixed on first use, which must come after the
+// application object exists. Any thread.
+bool rightToLeftLayout();
+
+// Open progress panels; the quit question asks first when it is 1 or more. Main thread only.
+int& openProgressPanelCount();
+
+// Modal alerts running now. Every modal alert run adds 1 before and removes 1 after; the count never
+// goes below 0. Any thread.
+void incrementModalAlertDepth();
+void decrementModalAlertDepth();
+int modalAlertDepth();
+
+// The menus being tracked now, for the hang filter. Any thread.
+class MenuTrackingSet
+{
+public:
+    void insert(const void* menu);
+    void remove(const void* menu);
+    bool isEmpty() const;
+    bool contains(const void* menu) const;
+
+private:
+    mutable std::mutex m_lock;
+    QSet<const void*> m_menus;
+};
+MenuTrackingSet& menuTrackingSet();
+
+// The main screen's backing scale for thumbnails, 2.0 until the application shell sets it. Any thread.
+class ThumbnailBackingScale
+{
+public:
+    double value() const;
+    void setValue(double scale);
+
+private:
+    mutable std::mutex m_lock;
+    double m_value = 2.0;
+};
+ThumbnailBackingScale& thumbnailBackingScale();
+
+// The last interface-state tags handed to the crash reporter. Main thread only.
+QMap<QString, QString>& lastCrashReportUIContext();
+
+// Items marked by the last Cut in a file view, and items a Cut moved to the Trash to wait for the
+// paste. Main thread only.
+QList<QUrl>& cutItems();
+QList<QUrl>& cutToTrashItems();
+
+// Files the application made itself as temporary copies; operations refuse to rename or remove them
+// and the application deletes them when it quits. Any thread.
+class TemporaryItemURLs
+{
+public:
+    void append(const QUrl& url);
+    bool contains(const QUrl& url) const;
+    QList<QUrl> items() const;
+    void clear();
+
+private:
+    mutable std::mutex m_lock;
+    QList<QUrl> m_items;
+};
+TemporaryItemURLs& temporaryItemURLs();
+
+// The application's working folders, set at launch by the application shell. Any thread.
+class WorkingFolders
+{
+public:
+    std::optional<QUrl> privateTrashFolderURL() const; // "Trash"
+    std::optional<QUrl> appWorkFolderURL() const; // "Arvenzo"
+    std::optional<QUrl> favoritesFolderURL() const; // "Favorites"
+    void set(const QUrl& privateTrash, const QUrl& appWork, const QUrl& favorites);
+
+private:
+    mutable std::mutex m_lock;
+    std::optional<QUrl> m_privateTrash;
+    std::optional<QUrl> m_appWork;
+    std::optional<QUrl> m_favorites;
+};
+WorkingFolders& workingFolders();
+
+// Semaphores that bound background work.
+std::unique_ptr<AsyncSemaphore> makeAsyncSemaphore(int permits, bool lifo);
+// Populating sidebar folder nodes: 4 permits, first in, first out.
+AsyncSemaphore& sidebarPopulateSemaphore();
+// Background per-item work of the file views: 6 permits, last in, first out.
+AsyncSemaphore& fileViewWorkSemaphore();
+// The same views' work that must run one at a time: 1 permit, last in, first out.
+AsyncSemaphore& fileViewSerialSemaphore();

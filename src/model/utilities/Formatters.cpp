@@ -1,0 +1,40 @@
+#include "model/utilities/Formatters.h"
+
+#include <QChar>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+
+QString formatCoordinateDMS(double degrees)
+{
+    // Single precision, as the values come from image metadata.
+    const qint64 s = static_cast<qint64>(static_cast<float>(degrees) * 3600.0f);
+    const qint64 whole = s / 3600;
+    const qint64 rest = std::llabs(s - whole * 3600);
+    const qint64 minutes = rest / 60;
+    const qint64 seconds = rest - minutes * 60;
+    const QChar thin(0x2009);
+    return QString::number(whole) + QChar(0x00BA) + thin + QString::number(minutes) + QLatin1Char('\'') + thin
+        + QString::number(seconds) + QLatin1Char('"') + thin;
+}
+
+QString formatInteger(qint64 value)
+{
+    return QLocale().toString(value);
+}
+
+qint64 localDayNumber(const QDateTime& date, const QTimeZone& zone)
+{
+    const qint64 seconds = date.toSecsSinceEpoch() + zone.offsetFromUtc(date);
+    return static_cast<qint64>(std::floor(static_cast<double>(seconds) / 86400.0));
+}
+
+QString spaceBeforeCapitals(const QString& text, char32_t scalar)
+{
+    QString result = text;
+    if (QChar::category(scalar) == QChar::Letter_Uppercase)
+        result += QLatin1Char(' ');
+    result += QString::fromUcs4(&scalar, 1);
+    return result;
+}

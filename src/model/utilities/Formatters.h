@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+// Small text formatters shared by the views. Any thread.
+
+// Degrees, minutes and seconds of an angle: "48º 51' 23" " with thin spaces, ending in one. Only the
+// whole degrees carry a sign.
+QString formatCoordinateDMS(double degrees);
+
+// An integer in the current locale's decimal style, with grouping separators.
+QString formatInteger(qint64 value);
+
+// Whole days since 1970 in `zone` (the system's zone by default): two moments of one local calendar
+// day give the same number.
+qint64 localDayNumber(const QDateTime& date, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// `text` extended by `scalar`, with a space before an upper-case letter ("ExposureTime" folds into
+// " Exposure Time").
+QString spaceBeforeCapitals(const QString& text, char32_t scalar);
