@@ -5,17 +5,44 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 
 QUrl replacingScheme(const QUrl& url, const QString& scheme)
 {
-    QUrl copy = url;
-    copy.setScheme(scheme);
-    return copy;
+    // Replaced in the text: QUrl::setScheme would drop the empty authority of "file:///".
+    QString text = url.toString(QUrl::FullyEncoded);
+    if (!url.scheme().isEmpty())
+        text.remove(0, url.scheme().size());
+    else
+        text.prepend(QLatin1Char(':'));
+    return QUrl(scheme + text, QUrl::StrictMode);
 }
+
+namespace {
+
+// An absolute path with "." and ".." resolved; ".." above the root stays at the root.
+QString standardizedPath(const QString& path)
+{
+    QStringList parts;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    QString result = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    if (path.endsWith(QLatin1Char('/')) && result != QLatin1String("/"))
+        result += QLatin1Char('/');
+    return result;
+}
+
+} // namespace
 
 QUrl schemeURL(const QUrl& fileURL, const QString& scheme)
 {
@@ -53,10 +80,7 @@ std::optional<SchemeRequest> parseSchemeURL(const QUrl& url)
     // A "#" that was not percent-encoded starts a fragment; it names nothing on disk.
     if (url.hasFragment())
         return std::nullopt;
-    QString clean = QDir::cleanPath(path);
-    if (path.endsWith(QLatin1Char('/')) && clean != QLatin1String("/"))
-        clean += QLatin1Char('/');
-    return SchemeRequest {action, QUrl::fromLocalFile(clean)};
+    return SchemeRequest {action, QUrl::fromLocalFile(standardizedPath(path))};
 }
 
 bool isDirectoryResource(const QUrl& url)
@@ -116,7 +140,7 @@ std::optional<QString> iconDescriptionFromJSON(const QUrl& url)
             continue;
         const QJsonObject object = document.object();
         const bool allTexts
-            = std::all_of(object.begin(), object.end(), [](const QJsonValueRef v) { return v.isString(); });
+            = std::all_of(object.begin(), object.end(), [](const QJsonValue& v) { return v.isString(); });
         if (!allTexts)
             continue;
         // The symbol name picks an image by name: only a plain name is used, never a path or markup.

@@ -50,8 +50,9 @@ TEST(UrlHelpersTest, schemeURLsFromOtherProgramsAreStandardised)
         if (!request)
             continue;
         EXPECT_EQ(request->action, *c.action) << c.url.toStdString();
-        if (*c.action != Action::NewWindow)
+        if (*c.action != Action::NewWindow) {
             EXPECT_EQ(request->fileURL.toLocalFile(), c.path) << c.url.toStdString();
+        }
     }
     // A scheme URL made here comes back as the same item.
     const QUrl item = QUrl::fromLocalFile(QStringLiteral("/home/me/Ünïcode #1.txt"));
