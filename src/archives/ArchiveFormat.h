@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The archive formats the application opens, recognised from a file name alone.
+enum class ArchiveFormat {
+    zip,
+    sevenZ,
+    xz,
+    tar,
+    tarXz,
+    tar7z,
+    rar,
+    sevenZVolume,
+    gz,
+    bz2,
+    lz4,
+    zlib,
+    tarGz,
+    tarBz2,
+    tarLz4,
+    tarZlib,
+};
+
+namespace ArchiveFormats {
+
+// The format a URL's name carries (the last extension, and the one before it for compound forms such
+// as tar.gz), or none. Never touches the file system. Any thread.
+std::optional<ArchiveFormat> fromUrl(const QUrl& url);
+// The same for a bare file name.
+std::optional<ArchiveFormat> fromFileName(QStringView name);
+std::optional<ArchiveFormat> fromRawValue(QStringView rawValue);
+
+QString rawValue(ArchiveFormat format);
+QString fileExtension(ArchiveFormat format);
+QString displayName(ArchiveFormat format);
+// An existing archive of these formats cannot be changed.
+bool isReadOnly(ArchiveFormat format);
+
+} // namespace ArchiveFormats
