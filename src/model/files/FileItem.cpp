@@ -1,0 +1,201 @@
+#include "model/files/FileItem.h"
+
+#include "model/files/FilePreferences.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+FileItem::FileItem(const QUrl& url)
+    : url(url)
+{ }
+
+FileItem::~FileItem()
+{
+    for (const std::optional<TaskHandle>* task : {&enumerationTask, &itemCountTask, &metadataTask}) {
+        if (*task)
+            (*task)->cancel();
+    }
+}
+
+size_t qHash(const FileItem& item, size_t seed)
+{
+    return qHash(item.url.toString(QUrl::FullyEncoded), seed);
+}
+
+std::mutex& thumbnailClaimLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// --- published fields ----------------------------------------------------------------------------
+
+void FileItem::willChange()
+{
+    if (!m_observers)
+        return;
+    // A copy: an observer may unsubscribe while it is told.
+    const auto observers = *m_observers;
+    for (const auto& [token, observer] : observers)
+        observer();
+}
+
+void FileItem::announceChange()
+{
+    willChange();
+}
+
+int FileItem::subscribe(Observer observer)
+{
+    if (!m_observers)
+        m_observers = std::make_unique<std::vector<std::pair<int, Observer>>>();
+    static int nextToken = 0;
+    const int token = ++nextToken;
+    m_observers->emplace_back(token, std::move(observer));
+    return token;
+}
+
+void FileItem::unsubscribe(int token)
+{
+    if (!m_observers)
+        return;
+    std::erase_if(*m_observers, [token](const auto& entry) { return entry.first == token; });
+    if (m_observers->empty())
+        m_observers.reset();
+}
+
+void FileItem::setFileSize(qint64 value)
+{
+    willChange();
+    m_fileSize = value;
+}
+
+void FileItem::setTags(const QStringList& value)
+{
+    willChange();
+    m_tags = value;
+}
+
+void FileItem::setColorTags(const QList<QColor>& value)
+{
+    willChange();
+    m_colorTags = value;
+}
+
+void FileItem::setTagValues(const DecodedTags& values)
+{
+    setTags(values.tags);
+    setColorTags(values.colorTags);
+    willChange();
+    m_colorTagNumbers = values.colorTagNumbers;
+}
+
+void FileItem::setIsText(bool value)
+{
+    willChange();
+    m_isText = value;
+}
+
+void FileItem::setMetadataStrings(const QMap<QString, QString>& value)
+{
+    willChange();
+    m_metadataStrings = value;
+}
+
+void FileItem::setHasGps(bool value)
+{
+    willChange();
+    m_hasGps = value;
+}
+
+// --- derived texts ---------------------------------------------------------------------------------
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FileItem", text);
+}
+
+bool isToday(const std::optional<QDateTime>& date)
+{
+    return date && date->toLocalTime().date() == QDate::currentDate();
+}
+
+// Hours unpadded, then minutes, seconds and three digits of fractional seconds, rounded half to even.
+QString formatDuration(std::chrono::milliseconds duration)
+{
+    qint64 ms = duration.count();
+    const bool negative = ms < 0;
+    if (negative)
+        ms = -ms;
+    const qint64 hours = ms / 3'600'000;
+    const qint64 minutes = ms / 60'000 % 60;
+    const qint64 seconds = ms / 1000 % 60;
+    const qint64 millis = ms % 1000;
+    return QStringLiteral("%1%2:%3:%4.%5")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(millis, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString FileItem::statusText() const
+{
+    if (starRating >= 1 && starRating <= 5)
+        return QString(starRating, QChar(0x2605)) + QString(5 - starRating, QChar(0x2606));
+    if (!finderComment.isEmpty())
+        return finderComment;
+    if (isApp || isAlias || isSymlink)
+        return fileType;
+    if (isImage && imPixelWidth && imPixelHeight) {
+        const QLocale locale;
+        const QString thin(QChar(0x2009));
+        return locale.toString(*imPixelWidth) + thin + QChar(0x00D7) + thin + locale.toString(*imPixelHeight);
+    }
+    if (duration)
+        return formatDuration(*duration);
+    if (isDirectory && itemCount) {
+        if (*itemCount == 0)
+            return tr("Empty");
+        if (*itemCount > 0)
+            return tr("%1 items").arg(*itemCount);
+        if (*itemCount == -1)
+            return tr("No access");
+    }
+    if (isToday(creationDate))
+        return tr("Created today");
+    if (isToday(contentModificationDate))
+        return tr("Modified today");
+    if (cloudState == CloudState::Stale)
+        return tr("Not synchronized");
+    if (cloudState == CloudState::NotDownloaded)
+        return tr("Not downloaded");
+    if (m_fileSize != -1)
+        return QLocale().formattedDataSize(m_fileSize, 1, QLocale::DataSizeSIFormat);
+    return {};
+}
+
+std::optional<std::pair<QString, QString>> FileItem::stateText() const
+{
+    if (!cloudState)
+        return std::nullopt;
+    return cloudStateSymbolAndText(*cloudState);
+}
+
+bool FileItem::showsCloudStatus() const
+{
+    return isUbiquitousItem && stateText().has_value();
+}
+
+bool FileItem::isAwaitingDownload() const
+{
+    return cloudState == CloudState::NotDownloaded || cloudState == CloudState::Downloading;
+}

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "model/files/CloudState.h"
+#include "model/files/FilePreferences.h"
+#include "model/files/TaskHandle.h"
+#include "model/prefs/ViewEnums.h"
+#include "platform/UniformType.h"
+#include "tools/GitFileStatus.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class FileList;
+class FileItem;
+struct FileResourceValues;
+
+using FileItemPtr = std::shared_ptr<FileItem>;
+
+// The decoded tag attribute of an item: the tag texts, the colours and label numbers of its colour tags.
+struct DecodedTags
+{
+    QStringList tags;
+    QList<QColor> colorTags;
+    QList<int> colorTagNumbers;
+};
+
+// One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
+// list, the views and background work; equal to another record exactly when the URLs are equal.
+//
+// Fields are public and change silently, except the published ones (fileSize, tags, colorTags,
+// colorTagNumbers, isText, metadataStrings, hasGps): their setters tell the record's observers first,
+// and they change on the main thread only. No field is guarded by a lock but thumbnailsClaimed
+// (under thumbnailClaimLock()).
+class FileItem : public std::enable_shared_from_this<FileItem>
+{
+public:
+    // A record with the initial value of every field; the creators fill it in.
+    explicit FileItem(const QUrl& url);
+    ~FileItem();
+    FileItem(const FileItem&) = delete;
+    FileItem& operator=(const FileItem&) = delete;
+
+    // Options of the creation from a local URL.
+    struct Options
+    {
+        std::weak_ptr<FileList> parent;
+        std::optional<bool> isUbiquitous;
+        QList<FileSortType> extras;
+        bool loadCloudState = false;
+        // Values already read for the URL; read here when absent.
+        const FileResourceValues* resourceValues = nullptr;
+        bool loadQLPreview = false;
+        // The name and icon settings; read at the call when absent.
+        std::optional<FilePreferences::Snapshot> settings;
+    };
+
+    // Builds the record of a local file or folder. Never fails: a read that fails writes one line
+    // "FileItem init: ..." and the record stays as far as it was built. Any thread; it reads the
+    // file system.
+    static FileItemPtr fromLocalUrl(const QUrl& url, const Options& options);
+    static FileItemPtr fromLocalUrl(const QUrl& url) { return fromLocalUrl(url, Options {}); }
+
+    // --- identity --------------------------------------------------------------------------------
+    QString id() const { return url.toString(QUrl::FullyEncoded); }
+    QString description() const { return url.fileName(); }
+    bool operator==(const FileItem& other) const { return url == other.url; }
+    QString path() const { return url.toLocalFile(); }
+
+    // --- fields, in the record's order -----------------------------------------------------------
+    std::weak_ptr<FileList> parent;
+    QUrl url;
+    std::optional<quint64> fileID;
+    std::optional<QByteArray> generation;
+    bool isOnIDevice = false;
+    bool isDirectory = false;
+    bool isArchive = false;
+    bool isReadOnlyArchive = false;
+    std::optional<qint64> itemCount;
+    bool showSize = false;
+    QIcon icon16;
+    QIcon icon64;
+    std::optional<QImage> thumbnail16;
+    std::optional<QImage> thumbnail64;
+    std::optional<QImage> thumbnail96;
+    QSet<int> thumbnailsClaimed; // under thumbnailClaimLock()
+    QString fileName;
+    QString fullFileName;
+    QString containingFolderName;
+    QString fileType;
+    std::optional<UniformType> contentType;
+    bool isHidden = false;
+    bool isApp = false;
+    bool isPackage = false;
+    bool isSymlink = false;
+    bool isAlias = false;
+    bool mayHaveExtendedAttributes = false;
+    bool isSizeApproximate = false;
+    std::optional<int> labelNumber;
+    std::optional<QDateTime> creationDate;
+    std::optional<QDateTime> addedToDirectoryDate;
+    std::optional<QDateTime> contentModificationDate;
+    std::optional<QDateTime> attributeModificationDate;
+    std::optional<QDateTime> contentAccessDate;
+    std::optional<QString> version;
+    std::optional<QString> build;
+    bool isDocumentContainer = false;
+    bool isUbiquitousItem = false;
+    std::optional<CloudState> cloudState = CloudState::Unknown;
+    std::optional<GitFileStatus> gitStatus;
+    bool gitStaged = false;
+    int starRating = 0;
+    QString finderComment;
+    QVariantMap metadataRawValues;
+    bool isImage = false;
+    bool isEditableImage = false;
+    std::optional<qint64> imPixelWidth;
+    std::optional<qint64> imPixelHeight;
+    std::optional<double> imGpsLatitude;
+    std::optional<double> imGpsLongitude;
+    std::optional<double> imGpsAltitude;
+    std::optional<QString> imGpsLatitudeRef;
+    std::optional<QString> imGpsLongitudeRef;
+    bool isAudio = false;
+    bool isVideo = false;
+    std::optional<std::chrono::milliseconds> duration;
+    bool actualized = false;
+    bool cloudStateActualized = false;
+    bool cloudStateLoading = false;
+    std::optional<double> intrinsicWidth;
+    std::optional<TaskHandle> enumerationTask;
+    std::optional<TaskHandle> itemCountTask;
+    std::optional<TaskHandle> metadataTask;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool isOpening = false;
+
+    // --- published fields (main thread) ----------------------------------------------------------
+    qint64 fileSize() const { return m_fileSize; }
+    void setFileSize(qint64 value);
+    const QStringList& tags() const { return m_tags; }
+    void setTags(const QStringList& value);
+    const QList<QColor>& colorTags() const { return m_colorTags; }
+    void setColorTags(const QList<QColor>& value);
+    const QList<int>& colorTagNumbers() const { return m_colorTagNumbers; }
+    // Sets tags, colorTags and colorTagNumbers, in this order.
+    void setTagValues(const DecodedTags& values);
+    bool isText() const { return m_isText; }
+    void setIsText(bool value);
+    const QMap<QString, QString>& metadataStrings() const { return m_metadataStrings; }
+    void setMetadataStrings(const QMap<QString, QString>& value);
+    bool hasGps() const { return m_hasGps; }
+    void setHasGps(bool value);
+
+    // Observers are told before a published field changes (and by announceChange()). Main thread.
+    using Observer = std::function<void()>;
+    int subscribe(Observer observer);
+    void unsubscribe(int token);
+    void announceChange();
+
+    // --- derived values ----------------------------------------------------------------------------
+    QString statusText() const;
+    std::optional<std::pair<QString, QString>> stateText() const;
+    bool showsCloudStatus() const;
+    bool isAwaitingDownload() const;
+    // Whether the information panel needs a document preview; computed once and kept.
+    bool needsQLPreview();
+    void storeNeedsQLPreview(bool value);
+    // The width of fileName in the list view's font, in points; measured once and kept.
+    double textWidth(bool bold);
+
+    // --- cloud state -------------------------------------------------------------------------------
+    // (state, actualized); the caller stores the pair. Any thread; reads the file system.
+    std::pair<std::optional<CloudState>, bool> computeCloudState() const;
+
+    // --- badges (main thread; need the application object) -----------------------------------------
+    QImage statusBadgeImage(double pointSize, double gap) const;
+    std::optional<QImage> gitStatusBadge(double pointSize, double gap) const;
+
+    // --- details -----------------------------------------------------------------------------------
+    // Starts the count of a folder's entries, the editable-image test and the metadata reads in the
+    // background. Main thread.
+    void loadDetails();
+
+    // --- tags, rating, comment ---------------------------------------------------------------------
+    // Read the attributes into the record (readTags writes published fields: main thread or while
+    // the record is being built). Results as the callers need them.
+    bool readTags();
+    std::optional<DecodedTags> loadTags() const; // any thread
+    bool readStarRating(); // any thread, for a record no one else writes
+    bool readFinderComment(); // any thread, likewise
+    // Write the attributes and update the record; false when nothing was written. Main thread.
+    bool setColorTagNumbers(const QList<int>& numbers);
+    bool setTextTags(const QStringList& tags);
+    bool setStarRating(int rating);
+
+    // --- extras ------------------------------------------------------------------------------------
+    bool readPixelSizeFromIndex();
+    // Off the main thread: the pixel size of an image (header read), and the duration and folder count.
+    bool loadPixelSize();
+    bool loadSupplementaryInfo();
+    // The playing time of a media file in seconds, or none after `timeout` seconds. Blocks its thread
+    // at most that long; any thread but the main thread.
+    static std::optional<double> loadDuration(const QUrl& url, double timeout);
+
+    // The path attributes are read from and written to: the link's resolved target for a symbolic link.
+    QString attributePath() const;
+
+private:
+    void willChange();
+
+    qint64 m_fileSize = -1;
+    QStringList m_tags;
+    QList<QColor> m_colorTags;
+    QList<int> m_colorTagNumbers;
+    bool m_isText = false;
+    bool m_hasGps = false;
+    QMap<QString, QString> m_metadataStrings;
+    std::optional<bool> m_needsQLPreview;
+    std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
+};
+
+// Hash of a record: the URL's absolute string alone.
+size_t qHash(const FileItem& item, size_t seed = 0);
+
+class SystemError;
+// A refusal for lack of rights (Cocoa 257, POSIX EACCES or EPERM, or such an errno beneath).
+bool isPermissionError(const SystemError& error);
+// The number of entries of a folder, hidden ones included; throws SystemError. Any thread.
+qint64 countFolderEntries(const QString& path);
+// A name cleaned of the characters that cannot stand in one (":", "/", line breaks, control
+// characters, code points that are no characters).
+QString cleanedFileName(const QString& name);
+
+// The process-wide lock of every record's thumbnailsClaimed.
+std::mutex& thumbnailClaimLock();

@@ -1,0 +1,225 @@
+// Building the record of a local file or folder.
+#include "model/files/FileIcons.h"
+#include "model/files/FileItem.h"
+#include "model/files/FileResourceValues.h"
+#include "model/files/PreviewDocuments.h"
+
+#include "archives/ArchiveFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+bool isForbiddenInName(char32_t c)
+{
+    if (c == U':' || c == U'/')
+        return true;
+    // Line and paragraph breaks, then the control and format characters (the joiners stay: emoji
+    // sequences need them), then code points that are no characters.
+    if (c == 0x85 || c == 0x2028 || c == 0x2029)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+        return true;
+    case QChar::Other_Format:
+        return c != 0x200C && c != 0x200D;
+    case QChar::Other_NotAssigned:
+    case QChar::Other_Surrogate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString cleanedFileName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < n && name[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, name[i + 1]);
+            if (!isForbiddenInName(code)) {
+                out.append(c);
+                out.append(name[i + 1]);
+            }
+            ++i;
+            continue;
+        }
+        // Plain ASCII letters and digits, the common case, skip the category lookup.
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
+            || u == u'_' || u == u'-' || u == u' ') {
+            out.append(c);
+            continue;
+        }
+        if (!isForbiddenInName(u))
+            out.append(c);
+    }
+    return out;
+}
+
+FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
+{
+    auto item = std::make_shared<FileItem>(url);
+    item->parent = options.parent;
+
+    const QString path = url.toLocalFile();
+    FileResourceValues readValues;
+    const FileResourceValues* values = options.resourceValues;
+    if (!values) {
+        try {
+            readValues = readFileResourceValues(path);
+        } catch (const SystemError& error) {
+            logLine(QStringLiteral("FileItem init: ") + error.description());
+            return item;
+        }
+        values = &readValues;
+    }
+    const FilePreferences::Snapshot settings = options.settings.value_or(FilePreferences::snapshot());
+
+    const std::optional<QString> localizedName
+        = values->localizedName && !values->localizedName->isEmpty() ? values->localizedName : std::nullopt;
+    item->isDirectory = values->isDirectory.value_or(false);
+    item->contentType = values->contentType;
+
+    if (const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(url)) {
+        item->isArchive = true;
+        item->isReadOnlyArchive = ArchiveFormats::isReadOnly(*format);
+    }
+
+    QString lastComponent = url.fileName();
+    if (lastComponent.isEmpty())
+        lastComponent = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    item->fullFileName = cleanedFileName(lastComponent);
+    // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
+
+    switch (settings.showExtension) {
+    case ShowExtension::Show:
+        item->fileName
+            = item->isDirectory && localizedName ? cleanedFileName(*localizedName) : item->fullFileName;
+        break;
+    case ShowExtension::Hide: {
+        const QString identifier = item->contentType ? item->contentType->identifier() : QString();
+        if (!item->isDirectory && item->contentType && identifier != u"public.data"
+            && !identifier.startsWith(u"dyn.")) {
+            const qsizetype dot = lastComponent.lastIndexOf(u'.');
+            item->fileName = dot > 0 ? lastComponent.left(dot) : lastComponent;
+        } else {
+            item->fileName = localizedName.value_or(item->fullFileName);
+        }
+        break;
+    }
+    case ShowExtension::Finder:
+        item->fileName = cleanedFileName(localizedName.value_or(lastComponent));
+        break;
+    }
+    if (item->isDirectory && settings.showFolderExtension)
+        item->fileName = item->fullFileName;
+
+    if (values->localizedTypeDescription)
+        item->fileType = *values->localizedTypeDescription;
+    else if (item->contentType)
+        item->fileType = item->contentType->localizedDescription();
+
+    item->isHidden = values->isHidden.value_or(false);
+    if (item->fileName.endsWith(QChar(0x0D)))
+        item->fileName.chop(1);
+
+    item->isApp = values->isApplication.value_or(false);
+    item->isPackage = values->isPackage.value_or(false);
+
+    if (item->contentType) {
+        const UniformType& type = *item->contentType;
+        if (type.conforms(UniformType::plainText()) && !type.conforms(UniformType::rtf())) {
+            item->m_isText = true;
+        } else if (type.conforms(UniformType::movie())) {
+            item->isVideo = true;
+        } else if (type.conforms(UniformType::audio())) {
+            item->isAudio = true;
+        } else if (type.conforms(UniformType::image())) {
+            item->isImage = true;
+            static const QStringList editable {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                QStringLiteral("image/jp2"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
+                QStringLiteral("image/gif")};
+            item->isEditableImage = editable.contains(type.preferredMimeType());
+        }
+    }
+
+    if (item->isApp || item->isPackage)
+        item->isDirectory = false;
+
+    item->isUbiquitousItem = options.isUbiquitous.value_or(false);
+    if (!item->isUbiquitousItem)
+        item->cloudState = std::nullopt;
+
+    item->m_fileSize = values->totalFileSize.value_or(-1);
+
+    item->labelNumber = values->labelNumber;
+
+    item->isSymlink = values->isSymbolicLink.value_or(false);
+    if (item->isSymlink) {
+        item->fileType = QCoreApplication::translate("FileItem", "Symbolic link");
+        item->mayHaveExtendedAttributes = true;
+    } else {
+        item->isAlias = values->isAliasFile.value_or(false);
+        item->mayHaveExtendedAttributes = values->mayHaveExtendedAttributes.value_or(false);
+    }
+
+    if (item->mayHaveExtendedAttributes) {
+        if (options.extras.contains(FileSortType::Tags))
+            item->readTags();
+        if (options.extras.contains(FileSortType::Rating))
+            item->readStarRating();
+        if (options.extras.contains(FileSortType::FinderComment))
+            item->readFinderComment();
+        if (options.extras.contains(FileSortType::PixelSize))
+            item->readPixelSizeFromIndex();
+    }
+
+    item->fileID = values->fileIdentifier;
+    item->generation = values->generationIdentifier;
+    item->creationDate = values->creationDate;
+    item->addedToDirectoryDate = values->addedToDirectoryDate;
+    item->contentModificationDate = values->contentModificationDate;
+    item->attributeModificationDate = values->attributeModificationDate;
+    item->contentAccessDate = values->contentAccessDate;
+
+    if (options.extras.contains(FileSortType::Folder)) {
+        const QUrl parentUrl = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+        const QString parentPath = parentUrl.toLocalFile();
+        try {
+            statAttributes(parentPath.isEmpty() ? QStringLiteral("/") : parentPath, true);
+        } catch (const SystemError& error) {
+            logLine(QStringLiteral("FileItem init: ") + error.description());
+            return item;
+        }
+        item->containingFolderName
+            = parentUrl.fileName().isEmpty() ? QStringLiteral("/") : parentUrl.fileName();
+    }
+
+    item->icon16 = FileIcons::iconFor(*item);
+    item->icon64 = item->icon16;
+
+    if (options.loadCloudState) {
+        const auto [state, actualized] = item->computeCloudState();
+        item->cloudState = state;
+        item->cloudStateActualized = actualized;
+    }
+    if (options.loadQLPreview)
+        item->m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, item->contentType);
+    return item;
+}

@@ -1,0 +1,214 @@
+// Reading and writing an item's tags, star rating and comment.
+#include "model/files/FileItem.h"
+#include "model/files/PropertyLists.h"
+#include "model/files/TagVocabulary.h"
+
+#include "platform/ExtendedAttributes.h"
+#include "platform/SystemError.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+// The attribute's bytes; none when it is missing or cannot be read.
+std::optional<QByteArray> readAttribute(const QString& path, const QString& name)
+{
+    try {
+        return ExtendedAttributes::get(path, name);
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString FileItem::attributePath() const
+{
+    const QString own = path();
+    if (!isSymlink)
+        return own;
+    const QString target = QFileInfo(own).canonicalFilePath();
+    return target.isEmpty() ? own : target;
+}
+
+std::optional<DecodedTags> FileItem::loadTags() const
+{
+    if (actualized || isOnIDevice)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readAttribute(attributePath(), userTagsAttributeName);
+    if (!bytes)
+        return std::nullopt;
+    return TagVocabulary::decodeTagList(PropertyLists::decodeStringArray(*bytes).value_or(QStringList()));
+}
+
+bool FileItem::readTags()
+{
+    const std::optional<DecodedTags> decoded = loadTags();
+    if (!decoded)
+        return false;
+    setTagValues(*decoded);
+    return !decoded->tags.isEmpty();
+}
+
+bool FileItem::readStarRating()
+{
+    if (starRating != 0 && actualized)
+        return false;
+    if (isOnIDevice)
+        return false;
+    int rating = 0;
+    if (const std::optional<QByteArray> bytes = readAttribute(attributePath(), starRatingAttributeName)) {
+        const std::optional<qint64> value = PropertyLists::decodeInteger(*bytes);
+        if (value && *value >= INT_MIN && *value <= INT_MAX)
+            rating = int(*value);
+    }
+    const bool changed = rating != starRating;
+    starRating = rating;
+    return changed;
+}
+
+bool FileItem::readFinderComment()
+{
+    if (!finderComment.isEmpty() && actualized)
+        return false;
+    if (isOnIDevice)
+        return false;
+    const std::optional<QByteArray> bytes = readAttribute(attributePath(), finderCommentAttributeName);
+    if (!bytes)
+        return false;
+    const QString comment = PropertyLists::decodeString(*bytes).value_or(QString());
+    const bool changed = comment != finderComment;
+    finderComment = comment;
+    return changed;
+}
+
+// --- writing -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The tag list as it stands on disk, so that texts this application does not decode (a user tag
+// with a line break, a colour name of another language) are written back exactly as they were.
+// Without a readable attribute, the record's own tags.
+QStringList currentTagList(const QString& path, const QStringList& recordTags)
+{
+    if (const std::optional<QByteArray> bytes = readAttribute(path, userTagsAttributeName)) {
+        if (std::optional<QStringList> list = PropertyLists::decodeStringArray(*bytes))
+            return *list;
+    }
+    return recordTags;
+}
+
+bool isColourText(const QString& text)
+{
+    const std::optional<int> number = TagVocabulary::colorNumberOfTagText(text);
+    return number && *number != 0;
+}
+
+} // namespace
+
+bool FileItem::setColorTagNumbers(const QList<int>& numbers)
+{
+    if (isOnIDevice)
+        return false;
+    const QString target = attributePath();
+    const QStringList current = currentTagList(target, m_tags);
+
+    // The colour texts already there, by number, and everything else in its order.
+    QMap<int, QStringList> colourTexts;
+    QStringList others;
+    for (const QString& text : current) {
+        if (isColourText(text))
+            colourTexts[*TagVocabulary::colorNumberOfTagText(text)].append(text);
+        else
+            others.append(text);
+    }
+    QStringList list;
+    QList<int> written;
+    const QStringList& labelTexts = TagVocabulary::labelTagTexts();
+    for (int number : numbers) {
+        if (number < 0 || number >= labelTexts.size() || written.contains(number))
+            continue;
+        written.append(number);
+        const QStringList kept = colourTexts.value(number);
+        if (!kept.isEmpty())
+            list += kept;
+        else if (!others.contains(labelTexts[number]))
+            list.append(labelTexts[number]);
+    }
+    list += others;
+
+    try {
+        ExtendedAttributes::set(target, userTagsAttributeName, PropertyLists::encodeStringArray(list));
+    } catch (const SystemError& error) {
+        logLine(QStringLiteral("Error when setting the label number: ") + error.description());
+        return false;
+    }
+    setTagValues(TagVocabulary::decodeTagList(list));
+    return true;
+}
+
+bool FileItem::setTextTags(const QStringList& tags)
+{
+    if (isOnIDevice)
+        return false;
+    const QString target = attributePath();
+    const QStringList current = currentTagList(target, m_tags);
+
+    QStringList list;
+    // Plain tags of ours that stand for an undecoded text on disk, by name.
+    QMultiHash<QString, QString> undecoded;
+    for (const QString& text : current) {
+        if (isColourText(text))
+            list.append(text);
+        else if (TagVocabulary::hasLineBreak(text))
+            undecoded.insert(TagVocabulary::tagName(text), text);
+    }
+    for (const QString& tag : tags) {
+        if (TagVocabulary::hasLineBreak(tag))
+            continue;
+        const auto found = undecoded.find(tag);
+        if (found != undecoded.end()) {
+            list.append(found.value());
+            undecoded.erase(found);
+        } else {
+            list.append(tag);
+        }
+    }
+
+    try {
+        ExtendedAttributes::set(target, userTagsAttributeName, PropertyLists::encodeStringArray(list));
+    } catch (const SystemError& error) {
+        logLine(QStringLiteral("Error when setting text tags: ") + error.description());
+        return false;
+    }
+    setTagValues(TagVocabulary::decodeTagList(list));
+    return true;
+}
+
+bool FileItem::setStarRating(int rating)
+{
+    if (isOnIDevice)
+        return false;
+    const QString target = attributePath();
+    try {
+        if (rating == 0) {
+            if (!ExtendedAttributes::remove(target, starRatingAttributeName))
+                throw SystemError::posix(ENODATA, QStringLiteral("removexattr"), target);
+        } else {
+            ExtendedAttributes::set(target, starRatingAttributeName, PropertyLists::encodeInteger(rating));
+        }
+    } catch (const SystemError& error) {
+        logLine(QStringLiteral("Error when setting star rating: ") + error.description());
+        return false;
+    }
+    starRating = rating;
+    return true;
+}

@@ -1,0 +1,135 @@
+#include "model/files/FileResourceValues.h"
+
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+bool isApplicationFile(const QString& path, const QString& name, const FileAttributes& attributes)
+{
+    if (!attributes.isRegularFile())
+        return false;
+    if (name.endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive))
+        return (attributes.mode & 0111) != 0;
+    if (!name.endsWith(QLatin1String(".desktop")))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The [Desktop Entry] group comes first; its type says whether this starts an application.
+    bool inEntry = false;
+    const QList<QByteArray> lines = file.read(16 * 1024).split('\n');
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            if (inEntry)
+                break;
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (inEntry && line.startsWith("Type")) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0 && line.left(equals).trimmed() == "Type")
+                return line.mid(equals + 1).trimmed() == "Application";
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QDateTime utcDateTime(FileTime time)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
+
+QByteArray fileFingerprint(const std::optional<QDateTime>& modified, qint64 size)
+{
+    // Seconds since 1 January 2001 as a double, written as its IEEE-754 bit pattern.
+    constexpr qint64 referenceDateMs = 978307200000;
+    quint64 bits = 0;
+    if (modified) {
+        const double interval = double(modified->toMSecsSinceEpoch() - referenceDateMs) / 1000.0;
+        std::memcpy(&bits, &interval, sizeof bits);
+    }
+    return "m" + QByteArray::number(bits) + "s" + QByteArray::number(size);
+}
+
+QSet<QString> hiddenNamesOfFolder(const QString& folderPath)
+{
+    QFile file(folderPath + QStringLiteral("/.hidden"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSet<QString> names;
+    // A sane cap: the file is a short list of names.
+    const QList<QByteArray> lines = file.read(1024 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty())
+            names.insert(QFile::decodeName(line));
+    }
+    return names;
+}
+
+FileResourceValues fileResourceValues(
+    const QString& path, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile)
+{
+    FileResourceValues values;
+    const bool isLink = attributes.isSymbolicLink();
+    const bool isDirectory = attributes.isDirectory();
+    values.isDirectory = isDirectory;
+    values.isSymbolicLink = isLink;
+    values.isAliasFile = false;
+    values.isPackage = false;
+    values.isHidden = name.startsWith(u'.') || listedInHiddenFile;
+    values.isApplication = !isLink && isApplicationFile(path, name, attributes);
+
+    UniformType type;
+    if (isLink)
+        type = UniformType::symbolicLink();
+    else if (isDirectory)
+        type = attributes.isMountRoot() ? UniformType::volume() : UniformType::folder();
+    else if (attributes.isRegularFile()) {
+        type = UniformType::forFileName(name);
+        if (type == UniformType::data() && (attributes.mode & 0111))
+            type = UniformType::unixExecutable();
+    } else {
+        type = UniformType::forPath(path);
+    }
+    values.contentType = type;
+    if (*values.isApplication)
+        values.localizedTypeDescription = QCoreApplication::translate("FileItem", "Application");
+    else if (const QString description = type.localizedDescription(); !description.isEmpty())
+        values.localizedTypeDescription = description;
+
+    if (!isDirectory)
+        values.totalFileSize = qint64(attributes.size);
+    if (attributes.created)
+        values.creationDate = utcDateTime(*attributes.created);
+    values.contentModificationDate = utcDateTime(attributes.modified);
+    values.attributeModificationDate = utcDateTime(attributes.changed);
+    values.contentAccessDate = utcDateTime(attributes.accessed);
+    // Finding out costs a call per item; the readers that care look themselves.
+    values.mayHaveExtendedAttributes = true;
+    values.generationIdentifier
+        = fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1));
+    values.fileIdentifier = attributes.inode;
+    return values;
+}
+
+FileResourceValues readFileResourceValues(const QString& path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(u'/'))
+        clean.chop(1);
+    const FileAttributes attributes = statAttributes(clean, false);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const QString name = clean.mid(slash + 1);
+    const QString folder = slash > 0 ? clean.left(slash) : QStringLiteral("/");
+    const bool listed = !name.isEmpty() && hiddenNamesOfFolder(folder).contains(name);
+    return fileResourceValues(clean, name, attributes, listed);
+}

@@ -1,0 +1,111 @@
+// Loading of an item's details for the information panel and batch rename.
+#include "info/MetadataReaders.h"
+#include "model/files/FileItem.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Volumes.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdio>
+
+namespace {
+
+// Images on other volumes are read into memory whole only up to this size; larger ones are read
+// through the file.
+constexpr qint64 wholeReadCap = 64 * 1024 * 1024;
+
+// Whether the image at `path` holds more than one frame. Runs in the background.
+bool hasSeveralFrames(const QString& path)
+{
+    QByteArray bytes;
+    if (Volumes::shared().namedVolumeRoot(path)) {
+        // Read a file on another volume once, and only when it answers and is not too large.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= wholeReadCap)
+            bytes = file.readAll();
+    }
+    auto frames = [](QImageReader& reader) {
+        const int count = reader.imageCount();
+        return count > 1 || (reader.supportsAnimation() && count != 1 && count != 0 && count != -1);
+    };
+    if (!bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (reader.canRead())
+            return frames(reader);
+    }
+    QImageReader reader(path);
+    return reader.canRead() && frames(reader);
+}
+
+} // namespace
+
+void FileItem::loadDetails()
+{
+    const std::weak_ptr<FileItem> weak = weak_from_this();
+    if (isDirectory) {
+        if (itemCountTask)
+            itemCountTask->cancel();
+        const TaskHandle task;
+        itemCountTask = task;
+        const QString folder = path();
+        const bool onDevice = isOnIDevice;
+        DispatchQueue::global().async([weak, task, folder, onDevice] {
+            // Device folders are counted by the device browser; nothing is connected here.
+            if (onDevice)
+                return;
+            qint64 count = 0;
+            try {
+                count = countFolderEntries(folder);
+            } catch (const SystemError& error) {
+                std::fputs(
+                    qPrintable(QStringLiteral("SingleFileView.itemCount: ") + error.description() + u'\n'),
+                    stdout);
+                std::fflush(stdout);
+                return;
+            }
+            if (task.isCancelled())
+                return;
+            DispatchQueue::main().async([weak, task, count] {
+                const FileItemPtr item = weak.lock();
+                if (!item || task.isCancelled())
+                    return;
+                item->itemCount = count;
+                item->announceChange();
+            });
+        });
+    } else {
+        itemCount = std::nullopt;
+    }
+    if (isDirectory || isApp || isAwaitingDownload())
+        return;
+
+    const FileItemPtr self = shared_from_this();
+    if (isImage) {
+        if (isEditableImage) {
+            const QString file = path();
+            DispatchQueue::global().async([weak, file] {
+                if (!hasSeveralFrames(file))
+                    return;
+                DispatchQueue::main().async([weak] {
+                    if (const FileItemPtr item = weak.lock())
+                        item->isEditableImage = false;
+                });
+            });
+        }
+        if (metadataTask)
+            metadataTask->cancel();
+        setMetadataStrings({});
+        metadataRawValues.clear();
+        const TaskHandle task;
+        metadataTask = task;
+        MetadataReaders::readImageMetadata(self, task);
+    }
+    MetadataReaders::readMediaProperties(self);
+}

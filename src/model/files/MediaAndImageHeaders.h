@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+// Bounded reads of media and image files, for slow disks and shares.
+
+inline const QString imagePropertyPixelWidth = QStringLiteral("PixelWidth");
+inline const QString imagePropertyPixelHeight = QStringLiteral("PixelHeight");
+
+// An image's properties (PixelWidth, PixelHeight) read from the start of the file: chunks of 64 KiB
+// doubling to 2 MiB, stopping as soon as the size is known and after 8 MiB at most. No value for
+// anything that fails. Blocks its thread: not on the main thread.
+std::optional<QVariantMap> readImagePropertiesIncrementally(const QUrl& url);

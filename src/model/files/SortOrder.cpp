@@ -1,0 +1,324 @@
+#include "model/files/SortOrder.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// The file browser's name order: locale-aware, digit runs by numeric value. One per thread, since an
+// ICU collator is not to be shared between threads.
+class NameCollator
+{
+public:
+    NameCollator()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray locale = QLocale().name().toUtf8();
+        m_collator = ucol_open(locale == "C" ? "" : locale.constData(), &status);
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            m_collator = ucol_open("", &status);
+        }
+        if (m_collator)
+            ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    }
+    ~NameCollator()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+    NameCollator(const NameCollator&) = delete;
+    NameCollator& operator=(const NameCollator&) = delete;
+
+    QByteArray sortKey(const QString& text)
+    {
+        if (!m_collator)
+            return text.toUtf8();
+        QByteArray key(64, Qt::Uninitialized);
+        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+        int32_t length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
+            reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+        if (length > key.size()) {
+            key.resize(length);
+            length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
+                reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+        }
+        // The key ends with a zero byte, which the comparison does not need.
+        key.resize(std::max(0, length - 1));
+        return key;
+    }
+
+    static NameCollator& forThisThread()
+    {
+        thread_local NameCollator collator;
+        return collator;
+    }
+
+private:
+    UCollator* m_collator = nullptr;
+};
+
+// A missing date counts as 1 January 1970 00:00 UTC.
+qint64 dateKey(const std::optional<QDateTime>& date, bool dateOnly)
+{
+    const QDateTime value = date.value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    if (!dateOnly)
+        return value.toMSecsSinceEpoch();
+    return QDate(1970, 1, 1).daysTo(value.toLocalTime().date());
+}
+
+QString plainKey(const QString& text, bool lowerCase)
+{
+    return (lowerCase ? text.toLower() : text).normalized(QString::NormalizationForm_C);
+}
+
+std::optional<bool> orderedBy(int comparison, bool ascending)
+{
+    if (comparison == 0)
+        return std::nullopt;
+    return ascending ? comparison < 0 : comparison > 0;
+}
+
+int compareNumbers(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareBytes(const QByteArray& a, const QByteArray& b)
+{
+    const int c = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    if (c != 0)
+        return c;
+    return compareNumbers(a.size(), b.size());
+}
+
+// The tie-break of every key: the name order with both folder options off; no decision is false.
+bool nameTieBreak(const FileSortKey& a, const FileSortKey& b, bool ascending)
+{
+    return compareByName(a, b, ascending, false, false).value_or(false);
+}
+
+} // namespace
+
+QString tagSortText(const QStringList& tags)
+{
+    QString text;
+    for (const QString& tag : tags) {
+        qsizetype end = 0;
+        while (end < tag.size()) {
+            const char16_t u = tag[end].unicode();
+            if (u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029)
+                break;
+            ++end;
+        }
+        if (end == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += QStringView(tag).left(end);
+    }
+    return text;
+}
+
+int comparePlainOrder(QStringView a, QStringView b)
+{
+    // UTF-16 order differs from scalar order only where a surrogate meets U+E000–U+FFFF: lift the
+    // code units at or above U+E000 over the surrogates before comparing.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        auto fix = [](char16_t c) -> int {
+            if (c >= 0xE000)
+                return c - 0x800;
+            if (c >= 0xD800)
+                return c + 0x2000;
+            return c;
+        };
+        return fix(x) < fix(y) ? -1 : 1;
+    }
+    return compareNumbers(a.size(), b.size());
+}
+
+qint64 saturatedPixelCount(std::optional<qint64> width, std::optional<qint64> height)
+{
+    const __int128 product
+        = static_cast<__int128>(width.value_or(0)) * static_cast<__int128>(height.value_or(0));
+    if (product > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (product < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(product);
+}
+
+FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
+{
+    FileSortKey key;
+    key.folderLike = item.isDirectory;
+    if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
+        key.folderLike = QFileInfo(item.path()).isDir();
+    key.dotName = item.fileName.startsWith(u'.');
+    key.nameKey = NameCollator::forThisThread().sortKey(item.fileName.toLower());
+
+    switch (options.sorting) {
+    case FileSortType::Name:
+    case FileSortType::OriginalSize:
+    case FileSortType::CompressedSize:
+    case FileSortType::Other:
+        break;
+    case FileSortType::Kind:
+        key.text = plainKey(item.fileType, true);
+        break;
+    case FileSortType::DateCreated:
+        key.number = dateKey(item.creationDate, options.dateOnly);
+        break;
+    case FileSortType::DateAdded:
+        key.number = dateKey(item.addedToDirectoryDate, options.dateOnly);
+        break;
+    case FileSortType::DateModified:
+        key.number = dateKey(item.contentModificationDate, options.dateOnly);
+        break;
+    case FileSortType::DateOpened:
+        key.number = dateKey(item.contentAccessDate, options.dateOnly);
+        break;
+    case FileSortType::Size:
+        key.number = item.fileSize();
+        break;
+    case FileSortType::Tags:
+        key.text = plainKey(tagSortText(item.tags()), false);
+        break;
+    case FileSortType::Folder: {
+        key.text = plainKey(item.containingFolderName, true);
+        key.secondText
+            = plainKey(item.url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).path(), false);
+        break;
+    }
+    case FileSortType::Rating:
+        key.number = item.starRating;
+        break;
+    case FileSortType::FinderComment:
+        key.text = plainKey(item.finderComment, true);
+        break;
+    case FileSortType::PixelSize:
+        key.number = saturatedPixelCount(item.imPixelWidth, item.imPixelHeight);
+        break;
+    }
+    return key;
+}
+
+std::optional<bool> folderPlacementOrder(
+    const FileSortKey& a, const FileSortKey& b, bool foldersFirst, bool foldersLast)
+{
+    if (foldersFirst && a.folderLike != b.folderLike)
+        return a.folderLike;
+    if (foldersLast && a.folderLike != b.folderLike)
+        return !a.folderLike;
+    return std::nullopt;
+}
+
+std::optional<bool> compareByName(
+    const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst, bool foldersLast)
+{
+    if (const std::optional<bool> placed = folderPlacementOrder(a, b, foldersFirst, foldersLast))
+        return placed;
+    // Names beginning with "." follow the others in ascending order and lead in descending order.
+    if (a.dotName != b.dotName)
+        return ascending ? b.dotName : a.dotName;
+    return orderedBy(compareBytes(a.nameKey, b.nameKey), ascending);
+}
+
+std::optional<bool> compareByTags(const FileSortKey& a, const FileSortKey& b, bool ascending,
+    bool foldersFirst, bool foldersLast, bool withoutNameTieBreak)
+{
+    if (const std::optional<bool> placed = folderPlacementOrder(a, b, foldersFirst, foldersLast))
+        return placed;
+    if (const std::optional<bool> ordered = orderedBy(comparePlainOrder(a.text, b.text), ascending))
+        return ordered;
+    if (withoutNameTieBreak)
+        return std::nullopt;
+    return compareByName(a, b, ascending, false, false);
+}
+
+bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOptions& o)
+{
+    switch (o.sorting) {
+    case FileSortType::Name:
+        return compareByName(a, b, o.ascending, o.foldersFirst, o.foldersLast).value_or(false);
+    case FileSortType::Tags:
+        return compareByTags(a, b, o.ascending, o.foldersFirst, o.foldersLast, false).value_or(false);
+    case FileSortType::OriginalSize:
+    case FileSortType::CompressedSize:
+    case FileSortType::Other:
+        return false;
+    default:
+        break;
+    }
+    if (const std::optional<bool> placed = folderPlacementOrder(a, b, o.foldersFirst, o.foldersLast))
+        return *placed;
+    std::optional<bool> ordered;
+    switch (o.sorting) {
+    case FileSortType::Kind:
+    case FileSortType::FinderComment:
+        ordered = orderedBy(comparePlainOrder(a.text, b.text), o.ascending);
+        break;
+    case FileSortType::Folder:
+        ordered = orderedBy(comparePlainOrder(a.text, b.text), o.ascending);
+        if (!ordered)
+            ordered = orderedBy(comparePlainOrder(a.secondText, b.secondText), o.ascending);
+        break;
+    default:
+        ordered = orderedBy(compareNumbers(a.number, b.number), o.ascending);
+        break;
+    }
+    if (ordered)
+        return *ordered;
+    return nameTieBreak(a, b, o.ascending);
+}
+
+bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& options)
+{
+    return compareFileItems(makeFileSortKey(a, options), makeFileSortKey(b, options), options);
+}
+
+void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
+{
+    const qsizetype count = items.size();
+    if (count < 2)
+        return;
+    std::vector<FileSortKey> keys(size_t(count), FileSortKey {});
+    auto prepare = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            keys[size_t(i)] = makeFileSortKey(*items[i], options);
+    };
+    constexpr qsizetype chunk = 4096;
+    if (count <= chunk) {
+        prepare(0, count);
+    } else {
+        std::vector<qsizetype> starts;
+        for (qsizetype start = 0; start < count; start += chunk)
+            starts.push_back(start);
+        QtConcurrent::blockingMap(
+            starts, [&](qsizetype start) { prepare(start, std::min(start + chunk, count)); });
+    }
+
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return compareFileItems(keys[size_t(a)], keys[size_t(b)], options);
+    });
+    QList<FileItemPtr> sorted;
+    sorted.reserve(count);
+    for (qsizetype index : order)
+        sorted.append(std::move(items[index]));
+    items = std::move(sorted);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "model/prefs/ViewEnums.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The order of items in a folder view. Every key an order needs is computed once per item before a
+// sort (a symbolic link's target is looked at once, not inside the comparison), so a comparison never
+// touches the file system and never changes its answer during a sort.
+
+struct SortOptions
+{
+    FileSortType sorting = FileSortType::Name;
+    bool ascending = true;
+    bool foldersFirst = false;
+    bool foldersLast = false;
+    bool dateOnly = false;
+};
+
+// What one item is compared by, taken from the item once.
+struct FileSortKey
+{
+    bool folderLike = false;
+    bool dotName = false;
+    QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
+    qint64 number = 0; // size, rating, date or saturated pixel count
+    QString text; // kind, comment, tag text or parent folder name, prepared for plain order
+    QString secondText; // the parent folder's path for the Folder key
+};
+
+// Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`
+// needs besides folder placement and name.
+FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options);
+
+// Three-valued orders over prepared keys: true (a goes first), false, or no decision.
+std::optional<bool> folderPlacementOrder(
+    const FileSortKey& a, const FileSortKey& b, bool foldersFirst, bool foldersLast);
+std::optional<bool> compareByName(
+    const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst, bool foldersLast);
+std::optional<bool> compareByTags(const FileSortKey& a, const FileSortKey& b, bool ascending,
+    bool foldersFirst, bool foldersLast, bool withoutNameTieBreak);
+// The comes-before predicate of the views. No decision is false.
+bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOptions& options);
+
+// For one pair of items (each call prepares both keys again: not for use inside a sort).
+bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& options);
+
+// Sorts items in place, stable. Prepares every key first, on several threads for large lists.
+void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options);
+
+// The tag text of an item: each tag's name (cut at its first line break), joined by ", ".
+QString tagSortText(const QStringList& tags);
+// Ordering of texts by Unicode scalar values; the texts must be normalised (NFC) by the caller.
+int comparePlainOrder(QStringView a, QStringView b);
+// The product of two pixel dimensions, saturated at the bounds of a signed 64-bit integer.
+qint64 saturatedPixelCount(std::optional<qint64> width, std::optional<qint64> height);

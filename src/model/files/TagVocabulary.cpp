@@ -1,0 +1,174 @@
+#include "model/files/TagVocabulary.h"
+
+#include "model/files/FileItem.h"
+#include "model/files/PropertyLists.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QStringList names(std::initializer_list<const char*> list)
+{
+    QStringList result;
+    for (const char* name : list)
+        result.append(QString::fromUtf8(name));
+    return result;
+}
+
+// Line feed, carriage return and the other Unicode line and paragraph separators.
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+namespace TagVocabulary {
+
+const QStringList& labelNames()
+{
+    // Linux has no system labels: a fixed table, translated like any other text.
+    static const QStringList table = [] {
+        QStringList list;
+        for (const char* name : {"None", "Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"})
+            list.append(QCoreApplication::translate("TagVocabulary", name));
+        return list;
+    }();
+    return table;
+}
+
+const QList<QColor>& labelColors()
+{
+    static const QList<QColor> table {QColor(), QColor(142, 142, 147), QColor(52, 199, 89),
+        QColor(175, 82, 222), QColor(0, 122, 255), QColor(255, 204, 0), QColor(255, 59, 48),
+        QColor(255, 149, 0)};
+    return table;
+}
+
+const QStringList& labelTagTexts()
+{
+    static const QStringList table = [] {
+        QStringList list {labelNames().value(0)};
+        for (int n = 1; n <= 7; ++n)
+            list.append(labelNames().value(n) + u'\n' + QString::number(n));
+        return list;
+    }();
+    return table;
+}
+
+const std::array<QStringList, 8>& colorNamesByNumber()
+{
+    static const std::array<QStringList, 8> table {
+        QStringList {},
+        names({"Gray", "Grey", "Grau", "Gris", "Grigio", "Cinzento", "Cinza", "Grijs", "Grå", "Grått",
+            "Szary", "Šedá", "Sivá", "Серый", "Сірий", "Harmaa", "Γκρι", "สีเทา", "Abu-Abu", "灰色", "グレイ",
+            "회색", "Szürke", "Grisa", "رمادي", "אפור", "Gri"}),
+        names({"Green", "Vert", "Grün", "Verde", "Groen", "Grønn", "Grøn", "Grönt", "Zielony", "Zelená",
+            "Зелёный", "Зелений", "Vihreä", "Πράσινη", "สีเขียว", "Hijau", "綠色", "绿色", "グリーン", "초록색",
+            "Zöld", "Verda", "أخضر", "ירוק", "Yeşil"}),
+        names({"Purple", "Violet", "Violeta", "Viola", "Roxo", "Paars", "Purpurowy", "Fialová", "Фиолетовый",
+            "Бузковий", "Lila", "Lilla", "Violetti", "Μοβ", "สีม่วง", "Ungu", "紫色", "パープル", "보라색",
+            "Bíbor", "Morada", "أرجواني", "סגול", "Mor", "Mov"}),
+        names({"Blue", "Bleu", "Blau", "Blu", "Azul", "Blauw", "Blå", "Blått", "Niebieski", "Modrá", "Синий",
+            "Синій", "Sininen", "Μπλε", "สีน้ำเงิน", "Biru", "藍色", "蓝色", "ブルー", "파란색", "Kék", "Blava",
+            "أزرق", "כחול", "Mavi", "Albastru"}),
+        names({"Yellow", "Jaune", "Gelb", "Giallo", "Amarelo", "Amarilla", "Geel", "Gul", "Gult", "Żółty",
+            "Žlutá", "Žltá", "Жёлтый", "Жовтий", "Keltainen", "Κίτρινη", "สีเหลือง", "Kuning", "黄色", "黃色",
+            "イエロー", "노란색", "Sárga", "Groga", "أصفر", "צהוב", "Sarı", "Galben"}),
+        names({"Red", "Rouge", "Rot", "Rosso", "Vermelho", "Roja", "Rood", "Rød", "Rött", "Czerwony",
+            "Červená", "Красный", "Червоний", "Punainen", "Κόκκινη", "สีแดง", "Merah", "红色", "紅色",
+            "レッド", "빨간색", "Vörös", "Vermella", "أحمر", "אדום", "Kırmızı", "Roșu"}),
+        names({"Orange", "Naranja", "Arancio", "Laranja", "Oranje", "Oransje", "Pomarańczowy", "Oranžová",
+            "Оранжевый", "Оранжевий", "Oranssi", "Πορτοκαλί", "สีส้ม", "Oranye", "橙色", "オレンジ", "주황색",
+            "Narancs", "Taronja", "برتقالي", "כתום", "Turuncu", "Portocaliu"}),
+    };
+    return table;
+}
+
+const QHash<QString, QColor>& tagColorByNumberText()
+{
+    static const QHash<QString, QColor> table = [] {
+        QHash<QString, QColor> hash;
+        for (int n = 1; n <= 7; ++n)
+            hash.insert(QString::number(n), labelColors().value(n));
+        return hash;
+    }();
+    return table;
+}
+
+QStringList& allTagNames()
+{
+    static QStringList names;
+    return names;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isLineBreak);
+}
+
+QString tagName(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i]))
+            return text.left(i);
+    }
+    return text;
+}
+
+std::optional<int> colorNumberOfTagText(const QString& text)
+{
+    if (!hasLineBreak(text))
+        return std::nullopt;
+    const QString name = tagName(text);
+    const QStringList& texts = labelTagTexts();
+    for (int n = 0; n < texts.size(); ++n) {
+        if (tagName(texts[n]) == name)
+            return n;
+    }
+    const auto& colorNames = colorNamesByNumber();
+    for (int n = 1; n <= 7; ++n) {
+        if (colorNames[size_t(n)].contains(name))
+            return n;
+    }
+    return std::nullopt;
+}
+
+DecodedTags decodeTagList(const QStringList& list)
+{
+    DecodedTags result;
+    result.tags = list;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!hasLineBreak(list[i]))
+            continue;
+        const std::optional<int> number = colorNumberOfTagText(list[i]);
+        if (!number) {
+            result.tags[i] = tagName(list[i]);
+            continue;
+        }
+        // Label 0 has no colour: the tag stays as read and adds no colour.
+        if (*number == 0 || result.colorTagNumbers.contains(*number))
+            continue;
+        result.colorTags.append(tagColorByNumberText().value(QString::number(*number)));
+        result.colorTagNumbers.append(*number);
+    }
+    return result;
+}
+
+} // namespace TagVocabulary
+
+QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& tags)
+{
+    QStringList list;
+    const QStringList& texts = TagVocabulary::labelTagTexts();
+    for (int number : numbers) {
+        if (number >= 0 && number < texts.size())
+            list.append(texts[number]);
+    }
+    for (const QString& tag : tags) {
+        if (!TagVocabulary::hasLineBreak(tag))
+            list.append(tag);
+    }
+    return PropertyLists::encodeStringArray(list);
+}

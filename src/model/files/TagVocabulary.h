@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+struct DecodedTags;
+
+// The names, colours and tag texts of the eight colour labels (0 = no colour, 1 to 7 the colours),
+// the names of the seven colours in many languages, and the tag names known to the application.
+// Built on first use and fixed afterwards, except allTagNames. Any thread, unless said otherwise.
+namespace TagVocabulary {
+
+const QStringList& labelNames();
+const QList<QColor>& labelColors();
+// 0 → the name of label 0; n → the label name, a line feed and the digit n.
+const QStringList& labelTagTexts();
+const std::array<QStringList, 8>& colorNamesByNumber();
+// "1" to "7" → the colour of that label.
+const QHash<QString, QColor>& tagColorByNumberText();
+// Plain tags seen by the tag search, sorted; main thread only.
+QStringList& allTagNames();
+
+// The label number a tag text stands for: its first line looked up among the label names, then among
+// the colour names. None for a plain tag and for an unknown name.
+std::optional<int> colorNumberOfTagText(const QString& text);
+// The text cut at its first line break.
+QString tagName(const QString& text);
+bool hasLineBreak(const QString& text);
+
+// The tag attribute's list decoded: colour tags recognised once per colour, unknown colour tags shown
+// as plain tags of their name. An empty list gives empty values.
+DecodedTags decodeTagList(const QStringList& list);
+
+} // namespace TagVocabulary
+
+// The tag attribute's bytes: the colour tag texts of `numbers`, then those of `tags` without a line
+// break, as a binary property list.
+QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& tags);
+
+// The attribute names, without the user namespace prefix the platform adds.
+inline const QString userTagsAttributeName = QStringLiteral("com.apple.metadata:_kMDItemUserTags");
+inline const QString starRatingAttributeName = QStringLiteral("com.apple.metadata:kMDItemStarRating");
+inline const QString finderCommentAttributeName = QStringLiteral("com.apple.metadata:kMDItemFinderComment");

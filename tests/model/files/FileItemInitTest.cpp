@@ -1,0 +1,178 @@
+#include "model/files/FileItem.h"
+#include "model/files/FileResourceValues.h"
+
+#include "model/files/PropertyLists.h"
+#include "model/files/TagVocabulary.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileItemPtr build(const QString& path, ShowExtension show = ShowExtension::Show, bool folderExtension = false,
+    QList<FileSortType> extras = {})
+{
+    FileItem::Options options;
+    options.settings = FilePreferences::Snapshot {show, folderExtension, 0.0};
+    options.extras = extras;
+    return FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+}
+
+TEST(FileItemInit, namesFollowTheExtensionSetting)
+{
+    TempDir dir;
+    struct Case
+    {
+        QString file;
+        ShowExtension show;
+        QString expected;
+    };
+    const QString pdf = dir.write(QStringLiteral("report.pdf"));
+    const QString tgz = dir.write(QStringLiteral("archive.tar.gz"));
+    const QString unknown = dir.write(QStringLiteral("blob.qqqzzz"));
+    const QString cr = dir.write(QStringLiteral("odd\r"));
+    const QString colon = dir.write(QStringLiteral("a:b.txt"));
+    const Case cases[] = {
+        {pdf, ShowExtension::Hide, QStringLiteral("report")},
+        {tgz, ShowExtension::Hide, QStringLiteral("archive.tar")},
+        {unknown, ShowExtension::Hide, QStringLiteral("blob.qqqzzz")},
+        {pdf, ShowExtension::Show, QStringLiteral("report.pdf")},
+        {cr, ShowExtension::Show, QStringLiteral("odd")},
+        {cr, ShowExtension::Hide, QStringLiteral("odd")},
+        {colon, ShowExtension::Show, QStringLiteral("ab.txt")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(build(c.file, c.show)->fileName, c.expected) << qPrintable(c.file);
+    EXPECT_EQ(build(cr)->fullFileName, QStringLiteral("odd"));
+
+    const QString folder = dir.mkdir(QStringLiteral("Photos.2024"));
+    EXPECT_EQ(build(folder, ShowExtension::Hide)->fileName, QStringLiteral("Photos.2024"));
+    EXPECT_EQ(build(folder, ShowExtension::Show, true)->fileName, QStringLiteral("Photos.2024"));
+}
+
+TEST(FileItemInit, kindsAndFlags)
+{
+    TempDir dir;
+    QImage(4, 3, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("pic.png")));
+    const FileItemPtr png = build(dir.filePath(QStringLiteral("pic.png")));
+    EXPECT_TRUE(png->isImage);
+    EXPECT_TRUE(png->isEditableImage);
+    EXPECT_FALSE(png->isText());
+    EXPECT_GT(png->fileSize(), 0);
+    EXPECT_TRUE(png->generation.has_value());
+    EXPECT_TRUE(png->fileID.has_value());
+
+    const FileItemPtr heic = build(dir.write(QStringLiteral("photo.heic")));
+    EXPECT_TRUE(heic->isImage);
+    EXPECT_FALSE(heic->isEditableImage);
+
+    const FileItemPtr rtf = build(dir.write(QStringLiteral("letter.rtf")));
+    EXPECT_FALSE(rtf->isText());
+    EXPECT_FALSE(rtf->isImage);
+    EXPECT_TRUE(build(dir.write(QStringLiteral("notes.txt")))->isText());
+
+    const FileItemPtr archive = build(dir.write(QStringLiteral("a.tar.gz")));
+    EXPECT_TRUE(archive->isArchive);
+    EXPECT_FALSE(archive->isReadOnlyArchive);
+    EXPECT_TRUE(build(dir.write(QStringLiteral("b.gz")))->isReadOnlyArchive);
+
+    const FileItemPtr folder = build(dir.mkdir(QStringLiteral("sub")));
+    EXPECT_TRUE(folder->isDirectory);
+    EXPECT_EQ(folder->fileSize(), -1);
+    EXPECT_FALSE(folder->cloudState); // not said to be in a cloud drive
+
+    FileItem::Options cloud;
+    cloud.isUbiquitous = true;
+    EXPECT_EQ(
+        FileItem::fromLocalUrl(QUrl::fromLocalFile(folder->path()), cloud)->cloudState, CloudState::Unknown);
+}
+
+TEST(FileItemInit, hiddenByDotOrByTheParentsHiddenFile)
+{
+    TempDir dir;
+    dir.write(QStringLiteral(".hidden"), "listed\n");
+    EXPECT_TRUE(build(dir.write(QStringLiteral("listed")))->isHidden);
+    EXPECT_TRUE(build(dir.write(QStringLiteral(".dot")))->isHidden);
+    EXPECT_FALSE(build(dir.write(QStringLiteral("shown")))->isHidden);
+}
+
+TEST(FileItemInit, symbolicLinksAndTheirTags)
+{
+    TempDir dir;
+    const QString target = dir.write(QStringLiteral("target"));
+    ExtendedAttributes::set(
+        target, userTagsAttributeName, PropertyLists::encodeStringArray({QStringLiteral("T")}));
+    const FileItemPtr link = build(
+        dir.symlink(target, QStringLiteral("link")), ShowExtension::Show, false, {FileSortType::Tags});
+    EXPECT_TRUE(link->isSymlink);
+    EXPECT_FALSE(link->isAlias);
+    EXPECT_EQ(link->fileType, QStringLiteral("Symbolic link"));
+    EXPECT_EQ(link->tags(), QStringList {QStringLiteral("T")});
+
+    const FileItemPtr broken = build(dir.symlink(dir.filePath("gone"), QStringLiteral("broken")));
+    EXPECT_TRUE(broken->isSymlink);
+    EXPECT_EQ(broken->fileName, QStringLiteral("broken"));
+}
+
+TEST(FileItemInit, aVanishedFileGivesAnEmptyRecord)
+{
+    testing::internal::CaptureStdout();
+    const FileItemPtr item = build(QStringLiteral("/nonexistent-folder/vanished.txt"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(item->url, QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/vanished.txt")));
+    EXPECT_TRUE(item->fileName.isEmpty());
+    EXPECT_EQ(item->fileSize(), -1);
+    EXPECT_TRUE(item->icon16.isNull());
+    EXPECT_EQ(out.rfind("FileItem init: ", 0), 0u);
+}
+
+TEST(FileItemInit, folderExtraAndNonUtf8Names)
+{
+    TempDir dir;
+    const FileItemPtr item = build(
+        dir.write(QStringLiteral("inner/file.txt")), ShowExtension::Show, false, {FileSortType::Folder});
+    EXPECT_EQ(item->containingFolderName, QStringLiteral("inner"));
+
+    // A name that is not UTF-8: the listing hands its values over, and the record gets a usable name.
+    const QByteArray raw = QFile::encodeName(dir.mkdir(QStringLiteral("odd"))) + "/bad\xff\xfename";
+    FILE* f = std::fopen(raw.constData(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    DirectoryEnumerator enumerator(
+        dir.filePath(QStringLiteral("odd")), DirectoryEnumerator::Option::StatEntries);
+    const std::vector<DirectoryEntry> entries = enumerator.readAll();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(entries[0].attributes);
+    const QString name = entries[0].fileName();
+    const QString path = dir.filePath(QStringLiteral("odd/")) + name;
+    const FileResourceValues values = fileResourceValues(path, name, *entries[0].attributes, false);
+    FileItem::Options options;
+    options.resourceValues = &values;
+    options.settings = FilePreferences::Snapshot {};
+    const FileItemPtr odd = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+    EXPECT_TRUE(odd->fullFileName.startsWith(QStringLiteral("bad")));
+    // Reading it again by its (lossy) path fails cleanly.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(build(path)->fileName.isEmpty());
+    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+}
+
+TEST(FileItemInit, valuesHandedOverAreNotReadAgain)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("x.txt"), "12345");
+    FileResourceValues values = readFileResourceValues(path);
+    values.totalFileSize = 99;
+    FileItem::Options options;
+    options.resourceValues = &values;
+    options.settings = FilePreferences::Snapshot {};
+    EXPECT_EQ(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options)->fileSize(), 99);
+    EXPECT_EQ(fileFingerprint(QDateTime::fromSecsSinceEpoch(978307200 + 700000000, Qt::UTC), 52011),
+        QByteArray("m4739155233966391296s52011"));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "model/files/SortOrder.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileItemPtr named(const QString& name, bool folder = false)
+{
+    auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/tmp/sort/") + name));
+    item->fileName = name;
+    item->isDirectory = folder;
+    return item;
+}
+
+QStringList namesOf(const QList<FileItemPtr>& items)
+{
+    QStringList names;
+    for (const FileItemPtr& item : items)
+        names.append(item->fileName);
+    return names;
+}
+
+QStringList sorted(QList<FileItemPtr> items, const SortOptions& options)
+{
+    sortFileItems(items, options);
+    return namesOf(items);
+}
+
+TEST(SortOrder, namesCompareCaseInsensitivelyNumericallyAndDotNamesLast)
+{
+    EXPECT_FALSE(compareFileItems(*named("Readme"), *named("README"), SortOptions {}));
+    EXPECT_FALSE(compareFileItems(*named("README"), *named("Readme"), SortOptions {}));
+    const QList<FileItemPtr> items {
+        named(".hidden"), named("file10"), named("zeta"), named("file2"), named("alpha")};
+    EXPECT_EQ(sorted(items, {}), (QStringList {"alpha", "file2", "file10", "zeta", ".hidden"}));
+    SortOptions descending;
+    descending.ascending = false;
+    EXPECT_EQ(sorted(items, descending), (QStringList {".hidden", "zeta", "file10", "file2", "alpha"}));
+}
+
+TEST(SortOrder, foldersFirstHoldsInBothDirectionsAndWinsOverFoldersLast)
+{
+    TempDir dir;
+    dir.mkdir(QStringLiteral("realFolder"));
+    dir.write(QStringLiteral("realFile"));
+    auto linkItem = [&](const QString& name, const QString& target) {
+        const QString path = dir.symlink(target, name);
+        auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(path));
+        item->fileName = name;
+        item->isSymlink = true;
+        return item;
+    };
+    const QList<FileItemPtr> items {named("b-file"), named("a-folder", true),
+        linkItem("c-link-folder", dir.filePath("realFolder")),
+        linkItem("d-link-file", dir.filePath("realFile")), linkItem("e-broken", dir.filePath("nothing")),
+        named("z-folder", true)};
+    SortOptions options;
+    options.foldersFirst = true;
+    options.ascending = false;
+    EXPECT_EQ(sorted(items, options),
+        (QStringList {"z-folder", "c-link-folder", "a-folder", "e-broken", "d-link-file", "b-file"}));
+    options.foldersLast = true;
+    options.ascending = true;
+    EXPECT_EQ(sorted(items, options).first(), QStringLiteral("a-folder"));
+    options.foldersFirst = false;
+    EXPECT_EQ(sorted(items, options).last(), QStringLiteral("z-folder"));
+}
+
+TEST(SortOrder, datesByDayFallBackToNames)
+{
+    const QDate day(2024, 3, 5);
+    auto dated = [&](const QString& name, int hour) {
+        auto item = named(name);
+        item->contentModificationDate = QDateTime(day, QTime(hour, 0)).toUTC();
+        return item;
+    };
+    const QList<FileItemPtr> items {dated("b", 9), dated("a", 17), named("undated")};
+    SortOptions options;
+    options.sorting = FileSortType::DateModified;
+    EXPECT_EQ(sorted(items, options), (QStringList {"undated", "b", "a"}));
+    options.dateOnly = true;
+    EXPECT_EQ(sorted(items, options), (QStringList {"undated", "a", "b"}));
+}
+
+TEST(SortOrder, tagsSortByTheirNamesCaseSensitively)
+{
+    auto tagged = [](const QString& name, const QStringList& tags) {
+        auto item = named(name);
+        item->setTags(tags);
+        return item;
+    };
+    const QList<FileItemPtr> items {tagged("x", {"red"}), tagged("y", {"Red\n6"}), named("none"),
+        tagged("b", {"A", "B"}), tagged("a", {"A", "B"}), tagged("c", {"B", "A"})};
+    SortOptions options;
+    options.sorting = FileSortType::Tags;
+    EXPECT_EQ(sorted(items, options), (QStringList {"none", "a", "b", "c", "y", "x"}));
+    EXPECT_EQ(tagSortText({"\nx", "Red\n6", "Work"}), QStringLiteral("Red, Work"));
+}
+
+TEST(SortOrder, pixelCountsSaturateInsteadOfOverflowing)
+{
+    EXPECT_EQ(saturatedPixelCount(std::numeric_limits<qint64>::max(), 3), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(saturatedPixelCount(std::numeric_limits<qint64>::min(), 2), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(saturatedPixelCount(std::nullopt, 5), 0);
+    auto image = [](const QString& name, qint64 w, qint64 h) {
+        auto item = named(name);
+        item->imPixelWidth = w;
+        item->imPixelHeight = h;
+        return item;
+    };
+    const QList<FileItemPtr> items {
+        image("huge", std::numeric_limits<qint64>::max(), 4), image("small", 2, 2), named("text")};
+    SortOptions options;
+    options.sorting = FileSortType::PixelSize;
+    EXPECT_EQ(sorted(items, options), (QStringList {"text", "small", "huge"}));
+}
+
+TEST(SortOrder, folderKeyGroupsByParentNameThenPath)
+{
+    auto in = [](const QString& folder, const QString& parentName, const QString& name) {
+        auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(folder + u'/' + name));
+        item->fileName = name;
+        item->containingFolderName = parentName;
+        return item;
+    };
+    const QList<FileItemPtr> items {
+        in("/b/Docs", "Docs", "1"), in("/a/docs", "docs", "2"), in("/c/Apps", "Apps", "3")};
+    SortOptions options;
+    options.sorting = FileSortType::Folder;
+    EXPECT_EQ(sorted(items, options), (QStringList {"3", "2", "1"}));
+}
+
+TEST(SortOrder, unorderedKeysLeaveEveryPairUndecided)
+{
+    for (FileSortType key : {FileSortType::OriginalSize, FileSortType::CompressedSize, FileSortType::Other}) {
+        SortOptions options;
+        options.sorting = key;
+        options.foldersFirst = true;
+        EXPECT_FALSE(compareFileItems(*named("a", true), *named("b"), options));
+        EXPECT_FALSE(compareFileItems(*named("b"), *named("a", true), options));
+    }
+    // Sizes: a stable sort keeps equal sizes in name order.
+    auto sized = [](const QString& name, qint64 size) {
+        auto item = named(name);
+        item->setFileSize(size);
+        return item;
+    };
+    SortOptions bySize;
+    bySize.sorting = FileSortType::Size;
+    EXPECT_EQ(sorted({sized("b", 5), sized("c", -1), sized("a", 5)}, bySize), (QStringList {"c", "a", "b"}));
+}
+
+} // namespace

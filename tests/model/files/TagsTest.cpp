@@ -1,0 +1,176 @@
+#include "model/files/FileItem.h"
+#include "model/files/PropertyLists.h"
+#include "model/files/TagVocabulary.h"
+
+#include "platform/ExtendedAttributes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString lf = QStringLiteral("\n");
+
+QStringList storedTags(const QString& path)
+{
+    const std::optional<QByteArray> bytes = ExtendedAttributes::get(path, userTagsAttributeName);
+    return bytes ? PropertyLists::decodeStringArray(*bytes).value_or(QStringList {QStringLiteral("<bad>")})
+                 : QStringList {QStringLiteral("<missing>")};
+}
+
+FileItemPtr itemAt(const QString& path, bool symlink = false)
+{
+    auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(path));
+    item->isSymlink = symlink;
+    return item;
+}
+
+TEST(Tags, decodingRecognisesColoursOnceAndShowsUnknownColoursAsPlainTags)
+{
+    const DecodedTags decoded = TagVocabulary::decodeTagList({QStringLiteral("Red\n6"),
+        QStringLiteral("Project"), QStringLiteral("Rot\n6"), QStringLiteral("Work\n3")});
+    EXPECT_EQ(decoded.tags,
+        (QStringList {QStringLiteral("Red\n6"), QStringLiteral("Project"), QStringLiteral("Rot\n6"),
+            QStringLiteral("Work")}));
+    EXPECT_EQ(decoded.colorTagNumbers, QList<int> {6});
+    ASSERT_EQ(decoded.colorTags.size(), 1);
+    EXPECT_EQ(decoded.colorTags[0], TagVocabulary::labelColors()[6]);
+    EXPECT_EQ(TagVocabulary::decodeTagList({QStringLiteral("Rouge\n6")}).colorTagNumbers, QList<int> {6});
+}
+
+TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    const FileItemPtr item = itemAt(file);
+    item->setTags({QStringLiteral("kept")});
+    EXPECT_FALSE(item->readTags()); // nothing read: fields stay
+    EXPECT_EQ(item->tags(), QStringList {QStringLiteral("kept")});
+
+    for (const QByteArray& garbage : {QByteArray("bplist00\xff\xff\xff"), QByteArray("not a plist"),
+             PropertyLists::encodeInteger(3), QByteArray(1, '\0')}) {
+        ExtendedAttributes::set(file, userTagsAttributeName, garbage);
+        item->setTags({QStringLiteral("kept")});
+        EXPECT_FALSE(item->readTags());
+        EXPECT_TRUE(item->tags().isEmpty());
+        ExtendedAttributes::set(file, starRatingAttributeName, garbage);
+        item->starRating = 2;
+        item->readStarRating();
+        EXPECT_EQ(item->starRating, garbage == PropertyLists::encodeInteger(3) ? 3 : 0);
+    }
+
+    ExtendedAttributes::set(file, userTagsAttributeName,
+        PropertyLists::encodeStringArray({QStringLiteral("Red\n6"), QStringLiteral("Important")}));
+    EXPECT_TRUE(item->readTags());
+    EXPECT_EQ(item->colorTagNumbers(), QList<int> {6});
+
+    // An actualized record with a comment is not read again; one without is.
+    ExtendedAttributes::set(
+        file, finderCommentAttributeName, PropertyLists::encodeString(QStringLiteral("new")));
+    item->actualized = true;
+    item->finderComment = QStringLiteral("old");
+    EXPECT_FALSE(item->readFinderComment());
+    EXPECT_EQ(item->finderComment, QStringLiteral("old"));
+    item->finderComment.clear();
+    EXPECT_TRUE(item->readFinderComment());
+    EXPECT_EQ(item->finderComment, QStringLiteral("new"));
+}
+
+TEST(Tags, colourChangeKeepsPlainTagsAfterTheColours)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    ExtendedAttributes::set(file, userTagsAttributeName,
+        PropertyLists::encodeStringArray({QStringLiteral("Red\n6"), QStringLiteral("Work")}));
+    const FileItemPtr item = itemAt(file);
+    ASSERT_TRUE(item->readTags());
+    ASSERT_TRUE(item->setColorTagNumbers({2, 6}));
+    const QStringList expected {QStringLiteral("Green\n2"), QStringLiteral("Red\n6"), QStringLiteral("Work")};
+    EXPECT_EQ(storedTags(file), expected);
+    EXPECT_EQ(item->tags(), expected);
+    EXPECT_EQ(item->colorTagNumbers(), (QList<int> {2, 6}));
+    EXPECT_EQ(item->colorTags().size(), 2);
+
+    ASSERT_TRUE(item->setColorTagNumbers({}));
+    EXPECT_EQ(storedTags(file), QStringList {QStringLiteral("Work")});
+    ASSERT_TRUE(item->setTextTags({}));
+    EXPECT_EQ(storedTags(file), QStringList {}); // an empty list, not a removed attribute
+}
+
+TEST(Tags, textsTheDecoderDoesNotOwnAreWrittenBackExactly)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    const QStringList original {QStringLiteral("Rouge\n6"), QStringLiteral("Work\n3"),
+        QStringLiteral("Rot\n6"), QStringLiteral("Plain")};
+    ExtendedAttributes::set(file, userTagsAttributeName, PropertyLists::encodeStringArray(original));
+    const FileItemPtr item = itemAt(file);
+    ASSERT_TRUE(item->readTags());
+
+    // Adding a colour adds exactly that colour's text.
+    ASSERT_TRUE(item->setColorTagNumbers({6, 4}));
+    EXPECT_EQ(storedTags(file),
+        (QStringList {QStringLiteral("Rouge\n6"), QStringLiteral("Rot\n6"), QStringLiteral("Blue\n4"),
+            QStringLiteral("Work\n3"), QStringLiteral("Plain")}));
+    // Removing one plain tag keeps the user's coloured "Work" tag as it was.
+    ASSERT_TRUE(item->setTextTags({QStringLiteral("Work")}));
+    EXPECT_EQ(storedTags(file),
+        (QStringList {QStringLiteral("Rouge\n6"), QStringLiteral("Rot\n6"), QStringLiteral("Blue\n4"),
+            QStringLiteral("Work\n3")}));
+    EXPECT_TRUE(item->tags().contains(QStringLiteral("Work")));
+}
+
+TEST(Tags, encoderWritesColourTextsThenPlainTags)
+{
+    const QByteArray bytes
+        = userTagsAttributeData({4}, {QStringLiteral("A"), QStringLiteral("x\ny"), QStringLiteral("B")});
+    EXPECT_TRUE(bytes.startsWith("bplist00"));
+    EXPECT_EQ(PropertyLists::decodeStringArray(bytes),
+        (QStringList {QStringLiteral("Blue\n4"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST(Tags, starRatingIsWrittenAsAnIntegerAndRemovedAtZero)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    const FileItemPtr item = itemAt(file);
+    ASSERT_TRUE(item->setStarRating(3));
+    const std::optional<QByteArray> bytes = ExtendedAttributes::get(file, starRatingAttributeName);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(PropertyLists::decodeInteger(*bytes), 3);
+    ASSERT_TRUE(item->setStarRating(0));
+    EXPECT_FALSE(ExtendedAttributes::get(file, starRatingAttributeName));
+    EXPECT_EQ(item->starRating, 0);
+    // Removing a rating that is not there fails and keeps the field.
+    item->starRating = 2;
+    EXPECT_FALSE(item->setStarRating(0));
+    EXPECT_EQ(item->starRating, 2);
+}
+
+TEST(Tags, symbolicLinksAreWrittenThroughAndDevicesRefused)
+{
+    TempDir dir;
+    const QString target = dir.write(QStringLiteral("target.txt"));
+    const QString link = dir.symlink(target, QStringLiteral("link"));
+    const FileItemPtr item = itemAt(link, true);
+    ASSERT_TRUE(item->setTextTags({QStringLiteral("T")}));
+    EXPECT_EQ(storedTags(target), QStringList {QStringLiteral("T")});
+    EXPECT_FALSE(ExtendedAttributes::get(link, userTagsAttributeName, false));
+
+    const FileItemPtr device = itemAt(target);
+    device->isOnIDevice = true;
+    EXPECT_FALSE(device->setTextTags({QStringLiteral("X")}));
+    EXPECT_FALSE(device->setColorTagNumbers({1}));
+    EXPECT_FALSE(device->setStarRating(1));
+    EXPECT_EQ(storedTags(target), QStringList {QStringLiteral("T")});
+}
+
+TEST(Tags, aFailedWriteChangesNoField)
+{
+    const FileItemPtr item = itemAt(QStringLiteral("/nonexistent-folder/file"));
+    item->setTags({QStringLiteral("A")});
+    EXPECT_FALSE(item->setTextTags({QStringLiteral("B")}));
+    EXPECT_EQ(item->tags(), QStringList {QStringLiteral("A")});
+}
+
+} // namespace
