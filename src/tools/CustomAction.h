@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/prefs/JsonCoding.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+// One user-defined action of the context menus. Its body holds placeholders ({path}, {dir}, {stem},
+// ...) that are filled in when it runs.
+struct CustomAction
+{
+    enum class Kind { shell, appleScript };
+
+    QUuid id;
+    QString name;
+    Kind kind = Kind::shell;
+    QString body;
+    bool runOncePerFile = true;
+
+    friend bool operator==(const CustomAction&, const CustomAction&) = default;
+};
+
+template <> struct RawValueTable<CustomAction::Kind>
+{
+    static constexpr std::array<std::string_view, 2> names {"shell", "appleScript"};
+};
+
+template <> struct JsonCoder<CustomAction>
+{
+    static QJsonValue encode(const CustomAction& value);
+    static CustomAction decode(const QJsonValue& value);
+};
+
+// The default list of custom actions, built once per run (each action with a fresh identifier).
+const QList<CustomAction>& builtInCustomActions();
