@@ -55,7 +55,7 @@ Preferences& Preferences::shared()
 
 Preferences::Preferences(UserDefaults& storage)
     : m_storage(&storage)
-    , m_folderSorting(QStringLiteral("folderSorting"), {}, storage)
+    , m_folderSorting(QStringLiteral("folderSorting"), {}, storage, true)
     , m_calcFolderSizesVolumes(QStringLiteral("calcFolderSizesVolumes"), {}, storage)
     , m_preferredScheme(QStringLiteral("preferredScheme"), AppColorScheme::None, storage)
     , m_favoritesOrder(QStringLiteral("favoritesOrder"), std::nullopt, storage)

@@ -145,8 +145,10 @@ private:
 template <typename T> class UserDefaultsBackedEncodable
 {
 public:
-    UserDefaultsBackedEncodable(
-        const QString& key, T defaultValue, UserDefaults& storage = UserDefaults::standard())
+    // `lazily`: the stored text is decoded at the first read rather than now, for large values that
+    // would otherwise slow the start.
+    UserDefaultsBackedEncodable(const QString& key, T defaultValue,
+                                UserDefaults& storage = UserDefaults::standard(), bool lazily = false)
         : m_key(key)
         , m_storage(&storage)
         , m_proxy(std::move(defaultValue))
@@ -154,23 +156,23 @@ public:
         const QVariant stored = storage.object(key);
         if (!stored.isValid())
             return;
-        const auto text = UserDefaultsBackedDetail::storedJsonText(stored);
-        if (!text) {
+        m_pendingText = UserDefaultsBackedDetail::storedJsonText(stored);
+        if (!m_pendingText) {
             writeDiagnostic(
                 QStringLiteral("UserDefaultsBackedStructs decode: the value of \"%1\" is not JSON data")
                     .arg(key));
             return;
         }
-        try {
-            m_proxy = jsonDecode<T>(JsonCoding::fromText(*text));
-        } catch (const JsonDecodingError& error) {
-            writeDiagnostic(
-                QStringLiteral("UserDefaultsBackedStructs decode: ") + QString::fromUtf8(error.what()));
-        }
+        if (!lazily)
+            decodePending();
     }
 
     const QString& key() const { return m_key; }
-    const T& value() const { return m_proxy; }
+    const T& value() const
+    {
+        decodePending();
+        return m_proxy;
+    }
 
     bool setValue(T value)
     {
@@ -187,12 +189,29 @@ public:
                 QStringLiteral("UserDefaultsBackedStructs encode: the store refused \"%1\"").arg(m_key));
             return false;
         }
+        m_pendingText.reset();
         m_proxy = std::move(value);
         return true;
     }
 
 private:
+    void decodePending() const
+    {
+        if (!m_pendingText)
+            return;
+        const QByteArray text = std::move(*m_pendingText);
+        m_pendingText.reset();
+        try {
+            m_proxy = jsonDecode<T>(JsonCoding::fromText(text));
+        } catch (const JsonDecodingError& error) {
+            writeDiagnostic(
+                QStringLiteral("UserDefaultsBackedStructs decode: ") + QString::fromUtf8(error.what()));
+        }
+    }
+
     QString m_key;
     UserDefaults* m_storage;
-    T m_proxy;
+    mutable T m_proxy;
+    // Stored text not decoded yet.
+    mutable std::optional<QByteArray> m_pendingText;
 };
