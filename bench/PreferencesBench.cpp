@@ -45,7 +45,8 @@ qint64 readAll(const Preferences& p)
 #define ARVENZO_READ_BINDING(Type, name, setter, key, defaultValue) sum += qHash(p.name());
     ARVENZO_PREFERENCE_BINDINGS(ARVENZO_READ_BINDING)
 #undef ARVENZO_READ_BINDING
-    sum += p.folderSorting().size() + p.treeOrder().size() + p.history().size() + p.customActions().size();
+    // The remembered folder options are decoded at their first use, measured below.
+    sum += p.treeOrder().size() + p.history().size() + p.customActions().size();
     return sum;
 }
 
@@ -68,6 +69,16 @@ void BM_ReadAllSettingsAtStart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadAllSettingsAtStart)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeRememberedFolders(benchmark::State& state)
+{
+    UserDefaults store(settingsFile());
+    for (auto _ : state) {
+        Preferences prefs(store);
+        benchmark::DoNotOptimize(prefs.folderSorting().size());
+    }
+}
+BENCHMARK(BM_DecodeRememberedFolders)->Unit(benchmark::kMillisecond);
 
 void BM_WriteOneKey(benchmark::State& state)
 {
