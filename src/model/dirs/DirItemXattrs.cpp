@@ -1,0 +1,109 @@
+#include "model/dirs/DirItem.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/ExpandabilityProbes.h"
+#include "model/dirs/TagTables.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/SystemError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The colour number of a tag entry's name: the label names first, then the colour names in many
+// languages. The number after the line break is not consulted.
+std::optional<qint64> colorNumberOfTagName(const QString& tagName)
+{
+    const QStringList& labels = TagTables::localizedLabelNames();
+    for (qsizetype number = 0; number < labels.size(); ++number) {
+        if (labels.at(number).section(QLatin1Char('\n'), 0, 0) == tagName)
+            return number;
+    }
+    const auto& colorNames = TagTables::knownColorNames();
+    for (size_t number = 0; number < colorNames.size(); ++number) {
+        if (colorNames[number].contains(tagName))
+            return qint64(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> iconDescriptionFromJSON(const QUrl& url)
+{
+    QStringList names;
+    try {
+        names = ExtendedAttributes::list(urlPath(url));
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+    for (const QString& attribute : names) {
+        if (!attribute.contains(QLatin1String("com.apple.icon")))
+            continue;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = ExtendedAttributes::get(urlPath(url), attribute);
+        } catch (const SystemError&) {
+            continue;
+        }
+        if (!bytes)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+        if (!document.isObject())
+            continue;
+        const QJsonObject object = document.object();
+        bool allStrings = true;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            allStrings = allStrings && it.value().isString();
+        if (!allStrings)
+            continue;
+        if (object.contains(QLatin1String("sym")))
+            return object.value(QLatin1String("sym")).toString();
+        if (object.contains(QLatin1String("emoji")))
+            return object.value(QLatin1String("emoji")).toString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+DirItem::XattrValues readXattrValues(const QUrl& url, std::optional<qint64> labelNumber, bool wantsIcon)
+{
+    DirItem::XattrValues values;
+    values.labelNumber = labelNumber;
+    const QString path = urlPath(url);
+    if (!volumeIsResponsive(path))
+        return values;
+    if (wantsIcon) {
+        values.customIcon = iconDescriptionFromJSON(url);
+        values.isIconCustomized = values.customIcon.has_value();
+    }
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = ExtendedAttributes::get(path, TagTables::userTagsAttributeName);
+    } catch (const SystemError&) {
+        // No attributes on this volume, or the item went away: no tags.
+        return values;
+    }
+    if (!bytes)
+        return values;
+    values.tags = TagTables::decodeStringArray(*bytes).value_or(QStringList());
+    const QHash<QString, QColor>& colors = TagTables::tagColorByNumber();
+    for (const QString& entry : values.tags) {
+        const QStringList parts = entry.split(QLatin1Char('\n'));
+        if (parts.size() < 2)
+            continue;
+        const std::optional<qint64> number = colorNumberOfTagName(parts.first());
+        if (!number || values.colorTagNumbers.contains(*number))
+            continue;
+        const auto color = colors.find(QString::number(*number));
+        if (color == colors.end())
+            continue;
+        values.colorTags.append(*color);
+        values.colorTagNumbers.append(*number);
+    }
+    if (!values.colorTagNumbers.isEmpty() && !values.colorTagNumbers.contains(values.labelNumber.value_or(0)))
+        values.labelNumber = values.colorTagNumbers.last();
+    return values;
+}

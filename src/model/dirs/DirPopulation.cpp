@@ -1,0 +1,323 @@
+#include "model/dirs/DirPopulation.h"
+
+#include "archives/ArchiveFormat.h"
+#include "devices/IDeviceManager.h"
+#include "model/dirs/DirTree.h"
+#include "platform/DispatchQueue.h"
+#include "platform/SystemError.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Bounded populations take one of four places, first come first served.
+DispatchQueue& boundedPopulationQueue()
+{
+    static DispatchQueue queue(
+        QStringLiteral("com.quenlith.arvenzo.populate-bounded"), DispatchQueue::Kind::Concurrent, 4);
+    return queue;
+}
+
+DispatchQueue& populationQueue()
+{
+    static DispatchQueue queue(
+        QStringLiteral("com.quenlith.arvenzo.populate"), DispatchQueue::Kind::Concurrent, 4);
+    return queue;
+}
+
+QString orderName(const DirItem& node)
+{
+    return node.name ? node.name->toLower() : node.description();
+}
+
+// Position among the favourites, or -1 when the favourites order does not apply to the node.
+int favoritesPosition(const DirItem& node, const ChildOrderSettings& settings)
+{
+    if (!settings.favoritesFolder || !settings.reorderFavorites || !settings.favoritesOrder)
+        return -1;
+    const QString folder = urlPath(*settings.favoritesFolder);
+    const QString location = urlPath(node.originalUrl);
+    if (QFileInfo(location).path() != folder)
+        return -1;
+    const QList<QUrl>& order = *settings.favoritesOrder;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (urlPath(order.at(i)) == location)
+            return int(i);
+    }
+    return int(order.size());
+}
+
+bool isDeviceNameUsable(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+} // namespace
+
+bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& settings)
+{
+    const int ia = favoritesPosition(a, settings);
+    const int ib = favoritesPosition(b, settings);
+    if (ia >= 0 && ib >= 0 && ia != ib)
+        return ia < ib;
+    const bool da = a.description().startsWith(QLatin1Char('.'));
+    const bool db = b.description().startsWith(QLatin1Char('.'));
+    if (da != db)
+        return db;
+    return localizedStandardCollator().compare(orderName(a), orderName(b)) < 0;
+}
+
+void sortChildren(DirItemList& children, const ChildOrderSettings& settings)
+{
+    struct Keyed
+    {
+        int favorite;
+        bool dot;
+        QCollatorSortKey name;
+        DirItemPtr node;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(children.size());
+    for (DirItemPtr& node : children) {
+        const int favorite = favoritesPosition(*node, settings);
+        keyed.push_back({favorite < 0 ? INT_MAX : favorite, node->description().startsWith(QLatin1Char('.')),
+            localizedStandardCollator().sortKey(orderName(*node)), std::move(node)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.favorite != b.favorite)
+            return a.favorite < b.favorite;
+        if (a.dot != b.dot)
+            return b.dot;
+        return a.name.compare(b.name) < 0;
+    });
+    children.clear();
+    for (Keyed& entry : keyed)
+        children.push_back(std::move(entry.node));
+}
+
+size_t childInsertionIndex(
+    const DirItemList& children, const DirItem& node, const ChildOrderSettings& settings)
+{
+    qsizetype low = 0;
+    qsizetype high = qsizetype(children.size()) - 1;
+    while (low <= high) {
+        const qsizetype mid = (low + high) / 2;
+        if (childOrder(*children[size_t(mid)], node, settings))
+            low = mid + 1;
+        else if (childOrder(node, *children[size_t(mid)], settings))
+            high = mid - 1;
+        else
+            return size_t(mid);
+    }
+    return size_t(low);
+}
+
+DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool skipProbe)
+{
+    const QString prefix = entry.isResolved ? hashPrefix(entry.oldUrl) : parent->prefix;
+    const std::optional<QUrl> original = entry.isResolved ? std::optional<QUrl>(entry.oldUrl) : std::nullopt;
+    DirItemPtr child;
+    if (ArchiveFormats::fromUrl(entry.url)) {
+        child = DirItem::create({.path = urlPath(entry.url),
+            .prefix = prefix,
+            .parent = parent,
+            .isArchive = true,
+            .url = original,
+            .forceVisible = parent->forceVisible});
+    } else {
+        std::optional<QString> icon;
+        const std::optional<QUrl> favorites = favoritesFolderURL();
+        if (entry.isResolved && !(favorites && urlPath(parent->destinationUrl) == urlPath(*favorites)))
+            icon = QStringLiteral("arrowshape.turn.up.forward");
+        std::optional<DirItemList> children = DirItemList();
+        bool forbidden = false;
+        if (!skipProbe) {
+            const DirectoryProbe probe = boundedDirectoryListing(entry.url);
+            if (!probe.hasExpandableChild)
+                children.reset();
+            forbidden = probe.unreadable;
+        }
+        child = DirItem::create({.path = urlPath(entry.url),
+            .prefix = prefix,
+            .children = children,
+            .customIcon = icon,
+            .parent = parent,
+            .isApp = parent->isApp,
+            .isPackage = parent->isPackage,
+            .isForbidden = forbidden,
+            .url = original,
+            .forceVisible = parent->forceVisible});
+    }
+    child->fileID = entry.fileID;
+    return child;
+}
+
+std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const ChildOrderSettings& settings)
+{
+    if (!node->prefix.startsWith(QLatin1String("idevice-")) || !node->prefix.endsWith(QLatin1Char(':')))
+        return std::nullopt;
+    const QString udid = node->prefix.mid(8, node->prefix.size() - 9);
+    const ConnectedIDevicePtr device = IDeviceManager::shared().device(udid);
+    if (!device || !device->afc)
+        return std::nullopt;
+    const QString folder = node->path.isEmpty() ? QStringLiteral("/") : node->path;
+    const QStringList names = device->afc->readDirectory(folder);
+    DirItemList kept;
+    for (const QString& name : names) {
+        // A device names its own entries: one that would reach outside its folder is not taken.
+        if (!isDeviceNameUsable(name))
+            continue;
+        const QString childPath
+            = folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+        QMap<QString, QString> info;
+        try {
+            info = device->afc->fileInfo(childPath);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (info.value(QStringLiteral("st_ifmt")) != QLatin1String("S_IFDIR"))
+            continue;
+        DirItemPtr child = DirItem::create({.path = childPath,
+            .prefix = node->prefix,
+            .name = name,
+            .children = DirItemList(),
+            .parent = node});
+        const QUrl url(QStringLiteral("idevice://") + udid + childPath);
+        if (url.isValid()) {
+            child->destinationUrl = url;
+            child->originalUrl = url;
+        }
+        kept.push_back(child);
+    }
+    if (kept.empty())
+        return std::nullopt;
+    sortChildren(kept, settings);
+    return kept;
+}
+
+std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrderSettings& settings)
+{
+    if (node->isArchive || node->isSearchNode)
+        return std::nullopt;
+    if (node->prefix.startsWith(QLatin1String("idevice-")))
+        return populateDeviceChildren(node, settings);
+    if (node->nodeType == QLatin1String("searches")) {
+        const QDir folder(urlPath(node->destinationUrl));
+        if (!folder.exists())
+            return std::nullopt;
+        QStringList files;
+        for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (QFileInfo(file).suffix() == QLatin1String("savedSearch"))
+                files << file;
+        }
+        const QCollator& collator = localizedStandardCollator();
+        std::sort(files.begin(), files.end(),
+            [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        DirItemList searches;
+        for (const QString& file : files) {
+            searches.push_back(DirItem::create({.path = folder.filePath(file),
+                .prefix = QStringLiteral("searches:"),
+                .name = QFileInfo(file).completeBaseName(),
+                .parent = node,
+                .isSearchNode = true}));
+        }
+        return searches;
+    }
+
+    const std::vector<URLResolution> entries = resolveURL(node->destinationUrl);
+    if (entries.empty())
+        return std::nullopt;
+    const QString folderPath = urlPath(node->destinationUrl);
+    // Remote and cloud folders are offered as expandable without opening each child.
+    const bool skipProbe = isOnNamedVolume(folderPath) || folderPath.contains(QLatin1String("/Nextcloud-"));
+    DirItemList result;
+    result.reserve(entries.size());
+    QMap<QString, QUrl> newPrefixes;
+    for (const URLResolution& entry : entries) {
+        DirItemPtr child = makeChild(entry, node, skipProbe);
+        if (child->isDocumentContainer) {
+            child->prefix = hashPrefix(child->destinationUrl);
+            child->clearIdentity();
+            newPrefixes.insert(child->prefix, child->destinationUrl);
+        }
+        if (entry.isResolved)
+            newPrefixes.insert(hashPrefix(entry.oldUrl), entry.url);
+        result.push_back(std::move(child));
+    }
+    sortChildren(result, settings);
+    if (!newPrefixes.isEmpty()) {
+        DispatchQueue::main().async([newPrefixes] {
+            DirTree& tree = DirTree::shared();
+            for (auto it = newPrefixes.begin(); it != newPrefixes.end(); ++it)
+                tree.prefixes.insert(it.key(), it.value());
+        });
+    }
+    return result;
+}
+
+void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
+{
+    if (node->populated || node->isUnmounted) {
+        if (node->isPopulating())
+            node->setIsPopulating(false);
+        return;
+    }
+    const DirItemPtr parent = node->parentNode();
+    const std::optional<QString> parentKey
+        = bounded && parent ? std::optional<QString>(parent->key()) : std::nullopt;
+    const ChildOrderSettings settings = ChildOrderSettings::current();
+    DispatchQueue& queue = bounded ? boundedPopulationQueue() : populationQueue();
+    queue.async([node, reload, parentKey, settings] {
+        if (parentKey) {
+            bool expanded = false;
+            DispatchQueue::main().sync([&] {
+                for (const auto& view : DirTree::shared().pruneOutlineViews())
+                    expanded = expanded || view->expandedItemIds().contains(*parentKey);
+            });
+            if (!expanded) {
+                DispatchQueue::main().async([node] { node->setIsPopulating(false); });
+                return;
+            }
+        }
+        std::optional<DirItemList> children;
+        try {
+            children = loadChildren(node, settings);
+        } catch (const std::exception&) {
+            // The folder went away or is refused: the node stays unlisted and may be asked again.
+            DispatchQueue::main().async([node, reload] {
+                if (node->isPopulating())
+                    node->setIsPopulating(false);
+                if (reload)
+                    reloadInTrees(node);
+            });
+            return;
+        }
+        DispatchQueue::main().async([node, reload, children = std::move(children)]() mutable {
+            applyChildren(node, std::move(children));
+            if (reload)
+                reloadInTrees(node);
+        });
+    });
+}
+
+void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children)
+{
+    node->children = std::move(children);
+    node->populated = true;
+    node->setIsPopulating(false);
+    for (const auto& view : DirTree::shared().pruneOutlineViews())
+        view->reloadItem(node, true);
+}
+
+void reloadInTrees(const DirItemPtr& node)
+{
+    if (node->isPopulating())
+        return;
+    for (const auto& view : DirTree::shared().pruneOutlineViews())
+        view->reloadItem(node, true);
+}

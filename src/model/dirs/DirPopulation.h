@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/TreeSettings.h"
+
+#include <optional>
+
+// Lists the children of a node. Blocking: background threads only. Creates nodes (their parent is
+// `node`) but changes no node that is in the tree. Throws when the folder or device cannot be listed.
+std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrderSettings& settings);
+// One listing entry as a child node. Blocking.
+DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool skipProbe);
+// The folders of a device folder node, through the device's file service. Blocking; throws.
+std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const ChildOrderSettings& settings);
+
+// The child order: whether `a` stands before `b`. Favourites in the user's order, names beginning
+// with "." last, then names compared case-insensitively with numbers by value. Any thread.
+bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& settings);
+// Sorts siblings by the child order, computing each node's keys once.
+void sortChildren(DirItemList& children, const ChildOrderSettings& settings);
+// Where `node` goes in `children` (already in child order), found by binary search.
+size_t childInsertionIndex(
+    const DirItemList& children, const DirItem& node, const ChildOrderSettings& settings);
+
+// Starts the background population of a node whose `isPopulating` the caller has set. Bounded
+// populations (the rows the sidebars draw) run at most four at a time and are dropped when their
+// parent was collapsed meanwhile. Main thread.
+void populateChildren(const DirItemPtr& node, bool reload, bool bounded);
+// Main-thread steps of a population.
+void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children);
+void reloadInTrees(const DirItemPtr& node);

@@ -1,0 +1,325 @@
+#include "model/dirs/DirSupport.h"
+
+#include "archives/ArchiveFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Volumes.h"
+
+#include <QCollator>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+QUrl fileURL(const QString& path, bool isDirectory)
+{
+    QString text = path;
+    if (isDirectory && !text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    return QUrl::fromLocalFile(text);
+}
+
+QString urlPath(const QUrl& url)
+{
+    QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    if (path.size() >= 2 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString lastPathComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed == QLatin1String("/"))
+        return QStringLiteral("/");
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+QString standardizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QString clean = QDir::cleanPath(path);
+    return clean;
+}
+
+bool pathIsAtOrBelow(const QString& path, const QString& root)
+{
+    if (root.isEmpty())
+        return false;
+    if (path == root)
+        return true;
+    if (root.endsWith(QLatin1Char('/')))
+        return path.startsWith(root);
+    return path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+}
+
+const QCollator& localizedStandardCollator()
+{
+    thread_local const QCollator collator = [] {
+        // The C locale sorts by code point and ignores numeric mode: fall back to English rules.
+        const QLocale system;
+        QCollator made(
+            system.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : system);
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+QUuid stableUUIDForString(const QString& text)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        text.normalized(QString::NormalizationForm_C).toUtf8(), QCryptographicHash::Md5);
+    return QUuid::fromRfc4122(digest);
+}
+
+qint64 stableHash(const QUrl& url)
+{
+    quint64 h = 0;
+    for (const char32_t scalar : url.toString(QUrl::FullyEncoded).toUcs4())
+        h = h * 65599u + scalar;
+    return qint64(h);
+}
+
+std::optional<QString> volumeNameOfPath(const QString& path)
+{
+    if (auto root = Volumes::shared().namedVolumeRoot(path))
+        return root;
+    static const QString cloudStorage = QStringLiteral("/Library/CloudStorage/");
+    const qsizetype at = path.indexOf(cloudStorage);
+    if (at < 0)
+        return std::nullopt;
+    const QString rest = path.mid(at + cloudStorage.size());
+    const QString first = rest.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    if (first.isEmpty())
+        return std::nullopt;
+    return path.left(at + cloudStorage.size()) + first;
+}
+
+std::optional<QUrl> remountURLForMount(const MountEntry& mount)
+{
+    const QString type = mount.fileSystemType;
+    const QString source = mount.source;
+    if (type == QLatin1String("cifs") || type == QLatin1String("smb3") || type == QLatin1String("smbfs")) {
+        QString rest = source;
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        return QUrl(QStringLiteral("smb://") + rest);
+    }
+    if (type.startsWith(QLatin1String("nfs"))) {
+        const qsizetype colon = source.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            return QUrl(QStringLiteral("nfs://") + source.left(colon) + source.mid(colon + 1));
+    }
+    if (type == QLatin1String("davfs") || type == QLatin1String("fuse.davfs")) {
+        const QUrl url(source);
+        if (url.isValid() && !url.host().isEmpty())
+            return url;
+    }
+    if (type == QLatin1String("fuse.sshfs")) {
+        QString rest = source;
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            return QUrl(
+                QStringLiteral("sftp://") + rest.left(colon) + QLatin1Char('/') + rest.mid(colon + 1));
+    }
+    return std::nullopt;
+}
+
+bool isOnNamedVolume(const QString& path)
+{
+    return Volumes::shared().namedVolumeRoot(path).has_value();
+}
+
+namespace {
+
+std::mutex failedProbesMutex;
+std::map<QString, std::chrono::steady_clock::time_point> failedProbes;
+constexpr auto probeTimeout = std::chrono::milliseconds(2000);
+constexpr auto probeQuarantine = std::chrono::seconds(120);
+
+} // namespace
+
+bool runWithDeadline(std::function<void()> work, int timeoutMs)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, work = std::move(work)] {
+        work();
+        std::lock_guard lock(shared->mutex);
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    return shared->done.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; });
+}
+
+bool volumeIsResponsive(const QString& path)
+{
+    const std::optional<QString> root = volumeNameOfPath(path);
+    if (!root)
+        return true;
+    {
+        std::lock_guard lock(failedProbesMutex);
+        const auto found = failedProbes.find(*root);
+        if (found != failedProbes.end() && std::chrono::steady_clock::now() - found->second < probeQuarantine)
+            return false;
+    }
+    const QByteArray encoded = QFile::encodeName(*root);
+    const bool answered
+        = runWithDeadline([encoded] { ::access(encoded.constData(), F_OK); }, int(probeTimeout.count()));
+    std::lock_guard lock(failedProbesMutex);
+    if (answered)
+        failedProbes.erase(*root);
+    else
+        failedProbes[*root] = std::chrono::steady_clock::now();
+    return answered;
+}
+
+namespace {
+
+std::mutex favoritesMutex;
+std::optional<QUrl> favoritesFolder;
+
+// A name that does not come back to the same bytes cannot be opened again through a QString path.
+bool nameRoundTrips(const QByteArray& name, QString& decoded)
+{
+    decoded = QFile::decodeName(name);
+    return QFile::encodeName(decoded) == name;
+}
+
+bool isArchiveName(const QString& name)
+{
+    return ArchiveFormats::fromFileName(name).has_value();
+}
+
+} // namespace
+
+std::optional<QUrl> favoritesFolderURL()
+{
+    std::lock_guard lock(favoritesMutex);
+    return favoritesFolder;
+}
+
+void setFavoritesFolderURL(const std::optional<QUrl>& url)
+{
+    std::lock_guard lock(favoritesMutex);
+    favoritesFolder = url;
+}
+
+std::vector<URLResolution> resolveURL(const QUrl& folder)
+{
+    std::vector<URLResolution> result;
+    if (!folder.isLocalFile())
+        return result;
+    const QString folderPath = urlPath(folder);
+    const QString base = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    DirectoryEnumerator enumerator(folderPath);
+    for (;;) {
+        std::vector<DirectoryEntry> batch = enumerator.nextBatch();
+        if (batch.empty())
+            break;
+        for (const DirectoryEntry& entry : batch) {
+            QString name;
+            if (!nameRoundTrips(entry.name, name))
+                continue;
+            const QString path = base + name;
+            switch (entry.type) {
+            case DirectoryEntryType::Directory:
+                result.push_back({fileURL(path, true), fileURL(path, true), false, entry.inode});
+                break;
+            case DirectoryEntryType::Regular:
+                if (isArchiveName(name))
+                    result.push_back({fileURL(path, false), fileURL(path, false), false, entry.inode});
+                break;
+            case DirectoryEntryType::SymbolicLink: {
+                // A link counts by its target; a dangling link or a loop is left out.
+                try {
+                    const FileAttributes target = statAttributesAt(enumerator.fd(), entry.name, true);
+                    const QString targetPath = standardizedPath(QFileInfo(path).canonicalFilePath());
+                    if (targetPath.isEmpty())
+                        break;
+                    if (target.isDirectory())
+                        result.push_back(
+                            {fileURL(targetPath, true), fileURL(path, true), true, target.inode});
+                    else if (target.isRegularFile() && isArchiveName(lastPathComponent(targetPath)))
+                        result.push_back(
+                            {fileURL(targetPath, false), fileURL(path, false), true, target.inode});
+                } catch (const SystemError&) { }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+DirectoryProbe boundedDirectoryListing(const QUrl& folder)
+{
+    if (!folder.isLocalFile())
+        return {};
+    const QString folderPath = urlPath(folder);
+    std::vector<QByteArray> links;
+    try {
+        DirectoryEnumerator enumerator(folderPath);
+        for (;;) {
+            std::vector<DirectoryEntry> batch = enumerator.nextBatch();
+            if (batch.empty())
+                break;
+            for (const DirectoryEntry& entry : batch) {
+                if (entry.type == DirectoryEntryType::Directory)
+                    return {true, false};
+                if (entry.type == DirectoryEntryType::Regular && isArchiveName(QFile::decodeName(entry.name)))
+                    return {true, false};
+                if (entry.type == DirectoryEntryType::SymbolicLink)
+                    links.push_back(entry.name);
+            }
+        }
+    } catch (const SystemError&) {
+        return {false, true};
+    }
+    const QString base = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    for (const QByteArray& link : links) {
+        const QString path = base + QFile::decodeName(link);
+        if (!volumeIsResponsive(path))
+            continue;
+        auto answer = std::make_shared<std::optional<FileAttributes>>();
+        const bool inTime = runWithDeadline(
+            [answer, path] {
+                try {
+                    *answer = statAttributes(path, true);
+                } catch (const SystemError&) { }
+            },
+            int(probeTimeout.count()));
+        if (!inTime || !*answer)
+            continue;
+        if ((*answer)->isDirectory())
+            return {true, false};
+        if ((*answer)->isRegularFile()
+            && isArchiveName(lastPathComponent(QFileInfo(path).canonicalFilePath())))
+            return {true, false};
+    }
+    return {};
+}

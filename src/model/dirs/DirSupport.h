@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Small path and identity helpers of the sidebar tree. Any thread.
+
+// A file URL; folders end in "/" so that folder URLs compare equal however they were made.
+QUrl fileURL(const QString& path, bool isDirectory);
+// A URL's path without one trailing "/" (when it has two characters or more).
+QString urlPath(const QUrl& url);
+// Last path component of a URL or path ("" for "/").
+QString lastPathComponent(const QString& path);
+// A path with ".", ".." and doubled "/" resolved, no trailing "/" (symbolic links are not resolved).
+QString standardizedPath(const QString& path);
+// `path` equals `root` or lies below it as a whole component.
+bool pathIsAtOrBelow(const QString& path, const QString& root);
+
+class QCollator;
+// The localized standard comparison: case-insensitive, digit runs by value. A collator per thread.
+const QCollator& localizedStandardCollator();
+
+// The stable UUID of a text: the MD5 of its precomposed form.
+QUuid stableUUIDForString(const QString& text);
+// h = h * 65599 + scalar over the Unicode scalars of the URL's text, wrapping.
+qint64 stableHash(const QUrl& url);
+
+// The root of the named volume (a mount point other than "/" that is no pseudo file system) that holds
+// `path`, or the cloud-storage folder holding it.
+std::optional<QString> volumeNameOfPath(const QString& path);
+struct MountEntry;
+// The share URL a network mount would be mounted again with, when its source tells one.
+std::optional<QUrl> remountURLForMount(const MountEntry& mount);
+
+// The path lies on a named volume (the Linux form of a path below "/Volumes/").
+bool isOnNamedVolume(const QString& path);
+// Whether the volume holding `path` answers: waits at most 2 s for a probe thread; a root whose probe
+// failed is refused for 120 s without a new probe. Never call it on the main thread.
+bool volumeIsResponsive(const QString& path);
+
+// The application's favourites folder, set at start; empty until then. Any thread.
+std::optional<QUrl> favoritesFolderURL();
+void setFavoritesFolderURL(const std::optional<QUrl>& url);
+
+// One listing entry that can become a sidebar child.
+struct URLResolution
+{
+    QUrl url;
+    QUrl oldUrl;
+    bool isResolved = false;
+    std::optional<quint64> fileID;
+};
+
+// The folders, archives and links to either in a folder, in listing order. Throws SystemError when
+// the folder cannot be opened. Blocking: background threads only.
+std::vector<URLResolution> resolveURL(const QUrl& folder);
+
+struct DirectoryProbe
+{
+    bool hasExpandableChild = false;
+    bool unreadable = false;
+};
+// Whether a folder has anything to expand, stopping at the first folder or archive. Blocking:
+// background threads only; link targets are looked at only on responsive volumes.
+DirectoryProbe boundedDirectoryListing(const QUrl& folder);
+
+// The symbol or emoji of the item's own icon attribute (JSON with "sym" or "emoji"). Blocking.
+std::optional<QString> iconDescriptionFromJSON(const QUrl& url);
+
+// Runs `work` on a new thread and waits at most `timeout` for it; false when it did not finish in
+// time (the thread is left to finish on its own).
+bool runWithDeadline(std::function<void()> work, int timeoutMs);

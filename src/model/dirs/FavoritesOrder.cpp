@@ -1,0 +1,63 @@
+#include "model/dirs/FavoritesOrder.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/TreeSettings.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+std::optional<qsizetype> favoritesOrderIndex(const QUrl& url)
+{
+    const std::optional<QList<QUrl>> order = TreeSettings::favoritesOrder();
+    if (!order)
+        return std::nullopt;
+    const QString path = urlPath(url).normalized(QString::NormalizationForm_C);
+    for (qsizetype i = 0; i < order->size(); ++i) {
+        if (urlPath(order->at(i)).normalized(QString::NormalizationForm_C) == path)
+            return i;
+    }
+    return std::nullopt;
+}
+
+QList<QUrl> rebuildFavoritesOrder(const QList<QUrl>& visible)
+{
+    QSet<QString> shown;
+    for (const QUrl& url : visible)
+        shown.insert(urlPath(url).normalized(QString::NormalizationForm_C));
+    QList<QUrl> unanchored;
+    QHash<QString, QList<QUrl>> groups;
+    std::optional<QString> anchor;
+    for (const QUrl& entry : TreeSettings::favoritesOrder().value_or(QList<QUrl>())) {
+        const QString path = urlPath(entry).normalized(QString::NormalizationForm_C);
+        if (shown.contains(path)) {
+            anchor = path;
+            continue;
+        }
+        if (anchor)
+            groups[*anchor].append(entry);
+        else
+            unanchored.append(entry);
+    }
+    QList<QUrl> result = unanchored;
+    for (const QUrl& url : visible) {
+        result.append(fileURL(urlPath(url), true));
+        result.append(groups.value(urlPath(url).normalized(QString::NormalizationForm_C)));
+    }
+    return result;
+}
+
+void followRenamedFavorite(const QUrl& oldUrl, const QUrl& newUrl)
+{
+    const std::optional<QUrl> folder = favoritesFolderURL();
+    if (!folder)
+        return;
+    if (QFileInfo(urlPath(oldUrl)).path() != urlPath(*folder))
+        return;
+    const std::optional<qsizetype> index = favoritesOrderIndex(oldUrl);
+    if (!index)
+        return;
+    QList<QUrl> order = *TreeSettings::favoritesOrder();
+    order[*index] = fileURL(urlPath(newUrl), true);
+    TreeSettings::setFavoritesOrder(order);
+}

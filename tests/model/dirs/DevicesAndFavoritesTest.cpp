@@ -1,0 +1,120 @@
+#include "DirTreeFixture.h"
+
+#include "devices/IDeviceManager.h"
+#include "model/dirs/FavoritesOrder.h"
+#include "platform/NotificationCenter.h"
+
+using DeviceNodesTest = DirTreeFixture;
+
+namespace {
+
+void post(const QString& name, const QVariantMap& info)
+{
+    NotificationCenter::defaultCenter().post(name, info);
+}
+
+std::vector<DirItemPtr> deviceRoots(const QString& udid)
+{
+    std::vector<DirItemPtr> roots;
+    for (const DirItemPtr& node : DirTree::shared().allData) {
+        if (node->prefix == "idevice-" + udid + ":")
+            roots.push_back(node);
+    }
+    return roots;
+}
+
+QList<QUrl> urls(std::initializer_list<const char*> paths)
+{
+    QList<QUrl> result;
+    for (const char* path : paths)
+        result << fileURL(QString::fromLatin1(path), true);
+    return result;
+}
+
+} // namespace
+
+TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
+{
+    post("IDeviceAwaitingTrust", {{"udid", "U1"}});
+    post("IDeviceAwaitingTrust", {{"udid", "U1"}});
+    auto roots = deviceRoots("U1");
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_TRUE(roots[0]->isUnmounted);
+    EXPECT_FALSE(roots[0]->children.has_value());
+
+    auto device
+        = std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", "iPad13,1", nullptr});
+    post("IDeviceConnected", {{"device", QVariant::fromValue(device)}});
+    roots = deviceRoots("U1");
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(*roots[0]->name, QString("Al's iPad"));
+    EXPECT_EQ(roots[0]->customIcon, QString("ipad"));
+    EXPECT_TRUE(roots[0]->isExternal);
+    EXPECT_EQ(roots[0]->destinationUrl, QUrl("idevice://U1/"));
+    // Placed at the section's place of the stored order: after home, before nothing else here.
+    EXPECT_EQ(DirTree::shared().allData.back(), roots[0]);
+
+    // A connected device is not disturbed by a late trust request.
+    post("IDeviceAwaitingTrust", {{"udid", "U1"}});
+    EXPECT_EQ(deviceRoots("U1")[0], roots[0]);
+}
+
+TEST_F(DeviceNodesTest, pairingFailuresRelabelOrRemoveAndCoalesce)
+{
+    post("IDeviceAwaitingTrust", {{"udid", "U2"}});
+    view->calls.clear();
+    post("IDevicePairingFailed", {{"udid", "U2"}, {"reason", "retriesExhausted"}});
+    post("IDevicePairingFailed", {{"udid", "U2"}, {"reason", "other"}});
+    post("IDevicePairingFailed", {{"udid", "U2"}});
+    EXPECT_EQ(*deviceRoots("U2")[0]->name, QString("Reconnect to pair"));
+    spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(view->count("refresh(true)"), 1);
+
+    post("IDevicePairingFailed", {{"udid", "U2"}, {"reason", "userDenied"}});
+    EXPECT_TRUE(deviceRoots("U2").empty());
+
+    spinEventLoop(std::chrono::milliseconds(20));
+    view->calls.clear();
+    post("IDeviceDisconnected", {{"udid", "nobody"}});
+    post("IDevicePairingFailed", {{"udid", 5}});
+    spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_TRUE(view->calls.isEmpty());
+}
+
+TEST_F(DeviceNodesTest, disconnectRemovesOnlyParentlessRoots)
+{
+    post("IDeviceAwaitingTrust", {{"udid", "U3"}});
+    const DirItemPtr stray
+        = DirItem::create({.prefix = "idevice-U3:", .parent = DirTree::shared().allData[0]});
+    DirTree::shared().allData.push_back(stray);
+    view->calls.clear();
+    post("IDeviceDisconnected", {{"udid", "U3"}});
+    EXPECT_EQ(deviceRoots("U3"), std::vector<DirItemPtr> {stray});
+    EXPECT_EQ(view->count("refresh(true)"), 1);
+}
+
+using FavoritesOrderTest = DirTreeFixture;
+
+TEST_F(FavoritesOrderTest, rebuildKeepsHiddenEntriesBehindTheirAnchor)
+{
+    EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/B", "/f/A"}));
+    EXPECT_EQ(favoritesOrderIndex(QUrl::fromLocalFile("/f/A")), std::nullopt);
+
+    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/h1", "/f/B", "/f/h2"}));
+    EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/B", "/f/h2", "/f/A", "/f/h1"}));
+    TreeSettings::setFavoritesOrder(urls({"/f/h0", "/f/A", "/f/B"}));
+    EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/h0", "/f/B", "/f/A"}));
+    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/B", "/f/A"}));
+    EXPECT_EQ(favoritesOrderIndex(QUrl::fromLocalFile("/f/A")), 0);
+}
+
+TEST_F(FavoritesOrderTest, renameFollowsOnlyFavouritesInTheFolder)
+{
+    setFavoritesFolderURL(fileURL("/f", true));
+    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/B", "/elsewhere/C"}));
+    followRenamedFavorite(QUrl::fromLocalFile("/f/B"), QUrl::fromLocalFile("/f/Bee"));
+    EXPECT_EQ(*TreeSettings::favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
+    followRenamedFavorite(QUrl::fromLocalFile("/elsewhere/C"), QUrl::fromLocalFile("/elsewhere/D"));
+    followRenamedFavorite(QUrl::fromLocalFile("/f/Z"), QUrl::fromLocalFile("/f/Y"));
+    EXPECT_EQ(*TreeSettings::favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
+}

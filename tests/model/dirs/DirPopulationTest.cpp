@@ -1,0 +1,209 @@
+#include "DirTreeFixture.h"
+
+#include "devices/IDeviceManager.h"
+#include "model/dirs/DirPopulation.h"
+
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+using DirPopulationTest = DirTreeFixture;
+
+namespace {
+
+QStringList childNames(const DirItemPtr& node)
+{
+    QStringList result;
+    if (node->children) {
+        for (const DirItemPtr& child : *node->children)
+            result << child->originalName;
+    }
+    return result;
+}
+
+// The file service of a device that is not on this machine: a fixed table of folders.
+class TableFileService : public DeviceFileService
+{
+public:
+    QMap<QString, QStringList> folders;
+    QStringList readDirectory(const QString& path) override
+    {
+        if (!folders.contains(path))
+            throw std::runtime_error("no such folder");
+        return QStringList({".", ".."}) + folders.value(path);
+    }
+    QMap<QString, QString> fileInfo(const QString& path) override
+    {
+        return {{"st_ifmt", folders.contains(path) ? "S_IFDIR" : "S_IFREG"}};
+    }
+};
+
+} // namespace
+
+TEST_F(DirPopulationTest, childrenAreFoldersArchivesAndLinksInChildOrder)
+{
+    temp.mkdir("Work/photos 10");
+    temp.mkdir("Work/photos 9");
+    temp.mkdir("Work/.cache");
+    temp.mkdir("Work/Alpha/inner");
+    temp.write("Work/notes.txt");
+    temp.write("Work/bundle.zip");
+    const QString target = temp.mkdir("Elsewhere");
+    temp.symlink(target, "Work/shortcut");
+    temp.symlink(temp.filePath("Work/loop"), "Work/loop");
+    const DirItemPtr node = folderNode(temp.filePath("Work"));
+
+    const std::optional<DirItemList> children = loadChildren(node, ChildOrderSettings::current());
+    ASSERT_TRUE(children);
+    node->children = children;
+    EXPECT_EQ(childNames(node),
+        QStringList({"Alpha", "bundle.zip", "photos 9", "photos 10", "shortcut", ".cache"}));
+
+    const DirItemPtr link = (*children)[4];
+    EXPECT_EQ(link->path, target);
+    EXPECT_EQ(link->prefix, hashPrefix(fileURL(temp.filePath("Work/shortcut"), true)));
+    EXPECT_EQ(link->customIcon, QString("arrowshape.turn.up.forward"));
+    EXPECT_EQ(link->originalUrl, fileURL(temp.filePath("Work/shortcut"), true));
+    // Alpha has something to expand, photos 9 has not.
+    EXPECT_TRUE((*children)[0]->children.has_value());
+    EXPECT_FALSE((*children)[2]->children.has_value());
+    EXPECT_TRUE((*children)[1]->isArchive);
+    EXPECT_FALSE((*children)[1]->children.has_value());
+    EXPECT_TRUE(waitUntil([&] { return DirTree::shared().prefixes.contains(link->prefix); }));
+}
+
+TEST_F(DirPopulationTest, archivesSearchesAndEmptyFoldersHaveNoChildren)
+{
+    const DirItemPtr archive = DirItem::create({.path = temp.mkdir("fake.zip"), .prefix = "home:"});
+    EXPECT_FALSE(loadChildren(archive, ChildOrderSettings::current()).has_value());
+    const DirItemPtr plain = folderNode(temp.mkdir("plain"));
+    temp.write("plain/readme.txt");
+    EXPECT_FALSE(loadChildren(plain, ChildOrderSettings::current()).has_value());
+
+    const QString searches = temp.mkdir("Library/Saved Searches");
+    const DirItemPtr searchRoot
+        = DirItem::create({.path = searches, .prefix = "searches:", .nodeType = "searches"});
+    const auto none = loadChildren(searchRoot, ChildOrderSettings::current());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    temp.write("Library/Saved Searches/b 10.savedSearch");
+    temp.write("Library/Saved Searches/b 9.savedSearch");
+    temp.write("Library/Saved Searches/other.txt");
+    const auto found = loadChildren(searchRoot, ChildOrderSettings::current());
+    ASSERT_TRUE(found && found->size() == 2);
+    EXPECT_EQ(*(*found)[0]->name, QString("b 9"));
+    EXPECT_TRUE((*found)[0]->isSearchNode);
+}
+
+TEST_F(DirPopulationTest, favouritesFollowTheUsersOrderAndCarryNoLinkSymbol)
+{
+    const QString favourites = temp.mkdir("Favorites");
+    const QString a = temp.mkdir("targets/A");
+    const QString b = temp.mkdir("targets/B");
+    const QString c = temp.mkdir("targets/C");
+    temp.symlink(a, "Favorites/A");
+    temp.symlink(b, "Favorites/B");
+    temp.symlink(c, "Favorites/C");
+    setFavoritesFolderURL(fileURL(favourites, true));
+    TreeSettings::setReorderFavorites(true);
+    TreeSettings::setFavoritesOrder(
+        QList<QUrl> {fileURL(favourites + "/C", true), fileURL(favourites + "/A", true)});
+
+    const DirItemPtr root
+        = DirItem::create({.path = favourites, .prefix = "favorites:", .nodeType = "favorites"});
+    root->children = loadChildren(root, ChildOrderSettings::current());
+    EXPECT_EQ(childNames(root), QStringList({"C", "A", "B"}));
+    EXPECT_EQ((*root->children)[0]->customIcon, std::nullopt);
+}
+
+TEST_F(DirPopulationTest, populationAppliesOnceAndReloadsTheSidebars)
+{
+    temp.mkdir("Work/One");
+    temp.mkdir("Empty");
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    tree.populateNode(tree.allData, home->key(), false, false, false);
+    ASSERT_TRUE(waitForIdle(home));
+    EXPECT_TRUE(home->populated);
+    EXPECT_EQ(childNames(home), QStringList({"Empty", "Work"}));
+    EXPECT_TRUE(view->calls.contains("reloadItem(" + home->key() + ",children)"));
+
+    const DirItemPtr empty = (*home->children)[0];
+    tree.populateNode(tree.allData, empty->key(), false, false, false);
+    ASSERT_TRUE(waitForIdle(empty));
+    EXPECT_TRUE(empty->populated);
+    EXPECT_FALSE(empty->children.has_value());
+
+    // A vanished folder stays unlisted and can be asked again.
+    const DirItemPtr gone = folderNode(temp.filePath("Gone"), "home:", home);
+    home->children->push_back(gone);
+    tree.populateNode(tree.allData, gone->key(), false, true, false);
+    ASSERT_TRUE(waitForIdle(gone));
+    EXPECT_FALSE(gone->populated);
+}
+
+TEST_F(DirPopulationTest, boundedPopulationOfACollapsedParentListsNothing)
+{
+    temp.mkdir("Work/One");
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    const DirItemPtr work = folderNode(temp.filePath("Work"), "home:", home);
+    home->children = DirItemList {work};
+    tree.populateNode(tree.allData, work->key(), false, false, true);
+    ASSERT_TRUE(waitForIdle(work));
+    EXPECT_FALSE(work->populated);
+
+    view->expanded.insert(home->key());
+    tree.populateNode(tree.allData, work->key(), false, false, true);
+    ASSERT_TRUE(waitForIdle(work));
+    EXPECT_TRUE(work->populated);
+    EXPECT_EQ(childNames(work), QStringList({"One"}));
+}
+
+TEST_F(DirPopulationTest, populatingAPopulatedNodeOnlyClearsTheFlag)
+{
+    const DirItemPtr node = folderNode(temp.mkdir("x"));
+    node->populated = true;
+    node->setIsPopulating(true);
+    populateChildren(node, false, false);
+    EXPECT_FALSE(node->isPopulating());
+}
+
+TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefused)
+{
+    auto service = std::make_shared<TableFileService>();
+    service->folders = {{"/", {"DCIM", "Books", "a/b", QString("nul") + QChar(0) + "x", "file.jpg"}},
+        {"/DCIM", {}}, {"/Books", {}}, {"/a/b", {}}};
+    auto device
+        = std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", "iPhone15,2", service});
+    IDeviceManager::shared().queue().sync([&] { IDeviceManager::shared().devices["UDID1"] = device; });
+
+    const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
+    const auto children = loadChildren(root, ChildOrderSettings::current());
+    ASSERT_TRUE(children);
+    ASSERT_EQ(children->size(), 2u);
+    EXPECT_EQ((*children)[0]->path, QString("/Books"));
+    EXPECT_EQ((*children)[1]->destinationUrl, QUrl("idevice://UDID1/DCIM"));
+
+    const DirItemPtr books = (*children)[0];
+    EXPECT_FALSE(loadChildren(books, ChildOrderSettings::current()).has_value());
+    const DirItemPtr missing = DirItem::create({.path = "/Nope", .prefix = "idevice-UDID1:", .parent = root});
+    EXPECT_THROW(loadChildren(missing, ChildOrderSettings::current()), std::runtime_error);
+
+    IDeviceManager::shared().queue().sync([&] { IDeviceManager::shared().devices.clear(); });
+    EXPECT_FALSE(loadChildren(root, ChildOrderSettings::current()).has_value());
+}
+
+TEST_F(DirPopulationTest, unreadableAndNonUTF8EntriesKeepTheTreeCorrect)
+{
+    const QString folder = temp.mkdir("odd");
+    // A name that is not UTF-8 cannot be reopened through a text path: it is left out.
+    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    temp.mkdir("odd/good");
+    const DirItemPtr node = folderNode(folder);
+    node->children = loadChildren(node, ChildOrderSettings::current());
+    EXPECT_EQ(childNames(node), QStringList({"good"}));
+
+    EXPECT_TRUE(boundedDirectoryListing(QUrl::fromLocalFile(temp.write("not-a-folder"))).unreadable);
+}

@@ -1,0 +1,180 @@
+#include "DirTreeFixture.h"
+
+using DirTreeTest = DirTreeFixture;
+
+namespace {
+
+DirItemPtr root(const QString& nodeType, const QString& name, const QString& path)
+{
+    return DirItem::create(
+        {.path = path, .prefix = hashPrefix(QUrl::fromLocalFile(path)), .name = name, .nodeType = nodeType});
+}
+
+QStringList names(const DirItemList& nodes)
+{
+    QStringList result;
+    for (const DirItemPtr& node : nodes)
+        result << node->description();
+    return result;
+}
+
+} // namespace
+
+TEST_F(DirTreeTest, creationMakesTheHomeRootOverTheHomeSetting)
+{
+    DirTree& tree = DirTree::shared();
+    ASSERT_EQ(tree.allData.size(), 1u);
+    EXPECT_EQ(tree.allData[0]->key(), "home:" + temp.path());
+    EXPECT_EQ(tree.allData[0]->nodeType, QString("home"));
+    EXPECT_EQ(tree.prefixes.value("home:"), tree.homeDir);
+    EXPECT_EQ(urlPath(tree.homeDir), temp.path());
+
+    TreeSettings::setHomePath(QString());
+    DirTree::resetShared();
+    EXPECT_EQ(DirTree::shared().homeDir, DirTree::shared().userDir);
+}
+
+TEST_F(DirTreeTest, rebuildOrdersSectionsThenNames)
+{
+    DirTree& tree = DirTree::shared();
+    tree.allData.push_back(root("ed", "Disk 10", "/mnt/d10"));
+    tree.allData.push_back(root("nd", "Server", "/mnt/s"));
+    tree.allData.push_back(root("ed", "Disk 2", "/mnt/d2"));
+    tree.rebuild({"ed", "home"});
+    EXPECT_EQ(names(tree.allData), QStringList({"Disk 2", "Disk 10", "Home", "Server"}));
+    EXPECT_EQ(view->count("reloadKeepingSelection"), 1);
+    spinEventLoop(std::chrono::milliseconds(10));
+    EXPECT_EQ(view->count("refresh(false)"), 1);
+
+    // The same order again: the sidebars get the roots but no complete reload.
+    view->calls.clear();
+    tree.rebuild({"ed", "home"});
+    spinEventLoop(std::chrono::milliseconds(10));
+    EXPECT_EQ(view->count("reloadKeepingSelection"), 1);
+    EXPECT_EQ(view->count("refresh(false)"), 0);
+}
+
+TEST_F(DirTreeTest, hiddenSectionsAreNotMatched)
+{
+    DirTree& tree = DirTree::shared();
+    EXPECT_EQ(tree.matchRootSections(tree.allData, temp.path()).size(), 1u);
+    TreeSettings::setShowHome(false);
+    EXPECT_TRUE(tree.matchRootSections(tree.allData, temp.path()).empty());
+}
+
+TEST_F(DirTreeTest, listingRequestsSkipNodesThatAreBusyForbiddenOrListed)
+{
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    home->isForbidden = true;
+    tree.repopulateNode(tree.allData, home->key(), true);
+    EXPECT_FALSE(home->isPopulating());
+
+    home->isForbidden = false;
+    home->populated = true;
+    tree.populateNode(tree.allData, home->key(), false, false, false);
+    EXPECT_FALSE(home->isPopulating());
+    // Asked with force, a listed node is taken (its rows refresh) and the population returns at once.
+    tree.populateNode(tree.allData, home->key(), true, false, false);
+    EXPECT_FALSE(home->isPopulating());
+    spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(view->count("updateDisclosure"), 2);
+}
+
+TEST_F(DirTreeTest, coalescedRefreshFoldsCalls)
+{
+    DirTree& tree = DirTree::shared();
+    tree.coalescedRefresh();
+    tree.coalescedRefresh();
+    tree.coalescedRefresh();
+    spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(view->count("refresh(true)"), 1);
+    EXPECT_FALSE(tree.pendingIDeviceTreeUpdate);
+}
+
+TEST_F(DirTreeTest, removeShareRootsTakesPlaceholdersAndTheMountedRoot)
+{
+    DirTree& tree = DirTree::shared();
+    const QUrl share("smb://server/share");
+    const DirItemPtr placeholder
+        = DirItem::create({.path = share.toString(), .prefix = hashPrefix(share), .nodeType = "nd"});
+    placeholder->isUnmounted = true;
+    const DirItemPtr mounted = root("nd", "share", "/mnt/share");
+    mounted->remountUrl = share;
+    tree.allData.push_back(placeholder);
+    tree.allData.push_back(mounted);
+    tree.prefixes.insert(hashPrefix(share), share);
+    tree.prefixes.insert(hashPrefix(mounted->destinationUrl), mounted->destinationUrl);
+
+    tree.removeShareRoots(share);
+    EXPECT_TRUE(waitUntil([&] { return !tree.reconnectablesScanInFlight; }));
+    EXPECT_EQ(tree.allData.size(), 1u);
+    EXPECT_FALSE(tree.prefixes.contains(hashPrefix(share)));
+    EXPECT_FALSE(tree.prefixes.contains(hashPrefix(mounted->destinationUrl)));
+    EXPECT_EQ(view->count("refresh(true)"), 1);
+
+    view->calls.clear();
+    tree.removeShareRoots(QUrl("smb://other/x"));
+    EXPECT_TRUE(view->calls.isEmpty());
+}
+
+TEST_F(DirTreeTest, forgetHashPrefixKeepsPlainFoldersAndTheDriveItself)
+{
+    DirTree& tree = DirTree::shared();
+    const QString plain = temp.mkdir("plain");
+    const QString drive = temp.mkdir("Library/Mobile Documents/com~apple~CloudDocs/Documents");
+    const QString app = temp.mkdir("Library/Mobile Documents/iCloud~x~y/Documents");
+    for (const QString& path : {plain, drive, app})
+        tree.prefixes.insert(hashPrefix(QUrl::fromLocalFile(path)), QUrl::fromLocalFile(path));
+    const QString link = temp.symlink(plain, "link");
+    tree.prefixes.insert(hashPrefix(QUrl::fromLocalFile(link)), QUrl::fromLocalFile(plain));
+
+    for (const QString& path : {plain, drive, app, link})
+        tree.forgetHashPrefix(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(tree.prefixes.contains(hashPrefix(QUrl::fromLocalFile(plain))));
+    EXPECT_TRUE(tree.prefixes.contains(hashPrefix(QUrl::fromLocalFile(drive))));
+    EXPECT_FALSE(tree.prefixes.contains(hashPrefix(QUrl::fromLocalFile(app))));
+    EXPECT_FALSE(tree.prefixes.contains(hashPrefix(QUrl::fromLocalFile(link))));
+}
+
+TEST_F(DirTreeTest, handOverChainsSurviveCommasAndReadTheOldForm)
+{
+    const QStringList keys = {"home:/home/al", "home:/home/al/a,b", "home:/home/al/a,b/c"};
+    const QString stored = encodeDirIdChain(keys);
+    EXPECT_EQ(decodeDirIdChain(stored), keys);
+    EXPECT_EQ(decodeDirIdChain("home:/x,home:/x/y"), QStringList({"home:/x", "home:/x/y"}));
+    EXPECT_TRUE(decodeDirIdChain(QString()).isEmpty());
+}
+
+TEST_F(DirTreeTest, sectionRootsAndTagNodes)
+{
+    DirTree& tree = DirTree::shared();
+    setFavoritesFolderURL(fileURL(temp.mkdir("Favorites"), true));
+    tree.addSectionRoots();
+    EXPECT_TRUE(tree.populated);
+    QStringList types;
+    for (const DirItemPtr& node : tree.allData)
+        types << node->nodeType;
+    EXPECT_EQ(types,
+        QStringList({"home", "icloud", "cs", "favorites", "recent", "tags", "ratings", "searches", "trash"}));
+
+    const DirItemPtr tags = findDirItem(tree.allData, stableUUIDForString("tags:"));
+    ASSERT_TRUE(tags && tags->children);
+    ASSERT_EQ(tags->children->size(), 7u);
+    EXPECT_EQ(tags->children->front()->tagNumber, 6);
+    EXPECT_EQ(tags->children->back()->tagNumber, 1);
+    EXPECT_EQ(tags->children->front()->key(), QString("tag6:"));
+
+    const DirItemPtr ratings = findDirItem(tree.allData, stableUUIDForString("ratings:"));
+    ASSERT_TRUE(ratings && ratings->children);
+    EXPECT_EQ(*(*ratings->children)[1]->name, QString::fromUtf8("★★☆☆☆"));
+
+    TagTables::textTags() = {"Work"};
+    tree.rebuildTagNodes();
+    ASSERT_EQ(tags->children->size(), 8u);
+    EXPECT_EQ(tags->children->back()->key(), QString("tag-Work:"));
+    EXPECT_EQ(*tags->children->back()->name, QString(QChar(0x25CF)) + QChar(0x2002) + "Work");
+    TagTables::textTags().clear();
+    spinEventLoop(std::chrono::milliseconds(10));
+    EXPECT_EQ(view->count("refresh(false)"), 1);
+}
