@@ -162,11 +162,11 @@ std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const 
     if (!node->prefix.startsWith(QLatin1String("idevice-")) || !node->prefix.endsWith(QLatin1Char(':')))
         return std::nullopt;
     const QString udid = node->prefix.mid(8, node->prefix.size() - 9);
-    const ConnectedIDevicePtr device = IDeviceManager::shared().device(udid);
+    const std::shared_ptr<ConnectedIDevice> device = IDeviceManager::shared().device(udid);
     if (!device || !device->afc)
         return std::nullopt;
     const QString folder = node->path.isEmpty() ? QStringLiteral("/") : node->path;
-    const QStringList names = device->afc->readDirectory(folder);
+    const QStringList names = device->afc->contentsOfDirectory(folder);
     DirItemList kept;
     for (const QString& name : names) {
         // A device names its own entries: one that would reach outside its folder is not taken.
@@ -174,7 +174,7 @@ std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const 
             continue;
         const QString childPath
             = folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
-        QMap<QString, QString> info;
+        AfcAttributes info;
         try {
             info = device->afc->fileInfo(childPath);
         } catch (const std::exception&) {

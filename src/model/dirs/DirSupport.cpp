@@ -80,21 +80,6 @@ const QCollator& localizedStandardCollator()
     return collator;
 }
 
-QUuid stableUUIDForString(const QString& text)
-{
-    const QByteArray digest = QCryptographicHash::hash(
-        text.normalized(QString::NormalizationForm_C).toUtf8(), QCryptographicHash::Md5);
-    return QUuid::fromRfc4122(digest);
-}
-
-qint64 stableHash(const QUrl& url)
-{
-    quint64 h = 0;
-    for (const char32_t scalar : url.toString(QUrl::FullyEncoded).toUcs4())
-        h = h * 65599u + scalar;
-    return qint64(h);
-}
-
 std::optional<QString> volumeNameOfPath(const QString& path)
 {
     if (auto root = Volumes::shared().namedVolumeRoot(path))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/utilities/StableHash.h"
+
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -25,10 +27,6 @@ class QCollator;
 // The localized standard comparison: case-insensitive, digit runs by value. A collator per thread.
 const QCollator& localizedStandardCollator();
 
-// The stable UUID of a text: the MD5 of its precomposed form.
-QUuid stableUUIDForString(const QString& text);
-// h = h * 65599 + scalar over the Unicode scalars of the URL's text, wrapping.
-qint64 stableHash(const QUrl& url);
 
 // The root of the named volume (a mount point other than "/" that is no pseudo file system) that holds
 // `path`, or the cloud-storage folder holding it.

@@ -1,6 +1,8 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirPopulation.h"
+#include "model/dirs/MonitorServices.h"
+#include "model/dirs/PathResolution.h"
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/Repopulation.h"
 #include "model/dirs/TreeSettings.h"
@@ -63,6 +65,51 @@ DirTree::DirTree()
     prefixes.insert(QStringLiteral("home:"), homeDir);
     registerObservers();
     allData = {makeSectionRoot(QStringLiteral("home"))};
+    installMonitorServices();
+}
+
+void DirTree::installMonitorServices()
+{
+    // The change monitoring re-lists drawn nodes through these; they always reach the shared tree.
+    MonitorServices& services = MonitorServices::shared();
+    services.repopulateNode = [](const QString& key) {
+        DirTree& tree = DirTree::shared();
+        tree.repopulateNode(tree.allData, key, true);
+    };
+    services.requestRepopulation = [](const QString& key) {
+        DirTree& tree = DirTree::shared();
+        DirItemList roots = tree.allData;
+        requestRepopulation(roots, key);
+    };
+    services.deviceNodeKeys = [](const QUrl& url) {
+        QStringList keys;
+        std::function<void(const DirItemList&)> walk = [&](const DirItemList& nodes) {
+            for (const DirItemPtr& node : nodes) {
+                if (node->destinationUrl.scheme() == url.scheme()
+                    && node->destinationUrl.host().compare(url.host(), Qt::CaseInsensitive) == 0
+                    && normalisedPath(node->destinationUrl) == normalisedPath(url))
+                    keys << node->key();
+                if (node->children)
+                    walk(*node->children);
+            }
+        };
+        walk(DirTree::shared().allData);
+        return keys;
+    };
+    services.expandedItemIds = [] {
+        QStringList keys;
+        QSet<QString> seen;
+        for (const auto& view : DirTree::shared().pruneOutlineViews()) {
+            for (const QString& key : view->expandedItemIds()) {
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    keys << key;
+                }
+            }
+        }
+        return keys;
+    };
+    services.volumeIsResponsive = [](const QString& path) { return volumeIsResponsive(path); };
 }
 
 DirTree::~DirTree()

@@ -112,6 +112,7 @@ signals:
 private:
     DirTree();
     void registerObservers();
+    void installMonitorServices();
     void armDayTimer();
     bool searchNode(DirItemList& items, const QString& id, bool populate, bool force, bool reload,
         bool bounded, bool restore);
@@ -129,6 +130,9 @@ QStringList decodeDirIdChain(const QString& text);
 // Whether a network mount's server is gone: a stat that fails at once with ETIMEDOUT or ENOTCONN.
 // A stat still hanging after the timeout does not count. Blocks at most `timeoutMs`; any thread.
 bool isDeadMount(const QString& path, int timeoutMs = 2000);
+
+// The symbol of a device kind from its model identifier ("iPad13,1" → "ipad").
+QString deviceSymbolName(const QString& productType);
 
 // The first node below `items` (depth first) whose id is `id`.
 DirItemPtr findDirItem(const DirItemList& items, const QUuid& id);

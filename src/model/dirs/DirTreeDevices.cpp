@@ -19,6 +19,23 @@ bool belongsTo(const DirItemPtr& node, const QString& idString)
     return node->prefix == idString && !node->parentNode();
 }
 
+} // namespace
+
+QString deviceSymbolName(const QString& productType)
+{
+    if (productType.startsWith(QLatin1String("iPad")))
+        return QStringLiteral("ipad");
+    if (productType.startsWith(QLatin1String("iPod")))
+        return QStringLiteral("ipodtouch");
+    if (productType.startsWith(QLatin1String("Watch")))
+        return QStringLiteral("applewatch");
+    if (productType.startsWith(QLatin1String("AppleTV")))
+        return QStringLiteral("appletv");
+    return QStringLiteral("iphone");
+}
+
+namespace {
+
 QString reconnectText()
 {
     return QCoreApplication::translate("Standalone", "Reconnect to pair");
@@ -48,16 +65,17 @@ DirItemPtr makeDeviceRoot(const QString& udid, const QString& name, std::optiona
 
 void DirTree::onIDeviceConnected(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(QStringLiteral("device"));
-    if (!value.canConvert<ConnectedIDevicePtr>())
+    // The manager announces the device by its UDID; the device itself is looked up on its queue.
+    const std::optional<QString> udid = udidOf(notification);
+    if (!udid)
         return;
-    const ConnectedIDevicePtr device = value.value<ConnectedIDevicePtr>();
+    const std::shared_ptr<ConnectedIDevice> device = IDeviceManager::shared().device(*udid);
     if (!device)
         return;
     const QString idString = deviceIdString(device->udid);
     std::erase_if(allData, [&](const DirItemPtr& node) { return belongsTo(node, idString); });
-    const DirItemPtr root = makeDeviceRoot(device->udid, device->displayName, DirItemList());
-    root->customIcon = device->symbolName();
+    const DirItemPtr root = makeDeviceRoot(device->udid, device->name, DirItemList());
+    root->customIcon = deviceSymbolName(QString());
     root->isExternal = true;
     const QUrl url(QStringLiteral("idevice://") + device->udid + QLatin1Char('/'));
     if (url.isValid())

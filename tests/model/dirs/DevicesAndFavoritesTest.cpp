@@ -42,13 +42,14 @@ TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
     EXPECT_TRUE(roots[0]->isUnmounted);
     EXPECT_FALSE(roots[0]->children.has_value());
 
-    auto device
-        = std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", "iPad13,1", nullptr});
-    post("IDeviceConnected", {{"device", QVariant::fromValue(device)}});
+    IDeviceManager::shared().deviceConnected(
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr}));
+    ASSERT_TRUE(waitUntil([] { return deviceRoots("U1").size() == 1 && !deviceRoots("U1")[0]->isUnmounted; }));
     roots = deviceRoots("U1");
-    ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(*roots[0]->name, QString("Al's iPad"));
-    EXPECT_EQ(roots[0]->customIcon, QString("ipad"));
+    EXPECT_EQ(roots[0]->customIcon, QString("iphone"));
+    EXPECT_EQ(deviceSymbolName("iPad13,1"), QString("ipad"));
+    EXPECT_EQ(deviceSymbolName("Watch6,1"), QString("applewatch"));
     EXPECT_TRUE(roots[0]->isExternal);
     EXPECT_EQ(roots[0]->destinationUrl, QUrl("idevice://U1/"));
     // Placed at the section's place of the stored order: after home, before nothing else here.
@@ -57,6 +58,8 @@ TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
     // A connected device is not disturbed by a late trust request.
     post("IDeviceAwaitingTrust", {{"udid", "U1"}});
     EXPECT_EQ(deviceRoots("U1")[0], roots[0]);
+    IDeviceManager::shared().deviceDisconnected("U1");
+    ASSERT_TRUE(waitUntil([] { return deviceRoots("U1").empty(); }));
 }
 
 TEST_F(DeviceNodesTest, pairingFailuresRelabelOrRemoveAndCoalesce)

@@ -22,17 +22,17 @@ QStringList childNames(const DirItemPtr& node)
 }
 
 // The file service of a device that is not on this machine: a fixed table of folders.
-class TableFileService : public DeviceFileService
+class TableFileService : public AfcClient
 {
 public:
     QMap<QString, QStringList> folders;
-    QStringList readDirectory(const QString& path) override
+    QStringList contentsOfDirectory(const QString& path) override
     {
         if (!folders.contains(path))
-            throw std::runtime_error("no such folder");
+            throw AfcError(AfcError::objectNotFound, "read", path);
         return QStringList({".", ".."}) + folders.value(path);
     }
-    QMap<QString, QString> fileInfo(const QString& path) override
+    AfcAttributes fileInfo(const QString& path) override
     {
         return {{"st_ifmt", folders.contains(path) ? "S_IFDIR" : "S_IFREG"}};
     }
@@ -174,9 +174,7 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
     auto service = std::make_shared<TableFileService>();
     service->folders = {{"/", {"DCIM", "Books", "a/b", QString("nul") + QChar(0) + "x", "file.jpg"}},
         {"/DCIM", {}}, {"/Books", {}}, {"/a/b", {}}};
-    auto device
-        = std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", "iPhone15,2", service});
-    IDeviceManager::shared().queue().sync([&] { IDeviceManager::shared().devices["UDID1"] = device; });
+    IDeviceManager::shared().deviceConnected(std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service}));
 
     const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
     const auto children = loadChildren(root, ChildOrderSettings::current());
@@ -188,9 +186,9 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
     const DirItemPtr books = (*children)[0];
     EXPECT_FALSE(loadChildren(books, ChildOrderSettings::current()).has_value());
     const DirItemPtr missing = DirItem::create({.path = "/Nope", .prefix = "idevice-UDID1:", .parent = root});
-    EXPECT_THROW(loadChildren(missing, ChildOrderSettings::current()), std::runtime_error);
+    EXPECT_THROW(loadChildren(missing, ChildOrderSettings::current()), AfcError);
 
-    IDeviceManager::shared().queue().sync([&] { IDeviceManager::shared().devices.clear(); });
+    IDeviceManager::shared().deviceDisconnected("UDID1");
     EXPECT_FALSE(loadChildren(root, ChildOrderSettings::current()).has_value());
 }
 
