@@ -31,43 +31,6 @@ std::optional<qint64> colorNumberOfTagName(const QString& tagName)
 
 } // namespace
 
-std::optional<QString> iconDescriptionFromJSON(const QUrl& url)
-{
-    QStringList names;
-    try {
-        names = ExtendedAttributes::list(urlPath(url));
-    } catch (const SystemError&) {
-        return std::nullopt;
-    }
-    for (const QString& attribute : names) {
-        if (!attribute.contains(QLatin1String("com.apple.icon")))
-            continue;
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = ExtendedAttributes::get(urlPath(url), attribute);
-        } catch (const SystemError&) {
-            continue;
-        }
-        if (!bytes)
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-        if (!document.isObject())
-            continue;
-        const QJsonObject object = document.object();
-        bool allStrings = true;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            allStrings = allStrings && it.value().isString();
-        if (!allStrings)
-            continue;
-        if (object.contains(QLatin1String("sym")))
-            return object.value(QLatin1String("sym")).toString();
-        if (object.contains(QLatin1String("emoji")))
-            return object.value(QLatin1String("emoji")).toString();
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 DirItem::XattrValues readXattrValues(const QUrl& url, std::optional<qint64> labelNumber, bool wantsIcon)
 {
     DirItem::XattrValues values;

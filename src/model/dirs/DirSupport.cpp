@@ -80,21 +80,6 @@ const QCollator& localizedStandardCollator()
     return collator;
 }
 
-std::optional<QString> volumeNameOfPath(const QString& path)
-{
-    if (auto root = Volumes::shared().namedVolumeRoot(path))
-        return root;
-    static const QString cloudStorage = QStringLiteral("/Library/CloudStorage/");
-    const qsizetype at = path.indexOf(cloudStorage);
-    if (at < 0)
-        return std::nullopt;
-    const QString rest = path.mid(at + cloudStorage.size());
-    const QString first = rest.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
-    if (first.isEmpty())
-        return std::nullopt;
-    return path.left(at + cloudStorage.size()) + first;
-}
-
 std::optional<QUrl> remountURLForMount(const MountEntry& mount)
 {
     const QString type = mount.fileSystemType;
@@ -130,15 +115,6 @@ bool isOnNamedVolume(const QString& path)
     return Volumes::shared().namedVolumeRoot(path).has_value();
 }
 
-namespace {
-
-std::mutex failedProbesMutex;
-std::map<QString, std::chrono::steady_clock::time_point> failedProbes;
-constexpr auto probeTimeout = std::chrono::milliseconds(2000);
-constexpr auto probeQuarantine = std::chrono::seconds(120);
-
-} // namespace
-
 bool runWithDeadline(std::function<void()> work, int timeoutMs)
 {
     struct Shared
@@ -157,28 +133,6 @@ bool runWithDeadline(std::function<void()> work, int timeoutMs)
     std::unique_lock lock(shared->mutex);
     return shared->done.wait_for(
         lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; });
-}
-
-bool volumeIsResponsive(const QString& path)
-{
-    const std::optional<QString> root = volumeNameOfPath(path);
-    if (!root)
-        return true;
-    {
-        std::lock_guard lock(failedProbesMutex);
-        const auto found = failedProbes.find(*root);
-        if (found != failedProbes.end() && std::chrono::steady_clock::now() - found->second < probeQuarantine)
-            return false;
-    }
-    const QByteArray encoded = QFile::encodeName(*root);
-    const bool answered
-        = runWithDeadline([encoded] { ::access(encoded.constData(), F_OK); }, int(probeTimeout.count()));
-    std::lock_guard lock(failedProbesMutex);
-    if (answered)
-        failedProbes.erase(*root);
-    else
-        failedProbes[*root] = std::chrono::steady_clock::now();
-    return answered;
 }
 
 namespace {
@@ -286,6 +240,8 @@ DirectoryProbe boundedDirectoryListing(const QUrl& folder)
         return {false, true};
     }
     const QString base = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    // A link whose target sits on a slow share must not hold the probe longer than a volume probe.
+    constexpr int linkStatTimeoutMs = 2000;
     for (const QByteArray& link : links) {
         const QString path = base + QFile::decodeName(link);
         if (!volumeIsResponsive(path))
@@ -297,7 +253,7 @@ DirectoryProbe boundedDirectoryListing(const QUrl& folder)
                     *answer = statAttributes(path, true);
                 } catch (const SystemError&) { }
             },
-            int(probeTimeout.count()));
+            linkStatTimeoutMs);
         if (!inTime || !*answer)
             continue;
         if ((*answer)->isDirectory())

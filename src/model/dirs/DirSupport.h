@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/utilities/StableHash.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 
 #include <QString>
 #include <QUrl>
@@ -27,20 +29,12 @@ class QCollator;
 // The localized standard comparison: case-insensitive, digit runs by value. A collator per thread.
 const QCollator& localizedStandardCollator();
 
-
-// The root of the named volume (a mount point other than "/" that is no pseudo file system) that holds
-// `path`, or the cloud-storage folder holding it.
-std::optional<QString> volumeNameOfPath(const QString& path);
 struct MountEntry;
 // The share URL a network mount would be mounted again with, when its source tells one.
 std::optional<QUrl> remountURLForMount(const MountEntry& mount);
 
 // The path lies on a named volume (the Linux form of a path below "/Volumes/").
 bool isOnNamedVolume(const QString& path);
-// Whether the volume holding `path` answers: waits at most 2 s for a probe thread; a root whose probe
-// failed is refused for 120 s without a new probe. Never call it on the main thread.
-bool volumeIsResponsive(const QString& path);
-
 // The application's favourites folder, set at start; empty until then. Any thread.
 std::optional<QUrl> favoritesFolderURL();
 void setFavoritesFolderURL(const std::optional<QUrl>& url);
@@ -66,9 +60,6 @@ struct DirectoryProbe
 // Whether a folder has anything to expand, stopping at the first folder or archive. Blocking:
 // background threads only; link targets are looked at only on responsive volumes.
 DirectoryProbe boundedDirectoryListing(const QUrl& folder);
-
-// The symbol or emoji of the item's own icon attribute (JSON with "sym" or "emoji"). Blocking.
-std::optional<QString> iconDescriptionFromJSON(const QUrl& url);
 
 // Runs `work` on a new thread and waits at most `timeout` for it; false when it did not finish in
 // time (the thread is left to finish on its own).

@@ -1,88 +1,22 @@
 #include "model/dirs/MonitorServices.h"
 
+#include "archives/ArchiveFormat.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
-
-#include <unistd.h>
-
 namespace {
 
-// Name-only archive test: the extensions the application opens as archives.
 bool defaultNamesArchive(const QUrl& url)
 {
-    static const QStringList suffixes = {
-        QStringLiteral(".zip"),
-        QStringLiteral(".7z"),
-        QStringLiteral(".xz"),
-        QStringLiteral(".tar"),
-        QStringLiteral(".rar"),
-        QStringLiteral(".gz"),
-        QStringLiteral(".bz2"),
-        QStringLiteral(".lz4"),
-        QStringLiteral(".zlib"),
-        QStringLiteral(".tgz"),
-        QStringLiteral(".tbz2"),
-        QStringLiteral(".txz"),
-        QStringLiteral(".7z.001"),
-    };
-    const QString name = normalisedPath(url).section(QLatin1Char('/'), -1).toLower();
-    for (const QString& suffix : suffixes) {
-        if (name.size() > suffix.size() && name.endsWith(suffix))
-            return true;
-    }
-    return false;
+    return ArchiveFormats::fromFileName(normalisedPath(url).section(QLatin1Char('/'), -1)).has_value();
 }
 
-// The volume probe: `access` on the named volume's root on a thread of its own, waited for at most
-// 2 s; a volume that missed the deadline is refused for 120 s without a new probe.
 bool defaultVolumeIsResponsive(const QString& path)
 {
-    using Clock = std::chrono::steady_clock;
-    static std::mutex failuresMutex;
-    static std::map<QString, Clock::time_point> failures;
-
-    const auto root = Volumes::namedVolumeRoot(path, Volumes::shared().mounts());
-    if (!root)
-        return true;
-    {
-        std::lock_guard lock(failuresMutex);
-        const auto found = failures.find(*root);
-        if (found != failures.end() && Clock::now() - found->second < std::chrono::seconds(120))
-            return false;
-    }
-    struct Probe
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-    };
-    auto probe = std::make_shared<Probe>();
-    std::thread([probe, target = root->toLocal8Bit()] {
-        ::access(target.constData(), F_OK);
-        std::lock_guard lock(probe->mutex);
-        probe->finished = true;
-        probe->done.notify_all();
-    }).detach();
-    bool answered = false;
-    {
-        std::unique_lock lock(probe->mutex);
-        answered = probe->done.wait_for(lock, std::chrono::seconds(2), [&] { return probe->finished; });
-    }
-    std::lock_guard lock(failuresMutex);
-    if (answered)
-        failures.erase(*root);
-    else
-        failures[*root] = Clock::now();
-    return answered;
+    return volumeIsResponsive(path);
 }
 
 std::optional<QString> defaultUserTrashPath()
