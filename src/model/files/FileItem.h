@@ -192,6 +192,14 @@ public:
     QImage statusBadgeImage(double pointSize, double gap) const;
     std::optional<QImage> gitStatusBadge(double pointSize, double gap) const;
 
+    // --- opening (main thread; ItemOpening.h) -------------------------------------------------------
+    // Opens the item with its default application; a pending cloud item first downloads. Returns at
+    // once; a failure reaches the user through the error reporting.
+    void open();
+    // The action of the cloud badge `sender` (a CloudButton or a CloudAttachmentCell): starts the
+    // download of a pending item and redraws the sender's badge.
+    void download(QObject* sender);
+
     // --- details -----------------------------------------------------------------------------------
     // Starts the count of a folder's entries, the editable-image test and the metadata reads in the
     // background. Main thread.

@@ -1,6 +1,7 @@
 #include "model/utilities/SmallDrawings.h"
 
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/SystemHelpers.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -78,16 +79,7 @@ QRectF imageContentBounds(const QImage& image)
 
 QWidget* findTabBarView(QWidget* view)
 {
-    if (!view)
-        return nullptr;
-    for (QObject* child : view->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget)
-            continue;
-        if (QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("TabBar")))
-            return widget;
-        if (QWidget* found = findTabBarView(widget))
-            return found;
-    }
-    return nullptr;
+    return findSubview(view, [](QWidget* widget) {
+        return QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("TabBar"));
+    });
 }

@@ -1,0 +1,278 @@
+#include "model/utilities/MergedListings.h"
+
+#include "model/files/FileResourceValues.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+#include "platform/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+namespace {
+
+QString standardizedPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean.size() > 1 && clean.endsWith(u'/') ? clean.chopped(1) : clean;
+}
+
+// The folder Home stands for (the setting "homePath", else the user's home folder).
+QString homeDir()
+{
+    const QString path = Preferences::shared().homePath();
+    return standardizedPath(path.isEmpty() ? QDir::homePath() : path);
+}
+
+const QString& userTrashPath()
+{
+    static const QString path = standardizedPath(Trash::homeTrashFilesPath());
+    return path;
+}
+
+const std::array<QString, 2>& iCloudTrashPaths()
+{
+    static const std::array<QString, 2> paths {
+        standardizedPath(homeDir() + QStringLiteral("/Library/Mobile Documents/.Trash")),
+        standardizedPath(homeDir() + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs/.Trash"))};
+    return paths;
+}
+
+const QString& cloudStorageRootPath()
+{
+    static const QString path = standardizedPath(QDir::homePath() + QStringLiteral("/Library/CloudStorage"));
+    return path;
+}
+
+// Set at launch; until then there is no private Trash to merge.
+std::optional<QString> privateTrashPath()
+{
+    const std::optional<QUrl> url = workingFolders().privateTrashFolderURL();
+    if (!url)
+        return std::nullopt;
+    return standardizedPath(url->toLocalFile());
+}
+
+bool isDirectory(const QString& path, bool followLinks = true)
+{
+    try {
+        return statAttributes(path, followLinks).isDirectory();
+    } catch (const SystemError&) {
+        return false;
+    }
+}
+
+bool exists(const QString& path)
+{
+    try {
+        statAttributes(path, false);
+        return true;
+    } catch (const SystemError&) {
+        return false;
+    }
+}
+
+// The system file browser's own switches: the desktop has none, so each keeps its default, off.
+bool systemBrowserFlag(const char* key)
+{
+    Q_UNUSED(key);
+    return false;
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder == u"/" ? folder + name : folder + u'/' + name;
+}
+
+QList<QUrl> shallowListing(const QString& folder, ListingOption options)
+{
+    DirectoryEnumerator enumerator(folder);
+    const std::vector<DirectoryEntry> entries = enumerator.readAll();
+    const bool skipHidden = options == ListingOption::SkipsHiddenFiles;
+    const QSet<QString> hiddenNames = skipHidden ? hiddenNamesOfFolder(folder) : QSet<QString>();
+    QList<QUrl> urls;
+    urls.reserve(qsizetype(entries.size()));
+    for (const DirectoryEntry& entry : entries) {
+        const QString name = entry.fileName();
+        if (skipHidden && (name.startsWith(u'.') || hiddenNames.contains(name)))
+            continue;
+        urls.append(QUrl::fromLocalFile(childPath(folder, name)));
+    }
+    return urls;
+}
+
+void appendListingOrSkip(QList<QUrl>& into, const QString& folder, ListingOption options)
+{
+    try {
+        into.append(shallowListing(folder, options));
+    } catch (const SystemError&) {
+        // A Trash that is gone or cannot be read is simply not merged.
+    }
+}
+
+bool isItemDirectlyIn(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    const QString prefix = folder + u'/';
+    return path.startsWith(prefix) && !path.mid(prefix.size()).contains(u'/');
+}
+
+} // namespace
+
+QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
+{
+    const QString path = standardizedPath(folder.toLocalFile());
+    QList<QUrl> list = shallowListing(path, options);
+
+    if (path == userTrashPath()) {
+        for (const QUrl& location : trashLocations())
+            appendListingOrSkip(list, location.toLocalFile(), options);
+        return list;
+    }
+
+    if (!Preferences::shared().containersInICloud())
+        return list;
+
+    if (path == u"/Applications") {
+        const QString utilities = QStringLiteral("/System/Applications/Utilities");
+        for (const QUrl& url : shallowListing(QStringLiteral("/System/Applications"), options)) {
+            if (url.toLocalFile() != utilities)
+                list.append(url);
+        }
+    } else if (path == u"/Applications/Utilities") {
+        list.append(shallowListing(QStringLiteral("/System/Applications/Utilities"), options));
+    }
+
+    const QString mobileDocuments = homeDir() + QStringLiteral("/Library/Mobile Documents");
+    const QString cloudDrive = mobileDocuments + QStringLiteral("/com~apple~CloudDocs");
+    if (path == cloudDrive) {
+        for (const QUrl& container : shallowListing(mobileDocuments, ListingOption::None)) {
+            const QString containerPath = container.toLocalFile();
+            if (containerPath == cloudDrive)
+                continue;
+            const QString documents = containerPath + QStringLiteral("/Documents");
+            if (isDirectory(documents))
+                list.append(QUrl::fromLocalFile(documents));
+        }
+        static const std::array<std::pair<const char*, const char*>, 2> finderFolders {
+            std::pair {"FXICloudDriveDesktop", "Desktop"}, std::pair {"FXICloudDriveDocuments", "Documents"}};
+        for (const auto& [key, name] : finderFolders) {
+            if (!systemBrowserFlag(key))
+                continue;
+            const QString home = homeDir() + u'/' + QLatin1String(name);
+            if (isDirectory(home) && !exists(path + u'/' + QLatin1String(name)))
+                list.append(QUrl::fromLocalFile(home));
+        }
+    }
+    return list;
+}
+
+QList<QUrl> trashLocations()
+{
+    QList<QUrl> locations;
+    if (const std::optional<QString> privateTrash = privateTrashPath();
+        privateTrash && isDirectory(*privateTrash))
+        locations.append(QUrl::fromLocalFile(*privateTrash));
+    for (const QString& path : iCloudTrashPaths()) {
+        if (isDirectory(path))
+            locations.append(QUrl::fromLocalFile(path));
+    }
+    try {
+        for (const QUrl& provider : shallowListing(cloudStorageRootPath(), ListingOption::None)) {
+            const QString trash = provider.toLocalFile() + QStringLiteral("/.Trash");
+            if (isDirectory(trash))
+                locations.append(QUrl::fromLocalFile(trash));
+        }
+    } catch (const SystemError&) {
+        // No cloud-storage providers.
+    }
+    // The other volumes' Trash folders; the home Trash is the folder being listed.
+    // The table is read here rather than through the shared watcher, which lives on the main thread.
+    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
+    QStringList tops;
+    const std::vector<MountEntry> mounts = mountInfo.open(QIODevice::ReadOnly)
+        ? Volumes::parseMountInfo(mountInfo.readAll())
+        : std::vector<MountEntry>();
+    for (const MountEntry& mount : mounts) {
+        if (!Volumes::isPseudoFileSystem(mount.fileSystemType)
+            && !Volumes::isNetworkFileSystem(mount.fileSystemType))
+            tops.append(mount.mountPoint);
+    }
+    tops.removeDuplicates();
+    const QString home = userTrashPath();
+    for (const QString& files : Trash::volumeTrashFilesPaths(tops)) {
+        if (standardizedPath(files) != home)
+            locations.append(QUrl::fromLocalFile(files));
+    }
+    return locations;
+}
+
+bool trashFolderPathMatch(const QString& path)
+{
+    if (const std::optional<QString> privateTrash = privateTrashPath();
+        privateTrash && isItemDirectlyIn(path, *privateTrash))
+        return true;
+    for (const QString& trash : iCloudTrashPaths()) {
+        if (isItemDirectlyIn(path, trash))
+            return true;
+    }
+    const QString providers = cloudStorageRootPath() + u'/';
+    if (path.startsWith(providers)) {
+        const QStringList pieces = path.mid(providers.size()).split(u'/', Qt::SkipEmptyParts);
+        if ((pieces.size() == 2 || pieces.size() == 3) && pieces.at(1) == u".Trash")
+            return true;
+    }
+    // A volume's Trash "files" folder or an item directly in it.
+    if (const std::optional<QString> trash = Trash::trashDirectoryOf(path)) {
+        const QString files = *trash + QStringLiteral("/files");
+        if (files != userTrashPath() && isItemDirectlyIn(path, files))
+            return true;
+    }
+    return false;
+}
+
+bool hasFullDiskAccess()
+{
+    return true;
+}
+
+bool ensureFullDiskAccessForTrash(std::function<void()> onDecline)
+{
+    const bool ok = hasFullDiskAccess();
+    if (!ok) {
+        QMetaObject::invokeMethod(
+            qApp, [onDecline = std::move(onDecline)] { showFullDiskAccessPrompt(onDecline); },
+            Qt::QueuedConnection);
+    }
+    return ok;
+}
+
+void showFullDiskAccessPrompt(std::function<void()> onDecline)
+{
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(QCoreApplication::translate("Standalone", "Full Disk Access required"));
+    alert.setInformativeText(QCoreApplication::translate("Standalone",
+        "Trash is only browsable when Arvenzo has Full Disk Access. Grant access in System Settings > "
+        "Privacy & Security > Full Disk Access."));
+    QPushButton* open = alert.addButton(
+        QCoreApplication::translate("Standalone", "Open System Settings"), QMessageBox::AcceptRole);
+    alert.addButton(QCoreApplication::translate("Localizable", "Cancel"), QMessageBox::RejectRole);
+    incrementModalAlertDepth();
+    alert.exec();
+    decrementModalAlertDepth();
+    // Linux has no privacy pane for this grant; the access is the user's own rights.
+    if (alert.clickedButton() == open)
+        return;
+    Preferences::shared().setShowTrash(false);
+    if (onDecline)
+        onDecline();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Places the user sees as one folder that are several on disk, and the Trash.
+//
+// The user's Trash is the home Trash's "files" folder ($XDG_DATA_HOME/Trash/files). Listing it also
+// lists the application's private Trash, the cloud-drive and cloud-storage Trash folders and this
+// user's Trash folders on the other mounted volumes.
+
+enum class ListingOption {
+    None = 0,
+    // Leaves out names starting with "." and names the folder's ".hidden" file lists.
+    SkipsHiddenFiles = 1,
+};
+
+// The folder's entries, then the entries of the folders merged into it: for the user's Trash every
+// folder of trashLocations(); with the setting "containersInICloud" on, "/System/Applications" into
+// "/Applications" (and its Utilities), and the container document folders plus the cloud Desktop
+// and Documents into the cloud drive folder. Not sorted. Throws SystemError when the folder itself
+// (or a merged application or container listing) cannot be read; a Trash that cannot be read is
+// skipped. Any thread.
+QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options = ListingOption::None);
+
+// The Trash folders merged into the user's Trash, which is not among them: the private Trash, the
+// cloud-drive Trash folders, each cloud-storage provider's ".Trash", and this user's Trash "files"
+// folders on the mounted volumes. Only those that exist as folders. Any thread.
+QList<QUrl> trashLocations();
+
+// Whether a standardized path is one of the merged Trash folders or an item directly in one. Any
+// thread.
+bool trashFolderPathMatch(const QString& path);
+
+// Linux has no privacy grant for the Trash: the user's own rights decide, so this is always true.
+bool hasFullDiskAccess();
+// Answers hasFullDiskAccess(); when it were false the prompt would be queued on the main thread.
+bool ensureFullDiskAccessForTrash(std::function<void()> onDecline = {});
+// The "Full Disk Access required" alert. Declining turns the sidebar's Trash section off and runs
+// `onDecline`. Main thread only.
+void showFullDiskAccessPrompt(std::function<void()> onDecline = {});

@@ -1,0 +1,294 @@
+#include "platform/Workspace.h"
+
+#include "platform/SystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+template <typename T> struct GObjectDeleter
+{
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct ErrorHolder
+{
+    GError* error = nullptr;
+    ~ErrorHolder()
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+
+[[noreturn]] void throwGError(const GError* error, const QString& path)
+{
+    if (!error)
+        throw SystemError(QStringLiteral("g-io-error-quark"), G_IO_ERROR_FAILED,
+            QStringLiteral("The launch failed."), path);
+    const QString domain = QString::fromUtf8(g_quark_to_string(error->domain));
+    throw SystemError(domain, error->code, QString::fromUtf8(error->message), path);
+}
+
+[[noreturn]] void throwLaunchFailure(const QString& description, const QString& path)
+{
+    throw SystemError(QStringLiteral("g-io-error-quark"), G_IO_ERROR_FAILED, description, path);
+}
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Collects what the launcher reports of the process it started.
+struct LaunchRecorder
+{
+    qint64 pid = 0;
+
+    static void launched(GAppLaunchContext*, GAppInfo*, GVariant* platformData, gpointer data)
+    {
+        auto* self = static_cast<LaunchRecorder*>(data);
+        gint32 pid = 0;
+        if (platformData && g_variant_lookup(platformData, "pid", "i", &pid))
+            self->pid = pid;
+    }
+};
+
+GObjectPtr<GAppLaunchContext> newLaunchContext(LaunchRecorder& recorder)
+{
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    g_signal_connect(context.get(), "launched", G_CALLBACK(&LaunchRecorder::launched), &recorder);
+    return context;
+}
+
+bool ownerMayExecute(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && (st.st_mode & S_IXUSR);
+}
+
+bool isDesktopEntryName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive);
+}
+
+bool isAppImageName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".AppImage"), Qt::CaseInsensitive);
+}
+
+GObjectPtr<GDesktopAppInfo> desktopEntry(const QString& path)
+{
+    return GObjectPtr<GDesktopAppInfo>(
+        g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+}
+
+Workspace::LaunchedApplication describe(GAppInfo* info, qint64 pid)
+{
+    Workspace::LaunchedApplication launched;
+    launched.desktopFileId = fromUtf8(g_app_info_get_id(info));
+    launched.displayName = fromUtf8(g_app_info_get_display_name(info));
+    launched.processIdentifier = pid;
+    return launched;
+}
+
+Workspace::LaunchedApplication launchDesktopEntry(const QString& entryPath, const QList<QUrl>& urls)
+{
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(entryPath);
+    if (!entry)
+        throwLaunchFailure(
+            QStringLiteral("“%1” is not an application.").arg(QFileInfo(entryPath).fileName()), entryPath);
+    std::vector<QByteArray> encoded;
+    encoded.reserve(size_t(urls.size()));
+    for (const QUrl& url : urls)
+        encoded.push_back(url.toEncoded());
+    GList* uris = nullptr;
+    for (const QByteArray& uri : encoded)
+        uris = g_list_append(uris, const_cast<char*>(uri.constData()));
+    LaunchRecorder recorder;
+    GObjectPtr<GAppLaunchContext> context = newLaunchContext(recorder);
+    ErrorHolder error;
+    const gboolean ok = g_app_info_launch_uris(G_APP_INFO(entry.get()), uris, context.get(), &error.error);
+    g_list_free(uris);
+    if (!ok)
+        throwGError(error.error, entryPath);
+    return describe(G_APP_INFO(entry.get()), recorder.pid);
+}
+
+Workspace::LaunchedApplication launchProgram(
+    const QString& program, const QList<QUrl>& urls, const QString& workingDirectory)
+{
+    QStringList arguments;
+    for (const QUrl& url : urls)
+        arguments << (url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
+        throwLaunchFailure(
+            QStringLiteral("“%1” could not be started.").arg(QFileInfo(program).fileName()), program);
+    Workspace::LaunchedApplication launched;
+    launched.displayName = QFileInfo(program).fileName();
+    launched.processIdentifier = pid;
+    return launched;
+}
+
+} // namespace
+
+namespace Workspace {
+
+LaunchedApplication openURL(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        // Only launchers the user made executable are run; any other entry is a document, so a
+        // downloaded .desktop file cannot run a command by being opened.
+        if (isDesktopEntryName(path) && ownerMayExecute(path)) {
+            if (GObjectPtr<GDesktopAppInfo> entry = desktopEntry(path))
+                return launchDesktopEntry(path, {});
+        }
+        if (isAppImageName(path) && ownerMayExecute(path))
+            return launchProgram(path, {}, {});
+    }
+    const QByteArray uri = url.toEncoded();
+    // Find the handler first, so that the result can name it.
+    GObjectPtr<GFile> file(g_file_new_for_uri(uri.constData()));
+    ErrorHolder error;
+    GObjectPtr<GAppInfo> handler(g_file_query_default_handler(file.get(), nullptr, &error.error));
+    if (!handler)
+        throwGError(error.error, url.isLocalFile() ? url.toLocalFile() : url.toString());
+    LaunchRecorder recorder;
+    GObjectPtr<GAppLaunchContext> context = newLaunchContext(recorder);
+    GList uris {const_cast<char*>(uri.constData()), nullptr, nullptr};
+    if (!g_app_info_launch_uris(handler.get(), &uris, context.get(), &error.error))
+        throwGError(error.error, url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return describe(handler.get(), recorder.pid);
+}
+
+LaunchedApplication openURLs(const QList<QUrl>& urls, const QUrl& applicationURL)
+{
+    const QString path = applicationURL.toLocalFile();
+    if (isDesktopEntryName(path))
+        return launchDesktopEntry(path, urls);
+    if (!ownerMayExecute(path))
+        throwLaunchFailure(
+            QStringLiteral("“%1” is not an application.").arg(QFileInfo(path).fileName()), path);
+    return launchProgram(path, urls, {});
+}
+
+LaunchedApplication launchApplication(const QUrl& applicationURL, const QString& workingDirectory)
+{
+    const QString path = applicationURL.toLocalFile();
+    if (!isDesktopEntryName(path))
+        return launchProgram(path, {}, workingDirectory);
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(path);
+    if (!entry)
+        throwLaunchFailure(
+            QStringLiteral("“%1” is not an application.").arg(QFileInfo(path).fileName()), path);
+    // The entry's command as an argument vector (split by the desktop-entry quoting rules, never by a
+    // shell), without the field codes that would stand for documents.
+    const char* commandLine = g_app_info_get_commandline(G_APP_INFO(entry.get()));
+    int argc = 0;
+    char** argv = nullptr;
+    ErrorHolder error;
+    if (!commandLine || !g_shell_parse_argv(commandLine, &argc, &argv, &error.error)) {
+        if (error.error)
+            throwGError(error.error, path);
+        throwLaunchFailure(QStringLiteral("“%1” has no command.").arg(QFileInfo(path).fileName()), path);
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromUtf8(argv[i]);
+        if (argument == u"%%") {
+            arguments << QStringLiteral("%");
+            continue;
+        }
+        if (argument.size() == 2 && argument.at(0) == u'%')
+            continue;
+        arguments << argument;
+    }
+    g_strfreev(argv);
+    if (arguments.isEmpty())
+        throwLaunchFailure(QStringLiteral("“%1” has no command.").arg(QFileInfo(path).fileName()), path);
+    const QString program = arguments.takeFirst();
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
+        throwLaunchFailure(
+            QStringLiteral("“%1” could not be started.").arg(QFileInfo(path).fileName()), path);
+    return describe(G_APP_INFO(entry.get()), pid);
+}
+
+std::optional<QString> defaultApplicationIdForType(const QString& mimeType)
+{
+    const QByteArray type = mimeType.toUtf8();
+    GObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(type.constData(), FALSE));
+    if (!info)
+        return std::nullopt;
+    return fromUtf8(g_app_info_get_id(info.get()));
+}
+
+std::optional<QString> applicationPathForId(const QString& desktopFileId)
+{
+    const QString id
+        = isDesktopEntryName(desktopFileId) ? desktopFileId : desktopFileId + QStringLiteral(".desktop");
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(id.toUtf8().constData()));
+    if (!info)
+        return std::nullopt;
+    const char* path = g_desktop_app_info_get_filename(info.get());
+    if (!path)
+        return std::nullopt;
+    return QFile::decodeName(path);
+}
+
+std::optional<QString> applicationDisplayName(const QUrl& applicationURL)
+{
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    if (!entry)
+        return std::nullopt;
+    return fromUtf8(g_app_info_get_display_name(G_APP_INFO(entry.get())));
+}
+
+QString applicationIconName(const QUrl& applicationURL)
+{
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    if (!entry)
+        return {};
+    char* icon = g_desktop_app_info_get_string(entry.get(), "Icon");
+    const QString name = fromUtf8(icon);
+    g_free(icon);
+    return name;
+}
+
+QStringList applicationSupportedTypes(const QUrl& applicationURL)
+{
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    if (!entry)
+        return {};
+    QStringList types;
+    if (const char** list = g_app_info_get_supported_types(G_APP_INFO(entry.get()))) {
+        for (; *list; ++list)
+            types << QString::fromUtf8(*list);
+    }
+    return types;
+}
+
+} // namespace Workspace
