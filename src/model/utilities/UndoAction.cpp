@@ -1,0 +1,26 @@
+#include "model/utilities/UndoAction.h"
+
+#include "model/prefs/States.h"
+#include "model/utilities/Localization.h"
+
+UndoAction::UndoAction(const QString& name, States* global)
+    : name(name)
+    , global(global)
+{ }
+
+std::shared_ptr<UndoAction> UndoAction::create(const QString& name, States* global)
+{
+    std::shared_ptr<UndoAction> step(new UndoAction(name, global));
+    if (!global)
+        return step;
+    // The handler reads `action` when it runs, so an action set later is the one that undoes.
+    global->undoManager.registerUndo(step.get(), [step] { step->action(); });
+    global->undoManager.setActionName(name);
+    return step;
+}
+
+QString undoActionName(const char* englishName)
+{
+    const QByteArray key = QByteArray(englishName) + " 1";
+    return localizedString(key.constData(), QString::fromUtf8(englishName));
+}

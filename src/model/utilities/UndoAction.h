@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class States;
+
+// One step on a window's undo stack. It is registered at once, under its name, with an action that
+// does nothing; the operation that made it sets `action` once it knows how to reverse its work. Undo
+// runs the action in force then. Redo is the reverse operation's own step, which it registers while
+// the undo manager is undoing. The registered step keeps the object alive. Main thread only.
+class UndoAction : public QObject
+{
+public:
+    // Registers the step on the undo manager of `global` with this object as its target, and names
+    // the step. Without a window state nothing is registered.
+    static std::shared_ptr<UndoAction> create(const QString& name, States* global);
+
+    const QString name;
+    const QPointer<States> global;
+    std::function<void()> action = [] {};
+
+private:
+    UndoAction(const QString& name, States* global);
+};
+
+// The localised name of an undo step: the key "<name> 1", with the English name as the default text.
+QString undoActionName(const char* englishName);

@@ -1,0 +1,33 @@
+#include "operations/FileOperation.h"
+
+#include "model/prefs/States.h"
+
+#include "model/files/ItemOpening.h"
+#include "model/utilities/ErrorReporting.h"
+#include "model/utilities/UndoAction.h"
+
+#include <cstdio>
+
+FileOperation::FileOperation(States* global)
+    : m_global(global)
+{ }
+
+void FileOperation::downloadNow(const QList<QUrl>& urls)
+{
+    bool started = false;
+    for (const QUrl& url : urls) {
+        if (CloudDownloads::shared().isDownloaded(url))
+            continue;
+        try {
+            CloudDownloads::shared().startDownloading(url);
+            started = true;
+        } catch (const std::exception& error) {
+            std::fputs(qPrintable(QStringLiteral("downloadNow: ") + bridgedError(error).localizedDescription
+                           + u'\n'),
+                stdout);
+            std::fflush(stdout);
+        }
+    }
+    if (started)
+        UndoAction::create(undoActionName("Download Now"), m_global);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class States;
+
+// One user-level file operation bound to a window.
+//
+// So far only the request to fetch cloud items; copying, moving, renaming and the rest follow with
+// the operations engine. Main thread.
+class FileOperation : public QObject
+{
+public:
+    explicit FileOperation(States* global);
+
+    // Asks the cloud drive for every item whose contents are not on this computer; a refused request
+    // writes "downloadNow: " and the error. When a download started, registers the undo step
+    // "Download Now". Does not throw.
+    void downloadNow(const QList<QUrl>& urls);
+
+private:
+    QPointer<States> m_global;
+};

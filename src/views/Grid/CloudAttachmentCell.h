@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class States;
+
+// The cloud badge drawn inside a grid item's name, in line with the text; clicking it asks for the
+// download. The grid item draws `image` where the cell sits in its name.
+class CloudAttachmentCell : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The window whose item the cell shows.
+    QPointer<States> global;
+
+    const QImage& image() const { return m_image; }
+    void setImage(const QImage& image);
+
+signals:
+    // The picture changed: the item draws its name again.
+    void imageChanged();
+
+private:
+    QImage m_image;
+};
