@@ -1,5 +1,7 @@
 // Change monitoring at scale: 10,000 registered folders, and a burst of 100,000 file events.
 //
+// - MonitorPathIndex_register: registering the monitors of 10,000 shown folders one by one (each
+//   registration updates the path index), then closing them.
 // - MonitorPathIndex_filter: the stream queue's filter of 100,000 event paths (one in ten under a
 //   registered folder) against the path index of 10,000 registrations.
 // - Monitor_burstToMarked: real folders watched through inotify; 100,000 files are created across
@@ -62,6 +64,19 @@ struct Registrations
         MonitorPathIndex::shared().clear();
     }
 };
+
+void MonitorPathIndex_register(benchmark::State& state)
+{
+    for (auto _ : state) {
+        {
+            Registrations registrations;
+            benchmark::DoNotOptimize(registrations.monitors.data());
+        }
+        if (!monitorRegistry().empty())
+            state.SkipWithError("registrations left behind");
+    }
+    state.SetItemsProcessed(state.iterations() * folderCount);
+}
 
 void MonitorPathIndex_filter(benchmark::State& state)
 {
@@ -142,6 +157,7 @@ void Monitor_burstToMarked(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(MonitorPathIndex_register)->Unit(benchmark::kMillisecond);
 BENCHMARK(MonitorPathIndex_filter)->Unit(benchmark::kMillisecond);
 BENCHMARK(Monitor_burstToMarked)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

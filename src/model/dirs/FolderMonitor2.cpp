@@ -9,12 +9,39 @@ FolderMonitor2::FolderMonitor2(QObject* parent)
     : QObject(parent)
 { }
 
-FolderMonitor2::~FolderMonitor2()
+namespace {
+
+// Removes the registrations `matches` selects (the first one only, when asked) and tells the path
+// index about each.
+template <typename Match> void removeRegistrations(Match matches, bool firstOnly)
 {
     auto& registry = monitorRegistry();
-    std::erase_if(registry, [this](const MonitorRegistration& entry) { return entry.identity == this; });
-    MonitorPathIndex::shared().rebuild();
-    scheduleCoalescedMainUpdate();
+    auto& index = MonitorPathIndex::shared();
+    size_t removed = 0;
+    if (firstOnly) {
+        const auto first = std::find_if(registry.begin(), registry.end(), matches);
+        if (first != registry.end()) {
+            index.removeRegistration(first->url);
+            registry.erase(first);
+            removed = 1;
+        }
+    } else {
+        removed = std::erase_if(registry, [&](const MonitorRegistration& entry) {
+            if (!matches(entry))
+                return false;
+            index.removeRegistration(entry.url);
+            return true;
+        });
+    }
+    if (removed)
+        scheduleCoalescedMainUpdate();
+}
+
+} // namespace
+
+FolderMonitor2::~FolderMonitor2()
+{
+    removeRegistrations([this](const MonitorRegistration& entry) { return entry.identity == this; }, false);
 }
 
 void FolderMonitor2::incrementFolderDidChange()
@@ -38,23 +65,19 @@ void FolderMonitor2::registerMonitor(QObject* owner)
     if (!url)
         return;
     monitorRegistry().push_back(MonitorRegistration {*url, this, this, owner});
-    MonitorPathIndex::shared().rebuild();
+    MonitorPathIndex::shared().addRegistration(*url);
     scheduleCoalescedMainUpdate();
 }
 
 void FolderMonitor2::unregister(bool all)
 {
-    auto& registry = monitorRegistry();
-    if (all) {
-        std::erase_if(registry, [this](const MonitorRegistration& entry) { return entry.identity == this; });
-    } else {
-        const auto first = std::find_if(registry.begin(), registry.end(),
-            [this](const MonitorRegistration& entry) { return entry.monitor && entry.monitor == this; });
-        if (first != registry.end())
-            registry.erase(first);
-    }
-    MonitorPathIndex::shared().rebuild();
-    scheduleCoalescedMainUpdate();
+    if (all)
+        removeRegistrations(
+            [this](const MonitorRegistration& entry) { return entry.identity == this; }, false);
+    else
+        removeRegistrations(
+            [this](const MonitorRegistration& entry) { return entry.monitor && entry.monitor == this; },
+            true);
 }
 
 std::vector<MonitorRegistration>& monitorRegistry()

@@ -9,24 +9,63 @@ MonitorPathIndex& MonitorPathIndex::shared()
     return index;
 }
 
+MonitorPathIndex::RegistrationPaths MonitorPathIndex::pathsOf(const QUrl& url)
+{
+    RegistrationPaths paths {normalisedPath(url), std::nullopt};
+    if (MonitorServices::shared().namesArchive(url))
+        paths.archiveParent = parentOfNormalisedPath(paths.folder);
+    return paths;
+}
+
 void MonitorPathIndex::rebuild()
 {
     ++m_generation;
-    // Computed outside the lock; the lock only swaps the sets in.
-    QSet<QString> folders, exact;
-    const auto& services = MonitorServices::shared();
+    // Computed outside the lock; the lock only swaps the counts in.
+    QHash<QString, int> folders, exact;
     for (const MonitorRegistration& entry : monitorRegistry()) {
-        const QString path = normalisedPath(entry.url);
-        folders.insert(path);
-        exact.insert(path);
-        if (services.namesArchive(entry.url))
-            exact.insert(parentOfNormalisedPath(path));
+        const RegistrationPaths paths = pathsOf(entry.url);
+        ++folders[paths.folder];
+        ++exact[paths.folder];
+        if (paths.archiveParent)
+            ++exact[*paths.archiveParent];
     }
     {
         std::lock_guard lock(m_lock);
-        exact.unite(m_dirs);
         m_folders = std::move(folders);
         m_exact = std::move(exact);
+    }
+    changed();
+}
+
+void MonitorPathIndex::addRegistration(const QUrl& url)
+{
+    ++m_generation;
+    const RegistrationPaths paths = pathsOf(url);
+    {
+        std::lock_guard lock(m_lock);
+        ++m_folders[paths.folder];
+        ++m_exact[paths.folder];
+        if (paths.archiveParent)
+            ++m_exact[*paths.archiveParent];
+    }
+    changed();
+}
+
+void MonitorPathIndex::removeRegistration(const QUrl& url)
+{
+    ++m_generation;
+    const RegistrationPaths paths = pathsOf(url);
+    const auto drop = [](QHash<QString, int>& counts, const QString& path) {
+        const auto found = counts.find(path);
+        if (found != counts.end() && --found.value() <= 0)
+            counts.erase(found);
+    };
+    {
+        std::lock_guard lock(m_lock);
+        drop(m_folders, paths.folder);
+        drop(m_exact, paths.folder);
+        if (paths.archiveParent)
+            drop(m_exact, *paths.archiveParent);
     }
     changed();
 }
@@ -39,7 +78,6 @@ void MonitorPathIndex::addTreeDir(const QUrl& url)
         std::lock_guard lock(m_lock);
         if (!m_dirs.contains(path)) {
             m_dirs.insert(path);
-            m_exact.insert(path);
             added = true;
         }
     }
@@ -51,13 +89,27 @@ bool MonitorPathIndex::accepts(const QString& key) const
 {
     const QString parent = parentOfNormalisedPath(key);
     std::lock_guard lock(m_lock);
-    return m_exact.contains(key) || m_folders.contains(parent);
+    return m_exact.contains(key) || m_dirs.contains(key) || m_folders.contains(parent);
 }
 
 MonitorPathIndex::Sets MonitorPathIndex::snapshot() const
 {
-    std::lock_guard lock(m_lock);
-    return Sets {m_exact, m_folders, m_dirs};
+    // Shared copies under the lock; the sets are made outside it.
+    QHash<QString, int> exact, folders;
+    Sets sets;
+    {
+        std::lock_guard lock(m_lock);
+        exact = m_exact;
+        folders = m_folders;
+        sets.dirs = m_dirs;
+    }
+    sets.exact = sets.dirs;
+    for (auto it = exact.cbegin(); it != exact.cend(); ++it)
+        sets.exact.insert(it.key());
+    sets.folders.reserve(folders.size());
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        sets.folders.insert(it.key());
+    return sets;
 }
 
 void MonitorPathIndex::clear()

@@ -84,6 +84,62 @@ TEST(MonitorPathIndex, holdsRegisteredFoldersArchiveParentsAndDrawnNodes)
     EXPECT_TRUE(MonitorPathIndex::shared().accepts("/x")); // the parent of /x is "/"
 }
 
+TEST(MonitorPathIndex, countedRegistrationsAnswerAsARebuildFromTheRegistry)
+{
+    MonitorTestState state;
+    auto& index = MonitorPathIndex::shared();
+    // Many shown folders, several windows on the same folder, archives, and windows that close.
+    std::vector<std::unique_ptr<FolderMonitor2>> monitors;
+    for (int i = 0; i < 3000; ++i) {
+        auto monitor = std::make_unique<FolderMonitor2>();
+        const QString group = QStringLiteral("/data/g%1").arg(i % 50);
+        monitor->url = i % 7 == 0 ? QUrl::fromLocalFile(group + QStringLiteral("/a%1.zip").arg(i % 11))
+                                  : folderUrl(group + QStringLiteral("/f%1").arg(i % 400));
+        monitor->registerMonitor(nullptr);
+        if (i % 5 == 0)
+            monitor->registerMonitor(nullptr);
+        monitors.push_back(std::move(monitor));
+    }
+    recordTreeNode("home:/data/g1/f1", folderUrl("/data/g1/f1"));
+    for (size_t i = 0; i < monitors.size(); i += 3) {
+        if (i % 2 == 0)
+            monitors[i]->unregister(false);
+        else
+            monitors[i].reset();
+    }
+
+    QStringList keys;
+    for (int g = 0; g < 52; ++g) {
+        const QString group = QStringLiteral("/data/g%1").arg(g);
+        keys << group;
+        for (int f = 0; f < 402; f += 3)
+            keys << group + QStringLiteral("/f%1").arg(f) << group + QStringLiteral("/f%1/x").arg(f);
+        for (int a = 0; a < 11; ++a)
+            keys << group + QStringLiteral("/a%1.zip").arg(a);
+    }
+    const auto answers = [&] {
+        QList<bool> result;
+        for (const QString& key : keys)
+            result << index.accepts(key);
+        return result;
+    };
+    const MonitorPathIndex::Sets counted = index.snapshot();
+    const QList<bool> countedAnswers = answers();
+    EXPECT_TRUE(countedAnswers.contains(true));
+    EXPECT_TRUE(countedAnswers.contains(false));
+
+    index.rebuild();
+    const MonitorPathIndex::Sets rebuilt = index.snapshot();
+    EXPECT_EQ(counted.folders, rebuilt.folders);
+    EXPECT_EQ(counted.exact, rebuilt.exact);
+    EXPECT_EQ(countedAnswers, answers());
+
+    // The last of several registrations takes the path out.
+    monitors.clear();
+    EXPECT_TRUE(index.snapshot().folders.isEmpty());
+    EXPECT_EQ(index.snapshot().exact, QSet<QString> {"/data/g1/f1"});
+}
+
 TEST(DirMonitor2Suspension, countsNestsAndCatchesUpDrawnNodes)
 {
     MonitorTestState state;
