@@ -100,11 +100,22 @@ struct Volumes::CapacityRead
     std::vector<std::function<void(Capacity)>> waiters;
 };
 
+namespace {
+Volumes* sharedOverride = nullptr;
+}
+
 Volumes& Volumes::shared()
 {
+    if (sharedOverride)
+        return *sharedOverride;
     // Made on first use on the main thread and kept for the life of the process.
     static Volumes* instance = new Volumes();
     return *instance;
+}
+
+void Volumes::setShared(Volumes* volumes)
+{
+    sharedOverride = volumes;
 }
 
 Volumes::Volumes(const QString& mountInfoPath, std::chrono::milliseconds pollInterval, QObject* parent)
@@ -180,8 +191,10 @@ void Volumes::refresh()
     const Change change = diff(before, mounts());
     if (QDBusConnection::systemBus().isConnected())
         refreshDeviceInfo();
-    if (!change.mounted.isEmpty() || !change.unmounted.isEmpty())
+    if (!change.mounted.isEmpty() || !change.unmounted.isEmpty()) {
         emit mountsChanged(change.mounted, change.unmounted);
+        emit tableChanged(change);
+    }
 }
 
 std::vector<MountEntry> Volumes::mounts() const
@@ -374,6 +387,21 @@ Volumes::Change Volumes::diff(const std::vector<MountEntry>& before, const std::
         if (!newPoints.contains(entry.mountPoint) && !change.unmounted.contains(entry.mountPoint))
             change.unmounted.append(entry.mountPoint);
     }
+    // A file system that left one point and reached another in the same change has moved; each
+    // point pairs at most once.
+    QSet<QString> pairedNew;
+    for (const MountEntry& gone : before) {
+        if (!change.unmounted.contains(gone.mountPoint) || gone.device.isEmpty())
+            continue;
+        for (const MountEntry& came : after) {
+            if (came.device == gone.device && came.root == gone.root
+                && change.mounted.contains(came.mountPoint) && !pairedNew.contains(came.mountPoint)) {
+                pairedNew.insert(came.mountPoint);
+                change.moved.emplace_back(gone.mountPoint, came.mountPoint);
+                break;
+            }
+        }
+    }
     return change;
 }
 
@@ -463,7 +491,10 @@ void Volumes::refreshDeviceInfo()
                 for (const QString& point : points)
                     infos[point] = info;
             }
-            m_deviceInfo = std::move(infos);
+            {
+                std::lock_guard lock(m_mutex);
+                m_deviceInfo = std::move(infos);
+            }
             emit deviceInfoChanged();
         }
         if (std::exchange(m_deviceRefreshAgain, false))
@@ -473,6 +504,7 @@ void Volumes::refreshDeviceInfo()
 
 std::optional<VolumeDeviceInfo> Volumes::deviceInfo(const QString& mountPoint) const
 {
+    std::lock_guard lock(m_mutex);
     const auto found = m_deviceInfo.find(withoutTrailingSlash(mountPoint));
     if (found == m_deviceInfo.end())
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -64,6 +65,9 @@ public:
     using Capacity = std::optional<VolumeCapacity>;
 
     static Volumes& shared();
+    // Makes `shared()` answer `volumes` (tests watch a mount table of their own); null puts the
+    // process's own table back. Main thread, while nothing else asks the shared instance.
+    static void setShared(Volumes* volumes);
 
     // `mountInfoPath` lets tests watch a file of their own; `pollInterval` is the fallback poll.
     explicit Volumes(const QString& mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
@@ -88,7 +92,8 @@ public:
     // The blocking read itself; never call it on the main thread.
     static Capacity readCapacity(const QString& path);
 
-    // UDisks2's facts about the device mounted at `mountPoint`, when UDisks2 runs and knows it.
+    // UDisks2's facts about the device mounted at `mountPoint`, when UDisks2 runs and knows it. Any
+    // thread (sidebar nodes are made on background threads too).
     std::optional<VolumeDeviceInfo> deviceInfo(const QString& mountPoint) const;
     bool udisksAvailable() const { return m_udisksAvailable; }
     // Unmounts the file system at `mountPoint` through UDisks2 and, when its drive is ejectable, ejects
@@ -108,12 +113,17 @@ public:
     {
         QStringList mounted;
         QStringList unmounted;
+        // Mount points that went while another appeared for the same file system (same device and
+        // root): the volume moved. Both points are also in `unmounted` and `mounted`.
+        std::vector<std::pair<QString, QString>> moved;
     };
     static Change diff(const std::vector<MountEntry>& before, const std::vector<MountEntry>& after);
 
 signals:
     // After the table changed: the mount points that appeared and those that went.
     void mountsChanged(const QStringList& mounted, const QStringList& unmounted);
+    // The same change with the moved volumes told apart; emitted right after `mountsChanged`.
+    void tableChanged(const Volumes::Change& change);
     // After UDisks2's facts were read again.
     void deviceInfoChanged();
 
@@ -128,11 +138,11 @@ private:
     QTimer* m_pollTimer = nullptr;
     QByteArray m_lastText;
 
-    mutable std::mutex m_mutex; // guards m_mounts
+    mutable std::mutex m_mutex; // guards m_mounts and m_deviceInfo
     std::vector<MountEntry> m_mounts;
 
     bool m_udisksAvailable = false;
-    std::map<QString, VolumeDeviceInfo> m_deviceInfo; // by mount point
+    std::map<QString, VolumeDeviceInfo> m_deviceInfo; // by mount point; guarded by m_mutex
     bool m_deviceRefreshRunning = false;
     bool m_deviceRefreshAgain = false;
 

@@ -131,9 +131,11 @@ void DirTree::registerObservers()
     observe(QStringLiteral("IDevicePairingFailed"), &DirTree::onIDevicePairingFailed);
     m_observerTokens.push_back(center.addObserver(
         fileLabelsChangedNotification, this, [this](const Notification&) { rebuildTagNodes(); }));
+    observeVolumes();
     m_dayTimer.setSingleShot(true);
+    m_lastDay = QDate::currentDate();
     connect(&m_dayTimer, &QTimer::timeout, this, [this] {
-        dayChanged();
+        checkDay(QDate::currentDate());
         armDayTimer();
     });
     armDayTimer();
@@ -141,10 +143,26 @@ void DirTree::registerObservers()
 
 void DirTree::armDayTimer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const auto delay = delayUntilDayCheck(QDateTime::currentDateTime());
+    m_dayTimer.start(int(delay.count()));
+}
+
+std::chrono::milliseconds DirTree::delayUntilDayCheck(const QDateTime& now)
+{
+    // A second past the next local midnight, so that the new day has begun when the check runs. The
+    // check also runs at least hourly: the timer's clock stands still while the machine sleeps, and
+    // the wall clock may be set or change its zone.
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    // A second past midnight, so that the new day has begun when the reload runs.
-    m_dayTimer.start(std::max<qint64>(1000, now.msecsTo(midnight) + 1000));
+    const qint64 toMidnight = now.msecsTo(midnight) + 1000;
+    return std::chrono::milliseconds(std::clamp<qint64>(toMidnight, 1000, 3600 * 1000));
+}
+
+void DirTree::checkDay(const QDate& today)
+{
+    if (today == m_lastDay)
+        return;
+    m_lastDay = today;
+    dayChanged();
 }
 
 void DirTree::addOutlineView(DirTreeView& view)

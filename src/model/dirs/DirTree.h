@@ -4,6 +4,8 @@
 #include "model/dirs/DirTreeView.h"
 #include "model/dirs/Weak.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -12,15 +14,36 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct Notification;
+struct ConnectedShare;
+struct NetworkEntry2;
+class DispatchQueue;
 
 // Posted (through the default centre) when the label names or the tags in use changed.
 inline const QString fileLabelsChangedNotification
     = QStringLiteral("NSWorkspaceDidChangeFileLabelsNotification");
+
+// A volume event as the mount table tells it. Linux moves a volume to another mount point or relabels
+// it where macOS renames it; `oldPath` is the former mount point of such a move (equal to `path` for
+// a new label).
+struct VolumeNotification
+{
+    QString path; // the mount point, without a trailing "/"
+    QString name; // the volume's name: its label, else the mount point's last component
+    QString oldPath;
+
+    bool operator==(const VolumeNotification&) const = default;
+};
+
+// Whether a mount is a volume the sidebar shows: a network file system anywhere, or a file system of
+// its own one or two levels below one of `places` (where desktops mount user volumes), never "/", a
+// pseudo file system or a mount point whose name begins with ".". Any thread.
+bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType, const QStringList& places);
 
 // One saved tab handed to the next window: the node keys of its location from a root down (stored as a
 // JSON array, see `encodeDirIdChain`), its title and colour.
@@ -73,7 +96,47 @@ public:
 
     // Tags, ratings and the change of day.
     void rebuildTagNodes();
+    // Every registered folder monitor is marked changed once per registration (each window reloads its
+    // folder), and windows that show their File Info panel describe their selection again.
     void dayChanged();
+    // Runs `dayChanged` when `today` differs from the day last seen. The day timer calls it.
+    void checkDay(const QDate& today);
+    // How long the day timer waits from `now`.
+    static std::chrono::milliseconds delayUntilDayCheck(const QDateTime& now);
+
+    // Volumes. The mount-table watch runs these; the reads that may hang on a dead share run on a
+    // serial queue behind the volume probe, and the tree changes on the main thread in event order.
+    void onVolumeMounted(const VolumeNotification& notification);
+    // Sends every window showing a folder at or below the volume elsewhere (before an eject, and
+    // when a volume went away under a window).
+    void onVolumeWillUnmount(const QString& path);
+    void onVolumeUnmounted(const VolumeNotification& notification);
+    void onVolumeRenamed(const VolumeNotification& notification);
+    // Adds the roots of the volumes mounted now, skipping dead mounts (the application's start).
+    void addMountedVolumes();
+    // Linux has no access grants: the access warning's button handles the pending mount again, so a
+    // volume whose rights were fixed meanwhile gets its node; a still unreadable one is reported again.
+    void addVolumePermission();
+    // Where desktops mount user volumes; see `isBrowsableVolume`.
+    QStringList volumePlaces
+        = {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+    // What the reads of a mounted volume found; made on the volume queue.
+    struct VolumeReading;
+    // Volume events queued and not yet applied to the tree.
+    int pendingVolumeEvents() const { return m_pendingVolumeEvents; }
+
+    // Network shares.
+    // Adds the root of the mounted share volume at `url` (a hidden history entry shown again). The
+    // reachability tests run behind the volume probe off the main thread; a share that does not answer,
+    // cannot be read or is dead gets no root, and a second call for a shown volume adds nothing.
+    void addShareNode(const QUrl& url);
+    // "Remount All Pinned Shares...": mounts every pinned, visible history entry that is not connected.
+    void remountPinnedShares();
+    // Background: the census, then one mount per entry of `entries` whose share is not connected.
+    static void reconnectAll(const QList<NetworkEntry2>& entries);
+    // Removes older nodes of a just-mounted share whose mount points no longer answer.
+    void hideSupersededDeadMounts(const ConnectedShare& share);
+    static bool isSupersededMount(const DirItemPtr& node, const ConnectedShare& share);
 
     // Devices.
     void onIDeviceConnected(const Notification& notification);
@@ -87,7 +150,8 @@ public:
     DirItemList allData;
     std::vector<Weak<DirTreeView>> outlineViewControllers;
     QMap<QString, QUrl> prefixes;
-    std::optional<QVariantMap> pendingMountNotification;
+    // The last mount whose volume could not be read, until it is handled again or goes away.
+    std::optional<VolumeNotification> pendingMountNotification;
     bool accessGranted = true;
     bool isReconnectable() const { return m_isReconnectable; }
     void setIsReconnectable(bool value);
@@ -108,18 +172,31 @@ signals:
     void changed();
     // The calendar day changed: every shown folder reloads (the monitoring bumps its monitors).
     void dayDidChange();
+    // A new volume cannot be read: the active window shows its access warning.
+    void accessWarningRequested(const QString& volumePath);
 
 private:
     DirTree();
     void registerObservers();
     void installMonitorServices();
     void armDayTimer();
+    void observeVolumes();
+    void mountVolume(const VolumeNotification& notification, bool askForAccess);
+    void applyMount(const VolumeNotification& notification, const VolumeReading& reading, bool askForAccess);
+    void applyUnmount(const VolumeNotification& notification);
+    void applyRename(const VolumeNotification& notification, const VolumeReading& reading);
+    void finishVolumeEvent();
+    void deviceLabelsChanged();
+    DispatchQueue& volumeQueue();
     bool searchNode(DirItemList& items, const QString& id, bool populate, bool force, bool reload,
         bool bounded, bool restore);
 
     bool m_isReconnectable = false;
     QTimer m_dayTimer;
+    QDate m_lastDay;
     std::vector<quint64> m_observerTokens;
+    std::unique_ptr<DispatchQueue> m_volumeQueue;
+    int m_pendingVolumeEvents = 0;
 };
 
 // The hand-over chain of node keys: written as a JSON array, read in that form or in the old form of

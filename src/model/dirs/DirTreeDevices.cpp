@@ -142,8 +142,3 @@ void DirTree::onIDeviceDisconnected(const Notification& notification)
     for (const auto& view : pruneOutlineViews())
         view->refresh(true);
 }
-
-void DirTree::dayChanged()
-{
-    emit dayDidChange();
-}

@@ -1,6 +1,8 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirSupport.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/MonitorServices.h"
 #include "model/dirs/TagTables.h"
 #include "platform/DispatchQueue.h"
 
@@ -135,4 +137,18 @@ void DirTree::rebuildTagNodes()
         if (tree)
             tree->reloadOutlines();
     });
+}
+
+void DirTree::dayChanged()
+{
+    // One block per registration: a monitor registered twice is marked twice.
+    for (const MonitorRegistration& registration : monitorRegistry()) {
+        DispatchQueue::main().async([registration] {
+            if (registration.monitor)
+                registration.monitor->incrementFolderDidChange();
+            if (registration.owner)
+                MonitorServices::shared().ownerRule(registration.owner);
+        });
+    }
+    emit dayDidChange();
 }

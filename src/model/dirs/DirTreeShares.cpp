@@ -1,8 +1,9 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirSupport.h"
-#include "model/dirs/TreeSettings.h"
-#include "network/ShareID.h"
+#include "model/prefs/Preferences.h"
+#include "network/ConnectedShares.h"
+#include "network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Volumes.h"
 
@@ -16,14 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ConnectedShare
-{
-    ShareID id;
-    std::optional<QDateTime> created;
-    QUrl volume;
-    QUrl remountUrl;
-};
 
 // The network volumes that answer, are readable and name a share. Blocking: background only.
 std::vector<ConnectedShare> connectedShareCensus()
@@ -40,35 +33,10 @@ std::vector<ConnectedShare> connectedShareCensus()
                 [encoded, readable] { *readable = ::access(encoded.constData(), R_OK) == 0; }, 2000)
             || !*readable)
             continue;
-        const std::optional<QUrl> remount = remountURLForMount(mount);
-        if (!remount)
-            continue;
-        const std::optional<ShareID> id = shareIDForURL(*remount);
-        if (!id)
-            continue;
-        shares.push_back({*id, std::nullopt, fileURL(mount.mountPoint, true), *remount});
+        if (std::optional<ConnectedShare> share = connectedShares(fileURL(mount.mountPoint, true)))
+            shares.push_back(std::move(*share));
     }
     return shares;
-}
-
-bool matchesConnected(
-    const QUrl& url, const std::optional<QDateTime>& created, const std::vector<ConnectedShare>& connected)
-{
-    const std::optional<ShareID> sid = shareIDForURL(url);
-    if (!sid)
-        return false;
-    for (const ConnectedShare& share : connected) {
-        if (share.id == *sid)
-            return true;
-    }
-    if (!created)
-        return false;
-    for (const ConnectedShare& share : connected) {
-        if (share.created && *share.created == *created && share.id.share == sid->share
-            && share.id.family == sid->family)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -95,12 +63,12 @@ void DirTree::scanReconnectables()
         return;
     }
     reconnectablesScanInFlight = true;
-    const QList<TreeSettings::PinnedShare> pinned = TreeSettings::pinnedShares();
+    const QList<NetworkEntry2> pinned = pinnedNetworkEntries();
     DispatchQueue::global().async([pinned, tree = QPointer<DirTree>(this)] {
         const std::vector<ConnectedShare> connected = connectedShareCensus();
         bool missing = false;
-        for (const TreeSettings::PinnedShare& entry : pinned) {
-            if (!matchesConnected(entry.url, entry.rootCreated, connected)) {
+        for (const NetworkEntry2& entry : pinned) {
+            if (!matchConnectedShare(entry, connected)) {
                 missing = true;
                 break;
             }
@@ -116,4 +84,74 @@ void DirTree::scanReconnectables()
             }
         });
     });
+}
+
+bool DirTree::isSupersededMount(const DirItemPtr& node, const ConnectedShare& share)
+{
+    if (node->nodeType != QLatin1String("nd") && node->nodeType != QLatin1String("remote"))
+        return false;
+    // The placeholder of a pinned share that is not mounted never counts.
+    if (node->isUnmounted || !node->remountUrl)
+        return false;
+    if (urlPath(node->destinationUrl) == urlPath(share.volume))
+        return false;
+    return matchShare(*node->remountUrl, node->rootCreated, {share}).has_value();
+}
+
+void DirTree::hideSupersededDeadMounts(const ConnectedShare& share)
+{
+    std::vector<std::pair<DirItemPtr, QString>> candidates;
+    for (const DirItemPtr& node : allData) {
+        if (isSupersededMount(node, share))
+            candidates.emplace_back(node, node->path);
+    }
+    if (candidates.empty())
+        return;
+    DispatchQueue::global().async([candidates, tree = QPointer<DirTree>(this)] {
+        DirItemList dead;
+        for (const auto& [node, path] : candidates) {
+            // A node whose path has no volume root is never dead; one whose volume answers stays.
+            if (volumeNameOfPath(path) && !volumeIsResponsive(path))
+                dead.push_back(node);
+        }
+        if (dead.empty())
+            return;
+        DispatchQueue::main().async([dead, tree] {
+            if (!tree)
+                return;
+            for (const DirItemPtr& node : dead) {
+                const QUuid id = node->id();
+                std::erase_if(tree->allData, [&](const DirItemPtr& root) { return root->id() == id; });
+                tree->prefixes.remove(node->prefix);
+            }
+            for (const auto& view : tree->pruneOutlineViews())
+                view->reloadKeepingSelection(tree->allData);
+            tree->scanReconnectables();
+        });
+    });
+}
+
+void DirTree::reconnectAll(const QList<NetworkEntry2>& entries)
+{
+    const std::vector<ConnectedShare> connected = connectedShareCensus();
+    QList<QUrl> missing;
+    for (const NetworkEntry2& entry : entries) {
+        if (!matchConnectedShare(entry, connected))
+            missing.append(entry.url);
+    }
+    if (missing.isEmpty())
+        return;
+    DispatchQueue::main().async([missing] {
+        // One after another without waiting; the mounter reports each failure once.
+        for (const QUrl& url : missing)
+            NetworkMounter::shared().mount(url);
+    });
+}
+
+void DirTree::remountPinnedShares()
+{
+    const QList<NetworkEntry2> pinned = pinnedNetworkEntries();
+    if (pinned.isEmpty())
+        return;
+    DispatchQueue::global().async([pinned] { reconnectAll(pinned); });
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <utility>
@@ -50,6 +51,17 @@ public:
     virtual void expandPath(const QString& key) = 0;
     // The state of the window the sidebar belongs to.
     virtual QPointer<States> windowStates() const = 0;
+
+    // What the volume handlers need of the window (its `States`).
+    // The destination URL of the window's current folder, when it shows one.
+    virtual std::optional<QUrl> currentFolderURL() const = 0;
+    // Sends the window to `path`, replacing its current path.
+    virtual void replacePath(const QString& path) = 0;
+    // Empties the window's item and archive-entry selections (it is about to leave a volume).
+    virtual void clearSelection() = 0;
+    // The share URL or mount point the window asked to be mounted, while that request is open.
+    virtual std::optional<QUrl> requestedMount() const = 0;
+    virtual void clearRequestedMount() = 0;
 
     // A node key still to be selected.
     std::optional<QString> pendingSelectionIdString;

@@ -23,7 +23,6 @@ struct Values
     QList<Section> treeOrder = {{"favorites"}, {"home"}, {"hd"}, {"ed"}, {"nd"}, {"remote"}, {"icloud"},
         {"cs"}, {"recent"}, {"tags"}, {"ratings"}, {"searches"}, {"trash"}, {"idevice"}};
     std::function<void(const std::optional<QList<QUrl>>&)> favoritesOrderWriter;
-    QList<PinnedShare> pinnedShares;
 };
 
 Values& values()
@@ -37,14 +36,6 @@ std::atomic<bool> containersInICloudValue {true};
 
 } // namespace
 
-QList<PinnedShare> pinnedShares()
-{
-    return values().pinnedShares;
-}
-void setPinnedShares(const QList<PinnedShare>& shares)
-{
-    values().pinnedShares = shares;
-}
 QString homePath()
 {
     return values().homePath;

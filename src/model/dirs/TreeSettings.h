@@ -21,15 +21,6 @@ struct Section
     qint64 colorIndex = 0;
 };
 
-// A pinned, visible entry of the server history.
-struct PinnedShare
-{
-    QUrl url;
-    std::optional<QDateTime> rootCreated;
-};
-QList<PinnedShare> pinnedShares();
-void setPinnedShares(const QList<PinnedShare>& shares);
-
 QString homePath();
 void setHomePath(const QString& value);
 bool containersInICloud();

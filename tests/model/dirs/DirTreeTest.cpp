@@ -1,4 +1,5 @@
 #include "DirTreeFixture.h"
+#include "MonitorTestSupport.h"
 
 using DirTreeTest = DirTreeFixture;
 
@@ -177,4 +178,54 @@ TEST_F(DirTreeTest, sectionRootsAndTagNodes)
     TagTables::textTags().clear();
     spinEventLoop(std::chrono::milliseconds(10));
     EXPECT_EQ(view->count("refresh(false)"), 1);
+}
+
+TEST_F(DirTreeTest, dayChangeMarksEveryRegistrationOnceAndTellsTheOwners)
+{
+    MonitorTestState state;
+    QObject owner;
+    FolderMonitor2 shown, twice;
+    shown.url = folderUrl(temp.path());
+    twice.url = folderUrl(temp.path() + "/sub");
+    shown.registerMonitor(&owner);
+    twice.registerMonitor(nullptr);
+    twice.registerMonitor(nullptr);
+    {
+        // A monitor gone before the blocks run is skipped.
+        FolderMonitor2 gone;
+        gone.url = folderUrl(temp.path());
+        gone.registerMonitor(nullptr);
+        DirTree::shared().dayChanged();
+    }
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown.folderDidChange(), 1);
+    EXPECT_EQ(twice.folderDidChange(), 2);
+    EXPECT_EQ(state.ownersTold, QList<QObject*> {&owner});
+
+    // The timer's check reloads once per new day.
+    DirTree& tree = DirTree::shared();
+    tree.checkDay(QDate::currentDate());
+    tree.checkDay(QDate::currentDate().addDays(1));
+    tree.checkDay(QDate::currentDate().addDays(1));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown.folderDidChange(), 2);
+}
+
+TEST(DirTreeDay, checksRunJustPastMidnightAndAtLeastHourly)
+{
+    const QDate day(2026, 3, 14);
+    const struct
+    {
+        QTime now;
+        qint64 seconds;
+    } cases[] = {
+        {QTime(23, 59, 0), 61},
+        {QTime(23, 59, 59, 500), 1},
+        {QTime(10, 0), 3600},
+        {QTime(23, 30), 1801},
+    };
+    for (const auto& c : cases) {
+        const auto delay = DirTree::delayUntilDayCheck(QDateTime(day, c.now));
+        EXPECT_NEAR(double(delay.count()) / 1000.0, double(c.seconds), 0.6) << c.now.toString().toStdString();
+    }
 }

@@ -20,6 +20,8 @@ public:
     double position = 0;
     int restoreSelectionCount = 0;
     QPointer<States> states;
+    std::optional<QUrl> currentFolder;
+    std::optional<QUrl> mountRequest;
 
     void refresh(bool incremental) override { calls << (incremental ? "refresh(true)" : "refresh(false)"); }
     void reloadKeepingSelection(const DirItemList& roots) override
@@ -66,6 +68,15 @@ public:
     }
     void expandPath(const QString& key) override { calls << "expandPath(" + key + ")"; }
     QPointer<States> windowStates() const override { return states; }
+    std::optional<QUrl> currentFolderURL() const override { return currentFolder; }
+    void replacePath(const QString& path) override
+    {
+        calls << "replacePath(" + path + ")";
+        currentFolder = QUrl::fromLocalFile(path);
+    }
+    void clearSelection() override { calls << "clearSelection"; }
+    std::optional<QUrl> requestedMount() const override { return mountRequest; }
+    void clearRequestedMount() override { mountRequest.reset(); }
 
     int count(const QString& prefix) const
     {

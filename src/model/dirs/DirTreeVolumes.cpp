@@ -1,0 +1,516 @@
+#include "model/dirs/DirTree.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
+#include "network/ConnectedShares.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Volumes.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include <unistd.h>
+
+struct DirTree::VolumeReading
+{
+    enum class Outcome { Skip, Unreadable, Node };
+    Outcome outcome = Outcome::Skip;
+    DirItemPtr node;
+    std::optional<ConnectedShare> share;
+};
+
+namespace {
+
+constexpr int probeLimitMs = 2000;
+
+QString volumeDisplayName(const QString& mountPoint)
+{
+    if (const std::optional<VolumeDeviceInfo> device = Volumes::shared().deviceInfo(mountPoint)) {
+        if (!device->label.isEmpty())
+            return device->label;
+    }
+    return lastPathComponent(mountPoint);
+}
+
+bool readableWithin(const QString& path, int limitMs)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    auto readable = std::make_shared<std::atomic<bool>>(false);
+    return runWithDeadline(
+               [encoded, readable] { *readable = ::access(encoded.constData(), R_OK | X_OK) == 0; }, limitMs)
+        && *readable;
+}
+
+// Makes the node of the volume at `path`. Node creation looks at the volume, so it runs behind the
+// probe and within the same limit; a volume that stops answering meanwhile gives no node.
+DirItemPtr makeVolumeNode(const QString& path, const QString& prefix, const QString& name)
+{
+    struct Made
+    {
+        std::mutex lock;
+        DirItemPtr node;
+    };
+    auto made = std::make_shared<Made>();
+    const bool inTime = runWithDeadline(
+        [made, path, prefix, name] {
+            DirItemPtr node
+                = DirItem::create({.path = path, .prefix = prefix, .name = name, .children = DirItemList()});
+            std::lock_guard lock(made->lock);
+            made->node = std::move(node);
+        },
+        probeLimitMs);
+    if (!inTime)
+        return nullptr;
+    std::lock_guard lock(made->lock);
+    return made->node;
+}
+
+// What a mount or rename of the volume at `path` gives. Blocking: the volume queue only.
+DirTree::VolumeReading readVolume(
+    const QString& path, const QString& name, const QString& prefix, const QStringList& places, bool isMount)
+{
+    DirTree::VolumeReading reading;
+    const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
+    if (!mount || standardizedPath(mount->mountPoint) != standardizedPath(path))
+        return reading; // gone again; its unmount follows
+    const bool network = Volumes::isNetworkFileSystem(mount->fileSystemType);
+    if (isMount && network && isDeadMount(path, probeLimitMs))
+        return reading;
+    if (!isBrowsableVolume(mount->mountPoint, mount->fileSystemType, places))
+        return reading;
+    if (!volumeIsResponsive(path))
+        return reading;
+    if (isMount && !readableWithin(path, probeLimitMs)) {
+        reading.outcome = DirTree::VolumeReading::Outcome::Unreadable;
+        return reading;
+    }
+    DirItemPtr node = makeVolumeNode(path, prefix, name);
+    if (!node || !node->isVolume)
+        return reading;
+    if (network) {
+        node->customIcon = QStringLiteral("externaldrive.connected.to.line.below");
+        node->nodeType = QStringLiteral("nd");
+        reading.share = connectedShares(fileURL(path, true));
+        if (reading.share) {
+            node->rootCreated = reading.share->created;
+            if (reading.share->id.family == QLatin1String("webdav")) {
+                node->customIcon = QStringLiteral("network");
+                node->nodeType = QStringLiteral("remote");
+            }
+        }
+    } else if (node->isExternal) {
+        node->customIcon = QStringLiteral("externaldrive");
+        node->nodeType = QStringLiteral("ed");
+    } else {
+        node->customIcon = QStringLiteral("internaldrive");
+        node->nodeType = QStringLiteral("hd");
+    }
+    reading.node = node;
+    reading.outcome = DirTree::VolumeReading::Outcome::Node;
+    return reading;
+}
+
+// A window's mount request names this volume: its mount point, or a share URL of the same share.
+bool requestMatches(
+    const QUrl& request, const QString& mountPoint, const std::optional<ConnectedShare>& share)
+{
+    if (request.isLocalFile())
+        return standardizedPath(request.toLocalFile()) == standardizedPath(mountPoint);
+    const std::optional<ShareID> requested = shareIDForURL(request);
+    return requested && share && *requested == share->id;
+}
+
+// `path` moved from below `oldRoot` to below `newRoot`; none when it does not lie there.
+std::optional<QString> movedPath(const QString& path, const QString& oldRoot, const QString& newRoot)
+{
+    if (oldRoot.isEmpty() || oldRoot == QLatin1String("/"))
+        return std::nullopt;
+    if (path != oldRoot && !path.startsWith(oldRoot + QLatin1Char('/')))
+        return std::nullopt;
+    return newRoot + path.mid(oldRoot.size());
+}
+
+} // namespace
+
+bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType, const QStringList& places)
+{
+    const QString point = standardizedPath(mountPoint);
+    if (point.isEmpty() || point == QLatin1String("/") || Volumes::isPseudoFileSystem(fileSystemType)
+        || lastPathComponent(point).startsWith(QLatin1Char('.')))
+        return false;
+    if (Volumes::isNetworkFileSystem(fileSystemType))
+        return true;
+    for (const QString& place : places) {
+        const QString root = standardizedPath(place);
+        if (!point.startsWith(root + QLatin1Char('/')))
+            continue;
+        const qsizetype depth = point.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts).size();
+        if (depth == 1 || depth == 2)
+            return true;
+    }
+    return false;
+}
+
+DispatchQueue& DirTree::volumeQueue()
+{
+    if (!m_volumeQueue)
+        m_volumeQueue = std::make_unique<DispatchQueue>(QStringLiteral("volumeEvents"));
+    return *m_volumeQueue;
+}
+
+void DirTree::observeVolumes()
+{
+    Volumes& volumes = Volumes::shared();
+    connect(&volumes, &Volumes::tableChanged, this, [this](const Volumes::Change& change) {
+        QStringList movedFrom, movedTo;
+        for (const auto& [from, to] : change.moved) {
+            movedFrom << from;
+            movedTo << to;
+        }
+        for (const QString& point : change.unmounted) {
+            if (!movedFrom.contains(point))
+                onVolumeUnmounted({point, lastPathComponent(point), {}});
+        }
+        for (const auto& [from, to] : change.moved)
+            onVolumeRenamed({to, volumeDisplayName(to), from});
+        for (const QString& point : change.mounted) {
+            if (!movedTo.contains(point))
+                onVolumeMounted({point, volumeDisplayName(point), {}});
+        }
+    });
+    connect(&volumes, &Volumes::deviceInfoChanged, this, &DirTree::deviceLabelsChanged);
+}
+
+void DirTree::deviceLabelsChanged()
+{
+    // A relabelled volume keeps its mount point: its node takes the new name.
+    for (const DirItemPtr& node : allData) {
+        if (node->nodeType != QLatin1String("hd") && node->nodeType != QLatin1String("ed"))
+            continue;
+        if (!node->isVolume || node->parentNode())
+            continue;
+        const QString point = urlPath(node->destinationUrl);
+        const QString name = volumeDisplayName(point);
+        if (node->name != name)
+            onVolumeRenamed({point, name, point});
+    }
+}
+
+void DirTree::onVolumeMounted(const VolumeNotification& notification)
+{
+    mountVolume(notification, true);
+}
+
+void DirTree::addMountedVolumes()
+{
+    for (const MountEntry& mount : Volumes::shared().mounts()) {
+        if (isBrowsableVolume(mount.mountPoint, mount.fileSystemType, volumePlaces))
+            mountVolume({mount.mountPoint, volumeDisplayName(mount.mountPoint), {}}, false);
+    }
+}
+
+void DirTree::mountVolume(const VolumeNotification& notification, bool askForAccess)
+{
+    ++m_pendingVolumeEvents;
+    const QString prefix = hashPrefix(fileURL(notification.path, true));
+    volumeQueue().async([notification, prefix, places = volumePlaces, askForAccess,
+                            tree = QPointer<DirTree>(this)] {
+        const VolumeReading reading = readVolume(notification.path, notification.name, prefix, places, true);
+        DispatchQueue::main().async([notification, reading, askForAccess, tree] {
+            if (tree)
+                tree->applyMount(notification, reading, askForAccess);
+        });
+    });
+}
+
+void DirTree::applyMount(
+    const VolumeNotification& notification, const VolumeReading& reading, bool askForAccess)
+{
+    --m_pendingVolumeEvents;
+    if (reading.outcome == VolumeReading::Outcome::Unreadable) {
+        if (askForAccess && !TreeSettings::hideAccessWarningForever()) {
+            pendingMountNotification = notification;
+            emit accessWarningRequested(notification.path);
+        }
+        finishVolumeEvent();
+        return;
+    }
+    if (reading.outcome != VolumeReading::Outcome::Node) {
+        finishVolumeEvent();
+        return;
+    }
+    const DirItemPtr& node = reading.node;
+    if (pendingMountNotification && pendingMountNotification->path == notification.path)
+        pendingMountNotification.reset();
+
+    std::optional<QString> placeKey;
+    if (reading.share) {
+        const NetworkEntry2 entry
+            = updateNetworkHistory(*reading.share, node->name.value_or(notification.name));
+        if (entry.hidden.value_or(false)) {
+            scanReconnectables();
+            refreshFavorites();
+            return;
+        }
+        hideSupersededDeadMounts(*reading.share);
+        placeKey = entry.url.toString();
+    } else if (node->remountUrl) {
+        placeKey = node->remountUrl->toString();
+    }
+
+    // A node already shown for this mount point (the start-up listing met a mount event) gives way.
+    std::optional<size_t> at;
+    for (size_t i = 0; i < allData.size();) {
+        if (allData[i]->destinationUrl == node->destinationUrl && !allData[i]->isUnmounted) {
+            if (!at)
+                at = i;
+            allData.erase(allData.begin() + qsizetype(i));
+        } else {
+            ++i;
+        }
+    }
+    if (placeKey) {
+        const auto found = std::find_if(
+            allData.begin(), allData.end(), [&](const DirItemPtr& root) { return root->path == *placeKey; });
+        if (found != allData.end()) {
+            at = size_t(found - allData.begin());
+            allData.erase(found);
+        }
+    }
+    if (at && *at <= allData.size())
+        allData.insert(allData.begin() + qsizetype(*at), node);
+    else
+        allData.push_back(node);
+    prefixes.insert(node->prefix, node->destinationUrl);
+
+    for (const auto& view : pruneOutlineViews()) {
+        view->reloadKeepingSelection(allData);
+        // Only the window that asked for this very mount follows it, once.
+        const std::optional<QUrl> request = view->requestedMount();
+        if (request && requestMatches(*request, notification.path, reading.share)) {
+            view->clearRequestedMount();
+            view->replacePath(notification.path);
+        }
+    }
+    finishVolumeEvent();
+}
+
+void DirTree::finishVolumeEvent()
+{
+    rebuildInStoredOrder();
+    scanReconnectables();
+    refreshFavorites();
+}
+
+void DirTree::addVolumePermission()
+{
+    if (!pendingMountNotification)
+        return;
+    const VolumeNotification pending = *std::exchange(pendingMountNotification, std::nullopt);
+    onVolumeMounted(pending);
+}
+
+void DirTree::onVolumeWillUnmount(const QString& path)
+{
+    const QString volume = standardizedPath(path);
+    if (volume.isEmpty() || volume == QLatin1String("/"))
+        return;
+    const QString home = standardizedPath(urlPath(homeDir));
+    const QString fallback = pathIsAtOrBelow(home, volume) ? QStringLiteral("/") : home;
+    for (const auto& view : pruneOutlineViews()) {
+        const std::optional<QUrl> current = view->currentFolderURL();
+        if (!current || !pathIsAtOrBelow(standardizedPath(urlPath(*current)), volume))
+            continue;
+        view->clearSelection();
+        view->replacePath(fallback);
+    }
+}
+
+void DirTree::onVolumeUnmounted(const VolumeNotification& notification)
+{
+    // Through the volume queue, so that it reaches the tree after the events before it.
+    ++m_pendingVolumeEvents;
+    volumeQueue().async([notification, tree = QPointer<DirTree>(this)] {
+        DispatchQueue::main().async([notification, tree] {
+            if (tree)
+                tree->applyUnmount(notification);
+        });
+    });
+}
+
+void DirTree::applyUnmount(const VolumeNotification& notification)
+{
+    --m_pendingVolumeEvents;
+    // Linux tells of an unmount afterwards: windows still inside the volume leave it now.
+    onVolumeWillUnmount(notification.path);
+    if (pendingMountNotification && pendingMountNotification->path == notification.path)
+        pendingMountNotification.reset();
+
+    const QUrl volume = fileURL(notification.path, true);
+    std::optional<size_t> index;
+    DirItemPtr gone;
+    for (size_t i = 0; i < allData.size(); ++i) {
+        if (allData[i]->destinationUrl == volume) {
+            index = i;
+            gone = allData[i];
+            break;
+        }
+    }
+    std::erase_if(allData, [&](const DirItemPtr& root) { return root->destinationUrl == volume; });
+
+    if (gone && gone->remountUrl && gone->name) {
+        const std::optional<qsizetype> entryIndex = networkHistoryIndex(gone->remountUrl, gone->rootCreated);
+        if (entryIndex) {
+            const NetworkEntry2 entry = Preferences::shared().netHistory().at(*entryIndex);
+            if (entry.pinned && !entry.hidden.value_or(false)) {
+                const bool remote = gone->nodeType == QLatin1String("remote");
+                DirItemPtr placeholder = DirItem::create({.path = gone->remountUrl->toString(),
+                    .prefix = hashPrefix(*gone->remountUrl),
+                    .name = gone->name,
+                    .customIcon = remote ? QStringLiteral("network")
+                                         : QStringLiteral("externaldrive.connected.to.line.below"),
+                    .nodeType = remote ? QStringLiteral("remote") : QStringLiteral("nd")});
+                placeholder->isUnmounted = true;
+                allData.insert(allData.begin() + qsizetype(std::min(*index, allData.size())), placeholder);
+            }
+        }
+    }
+
+    prefixes.remove(hashPrefix(volume));
+    for (const auto& view : pruneOutlineViews())
+        view->refresh(true);
+    scanReconnectables();
+    refreshFavorites();
+}
+
+void DirTree::onVolumeRenamed(const VolumeNotification& notification)
+{
+    ++m_pendingVolumeEvents;
+    // The node takes the prefix of its new place, so its identity and the prefix table agree.
+    const QString prefix = hashPrefix(fileURL(notification.path, true));
+    volumeQueue().async([notification, prefix, places = volumePlaces, tree = QPointer<DirTree>(this)] {
+        const VolumeReading reading = readVolume(notification.path, notification.name, prefix, places, false);
+        DispatchQueue::main().async([notification, reading, tree] {
+            if (tree)
+                tree->applyRename(notification, reading);
+        });
+    });
+}
+
+void DirTree::applyRename(const VolumeNotification& notification, const VolumeReading& reading)
+{
+    --m_pendingVolumeEvents;
+    const QUrl oldUrl = fileURL(notification.oldPath, true);
+    size_t index = allData.size();
+    for (size_t i = 0; i < allData.size(); ++i) {
+        if (allData[i]->destinationUrl == oldUrl) {
+            index = i;
+            break;
+        }
+    }
+    std::erase_if(allData, [&](const DirItemPtr& root) { return root->destinationUrl == oldUrl; });
+    prefixes.remove(hashPrefix(oldUrl));
+
+    if (reading.outcome == VolumeReading::Outcome::Node) {
+        const DirItemPtr& node = reading.node;
+        bool hidden = false;
+        if (reading.share) {
+            const QString name = node->name.value_or(notification.name);
+            updateNetworkHistory(*reading.share, name);
+            if (const auto entryIndex
+                = networkHistoryIndex(reading.share->remountUrl, reading.share->created)) {
+                QList<NetworkEntry2> history = Preferences::shared().netHistory();
+                history[*entryIndex].name = name;
+                hidden = history[*entryIndex].hidden.value_or(false);
+                Preferences::shared().setNetHistory(history);
+            }
+        }
+        if (!hidden) {
+            allData.insert(allData.begin() + qsizetype(std::min(index, allData.size())), node);
+            prefixes.insert(node->prefix, node->destinationUrl);
+        }
+        for (const auto& view : pruneOutlineViews())
+            view->reloadKeepingSelection(allData);
+    }
+    finishVolumeEvent();
+
+    const QString oldRoot = standardizedPath(notification.oldPath);
+    const QString newRoot = standardizedPath(notification.path);
+    if (oldRoot != newRoot) {
+        for (const auto& view : pruneOutlineViews()) {
+            const std::optional<QUrl> current = view->currentFolderURL();
+            if (!current)
+                continue;
+            if (const auto moved = movedPath(standardizedPath(urlPath(*current)), oldRoot, newRoot))
+                view->replacePath(*moved);
+        }
+    }
+
+    Preferences& preferences = Preferences::shared();
+    QList<HistoryEntry> history = preferences.history();
+    bool changed = false;
+    for (HistoryEntry& entry : history) {
+        const QString path = standardizedPath(entry.path);
+        const std::optional<QString> moved = movedPath(path, oldRoot, newRoot);
+        if (!moved)
+            continue;
+        if (*moved != entry.path) {
+            entry.path = *moved;
+            changed = true;
+        }
+        if (path == oldRoot) {
+            const QString name = notification.name.isEmpty() ? lastPathComponent(newRoot) : notification.name;
+            if (entry.name != name) {
+                entry.name = name;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        preferences.setHistory(history);
+}
+
+void DirTree::addShareNode(const QUrl& url)
+{
+    const QString path = urlPath(url);
+    const auto shown = [](const DirItemList& roots, const QString& at) {
+        return std::any_of(
+            roots.begin(), roots.end(), [&](const DirItemPtr& root) { return root->path == at; });
+    };
+    if (shown(allData, path))
+        return;
+    ++m_pendingVolumeEvents;
+    volumeQueue().async([path, shown, tree = QPointer<DirTree>(this)] {
+        // The reachability tests wait on the server: here, never on the main thread.
+        DirItemPtr node;
+        std::optional<ConnectedShare> share;
+        if (volumeIsResponsive(path) && readableWithin(path, probeLimitMs)
+            && !isDeadMount(path, probeLimitMs)) {
+            node = makeVolumeNode(path, hashPrefix(fileURL(path, true)), volumeDisplayName(path));
+            if (node)
+                share = connectedShares(fileURL(path, true));
+        }
+        DispatchQueue::main().async([node, share, path, shown, tree] {
+            if (!tree)
+                return;
+            --tree->m_pendingVolumeEvents;
+            if (!node || shown(tree->allData, path))
+                return;
+            const bool webdav = share && share->id.family == QLatin1String("webdav");
+            node->nodeType = webdav ? QStringLiteral("remote") : QStringLiteral("nd");
+            node->customIcon = webdav ? QStringLiteral("network")
+                                      : QStringLiteral("externaldrive.connected.to.line.below");
+            tree->allData.push_back(node);
+            tree->prefixes.insert(node->prefix, node->destinationUrl);
+            tree->rebuildInStoredOrder();
+            tree->scanReconnectables();
+            tree->refreshFavorites();
+        });
+    });
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "network/ShareID.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+struct NetworkEntry2;
+
+// One mounted network volume: its share, the volume's creation date (Linux volumes have none), the
+// mount point and the URL that mounts the share again.
+struct ConnectedShare
+{
+    ShareID id;
+    std::optional<QDateTime> created;
+    QUrl volume;
+    QUrl remountUrl;
+};
+
+// The share mounted at `volume`, from the mount table: none for a local volume, for a mount whose
+// source names no share URL, or for a URL without a share identity. Reads no file system; any thread.
+std::optional<ConnectedShare> connectedShares(const QUrl& volume);
+
+// The share-identity test: the first share of `connected` with the identity of `url`; failing that,
+// when `created` is given, the first whose creation date equals it and whose family and share agree
+// (the host may differ). Any thread.
+std::optional<ConnectedShare> matchShare(
+    const QUrl& url, const std::optional<QDateTime>& created, const std::vector<ConnectedShare>& connected);
+// The test applied to a history entry's URL and creation date.
+std::optional<ConnectedShare> matchConnectedShare(
+    const NetworkEntry2& entry, const std::vector<ConnectedShare>& connected);
+
+// Server history (the settings' "netHistory2"). Main thread.
+
+// Index of the entry whose URL is `url`; failing that, of the first naming the same share; failing
+// that, with a date, of one whose volume creation date matches by the share-identity test.
+std::optional<qsizetype> networkHistoryIndex(
+    const std::optional<QUrl>& url, const std::optional<QDateTime>& created);
+// Makes sure the history holds an entry for the share (a new one named `name`, or the matching one
+// brought up to date with the share's URL and creation date), stores the list and answers the entry.
+NetworkEntry2 updateNetworkHistory(const ConnectedShare& share, const QString& name);
+// The entries that are pinned and not hidden, in history order.
+QList<NetworkEntry2> pinnedNetworkEntries();
