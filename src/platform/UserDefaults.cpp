@@ -3,6 +3,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
 #include "platform/PropertyList.h"
+#include "platform/SmallFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,41 +48,6 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-struct FileRead
-{
-    enum class Outcome { Missing, Read, Unreadable };
-    Outcome outcome = Outcome::Missing;
-    QByteArray bytes;
-    QString error;
-};
-
-FileRead readSettingsFile(const QString& path)
-{
-    // Non-blocking, so that a FIFO put in the file's place cannot hang the reader.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        return {FileRead::Outcome::Unreadable, {}, errnoText(errno)};
-    }
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return {FileRead::Outcome::Unreadable, {}, QStringLiteral("not a regular file")};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {FileRead::Outcome::Unreadable, {}, file.errorString()};
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {FileRead::Outcome::Unreadable, {}, file.errorString()};
-    return {FileRead::Outcome::Read, std::move(bytes), {}};
-}
-
 // The dictionary a settings file holds; nothing when it holds something else.
 std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
 {
@@ -90,58 +56,6 @@ std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
         return std::nullopt;
     return root->toMap();
 }
-
-// Keeps the file at `path` beside it under a new name before it is replaced; links it where the
-// file system allows, so that even a file we cannot read is kept whole.
-std::optional<QString> keepCopy(const QString& path)
-{
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        const QString candidate
-            = path + (attempt == 1 ? QStringLiteral(".corrupt") : QStringLiteral(".corrupt-%1").arg(attempt));
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(candidate).constData()) == 0)
-            return candidate;
-        if (errno == EEXIST)
-            continue;
-        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
-            continue;
-        if (QFile::copy(path, candidate))
-            return candidate;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-class FileLock
-{
-public:
-    explicit FileLock(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                m_error = errno;
-                break;
-            }
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    int error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-};
 
 DispatchQueue& writeQueue()
 {
@@ -236,15 +150,15 @@ void enrol(const std::shared_ptr<UserDefaults::State>& state)
 
 void UserDefaults::State::load()
 {
-    const FileRead file = readSettingsFile(path);
+    const SmallFileRead file = readSmallFile(path);
     switch (file.outcome) {
-    case FileRead::Outcome::Missing:
+    case SmallFileRead::Outcome::Missing:
         return;
-    case FileRead::Outcome::Unreadable:
+    case SmallFileRead::Outcome::Unreadable:
         diagnostic(
             QStringLiteral("UserDefaults.load: cannot read %1: %2; using defaults").arg(path, file.error));
         return;
-    case FileRead::Outcome::Read:
+    case SmallFileRead::Outcome::Read:
         if (std::optional<QVariantMap> stored = settingsDictionary(file.bytes))
             values = std::move(*stored);
         else
@@ -293,7 +207,7 @@ bool UserDefaults::State::flush()
 bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& changes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    FileLock lock(path + QStringLiteral(".lock"));
+    ExclusiveFileLock lock(path + QStringLiteral(".lock"));
     if (lock.error() != 0) {
         diagnostic(
             QStringLiteral("UserDefaults.write: cannot lock %1: %2").arg(path, errnoText(lock.error())));
@@ -303,13 +217,13 @@ bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& c
     // Another process may have written since we read: start from what the file holds now.
     QVariantMap merged;
     bool keepOld = false;
-    const FileRead current = readSettingsFile(path);
-    if (current.outcome == FileRead::Outcome::Read) {
+    const SmallFileRead current = readSmallFile(path);
+    if (current.outcome == SmallFileRead::Outcome::Read) {
         if (std::optional<QVariantMap> stored = settingsDictionary(current.bytes))
             merged = std::move(*stored);
         else
             keepOld = true;
-    } else if (current.outcome == FileRead::Outcome::Unreadable) {
+    } else if (current.outcome == SmallFileRead::Outcome::Unreadable) {
         keepOld = true;
     }
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -326,7 +240,7 @@ bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& c
     }
 
     if (keepOld) {
-        const std::optional<QString> copy = keepCopy(path);
+        const std::optional<QString> copy = keepCorruptCopy(path);
         if (!copy) {
             diagnostic(QStringLiteral(
                 "UserDefaults.write: cannot keep a copy of the unreadable %1; not replacing it")

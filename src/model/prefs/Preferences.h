@@ -110,6 +110,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, showUpdates, setShowUpdates, "showUpdates", true)                                                \
     X(bool, checkForUpdatesAutomatically, setCheckForUpdatesAutomatically, "SUEnableAutomaticChecks", true)  \
     X(bool, iCloudSync, setICloudSync, "iCloudSync", false)                                                  \
+    X(QString, cloudSyncFolder, setCloudSyncFolder, "cloudSyncFolder", QString())                           \
     X(bool, cutViaTrash, setCutViaTrash, "cutViaTrash", true)                                                \
     X(bool, internalCutForCS, setInternalCutForCS, "internalCutForCS", true)                                 \
     X(bool, usePrivateTrash, setUsePrivateTrash, "usePrivateTrash3", true)                                   \
