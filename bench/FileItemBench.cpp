@@ -52,7 +52,7 @@ QList<FileItemPtr> buildItems()
     DirectoryEnumerator enumerator(folder(), DirectoryEnumerator::Option::StatEntries);
     const QSet<QString> hidden = hiddenNamesOfFolder(folder());
     FileItem::Options options;
-    options.settings = FilePreferences::Snapshot {};
+    options.settings = FileItemSettings {};
     QList<FileItemPtr> items;
     items.reserve(fileCount);
     const QString prefix = folder() + u'/';

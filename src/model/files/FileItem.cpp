@@ -1,6 +1,6 @@
 #include "model/files/FileItem.h"
 
-#include "model/files/FilePreferences.h"
+#include "model/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -19,6 +19,12 @@ FileItem::~FileItem()
         if (*task)
             (*task)->cancel();
     }
+}
+
+FileItemSettings FileItemSettings::current()
+{
+    const Preferences& preferences = Preferences::shared();
+    return {preferences.showExtension(), preferences.showFolderExtension(), preferences.iconSize()};
 }
 
 size_t qHash(const FileItem& item, size_t seed)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/files/CloudState.h"
-#include "model/files/FilePreferences.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
 #include "platform/UniformType.h"
@@ -29,9 +28,25 @@
 
 class FileList;
 class FileItem;
+class States;
 struct FileResourceValues;
+struct ColorTagChange;
+struct TextTagChange;
+struct StarRatingChange;
 
 using FileItemPtr = std::shared_ptr<FileItem>;
+
+// The settings that shape an item's name and icons, read once for a whole folder and handed to the
+// code that builds its items.
+struct FileItemSettings
+{
+    ShowExtension showExtension = ShowExtension::Show;
+    bool showFolderExtension = false;
+    double iconSize = 0.0;
+
+    // From the preferences. Main thread: work on other threads is handed the settings.
+    static FileItemSettings current();
+};
 
 // The decoded tag attribute of an item: the tag texts, the colours and label numbers of its colour tags.
 struct DecodedTags
@@ -67,8 +82,8 @@ public:
         // Values already read for the URL; read here when absent.
         const FileResourceValues* resourceValues = nullptr;
         bool loadQLPreview = false;
-        // The name and icon settings; read at the call when absent.
-        std::optional<FilePreferences::Snapshot> settings;
+        // The name and icon settings; read from the preferences when absent (main thread only).
+        std::optional<FileItemSettings> settings;
     };
 
     // Builds the record of a local file or folder. Never fails: a read that fails writes one line
@@ -76,6 +91,13 @@ public:
     // file system.
     static FileItemPtr fromLocalUrl(const QUrl& url, const Options& options);
     static FileItemPtr fromLocalUrl(const QUrl& url) { return fromLocalUrl(url, Options {}); }
+
+    // Builds the record of an entry of a device folder from the attributes the device's file service
+    // gave ("st_ifmt", "st_size", "st_mtime", "st_birthtime") and its "idevice" URL alone. Never fails
+    // and touches neither the file system nor the device. Any thread, given `settings` (without them
+    // the main thread only).
+    static FileItemPtr fromDeviceAttributes(const QMap<QString, QString>& deviceAttributes, const QUrl& url,
+        std::weak_ptr<FileList> parent = {}, std::optional<FileItemSettings> settings = {});
 
     // --- identity --------------------------------------------------------------------------------
     QString id() const { return url.toString(QUrl::FullyEncoded); }
@@ -217,6 +239,13 @@ public:
     bool setTextTags(const QStringList& tags);
     bool setStarRating(int rating);
 
+    // Tag, colour and rating changes of many items, read fresh from disk item by item, with one undo
+    // step on the window's undo manager for the whole request. True when at least one item changed
+    // (a step was registered). Main thread.
+    static bool changeColorTag(const QList<ColorTagChange>& requests, int color, States& window);
+    static bool changeTextTag(const QList<TextTagChange>& requests, const QString& tag, States& window);
+    static bool changeStarRating(const QList<StarRatingChange>& requests, States& window);
+
     // --- extras ------------------------------------------------------------------------------------
     bool readPixelSizeFromIndex();
     // Off the main thread: the pixel size of an image (header read), and the duration and folder count.
@@ -231,6 +260,8 @@ public:
 
 private:
     void willChange();
+    // isText, isVideo, isAudio, isImage and isEditableImage from contentType.
+    void setMediaKindFromContentType();
 
     qint64 m_fileSize = -1;
     QStringList m_tags;

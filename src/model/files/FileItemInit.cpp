@@ -72,6 +72,26 @@ QString cleanedFileName(const QString& name)
     return out;
 }
 
+void FileItem::setMediaKindFromContentType()
+{
+    if (!contentType)
+        return;
+    const UniformType& type = *contentType;
+    if (type.conforms(UniformType::plainText()) && !type.conforms(UniformType::rtf())) {
+        m_isText = true;
+    } else if (type.conforms(UniformType::movie())) {
+        isVideo = true;
+    } else if (type.conforms(UniformType::audio())) {
+        isAudio = true;
+    } else if (type.conforms(UniformType::image())) {
+        isImage = true;
+        static const QStringList editable {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+            QStringLiteral("image/jp2"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
+            QStringLiteral("image/gif")};
+        isEditableImage = editable.contains(type.preferredMimeType());
+    }
+}
+
 FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
 {
     auto item = std::make_shared<FileItem>(url);
@@ -89,7 +109,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         }
         values = &readValues;
     }
-    const FilePreferences::Snapshot settings = options.settings.value_or(FilePreferences::snapshot());
+    const FileItemSettings settings = options.settings ? *options.settings : FileItemSettings::current();
 
     const std::optional<QString> localizedName
         = values->localizedName && !values->localizedName->isEmpty() ? values->localizedName : std::nullopt;
@@ -142,22 +162,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
     item->isApp = values->isApplication.value_or(false);
     item->isPackage = values->isPackage.value_or(false);
 
-    if (item->contentType) {
-        const UniformType& type = *item->contentType;
-        if (type.conforms(UniformType::plainText()) && !type.conforms(UniformType::rtf())) {
-            item->m_isText = true;
-        } else if (type.conforms(UniformType::movie())) {
-            item->isVideo = true;
-        } else if (type.conforms(UniformType::audio())) {
-            item->isAudio = true;
-        } else if (type.conforms(UniformType::image())) {
-            item->isImage = true;
-            static const QStringList editable {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                QStringLiteral("image/jp2"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
-                QStringLiteral("image/gif")};
-            item->isEditableImage = editable.contains(type.preferredMimeType());
-        }
-    }
+    item->setMediaKindFromContentType();
 
     if (item->isApp || item->isPackage)
         item->isDirectory = false;

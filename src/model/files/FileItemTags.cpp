@@ -1,9 +1,9 @@
 // Reading and writing an item's tags, star rating and comment.
 #include "model/files/FileItem.h"
-#include "model/files/PropertyLists.h"
 #include "model/files/TagVocabulary.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/PropertyList.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
@@ -28,6 +28,46 @@ std::optional<QByteArray> readAttribute(const QString& path, const QString& name
     }
 }
 
+// The attributes hold small property lists: an array of strings, an integer, a string. Anything
+// else reads as no value.
+std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
+{
+    const std::optional<QVariant> root = PropertyList::parse(bytes);
+    if (!root || root->typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList strings;
+    for (const QVariant& element : root->toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
+}
+
+std::optional<qint64> decodeInteger(const QByteArray& bytes)
+{
+    const std::optional<QVariant> root = PropertyList::parse(bytes);
+    if (!root || root->typeId() != QMetaType::LongLong)
+        return std::nullopt;
+    return root->toLongLong();
+}
+
+std::optional<QString> decodeString(const QByteArray& bytes)
+{
+    const std::optional<QVariant> root = PropertyList::parse(bytes);
+    if (!root || root->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return root->toString();
+}
+
+// The binary property list of a value; a SystemError when a text cannot be stored (it holds a NUL).
+QByteArray encoded(const QVariant& value, const QString& path)
+{
+    if (std::optional<QByteArray> bytes = PropertyList::serialize(value))
+        return *bytes;
+    throw SystemError::posix(EINVAL, QStringLiteral("setxattr"), path);
+}
+
 } // namespace
 
 QString FileItem::attributePath() const
@@ -46,7 +86,7 @@ std::optional<DecodedTags> FileItem::loadTags() const
     const std::optional<QByteArray> bytes = readAttribute(attributePath(), userTagsAttributeName);
     if (!bytes)
         return std::nullopt;
-    return TagVocabulary::decodeTagList(PropertyLists::decodeStringArray(*bytes).value_or(QStringList()));
+    return TagVocabulary::decodeTagList(decodeStringArray(*bytes).value_or(QStringList()));
 }
 
 bool FileItem::readTags()
@@ -66,7 +106,7 @@ bool FileItem::readStarRating()
         return false;
     int rating = 0;
     if (const std::optional<QByteArray> bytes = readAttribute(attributePath(), starRatingAttributeName)) {
-        const std::optional<qint64> value = PropertyLists::decodeInteger(*bytes);
+        const std::optional<qint64> value = decodeInteger(*bytes);
         if (value && *value >= INT_MIN && *value <= INT_MAX)
             rating = int(*value);
     }
@@ -84,7 +124,7 @@ bool FileItem::readFinderComment()
     const std::optional<QByteArray> bytes = readAttribute(attributePath(), finderCommentAttributeName);
     if (!bytes)
         return false;
-    const QString comment = PropertyLists::decodeString(*bytes).value_or(QString());
+    const QString comment = decodeString(*bytes).value_or(QString());
     const bool changed = comment != finderComment;
     finderComment = comment;
     return changed;
@@ -100,7 +140,7 @@ namespace {
 QStringList currentTagList(const QString& path, const QStringList& recordTags)
 {
     if (const std::optional<QByteArray> bytes = readAttribute(path, userTagsAttributeName)) {
-        if (std::optional<QStringList> list = PropertyLists::decodeStringArray(*bytes))
+        if (std::optional<QStringList> list = decodeStringArray(*bytes))
             return *list;
     }
     return recordTags;
@@ -146,7 +186,7 @@ bool FileItem::setColorTagNumbers(const QList<int>& numbers)
     list += others;
 
     try {
-        ExtendedAttributes::set(target, userTagsAttributeName, PropertyLists::encodeStringArray(list));
+        ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
     } catch (const SystemError& error) {
         logLine(QStringLiteral("Error when setting the label number: ") + error.description());
         return false;
@@ -184,7 +224,7 @@ bool FileItem::setTextTags(const QStringList& tags)
     }
 
     try {
-        ExtendedAttributes::set(target, userTagsAttributeName, PropertyLists::encodeStringArray(list));
+        ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
     } catch (const SystemError& error) {
         logLine(QStringLiteral("Error when setting text tags: ") + error.description());
         return false;
@@ -203,7 +243,7 @@ bool FileItem::setStarRating(int rating)
             if (!ExtendedAttributes::remove(target, starRatingAttributeName))
                 throw SystemError::posix(ENODATA, QStringLiteral("removexattr"), target);
         } else {
-            ExtendedAttributes::set(target, starRatingAttributeName, PropertyLists::encodeInteger(rating));
+            ExtendedAttributes::set(target, starRatingAttributeName, encoded(qint64(rating), target));
         }
     } catch (const SystemError& error) {
         logLine(QStringLiteral("Error when setting star rating: ") + error.description());

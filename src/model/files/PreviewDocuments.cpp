@@ -1,7 +1,7 @@
 // The name width of an item in the list view, and the document-preview test.
 #include "model/files/PreviewDocuments.h"
 #include "model/files/FileItem.h"
-#include "model/files/FilePreferences.h"
+#include "model/prefs/Preferences.h"
 
 #include "platform/Volumes.h"
 
@@ -33,7 +33,7 @@ double FileItem::textWidth(bool bold)
 {
     if (intrinsicWidth)
         return *intrinsicWidth;
-    const double pointSize = FilePreferences::fontSize() + 12.0;
+    const double pointSize = Preferences::shared().fontSize() + 12.0;
     intrinsicWidth = metricsFor(pointSize > 0 ? pointSize : 12.0, bold).horizontalAdvance(fileName);
     return *intrinsicWidth;
 }

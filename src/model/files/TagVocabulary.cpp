@@ -1,7 +1,7 @@
 #include "model/files/TagVocabulary.h"
 
 #include "model/files/FileItem.h"
-#include "model/files/PropertyLists.h"
+#include "platform/PropertyList.h"
 
 #include <QCoreApplication>
 
@@ -121,7 +121,11 @@ std::optional<int> colorNumberOfTagText(const QString& text)
 {
     if (!hasLineBreak(text))
         return std::nullopt;
-    const QString name = tagName(text);
+    return colorNumberOfTagName(tagName(text));
+}
+
+std::optional<int> colorNumberOfTagName(const QString& name)
+{
     const QStringList& texts = labelTagTexts();
     for (int n = 0; n < texts.size(); ++n) {
         if (tagName(texts[n]) == name)
@@ -170,5 +174,5 @@ QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& t
         if (!TagVocabulary::hasLineBreak(tag))
             list.append(tag);
     }
-    return PropertyLists::encodeStringArray(list);
+    return PropertyList::serialize(list).value_or(QByteArray());
 }

@@ -30,6 +30,8 @@ QStringList& allTagNames();
 // The label number a tag text stands for: its first line looked up among the label names, then among
 // the colour names. None for a plain tag and for an unknown name.
 std::optional<int> colorNumberOfTagText(const QString& text);
+// The label number a tag name (a text without its line break) stands for, looked up the same way.
+std::optional<int> colorNumberOfTagName(const QString& name);
 // The text cut at its first line break.
 QString tagName(const QString& text);
 bool hasLineBreak(const QString& text);

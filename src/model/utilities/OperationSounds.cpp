@@ -1,7 +1,7 @@
 #include "model/utilities/OperationSounds.h"
 
 #include "model/utilities/SharedObjects.h"
-#include "model/utilities/UtilitySettings.h"
+#include "model/prefs/Preferences.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemSound.h"
 
@@ -44,11 +44,13 @@ std::atomic<SoundOutput*>& currentOutput()
 
 void playSound(OperationSound sound)
 {
-    if (UtilitySettings::mute())
+    // Both settings are read from the store at every use, which any thread may do.
+    const Preferences& preferences = Preferences::shared();
+    if (preferences.mute())
         return;
     SoundOutput* output = currentOutput().load();
     const SystemSoundChoice fallback = systemSoundFor(sound);
-    if (UtilitySettings::systemSounds()) {
+    if (preferences.systemSounds()) {
         output->playSystem(fallback);
         return;
     }

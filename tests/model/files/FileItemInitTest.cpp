@@ -1,7 +1,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileResourceValues.h"
 
-#include "model/files/PropertyLists.h"
+#include "PlistTestSupport.h"
 #include "model/files/TagVocabulary.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
@@ -17,7 +17,7 @@ FileItemPtr build(const QString& path, ShowExtension show = ShowExtension::Show,
     QList<FileSortType> extras = {})
 {
     FileItem::Options options;
-    options.settings = FilePreferences::Snapshot {show, folderExtension, 0.0};
+    options.settings = FileItemSettings {show, folderExtension, 0.0};
     options.extras = extras;
     return FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
 }
@@ -105,7 +105,7 @@ TEST(FileItemInit, symbolicLinksAndTheirTags)
     TempDir dir;
     const QString target = dir.write(QStringLiteral("target"));
     ExtendedAttributes::set(
-        target, userTagsAttributeName, PropertyLists::encodeStringArray({QStringLiteral("T")}));
+        target, userTagsAttributeName, plistBytes(QStringList {QStringLiteral("T")}));
     const FileItemPtr link = build(
         dir.symlink(target, QStringLiteral("link")), ShowExtension::Show, false, {FileSortType::Tags});
     EXPECT_TRUE(link->isSymlink);
@@ -152,7 +152,7 @@ TEST(FileItemInit, folderExtraAndNonUtf8Names)
     const FileResourceValues values = fileResourceValues(path, name, *entries[0].attributes, false);
     FileItem::Options options;
     options.resourceValues = &values;
-    options.settings = FilePreferences::Snapshot {};
+    options.settings = FileItemSettings {};
     const FileItemPtr odd = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
     EXPECT_TRUE(odd->fullFileName.startsWith(QStringLiteral("bad")));
     // Reading it again by its (lossy) path fails cleanly.
@@ -169,7 +169,7 @@ TEST(FileItemInit, valuesHandedOverAreNotReadAgain)
     values.totalFileSize = 99;
     FileItem::Options options;
     options.resourceValues = &values;
-    options.settings = FilePreferences::Snapshot {};
+    options.settings = FileItemSettings {};
     EXPECT_EQ(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options)->fileSize(), 99);
     EXPECT_EQ(fileFingerprint(QDateTime::fromSecsSinceEpoch(978307200 + 700000000, Qt::UTC), 52011),
         QByteArray("m4739155233966391296s52011"));

@@ -1,5 +1,5 @@
 #include "model/files/FileItem.h"
-#include "model/files/PropertyLists.h"
+#include "PlistTestSupport.h"
 #include "model/files/TagVocabulary.h"
 
 #include "platform/ExtendedAttributes.h"
@@ -14,7 +14,7 @@ const QString lf = QStringLiteral("\n");
 QStringList storedTags(const QString& path)
 {
     const std::optional<QByteArray> bytes = ExtendedAttributes::get(path, userTagsAttributeName);
-    return bytes ? PropertyLists::decodeStringArray(*bytes).value_or(QStringList {QStringLiteral("<bad>")})
+    return bytes ? plistStrings(*bytes).value_or(QStringList {QStringLiteral("<bad>")})
                  : QStringList {QStringLiteral("<missing>")};
 }
 
@@ -48,7 +48,7 @@ TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
     EXPECT_EQ(item->tags(), QStringList {QStringLiteral("kept")});
 
     for (const QByteArray& garbage : {QByteArray("bplist00\xff\xff\xff"), QByteArray("not a plist"),
-             PropertyLists::encodeInteger(3), QByteArray(1, '\0')}) {
+             plistBytes(qint64(3)), QByteArray(1, '\0')}) {
         ExtendedAttributes::set(file, userTagsAttributeName, garbage);
         item->setTags({QStringLiteral("kept")});
         EXPECT_FALSE(item->readTags());
@@ -56,17 +56,17 @@ TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
         ExtendedAttributes::set(file, starRatingAttributeName, garbage);
         item->starRating = 2;
         item->readStarRating();
-        EXPECT_EQ(item->starRating, garbage == PropertyLists::encodeInteger(3) ? 3 : 0);
+        EXPECT_EQ(item->starRating, garbage == plistBytes(qint64(3)) ? 3 : 0);
     }
 
     ExtendedAttributes::set(file, userTagsAttributeName,
-        PropertyLists::encodeStringArray({QStringLiteral("Red\n6"), QStringLiteral("Important")}));
+        plistBytes(QStringList {QStringLiteral("Red\n6"), QStringLiteral("Important")}));
     EXPECT_TRUE(item->readTags());
     EXPECT_EQ(item->colorTagNumbers(), QList<int> {6});
 
     // An actualized record with a comment is not read again; one without is.
     ExtendedAttributes::set(
-        file, finderCommentAttributeName, PropertyLists::encodeString(QStringLiteral("new")));
+        file, finderCommentAttributeName, plistBytes(QStringLiteral("new")));
     item->actualized = true;
     item->finderComment = QStringLiteral("old");
     EXPECT_FALSE(item->readFinderComment());
@@ -81,7 +81,7 @@ TEST(Tags, colourChangeKeepsPlainTagsAfterTheColours)
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
     ExtendedAttributes::set(file, userTagsAttributeName,
-        PropertyLists::encodeStringArray({QStringLiteral("Red\n6"), QStringLiteral("Work")}));
+        plistBytes(QStringList {QStringLiteral("Red\n6"), QStringLiteral("Work")}));
     const FileItemPtr item = itemAt(file);
     ASSERT_TRUE(item->readTags());
     ASSERT_TRUE(item->setColorTagNumbers({2, 6}));
@@ -103,7 +103,7 @@ TEST(Tags, textsTheDecoderDoesNotOwnAreWrittenBackExactly)
     const QString file = dir.write(QStringLiteral("a.txt"));
     const QStringList original {QStringLiteral("Rouge\n6"), QStringLiteral("Work\n3"),
         QStringLiteral("Rot\n6"), QStringLiteral("Plain")};
-    ExtendedAttributes::set(file, userTagsAttributeName, PropertyLists::encodeStringArray(original));
+    ExtendedAttributes::set(file, userTagsAttributeName, plistBytes(original));
     const FileItemPtr item = itemAt(file);
     ASSERT_TRUE(item->readTags());
 
@@ -125,7 +125,7 @@ TEST(Tags, encoderWritesColourTextsThenPlainTags)
     const QByteArray bytes
         = userTagsAttributeData({4}, {QStringLiteral("A"), QStringLiteral("x\ny"), QStringLiteral("B")});
     EXPECT_TRUE(bytes.startsWith("bplist00"));
-    EXPECT_EQ(PropertyLists::decodeStringArray(bytes),
+    EXPECT_EQ(plistStrings(bytes),
         (QStringList {QStringLiteral("Blue\n4"), QStringLiteral("A"), QStringLiteral("B")}));
 }
 
@@ -137,7 +137,7 @@ TEST(Tags, starRatingIsWrittenAsAnIntegerAndRemovedAtZero)
     ASSERT_TRUE(item->setStarRating(3));
     const std::optional<QByteArray> bytes = ExtendedAttributes::get(file, starRatingAttributeName);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(PropertyLists::decodeInteger(*bytes), 3);
+    EXPECT_EQ(plistInteger(*bytes), 3);
     ASSERT_TRUE(item->setStarRating(0));
     EXPECT_FALSE(ExtendedAttributes::get(file, starRatingAttributeName));
     EXPECT_EQ(item->starRating, 0);

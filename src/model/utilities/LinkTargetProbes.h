@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// A symbolic link can lead into a share whose server is gone, where any look at the target hangs. The
+// sidebar looks at link targets on named volumes only through a probe bounded by a time limit, and
+// remembers targets whose probe did not come back.
+
+// Targets whose probe did not answer within the limit; a target leaves the set when its stuck probe
+// finally returns. Any thread, under `lock`.
+struct DeadLinkTargets
+{
+    std::mutex lock;
+    QSet<QString> paths;
+};
+DeadLinkTargets& deadLinkTargets();
+
+// The absolute path a link leads to, worked out from its text alone: a relative target is taken from
+// the link's folder, "." and ".." are resolved by name. None when the link cannot be read or is empty.
+// Any thread.
+std::optional<QString> symlinkTargetPath(const QString& linkPath);
+
+// Whether the target of the link at `linkPath` answers. True for a link that cannot be read or whose
+// target lies on no named volume; for one on a named volume, a probe that holds the caller at most
+// about 2 s. Any thread but the GUI thread.
+bool symlinkTargetIsReachable(const QString& linkPath);
+
+// The bounded probe of the target `target` of the link `linkPath`, with `query` as the look at the
+// target (a status query that follows links): false at once for a volume that does not answer or a
+// target in the dead set; otherwise `query` runs on a thread of its own while the caller waits at most
+// 2 s. A query still running then puts the target into the dead set; when it returns, the target
+// leaves the set and deadLinkTargetAnsweredHandler runs. Any thread but the GUI thread.
+bool probeLinkTarget(
+    const QString& linkPath, const QString& target, const std::function<void(const QString&)>& query);
+
+struct FolderChildren
+{
+    bool hasChildren = false;
+    bool openFailed = false;
+};
+
+// Whether the folder at `folder` (a URL ending in "/") holds a folder, an archive or a link to a
+// folder: it stops at the first folder or archive and looks at links only after every entry was read.
+// A URL without the trailing "/" is no folder: (false, false) without a look at the disk. Blocks on
+// the file system: not on the GUI thread.
+FolderChildren folderHasChildren(const QUrl& folder);
+
+// Called on the main thread with the folder that holds a link when that link's target, written off as
+// dead, answered after all; the sidebar tree sets it to list that folder's nodes again.
+std::function<void(const QString& folderPath)>& deadLinkTargetAnsweredHandler();

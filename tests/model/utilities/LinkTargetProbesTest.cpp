@@ -1,0 +1,158 @@
+#include "model/utilities/BulkDirectoryEntries.h"
+#include "model/utilities/LinkTargetProbes.h"
+
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QUrl folderUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(path + u'/');
+}
+
+TEST(LinkTargetProbes, targetPathsAreResolvedByNameFromTheLinksFolder)
+{
+    TempDir dir;
+    const QString base = dir.mkdir("folder");
+    struct Row
+    {
+        const char* target;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"../Other", dir.path() + "/Other"},
+        {"a/./b/../c", base + "/a/c"},
+        {"/x//y/../z/.", "/x/z"},
+        {"/../..", "/"},
+        {"plain", base + "/plain"},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        const QString link = dir.symlink(row.target, QStringLiteral("folder/link%1").arg(i++));
+        EXPECT_EQ(symlinkTargetPath(link), row.expected) << row.target;
+    }
+    // A target longer than a small fixed buffer is read whole.
+    const QString longTarget = QStringLiteral("/") + QString(300, 'a') + '/' + QString(300, 'b') + '/'
+        + QString(250, 'c') + '/' + QString(250, 'd');
+    EXPECT_EQ(symlinkTargetPath(dir.symlink(longTarget, "long")), longTarget);
+    EXPECT_EQ(symlinkTargetPath(dir.write("file.txt")), std::nullopt);
+    EXPECT_EQ(symlinkTargetPath(dir.filePath("missing")), std::nullopt);
+    // Targets on the start-up volume are never probed.
+    EXPECT_TRUE(symlinkTargetIsReachable(dir.symlink("/nowhere/at/all", "dangling")));
+}
+
+TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks)
+{
+    TempDir dir;
+    struct Row
+    {
+        const char* name;
+        std::function<void(const QString& folder)> fill;
+        bool hasChildren;
+    };
+    const QString elsewhere = dir.mkdir("elsewhere");
+    const Row rows[] = {
+        {"empty", [](const QString&) {}, false},
+        {"subfolder", [](const QString& f) { QDir().mkpath(f + "/sub"); }, true},
+        {"archive", [](const QString& f) { QFile(f + "/backup.zip").open(QIODevice::WriteOnly); }, true},
+        {"danglingArchiveLink", [](const QString& f) { QFile::link(f + "/nowhere", f + "/x.zip"); }, true},
+        {"linkToFolder", [&](const QString& f) { QFile::link(elsewhere, f + "/to"); }, true},
+        {"fileAndDanglingLink",
+            [](const QString& f) {
+                QFile(f + "/a.txt").open(QIODevice::WriteOnly);
+                QFile::link(f + "/gone", f + "/b");
+                QFile::link(f + "/a.txt", f + "/c");
+            },
+            false},
+    };
+    for (const Row& row : rows) {
+        const QString folder = dir.mkdir(row.name);
+        row.fill(folder);
+        const FolderChildren result = folderHasChildren(folderUrl(folder));
+        EXPECT_EQ(result.hasChildren, row.hasChildren) << row.name;
+        EXPECT_FALSE(result.openFailed) << row.name;
+    }
+
+    const FolderChildren missing = folderHasChildren(folderUrl(dir.filePath("missing")));
+    EXPECT_FALSE(missing.hasChildren);
+    EXPECT_TRUE(missing.openFailed);
+    // Without the trailing "/" the URL is no folder, and nothing is read.
+    const FolderChildren noSlash = folderHasChildren(QUrl::fromLocalFile(dir.filePath("missing")));
+    EXPECT_FALSE(noSlash.hasChildren);
+    EXPECT_FALSE(noSlash.openFailed);
+}
+
+TEST(LinkTargetProbes, aTargetThatDoesNotAnswerIsWrittenOffUntilItsProbeReturns)
+{
+    const QString target = QStringLiteral("/stalled/share/folder");
+    const QString link = QStringLiteral("/home/someone/links/share");
+    QStringList refreshed;
+    deadLinkTargetAnsweredHandler() = [&](const QString& folder) { refreshed.append(folder); };
+    auto release = std::make_shared<std::atomic_bool>(false);
+    auto stalled = [release](const QString&) {
+        while (!release->load())
+            std::this_thread::sleep_for(10ms);
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(probeLinkTarget(link, target, stalled));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1900ms);
+    {
+        const std::lock_guard guard(deadLinkTargets().lock);
+        EXPECT_TRUE(deadLinkTargets().paths.contains(target));
+    }
+    // Written off: the next look answers at once without a probe.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(probeLinkTarget(link, target, [](const QString&) { ADD_FAILURE() << "probed again"; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+
+    release->store(true);
+    EXPECT_TRUE(waitUntil([&] { return !refreshed.isEmpty(); }));
+    EXPECT_EQ(refreshed, QStringList {QStringLiteral("/home/someone/links")});
+    {
+        const std::lock_guard guard(deadLinkTargets().lock);
+        EXPECT_FALSE(deadLinkTargets().paths.contains(target));
+    }
+    EXPECT_TRUE(probeLinkTarget(link, target, [](const QString&) {}));
+    deadLinkTargetAnsweredHandler() = {};
+}
+
+TEST(BulkDirectoryEntries, entriesWithTheirTypesAndFileNumbers)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("folder");
+    dir.mkdir("folder/sub");
+    dir.write("folder/file.txt", "x");
+    dir.symlink("file.txt", "folder/link");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+
+    const auto entries = bulkDirectoryEntries(folder);
+    ASSERT_TRUE(entries);
+    QMap<QString, int> types;
+    for (const BulkDirectoryEntry& entry : *entries) {
+        types.insert(entry.name, entry.type);
+        struct stat info;
+        ASSERT_EQ(::lstat(QFile::encodeName(folder + '/' + entry.name).constData(), &info), 0);
+        EXPECT_EQ(entry.fileID, info.st_ino) << entry.name.toStdString();
+    }
+    EXPECT_EQ(types, (QMap<QString, int> {{"sub", 4}, {"file.txt", 8}, {"link", 10}, {"pipe", 0}}));
+
+    const auto empty = bulkDirectoryEntries(dir.mkdir("empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(bulkDirectoryEntries(folder + "/file.txt"));
+    EXPECT_FALSE(bulkDirectoryEntries(dir.filePath("missing")));
+}
+
+} // namespace
