@@ -15,10 +15,11 @@ constexpr int itemCount = 100'000;
 const QList<FileItemPtr>& items()
 {
     static const QList<FileItemPtr> list = [] {
-        const std::vector<UniformType> types {UniformType::plainText(), UniformType::jpeg(), UniformType::png(),
-            UniformType::pdf(), UniformType::mp3(), UniformType::mpeg4Movie(), UniformType::zip(),
-            UniformType::sourceCode(), UniformType::json(), UniformType::data(),
-            *UniformType::fromExtension(QStringLiteral("blend")), *UniformType::fromExtension(QStringLiteral("psd"))};
+        const std::vector<UniformType> types {UniformType::plainText(), UniformType::jpeg(),
+            UniformType::png(), UniformType::pdf(), UniformType::mp3(), UniformType::mpeg4Movie(),
+            UniformType::zip(), UniformType::sourceCode(), UniformType::json(), UniformType::data(),
+            *UniformType::fromExtension(QStringLiteral("blend")),
+            *UniformType::fromExtension(QStringLiteral("psd"))};
         const QStringList tags {QStringLiteral("Red\n6"), QStringLiteral("Project"), QStringLiteral("Blau"),
             QStringLiteral("Work\n3")};
         std::mt19937_64 random(42);
@@ -26,8 +27,8 @@ const QList<FileItemPtr>& items()
         QList<FileItemPtr> built;
         built.reserve(itemCount);
         for (int i = 0; i < itemCount; ++i) {
-            auto item = std::make_shared<FileItem>(
-                QUrl::fromLocalFile(QStringLiteral("/bench/file%1").arg(i)));
+            auto item
+                = std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/bench/file%1").arg(i)));
             const UniformType& type = types[random() % types.size()];
             item->contentType = type;
             item->fileType = type.localizedDescription();

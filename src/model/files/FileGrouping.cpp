@@ -1,10 +1,10 @@
 #include "model/files/FileGrouping.h"
 
+#include "model/dirs/DirSupport.h"
 #include "model/files/SortOrder.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/Localization.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -220,8 +220,10 @@ std::optional<FileGroupKey> contentTypeKey(const UniformType& type)
 QString trimmedSpaces(const QString& text)
 {
     // White space but not line breaks.
-    auto isBlank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028)
-                                     && c != QChar(0x2029) && c != QChar(0x85) && c != u'\v' && c != u'\f'; };
+    auto isBlank = [](QChar c) {
+        return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029)
+            && c != QChar(0x85) && c != u'\v' && c != u'\f';
+    };
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && isBlank(text[start]))
@@ -362,8 +364,9 @@ std::optional<QDateTime> dateOf(const FileItem& item, FileGroupType grouping)
 }
 
 // Sorts keys by order, then by title in the file browser's order (numbers by value); stable.
-void sortKeys(std::vector<FileGroupKey>& keys, QCollator& collator)
+void sortKeys(std::vector<FileGroupKey>& keys)
 {
+    const QCollator& collator = localizedStandardCollator();
     std::stable_sort(keys.begin(), keys.end(), [&](const FileGroupKey& a, const FileGroupKey& b) {
         if (a.order != b.order)
             return a.order < b.order;
@@ -426,17 +429,15 @@ QList<FileGroup> groupFileItems(const QList<FileItemPtr>& items, FileGroupType g
         lists[size_t(found.value())].append(item);
     }
 
-    QCollator collator;
-    collator.setNumericMode(true);
     std::vector<FileGroupKey> ordinary;
     std::vector<FileGroupKey> catchAll;
     for (const FileGroupKey& key : keys)
         (key.isCatchAll ? catchAll : ordinary).push_back(key);
-    sortKeys(ordinary, collator);
+    sortKeys(ordinary);
     const bool largestFirst = grouping == FileGroupType::Size || grouping == FileGroupType::PixelSize;
     if (largestFirst != reverseGroups)
         std::reverse(ordinary.begin(), ordinary.end());
-    sortKeys(catchAll, collator);
+    sortKeys(catchAll);
     ordinary.insert(ordinary.end(), catchAll.begin(), catchAll.end());
 
     QList<FileGroup> groups;

@@ -1,6 +1,7 @@
 #include "model/files/FileItem.h"
 
 #include "model/prefs/Preferences.h"
+#include "model/utilities/ByteCounts.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -185,7 +186,7 @@ QString FileItem::statusText() const
     if (cloudState == CloudState::NotDownloaded)
         return tr("Not downloaded");
     if (m_fileSize != -1)
-        return QLocale().formattedDataSize(m_fileSize, 1, QLocale::DataSizeSIFormat);
+        return formatByteCount(m_fileSize, false, false);
     return {};
 }
 

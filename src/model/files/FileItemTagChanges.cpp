@@ -3,12 +3,18 @@
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 
+#include "archives/ArchiveFormat.h"
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
 
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -18,6 +24,44 @@ namespace {
 FileItemPtr freshRecord(const QUrl& url)
 {
     return FileItem::fromLocalUrl(url, FileItem::Options {});
+}
+
+bool pointsToDirectory(const FileItem& record)
+{
+    try {
+        return statAttributes(record.path(), true).isDirectory();
+    } catch (const SystemError&) {
+        return false;
+    }
+}
+
+// The sidebar draws the colour dots of folders and archives from their nodes.
+void updateSidebarNodes(const FileItem& record, const QList<int>& numbers)
+{
+    if (!record.isDirectory && !ArchiveFormats::fromUrl(record.url)
+        && !(record.isSymlink && pointsToDirectory(record)))
+        return;
+    const QString canonical = QFileInfo(record.path()).canonicalFilePath();
+    const QString resolved = canonical.isEmpty() ? QDir::cleanPath(record.path()) : canonical;
+    QList<qint64> nodeNumbers;
+    QList<QColor> colours;
+    for (int number : numbers) {
+        nodeNumbers.append(number);
+        const auto colour = TagVocabulary::tagColorByNumberText().constFind(QString::number(number));
+        if (colour != TagVocabulary::tagColorByNumberText().constEnd())
+            colours.append(colour.value());
+    }
+    DirTree& tree = DirTree::shared();
+    for (const DirItemPtr& node : tree.matchRootSections(tree.allData, resolved)) {
+        node->colorTagNumbers = nodeNumbers;
+        node->colorTags = colours;
+    }
+}
+
+void refreshSidebars()
+{
+    for (const std::shared_ptr<DirTreeView>& view : DirTree::shared().pruneOutlineViews())
+        view->refresh(false);
 }
 
 // Links and document containers are shown by folders whose monitors would not notice the change.
@@ -82,7 +126,7 @@ bool FileItem::changeColorTag(const QList<ColorTagChange>& requests, int color, 
             continue;
         }
         // Linux keeps no label apart from the colour tags: the label follows from what was just written.
-
+        updateSidebarNodes(*record, numbers);
         if (needsNotice(*record))
             notice = true;
     }
@@ -94,7 +138,10 @@ bool FileItem::changeColorTag(const QList<ColorTagChange>& requests, int color, 
         if (target)
             changeColorTag(undoList, color, *target);
     });
-    window.undoManager.setActionName(localizedString("Change Color Tag 1", QStringLiteral("Change Color Tag")));
+    window.undoManager.setActionName(
+        localizedString("Change Color Tag 1", QStringLiteral("Change Color Tag")));
+
+    refreshSidebars();
 
     if (notice)
         sendChangeNotices(undoList);

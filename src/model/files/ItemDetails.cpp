@@ -2,10 +2,10 @@
 #include "info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "platform/Volumes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,8 +23,10 @@ constexpr qint64 wholeReadCap = 64 * 1024 * 1024;
 bool hasSeveralFrames(const QString& path)
 {
     QByteArray bytes;
-    if (Volumes::shared().namedVolumeRoot(path)) {
+    if (volumeNameOfPath(path)) {
         // Read a file on another volume once, and only when it answers and is not too large.
+        if (!volumeIsResponsive(path))
+            return false;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() <= wholeReadCap)
             bytes = file.readAll();

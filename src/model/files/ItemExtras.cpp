@@ -2,9 +2,9 @@
 #include "model/files/FileItem.h"
 #include "model/files/MediaAndImageHeaders.h"
 
+#include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "platform/Volumes.h"
 
 #include <QImageReader>
 
@@ -64,7 +64,10 @@ bool FileItem::loadPixelSize()
         return true;
     const QString file = path();
     std::optional<QVariantMap> properties;
-    if (Volumes::shared().namedVolumeRoot(file)) {
+    if (volumeNameOfPath(file)) {
+        // A volume that does not answer would hold this thread; its images wait for a later look.
+        if (!volumeIsResponsive(file))
+            return false;
         properties = readImagePropertiesIncrementally(url);
     } else {
         QImageReader reader(file);

@@ -28,7 +28,8 @@ public:
     {
         std::unique_ptr<DirectoryEnumerator> root;
         try {
-            root = std::make_unique<DirectoryEnumerator>(url.toLocalFile(), DirectoryEnumerator::Option::StatEntries);
+            root = std::make_unique<DirectoryEnumerator>(
+                url.toLocalFile(), DirectoryEnumerator::Option::StatEntries);
         } catch (const SystemError& error) {
             // A file has nothing below it; anything else that cannot be opened is an error.
             if (error.posixCode() != ENOTDIR)
@@ -95,7 +96,8 @@ private:
 
 } // namespace
 
-std::pair<qint64, quint64> totalFileSize(const QUrl& url, bool& hadErrors, const CancellationCheck& isCancelled)
+std::pair<qint64, quint64> totalFileSize(
+    const QUrl& url, bool& hadErrors, const CancellationCheck& isCancelled)
 {
     qint64 count = 0;
     quint64 bytes = 0;

@@ -1,6 +1,7 @@
 #include "model/utilities/LinkTargetProbes.h"
 
 #include "archives/ArchiveFormat.h"
+#include "model/dirs/DirTree.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -40,13 +41,13 @@ void statTarget(const QString& target)
 {
     try {
         statAttributes(target, true);
-    } catch (const SystemError&) {
-    }
+    } catch (const SystemError&) { }
 }
 
 } // namespace
 
-bool probeLinkTarget(const QString& linkPath, const QString& target, const std::function<void(const QString&)>& query)
+bool probeLinkTarget(
+    const QString& linkPath, const QString& target, const std::function<void(const QString&)>& query)
 {
     if (!volumeIsResponsive(target))
         return false;
@@ -71,9 +72,13 @@ bool probeLinkTarget(const QString& linkPath, const QString& target, const std::
         outcome->signal.release();
         if (wasDead) {
             const QString folder = folderOfPath(linkPath);
+            // A target written off has answered after all: the folder holding the link may now show it.
             DispatchQueue::main().async([folder] {
-                if (const auto& handler = deadLinkTargetAnsweredHandler())
-                    handler(folder);
+                DirTree& tree = DirTree::shared();
+                for (const DirItemPtr& node : tree.matchRootSections(tree.allData, folder)) {
+                    if (node->populated)
+                        tree.repopulateNode(tree.allData, node->key(), true);
+                }
             });
         }
     }).detach();
@@ -90,12 +95,6 @@ DeadLinkTargets& deadLinkTargets()
 {
     static DeadLinkTargets targets;
     return targets;
-}
-
-std::function<void(const QString&)>& deadLinkTargetAnsweredHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
 }
 
 std::optional<QString> symlinkTargetPath(const QString& linkPath)
@@ -167,8 +166,7 @@ FolderChildren folderHasChildren(const QUrl& folder)
         try {
             if (statAttributes(link, true).isDirectory())
                 return {true, false};
-        } catch (const SystemError&) {
-        }
+        } catch (const SystemError&) { }
     }
     return {false, false};
 }

@@ -35,7 +35,7 @@ bool symlinkTargetIsReachable(const QString& linkPath);
 // target (a status query that follows links): false at once for a volume that does not answer or a
 // target in the dead set; otherwise `query` runs on a thread of its own while the caller waits at most
 // 2 s. A query still running then puts the target into the dead set; when it returns, the target
-// leaves the set and deadLinkTargetAnsweredHandler runs. Any thread but the GUI thread.
+// leaves the set, and the sidebar lists the link's folder again. Any thread but the GUI thread.
 bool probeLinkTarget(
     const QString& linkPath, const QString& target, const std::function<void(const QString&)>& query);
 
@@ -50,7 +50,3 @@ struct FolderChildren
 // A URL without the trailing "/" is no folder: (false, false) without a look at the disk. Blocks on
 // the file system: not on the GUI thread.
 FolderChildren folderHasChildren(const QUrl& folder);
-
-// Called on the main thread with the folder that holds a link when that link's target, written off as
-// dead, answered after all; the sidebar tree sets it to list that folder's nodes again.
-std::function<void(const QString& folderPath)>& deadLinkTargetAnsweredHandler();

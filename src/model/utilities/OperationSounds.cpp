@@ -1,7 +1,7 @@
 #include "model/utilities/OperationSounds.h"
 
-#include "model/utilities/SharedObjects.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemSound.h"
 

@@ -65,7 +65,8 @@ TEST(FileGrouping, sizesRunFromTheLargestDownAndTheUnknownComesLast)
     EXPECT_EQ(groups.last().key.order, lastOrder);
 
     const QList<FileGroup> reversed = groupFileItems(items, FileGroupType::Size, false, false, true, now);
-    EXPECT_EQ(titles(reversed), (QStringList {"Zero bytes", "Tiny", "Small", "Medium", "Gigantic", "Unknown"}));
+    EXPECT_EQ(
+        titles(reversed), (QStringList {"Zero bytes", "Tiny", "Small", "Medium", "Gigantic", "Unknown"}));
 }
 
 TEST(FileGrouping, datesFallIntoDaysMonthsAndYears)
@@ -92,7 +93,8 @@ TEST(FileGrouping, datesFallIntoDaysMonthsAndYears)
         record->contentModificationDate = row.date;
         items.append(record);
     }
-    const QList<FileGroup> groups = groupFileItems(items, FileGroupType::DateModified, false, false, false, now);
+    const QList<FileGroup> groups
+        = groupFileItems(items, FileGroupType::DateModified, false, false, false, now);
     const QLocale locale;
     auto monthTitle = [&](int month) {
         const QString name = locale.standaloneMonthName(month);
@@ -107,7 +109,8 @@ TEST(FileGrouping, datesFallIntoDaysMonthsAndYears)
     EXPECT_TRUE(groups.last().key.isCatchAll);
 
     // Reversed: the latest years first become last; the catch-all stays at the end.
-    const QList<FileGroup> reversed = groupFileItems(items, FileGroupType::DateModified, false, false, true, now);
+    const QList<FileGroup> reversed
+        = groupFileItems(items, FileGroupType::DateModified, false, false, true, now);
     EXPECT_EQ(reversed.first().key.title, QStringLiteral("2025"));
     EXPECT_EQ(reversed.last().key.title, QStringLiteral("Unknown"));
 }
@@ -163,14 +166,16 @@ TEST(FileGrouping, kindsRunInTheirFixedOrderThenByKindText)
     app->isApp = true;
     FileItemPtr zip = typed("zip", UniformType::zip());
     zip->isArchive = true;
-    const QList<FileItemPtr> items {typed("notes", UniformType::plainText()), typed("film", UniformType::mpeg4Movie()),
-        typed("song", UniformType::mp3()), typed("photo", UniformType::jpeg()), zip,
-        typed("disk", UniformType::diskImage()), app, typed("doc", UniformType::pdf()),
-        typed("nine", std::nullopt, "  type 9 "), typed("ten", std::nullopt, "type 10"),
-        typed("upper", std::nullopt, "data of MINE"), typed("blank", std::nullopt, " \t")};
+    const QList<FileItemPtr> items {typed("notes", UniformType::plainText()),
+        typed("film", UniformType::mpeg4Movie()), typed("song", UniformType::mp3()),
+        typed("photo", UniformType::jpeg()), zip, typed("disk", UniformType::diskImage()), app,
+        typed("doc", UniformType::pdf()), typed("nine", std::nullopt, "  type 9 "),
+        typed("ten", std::nullopt, "type 10"), typed("upper", std::nullopt, "data of MINE"),
+        typed("blank", std::nullopt, " \t")};
     const QList<FileGroup> groups = groupFileItems(items, FileGroupType::Kind, false, false, false, now);
-    EXPECT_EQ(titles(groups), (QStringList {"Applications", "Images", "Movies", "Music", "Documents", "Archives",
-                                  "data of MINE", "Type 9", "Type 10", "Unknown"}));
+    EXPECT_EQ(titles(groups),
+        (QStringList {"Applications", "Images", "Movies", "Music", "Documents", "Archives", "data of MINE",
+            "Type 9", "Type 10", "Unknown"}));
     EXPECT_EQ(names(groups[4]), (QStringList {"notes", "doc"}));
     EXPECT_EQ(names(groups[5]), (QStringList {"zip", "disk"}));
     EXPECT_TRUE(groups.last().key.isCatchAll);

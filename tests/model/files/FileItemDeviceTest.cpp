@@ -53,9 +53,9 @@ TEST(FileItemDevice, kindAndSizeFollowTheFileTypeAttribute)
 
 TEST(FileItemDevice, datesAreNanosecondsSince1970)
 {
-    const FileItemPtr item = make({{"st_mtime", "1700000000000000000"}, {"st_birthtime", "1500"},
-                                      {"st_ifmt", "S_IFREG"}},
-        QStringLiteral("a.txt"));
+    const FileItemPtr item
+        = make({{"st_mtime", "1700000000000000000"}, {"st_birthtime", "1500"}, {"st_ifmt", "S_IFREG"}},
+            QStringLiteral("a.txt"));
     ASSERT_TRUE(item->contentModificationDate);
     EXPECT_EQ(*item->contentModificationDate, QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
     ASSERT_TRUE(item->creationDate);
@@ -68,24 +68,28 @@ TEST(FileItemDevice, datesAreNanosecondsSince1970)
 
 TEST(FileItemDevice, namesTypesAndHiddenItems)
 {
-    const FileItemPtr folder = make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup"), ShowExtension::Hide);
+    const FileItemPtr folder
+        = make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup"), ShowExtension::Hide);
     EXPECT_EQ(folder->fullFileName, QStringLiteral("Photos.backup"));
     EXPECT_EQ(folder->fileName, QStringLiteral("Photos"));
     EXPECT_FALSE(folder->fileType.isEmpty());
     EXPECT_TRUE(folder->fileType[0].isUpper());
-    EXPECT_EQ(make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup"), ShowExtension::Hide, true)->fileName,
+    EXPECT_EQ(
+        make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup"), ShowExtension::Hide, true)->fileName,
         QStringLiteral("Photos.backup"));
     EXPECT_EQ(make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup/"), ShowExtension::Show)->fileName,
         QStringLiteral("Photos.backup"));
 
-    const FileItemPtr image = make({{"st_ifmt", "S_IFREG"}}, QStringLiteral("DCIM/IMG_0001.JPG"), ShowExtension::Hide);
+    const FileItemPtr image
+        = make({{"st_ifmt", "S_IFREG"}}, QStringLiteral("DCIM/IMG_0001.JPG"), ShowExtension::Hide);
     EXPECT_EQ(image->fileName, QStringLiteral("IMG_0001"));
     EXPECT_TRUE(image->isImage);
     EXPECT_TRUE(image->isEditableImage);
     EXPECT_EQ(image->contentType, UniformType::jpeg());
 
     // An unknown extension's type is dynamic: the name keeps it.
-    EXPECT_EQ(make({}, QStringLiteral("data.zzqx"), ShowExtension::Hide)->fileName, QStringLiteral("data.zzqx"));
+    EXPECT_EQ(
+        make({}, QStringLiteral("data.zzqx"), ShowExtension::Hide)->fileName, QStringLiteral("data.zzqx"));
     EXPECT_TRUE(make({}, QStringLiteral("notes.txt"))->isText());
 
     const FileItemPtr link = make({{"st_ifmt", "S_IFLNK"}}, QStringLiteral("clip.mov"));

@@ -104,8 +104,7 @@ TEST(FileItemInit, symbolicLinksAndTheirTags)
 {
     TempDir dir;
     const QString target = dir.write(QStringLiteral("target"));
-    ExtendedAttributes::set(
-        target, userTagsAttributeName, plistBytes(QStringList {QStringLiteral("T")}));
+    ExtendedAttributes::set(target, userTagsAttributeName, plistBytes(QStringList {QStringLiteral("T")}));
     const FileItemPtr link = build(
         dir.symlink(target, QStringLiteral("link")), ShowExtension::Show, false, {FileSortType::Tags});
     EXPECT_TRUE(link->isSymlink);

@@ -1,9 +1,10 @@
-#include "model/files/FileItem.h"
-#include "PlistTestSupport.h"
 #include "model/files/TagChanges.h"
+#include "PlistTestSupport.h"
+#include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTreeFixture.h"
 #include "model/prefs/States.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
@@ -41,18 +42,30 @@ QUrl url(const QString& path)
     return QUrl::fromLocalFile(path);
 }
 
+// Colour changes reach the shared sidebar tree, which must go before the process's other shared objects.
+class TagChanges : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        spinEventLoop(std::chrono::milliseconds(20));
+        DirTree::resetShared();
+    }
+};
+
 // Undo and redo act on whole event groups: close the group the change opened first.
 void endEvent()
 {
     spinEventLoop(1ms);
 }
 
-TEST(TagChanges, colourChangesKeepUntouchedTagsExactlyAndUndoAndRedo)
+TEST_F(TagChanges, colourChangesKeepUntouchedTagsExactlyAndUndoAndRedo)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
     // A colour under another language's name and a user tag with a number stay as they were read.
-    const QStringList original {QStringLiteral("Rot\n6"), QStringLiteral("Work\n3"), QStringLiteral("Project")};
+    const QStringList original {
+        QStringLiteral("Rot\n6"), QStringLiteral("Work\n3"), QStringLiteral("Project")};
     storeTags(file, original);
     States window;
 
@@ -69,7 +82,8 @@ TEST(TagChanges, colourChangesKeepUntouchedTagsExactlyAndUndoAndRedo)
     ASSERT_TRUE(window.undoManager.canRedo());
     EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Change Color Tag"));
     window.undoManager.redo();
-    EXPECT_EQ(storedTags(file).mid(0, 2), (QStringList {QStringLiteral("Rot\n6"), QStringLiteral("Green\n2")}));
+    EXPECT_EQ(
+        storedTags(file).mid(0, 2), (QStringList {QStringLiteral("Rot\n6"), QStringLiteral("Green\n2")}));
 
     // Removing the colour read under another name removes that text; the rest stays.
     EXPECT_TRUE(FileItem::changeColorTag({{url(file), false, {}}}, 6, window));
@@ -77,7 +91,7 @@ TEST(TagChanges, colourChangesKeepUntouchedTagsExactlyAndUndoAndRedo)
         (QStringList {QStringLiteral("Green\n2"), QStringLiteral("Work\n3"), QStringLiteral("Project")}));
 }
 
-TEST(TagChanges, colourAddedInTheLabelOrderAndRemovingTheLastColourLeavesAnEmptyList)
+TEST_F(TagChanges, colourAddedInTheLabelOrderAndRemovingTheLastColourLeavesAnEmptyList)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
@@ -97,7 +111,7 @@ TEST(TagChanges, colourAddedInTheLabelOrderAndRemovingTheLastColourLeavesAnEmpty
     EXPECT_EQ(storedTags(only), QStringList());
 }
 
-TEST(TagChanges, nothingChangedRegistersNoStepButRewritesTheAttribute)
+TEST_F(TagChanges, nothingChangedRegistersNoStepButRewritesTheAttribute)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
@@ -120,7 +134,7 @@ TEST(TagChanges, nothingChangedRegistersNoStepButRewritesTheAttribute)
     EXPECT_FALSE(window.selectionNeedsUpdate());
 }
 
-TEST(TagChanges, failedItemsAreLeftOutAndTheRestFormOneStep)
+TEST_F(TagChanges, failedItemsAreLeftOutAndTheRestFormOneStep)
 {
     TempDir dir;
     const QString a = dir.write(QStringLiteral("a.txt"));
@@ -146,7 +160,7 @@ TEST(TagChanges, failedItemsAreLeftOutAndTheRestFormOneStep)
     EXPECT_EQ(storedTags(a), QStringList {QStringLiteral("Project")});
 }
 
-TEST(TagChanges, textTagRemovalKeepsColoursAndNumberedUserTags)
+TEST_F(TagChanges, textTagRemovalKeepsColoursAndNumberedUserTags)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
@@ -161,7 +175,7 @@ TEST(TagChanges, textTagRemovalKeepsColoursAndNumberedUserTags)
         (QStringList {QStringLiteral("Rouge\n6"), QStringLiteral("Work\n3"), QStringLiteral("Project")}));
 }
 
-TEST(TagChanges, starRatingsWithUndoAndTheSelectionFlagForOneItemOnly)
+TEST_F(TagChanges, starRatingsWithUndoAndTheSelectionFlagForOneItemOnly)
 {
     TempDir dir;
     const QString a = dir.write(QStringLiteral("a.txt"));
@@ -192,7 +206,7 @@ TEST(TagChanges, starRatingsWithUndoAndTheSelectionFlagForOneItemOnly)
     EXPECT_EQ(storedRating(b), 2);
 }
 
-TEST(TagChanges, changesOfLinksNotifyTheLinksFolder)
+TEST_F(TagChanges, changesOfLinksNotifyTheLinksFolder)
 {
     TempDir dir;
     const QString target = dir.write(QStringLiteral("target.txt"));
@@ -217,6 +231,35 @@ TEST(TagChanges, changesOfLinksNotifyTheLinksFolder)
             [&](const QUrl& u) { return QDir::cleanPath(u.toLocalFile()) == folder; });
     }));
     DirMonitor2::destroySharedForTesting();
+}
+
+class SidebarTagChanges : public DirTreeFixture
+{
+};
+
+TEST_F(SidebarTagChanges, colourChangesOfFoldersReachTheirNodesAndRefreshTheSidebarsOnce)
+{
+    const QString work = temp.mkdir("Work");
+    const QString file = temp.write("notes.txt");
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    tree.populateNode(tree.allData, home->key(), false, false, false);
+    ASSERT_TRUE(waitForIdle(home));
+    ASSERT_TRUE(home->children && home->children->size() == 1);
+    const DirItemPtr node = (*home->children)[0];
+    view->calls.clear();
+    States window;
+
+    EXPECT_TRUE(FileItem::changeColorTag(
+        {{QUrl::fromLocalFile(work + '/'), true, {}}, {QUrl::fromLocalFile(file), true, {}}}, 6, window));
+    EXPECT_EQ(node->colorTagNumbers, QList<qint64> {6});
+    EXPECT_EQ(node->colorTags, QList<QColor> {TagVocabulary::labelColors()[6]});
+    EXPECT_EQ(view->count("refresh(false)"), 1);
+
+    EXPECT_TRUE(
+        FileItem::changeTextTag({{QUrl::fromLocalFile(work), true}}, QStringLiteral("Plain"), window));
+    EXPECT_EQ(view->count("refresh("), 1);
+    EXPECT_EQ(storedTags(work), (QStringList {QStringLiteral("Red\n6"), QStringLiteral("Plain")}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "model/files/FileItem.h"
 #include "PlistTestSupport.h"
+#include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
 
 #include "platform/ExtendedAttributes.h"
@@ -65,8 +65,7 @@ TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
     EXPECT_EQ(item->colorTagNumbers(), QList<int> {6});
 
     // An actualized record with a comment is not read again; one without is.
-    ExtendedAttributes::set(
-        file, finderCommentAttributeName, plistBytes(QStringLiteral("new")));
+    ExtendedAttributes::set(file, finderCommentAttributeName, plistBytes(QStringLiteral("new")));
     item->actualized = true;
     item->finderComment = QStringLiteral("old");
     EXPECT_FALSE(item->readFinderComment());

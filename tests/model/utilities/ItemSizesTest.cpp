@@ -40,7 +40,8 @@ TEST(ItemSizes, countsEveryItemBelowAndAddsTheRegularFiles)
     EXPECT_FALSE(errors);
 
     EXPECT_EQ(totalFileSize(folderUrl(dir.mkdir("empty")), errors), (std::pair<qint64, quint64> {0, 0}));
-    EXPECT_EQ(totalFileSize(QUrl::fromLocalFile(root + "/a.txt"), errors), (std::pair<qint64, quint64> {0, 0}));
+    EXPECT_EQ(
+        totalFileSize(QUrl::fromLocalFile(root + "/a.txt"), errors), (std::pair<qint64, quint64> {0, 0}));
     EXPECT_FALSE(errors);
     EXPECT_EQ(totalFileSize(folderUrl(dir.filePath("missing")), errors), (std::pair<qint64, quint64> {0, 0}));
     EXPECT_TRUE(errors);

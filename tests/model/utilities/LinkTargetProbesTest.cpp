@@ -1,6 +1,7 @@
-#include "model/utilities/BulkDirectoryEntries.h"
 #include "model/utilities/LinkTargetProbes.h"
+#include "model/utilities/BulkDirectoryEntries.h"
 
+#include "model/dirs/DirTreeFixture.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -93,12 +94,24 @@ TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks
     EXPECT_FALSE(noSlash.openFailed);
 }
 
-TEST(LinkTargetProbes, aTargetThatDoesNotAnswerIsWrittenOffUntilItsProbeReturns)
+class DeadLinkTargets : public DirTreeFixture
 {
+};
+
+TEST_F(DeadLinkTargets, aTargetThatDoesNotAnswerIsWrittenOffUntilItsProbeReturns)
+{
+    temp.mkdir("links/inner");
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    tree.populateNode(tree.allData, home->key(), false, false, false);
+    ASSERT_TRUE(waitForIdle(home));
+    const DirItemPtr links = (*home->children)[0];
+    tree.populateNode(tree.allData, links->key(), false, false, false);
+    ASSERT_TRUE(waitForIdle(links));
+    view->calls.clear();
+
     const QString target = QStringLiteral("/stalled/share/folder");
-    const QString link = QStringLiteral("/home/someone/links/share");
-    QStringList refreshed;
-    deadLinkTargetAnsweredHandler() = [&](const QString& folder) { refreshed.append(folder); };
+    const QString link = temp.filePath("links/share");
     auto release = std::make_shared<std::atomic_bool>(false);
     auto stalled = [release](const QString&) {
         while (!release->load())
@@ -116,16 +129,17 @@ TEST(LinkTargetProbes, aTargetThatDoesNotAnswerIsWrittenOffUntilItsProbeReturns)
     const auto again = std::chrono::steady_clock::now();
     EXPECT_FALSE(probeLinkTarget(link, target, [](const QString&) { ADD_FAILURE() << "probed again"; }));
     EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+    EXPECT_EQ(view->count("reloadItem(" + links->key()), 0);
 
+    // The stuck probe returns: the target is no longer dead and the link's folder is listed again.
+    temp.mkdir("links/new");
     release->store(true);
-    EXPECT_TRUE(waitUntil([&] { return !refreshed.isEmpty(); }));
-    EXPECT_EQ(refreshed, QStringList {QStringLiteral("/home/someone/links")});
+    EXPECT_TRUE(waitUntil([&] { return view->count("reloadItem(" + links->key()) > 0; }));
     {
         const std::lock_guard guard(deadLinkTargets().lock);
         EXPECT_FALSE(deadLinkTargets().paths.contains(target));
     }
     EXPECT_TRUE(probeLinkTarget(link, target, [](const QString&) {}));
-    deadLinkTargetAnsweredHandler() = {};
 }
 
 TEST(BulkDirectoryEntries, entriesWithTheirTypesAndFileNumbers)
