@@ -255,6 +255,33 @@ public:
     // at most that long; any thread but the main thread.
     static std::optional<double> loadDuration(const QUrl& url, double timeout);
 
+    // --- icons and thumbnails (FileItemThumbnails.cpp) ------------------------------------------------
+    // Slots 16, 64 and 96: the point size a slot's picture is made at (64 grows with the setting
+    // `iconSize`); none for any other slot.
+    static std::optional<double> thumbnailPointSize(int slot);
+    // The time limits, in seconds, of successive generation attempts.
+    QList<double> thumbnailTimeoutLadder() const;
+    // The name (SHA-256 hex) of the key of this item's picture at a slot; none for an item no list
+    // shows, a package, an item in the cloud not downloaded, a folder without an attribute date, or
+    // another slot. Any thread.
+    std::optional<QString> thumbnailKey(int slot, bool folderThumbnails) const;
+    // Takes the slot's picture from the cache when it is there (publishing it on the main thread);
+    // true on a hit. Never generates. Off the main thread: it reads the disk.
+    bool loadCachedThumbnail(int slot, bool folderThumbnails);
+    // Gives the slot a picture: from the cache unless `refresh`, else freshly made. Without an
+    // attempt it runs the whole ladder of time limits. True only when the last generation timed out
+    // and a longer time limit is left. Off the main thread; pictures arrive on the main thread.
+    bool loadThumbnail(int slot, bool keepOtherSlots, bool folderThumbnails, bool refresh,
+        std::optional<int> attempt = std::nullopt);
+    // Makes the slot's picture of the file at `url` (this item's own, or a local copy of it), stores
+    // it in the cache and shows it. True exactly when the request timed out and the ladder holds a
+    // longer time limit than the one used. Off the main thread.
+    bool generateThumbnail(int slot, const QUrl& url, bool folderThumbnails, int attempt);
+    // Empties every slot but `keeping` and ends their claims. Main thread.
+    void dropThumbnail(int keeping);
+    // After a store: the item's list claims the name, or the transient cache lets it go. Main thread.
+    static void claimThumbnailName(const std::weak_ptr<FileItem>& item, const QString& name);
+
     // The path attributes are read from and written to: the link's resolved target for a symbolic link.
     QString attributePath() const;
 

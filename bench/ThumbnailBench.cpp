@@ -1,0 +1,140 @@
+// Thumbnails of a folder of 500 camera-sized JPEG photos: made from scratch on every core and
+// written to the cache, then read back from the cache.
+#include "platform/Thumbnailer.h"
+
+#include "model/files/ThumbnailStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int photoCount = 500;
+// The gallery's slot: 96 points at a backing scale of 2.
+constexpr double points = 96.0;
+constexpr double scale = 2.0;
+
+QString benchFolder(const QString& name)
+{
+    const QString base = qEnvironmentVariable("ARVENZO_BENCH_TMP", QDir::currentPath());
+    return base + u'/' + name;
+}
+
+// The generated photos, made once per run (on all cores) and removed at exit.
+const QStringList& photos()
+{
+    static const QStringList paths = [] {
+        const QString dir = benchFolder(QStringLiteral("thumbnail-bench-photos"));
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        QStringList list;
+        for (int i = 0; i < photoCount; ++i)
+            list.append(dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QtConcurrent::blockingMap(list, [](const QString& path) {
+            QImage image(3000, 2000, QImage::Format_RGB32);
+            const uint seed = qHash(path);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 3000, 2000);
+            gradient.setColorAt(0, QColor::fromHsv(int(seed % 360), 200, 220));
+            gradient.setColorAt(1, QColor::fromHsv(int((seed / 7) % 360), 160, 90));
+            painter.fillRect(image.rect(), gradient);
+            for (int j = 0; j < 40; ++j) {
+                painter.setBrush(QColor::fromHsv(int((seed + j * 37) % 360), 180, 200));
+                painter.drawEllipse(
+                    QPointF((seed * (j + 3)) % 3000, (seed / (j + 1)) % 2000), 150.0 + j * 5, 90.0 + j * 3);
+            }
+            painter.end();
+            image.save(path, "JPEG", 90);
+        });
+        std::atexit([] { QDir(benchFolder(QStringLiteral("thumbnail-bench-photos"))).removeRecursively(); });
+        return list;
+    }();
+    return paths;
+}
+
+QString nameOf(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString cacheRoot()
+{
+    return benchFolder(QStringLiteral("thumbnail-bench-cache/v1"));
+}
+
+// Decode, scale, encode and write every photo's thumbnail, one photo per task over every core.
+void ColdGeneration(benchmark::State& state)
+{
+    const QStringList& paths = photos();
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(benchFolder(QStringLiteral("thumbnail-bench-cache"))).removeRecursively();
+        ThumbnailStore store(cacheRoot());
+        state.ResumeTiming();
+        std::atomic_int made {0};
+        for (const QString& path : paths) {
+            pool.start([&store, &made, path] {
+                Thumbnailer::Request request;
+                request.path = path;
+                request.size = QSizeF(points, points);
+                request.scale = scale;
+                const auto result = Thumbnailer::shared().boundedRepresentation(request, 20.0);
+                if (result.kind == Thumbnailer::QLBoundedResult::Kind::Representation) {
+                    store.store(nameOf(path), result.representation->image, std::nullopt);
+                    ++made;
+                }
+            });
+        }
+        pool.waitForDone();
+        store.io().waitUntilIdle();
+        if (made != photoCount)
+            state.SkipWithError("a photo got no thumbnail");
+    }
+    state.counters["photos/s"]
+        = benchmark::Counter(double(photoCount) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["threads"] = QThread::idealThreadCount();
+}
+
+// Read all 500 back from a warm cache on one thread, as a view's loading task does.
+void WarmReads(benchmark::State& state)
+{
+    const QStringList& paths = photos();
+    ThumbnailStore store(cacheRoot());
+    if (store.listFiles().size() != photoCount) {
+        state.SkipWithError("run ColdGeneration first");
+        return;
+    }
+    for (auto _ : state) {
+        int found = 0;
+        for (const QString& path : paths)
+            found += store.load(nameOf(path)) ? 1 : 0;
+        if (found != photoCount)
+            state.SkipWithError("a thumbnail was missing from the cache");
+    }
+    store.io().waitUntilIdle();
+}
+
+} // namespace
+
+BENCHMARK(ColdGeneration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(WarmReads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QDir(benchFolder(QStringLiteral("thumbnail-bench-cache"))).removeRecursively();
+    return 0;
+}

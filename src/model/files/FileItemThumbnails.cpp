@@ -1,0 +1,352 @@
+// Pictures of items at the three size slots: keys, the cache, generation and the claims of the
+// item lists.
+
+#include "model/files/FileIcons.h"
+#include "model/files/FileItem.h"
+#include "model/files/FileList.h"
+#include "model/files/FolderThumbnails.h"
+#include "model/files/ThumbnailStore.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Thumbnailer.h"
+
+#include <QCryptographicHash>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 namedVolumeLargeFile = 20971520;
+constexpr qint64 largeFile = 75497472;
+
+// The shortest decimal form that reads back to the same value, with at least one fractional digit.
+QString decimalText(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return QString::number(value);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+// Seconds since 1 January 2001 as a double, written as its IEEE-754 bit pattern.
+quint64 referenceDateBits(const std::optional<QDateTime>& date)
+{
+    if (!date)
+        return 0;
+    constexpr qint64 referenceDateMs = 978307200000;
+    const double interval = double(date->toMSecsSinceEpoch() - referenceDateMs) / 1000.0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &interval, sizeof bits);
+    return bits;
+}
+
+bool isAwaitingCloud(const std::optional<CloudState>& state)
+{
+    return state == CloudState::NotDownloaded || state == CloudState::Downloading;
+}
+
+bool isReadableFolder(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+}
+
+std::optional<QImage>* slotField(FileItem& item, int slot)
+{
+    switch (slot) {
+    case 16:
+        return &item.thumbnail16;
+    case 64:
+        return &item.thumbnail64;
+    case 96:
+        return &item.thumbnail96;
+    default:
+        return nullptr;
+    }
+}
+
+// Shows `image` in the slot on the main thread: only in an empty slot unless `replace`.
+void publish(const std::weak_ptr<FileItem>& weak, int slot, QImage image, bool replace)
+{
+    DispatchQueue::main().async([weak, slot, image = std::move(image), replace] {
+        const FileItemPtr item = weak.lock();
+        if (!item)
+            return;
+        std::optional<QImage>* field = slotField(*item, slot);
+        if (!field || (field->has_value() && !replace))
+            return;
+        item->announceChange();
+        *field = image;
+    });
+}
+
+// Puts the item's icon in the slot, drawn on the main thread, replacing what was there.
+void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
+{
+    DispatchQueue::main().async([weak, slot] {
+        const FileItemPtr item = weak.lock();
+        if (!item)
+            return;
+        std::optional<QImage>* field = slotField(*item, slot);
+        const std::optional<double> points = FileItem::thumbnailPointSize(slot);
+        if (!field || !points)
+            return;
+        const double scale = thumbnailBackingScale().value();
+        const int pixels = int(std::lround(*points * scale));
+        QImage image
+            = (slot == 16 ? item->icon16 : item->icon64).pixmap(QSize(pixels, pixels), 1.0).toImage();
+        image.setDevicePixelRatio(scale);
+        item->announceChange();
+        *field = image;
+    });
+}
+
+QImage asPoints(QImage image, double points)
+{
+    const int longer = std::max(image.width(), image.height());
+    if (longer > 0 && points > 0)
+        image.setDevicePixelRatio(longer / points);
+    return image;
+}
+
+} // namespace
+
+std::optional<double> FileItem::thumbnailPointSize(int slot)
+{
+    switch (slot) {
+    case 16:
+        return 32.0;
+    case 64:
+        return 64.0 + Preferences::shared().iconSize();
+    case 96:
+        return 96.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+QList<double> FileItem::thumbnailTimeoutLadder() const
+{
+    if (!isDirectory) {
+        const qint64 size = fileSize();
+        if ((size > namedVolumeLargeFile && volumeNameOfPath(path())) || size > largeFile)
+            return {10.0, 20.0};
+    }
+    return {5.0, 10.0, 20.0};
+}
+
+std::optional<QString> FileItem::thumbnailKey(int slot, bool folderThumbnails) const
+{
+    if (parent.expired() || isAwaitingCloud(cloudState) || isPackage)
+        return std::nullopt;
+    const std::optional<double> points = thumbnailPointSize(slot);
+    if (!points)
+        return std::nullopt;
+    QString key = url.toString(QUrl::FullyEncoded) + u'|' + QString::number(slot) + u'|'
+        + decimalText(*points) + u'|' + decimalText(thumbnailBackingScale().value());
+    if (isDirectory) {
+        if (!attributeModificationDate)
+            return std::nullopt;
+        const qint64 mode = (slot == 16 || !folderThumbnails) ? 1 : Preferences::shared().folderThumbnails();
+        key += QStringLiteral("|d") + QString::number(referenceDateBits(attributeModificationDate)) + u'|'
+            + QString::number(mode);
+    } else if (generation) {
+        key += QStringLiteral("|g") + QString::fromLatin1(generation->toBase64());
+    } else {
+        key += QStringLiteral("|m") + QString::number(referenceDateBits(contentModificationDate)) + u's'
+            + QString::number(fileSize());
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool FileItem::loadCachedThumbnail(int slot, bool folderThumbnails)
+{
+    if (isDirectory && !isReadableFolder(path()))
+        return false;
+    const std::optional<QString> name = thumbnailKey(slot, folderThumbnails);
+    const std::optional<double> points = thumbnailPointSize(slot);
+    if (!name || !points)
+        return false;
+    ThumbnailStore& store = ThumbnailStore::shared();
+    std::optional<ThumbnailStore::Loaded> loaded = store.load(*name);
+    if (!loaded)
+        return false;
+    if (isDirectory && !(loaded->sources && FolderThumbnails::sourcesAreCurrent(*loaded->sources))) {
+        store.forget(*name);
+        return false;
+    }
+    QImage image = asPoints(std::move(loaded->image), *points);
+    DispatchQueue::main().async([weak = weak_from_this(), slot, image = std::move(image), name = *name] {
+        const FileItemPtr item = weak.lock();
+        if (!item)
+            return;
+        std::optional<QImage>* field = slotField(*item, slot);
+        if (field && !field->has_value()) {
+            item->announceChange();
+            *field = image;
+        }
+        if (const std::shared_ptr<FileList> list = item->parent.lock())
+            list->recordThumbnailName(name);
+    });
+    return true;
+}
+
+bool FileItem::loadThumbnail(
+    int slot, bool keepOtherSlots, bool folderThumbnails, bool refresh, std::optional<int> attempt)
+{
+    if (!attempt) {
+        const qsizetype steps = thumbnailTimeoutLadder().size();
+        for (int i = 0; i < steps; ++i) {
+            const bool timedOut = i == 0 ? loadThumbnail(slot, keepOtherSlots, folderThumbnails, refresh, i)
+                                         : loadThumbnail(slot, true, folderThumbnails, true, i);
+            if (!timedOut)
+                break;
+        }
+        return false;
+    }
+    if (!keepOtherSlots) {
+        DispatchQueue::main().async([weak = weak_from_this(), slot] {
+            if (const FileItemPtr item = weak.lock())
+                item->dropThumbnail(slot);
+        });
+    }
+
+    if (isOnIDevice) {
+        if (isDirectory || isSymlink)
+            return false;
+        if (!refresh && loadCachedThumbnail(slot, folderThumbnails))
+            return false;
+        // No device service makes local copies for pictures here: the item shows its icon.
+        publishPlaceholder(weak_from_this(), slot);
+        return false;
+    }
+
+    // Folders get pictures of their own only as content-aware folder thumbnails.
+    bool directoryExcluded = true;
+    if ((slot == 64 || slot == 96) && folderThumbnails) {
+        const qint64 setting = Preferences::shared().folderThumbnails();
+        if ((setting == 2 || setting == 3) && !isDocumentContainer)
+            directoryExcluded = isHidden;
+    }
+    if (isApp || isSymlink || isAlias || (isDirectory && directoryExcluded) || path().startsWith(u"/dev")
+        || (isDirectory && !isReadableFolder(path())))
+        return false;
+
+    if (isAwaitingCloud(cloudState)) {
+        publishPlaceholder(weak_from_this(), slot);
+        return false;
+    }
+    if (refresh)
+        return generateThumbnail(slot, url, folderThumbnails, *attempt);
+    if (loadCachedThumbnail(slot, folderThumbnails))
+        return false;
+    return generateThumbnail(slot, url, folderThumbnails, *attempt);
+}
+
+bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumbnails, int attempt)
+{
+    const QList<double> ladder = thumbnailTimeoutLadder();
+    const qsizetype lastStep = ladder.size() - 1;
+    const double timeLimit = ladder[std::clamp<qsizetype>(attempt, 0, lastStep)];
+    const std::optional<double> points = thumbnailPointSize(slot);
+    if (!points)
+        return false;
+    const double scale = thumbnailBackingScale().value();
+    const int pixels = int(std::lround(*points * scale));
+    const QSizeF size(*points, *points);
+    const std::weak_ptr<FileItem> weak = weak_from_this();
+    const FolderThumbnails::Style style = FolderThumbnails::style();
+    ThumbnailStore& store = ThumbnailStore::shared();
+
+    // Stores a composed folder picture with its record and shows it; false when there is none.
+    const auto storeComposed = [&](const QImage& base) {
+        const auto [image, sources] = FolderThumbnails::makeFolderThumbnail(
+            fileUrl, base, size, style == FolderThumbnails::Style::Stack);
+        if (!image)
+            return false;
+        const QImage bitmap = FolderThumbnails::rasterize(*image, size);
+        if (const auto name = thumbnailKey(slot, true); name && !bitmap.isNull())
+            store.store(*name, bitmap, sources.value_or(ThumbnailStore::Sources {}), [weak, name = *name] {
+                DispatchQueue::main().async([weak, name] { claimThumbnailName(weak, name); });
+            });
+        publish(weak, slot, *image, false);
+        return true;
+    };
+
+    const bool folderRoute = (slot == 64 || slot == 96) && isDirectory && folderThumbnails
+        && !isDocumentContainer && style != FolderThumbnails::Style::None;
+    if (folderRoute) {
+        const QImage base = FileIcons::imageFor(*this, pixels).value_or(QImage());
+        storeComposed(base);
+        return false;
+    }
+
+    Thumbnailer::Request request;
+    request.path = fileUrl.toLocalFile();
+    request.size = size;
+    request.scale = scale;
+    const bool plainFile = !isApp && !isDirectory && !isSymlink && !isAlias;
+    request.representationTypes = !plainFile ? Thumbnailer::Icon
+        : slot == 16                         ? Thumbnailer::LowQualityThumbnail
+                                             : Thumbnailer::All;
+    request.iconMode = true;
+    if (contentType)
+        request.mimeType = contentType->preferredMimeType();
+    const Thumbnailer::QLBoundedResult result
+        = Thumbnailer::shared().boundedRepresentation(request, timeLimit);
+    if (result.kind == Thumbnailer::QLBoundedResult::Kind::TimedOut && attempt < lastStep)
+        return true;
+    if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation) {
+        publishPlaceholder(weak, slot);
+        return false;
+    }
+
+    const QImage bitmap = result.representation->image;
+    const QImage picture = asPoints(bitmap, *points);
+    if ((slot == 64 || slot == 96) && isDirectory && folderThumbnails
+        && style != FolderThumbnails::Style::None && storeComposed(picture))
+        return false;
+    if (const auto name = thumbnailKey(slot, folderThumbnails); name && !bitmap.isNull()) {
+        store.store(*name, bitmap, isDirectory ? std::optional(ThumbnailStore::Sources {}) : std::nullopt,
+            [weak, name = *name] {
+                DispatchQueue::main().async([weak, name] { claimThumbnailName(weak, name); });
+            });
+    }
+    publish(weak, slot, picture, false);
+    return false;
+}
+
+void FileItem::dropThumbnail(int keeping)
+{
+    for (const int slot : {16, 64, 96}) {
+        if (slot == keeping)
+            continue;
+        std::optional<QImage>* field = slotField(*this, slot);
+        if (field->has_value()) {
+            announceChange();
+            field->reset();
+        }
+        const std::lock_guard guard(thumbnailClaimLock());
+        thumbnailsClaimed.remove(slot);
+    }
+}
+
+void FileItem::claimThumbnailName(const std::weak_ptr<FileItem>& weak, const QString& name)
+{
+    if (const FileItemPtr item = weak.lock()) {
+        if (const std::shared_ptr<FileList> list = item->parent.lock()) {
+            list->recordThumbnailName(name);
+            return;
+        }
+    }
+    ThumbnailStore& store = ThumbnailStore::shared();
+    store.io().async([&store, name] { store.evictIfUncached(name); });
+}

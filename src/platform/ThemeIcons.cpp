@@ -1,0 +1,214 @@
+#include "platform/ThemeIcons.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool hasGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// GUI thread only.
+QIcon resolve(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+// GUI thread only.
+QImage render(const QStringList& names, int pixels)
+{
+    const QIcon icon = resolve(names);
+    if (icon.isNull())
+        return {};
+    QImage image = icon.pixmap(QSize(pixels, pixels), 1.0).toImage();
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(1.0);
+    if (image.width() == pixels && image.height() == pixels)
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A theme without the size hands out a smaller picture: centre it on a square of the size asked.
+    QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    const QImage scaled = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((pixels - scaled.width()) / 2, (pixels - scaled.height()) / 2, scaled);
+    return square;
+}
+
+struct ImageCache
+{
+    std::mutex lock;
+    QHash<QString, QImage> images;
+};
+
+ImageCache& imageCache()
+{
+    static ImageCache cache;
+    return cache;
+}
+
+// Resolves its names on the GUI thread when it is first drawn there.
+class ThemeIconEngine : public QIconEngine
+{
+public:
+    explicit ThemeIconEngine(QStringList names)
+        : m_names(std::move(names))
+    { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (onGuiThread()) {
+            resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        if (const auto picture = ThemeIcons::image(m_names, std::max(rect.width(), rect.height())))
+            painter->drawImage(rect, *picture);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (onGuiThread())
+            return resolved().pixmap(size, 1.0, mode, state);
+        if (const auto picture = ThemeIcons::image(m_names, std::max(size.width(), size.height())))
+            return QPixmap::fromImage(*picture);
+        return {};
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        if (onGuiThread())
+            return resolved().pixmap(size, scale, mode, state);
+        return pixmap(size * scale, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (onGuiThread())
+            return resolved().actualSize(size, mode, state);
+        return size;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (onGuiThread())
+            return resolved().availableSizes(mode, state);
+        return {};
+    }
+
+    bool isNull() override { return onGuiThread() ? resolved().isNull() : m_names.isEmpty(); }
+    QString key() const override { return QStringLiteral("ArvenzoThemeIconEngine"); }
+    QString iconName() override { return m_names.value(0); }
+    QIconEngine* clone() const override { return new ThemeIconEngine(m_names); }
+
+private:
+    // GUI thread only, so it needs no lock.
+    const QIcon& resolved()
+    {
+        if (!m_isResolved) {
+            m_resolved = hasGuiApplication() ? resolve(m_names) : QIcon();
+            m_isResolved = true;
+        }
+        return m_resolved;
+    }
+
+    QStringList m_names;
+    QIcon m_resolved;
+    bool m_isResolved = false;
+};
+
+} // namespace
+
+namespace ThemeIcons {
+
+QIcon icon(const QStringList& names)
+{
+    return QIcon(new ThemeIconEngine(names));
+}
+
+std::optional<QImage> image(const QStringList& names, int pixels, std::chrono::milliseconds timeout)
+{
+    if (pixels < 1 || names.isEmpty() || !hasGuiApplication())
+        return std::nullopt;
+    const QString key = names.join(u'|') + u'@' + QString::number(pixels);
+    ImageCache& cache = imageCache();
+    {
+        const std::lock_guard guard(cache.lock);
+        const auto found = cache.images.constFind(key);
+        if (found != cache.images.constEnd())
+            return found->isNull() ? std::nullopt : std::optional<QImage>(*found);
+    }
+
+    QImage rendered;
+    if (onGuiThread()) {
+        rendered = render(names, pixels);
+    } else {
+        struct Answer
+        {
+            std::mutex lock;
+            std::condition_variable ready;
+            bool done = false;
+            QImage image;
+        };
+        auto answer = std::make_shared<Answer>();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer, names, pixels] {
+                QImage image = render(names, pixels);
+                const std::lock_guard guard(answer->lock);
+                answer->image = std::move(image);
+                answer->done = true;
+                answer->ready.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock guard(answer->lock);
+        if (!answer->ready.wait_for(guard, timeout, [&] { return answer->done; }))
+            return std::nullopt;
+        rendered = answer->image;
+    }
+
+    const std::lock_guard guard(cache.lock);
+    cache.images.insert(key, rendered);
+    return rendered.isNull() ? std::nullopt : std::optional<QImage>(rendered);
+}
+
+QStringList namesForMimeType(const QString& mimeType)
+{
+    if (mimeType == u"inode/directory")
+        return {QStringLiteral("folder")};
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    QStringList names;
+    if (type.isValid()) {
+        names << type.iconName() << type.genericIconName();
+        names.removeAll(QString());
+    }
+    names << QStringLiteral("unknown");
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace ThemeIcons

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// Icons of the desktop's icon theme, safe to ask for from any thread.
+//
+// Qt's theme lookup keeps process-wide state that belongs to the GUI thread, so every lookup and
+// every rendering from the theme happens there: an icon made elsewhere resolves its names when it is
+// first drawn, and an image asked for elsewhere is rendered on the GUI thread while the caller waits.
+namespace ThemeIcons {
+
+// The theme icon of the first of `names` the theme knows (none known: a null icon when drawn).
+// Any thread.
+QIcon icon(const QStringList& names);
+
+// The icon rendered at `pixels` × `pixels`, or none when the theme knows none of `names`, no GUI
+// application runs, or the GUI thread did not answer within `timeout`. Any thread; off the GUI
+// thread it blocks for at most `timeout`. Rendered images are kept, so a repeated request is quick.
+std::optional<QImage> image(
+    const QStringList& names, int pixels, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
+// Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".
+// For "inode/directory": "folder". Any thread.
+QStringList namesForMimeType(const QString& mimeType);
+
+} // namespace ThemeIcons

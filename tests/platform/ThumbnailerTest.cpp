@@ -1,0 +1,248 @@
+#include "platform/Thumbnailer.h"
+
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = Thumbnailer::QLBoundedResult::Kind;
+
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(30, 120, 200));
+    painter.fillRect(QRect(0, 0, width / 2, height), QColor(220, 40, 40));
+    return image;
+}
+
+QString writeImage(const TempDir& dir, const QString& name, const QImage& image, const char* format)
+{
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+}
+
+QString writePdf(const TempDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::black);
+    painter.end();
+    return path;
+}
+
+bool encode(AVCodecContext* codec, AVFrame* frame, AVFormatContext* output, AVStream* stream)
+{
+    if (avcodec_send_frame(codec, frame) < 0)
+        return false;
+    AVPacket* packet = av_packet_alloc();
+    while (avcodec_receive_packet(codec, packet) == 0) {
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        av_interleaved_write_frame(output, packet);
+    }
+    av_packet_free(&packet);
+    return true;
+}
+
+// A short film of solid red frames, written by the media library itself.
+QString writeVideo(const TempDir& dir, const QString& name, int frames)
+{
+    const QString path = dir.filePath(name);
+    const QByteArray file = QFile::encodeName(path);
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, nullptr, file.constData()) < 0)
+        return {};
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    AVCodecContext* codec = avcodec_alloc_context3(encoder);
+    codec->width = 320;
+    codec->height = 240;
+    codec->time_base = {1, 25};
+    codec->framerate = {25, 1};
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->gop_size = 5;
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    bool ok = avcodec_open2(codec, encoder, nullptr) >= 0
+        && avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
+    stream->time_base = codec->time_base;
+    ok = ok && avio_open(&output->pb, file.constData(), AVIO_FLAG_WRITE) >= 0;
+    ok = ok && avformat_write_header(output, nullptr) >= 0;
+    AVFrame* frame = av_frame_alloc();
+    frame->format = codec->pix_fmt;
+    frame->width = codec->width;
+    frame->height = codec->height;
+    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+    for (int i = 0; ok && i < frames; ++i) {
+        ok = av_frame_make_writable(frame) >= 0;
+        // Red in the encoder's YUV.
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : frame->height / 2;
+            const int value = plane == 0 ? 81 : plane == 1 ? 90 : 240;
+            for (int y = 0; y < rows; ++y)
+                memset(frame->data[plane] + y * frame->linesize[plane], value, frame->linesize[plane]);
+        }
+        frame->pts = i;
+        ok = ok && encode(codec, frame, output, stream);
+    }
+    ok = ok && encode(codec, nullptr, output, stream);
+    if (ok)
+        av_write_trailer(output);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    return ok ? path : QString();
+}
+
+QString truncatedCopy(const TempDir& dir, const QString& source, const QString& name)
+{
+    QFile file(source);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    return dir.write(name, bytes.left(bytes.size() / 2));
+}
+
+
+Thumbnailer::Request request(const QString& path, double points = 64.0)
+{
+    Thumbnailer::Request request;
+    request.path = path;
+    request.size = QSizeF(points, points);
+    request.scale = 2.0;
+    return request;
+}
+
+class ThumbnailerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The offscreen platform knows no icon folders of the desktop.
+        QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    TempDir dir;
+};
+
+TEST_F(ThumbnailerTest, contentOfImagesDocumentsAndFilmsFitsTheRequestedSize)
+{
+    struct Case
+    {
+        QString path;
+        QSize expected;
+        QColor colorAtLeftQuarter;
+    };
+    const Case cases[] = {
+        {writeImage(dir, "photo.jpg", photo(3000, 2000), "JPEG"), QSize(128, 85), QColor(220, 40, 40)},
+        {writeImage(dir, "tall.png", photo(50, 300), "PNG"), QSize(21, 128), QColor(220, 40, 40)},
+        {writeImage(dir, "small.png", photo(40, 20), "PNG"), QSize(40, 20), QColor(220, 40, 40)},
+        {writePdf(dir, "paper.pdf"), QSize(91, 128), QColor(0, 0, 0)},
+        {writeVideo(dir, "film.avi", 30), QSize(128, 96), QColor(255, 0, 0)},
+    };
+    Thumbnailer thumbnailer;
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.path.toStdString());
+        ASSERT_FALSE(entry.path.isEmpty());
+        const auto representation = thumbnailer.bestRepresentation(request(entry.path));
+        ASSERT_TRUE(representation);
+        EXPECT_EQ(representation->type, Thumbnailer::Thumbnail);
+        EXPECT_NEAR(representation->image.width(), entry.expected.width(), 1);
+        EXPECT_NEAR(representation->image.height(), entry.expected.height(), 1);
+        const QColor seen = representation->image.pixelColor(
+            representation->image.width() / 4, representation->image.height() / 4);
+        EXPECT_NEAR(seen.red(), entry.colorAtLeftQuarter.red(), 40);
+        EXPECT_NEAR(seen.green(), entry.colorAtLeftQuarter.green(), 40);
+        EXPECT_NEAR(seen.blue(), entry.colorAtLeftQuarter.blue(), 40);
+    }
+}
+
+TEST_F(ThumbnailerTest, unreadableContentFallsBackToTheIconOfItsType)
+{
+    const QString pdf = writePdf(dir, "whole.pdf");
+    const QString film = writeVideo(dir, "whole.avi", 30);
+    const QString fifo = dir.filePath("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString paths[] = {
+        dir.write("garbage.jpg", QByteArray(5000, 'x')),
+        dir.write("empty.png"),
+        dir.write("empty.pdf"),
+        dir.write("notes.unknownextension", "just some text"),
+        truncatedCopy(dir, pdf, "truncated.pdf"),
+        truncatedCopy(dir, film, "truncated.avi"),
+        dir.write("garbage.avi", QByteArray(100000, '\x42')),
+        fifo,
+        dir.mkdir("folder"),
+        dir.filePath("missing.jpg"),
+    };
+    Thumbnailer thumbnailer;
+    runOffMainThread([&] {
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            const auto result = thumbnailer.boundedRepresentation(request(path), 20.0);
+            ASSERT_EQ(result.kind, Kind::Representation);
+            // A truncated document may still show what was readable; nothing else yields content.
+            if (!path.contains(u"truncated")) {
+                EXPECT_EQ(result.representation->type, Thumbnailer::Icon);
+                EXPECT_EQ(result.representation->image.size(), QSize(128, 128));
+            }
+        }
+    });
+}
+
+TEST_F(ThumbnailerTest, requestsAskingOnlyForContentFailWithoutIt)
+{
+    Thumbnailer thumbnailer;
+    Thumbnailer::Request onlyContent = request(dir.write("garbage.jpg", QByteArray(100, 'x')));
+    onlyContent.representationTypes = Thumbnailer::LowQualityThumbnail;
+    Thumbnailer::Request lowQuality = request(writeImage(dir, "a.png", photo(10, 10), "PNG"));
+    lowQuality.representationTypes = Thumbnailer::LowQualityThumbnail;
+    runOffMainThread([&] {
+        EXPECT_EQ(thumbnailer.boundedRepresentation(onlyContent, 20.0).kind, Kind::Failed);
+        const auto result = thumbnailer.boundedRepresentation(lowQuality, 20.0);
+        ASSERT_EQ(result.kind, Kind::Representation);
+        EXPECT_EQ(result.representation->type, Thumbnailer::LowQualityThumbnail);
+    });
+}
+
+TEST_F(ThumbnailerTest, aRequestThatRunsOutOfTimeIsCancelledAndAnswersTimedOut)
+{
+    const QString path = writeImage(dir, "big.jpg", photo(3000, 2000), "JPEG");
+    Thumbnailer thumbnailer;
+    runOffMainThread([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(thumbnailer.boundedRepresentation(request(path), 0.0).kind, Kind::TimedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        // The generator stays usable after a request it dropped.
+        EXPECT_EQ(thumbnailer.boundedRepresentation(request(path), 20.0).kind, Kind::Representation);
+    });
+
+    Thumbnailer::CancelFlag cancelled {true};
+    EXPECT_FALSE(thumbnailer.bestRepresentation(request(path), &cancelled));
+}
+
+} // namespace
