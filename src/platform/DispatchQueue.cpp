@@ -19,7 +19,7 @@ namespace {
 
 void reportEscapedException(const QString& label, const char* what)
 {
-    std::fprintf(stderr, "DispatchQueue.async: uncaught exception on \"%s\": %s\n",
+    std::fprintf(stdout, "DispatchQueue.async: uncaught exception on \"%s\": %s\n",
                  qPrintable(label), what);
 }
 
