@@ -2,12 +2,17 @@
 
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/SystemHelpers.h"
+#include "sheets/PaletteColors.h"
 
+#include <QConicalGradient>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <cmath>
@@ -82,4 +87,158 @@ QWidget* findTabBarView(QWidget* view)
     return findSubview(view, [](QWidget* widget) {
         return QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("TabBar"));
     });
+}
+
+void drawTagCircles(
+    QPainter& painter, const QList<QColor>& colors, int style, double diameter, bool useOffset, double offset)
+{
+    drawTagCircles(painter, colors, style, diameter, useOffset, offset, rightToLeftLayout());
+}
+
+void drawTagCircles(QPainter& painter, const QList<QColor>& colors, int style, double diameter,
+    bool useOffset, double offset, bool rightToLeft)
+{
+    const qsizetype count = colors.size();
+    if (count == 0)
+        return;
+    const double step = diameter / 2 + 1;
+    const double x0 = useOffset ? offset : 0;
+    const QColor background = QGuiApplication::palette().color(QPalette::Window);
+    auto withAlpha = [](QColor color, double alpha) {
+        color.setAlphaF(float(alpha));
+        return color;
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype slot = rightToLeft ? count - 1 - i : i;
+        const double p = step * double(slot);
+        const QColor& color = colors[i];
+        if (style == 0) {
+            painter.setPen(QPen(withAlpha(background, 0.5), 1.0));
+            painter.setBrush(withAlpha(color, 0.85));
+            painter.drawEllipse(QRectF(x0 + p + 0.5, 0.5, diameter, diameter));
+        } else if (style == 2) {
+            painter.setPen(QPen(withAlpha(color, 0.85), 1.0));
+            painter.setBrush(withAlpha(color, 0.125));
+            painter.drawEllipse(QRectF(x0 + p + 1.5, 1.5, diameter - 2, diameter - 2));
+        } else {
+            painter.setPen(QPen(withAlpha(color, 0.85), 1.0));
+            painter.setBrush(withAlpha(color, 0.125));
+            painter.drawEllipse(QRectF(p + 1.5, 1.5, diameter - 2, diameter - 2));
+            // The right half filled: the arc from the top to the bottom through the right side.
+            const double radius = diameter / 2 - 0.5;
+            const QPointF centre(diameter / 2 + 0.5, diameter / 2 + 0.5);
+            QPainterPath half;
+            half.moveTo(centre.x(), centre.y() - radius);
+            half.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 90, -180);
+            half.closeSubpath();
+            painter.fillPath(half, withAlpha(color, 0.75));
+        }
+    }
+    painter.restore();
+}
+
+bool drawColorSwatch(QPainter& painter, int colorNumber, const QRectF& rect, double size)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (colorNumber <= 0 || colorNumber >= int(paletteColors().size())) {
+        QConicalGradient wheel(rect.center(), 90);
+        const int stops = 12;
+        for (int i = 0; i <= stops; ++i)
+            wheel.setColorAt(double(i) / stops, QColor::fromHsvF(float(i % stops) / stops, 0.8f, 1.0f));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.setOpacity(0.8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wheel);
+        painter.drawEllipse(rect);
+        painter.restore();
+        return true;
+    }
+    const PaletteColor& color = paletteColors()[size_t(colorNumber)];
+    const QRectF circle(0, 0, size, size);
+    auto halfFrom = [&](double startDegrees) {
+        QPainterPath path;
+        path.moveTo(circle.center());
+        path.arcTo(circle, startDegrees, 180);
+        path.closeSubpath();
+        return path;
+    };
+    const bool fromPalette = color.role.has_value();
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(halfFrom(45), fromPalette ? color.current() : color.resolved(true));
+    painter.fillPath(halfFrom(225), fromPalette ? color.current() : color.resolved(false));
+    painter.restore();
+    return true;
+}
+
+namespace {
+
+// Paints the opened item's icon over the window while it grows and fades.
+class ZoomFadeOverlay : public QWidget
+{
+public:
+    ZoomFadeOverlay(QWidget* window, const QImage& image, const QRectF& frame, double endScale)
+        : QWidget(window)
+        , m_image(image)
+        , m_frame(frame)
+        , m_endScale(endScale)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        raise();
+        show();
+    }
+
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(1.0 - m_progress);
+        const double scale = 1.0 + (m_endScale - 1.0) * m_progress;
+        QSizeF fitted = QSizeF(m_image.size()).scaled(m_frame.size(), Qt::KeepAspectRatio);
+        fitted *= scale;
+        QRectF target(QPointF(), fitted);
+        target.moveCenter(m_frame.center());
+        painter.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+    QRectF m_frame;
+    double m_endScale;
+    double m_progress = 0.0;
+};
+
+} // namespace
+
+void playOpenZoomFade(const QImage& image, QWidget* view, double endScale)
+{
+    if (!view)
+        return;
+    QWidget* window = view->window();
+    if (!window || !view->isVisible())
+        return;
+    const QRectF frame(view->mapTo(window, QPoint(0, 0)), QSizeF(view->size()));
+    auto* overlay = new ZoomFadeOverlay(window, image, frame, endScale);
+    auto* animation = new QVariantAnimation(overlay);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::InQuad);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, overlay,
+        [overlay](const QVariant& value) { overlay->setProgress(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
+    animation->start();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -34,3 +36,20 @@ QRectF imageContentBounds(const QImage& image);
 
 // The first descendant of `view`, depth first, whose class name contains "TabBar"; none when none.
 QWidget* findTabBarView(QWidget* view);
+
+// Overlapping tag circles in a row, from the painter's origin: style 0 filled, 1 half filled, 2
+// hollow. `offset` moves styles 0 and 2 right when `useOffset` is set. In a right-to-left interface
+// the first colour takes the rightmost slot.
+void drawTagCircles(QPainter& painter, const QList<QColor>& colors, int style, double diameter,
+    bool useOffset, double offset);
+void drawTagCircles(QPainter& painter, const QList<QColor>& colors, int style, double diameter,
+    bool useOffset, double offset, bool rightToLeft);
+
+// The swatch of palette colour `colorNumber` in a circle of side `size`: the dark variant in the
+// upper left half, the light one in the lower right, so a colour that changes with the appearance
+// shows both; number 0 (the custom colour) is a colour wheel drawn behind what is there. Answers true.
+bool drawColorSwatch(QPainter& painter, int colorNumber, const QRectF& rect, double size);
+
+// The icon of an opened item grows to `endScale` times the view's size and fades out over 0.25 s,
+// above the view's window. Nothing when the view has no window. Main thread.
+void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);
