@@ -935,10 +935,3 @@ void States::rememberCurrentFolder(bool remember)
         refreshAppliedOptions();
     }
 }
-
-void States::setSelectionNeedsUpdate(bool value)
-{
-    m_selectionNeedsUpdate = value;
-    // Set again while still set asks the observers once more.
-    emit selectionNeedsUpdateChanged();
-}
