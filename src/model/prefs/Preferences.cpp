@@ -55,7 +55,7 @@ Preferences& Preferences::shared()
 
 Preferences::Preferences(UserDefaults& storage)
     : m_storage(&storage)
-    , m_folderSorting(QStringLiteral("folderSorting"), {}, storage, true)
+    , m_folderSorting(QStringLiteral("folderSorting"), storage)
     , m_calcFolderSizesVolumes(QStringLiteral("calcFolderSizesVolumes"), {}, storage)
     , m_preferredScheme(QStringLiteral("preferredScheme"), AppColorScheme::None, storage)
     , m_favoritesOrder(QStringLiteral("favoritesOrder"), std::nullopt, storage)
@@ -96,24 +96,19 @@ Preferences::~Preferences() = default;
 ARVENZO_PREFERENCE_BINDINGS(ARVENZO_DEFINE_BINDING)
 #undef ARVENZO_DEFINE_BINDING
 
-bool Preferences::setFolderSorting(FolderSortingMap value)
+bool Preferences::setFolderSorting(const FolderSortingMap& value)
 {
-    return m_folderSorting.setValue(std::move(value));
+    return m_folderSorting.setAll(value);
 }
 
 bool Preferences::setFolderSortingEntry(const QUrl& folder, const FolderSorting& entry)
 {
-    FolderSortingMap map = m_folderSorting.value();
-    map.insert(folder, entry);
-    return m_folderSorting.setValue(std::move(map));
+    return m_folderSorting.setEntry(folder, entry);
 }
 
 bool Preferences::removeFolderSortingEntry(const QUrl& folder)
 {
-    FolderSortingMap map = m_folderSorting.value();
-    if (!map.remove(folder))
-        return true;
-    return m_folderSorting.setValue(std::move(map));
+    return m_folderSorting.removeEntry(folder);
 }
 
 double Preferences::windowWidth()

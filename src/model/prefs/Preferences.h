@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/prefs/DateFormatter.h"
+#include "model/prefs/FolderSortingEntries.h"
 #include "model/prefs/ObservableObject.h"
 #include "model/prefs/StoredRecords.h"
 #include "model/prefs/UserDefaultsBacked.h"
@@ -110,7 +111,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, showUpdates, setShowUpdates, "showUpdates", true)                                                \
     X(bool, checkForUpdatesAutomatically, setCheckForUpdatesAutomatically, "SUEnableAutomaticChecks", true)  \
     X(bool, iCloudSync, setICloudSync, "iCloudSync", false)                                                  \
-    X(QString, cloudSyncFolder, setCloudSyncFolder, "cloudSyncFolder", QString())                           \
+    X(QString, cloudSyncFolder, setCloudSyncFolder, "cloudSyncFolder", QString())                            \
     X(bool, cutViaTrash, setCutViaTrash, "cutViaTrash", true)                                                \
     X(bool, internalCutForCS, setInternalCutForCS, "internalCutForCS", true)                                 \
     X(bool, usePrivateTrash, setUsePrivateTrash, "usePrivateTrash3", true)                                   \
@@ -165,12 +166,13 @@ public:
 #undef ARVENZO_DECLARE_BINDING
 
     // Wrapper-held settings.
-    const FolderSortingMap& folderSorting() const
+    // The remembered folders; each entry is decoded at its first use.
+    const FolderSortingEntries& folderSorting() const
     {
-        return m_folderSorting.value();
+        return m_folderSorting;
     }
-    bool setFolderSorting(FolderSortingMap value);
-    // Changes one folder's entry and stores the whole map again.
+    bool setFolderSorting(const FolderSortingMap& value);
+    // Changes one folder's entry, rewriting only that entry's part of the stored text.
     bool setFolderSortingEntry(const QUrl& folder, const FolderSorting& entry);
     bool removeFolderSortingEntry(const QUrl& folder);
 
@@ -376,7 +378,7 @@ private:
 
     UserDefaults* m_storage;
 
-    UserDefaultsBackedEncodable<FolderSortingMap> m_folderSorting;
+    FolderSortingEntries m_folderSorting;
     UserDefaultsBackedEncodable<QStringList> m_calcFolderSizesVolumes;
     UserDefaultsBackedEnum<AppColorScheme> m_preferredScheme;
     UserDefaultsBackedEncodable<std::optional<QList<QUrl>>> m_favoritesOrder;

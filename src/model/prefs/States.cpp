@@ -540,11 +540,11 @@ FolderFacts States::currentFacts() const
 
 std::optional<QUrl> States::entryKey(const QUrl& folder) const
 {
-    const FolderSortingMap& map = m_preferences->folderSorting();
-    if (map.contains(folder))
+    const FolderSortingEntries& entries = m_preferences->folderSorting();
+    if (entries.contains(folder))
         return folder;
     const QUrl other = otherSpelling(folder);
-    if (map.contains(other))
+    if (entries.contains(other))
         return other;
     return std::nullopt;
 }
@@ -596,12 +596,12 @@ FolderViewOptions States::viewOptions(const DirItem& node) const
 
 FolderViewOptions States::viewOptions(const FolderFacts& folder) const
 {
-    const FolderSortingMap& map = m_preferences->folderSorting();
+    const FolderSortingEntries& entries = m_preferences->folderSorting();
     std::optional<FolderSorting> entry;
     if (const auto key = entryKey(folder.url))
-        entry = map.value(*key);
+        entry = entries.entry(*key);
     else if (const auto inherited = inheritedSortingURL(folder))
-        entry = map.value(*inherited);
+        entry = entries.entry(*inherited);
 
     FolderViewOptions options;
     options.dirURL = folder.url;
@@ -687,12 +687,11 @@ std::pair<States::Target, std::optional<QUrl>> States::setterTarget(bool hasArch
 
 template <typename Change> void States::changeEntry(const QUrl& key, Change&& change)
 {
-    FolderSortingMap map = m_preferences->folderSorting();
-    const auto it = map.find(key);
-    if (it == map.end())
+    std::optional<FolderSorting> entry = m_preferences->folderSorting().entry(key);
+    if (!entry)
         return;
-    change(*it);
-    m_preferences->setFolderSorting(std::move(map));
+    change(*entry);
+    m_preferences->setFolderSortingEntry(key, *entry);
 }
 
 void States::setViewType(FileViewType value)

@@ -68,4 +68,22 @@ std::optional<QByteArray> storedJsonText(const QVariant& value)
     return std::nullopt;
 }
 
+bool storeJsonText(UserDefaults& storage, const QString& key, const QByteArray& text)
+{
+    if (storage.set(key, text))
+        return true;
+    writeDiagnostic(QStringLiteral("UserDefaultsBackedStructs encode: the store refused \"%1\"").arg(key));
+    return false;
+}
+
+void reportEncodingError(const JsonEncodingError& error)
+{
+    writeDiagnostic(QStringLiteral("UserDefaultsBackedStructs encode: ") + QString::fromUtf8(error.what()));
+}
+
+void reportDecodingError(const QString& what)
+{
+    writeDiagnostic(QStringLiteral("UserDefaultsBackedStructs decode: ") + what);
+}
+
 } // namespace UserDefaultsBackedDetail

@@ -44,6 +44,10 @@ std::optional<qint64> storedInteger(const QVariant& value);
 std::optional<QString> storedText(const QVariant& value);
 // The JSON text a record is kept in: a data value or a text.
 std::optional<QByteArray> storedJsonText(const QVariant& value);
+// Stores a record's JSON text as data; a refusal writes the diagnostic line and answers false.
+bool storeJsonText(UserDefaults& storage, const QString& key, const QByteArray& text);
+void reportEncodingError(const JsonEncodingError& error);
+void reportDecodingError(const QString& what);
 
 } // namespace UserDefaultsBackedDetail
 
@@ -145,10 +149,8 @@ private:
 template <typename T> class UserDefaultsBackedEncodable
 {
 public:
-    // `lazily`: the stored text is decoded at the first read rather than now, for large values that
-    // would otherwise slow the start.
-    UserDefaultsBackedEncodable(const QString& key, T defaultValue,
-                                UserDefaults& storage = UserDefaults::standard(), bool lazily = false)
+    UserDefaultsBackedEncodable(
+        const QString& key, T defaultValue, UserDefaults& storage = UserDefaults::standard())
         : m_key(key)
         , m_storage(&storage)
         , m_proxy(std::move(defaultValue))
@@ -156,23 +158,21 @@ public:
         const QVariant stored = storage.object(key);
         if (!stored.isValid())
             return;
-        m_pendingText = UserDefaultsBackedDetail::storedJsonText(stored);
-        if (!m_pendingText) {
-            writeDiagnostic(
-                QStringLiteral("UserDefaultsBackedStructs decode: the value of \"%1\" is not JSON data")
-                    .arg(key));
+        const std::optional<QByteArray> text = UserDefaultsBackedDetail::storedJsonText(stored);
+        if (!text) {
+            UserDefaultsBackedDetail::reportDecodingError(
+                QStringLiteral("the value of \"%1\" is not JSON data").arg(key));
             return;
         }
-        if (!lazily)
-            decodePending();
+        try {
+            m_proxy = jsonDecode<T>(JsonCoding::fromText(*text));
+        } catch (const JsonDecodingError& error) {
+            UserDefaultsBackedDetail::reportDecodingError(QString::fromUtf8(error.what()));
+        }
     }
 
     const QString& key() const { return m_key; }
-    const T& value() const
-    {
-        decodePending();
-        return m_proxy;
-    }
+    const T& value() const { return m_proxy; }
 
     bool setValue(T value)
     {
@@ -180,38 +180,17 @@ public:
         try {
             text = JsonCoding::toText(jsonEncode(value));
         } catch (const JsonEncodingError& error) {
-            writeDiagnostic(
-                QStringLiteral("UserDefaultsBackedStructs encode: ") + QString::fromUtf8(error.what()));
+            UserDefaultsBackedDetail::reportEncodingError(error);
             return false;
         }
-        if (!m_storage->set(m_key, text)) {
-            writeDiagnostic(
-                QStringLiteral("UserDefaultsBackedStructs encode: the store refused \"%1\"").arg(m_key));
+        if (!UserDefaultsBackedDetail::storeJsonText(*m_storage, m_key, text))
             return false;
-        }
-        m_pendingText.reset();
         m_proxy = std::move(value);
         return true;
     }
 
 private:
-    void decodePending() const
-    {
-        if (!m_pendingText)
-            return;
-        const QByteArray text = std::move(*m_pendingText);
-        m_pendingText.reset();
-        try {
-            m_proxy = jsonDecode<T>(JsonCoding::fromText(text));
-        } catch (const JsonDecodingError& error) {
-            writeDiagnostic(
-                QStringLiteral("UserDefaultsBackedStructs decode: ") + QString::fromUtf8(error.what()));
-        }
-    }
-
     QString m_key;
     UserDefaults* m_storage;
-    mutable T m_proxy;
-    // Stored text not decoded yet.
-    mutable std::optional<QByteArray> m_pendingText;
+    T m_proxy;
 };
