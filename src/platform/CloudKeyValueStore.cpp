@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstdio>
@@ -158,41 +157,27 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-struct CloudKeyValueStore::State : std::enable_shared_from_this<CloudKeyValueStore::State>
+struct CloudKeyValueStore::State : WriteBehindStore
 {
+    State()
+        : WriteBehindStore(storeQueue(), writeDelay)
+    { }
+
     // The notifications' object; compared, never used after the store is gone.
     const QObject* owner = nullptr;
-
-    mutable std::mutex mutex; // guards the fields below
+    // Guarded by `mutex`, like `path`, `values` and `dirty`, which hold keys changed here and not
+    // written yet that a reading of the file leaves alone.
     QString folder;
-    QString path;
-    QVariantMap values;
-    // Keys changed here and not written yet; a reading of the file leaves them alone.
-    QSet<QString> dirty;
-    bool flushScheduled = false;
 
-    std::mutex writeMutex; // one write of the file at a time
-
-    // Call with `mutex` held.
-    void scheduleFlush();
-    bool flush();
     // Reads the file; the values it holds, or nothing when there is no folder to read.
     std::optional<QVariantMap> readFile() const;
     // Takes over what the file holds now and announces the keys that changed.
     void reload(ChangeReason reason);
     void announce(const QStringList& keys, ChangeReason reason) const;
-};
 
-void CloudKeyValueStore::State::scheduleFlush()
-{
-    if (flushScheduled)
-        return;
-    flushScheduled = true;
-    storeQueue().asyncAfter(writeDelay, [weak = weak_from_this()] {
-        if (auto state = weak.lock())
-            state->flush();
-    });
-}
+protected:
+    bool write(const QString& path, const Changes& changes) override;
+};
 
 std::optional<QVariantMap> CloudKeyValueStore::State::readFile() const
 {
@@ -265,91 +250,44 @@ void CloudKeyValueStore::State::announce(const QStringList& keys, ChangeReason r
         owner);
 }
 
-bool CloudKeyValueStore::State::flush()
+bool CloudKeyValueStore::State::write(const QString& filePath, const Changes& changes)
 {
-    std::lock_guard writeLock(writeMutex);
-    QHash<QString, std::optional<QVariant>> changes;
-    QString filePath;
-    {
-        std::lock_guard lock(mutex);
-        flushScheduled = false;
-        if (dirty.isEmpty())
-            return true;
-        if (path.isEmpty())
-            return false;
-        filePath = path;
-        for (const QString& key : std::as_const(dirty)) {
-            const auto it = values.constFind(key);
-            changes.insert(key, it != values.cend() ? std::optional<QVariant>(*it) : std::nullopt);
-        }
-        dirty.clear();
-    }
-    const auto retryLater = [&] {
-        std::lock_guard lock(mutex);
-        if (path != filePath)
-            return; // the account changed meanwhile: these belonged to the old one
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            dirty.insert(it.key());
-    };
-
     const QString folderPath = QFileInfo(filePath).absolutePath();
     // Never create the shared folder: a missing one is an unmounted share or a folder the user removed.
     if (!QFileInfo(folderPath).isDir()) {
         diagnostic(
             QStringLiteral("CloudKeyValueStore.write: the shared folder %1 is not there").arg(folderPath));
-        retryLater();
         return false;
     }
     ExclusiveFileLock lock(folderPath, ExclusiveFileLock::Kind::Folder);
     if (lock.error() != 0) {
         diagnostic(QStringLiteral("CloudKeyValueStore.write: cannot lock %1: %2")
                        .arg(folderPath, QString::fromLocal8Bit(std::strerror(lock.error()))));
-        retryLater();
         return false;
     }
-
-    // Another machine's keys may have arrived since we read: start from what the file holds now,
-    // entry by entry, so that even entries we cannot read are kept as they are.
+    // Entry by entry, so that even entries we cannot read are kept as they are.
     QJsonObject merged;
-    bool keepOld = false;
-    const SmallFileRead current = readSmallFile(filePath, maxFileSize);
-    if (current.outcome == SmallFileRead::Outcome::Read) {
-        if (std::optional<QJsonObject> object = fileObject(current.bytes))
+    MergedFileWrite write;
+    write.path = filePath;
+    write.maxSize = maxFileSize;
+    write.takeCurrent = [&](const QByteArray& bytes) {
+        std::optional<QJsonObject> object = fileObject(bytes);
+        if (object)
             merged = std::move(*object);
-        else
-            keepOld = true;
-    } else if (current.outcome == SmallFileRead::Outcome::Unreadable) {
-        keepOld = true;
-    }
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value())
-            merged.insert(it.key(), encodeValue(*it.value()));
-        else
-            merged.remove(it.key());
-    }
-
-    if (keepOld) {
-        const std::optional<QString> copy = keepCorruptCopy(filePath);
-        if (!copy) {
-            diagnostic(QStringLiteral(
-                "CloudKeyValueStore.write: cannot keep a copy of the unreadable %1; not replacing it")
-                           .arg(filePath));
-            retryLater();
-            return false;
+        return object.has_value();
+    };
+    write.merged = [&]() -> std::optional<QByteArray> {
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value())
+                merged.insert(it.key(), encodeValue(*it.value()));
+            else
+                merged.remove(it.key());
         }
-        diagnostic(QStringLiteral("CloudKeyValueStore.write: kept the unreadable store as %1").arg(*copy));
-    }
-
-    const QByteArray bytes = QJsonDocument(merged).toJson(QJsonDocument::Indented);
-    QSaveFile file(filePath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        diagnostic(QStringLiteral("CloudKeyValueStore.write: cannot write %1: %2")
-                       .arg(filePath, file.errorString()));
-        retryLater();
-        return false;
-    }
-    return true;
+        return QJsonDocument(merged).toJson(QJsonDocument::Indented);
+    };
+    write.writer = QStringLiteral("CloudKeyValueStore.write");
+    write.fileNoun = QStringLiteral("store");
+    return writeMergedFile(write);
 }
 
 QString CloudKeyValueStore::fileName()
@@ -511,8 +449,7 @@ bool CloudKeyValueStore::set(const QString& key, const QVariant& value)
     if (m_state->path.isEmpty())
         return false;
     m_state->values.insert(key, std::move(*normal));
-    m_state->dirty.insert(key);
-    m_state->scheduleFlush();
+    m_state->markChanged(key);
     return true;
 }
 
@@ -521,8 +458,7 @@ void CloudKeyValueStore::remove(const QString& key)
     std::lock_guard lock(m_state->mutex);
     if (m_state->path.isEmpty() || m_state->values.remove(key) == 0)
         return;
-    m_state->dirty.insert(key);
-    m_state->scheduleFlush();
+    m_state->markChanged(key);
 }
 
 QVariantMap CloudKeyValueStore::dictionaryRepresentation() const

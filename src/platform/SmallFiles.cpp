@@ -1,7 +1,10 @@
 #include "platform/SmallFiles.h"
 
+#include "platform/DispatchQueue.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,6 +20,12 @@ namespace {
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void diagnostic(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -89,4 +99,92 @@ ExclusiveFileLock::~ExclusiveFileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
+}
+
+bool writeMergedFile(const MergedFileWrite& write)
+{
+    // Start from what the file holds now: another writer may have stored keys since we read it.
+    bool keepOld = false;
+    const SmallFileRead current = readSmallFile(write.path, write.maxSize);
+    if (current.outcome == SmallFileRead::Outcome::Read)
+        keepOld = !write.takeCurrent(current.bytes);
+    else if (current.outcome == SmallFileRead::Outcome::Unreadable)
+        keepOld = true;
+
+    const std::optional<QByteArray> bytes = write.merged();
+    if (!bytes)
+        return false;
+
+    if (keepOld) {
+        const std::optional<QString> copy = keepCorruptCopy(write.path);
+        if (!copy) {
+            diagnostic(QStringLiteral("%1: cannot keep a copy of the unreadable %2; not replacing it")
+                           .arg(write.writer, write.path));
+            return false;
+        }
+        diagnostic(
+            QStringLiteral("%1: kept the unreadable %2 as %3").arg(write.writer, write.fileNoun, *copy));
+    }
+
+    QSaveFile file(write.path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        diagnostic(
+            QStringLiteral("%1: cannot write %2: %3").arg(write.writer, write.path, file.errorString()));
+        return false;
+    }
+    if (write.restoreOwnerAccess) {
+        // QSaveFile keeps the permissions of the file it replaces, which may be what made it unreadable.
+        const QFileDevice::Permissions permissions = QFile::permissions(write.path);
+        const QFileDevice::Permissions ownerAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if ((permissions & ownerAccess) != ownerAccess)
+            QFile::setPermissions(write.path, permissions | ownerAccess);
+    }
+    return true;
+}
+
+WriteBehindStore::WriteBehindStore(DispatchQueue& queue, std::chrono::milliseconds delay)
+    : m_queue(&queue)
+    , m_delay(delay)
+{ }
+
+void WriteBehindStore::markChanged(const QString& key)
+{
+    dirty.insert(key);
+    if (m_flushScheduled)
+        return;
+    m_flushScheduled = true;
+    m_queue->asyncAfter(m_delay, [weak = weak_from_this()] {
+        if (auto store = weak.lock())
+            store->flush();
+    });
+}
+
+bool WriteBehindStore::flush()
+{
+    std::lock_guard writeLock(m_writeMutex);
+    Changes changes;
+    QString filePath;
+    {
+        std::lock_guard lock(mutex);
+        m_flushScheduled = false;
+        if (dirty.isEmpty())
+            return true;
+        if (path.isEmpty())
+            return false;
+        filePath = path;
+        for (const QString& key : std::as_const(dirty)) {
+            const auto it = values.constFind(key);
+            changes.insert(key, it != values.cend() ? std::optional<QVariant>(*it) : std::nullopt);
+        }
+        dirty.clear();
+    }
+    if (write(filePath, changes))
+        return true;
+    std::lock_guard lock(mutex);
+    if (path != filePath)
+        return false; // these belonged to the file the store has left
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        dirty.insert(it.key());
+    return false;
 }

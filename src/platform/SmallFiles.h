@@ -1,10 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
+#include <chrono>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+
+class DispatchQueue;
 
 // Reading and replacing small files that other processes (or a sync tool) may change under us:
 // the settings file and the shared cloud store. Any thread.
@@ -44,4 +54,65 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+};
+
+// One write of a store's file that others (processes, machines) write too: read the file as it is
+// now, put this store's changes into it, and replace it atomically. Call with the store's lock held.
+struct MergedFileWrite
+{
+    QString path;
+    qint64 maxSize = std::numeric_limits<qint64>::max();
+    // Starts the merge from the file's bytes; false when they are not in the store's form.
+    std::function<bool(const QByteArray& bytes)> takeCurrent;
+    // The new bytes: what `takeCurrent` took (or nothing) with the changes put in; nothing, after its
+    // own diagnostic line, when they cannot be encoded.
+    std::function<std::optional<QByteArray>()> merged;
+    // Who writes, for the diagnostic lines ("UserDefaults.write"), and what it calls its file.
+    QString writer;
+    QString fileNoun;
+    // Give the owner read and write access again when the replaced file lacked it.
+    bool restoreOwnerAccess = false;
+};
+
+// A file that could not be read or is not in the store's form is kept beside it ("<file>.corrupt")
+// first, and not replaced when no copy can be made. False, with a diagnostic line, when the file was
+// not replaced.
+bool writeMergedFile(const MergedFileWrite& write);
+
+// The memory side of a key-value store kept in a small file: its values, the keys changed here and
+// not written yet, and their write shortly after a change (changes close together become one write,
+// one write at a time). Any thread.
+class WriteBehindStore : public std::enable_shared_from_this<WriteBehindStore>
+{
+public:
+    using Changes = QHash<QString, std::optional<QVariant>>;
+
+    // Writes are scheduled on `queue`, `delay` after the first change.
+    WriteBehindStore(DispatchQueue& queue, std::chrono::milliseconds delay);
+    virtual ~WriteBehindStore() = default;
+    WriteBehindStore(const WriteBehindStore&) = delete;
+    WriteBehindStore& operator=(const WriteBehindStore&) = delete;
+
+    mutable std::mutex mutex; // guards the fields below
+    // The store's file; empty when there is none to write.
+    QString path;
+    QVariantMap values;
+    // Keys changed here and not written yet (a removed key has no value).
+    QSet<QString> dirty;
+
+    // Call with `mutex` held: `key` changed in memory.
+    void markChanged(const QString& key);
+    // Writes the changed keys now. False when they could not be written: they are tried again with
+    // the next write, unless the store moved to another file meanwhile.
+    bool flush();
+
+protected:
+    // Puts `changes` into the file at `path`; called one at a time.
+    virtual bool write(const QString& path, const Changes& changes) = 0;
+
+private:
+    DispatchQueue* m_queue;
+    std::chrono::milliseconds m_delay;
+    bool m_flushScheduled = false; // guarded by `mutex`
+    std::mutex m_writeMutex; // one write of the file at a time
 };

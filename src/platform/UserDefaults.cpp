@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 
@@ -66,23 +65,16 @@ DispatchQueue& writeQueue()
 
 } // namespace
 
-struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State>
+struct UserDefaults::State : WriteBehindStore
 {
-    QString path;
+    State()
+        : WriteBehindStore(writeQueue(), writeDelay)
+    { }
 
-    mutable std::mutex mutex; // guards the fields below
-    QVariantMap values;
+    // Guarded by `mutex`.
     QVariantMap registered;
-    QSet<QString> dirty;
-    bool flushScheduled = false;
-
-    std::mutex writeMutex; // one write of the file at a time
 
     void load();
-    // Call with `mutex` held.
-    void scheduleFlush();
-    bool flush();
-    bool write(const QHash<QString, std::optional<QVariant>>& changes);
 
     template <typename Accept> QVariant lookup(const QString& key, Accept accept) const
     {
@@ -95,6 +87,9 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State>
             return *it;
         return {};
     }
+
+protected:
+    bool write(const QString& path, const Changes& changes) override;
 };
 
 namespace {
@@ -169,42 +164,7 @@ void UserDefaults::State::load()
     }
 }
 
-void UserDefaults::State::scheduleFlush()
-{
-    if (flushScheduled)
-        return;
-    flushScheduled = true;
-    writeQueue().asyncAfter(writeDelay, [weak = weak_from_this()] {
-        if (auto state = weak.lock())
-            state->flush();
-    });
-}
-
-bool UserDefaults::State::flush()
-{
-    std::lock_guard writeLock(writeMutex);
-    QHash<QString, std::optional<QVariant>> changes;
-    {
-        std::lock_guard lock(mutex);
-        flushScheduled = false;
-        if (dirty.isEmpty())
-            return true;
-        for (const QString& key : std::as_const(dirty)) {
-            const auto it = values.constFind(key);
-            changes.insert(key, it != values.cend() ? std::optional<QVariant>(*it) : std::nullopt);
-        }
-        dirty.clear();
-    }
-    if (write(changes))
-        return true;
-    // Tried again with the next write or synchronize.
-    std::lock_guard lock(mutex);
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        dirty.insert(it.key());
-    return false;
-}
-
-bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& changes)
+bool UserDefaults::State::write(const QString& path, const Changes& changes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     ExclusiveFileLock lock(path + QStringLiteral(".lock"));
@@ -213,62 +173,41 @@ bool UserDefaults::State::write(const QHash<QString, std::optional<QVariant>>& c
             QStringLiteral("UserDefaults.write: cannot lock %1: %2").arg(path, errnoText(lock.error())));
         return false;
     }
-
-    // Another process may have written since we read: start from what the file holds now.
     QVariantMap merged;
-    bool keepOld = false;
-    const SmallFileRead current = readSmallFile(path);
-    if (current.outcome == SmallFileRead::Outcome::Read) {
-        if (std::optional<QVariantMap> stored = settingsDictionary(current.bytes))
+    MergedFileWrite write;
+    write.path = path;
+    write.takeCurrent = [&](const QByteArray& bytes) {
+        std::optional<QVariantMap> stored = settingsDictionary(bytes);
+        if (stored)
             merged = std::move(*stored);
-        else
-            keepOld = true;
-    } else if (current.outcome == SmallFileRead::Outcome::Unreadable) {
-        keepOld = true;
-    }
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value())
-            merged.insert(it.key(), *it.value());
-        else
-            merged.remove(it.key());
-    }
-
-    const std::optional<QByteArray> bytes = PropertyList::serialize(merged);
-    if (!bytes) {
-        diagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
-        return false;
-    }
-
-    if (keepOld) {
-        const std::optional<QString> copy = keepCorruptCopy(path);
-        if (!copy) {
-            diagnostic(QStringLiteral(
-                "UserDefaults.write: cannot keep a copy of the unreadable %1; not replacing it")
-                           .arg(path));
-            return false;
+        return stored.has_value();
+    };
+    write.merged = [&]() -> std::optional<QByteArray> {
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value())
+                merged.insert(it.key(), *it.value());
+            else
+                merged.remove(it.key());
         }
-        diagnostic(QStringLiteral("UserDefaults.write: kept the unreadable settings file as %1").arg(*copy));
-    }
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        diagnostic(QStringLiteral("UserDefaults.write: cannot write %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    // QSaveFile keeps the permissions of the file it replaces, which may be what made it unreadable.
-    const QFileDevice::Permissions permissions = QFile::permissions(path);
-    const QFileDevice::Permissions ownerAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if ((permissions & ownerAccess) != ownerAccess)
-        QFile::setPermissions(path, permissions | ownerAccess);
-    return true;
+        std::optional<QByteArray> bytes = PropertyList::serialize(merged);
+        if (!bytes)
+            diagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
+        return bytes;
+    };
+    write.writer = QStringLiteral("UserDefaults.write");
+    write.fileNoun = QStringLiteral("settings file");
+    write.restoreOwnerAccess = true;
+    return writeMergedFile(write);
 }
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_state(std::make_shared<State>())
 {
-    m_state->path = filePath;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->path = filePath;
+    }
     m_state->load();
     enrol(m_state);
 }
@@ -456,8 +395,7 @@ bool UserDefaults::set(const QString& key, const QVariant& value)
     {
         std::lock_guard lock(m_state->mutex);
         m_state->values.insert(key, std::move(*normal));
-        m_state->dirty.insert(key);
-        m_state->scheduleFlush();
+        m_state->markChanged(key);
     }
     announce(key);
     return true;
@@ -469,8 +407,7 @@ void UserDefaults::remove(const QString& key)
         std::lock_guard lock(m_state->mutex);
         if (m_state->values.remove(key) == 0)
             return;
-        m_state->dirty.insert(key);
-        m_state->scheduleFlush();
+        m_state->markChanged(key);
     }
     announce(key);
 }
