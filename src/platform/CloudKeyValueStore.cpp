@@ -168,11 +168,15 @@ struct CloudKeyValueStore::State : WriteBehindStore
     // Guarded by `mutex`, like `path`, `values` and `dirty`, which hold keys changed here and not
     // written yet that a reading of the file leaves alone.
     QString folder;
+    // The folder whose values `values` holds; behind `folder` while a switch is reading the new one.
+    QString accountFolder;
 
     // Reads the file; the values it holds, or nothing when there is no folder to read.
     std::optional<QVariantMap> readFile() const;
     // Takes over what the file holds now and announces the keys that changed.
     void reload(ChangeReason reason);
+    // Takes over `stored` but for keys changed here; answers the keys that changed. Call with `mutex` held.
+    QStringList takeOver(const QVariantMap& stored);
     void announce(const QStringList& keys, ChangeReason reason) const;
 
 protected:
@@ -221,24 +225,31 @@ void CloudKeyValueStore::State::reload(ChangeReason reason)
     QStringList changed;
     {
         std::lock_guard lock(mutex);
-        QSet<QString> keys(values.keyBegin(), values.keyEnd());
-        for (auto it = stored->cbegin(); it != stored->cend(); ++it)
-            keys.insert(it.key());
-        for (const QString& key : std::as_const(keys)) {
-            if (dirty.contains(key))
-                continue;
-            const QVariant now = stored->value(key);
-            if (sameValue(values.value(key), now))
-                continue;
-            if (now.isValid())
-                values.insert(key, now);
-            else
-                values.remove(key);
-            changed.append(key);
-        }
+        changed = takeOver(*stored);
+    }
+    announce(changed, reason);
+}
+
+QStringList CloudKeyValueStore::State::takeOver(const QVariantMap& stored)
+{
+    QStringList changed;
+    QSet<QString> keys(values.keyBegin(), values.keyEnd());
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        keys.insert(it.key());
+    for (const QString& key : std::as_const(keys)) {
+        if (dirty.contains(key))
+            continue;
+        const QVariant now = stored.value(key);
+        if (sameValue(values.value(key), now))
+            continue;
+        if (now.isValid())
+            values.insert(key, now);
+        else
+            values.remove(key);
+        changed.append(key);
     }
     changed.sort();
-    announce(changed, reason);
+    return changed;
 }
 
 void CloudKeyValueStore::State::announce(const QStringList& keys, ChangeReason reason) const
@@ -305,6 +316,7 @@ CloudKeyValueStore::CloudKeyValueStore(const QString& folder, QObject* parent)
     {
         std::lock_guard lock(m_state->mutex);
         m_state->folder = folder;
+        m_state->accountFolder = folder;
         m_state->path = QDir(folder).absoluteFilePath(fileName());
     }
     // Watch first, so that no change slips in between the reading and the watch.
@@ -320,6 +332,8 @@ CloudKeyValueStore::CloudKeyValueStore(const QString& folder, QObject* parent)
 
 CloudKeyValueStore::~CloudKeyValueStore()
 {
+    // Folder changes still queued run first: they use this object.
+    m_folderQueue.reset();
     std::lock_guard folderLock(m_folderMutex);
     stopWatching();
     m_state->flush();
@@ -374,6 +388,11 @@ void CloudKeyValueStore::stopWatching()
 
 void CloudKeyValueStore::setFolder(const QString& folder)
 {
+    switchFolder(folder);
+}
+
+void CloudKeyValueStore::switchFolder(const QString& folder)
+{
     std::lock_guard folderLock(m_folderMutex);
     {
         std::lock_guard lock(m_state->mutex);
@@ -390,34 +409,48 @@ void CloudKeyValueStore::setFolder(const QString& folder)
         m_state->dirty.clear();
     }
     startWatching();
-    if (folder.isEmpty() || !m_state->readFile()) {
-        // No account (or none reachable): the store holds nothing.
-        QStringList gone;
-        {
-            std::lock_guard lock(m_state->mutex);
-            gone = m_state->values.keys();
+    const std::optional<QVariantMap> stored = folder.isEmpty() ? std::nullopt : m_state->readFile();
+    QStringList changed;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (stored) {
+            changed = m_state->takeOver(*stored);
+        } else {
+            // No account (or none reachable): the store holds nothing.
+            changed = m_state->values.keys();
             m_state->values.clear();
         }
-        m_state->announce(gone, ChangeReason::AccountChange);
-    } else {
-        m_state->reload(ChangeReason::AccountChange);
+        // The new folder shows together with its values.
+        m_state->accountFolder = folder;
     }
+    m_state->announce(changed, ChangeReason::AccountChange);
 }
 
 void CloudKeyValueStore::followFolderSetting(UserDefaults& defaults, const QString& key)
 {
     setFolder(defaults.string(key));
+    if (!m_folderQueue)
+        m_folderQueue = std::make_unique<DispatchQueue>(
+            QStringLiteral("com.quenlith.arvenzo-pro.cloud-key-value-store.folder"));
     connect(
         &defaults, &UserDefaults::changed, this, [this, defaults = &defaults, key](const QString& changed) {
-            if (changed == key)
-                setFolder(defaults->string(key));
+            if (changed != key)
+                return;
+            // Switching reads the new folder's file and may wait for a share: not on this thread.
+            m_folderQueue->async([this, folder = defaults->string(key)] { switchFolder(folder); });
         });
+}
+
+void CloudKeyValueStore::waitForFolderChanges()
+{
+    if (m_folderQueue)
+        m_folderQueue->sync([] {});
 }
 
 QString CloudKeyValueStore::folder() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->folder;
+    return m_state->accountFolder;
 }
 
 QString CloudKeyValueStore::filePath() const
@@ -469,6 +502,7 @@ QVariantMap CloudKeyValueStore::dictionaryRepresentation() const
 
 bool CloudKeyValueStore::synchronize()
 {
+    waitForFolderChanges();
     if (filePath().isEmpty())
         return false;
     const bool written = m_state->flush();

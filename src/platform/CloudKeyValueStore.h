@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+class DispatchQueue;
 class FileEventStream;
 class UserDefaults;
 
@@ -64,11 +65,17 @@ public:
     static CloudKeyValueStore& defaultStore();
 
     // Switches to another shared folder (empty: no account). Pending writes go to the old folder
-    // first. Keys whose values differ between the two are announced with `AccountChange`.
+    // first. Keys whose values differ between the two are announced with `AccountChange`. Blocks on
+    // disk I/O.
     void setFolder(const QString& folder);
-    // Takes the folder from `key` of `defaults` now and whenever that key is written.
+    // Takes the folder from `key` of `defaults` now and whenever that key is written. A later change
+    // is carried out on a queue of the store's own, so that the thread writing the setting (the
+    // interface) never waits for the shared folder; its `AccountChange` arrives as usual.
     void followFolderSetting(UserDefaults& defaults, const QString& key);
+    // Waits until the folder changes asked for so far are carried out. Any thread; blocks on disk I/O.
+    void waitForFolderChanges();
 
+    // The folder whose values the store holds (the one before while a followed change is carried out).
     QString folder() const;
     // The shared file's path; empty without an account.
     QString filePath() const;
@@ -84,13 +91,15 @@ public:
     void remove(const QString& key);
     QVariantMap dictionaryRepresentation() const;
 
-    // Writes pending changes now and reads the file again (announcing what changed there). False
-    // without an account or when the file could not be written. Blocks on disk I/O.
+    // Carries out pending folder changes, writes pending changes now and reads the file again
+    // (announcing what changed there). False without an account or when the file could not be
+    // written. Blocks on disk I/O.
     bool synchronize();
 
     struct State;
 
 private:
+    void switchFolder(const QString& folder);
     // Call with m_folderMutex held.
     void startWatching();
     void stopWatching();
@@ -98,4 +107,6 @@ private:
     std::shared_ptr<State> m_state;
     std::mutex m_folderMutex; // one change of folder at a time; guards m_stream
     std::unique_ptr<FileEventStream> m_stream;
+    // Where followed changes of the folder setting are carried out; made by followFolderSetting.
+    std::unique_ptr<DispatchQueue> m_folderQueue;
 };

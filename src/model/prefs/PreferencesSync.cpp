@@ -287,6 +287,8 @@ void PreferencesSync::takeSnapshot()
 void PreferencesSync::beginSync()
 {
     m_syncQueue.async([this] {
+        // The shared folder may just have been chosen: decide on its store, not the one before.
+        m_icloud->waitForFolderChanges();
         bool cloudHoldsAny = false;
         for (const QString& key : syncedKeys()) {
             if (m_icloud->object(key).isValid()) {

@@ -4,9 +4,12 @@
 #include "model/prefs/PrefsTestSupport.h"
 #include "platform/CloudKeyValueStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SmallFiles.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -320,4 +323,38 @@ TEST(PreferencesSync, customActionsAreNotAmongTheSyncedKeys)
     EXPECT_FALSE(keys.contains(key("iCloudSync")));
     EXPECT_FALSE(keys.contains(key("cloudSyncFolder")));
     EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+}
+
+// Choosing another shared folder in the settings switches the store on a queue of its own: writing
+// the setting returns even while the old folder hangs (a pending write waits for its lock), and the
+// new folder's settings still arrive here and are applied.
+TEST(PreferencesSync, aNewlyChosenFolderBringsItsSettingsWithoutHoldingUpTheInterface)
+{
+    TempDir before;
+    TempDir after;
+    {
+        CloudKeyValueStore other(after.path());
+        other.set(key("recentDays"), qint64(21));
+    }
+    Machine mac {QString()};
+    mac.prefs.setCloudSyncFolder(before.path());
+    mac.cloud.followFolderSetting(mac.defaults, key(CloudKeyValueStore::folderSettingKey));
+    mac.prefs.setICloudSync(true);
+    mac.start();
+    mac.settle();
+    ASSERT_EQ(mac.cloud.folder(), before.path());
+
+    std::optional<ExclusiveFileLock> hang(std::in_place, before.path(), ExclusiveFileLock::Kind::Folder);
+    ASSERT_EQ(hang->error(), 0);
+    ASSERT_TRUE(mac.cloud.set(key("mute"), true));
+    mac.prefs.setCloudSyncFolder(after.path());
+    spinEventLoop(100ms);
+    EXPECT_NE(mac.prefs.recentDays(), 21);
+
+    hang.reset();
+    ASSERT_TRUE(waitUntil([&] { return mac.prefs.recentDays() == 21; }));
+    EXPECT_EQ(mac.questions, 0);
+    EXPECT_EQ(mac.cloud.folder(), after.path());
+    // The old folder got the write that was pending there.
+    EXPECT_EQ(CloudKeyValueStore(before.path()).object(key("mute")), QVariant(true));
 }
