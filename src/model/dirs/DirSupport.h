@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/utilities/SidebarChildren.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
@@ -38,15 +39,6 @@ bool isOnNamedVolume(const QString& path);
 // The application's favourites folder, set at start; empty until then. Any thread.
 std::optional<QUrl> favoritesFolderURL();
 void setFavoritesFolderURL(const std::optional<QUrl>& url);
-
-// One listing entry that can become a sidebar child.
-struct URLResolution
-{
-    QUrl url;
-    QUrl oldUrl;
-    bool isResolved = false;
-    std::optional<quint64> fileID;
-};
 
 // The folders, archives and links to either in a folder, in listing order. Throws SystemError when
 // the folder cannot be opened. Blocking: background threads only.

@@ -1,0 +1,254 @@
+#include "model/utilities/SidebarChildren.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/dirs/DirTree.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/BulkDirectoryEntries.h"
+#include "model/utilities/LinkTargetProbes.h"
+#include "model/utilities/MergedListings.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+bool isArchiveName(const QString& name)
+{
+    return ArchiveFormats::fromFileName(name).has_value();
+}
+
+QString nameOfPath(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QUrl fileURLOf(const QString& path, bool isDirectory)
+{
+    return QUrl::fromLocalFile(isDirectory && !path.endsWith(u'/') ? path + u'/' : path);
+}
+
+QString childPath(const QString& base, const QString& name)
+{
+    return base == u"/" ? u'/' + name : base + u'/' + name;
+}
+
+// The path with every link in it resolved; the path itself when that fails.
+QString canonicalOr(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// A name that was not UTF-8 comes back from a text path as another name (with U+FFFD in it):
+// such an entry cannot be opened through its listed path, so it is left out.
+bool isUnaddressable(const QString& path)
+{
+    if (!path.contains(QChar::ReplacementCharacter))
+        return false;
+    try {
+        statAttributes(path, false);
+        return false;
+    } catch (const SystemError&) {
+        return true;
+    }
+}
+
+const QString& userTrashPath()
+{
+    static const QString path = withoutTrailingSlash(QDir::cleanPath(Trash::homeTrashFilesPath()));
+    return path;
+}
+
+bool usesMergedListing(const QString& folder)
+{
+    if (folder == u"/" || folder == userTrashPath())
+        return true;
+    if (!Preferences::shared().containersInICloud())
+        return false;
+    if (folder == u"/Applications" || folder == u"/Applications/Utilities")
+        return true;
+    QString home = DirTree::homeDirForNodes().toLocalFile();
+    if (home.isEmpty())
+        home = QDir::homePath();
+    return folder == QDir::cleanPath(home + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs"));
+}
+
+std::vector<URLResolution> mergedListing(const QString& folder)
+{
+    std::vector<URLResolution> result;
+    QSet<QString> produced;
+    for (const QUrl& entry : contentsOfDirectoryMerged(fileURLOf(folder, true))) {
+        const QString path = withoutTrailingSlash(entry.toLocalFile());
+        std::optional<quint64> fileID;
+        QString resolved;
+        try {
+            const FileAttributes own = statAttributes(path, false);
+            fileID = own.inode;
+            if (own.isSymbolicLink()) {
+                if (!symlinkTargetIsReachable(path))
+                    continue;
+                resolved = path;
+            } else {
+                resolved = canonicalOr(path);
+            }
+        } catch (const SystemError&) {
+            if (isUnaddressable(path))
+                continue;
+            resolved = canonicalOr(path);
+        }
+        if (produced.contains(resolved))
+            continue;
+        bool isDirectory = false;
+        try {
+            isDirectory = statAttributes(resolved, true).isDirectory();
+        } catch (const SystemError&) { }
+        if (isDirectory) {
+            produced.insert(resolved);
+            result.push_back(
+                {fileURLOf(resolved, true), entry, resolved != path && resolved != folder, fileID});
+        } else if (isArchiveName(nameOfPath(resolved))) {
+            produced.insert(resolved);
+            result.push_back({fileURLOf(resolved, false), entry, resolved != path, fileID});
+        }
+    }
+    return result;
+}
+
+struct ListedEntry
+{
+    QString name;
+    DirectoryEntryType type;
+    quint64 fileID;
+};
+
+DirectoryEntryType typeOfRecordCode(int32_t code)
+{
+    switch (code) {
+    case 8:
+        return DirectoryEntryType::Regular;
+    case 4:
+        return DirectoryEntryType::Directory;
+    case 10:
+        return DirectoryEntryType::SymbolicLink;
+    default:
+        return DirectoryEntryType::Unknown;
+    }
+}
+
+// A folder on another volume is read in bulk; a failed bulk read, and every other folder, entry
+// by entry.
+std::vector<ListedEntry> readEntries(const QString& base)
+{
+    std::vector<ListedEntry> entries;
+    if (volumeNameOfPath(base)) {
+        if (const auto bulk = bulkDirectoryEntries(base)) {
+            for (const BulkDirectoryEntry& entry : *bulk) {
+                if (!isUnaddressable(childPath(base, entry.name)))
+                    entries.push_back({entry.name, typeOfRecordCode(entry.type), entry.fileID});
+            }
+            return entries;
+        }
+    }
+    try {
+        DirectoryEnumerator enumerator(base);
+        for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
+            for (const DirectoryEntry& entry : batch) {
+                const QString name = entry.fileName();
+                if (QFile::encodeName(name) == entry.name)
+                    entries.push_back({name, entry.type, entry.inode});
+            }
+        }
+    } catch (const SystemError& error) {
+        throw SystemError::posix(
+            error.posixCode() ? error.posixCode() : EIO, QStringLiteral("opendir"), base);
+    }
+    return entries;
+}
+
+std::vector<URLResolution> directListing(const QString& base)
+{
+    std::vector<URLResolution> result;
+    // Kept in resolved form, so that a link to a sibling is known even when the folder itself was
+    // reached through a link.
+    QSet<QString> produced;
+    const QString resolvedBase = canonicalOr(base);
+    struct Link
+    {
+        QString path;
+        QString name;
+        quint64 fileID;
+    };
+    std::vector<Link> links;
+    for (const ListedEntry& entry : readEntries(base)) {
+        if (entry.name == u"." || entry.name == u"..")
+            continue;
+        const QString path = childPath(base, entry.name);
+        switch (entry.type) {
+        case DirectoryEntryType::SymbolicLink:
+            links.push_back({path, entry.name, entry.fileID});
+            break;
+        case DirectoryEntryType::Regular:
+            if (isArchiveName(entry.name)) {
+                produced.insert(childPath(resolvedBase, entry.name));
+                const QUrl url = fileURLOf(path, false);
+                result.push_back({url, url, false, entry.fileID});
+            }
+            break;
+        case DirectoryEntryType::Directory: {
+            produced.insert(childPath(resolvedBase, entry.name));
+            const QUrl url = fileURLOf(path, true);
+            result.push_back({url, url, false, entry.fileID});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    for (const Link& link : links) {
+        if (!symlinkTargetIsReachable(link.path))
+            continue;
+        FileAttributes target;
+        try {
+            target = statAttributes(link.path, true);
+        } catch (const SystemError&) {
+            continue;
+        }
+        const QString resolved = canonicalOr(link.path);
+        // A link to a file is shown as the file it leads to, so both names must be archive names: a
+        // link "x.zip" to a text file would otherwise show the text file as a folder.
+        if (!target.isDirectory() && !(isArchiveName(link.name) && isArchiveName(nameOfPath(resolved))))
+            continue;
+        if (produced.contains(resolved))
+            continue;
+        produced.insert(resolved);
+        result.push_back({fileURLOf(resolved, target.isDirectory()),
+            fileURLOf(link.path, target.isDirectory()), resolved != link.path, link.fileID});
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
+{
+    if (!folder.isLocalFile() || !folder.toString().endsWith(u'/'))
+        return {};
+    const QString path = QDir::cleanPath(folder.toLocalFile());
+    if (usesMergedListing(path))
+        return mergedListing(path);
+    return directListing(withoutTrailingSlash(folder.toLocalFile()));
+}

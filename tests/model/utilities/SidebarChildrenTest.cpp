@@ -1,0 +1,147 @@
+#include "model/utilities/SidebarChildren.h"
+
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QUrl folderUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(path + u'/');
+}
+
+quint64 ownFileNumber(const QString& path)
+{
+    return statAttributes(path, false).inode;
+}
+
+TEST(SidebarChildren, foldersArchivesAndResolvedLinksEachOnce)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("folder");
+    const QString other = dir.mkdir("other");
+    dir.mkdir("folder/sub");
+    dir.write("folder/a.zip");
+    dir.write("folder/notes.txt");
+    dir.write("folder/real.tar.gz");
+    const QString toOther = dir.symlink(other, "folder/toOther");
+    dir.symlink("../other", "folder/toOtherAgain");
+    dir.symlink("sub", "folder/toSibling");
+    const QString packedTarget = dir.write("packed.tar.gz");
+    const QString packed = dir.symlink("../packed.tar.gz", "folder/packed.zip");
+    dir.symlink("real.tar.gz", "folder/toSiblingArchive.zip");
+    dir.symlink("notes.txt", "folder/notes.zip");
+    dir.symlink("a.zip", "folder/plainLink");
+    dir.symlink("missing", "folder/dangling.zip");
+    dir.symlink("loop", "folder/loop");
+
+    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
+    ASSERT_EQ(children.size(), 5u);
+    // Folders and archives in listing order first, then the links in listing order.
+    QSet<QUrl> listed;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(children[i].isResolved);
+        EXPECT_EQ(children[i].url, children[i].oldUrl);
+        EXPECT_EQ(children[i].fileID, ownFileNumber(children[i].url.toLocalFile()));
+        listed.insert(children[i].url);
+    }
+    EXPECT_EQ(listed,
+        (QSet<QUrl> {folderUrl(folder + "/sub"), QUrl::fromLocalFile(folder + "/a.zip"),
+            QUrl::fromLocalFile(folder + "/real.tar.gz")}));
+
+    // The two links to one folder give one child; the links to siblings, the link to a text file
+    // under an archive name, the dangling link and the loop give none.
+    const URLResolution& link = children[3].url == folderUrl(other) ? children[3] : children[4];
+    const URLResolution& archive = children[3].url == folderUrl(other) ? children[4] : children[3];
+    EXPECT_TRUE(link.isResolved);
+    EXPECT_TRUE(link.oldUrl == folderUrl(toOther) || link.oldUrl == folderUrl(folder + "/toOtherAgain"));
+    EXPECT_EQ(link.fileID, ownFileNumber(link.oldUrl.toLocalFile().chopped(1)));
+    EXPECT_TRUE(archive.isResolved);
+    EXPECT_EQ(archive.url, QUrl::fromLocalFile(packedTarget));
+    EXPECT_EQ(archive.oldUrl, QUrl::fromLocalFile(packed));
+    EXPECT_EQ(archive.fileID, ownFileNumber(packed));
+}
+
+TEST(SidebarChildren, aFolderReachedThroughALinkStillKnowsItsSiblings)
+{
+    TempDir dir;
+    dir.mkdir("real/sub");
+    dir.symlink("sub", "real/toSub");
+    const QString alias = dir.symlink(dir.filePath("real"), "alias");
+
+    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(alias));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].url, folderUrl(alias + "/sub"));
+}
+
+TEST(SidebarChildren, namesThatAreNotUTF8AreLeftOut)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("odd");
+    dir.mkdir("odd/good");
+    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((raw + ".zip").constData(), 0755), 0);
+
+    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].url, folderUrl(folder + "/good"));
+}
+
+TEST(SidebarChildren, noFolderUrlGivesNothingAndAnUnreadableFolderThrows)
+{
+    TempDir dir;
+    dir.mkdir("folder/sub");
+    EXPECT_TRUE(listSidebarChildren(QUrl::fromLocalFile(dir.filePath("folder"))).empty());
+    EXPECT_TRUE(listSidebarChildren(QUrl("https://example.com/folder/")).empty());
+    for (const QString& path : {dir.filePath("missing"), dir.write("file.txt")}) {
+        try {
+            listSidebarChildren(folderUrl(path));
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.domain(), SystemError::posixDomain);
+            EXPECT_EQ(error.code(), path.endsWith("missing") ? ENOENT : ENOTDIR);
+        }
+    }
+}
+
+// The Trash is listed with the Trash folders merged into it: a link keeps its own place there.
+TEST(SidebarChildren, theTrashIsListedMergedAndLinksKeepTheirOwnPath)
+{
+    TempDir dir;
+    const QString elsewhere = dir.mkdir("elsewhere");
+    const QString files = Trash::homeTrashFilesPath();
+    ASSERT_TRUE(QDir().mkpath(files + "/old folder"));
+    QFile(files + "/old.zip").open(QIODevice::WriteOnly);
+    QFile(files + "/old.txt").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(elsewhere, files + "/old link"));
+    struct Cleanup
+    {
+        ~Cleanup() { QDir(Trash::homeTrashDirectory()).removeRecursively(); }
+    } cleanup;
+
+    QMap<QUrl, URLResolution> byUrl;
+    for (const URLResolution& child : listSidebarChildren(folderUrl(files)))
+        byUrl.insert(child.url, child);
+    const QList<QUrl> urls = byUrl.keys();
+    EXPECT_EQ(QSet<QUrl>(urls.begin(), urls.end()),
+        (QSet<QUrl> {folderUrl(files + "/old folder"), folderUrl(files + "/old link"),
+            QUrl::fromLocalFile(files + "/old.zip")}));
+    const URLResolution link = byUrl.value(folderUrl(files + "/old link"));
+    EXPECT_FALSE(link.isResolved);
+    EXPECT_EQ(link.oldUrl, QUrl::fromLocalFile(files + "/old link"));
+    EXPECT_EQ(link.fileID, ownFileNumber(files + "/old link"));
+    EXPECT_FALSE(byUrl.value(folderUrl(files + "/old folder")).isResolved);
+}
+
+} // namespace
