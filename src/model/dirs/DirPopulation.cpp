@@ -3,6 +3,7 @@
 #include "archives/ArchiveFormat.h"
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
+#include "model/utilities/LinkTargetProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 
@@ -137,10 +138,10 @@ DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool 
         std::optional<DirItemList> children = DirItemList();
         bool forbidden = false;
         if (!skipProbe) {
-            const DirectoryProbe probe = boundedDirectoryListing(entry.url);
-            if (!probe.hasExpandableChild)
+            const FolderChildren probe = folderHasChildren(entry.url);
+            if (!probe.hasChildren)
                 children.reset();
-            forbidden = probe.unreadable;
+            forbidden = probe.openFailed;
         }
         child = DirItem::create({.path = urlPath(entry.url),
             .prefix = prefix,
@@ -229,7 +230,7 @@ std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrder
         return searches;
     }
 
-    const std::vector<URLResolution> entries = resolveURL(node->destinationUrl);
+    const std::vector<URLResolution> entries = listSidebarChildren(node->destinationUrl);
     if (entries.empty())
         return std::nullopt;
     const QString folderPath = urlPath(node->destinationUrl);

@@ -1,15 +1,11 @@
 #include "model/dirs/DirSupport.h"
 
-#include "archives/ArchiveFormat.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemError.h"
 #include "platform/Volumes.h"
 
 #include <QCollator>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 
 #include <chrono>
@@ -140,18 +136,6 @@ namespace {
 std::mutex favoritesMutex;
 std::optional<QUrl> favoritesFolder;
 
-// A name that does not come back to the same bytes cannot be opened again through a QString path.
-bool nameRoundTrips(const QByteArray& name, QString& decoded)
-{
-    decoded = QFile::decodeName(name);
-    return QFile::encodeName(decoded) == name;
-}
-
-bool isArchiveName(const QString& name)
-{
-    return ArchiveFormats::fromFileName(name).has_value();
-}
-
 } // namespace
 
 std::optional<QUrl> favoritesFolderURL()
@@ -164,103 +148,4 @@ void setFavoritesFolderURL(const std::optional<QUrl>& url)
 {
     std::lock_guard lock(favoritesMutex);
     favoritesFolder = url;
-}
-
-std::vector<URLResolution> resolveURL(const QUrl& folder)
-{
-    std::vector<URLResolution> result;
-    if (!folder.isLocalFile())
-        return result;
-    const QString folderPath = urlPath(folder);
-    const QString base = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
-    DirectoryEnumerator enumerator(folderPath);
-    for (;;) {
-        std::vector<DirectoryEntry> batch = enumerator.nextBatch();
-        if (batch.empty())
-            break;
-        for (const DirectoryEntry& entry : batch) {
-            QString name;
-            if (!nameRoundTrips(entry.name, name))
-                continue;
-            const QString path = base + name;
-            switch (entry.type) {
-            case DirectoryEntryType::Directory:
-                result.push_back({fileURL(path, true), fileURL(path, true), false, entry.inode});
-                break;
-            case DirectoryEntryType::Regular:
-                if (isArchiveName(name))
-                    result.push_back({fileURL(path, false), fileURL(path, false), false, entry.inode});
-                break;
-            case DirectoryEntryType::SymbolicLink: {
-                // A link counts by its target; a dangling link or a loop is left out.
-                try {
-                    const FileAttributes target = statAttributesAt(enumerator.fd(), entry.name, true);
-                    const QString targetPath = standardizedPath(QFileInfo(path).canonicalFilePath());
-                    if (targetPath.isEmpty())
-                        break;
-                    if (target.isDirectory())
-                        result.push_back(
-                            {fileURL(targetPath, true), fileURL(path, true), true, target.inode});
-                    else if (target.isRegularFile() && isArchiveName(lastPathComponent(targetPath)))
-                        result.push_back(
-                            {fileURL(targetPath, false), fileURL(path, false), true, target.inode});
-                } catch (const SystemError&) { }
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-    return result;
-}
-
-DirectoryProbe boundedDirectoryListing(const QUrl& folder)
-{
-    if (!folder.isLocalFile())
-        return {};
-    const QString folderPath = urlPath(folder);
-    std::vector<QByteArray> links;
-    try {
-        DirectoryEnumerator enumerator(folderPath);
-        for (;;) {
-            std::vector<DirectoryEntry> batch = enumerator.nextBatch();
-            if (batch.empty())
-                break;
-            for (const DirectoryEntry& entry : batch) {
-                if (entry.type == DirectoryEntryType::Directory)
-                    return {true, false};
-                if (entry.type == DirectoryEntryType::Regular && isArchiveName(QFile::decodeName(entry.name)))
-                    return {true, false};
-                if (entry.type == DirectoryEntryType::SymbolicLink)
-                    links.push_back(entry.name);
-            }
-        }
-    } catch (const SystemError&) {
-        return {false, true};
-    }
-    const QString base = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
-    // A link whose target sits on a slow share must not hold the probe longer than a volume probe.
-    constexpr int linkStatTimeoutMs = 2000;
-    for (const QByteArray& link : links) {
-        const QString path = base + QFile::decodeName(link);
-        if (!volumeIsResponsive(path))
-            continue;
-        auto answer = std::make_shared<std::optional<FileAttributes>>();
-        const bool inTime = runWithDeadline(
-            [answer, path] {
-                try {
-                    *answer = statAttributes(path, true);
-                } catch (const SystemError&) { }
-            },
-            linkStatTimeoutMs);
-        if (!inTime || !*answer)
-            continue;
-        if ((*answer)->isDirectory())
-            return {true, false};
-        if ((*answer)->isRegularFile()
-            && isArchiveName(lastPathComponent(QFileInfo(path).canonicalFilePath())))
-            return {true, false};
-    }
-    return {};
 }

@@ -40,19 +40,6 @@ bool isOnNamedVolume(const QString& path);
 std::optional<QUrl> favoritesFolderURL();
 void setFavoritesFolderURL(const std::optional<QUrl>& url);
 
-// The folders, archives and links to either in a folder, in listing order. Throws SystemError when
-// the folder cannot be opened. Blocking: background threads only.
-std::vector<URLResolution> resolveURL(const QUrl& folder);
-
-struct DirectoryProbe
-{
-    bool hasExpandableChild = false;
-    bool unreadable = false;
-};
-// Whether a folder has anything to expand, stopping at the first folder or archive. Blocking:
-// background threads only; link targets are looked at only on responsive volumes.
-DirectoryProbe boundedDirectoryListing(const QUrl& folder);
-
 // Runs `work` on a new thread and waits at most `timeout` for it; false when it did not finish in
 // time (the thread is left to finish on its own).
 bool runWithDeadline(std::function<void()> work, int timeoutMs);

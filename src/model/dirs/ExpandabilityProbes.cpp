@@ -104,11 +104,11 @@ void probeExpandability(const std::vector<std::pair<QUrl, DirItemPtr>>& pairs, s
     for (const auto& [url, node] : pairs) {
         scheduleVolumeProbe(urlPath(url), [url, node, remaining, finish] {
             // A volume that stopped answering keeps its rows expandable rather than hanging a probe.
-            const DirectoryProbe answer = volumeIsResponsive(urlPath(url)) ? boundedDirectoryListing(url)
-                                                                           : DirectoryProbe {true, false};
+            const FolderChildren answer
+                = volumeIsResponsive(urlPath(url)) ? folderHasChildren(url) : FolderChildren {true, false};
             const bool last = remaining->fetch_sub(1) == 1;
             DispatchQueue::main().async([node, answer, last, finish] {
-                queueExpandabilityResult(node, answer.hasExpandableChild, answer.unreadable);
+                queueExpandabilityResult(node, answer.hasChildren, answer.openFailed);
                 if (last && *finish)
                     (*finish)();
             });
@@ -254,19 +254,19 @@ void applyXattrResults(const std::vector<XattrAnswer>& answers)
     }
 }
 
-std::vector<std::pair<int, DirectoryProbe>> probeResolvedLocations(
+std::vector<std::pair<int, FolderChildren>> probeResolvedLocations(
     const std::vector<std::pair<int, URLResolution>>& pairs)
 {
     struct Collector
     {
         std::mutex mutex;
         std::condition_variable done;
-        std::vector<std::pair<int, DirectoryProbe>> answers;
+        std::vector<std::pair<int, FolderChildren>> answers;
     };
     auto collector = std::make_shared<Collector>();
     for (const auto& [key, resolution] : pairs) {
         scheduleVolumeProbe(urlPath(resolution.url), [key, url = resolution.url, collector] {
-            const DirectoryProbe answer = boundedDirectoryListing(url);
+            const FolderChildren answer = folderHasChildren(url);
             std::lock_guard lock(collector->mutex);
             collector->answers.emplace_back(key, answer);
             collector->done.notify_all();

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirSupport.h"
+#include "model/utilities/LinkTargetProbes.h"
 
 #include <QString>
 #include <QUrl>
@@ -42,7 +43,7 @@ void applyXattrResults(const std::vector<XattrAnswer>& answers);
 
 // Probes resolved locations and answers (key, probe) in finishing order. Blocking: never on the main
 // thread.
-std::vector<std::pair<int, DirectoryProbe>> probeResolvedLocations(
+std::vector<std::pair<int, FolderChildren>> probeResolvedLocations(
     const std::vector<std::pair<int, URLResolution>>& pairs);
 
 // Runs `work` on the probe pool, behind the other probes of the same named volume. Any thread.

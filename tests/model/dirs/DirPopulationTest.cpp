@@ -2,6 +2,7 @@
 
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirPopulation.h"
+#include "model/utilities/LinkTargetProbes.h"
 
 #include <stdexcept>
 
@@ -174,7 +175,8 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
     auto service = std::make_shared<TableFileService>();
     service->folders = {{"/", {"DCIM", "Books", "a/b", QString("nul") + QChar(0) + "x", "file.jpg"}},
         {"/DCIM", {}}, {"/Books", {}}, {"/a/b", {}}};
-    IDeviceManager::shared().deviceConnected(std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service}));
+    IDeviceManager::shared().deviceConnected(
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service}));
 
     const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
     const auto children = loadChildren(root, ChildOrderSettings::current());
@@ -203,5 +205,5 @@ TEST_F(DirPopulationTest, unreadableAndNonUTF8EntriesKeepTheTreeCorrect)
     node->children = loadChildren(node, ChildOrderSettings::current());
     EXPECT_EQ(childNames(node), QStringList({"good"}));
 
-    EXPECT_TRUE(boundedDirectoryListing(QUrl::fromLocalFile(temp.write("not-a-folder"))).unreadable);
+    EXPECT_TRUE(folderHasChildren(fileURL(temp.write("not-a-folder"), true)).openFailed);
 }
