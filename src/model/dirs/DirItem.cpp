@@ -3,7 +3,7 @@
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 #include "network/ShareID.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Volumes.h"
@@ -235,7 +235,7 @@ void DirItem::initialise(const Init& init)
 
     std::optional<QString> containerPath;
     if (lastPathComponent(urlPath(destinationUrl)) == QLatin1String("Documents")
-        && TreeSettings::containersInICloud()) {
+        && Preferences::shared().containersInICloud()) {
         const QString container = QFileInfo(urlPath(destinationUrl)).path();
         const QString mobileDocuments = standardizedPath(
             urlPath(DirTree::homeDirForNodes()) + QStringLiteral("/Library/Mobile Documents"));

@@ -2,7 +2,7 @@
 
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -39,13 +39,23 @@ const QHash<QString, QString>& wellKnownFolderIcons()
     return table;
 }
 
+// The tint the user gave a sidebar section; 0 for a section without one.
+qint64 sectionColorIndex(const QString& sectionId)
+{
+    for (const TreeOrderItem2& section : Preferences::shared().treeOrder()) {
+        if (section.id == sectionId)
+            return section.colorIndex;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString DirItem::iconName() const
 {
     if (customIcon) {
         // An icon of the item's own shows only where the desktop draws folder icons of their own.
-        if (!isIconCustomized || TreeSettings::showFolderIcon())
+        if (!isIconCustomized || Preferences::shared().showFolderIcon())
             return *customIcon;
     }
     if (isApp || isPackage)
@@ -84,8 +94,8 @@ qint64 DirItem::colorIndex() const
 {
     const DirItemPtr up = parentNode();
     if (!up)
-        return TreeSettings::sectionColorIndex(nodeType);
-    if (TreeSettings::foldersInheritColor())
+        return sectionColorIndex(nodeType);
+    if (Preferences::shared().foldersInheritColor())
         return up->colorIndex();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "archives/ArchiveFormat.h"
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
+#include "model/prefs/Preferences.h"
 #include "model/utilities/LinkTargetProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
@@ -59,6 +60,12 @@ bool isDeviceNameUsable(const QString& name)
 }
 
 } // namespace
+
+ChildOrderSettings ChildOrderSettings::current()
+{
+    const Preferences& preferences = Preferences::shared();
+    return {favoritesFolderURL(), preferences.reorderFavorites(), preferences.favoritesOrder()};
+}
 
 bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& settings)
 {

@@ -2,9 +2,23 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirSupport.h"
-#include "model/dirs/TreeSettings.h"
+
+#include <QList>
+#include <QUrl>
 
 #include <optional>
+
+// What the child order needs of the settings, read once per listing so that a comparator never asks
+// the settings while it sorts. Any thread once made.
+struct ChildOrderSettings
+{
+    std::optional<QUrl> favoritesFolder;
+    bool reorderFavorites = false;
+    std::optional<QList<QUrl>> favoritesOrder;
+
+    // Main thread.
+    static ChildOrderSettings current();
+};
 
 // Lists the children of a node. Blocking: background threads only. Creates nodes (their parent is
 // `node`) but changes no node that is in the tree. Throws when the folder or device cannot be listed.

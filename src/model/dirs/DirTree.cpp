@@ -1,11 +1,11 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirPopulation.h"
+#include "model/dirs/DirSupport.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/PathResolution.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/Repopulation.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
@@ -56,7 +56,7 @@ QUrl DirTree::homeDirForNodes()
 DirTree::DirTree()
     : userDir(fileURL(QDir::homePath(), true))
 {
-    const QString homePath = TreeSettings::homePath();
+    const QString homePath = Preferences::shared().homePath();
     homeDir = homePath.isEmpty() ? userDir : fileURL(homePath, true);
     {
         std::lock_guard lock(homeMutex);
@@ -200,7 +200,10 @@ void DirTree::notifyChanged()
 
 void DirTree::rebuildInStoredOrder()
 {
-    rebuild(TreeSettings::treeOrderIds());
+    QStringList order;
+    for (const TreeOrderItem2& section : Preferences::shared().treeOrder())
+        order << section.id;
+    rebuild(order);
 }
 
 void DirTree::rebuild(const QStringList& order)
@@ -261,10 +264,10 @@ DirItemList DirTree::matchRootSections(const DirItemList& items, const QString& 
 {
     DirItemList found;
     for (const DirItemPtr& node : items) {
-        if ((node->prefix == QLatin1String("favorites:") && !TreeSettings::showFavorites())
-            || (node->prefix == QLatin1String("home:") && !TreeSettings::showHome())
-            || (node->prefix == QLatin1String("icloud:") && !TreeSettings::showICloud())
-            || (node->prefix == QLatin1String("cs:") && !TreeSettings::showCS()))
+        if ((node->prefix == QLatin1String("favorites:") && !Preferences::shared().showFavorites())
+            || (node->prefix == QLatin1String("home:") && !Preferences::shared().showHome())
+            || (node->prefix == QLatin1String("icloud:") && !Preferences::shared().showICloud())
+            || (node->prefix == QLatin1String("cs:") && !Preferences::shared().showCS()))
             continue;
         if (node->path == path)
             found.push_back(node);
@@ -335,7 +338,7 @@ void DirTree::forgetHashPrefix(const QUrl& url)
         = standardizedPath(urlPath(homeDir) + QStringLiteral("/Library/Mobile Documents"));
     const QString path = urlPath(url);
     bool keep = true;
-    if (TreeSettings::containersInICloud() && lastPathComponent(path) == QLatin1String("Documents")) {
+    if (Preferences::shared().containersInICloud() && lastPathComponent(path) == QLatin1String("Documents")) {
         const QString container = QFileInfo(path).path();
         if (standardizedPath(QFileInfo(container).path()) == mobileDocuments)
             keep = lastPathComponent(container) == QLatin1String("com~apple~CloudDocs");

@@ -1,7 +1,6 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirSupport.h"
-#include "model/dirs/TreeSettings.h"
 #include "model/prefs/Preferences.h"
 #include "network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
@@ -234,7 +233,7 @@ void DirTree::applyMount(
 {
     --m_pendingVolumeEvents;
     if (reading.outcome == VolumeReading::Outcome::Unreadable) {
-        if (askForAccess && !TreeSettings::hideAccessWarningForever()) {
+        if (askForAccess && !Preferences::shared().hideAccessWarningForever()) {
             pendingMountNotification = notification;
             emit accessWarningRequested(notification.path);
         }

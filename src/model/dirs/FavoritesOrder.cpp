@@ -1,7 +1,7 @@
 #include "model/dirs/FavoritesOrder.h"
 
 #include "model/dirs/DirSupport.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -9,7 +9,7 @@
 
 std::optional<qsizetype> favoritesOrderIndex(const QUrl& url)
 {
-    const std::optional<QList<QUrl>> order = TreeSettings::favoritesOrder();
+    const std::optional<QList<QUrl>>& order = Preferences::shared().favoritesOrder();
     if (!order)
         return std::nullopt;
     const QString path = urlPath(url).normalized(QString::NormalizationForm_C);
@@ -28,7 +28,7 @@ QList<QUrl> rebuildFavoritesOrder(const QList<QUrl>& visible)
     QList<QUrl> unanchored;
     QHash<QString, QList<QUrl>> groups;
     std::optional<QString> anchor;
-    for (const QUrl& entry : TreeSettings::favoritesOrder().value_or(QList<QUrl>())) {
+    for (const QUrl& entry : Preferences::shared().favoritesOrder().value_or(QList<QUrl>())) {
         const QString path = urlPath(entry).normalized(QString::NormalizationForm_C);
         if (shown.contains(path)) {
             anchor = path;
@@ -57,7 +57,7 @@ void followRenamedFavorite(const QUrl& oldUrl, const QUrl& newUrl)
     const std::optional<qsizetype> index = favoritesOrderIndex(oldUrl);
     if (!index)
         return;
-    QList<QUrl> order = *TreeSettings::favoritesOrder();
+    QList<QUrl> order = *Preferences::shared().favoritesOrder();
     order[*index] = fileURL(urlPath(newUrl), true);
-    TreeSettings::setFavoritesOrder(order);
+    Preferences::shared().setFavoritesOrder(order);
 }

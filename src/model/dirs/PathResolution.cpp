@@ -6,7 +6,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/ExpandabilityProbes.h"
 #include "model/dirs/Repopulation.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 
 #include <QFile>
 
@@ -180,10 +180,10 @@ void requestRepopulation(DirItemList& items, const QString& key)
 
 bool sectionShowsPath(const QString& prefix, const QUrl& url, const QString& path)
 {
-    if ((prefix == QLatin1String("favorites:") && !TreeSettings::showFavorites())
-        || (prefix == QLatin1String("home:") && !TreeSettings::showHome())
-        || (prefix == QLatin1String("icloud:") && !TreeSettings::showICloud())
-        || (prefix == QLatin1String("cs:") && !TreeSettings::showCS()))
+    if ((prefix == QLatin1String("favorites:") && !Preferences::shared().showFavorites())
+        || (prefix == QLatin1String("home:") && !Preferences::shared().showHome())
+        || (prefix == QLatin1String("icloud:") && !Preferences::shared().showICloud())
+        || (prefix == QLatin1String("cs:") && !Preferences::shared().showCS()))
         return false;
     // A whole-component prefix: /home/al holds /home/al/x but not /home/alice.
     return pathIsAtOrBelow(path, urlPath(url));

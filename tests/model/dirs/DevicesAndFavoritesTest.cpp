@@ -44,7 +44,8 @@ TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
 
     IDeviceManager::shared().deviceConnected(
         std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr}));
-    ASSERT_TRUE(waitUntil([] { return deviceRoots("U1").size() == 1 && !deviceRoots("U1")[0]->isUnmounted; }));
+    ASSERT_TRUE(
+        waitUntil([] { return deviceRoots("U1").size() == 1 && !deviceRoots("U1")[0]->isUnmounted; }));
     roots = deviceRoots("U1");
     EXPECT_EQ(*roots[0]->name, QString("Al's iPad"));
     EXPECT_EQ(roots[0]->customIcon, QString("iphone"));
@@ -103,21 +104,21 @@ TEST_F(FavoritesOrderTest, rebuildKeepsHiddenEntriesBehindTheirAnchor)
     EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/B", "/f/A"}));
     EXPECT_EQ(favoritesOrderIndex(QUrl::fromLocalFile("/f/A")), std::nullopt);
 
-    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/h1", "/f/B", "/f/h2"}));
+    Preferences::shared().setFavoritesOrder(urls({"/f/A", "/f/h1", "/f/B", "/f/h2"}));
     EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/B", "/f/h2", "/f/A", "/f/h1"}));
-    TreeSettings::setFavoritesOrder(urls({"/f/h0", "/f/A", "/f/B"}));
+    Preferences::shared().setFavoritesOrder(urls({"/f/h0", "/f/A", "/f/B"}));
     EXPECT_EQ(rebuildFavoritesOrder(urls({"/f/B", "/f/A"})), urls({"/f/h0", "/f/B", "/f/A"}));
-    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/B", "/f/A"}));
+    Preferences::shared().setFavoritesOrder(urls({"/f/A", "/f/B", "/f/A"}));
     EXPECT_EQ(favoritesOrderIndex(QUrl::fromLocalFile("/f/A")), 0);
 }
 
 TEST_F(FavoritesOrderTest, renameFollowsOnlyFavouritesInTheFolder)
 {
     setFavoritesFolderURL(fileURL("/f", true));
-    TreeSettings::setFavoritesOrder(urls({"/f/A", "/f/B", "/elsewhere/C"}));
+    Preferences::shared().setFavoritesOrder(urls({"/f/A", "/f/B", "/elsewhere/C"}));
     followRenamedFavorite(QUrl::fromLocalFile("/f/B"), QUrl::fromLocalFile("/f/Bee"));
-    EXPECT_EQ(*TreeSettings::favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
+    EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
     followRenamedFavorite(QUrl::fromLocalFile("/elsewhere/C"), QUrl::fromLocalFile("/elsewhere/D"));
     followRenamedFavorite(QUrl::fromLocalFile("/f/Z"), QUrl::fromLocalFile("/f/Y"));
-    EXPECT_EQ(*TreeSettings::favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
+    EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
 }

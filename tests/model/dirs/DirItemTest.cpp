@@ -97,7 +97,7 @@ TEST_F(DirItemTest, documentContainersFollowTheSetting)
     EXPECT_TRUE(folderNode(container)->isDocumentContainer);
     EXPECT_EQ(folderNode(container)->iconName(), QString("suitcase"));
     EXPECT_FALSE(folderNode(drive)->isDocumentContainer);
-    TreeSettings::setContainersInICloud(false);
+    Preferences::shared().setContainersInICloud(false);
     EXPECT_FALSE(folderNode(container)->isDocumentContainer);
 }
 
@@ -171,15 +171,15 @@ TEST_F(DirItemTest, iconNames)
 
 TEST_F(DirItemTest, colourIndexFromTheSectionOrder)
 {
-    QList<TreeSettings::Section> order = TreeSettings::treeOrder();
-    for (TreeSettings::Section& item : order)
+    QList<TreeOrderItem2> order = Preferences::shared().treeOrder();
+    for (TreeOrderItem2& item : order)
         item.colorIndex = item.id == "home" ? 5 : 0;
-    TreeSettings::setTreeOrder(order);
+    Preferences::shared().setTreeOrder(order);
     const DirItemPtr root = DirItem::create({.path = temp.path(), .prefix = "home:", .nodeType = "home"});
     const DirItemPtr child = folderNode(temp.mkdir("c"), "home:", root);
     EXPECT_EQ(root->colorIndex(), 5);
     EXPECT_EQ(child->colorIndex(), 0);
-    TreeSettings::setFoldersInheritColor(true);
+    Preferences::shared().setFoldersInheritColor(true);
     EXPECT_EQ(child->colorIndex(), 5);
     EXPECT_EQ(DirItem::create({.prefix = "y:", .nodeType = "nosuchsection"})->colorIndex(), 0);
 }

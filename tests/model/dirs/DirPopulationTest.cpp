@@ -106,8 +106,8 @@ TEST_F(DirPopulationTest, favouritesFollowTheUsersOrderAndCarryNoLinkSymbol)
     temp.symlink(b, "Favorites/B");
     temp.symlink(c, "Favorites/C");
     setFavoritesFolderURL(fileURL(favourites, true));
-    TreeSettings::setReorderFavorites(true);
-    TreeSettings::setFavoritesOrder(
+    Preferences::shared().setReorderFavorites(true);
+    Preferences::shared().setFavoritesOrder(
         QList<QUrl> {fileURL(favourites + "/C", true), fileURL(favourites + "/A", true)});
 
     const DirItemPtr root

@@ -5,7 +5,7 @@
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TagTables.h"
-#include "model/dirs/TreeSettings.h"
+#include "model/prefs/Preferences.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/TempDir.h"
@@ -26,8 +26,8 @@ class DirTreeFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TreeSettings::reset();
-        TreeSettings::setHomePath(temp.path());
+        resetTreeSettings();
+        Preferences::shared().setHomePath(temp.path());
         setFavoritesFolderURL(std::nullopt);
         DirTree::resetShared();
         view = std::make_unique<RecordingTreeView>();
@@ -41,7 +41,20 @@ protected:
         spinEventLoop(std::chrono::milliseconds(20));
         view.reset();
         DirTree::resetShared();
-        TreeSettings::reset();
+        resetTreeSettings();
+    }
+
+    // The settings the tree reads, back at their defaults.
+    static void resetTreeSettings()
+    {
+        Preferences& preferences = Preferences::shared();
+        for (const char* key : {"homePath", "containersInICloud", "showFavorites", "showHome", "showICloud",
+                 "showCS", "foldersInheritColor", "showFolderIcon", "reorderFavorites"})
+            preferences.storage().remove(QString::fromLatin1(key));
+        // An empty order places the favourites as no order does.
+        preferences.setFavoritesOrder(QList<QUrl>());
+        preferences.setTreeOrder(defaultTreeOrder());
+        preferences.setHideAccessWarningForever(false);
     }
 
     // A plain folder node at `path` below no section.

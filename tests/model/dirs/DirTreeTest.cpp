@@ -30,7 +30,7 @@ TEST_F(DirTreeTest, creationMakesTheHomeRootOverTheHomeSetting)
     EXPECT_EQ(tree.prefixes.value("home:"), tree.homeDir);
     EXPECT_EQ(urlPath(tree.homeDir), temp.path());
 
-    TreeSettings::setHomePath(QString());
+    Preferences::shared().setHomePath(QString());
     DirTree::resetShared();
     EXPECT_EQ(DirTree::shared().homeDir, DirTree::shared().userDir);
 }
@@ -59,7 +59,7 @@ TEST_F(DirTreeTest, hiddenSectionsAreNotMatched)
 {
     DirTree& tree = DirTree::shared();
     EXPECT_EQ(tree.matchRootSections(tree.allData, temp.path()).size(), 1u);
-    TreeSettings::setShowHome(false);
+    Preferences::shared().setShowHome(false);
     EXPECT_TRUE(tree.matchRootSections(tree.allData, temp.path()).empty());
 }
 

@@ -187,7 +187,7 @@ TEST_F(DirTreeVolumesTest, unreadableVolumeAsksOnceAndIsHandledAgainAfterTheGran
 
 TEST_F(DirTreeVolumesTest, unreadableVolumeIsSkippedSilentlyWhenTheWarningIsOff)
 {
-    TreeSettings::setHideAccessWarningForever(true);
+    Preferences::shared().setHideAccessWarningForever(true);
     QSignalSpy warnings(&DirTree::shared(), &DirTree::accessWarningRequested);
     const QString point = temp.filePath(QStringLiteral("media/al/Locked"));
     mountTable({{point, "ext4", "/dev/sdb1"}});

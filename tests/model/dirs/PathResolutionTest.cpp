@@ -112,7 +112,7 @@ TEST_F(PathResolutionTest, sectionsShowPathsBelowThemAsWholeComponents)
     EXPECT_TRUE(sectionShowsPath("1a:", al, "/home/al/Documents"));
     EXPECT_FALSE(sectionShowsPath("1a:", al, "/home/alice"));
     EXPECT_TRUE(sectionShowsPath("1a:", QUrl::fromLocalFile("/"), "/etc"));
-    TreeSettings::setShowFavorites(false);
+    Preferences::shared().setShowFavorites(false);
     EXPECT_FALSE(sectionShowsPath("favorites:", al, "/home/al/x"));
     const QMap<QString, QUrl> prefixes
         = {{"favorites:", al}, {"home:", al}, {"2b:", QUrl::fromLocalFile("/srv")}};
