@@ -2,7 +2,8 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/Repopulation.h"
 
-#include <QCoreApplication>
+#include "support/BenchMain.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -53,9 +54,5 @@ BENCHMARK(diffLargeFolder)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApplication::Core);
 }

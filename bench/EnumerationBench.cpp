@@ -4,12 +4,14 @@
 
 #include "platform/FileSystem.h"
 
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -166,18 +168,11 @@ BENCHMARK(StdFilesystem_stat)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // The folder is made once for every benchmark and removed with everything in it at the end.
-    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/arvenzo-enumeration-bench-XXXXXX"));
-    if (!temporary.isValid() || !makeFiles(temporary.path())) {
-        std::fprintf(
-            stderr, "EnumerationBench: cannot make the test folder under %s\n", qPrintable(QDir::tempPath()));
+    // The folder is made once for every benchmark and removed with everything in it at exit.
+    folder() = benchFolder(QStringLiteral("enumeration-bench"));
+    if (!makeFiles(folder())) {
+        std::fprintf(stderr, "EnumerationBench: cannot make the test folder %s\n", qPrintable(folder()));
         return 1;
     }
-    folder() = temporary.path();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApplication::Core);
 }

@@ -2,80 +2,24 @@
 // enumeration with statx of the same folder.
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
-#include "model/files/FileResourceValues.h"
 #include "model/files/SortOrder.h"
 
 #include "platform/FileSystem.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
+#include "support/BenchMain.h"
+#include "support/LargeFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int fileCount = 100'000;
-
-// The generated folder, made once per run on a disk file system (not tmpfs) and removed at exit.
-const QString& folder()
-{
-    static const QString path = [] {
-        const QString base = qEnvironmentVariable("ARVENZO_BENCH_TMP", QDir::currentPath());
-        const QString dir = base + QStringLiteral("/file-item-bench");
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-        const char* extensions[] = {".txt", ".jpg", ".pdf", ".mp3", ".png", ".tar.gz", ".cpp", ""};
-        const QByteArray prefix = QFile::encodeName(dir) + "/";
-        for (int i = 0; i < fileCount; ++i) {
-            const QByteArray name = prefix + (i % 10 == 0 ? "Report " : "file")
-                + QByteArray::number(i * 7919 % fileCount) + extensions[i % 8];
-            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd >= 0) {
-                if (i % 3 == 0)
-                    (void)!::write(fd, "some bytes", size_t(i % 10));
-                ::close(fd);
-            }
-        }
-        std::atexit([] { QDir(path).removeRecursively(); });
-        return dir;
-    }();
-    return path;
-}
-
-QList<FileItemPtr> buildItems()
-{
-    DirectoryEnumerator enumerator(folder(), DirectoryEnumerator::Option::StatEntries);
-    const QSet<QString> hidden = hiddenNamesOfFolder(folder());
-    FileItem::Options options;
-    options.settings = FileItemSettings {};
-    QList<FileItemPtr> items;
-    items.reserve(fileCount);
-    const QString prefix = folder() + u'/';
-    for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
-        for (const DirectoryEntry& entry : batch) {
-            if (!entry.attributes)
-                continue;
-            const QString name = entry.fileName();
-            const QString path = prefix + name;
-            const FileResourceValues values
-                = fileResourceValues(path, name, *entry.attributes, hidden.contains(name));
-            options.resourceValues = &values;
-            items.append(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options));
-        }
-    }
-    return items;
-}
-
 void PlainEnumerationWithStatx(benchmark::State& state)
 {
-    folder();
+    largeFolder();
     for (auto _ : state) {
-        DirectoryEnumerator enumerator(folder(), DirectoryEnumerator::Option::StatEntries);
+        DirectoryEnumerator enumerator(largeFolder(), DirectoryEnumerator::Option::StatEntries);
         size_t count = 0;
         uint64_t bytes = 0;
         for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
@@ -91,9 +35,9 @@ void PlainEnumerationWithStatx(benchmark::State& state)
 
 void BuildFileItems(benchmark::State& state)
 {
-    folder();
+    largeFolder();
     for (auto _ : state) {
-        const QList<FileItemPtr> items = buildItems();
+        const QList<FileItemPtr> items = largeFolderItems();
         benchmark::DoNotOptimize(items.data());
         state.counters["items"] = double(items.size());
     }
@@ -101,10 +45,10 @@ void BuildFileItems(benchmark::State& state)
 
 void MemoryPerItem(benchmark::State& state)
 {
-    folder();
+    largeFolder();
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
-        const QList<FileItemPtr> items = buildItems();
+        const QList<FileItemPtr> items = largeFolderItems();
         const size_t after = mallinfo2().uordblks;
         size_t nameBytes = 0;
         for (const FileItemPtr& item : items)
@@ -118,7 +62,7 @@ void MemoryPerItem(benchmark::State& state)
 
 void SortInto(benchmark::State& state, FileSortType sorting)
 {
-    static const QList<FileItemPtr> items = buildItems();
+    static const QList<FileItemPtr> items = largeFolderItems();
     SortOptions options;
     options.sorting = sorting;
     options.foldersFirst = true;
@@ -160,11 +104,5 @@ BENCHMARK(SortByDate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApplication::Gui);
 }

@@ -14,10 +14,12 @@
 #include "model/dirs/MonitorServices.h"
 #include "platform/DispatchQueue.h"
 
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -163,13 +165,6 @@ BENCHMARK(Monitor_burstToMarked)->UseManualTime()->Iterations(3)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    QTemporaryDir temporary(QDir::currentPath() + QStringLiteral("/arvenzo-monitor-bench-XXXXXX"));
-    if (!temporary.isValid())
-        return 1;
-    root() = temporary.path();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    root() = benchFolder(QStringLiteral("monitor-bench"));
+    return runBenchmarks(argc, argv, BenchApplication::Core);
 }

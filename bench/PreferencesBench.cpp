@@ -2,7 +2,8 @@
 // options stored.
 #include "model/prefs/Preferences.h"
 
-#include <QCoreApplication>
+#include "support/BenchMain.h"
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -109,9 +110,5 @@ BENCHMARK(BM_WriteOneFolderEntry)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApplication::Core);
 }

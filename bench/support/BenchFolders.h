@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// An empty folder `name` for a benchmark's generated files, under $ARVENZO_BENCH_TMP or else the
+// current folder (a disk file system, where /tmp may be tmpfs). Whatever was left there by an
+// earlier run is removed first; the folder and everything in it is removed when the program exits.
+QString benchFolder(const QString& name);
