@@ -1,6 +1,7 @@
 #include "model/files/MediaAndImageHeaders.h"
 
 #include "model/files/FileItem.h"
+#include "platform/DispatchQueue.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -55,6 +55,16 @@ std::optional<double> readDuration(const QString& path, DurationLoad& load)
     return seconds;
 }
 
+// Every duration read runs here. Never destroyed: at exit its threads may still be stuck on a dead
+// share, and a destructor would wait for them.
+DispatchQueue& durationQueue()
+{
+    static DispatchQueue* const queue
+        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.durations"),
+            DispatchQueue::Kind::Concurrent, concurrentDurationLoads);
+    return *queue;
+}
+
 } // namespace
 
 std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
@@ -67,8 +77,15 @@ std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
         + std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(std::max(0.0, std::min(timeout, 86400.0))));
     const QString path = url.toLocalFile();
-    // A thread of its own: a read stuck on a dead share must not hold the caller past the deadline.
-    std::thread([load, path] {
+    // Off the caller's thread, so a read stuck on a dead share cannot hold the caller past the
+    // deadline; on a queue of bounded width, so stuck reads cannot pile up threads either.
+    durationQueue().async([load, path] {
+        {
+            // Waited in line past its deadline: the caller has its answer already.
+            const std::lock_guard guard(load->lock);
+            if (load->done)
+                return;
+        }
         const std::optional<double> seconds = readDuration(path, *load);
         const std::lock_guard guard(load->lock);
         if (!load->done) {
@@ -76,7 +93,7 @@ std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
             load->seconds = seconds;
             load->finished.notify_all();
         }
-    }).detach();
+    });
 
     std::unique_lock guard(load->lock);
     load->finished.wait_until(guard, load->deadline, [&] { return load->done; });

@@ -8,6 +8,10 @@
 
 // Bounded reads of media and image files, for slow disks and shares.
 
+// How many media duration reads (FileItem::loadDuration) run at once, process-wide. A read stuck on
+// a dead share holds one of them; loads beyond the bound wait in line until their deadline.
+inline constexpr int concurrentDurationLoads = 4;
+
 inline const QString imagePropertyPixelWidth = QStringLiteral("PixelWidth");
 inline const QString imagePropertyPixelHeight = QStringLiteral("PixelHeight");
 

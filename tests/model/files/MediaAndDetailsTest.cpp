@@ -5,12 +5,15 @@
 #include "support/TestUtils.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QtEndian>
 
 #include "platform/SystemError.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,47 @@ TEST(MediaDurations, theDeadlineBoundsTheWait)
     QFile writer(fifo);
     if (writer.open(QIODevice::WriteOnly))
         writer.close();
+}
+
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(MediaDurations, stuckReadsHoldAtMostTheBoundOfThreadsAndLaterLoadsWaitForThem)
+{
+    TempDir dir;
+    const QString clip = dir.write(QStringLiteral("clip.wav"), wav(2));
+    ASSERT_TRUE(FileItem::loadDuration(QUrl::fromLocalFile(clip), 5.0));
+    const int threadsBefore = threadsOfThisProcess();
+
+    // Reads of FIFOs nobody writes to never end, like reads on a dead share.
+    QStringList fifos;
+    for (int i = 0; i < 3 * concurrentDurationLoads; ++i) {
+        fifos.append(dir.filePath(QStringLiteral("stuck%1.wav").arg(i)));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.back()).constData(), 0600), 0);
+        EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(fifos.back()), 0.05));
+    }
+    EXPECT_LE(threadsOfThisProcess() - threadsBefore, concurrentDurationLoads);
+
+    // Every slot is taken: a readable clip waits in line and gets no answer by its deadline.
+    EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(clip), 0.1));
+
+    // Once the stuck reads end, loads are answered again. A writer that opens and closes a FIFO lets
+    // its reader go (it then reads the end); a read that had not reached its FIFO yet needs a second
+    // round.
+    std::optional<double> seconds;
+    for (int round = 0; round < 50 && !seconds; ++round) {
+        for (const QString& fifo : fifos) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        seconds = FileItem::loadDuration(QUrl::fromLocalFile(clip), 0.5);
+    }
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 2.0, 0.05);
+    EXPECT_LE(threadsOfThisProcess() - threadsBefore, concurrentDurationLoads);
 }
 
 TEST(ImageHeaders, readsTheSizeFromTheStartOfTheFile)
