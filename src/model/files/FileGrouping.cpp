@@ -119,7 +119,7 @@ class DateKeys
 {
 public:
     DateKeys(const QDateTime& now, const QCalendar& calendar)
-        : m_now(now)
+        : m_nowMsecs(now.toMSecsSinceEpoch())
         , m_today(now.toLocalTime().date())
         , m_calendar(calendar)
         , m_nowParts(calendar.partsFromDate(m_today))
@@ -129,10 +129,11 @@ public:
     {
         if (!date || !date->isValid())
             return unknownDateKey();
-        if (*date > m_now)
+        const qint64 msecs = date->toMSecsSinceEpoch();
+        if (msecs > m_nowMsecs)
             //: Group header: items dated ahead of now
             return {0, tr("Future"), false};
-        const QDate day = date->toLocalTime().date();
+        const QDate day = localDay(*date, msecs);
         const auto found = m_byDay.constFind(day.toJulianDay());
         if (found != m_byDay.constEnd())
             return found.value();
@@ -142,6 +143,38 @@ public:
     }
 
 private:
+    static constexpr qint64 msPerDay = 86'400'000;
+    static constexpr qint64 unixEpochJulianDay = 2'440'588;
+    static constexpr int offsetChangesThatDay = std::numeric_limits<int>::min();
+
+    static qint64 floorDivide(qint64 value, qint64 divisor)
+    {
+        return value / divisor - (value % divisor < 0 ? 1 : 0);
+    }
+
+    static int localOffset(qint64 msecs)
+    {
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toLocalTime().offsetFromUtc();
+    }
+
+    // The local calendar day of `date`. Converting every date to local time asks the time zone
+    // each time, which dominates grouping a large folder; instead the offset of each UTC day is
+    // found once and reused for every date of that day, unless the offset changes within it.
+    QDate localDay(const QDateTime& date, qint64 msecs)
+    {
+        const qint64 utcDay = floorDivide(msecs, msPerDay);
+        auto offset = m_offsetOfUtcDay.constFind(utcDay);
+        if (offset == m_offsetOfUtcDay.constEnd()) {
+            const int start = localOffset(utcDay * msPerDay);
+            const int end = localOffset((utcDay + 1) * msPerDay - 1);
+            offset = m_offsetOfUtcDay.insert(utcDay, start == end ? start : offsetChangesThatDay);
+        }
+        if (offset.value() == offsetChangesThatDay)
+            return date.toLocalTime().date();
+        return QDate::fromJulianDay(
+            unixEpochJulianDay + floorDivide(msecs + qint64(offset.value()) * 1000, msPerDay));
+    }
+
     FileGroupKey keyOfDay(const QDate& day, const QDateTime& date) const
     {
         const qint64 distance = day.daysTo(m_today);
@@ -170,11 +203,13 @@ private:
         return {1000 + qint64(m_nowParts.year - parts.year), YearFormatter::shared().string(date), false};
     }
 
-    QDateTime m_now;
+    // A local `now` converts to an instant on every comparison; once is enough.
+    qint64 m_nowMsecs;
     QDate m_today;
     QCalendar m_calendar;
     QCalendar::YearMonthDay m_nowParts;
     QHash<qint64, FileGroupKey> m_byDay;
+    QHash<qint64, int> m_offsetOfUtcDay;
 };
 
 // --- kinds -----------------------------------------------------------------------------------------

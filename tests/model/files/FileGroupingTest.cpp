@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -113,6 +115,73 @@ TEST(FileGrouping, datesFallIntoDaysMonthsAndYears)
         = groupFileItems(items, FileGroupType::DateModified, false, false, true, now);
     EXPECT_EQ(reversed.first().key.title, QStringLiteral("2025"));
     EXPECT_EQ(reversed.last().key.title, QStringLiteral("Unknown"));
+}
+
+// Runs a test in the local time zone `zone`, putting the previous one back after it.
+class LocalTimeZone
+{
+public:
+    explicit LocalTimeZone(const char* zone)
+        : m_previous(qgetenv("TZ"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_hadPrevious)
+            qputenv("TZ", m_previous);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+TEST(FileGrouping, datesGoByTheLocalDayAcrossAChangeOfOffset)
+{
+    // Central European time (a rule, so no zone database is needed): UTC+1 becomes UTC+2 at 01:00
+    // UTC on the last Sunday of March, 29 March 2026.
+    const LocalTimeZone central("CET-1CEST,M3.5.0,M10.5.0/3");
+    auto utc = [](int day, int hour, int minute, int second) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second), Qt::UTC);
+    };
+    struct Row
+    {
+        const char* name;
+        QDateTime date;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"lastSecondOf27th", utc(27, 22, 59, 59), "Previous 7 Days"},
+        {"midnightOf28th", utc(27, 23, 0, 0), "Yesterday"},
+        {"lastSecondOf28th", utc(28, 22, 59, 59), "Yesterday"},
+        {"midnightOf29th", utc(28, 23, 0, 0), "Today"},
+        {"beforeTheChange", utc(29, 0, 30, 0), "Today"},
+        {"afterTheChange", utc(29, 1, 30, 0), "Today"},
+        {"lastSecondOf29th", utc(29, 21, 59, 59), "Future"},
+    };
+    QList<FileItemPtr> items;
+    for (const Row& row : rows) {
+        FileItemPtr record = item(row.name);
+        record->contentModificationDate = row.date;
+        items.append(record);
+    }
+    const QDateTime noon = utc(29, 10, 0, 0);
+    ASSERT_EQ(noon.toLocalTime().time(), QTime(12, 0));
+    const QList<FileGroup> groups
+        = groupFileItems(items, FileGroupType::DateModified, false, false, false, noon);
+    for (const Row& row : rows) {
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const FileGroup& candidate) {
+            return names(candidate).contains(QString::fromLatin1(row.name));
+        });
+        ASSERT_NE(group, groups.end()) << row.name;
+        EXPECT_EQ(group->key.title, QString::fromLatin1(row.title)) << row.name;
+    }
 }
 
 TEST(FileGrouping, foldersAndLinksToFoldersFormTheirOwnSection)
