@@ -4,9 +4,11 @@
 
 #include "model/files/ThumbnailStore.h"
 
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -21,19 +23,11 @@ constexpr int photoCount = 500;
 constexpr double points = 96.0;
 constexpr double scale = 2.0;
 
-QString benchFolder(const QString& name)
-{
-    const QString base = qEnvironmentVariable("ARVENZO_BENCH_TMP", QDir::currentPath());
-    return base + u'/' + name;
-}
-
 // The generated photos, made once per run (on all cores) and removed at exit.
 const QStringList& photos()
 {
     static const QStringList paths = [] {
         const QString dir = benchFolder(QStringLiteral("thumbnail-bench-photos"));
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
         QStringList list;
         for (int i = 0; i < photoCount; ++i)
             list.append(dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
@@ -53,7 +47,6 @@ const QStringList& photos()
             painter.end();
             image.save(path, "JPEG", 90);
         });
-        std::atexit([] { QDir(benchFolder(QStringLiteral("thumbnail-bench-photos"))).removeRecursively(); });
         return list;
     }();
     return paths;
@@ -64,9 +57,11 @@ QString nameOf(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// The cache, under a folder emptied at the start of the run and removed at exit.
 QString cacheRoot()
 {
-    return benchFolder(QStringLiteral("thumbnail-bench-cache/v1"));
+    static const QString folder = benchFolder(QStringLiteral("thumbnail-bench-cache"));
+    return folder + QStringLiteral("/v1");
 }
 
 // Decode, scale, encode and write every photo's thumbnail, one photo per task over every core.
@@ -77,7 +72,7 @@ void ColdGeneration(benchmark::State& state)
     pool.setMaxThreadCount(QThread::idealThreadCount());
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(benchFolder(QStringLiteral("thumbnail-bench-cache"))).removeRecursively();
+        QDir(cacheRoot()).removeRecursively();
         ThumbnailStore store(cacheRoot());
         state.ResumeTiming();
         std::atomic_int made {0};
@@ -130,11 +125,5 @@ BENCHMARK(WarmReads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QDir(benchFolder(QStringLiteral("thumbnail-bench-cache"))).removeRecursively();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApplication::Gui);
 }
