@@ -1,6 +1,8 @@
 #include "model/files/FileItem.h"
 
 #include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "model/utilities/ByteCounts.h"
 
 #include <QCoreApplication>
@@ -25,7 +27,9 @@ FileItem::~FileItem()
 FileItemSettings FileItemSettings::current()
 {
     const Preferences& preferences = Preferences::shared();
-    return {preferences.showExtension(), preferences.showFolderExtension(), preferences.iconSize()};
+    const QPointer<States> window = keyWindowStates();
+    const bool listView = window && window->applied.view == FileViewType::List;
+    return {preferences.showExtension(), preferences.showFolderExtension(), preferences.iconSize(), listView};
 }
 
 size_t qHash(const FileItem& item, size_t seed)

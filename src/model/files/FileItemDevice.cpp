@@ -116,5 +116,7 @@ FileItemPtr FileItem::fromDeviceAttributes(const QMap<QString, QString>& deviceA
 
     item->icon16 = FileIcons::iconFor(*item);
     item->icon64 = item->icon16;
+    if (preferences.measureNameWidth)
+        item->textWidth(false);
     return item;
 }

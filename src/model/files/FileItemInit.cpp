@@ -226,5 +226,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
     }
     if (options.loadQLPreview)
         item->m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, item->contentType);
+    if (settings.measureNameWidth)
+        item->textWidth(false);
     return item;
 }

@@ -1,4 +1,6 @@
 #include "model/files/FileItem.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QDateTime>
 
@@ -110,3 +112,21 @@ TEST(FileItemDevice, namesTypesAndHiddenItems)
 }
 
 } // namespace
+
+// Only the list view sizes its rows by name, so only then are names measured when items are made.
+TEST(FileItemDevice, nameIsMeasuredWhenTheActiveWindowShowsTheList)
+{
+    States window;
+    keyWindowStates() = &window;
+    for (const FileViewType view : {FileViewType::List, FileViewType::Table, FileViewType::Icons}) {
+        window.applied.view = view;
+        const FileItemPtr item = FileItem::fromDeviceAttributes(
+            {{"st_ifmt", "S_IFREG"}}, deviceUrl("DCIM/a.jpg"), {}, FileItemSettings::current());
+        EXPECT_EQ(item->intrinsicWidth.has_value(), view == FileViewType::List);
+        if (item->intrinsicWidth) {
+            EXPECT_GT(*item->intrinsicWidth, 0.0);
+        }
+    }
+    keyWindowStates() = nullptr;
+    EXPECT_FALSE(FileItemSettings::current().measureNameWidth);
+}
