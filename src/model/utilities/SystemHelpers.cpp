@@ -1,5 +1,6 @@
 #include "model/utilities/SystemHelpers.h"
 
+#include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/ErrorReporting.h"
 #include "platform/DispatchQueue.h"
@@ -233,6 +234,11 @@ bool isSameOrInside(const QUrl& url, const QUrl& container)
         return false;
     const QString a = standardizedPath(url);
     return a == c || a.startsWith(c + u'/');
+}
+
+void leaveRemovedLocation(const QUrl& location)
+{
+    DirTree::shared().onVolumeWillUnmount(location.adjusted(QUrl::StripTrailingSlash).path());
 }
 
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)

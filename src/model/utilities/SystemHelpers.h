@@ -49,6 +49,11 @@ QUrl commonAncestorURL(const QList<QUrl>& urls);
 // Whether `url` is `container` or lies inside it; always false for "/" or an empty container.
 bool isSameOrInside(const QUrl& url, const QUrl& container);
 
+// Sends every window showing `location` or a folder inside it to the home folder ("/" when the home
+// folder lies inside too), emptying its selections first. Called before a volume is ejected, a share
+// is unmounted or forgotten, or the sidebar removes a location. Main thread.
+void leaveRemovedLocation(const QUrl& location);
+
 // The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches);
 

@@ -1,6 +1,10 @@
 #include "DirTreeFixture.h"
 #include "MonitorTestSupport.h"
 
+#include "model/utilities/SystemHelpers.h"
+
+#include <QFileInfo>
+
 using DirTreeTest = DirTreeFixture;
 
 namespace {
@@ -209,6 +213,29 @@ TEST_F(DirTreeTest, dayChangeMarksEveryRegistrationOnceAndTellsTheOwners)
     tree.checkDay(QDate::currentDate().addDays(1));
     spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(shown.folderDidChange(), 2);
+}
+
+// Windows inside a location that goes away move to the home folder, or to "/" when home goes too;
+// a sibling whose name only begins the same stays, and removing "/" moves nobody.
+TEST_F(DirTreeTest, windowsLeaveARemovedLocation)
+{
+    const QString home = temp.path();
+    const QString volume = home + "/vol";
+    RecordingTreeView sibling;
+    DirTree::shared().addOutlineView(sibling);
+
+    view->currentFolder = QUrl::fromLocalFile(volume + "/a/b");
+    sibling.currentFolder = QUrl::fromLocalFile(volume + "X");
+    leaveRemovedLocation(QUrl::fromLocalFile("/"));
+    EXPECT_TRUE(view->calls.isEmpty());
+
+    leaveRemovedLocation(QUrl::fromLocalFile(volume + "/"));
+    EXPECT_EQ(view->calls, QStringList({"clearSelection", "replacePath(" + home + ")"}));
+    EXPECT_TRUE(sibling.calls.isEmpty());
+
+    leaveRemovedLocation(QUrl::fromLocalFile(QFileInfo(home).path()));
+    EXPECT_EQ(view->calls.last(), "replacePath(/)");
+    EXPECT_EQ(sibling.calls.last(), "replacePath(/)");
 }
 
 TEST(DirTreeDay, checksRunJustPastMidnightAndAtLeastHourly)
