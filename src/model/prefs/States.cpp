@@ -535,7 +535,11 @@ void States::setNavFwd(const QList<DirItemPtr>& value)
 
 FolderFacts States::currentFacts() const
 {
-    return m_currDir ? FolderFacts::of(*m_currDir) : FolderFacts {applied.dirURL};
+    if (m_currDir)
+        return FolderFacts::of(*m_currDir);
+    FolderFacts facts;
+    facts.url = applied.dirURL;
+    return facts;
 }
 
 std::optional<QUrl> States::entryKey(const QUrl& folder) const
