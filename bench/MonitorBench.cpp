@@ -109,7 +109,11 @@ void Monitor_burstToMarked(benchmark::State& state)
         QDir().mkpath(folderPath(i));
     MonitorServices::shared().menuRule = [] {};
     Registrations registrations;
-    auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    // Room for every registered folder, its parent and its subfolders: the stream's default budget
+    // (a share of the user's inotify limit) is smaller than 10,000 shown folders.
+    FileEventStream::Options options;
+    options.maxWatches = 4 * folderCount;
+    auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")), options);
     if (auto error = monitor.start()) {
         state.SkipWithError(qPrintable(*error));
         return;
