@@ -109,8 +109,8 @@ void Monitor_burstToMarked(benchmark::State& state)
         QDir().mkpath(folderPath(i));
     MonitorServices::shared().menuRule = [] {};
     Registrations registrations;
-    // Room for every registered folder, its parent and its subfolders: the stream's default budget
-    // (a share of the user's inotify limit) is smaller than 10,000 shown folders.
+    // Room for every registered folder, its parent and its subfolders, whatever default budget the
+    // user's inotify limit gives the stream on this machine.
     FileEventStream::Options options;
     options.maxWatches = 4 * folderCount;
     auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")), options);

@@ -2,7 +2,10 @@
 
 #include "platform/DispatchQueue.h"
 
+#include <QFile>
 #include <QSet>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -464,6 +467,17 @@ void FileEventStream::setWatchedFolders(const QStringList& folders, const QStrin
         if (auto self = weak.lock())
             self->setWanted(folders, withSubfolders);
     });
+}
+
+int defaultInotifyWatchBudget()
+{
+    static const int budget = [] {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+        bool ok = false;
+        const long long value = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong(&ok) : 0;
+        return ok && value > 16384 ? int(std::min<long long>(value / 2, 1 << 30)) : 8192;
+    }();
+    return budget;
 }
 
 int FileEventStream::watchCount() const

@@ -29,6 +29,9 @@ struct FileEventBatch
 // A reader thread of its own drains the inotify descriptor; watches are added and removed on a serial
 // queue of their own, so a slow file system delays only that queue. Batches are handed to the
 // callback on the queue given at construction, one batch per latency window.
+// Half of the user's inotify watch limit (other programs watch too), read once; 8192 when unknown.
+int defaultInotifyWatchBudget();
+
 class FileEventStream
 {
 public:
@@ -39,7 +42,7 @@ public:
         std::chrono::milliseconds latency {700};
         // Direct subfolders watched for one folder of `withSubfolders`, and watches in all.
         int maxSubfoldersPerFolder = 1024;
-        int maxWatches = 8192;
+        int maxWatches = defaultInotifyWatchBudget();
     };
 
     FileEventStream(DispatchQueue& queue, Callback callback, Options options);
