@@ -168,7 +168,7 @@ void DirMonitor2::updateWatches()
     // own deletion or renaming shows).
     const auto& services = MonitorServices::shared();
     QStringList folders, withSubfolders;
-    QSet<QString> seen;
+    QSet<QString> seen, expanded;
     auto add = [&](const QString& path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -186,8 +186,10 @@ void DirMonitor2::updateWatches()
         add(path);
         add(parentOfNormalisedPath(path));
         // Network shares tell nothing of remote changes; their subfolders are not worth a listing there.
-        if (!Volumes::shared().isOnNetworkVolume(path) && !withSubfolders.contains(path))
+        if (!expanded.contains(path) && !Volumes::shared().isOnNetworkVolume(path)) {
+            expanded.insert(path);
             withSubfolders.append(path);
+        }
     }
     for (const auto& [key, nodeUrl] : treeNodeURLs()) {
         if (nodeUrl.isLocalFile())
