@@ -6,7 +6,9 @@
 //   registered folder) against the path index of 10,000 registrations.
 // - Monitor_burstToMarked: real folders watched through inotify; 100,000 files are created across
 //   them, and the time runs from the last creation to the moment every monitor has been marked
-//   (the stream's 0.7 s latency included). Counters: the inotify watches in use.
+//   (the stream's 0.7 s latency included). Counters: the inotify watches in use. The argument is the
+//   number of those folders also drawn as sidebar nodes, which every change batch and every fired
+//   folder is matched against.
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -109,6 +111,10 @@ void Monitor_burstToMarked(benchmark::State& state)
         QDir().mkpath(folderPath(i));
     MonitorServices::shared().menuRule = [] {};
     Registrations registrations;
+    const int drawnCount = int(state.range(0));
+    for (int i = 0; i < drawnCount; ++i)
+        recordTreeNode(
+            QStringLiteral("home:") + folderPath(i), QUrl::fromLocalFile(folderPath(i) + QLatin1Char('/')));
     // Room for every registered folder, its parent and its subfolders, whatever default budget the
     // user's inotify limit gives the stream on this machine.
     FileEventStream::Options options;
@@ -125,7 +131,7 @@ void Monitor_burstToMarked(benchmark::State& state)
         QCoreApplication::processEvents();
         monitor.stream()->waitUntilApplied();
     }
-    int round = 0;
+    static int round = 0; // file names stay new across runs
     for (auto _ : state) {
         ++round;
         int marked = 0;
@@ -158,14 +164,21 @@ void Monitor_burstToMarked(benchmark::State& state)
     state.counters["inotify_watches"] = monitor.stream()->watchCount();
     state.counters["folders"] = folderCount;
     state.counters["events"] = eventCount;
+    state.counters["drawn"] = drawnCount;
     DirMonitor2::destroySharedForTesting();
+    treeNodeURLs().clear();
 }
 
 } // namespace
 
 BENCHMARK(MonitorPathIndex_register)->Unit(benchmark::kMillisecond);
 BENCHMARK(MonitorPathIndex_filter)->Unit(benchmark::kMillisecond);
-BENCHMARK(Monitor_burstToMarked)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Monitor_burstToMarked)
+    ->Arg(0)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
