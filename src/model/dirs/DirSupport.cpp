@@ -3,14 +3,10 @@
 #include "platform/Volumes.h"
 
 #include <QCollator>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QLocale>
 
-#include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
