@@ -1,14 +1,64 @@
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+// Sanitizer settings live in the program so they hold however it is started (ctest, by hand, a
+// debugger).
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ARVENZO_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+namespace {
+
+// Tests never touch the user's own settings, caches or Trash. Test programs run in parallel and
+// several write settings (the home folder, sidebar switches), so each process also gets a settings
+// folder of its own; child processes it starts inherit it.
+QString setUpTestHome()
+{
+    const QString home = QStringLiteral(ARVENZO_TEST_HOME);
+    const QString settings = home + QStringLiteral("/config/process-") + QString::number(::getpid());
+    QDir(settings).removeRecursively();
+    const QString runtime = home + QStringLiteral("/runtime");
+    for (const QString& folder : {settings, home + QStringLiteral("/cache"), home + QStringLiteral("/data"), runtime})
+        QDir().mkpath(folder);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(settings).constData(), 1);
+    ::setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
+    ::setenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")).constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
+    return settings;
+}
+
+} // namespace
 
 // Tests run on the main thread of a real QApplication, so the main queue and widgets work.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const QString settingsFolder = setUpTestHome();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleMock(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    QDir(settingsFolder).removeRecursively();
+    return result;
 }
