@@ -99,6 +99,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
 
     // Touched on the watch queue only.
     QStringList wantedFolders;
+    QSet<QString> wantedFolderSet; // the same, for look-ups per event
     QSet<QString> expandedFolders;
     std::map<QString, QStringList> subfolders; // by expanded folder
 
@@ -163,7 +164,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
 
     QSet<QString> wantedPaths() const
     {
-        QSet<QString> wanted(wantedFolders.begin(), wantedFolders.end());
+        QSet<QString> wanted = wantedFolderSet;
         for (const auto& [folder, children] : subfolders) {
             wanted.insert(folder);
             for (const QString& child : children)
@@ -198,6 +199,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
     void setWanted(const QStringList& folders, const QStringList& withSubfolders)
     {
         wantedFolders = folders;
+        wantedFolderSet = QSet<QString>(folders.begin(), folders.end());
         expandedFolders = QSet<QString>(withSubfolders.begin(), withSubfolders.end());
         for (auto it = subfolders.begin(); it != subfolders.end();) {
             if (!expandedFolders.contains(it->first))
@@ -234,7 +236,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
         const auto found = subfolders.find(folder);
         if (found == subfolders.end() || !found->second.removeOne(child))
             return;
-        if (!wantedFolders.contains(child))
+        if (!wantedFolderSet.contains(child))
             removeWatch(child);
     }
 

@@ -35,25 +35,6 @@ bool isDevice(const QUrl& url)
     return url.scheme() == QLatin1String("idevice");
 }
 
-// Two URLs name one location: same scheme and host, same normalised path.
-bool sameLocation(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && normalisedPath(a) == normalisedPath(b);
-}
-
-bool isAtOrBelow(const QString& path, const QString& root)
-{
-    if (root == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
-// The location of a URL as one string: scheme, host and normalised path.
-QString locationKey(const QUrl& url)
-{
-    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + normalisedPath(url);
-}
-
 // The location of the folder holding `url`; none for a root.
 std::optional<QString> parentLocationKey(const QUrl& url)
 {
@@ -254,14 +235,12 @@ void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStrin
 {
     const auto& services = MonitorServices::shared();
     const RegistryLookup& lookup = registryLookup();
-    QSet<QString> drawn;
-    for (const auto& [key, nodeUrl] : treeNodeURLs())
-        drawn.insert(locationKey(nodeUrl));
+    const TreeNodeURLs& drawn = treeNodeURLs();
     for (const QUrl& u : urls) {
         const QString key = locationKey(u);
         const auto parent = parentLocationKey(u);
         // A drawn node, a shown folder or archive in it, or a shown folder it lies directly in.
-        if (drawn.contains(key) || lookup.byLocation.contains(key) || lookup.archivesByParent.contains(key)
+        if (drawn.hasLocation(key) || lookup.byLocation.contains(key) || lookup.archivesByParent.contains(key)
             || (parent && lookup.byLocation.contains(*parent)))
             fire(u);
     }
@@ -285,15 +264,28 @@ void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStrin
     }
 
     // A shown folder that went away tells its monitor; firing it would find nothing to reach.
-    for (const QString& gone : removed) {
-        for (const MonitorRegistration& entry : std::vector<MonitorRegistration>(monitorRegistry())) {
-            if (!entry.url.isLocalFile() || !isAtOrBelow(normalisedPath(entry.url), normalisedPath(gone)))
-                continue;
-            if (entry.monitor && !entry.monitor->suppressed && !entry.monitor->folderRemoved) {
-                entry.monitor->noteFolderRemoved();
-                if (entry.owner)
-                    services.ownerRule(entry.owner);
-            }
+    if (removed.isEmpty())
+        return;
+    QSet<QString> gone;
+    for (const QString& path : removed)
+        gone.insert(normalisedPath(path));
+    // A registration goes when its folder or any folder above it went: its ancestors are looked up.
+    auto wentAway = [&gone](QString path) {
+        for (;;) {
+            if (gone.contains(path))
+                return true;
+            if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
+                return false;
+            path = parentOfNormalisedPath(path);
+        }
+    };
+    for (const MonitorRegistration& entry : std::vector<MonitorRegistration>(monitorRegistry())) {
+        if (!entry.url.isLocalFile() || !wentAway(normalisedPath(entry.url)))
+            continue;
+        if (entry.monitor && !entry.monitor->suppressed && !entry.monitor->folderRemoved) {
+            entry.monitor->noteFolderRemoved();
+            if (entry.owner)
+                services.ownerRule(entry.owner);
         }
     }
 }
@@ -337,11 +329,16 @@ void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes)
     const bool device = isDevice(fired);
 
     if (!isSuspended(fired)) {
-        for (const auto& [key, nodeUrl] : std::map<QString, QUrl>(treeNodeURLs())) {
-            if (nodeUrl == fired
-                || (nodeUrl.isLocalFile() && fired.isLocalFile() && sameLocation(nodeUrl, fired)))
-                services.repopulateNode(key);
+        // Gathered first: repopulating can draw nodes and so change the table.
+        const TreeNodeURLs& nodes = treeNodeURLs();
+        QStringList keys;
+        for (const QString& key : nodes.keysAt(locationKey(fired))) {
+            const QUrl& nodeUrl = nodes.find(key)->second;
+            if (nodeUrl == fired || (nodeUrl.isLocalFile() && fired.isLocalFile()))
+                keys.append(key);
         }
+        for (const QString& key : keys)
+            services.repopulateNode(key);
     } else if (!pendingSuspendedURLs().contains(fired)) {
         pendingSuspendedURLs().append(fired);
     }
@@ -461,10 +458,13 @@ void DirMonitor2::resumePath(const QUrl& url)
         }
     }
     const auto& services = MonitorServices::shared();
-    for (const auto& [key, nodeUrl] : std::map<QString, QUrl>(treeNodeURLs())) {
+    QStringList keys;
+    for (const auto& [key, nodeUrl] : treeNodeURLs()) {
         if (affected.contains(normalisedPath(nodeUrl)))
-            services.requestRepopulation(key);
+            keys.append(key);
     }
+    for (const QString& key : keys)
+        services.requestRepopulation(key);
 }
 
 bool DirMonitor2::isSuspended(const QUrl& url)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <map>
@@ -67,7 +69,35 @@ std::vector<MonitorRegistration>& monitorRegistry();
 
 // Node key (prefix followed by path) of each drawn sidebar node → its destination URL. Entries are
 // added or replaced, never removed. Main thread only.
-std::map<QString, QUrl>& treeNodeURLs();
+class TreeNodeURLs
+{
+public:
+    using Map = std::map<QString, QUrl>;
+
+    // The URL stored under `key`; the location index is brought up to date on its next use.
+    QUrl& operator[](const QString& key);
+    // Stores `url` under `key` and keeps the index current.
+    void set(const QString& key, const QUrl& url);
+    void clear();
+    std::size_t size() const { return m_urls.size(); }
+    Map::const_iterator begin() const { return m_urls.begin(); }
+    Map::const_iterator end() const { return m_urls.end(); }
+    Map::const_iterator find(const QString& key) const { return m_urls.find(key); }
+
+    // The keys of the nodes at a location (see locationKey), in key order.
+    QStringList keysAt(const QString& location) const;
+    bool hasLocation(const QString& location) const;
+
+private:
+    const QHash<QString, QStringList>& byLocation() const;
+
+    Map m_urls;
+    // Rebuilt lazily: a change event looks nodes up by location, however many are drawn.
+    mutable QHash<QString, QStringList> m_byLocation;
+    mutable bool m_indexStale = false;
+};
+
+TreeNodeURLs& treeNodeURLs();
 
 // What a sidebar cell does before it draws a node that is neither an archive nor a saved search:
 // remembers the node's URL under its key and, when that is new, adds it to the path index and asks

@@ -79,6 +79,11 @@ QString normalisedPath(const QUrl& url)
     return normalisedPath(url.path());
 }
 
+QString locationKey(const QUrl& url)
+{
+    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + normalisedPath(url);
+}
+
 QString parentOfNormalisedPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

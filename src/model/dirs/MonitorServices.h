@@ -50,5 +50,7 @@ QString normalisedPath(const QUrl& url);
 QString normalisedPath(const QString& path);
 // The parent of a normalised path: up to its last "/", "/" for a top-level path, itself without "/".
 QString parentOfNormalisedPath(const QString& path);
+// The location of a URL as one string: scheme, host and normalised path.
+QString locationKey(const QUrl& url);
 // The URL with its last path component removed, as a folder URL ending in "/".
 QUrl urlByDeletingLastPathComponent(const QUrl& url);

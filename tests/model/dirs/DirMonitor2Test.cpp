@@ -94,6 +94,34 @@ TEST(DirMonitor2, theShownFolderItselfDeletedOrMovedTellsItsMonitor)
     ASSERT_TRUE(waitUntil([&] { return movedMonitor.folderRemoved; }));
 }
 
+TEST(DirMonitor2, aRemovedFolderTellsTheMonitorsAtAndBelowItOnly)
+{
+    MonitorTestState state;
+    auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
+    struct Case
+    {
+        QString path;
+        bool removed;
+    };
+    const Case cases[] {
+        {"/data/A", true},
+        {"/data/A/B/C", true},
+        {"/data/AB", false},
+        {"/data", false},
+        {"/other/A", true},
+        {"/other", false},
+    };
+    std::vector<std::unique_ptr<FolderMonitor2>> monitors;
+    for (const Case& c : cases) {
+        monitors.push_back(std::make_unique<FolderMonitor2>());
+        monitors.back()->url = folderUrl(c.path);
+        monitors.back()->registerMonitor(nullptr);
+    }
+    monitor.handleEvents({}, false, {"/data/A", "/other/A/"});
+    for (size_t i = 0; i < monitors.size(); ++i)
+        EXPECT_EQ(monitors[i]->folderRemoved, cases[i].removed) << qPrintable(cases[i].path);
+}
+
 TEST(DirMonitor2, aQueueOverflowFiresEveryRegisteredFolder)
 {
     MonitorTestState state;
@@ -127,6 +155,35 @@ TEST(DirMonitor2, drawnSidebarNodesAreRepopulatedAndUnwatchedFoldersIgnored)
     spinEventLoop(200ms);
     EXPECT_EQ(state.repopulated, QStringList {"home:" + pics});
     Q_UNUSED(other);
+}
+
+TEST(DirMonitor2, nodesAreRepopulatedWhereTheyLeadNowInKeyOrder)
+{
+    MonitorTestState state;
+    TempDir dir;
+    const QString a = dir.mkdir("A");
+    const QString b = dir.mkdir("B");
+    auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
+    int handled = 0;
+    QObject::connect(&monitor, &DirMonitor2::noticeHandled, [&] { ++handled; });
+    recordTreeNode("z", folderUrl(a));
+    recordTreeNode("y", folderUrl(a));
+    monitor.fire(folderUrl(a));
+    ASSERT_TRUE(waitUntil([&] { return handled == 1; }));
+    EXPECT_EQ(state.repopulated, (QStringList {"y", "z"}));
+
+    // One node now leads elsewhere, one more is written straight into the table; the same path
+    // without its trailing slash is the same location.
+    recordTreeNode("z", folderUrl(b));
+    treeNodeURLs()["x"] = QUrl::fromLocalFile(b);
+    state.repopulated.clear();
+    monitor.fire(folderUrl(b));
+    ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
+    EXPECT_EQ(state.repopulated, (QStringList {"x", "z"}));
+    state.repopulated.clear();
+    monitor.fire(folderUrl(a));
+    ASSERT_TRUE(waitUntil([&] { return handled == 3; }));
+    EXPECT_EQ(state.repopulated, QStringList {"y"});
 }
 
 TEST(DirMonitor2, explicitNoticesOfMissingFoldersDoNothingAndArchivesNeedANewSize)
