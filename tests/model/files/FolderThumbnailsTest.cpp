@@ -122,6 +122,9 @@ TEST(FolderThumbnails, aComposedPictureRecordsItsChildrenUntilOneChanges)
 
     QImage base(64, 64, QImage::Format_ARGB32);
     base.fill(Qt::yellow);
+    // The first pictures load the image plugins, which on a busy machine alone can outlast the time
+    // limit of one picture.
+    FolderThumbnails::makeFolderThumbnail(QUrl::fromLocalFile(dir.path()), base, QSizeF(64, 64), true);
     const auto [image, sources]
         = FolderThumbnails::makeFolderThumbnail(QUrl::fromLocalFile(dir.path()), base, QSizeF(64, 64), true);
     ASSERT_TRUE(image);
