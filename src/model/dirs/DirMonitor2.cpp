@@ -35,15 +35,6 @@ bool isDevice(const QUrl& url)
     return url.scheme() == QLatin1String("idevice");
 }
 
-// The location of the folder holding `url`; none for a root.
-std::optional<QString> parentLocationKey(const QUrl& url)
-{
-    const QString path = normalisedPath(url);
-    if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
-        return std::nullopt;
-    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + parentOfNormalisedPath(path);
-}
-
 // Registry positions in registry order, from two ascending lists.
 QList<int> mergedPositions(const QList<int>& a, const QList<int>& b)
 {

@@ -87,58 +87,27 @@ std::vector<MonitorRegistration>& monitorRegistry()
     return registry;
 }
 
-QUrl& TreeNodeURLs::operator[](const QString& key)
-{
-    m_indexStale = true;
-    return m_urls[key];
-}
-
 void TreeNodeURLs::set(const QString& key, const QUrl& url)
 {
     const auto found = m_urls.find(key);
-    if (!m_indexStale) {
-        if (found != m_urls.end()) {
-            const QString old = locationKey(found->second);
-            QStringList& keys = m_byLocation[old];
-            keys.removeOne(key);
-            if (keys.isEmpty())
-                m_byLocation.remove(old);
-        }
-        QStringList& keys = m_byLocation[locationKey(url)];
-        keys.insert(std::lower_bound(keys.begin(), keys.end(), key), key);
-    }
-    if (found != m_urls.end())
+    if (found != m_urls.end()) {
+        const QString old = locationKey(found->second);
+        QStringList& keys = m_byLocation[old];
+        keys.removeOne(key);
+        if (keys.isEmpty())
+            m_byLocation.remove(old);
         found->second = url;
-    else
+    } else {
         m_urls.emplace(key, url);
+    }
+    QStringList& keys = m_byLocation[locationKey(url)];
+    keys.insert(std::lower_bound(keys.begin(), keys.end(), key), key);
 }
 
 void TreeNodeURLs::clear()
 {
     m_urls.clear();
     m_byLocation.clear();
-    m_indexStale = false;
-}
-
-const QHash<QString, QStringList>& TreeNodeURLs::byLocation() const
-{
-    if (m_indexStale) {
-        m_byLocation.clear();
-        for (const auto& [key, url] : m_urls)
-            m_byLocation[locationKey(url)].append(key);
-        m_indexStale = false;
-    }
-    return m_byLocation;
-}
-
-QStringList TreeNodeURLs::keysAt(const QString& location) const
-{
-    return byLocation().value(location);
-}
-
-bool TreeNodeURLs::hasLocation(const QString& location) const
-{
-    return byLocation().contains(location);
 }
 
 TreeNodeURLs& treeNodeURLs()

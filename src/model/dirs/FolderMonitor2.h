@@ -74,9 +74,7 @@ class TreeNodeURLs
 public:
     using Map = std::map<QString, QUrl>;
 
-    // The URL stored under `key`; the location index is brought up to date on its next use.
-    QUrl& operator[](const QString& key);
-    // Stores `url` under `key` and keeps the index current.
+    // Stores `url` under `key`.
     void set(const QString& key, const QUrl& url);
     void clear();
     std::size_t size() const { return m_urls.size(); }
@@ -85,16 +83,13 @@ public:
     Map::const_iterator find(const QString& key) const { return m_urls.find(key); }
 
     // The keys of the nodes at a location (see locationKey), in key order.
-    QStringList keysAt(const QString& location) const;
-    bool hasLocation(const QString& location) const;
+    QStringList keysAt(const QString& location) const { return m_byLocation.value(location); }
+    bool hasLocation(const QString& location) const { return m_byLocation.contains(location); }
 
 private:
-    const QHash<QString, QStringList>& byLocation() const;
-
     Map m_urls;
-    // Rebuilt lazily: a change event looks nodes up by location, however many are drawn.
-    mutable QHash<QString, QStringList> m_byLocation;
-    mutable bool m_indexStale = false;
+    // Kept with the table: a change event looks nodes up by location, however many are drawn.
+    QHash<QString, QStringList> m_byLocation;
 };
 
 TreeNodeURLs& treeNodeURLs();

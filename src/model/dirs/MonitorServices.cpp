@@ -79,9 +79,26 @@ QString normalisedPath(const QUrl& url)
     return normalisedPath(url.path());
 }
 
+namespace {
+
+QString locationKey(const QUrl& url, const QString& path)
+{
+    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + path;
+}
+
+} // namespace
+
 QString locationKey(const QUrl& url)
 {
-    return url.scheme() + QLatin1Char('|') + url.host() + QLatin1Char('|') + normalisedPath(url);
+    return locationKey(url, normalisedPath(url));
+}
+
+std::optional<QString> parentLocationKey(const QUrl& url)
+{
+    const QString path = normalisedPath(url);
+    if (path == QLatin1String("/") || !path.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return locationKey(url, parentOfNormalisedPath(path));
 }
 
 QString parentOfNormalisedPath(const QString& path)

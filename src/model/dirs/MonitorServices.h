@@ -52,5 +52,7 @@ QString normalisedPath(const QString& path);
 QString parentOfNormalisedPath(const QString& path);
 // The location of a URL as one string: scheme, host and normalised path.
 QString locationKey(const QUrl& url);
+// The location of the folder holding `url`; none for a root.
+std::optional<QString> parentLocationKey(const QUrl& url);
 // The URL with its last path component removed, as a folder URL ending in "/".
 QUrl urlByDeletingLastPathComponent(const QUrl& url);

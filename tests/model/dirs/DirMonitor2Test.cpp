@@ -175,7 +175,7 @@ TEST(DirMonitor2, nodesAreRepopulatedWhereTheyLeadNowInKeyOrder)
     // One node now leads elsewhere, one more is written straight into the table; the same path
     // without its trailing slash is the same location.
     recordTreeNode("z", folderUrl(b));
-    treeNodeURLs()["x"] = QUrl::fromLocalFile(b);
+    treeNodeURLs().set("x", QUrl::fromLocalFile(b));
     state.repopulated.clear();
     monitor.fire(folderUrl(b));
     ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
@@ -264,7 +264,7 @@ TEST(DirMonitor2, suspendedFoldersLeaveNodesAloneButStillMarkMonitors)
     MonitorTestState state;
     TempDir dir;
     auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
-    treeNodeURLs()["v:" + dir.path()] = folderUrl(dir.path());
+    treeNodeURLs().set("v:" + dir.path(), folderUrl(dir.path()));
     FolderMonitor2 shown;
     shown.url = folderUrl(dir.path());
     shown.registerMonitor(nullptr);
@@ -291,7 +291,7 @@ TEST(DirMonitor2, aChangeInAnyTrashRefreshesWhatShowsTheUserTrash)
     FolderMonitor2 shown;
     shown.url = folderUrl(trash);
     shown.registerMonitor(nullptr);
-    treeNodeURLs()["trash:"] = folderUrl(trash);
+    treeNodeURLs().set("trash:", folderUrl(trash));
 
     FileEventBatch batch;
     batch.paths = {cloudTrash};

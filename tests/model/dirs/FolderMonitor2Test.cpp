@@ -143,9 +143,9 @@ TEST(MonitorPathIndex, countedRegistrationsAnswerAsARebuildFromTheRegistry)
 TEST(DirMonitor2Suspension, countsNestsAndCatchesUpDrawnNodes)
 {
     MonitorTestState state;
-    treeNodeURLs()["v:/Volumes/S/A"] = folderUrl("/Volumes/S/A");
-    treeNodeURLs()["v:/Volumes/S/A/B"] = folderUrl("/Volumes/S/A/B");
-    treeNodeURLs()["v:/Volumes/S"] = folderUrl("/Volumes/S");
+    treeNodeURLs().set("v:/Volumes/S/A", folderUrl("/Volumes/S/A"));
+    treeNodeURLs().set("v:/Volumes/S/A/B", folderUrl("/Volumes/S/A/B"));
+    treeNodeURLs().set("v:/Volumes/S", folderUrl("/Volumes/S"));
 
     DirMonitor2::suspendPath(folderUrl("/Volumes/S"));
     EXPECT_TRUE(DirMonitor2::isSuspended(folderUrl("/Volumes/S/A")));

@@ -61,8 +61,8 @@ TEST(SMBChangeWatches, wantsShareRootsThenShownFoldersThenRecentlyExpandedNodes)
     lookalike.url = folderUrl("/Volumes/SX/b");
     for (FolderMonitor2* monitor : {&onShare, &local, &archive, &lookalike})
         monitor->registerMonitor(nullptr);
-    treeNodeURLs()["v:/Volumes/T/old"] = folderUrl("/Volumes/T/old");
-    treeNodeURLs()["v:/Volumes/T/new"] = folderUrl("/Volumes/T/new");
+    treeNodeURLs().set("v:/Volumes/T/old", folderUrl("/Volumes/T/old"));
+    treeNodeURLs().set("v:/Volumes/T/new", folderUrl("/Volumes/T/new"));
     expanded = {"v:/Volumes/T/old"};
     watches.reconcile();
     expanded = {"v:/Volumes/T/new"};
@@ -81,7 +81,7 @@ TEST(SMBChangeWatches, wantsShareRootsThenShownFoldersThenRecentlyExpandedNodes)
     expanded.clear();
     for (int i = 0; i < 30; ++i) {
         const QString key = QStringLiteral("v:/Volumes/T/n%1").arg(i);
-        treeNodeURLs()[key] = folderUrl(QStringLiteral("/Volumes/T/n%1").arg(i));
+        treeNodeURLs().set(key, folderUrl(QStringLiteral("/Volumes/T/n%1").arg(i)));
         expanded.append(key);
     }
     watches.reconcile();
