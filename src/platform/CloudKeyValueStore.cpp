@@ -32,12 +32,6 @@ constexpr auto watchLatency = 200ms;
 // A settings store this large is not ours: it is not read.
 constexpr qint64 maxFileSize = qint64(16) * 1024 * 1024;
 
-void diagnostic(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 DispatchQueue& storeQueue()
 {
     // Never destroyed: writes and change readings may still be queued while the process ends.
@@ -196,13 +190,13 @@ std::optional<QVariantMap> CloudKeyValueStore::State::readFile() const
     if (file.outcome == SmallFileRead::Outcome::Missing)
         return QVariantMap();
     if (file.outcome == SmallFileRead::Outcome::Unreadable) {
-        diagnostic(QStringLiteral("CloudKeyValueStore.read: cannot read %1: %2; treated as empty")
+        storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: cannot read %1: %2; treated as empty")
                        .arg(filePath, file.error));
         return QVariantMap();
     }
     const std::optional<QJsonObject> object = fileObject(file.bytes);
     if (!object) {
-        diagnostic(QStringLiteral("CloudKeyValueStore.read: %1 is not a JSON object; treated as empty")
+        storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: %1 is not a JSON object; treated as empty")
                        .arg(filePath));
         return QVariantMap();
     }
@@ -211,7 +205,7 @@ std::optional<QVariantMap> CloudKeyValueStore::State::readFile() const
         if (std::optional<QVariant> value = decodeValue(it.value()))
             result.insert(it.key(), std::move(*value));
         else
-            diagnostic(QStringLiteral("CloudKeyValueStore.read: the value of \"%1\" in %2 is not readable")
+            storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: the value of \"%1\" in %2 is not readable")
                            .arg(it.key(), filePath));
     }
     return result;
@@ -266,14 +260,14 @@ bool CloudKeyValueStore::State::write(const QString& filePath, const Changes& ch
     const QString folderPath = QFileInfo(filePath).absolutePath();
     // Never create the shared folder: a missing one is an unmounted share or a folder the user removed.
     if (!QFileInfo(folderPath).isDir()) {
-        diagnostic(
+        storeDiagnostic(
             QStringLiteral("CloudKeyValueStore.write: the shared folder %1 is not there").arg(folderPath));
         return false;
     }
     ExclusiveFileLock lock(folderPath, ExclusiveFileLock::Kind::Folder);
     if (lock.error() != 0) {
-        diagnostic(QStringLiteral("CloudKeyValueStore.write: cannot lock %1: %2")
-                       .arg(folderPath, QString::fromLocal8Bit(std::strerror(lock.error()))));
+        storeDiagnostic(QStringLiteral("CloudKeyValueStore.write: cannot lock %1: %2")
+                       .arg(folderPath, errnoText(lock.error())));
         return false;
     }
     // Entry by entry, so that even entries we cannot read are kept as they are.
@@ -372,7 +366,7 @@ void CloudKeyValueStore::startWatching()
         },
         options);
     if (const std::optional<QString> error = stream->start()) {
-        diagnostic(QStringLiteral("CloudKeyValueStore.watch: cannot watch %1: %2").arg(folderPath, *error));
+        storeDiagnostic(QStringLiteral("CloudKeyValueStore.watch: cannot watch %1: %2").arg(folderPath, *error));
         return;
     }
     stream->setWatchedFolders({QDir(folderPath).absolutePath()}, {});
@@ -387,11 +381,6 @@ void CloudKeyValueStore::stopWatching()
 }
 
 void CloudKeyValueStore::setFolder(const QString& folder)
-{
-    switchFolder(folder);
-}
-
-void CloudKeyValueStore::switchFolder(const QString& folder)
 {
     std::lock_guard folderLock(m_folderMutex);
     {
@@ -437,7 +426,7 @@ void CloudKeyValueStore::followFolderSetting(UserDefaults& defaults, const QStri
             if (changed != key)
                 return;
             // Switching reads the new folder's file and may wait for a share: not on this thread.
-            m_folderQueue->async([this, folder = defaults->string(key)] { switchFolder(folder); });
+            m_folderQueue->async([this, folder = defaults->string(key)] { setFolder(folder); });
         });
 }
 

@@ -99,7 +99,6 @@ public:
     struct State;
 
 private:
-    void switchFolder(const QString& folder);
     // Call with m_folderMutex held.
     void startWatching();
     void stopWatching();

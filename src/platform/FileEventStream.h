@@ -23,15 +23,15 @@ struct FileEventBatch
     bool overflow = false;
 };
 
+// Half of the user's inotify watch limit (other programs watch too), read once; 8192 when unknown.
+int defaultInotifyWatchBudget();
+
 // Directory-level change events from inotify, coalesced over a latency, for a set of folders that the
 // caller chooses (no recursive watch exists on Linux, so the caller names what it cares about).
 //
 // A reader thread of its own drains the inotify descriptor; watches are added and removed on a serial
 // queue of their own, so a slow file system delays only that queue. Batches are handed to the
 // callback on the queue given at construction, one batch per latency window.
-// Half of the user's inotify watch limit (other programs watch too), read once; 8192 when unknown.
-int defaultInotifyWatchBudget();
-
 class FileEventStream
 {
 public:

@@ -15,20 +15,16 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-void diagnostic(const QString& line)
+void storeDiagnostic(const QString& line)
 {
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
-} // namespace
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 SmallFileRead readSmallFile(const QString& path, qint64 maxSize)
 {
@@ -118,18 +114,18 @@ bool writeMergedFile(const MergedFileWrite& write)
     if (keepOld) {
         const std::optional<QString> copy = keepCorruptCopy(write.path);
         if (!copy) {
-            diagnostic(QStringLiteral("%1: cannot keep a copy of the unreadable %2; not replacing it")
+            storeDiagnostic(QStringLiteral("%1: cannot keep a copy of the unreadable %2; not replacing it")
                            .arg(write.writer, write.path));
             return false;
         }
-        diagnostic(
+        storeDiagnostic(
             QStringLiteral("%1: kept the unreadable %2 as %3").arg(write.writer, write.fileNoun, *copy));
     }
 
     QSaveFile file(write.path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        diagnostic(
+        storeDiagnostic(
             QStringLiteral("%1: cannot write %2: %3").arg(write.writer, write.path, file.errorString()));
         return false;
     }

@@ -56,6 +56,11 @@ private:
     int m_error = 0;
 };
 
+// One diagnostic line of a store on standard output, flushed at once.
+void storeDiagnostic(const QString& line);
+// The system's text for an errno value.
+QString errnoText(int error);
+
 // One write of a store's file that others (processes, machines) write too: read the file as it is
 // now, put this store's changes into it, and replace it atomically. Call with the store's lock held.
 struct MergedFileWrite

@@ -36,17 +36,6 @@ using namespace std::chrono_literals;
 // Writes that follow each other within this time become one write of the file.
 constexpr auto writeDelay = 100ms;
 
-void diagnostic(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The dictionary a settings file holds; nothing when it holds something else.
 std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
 {
@@ -150,14 +139,14 @@ void UserDefaults::State::load()
     case SmallFileRead::Outcome::Missing:
         return;
     case SmallFileRead::Outcome::Unreadable:
-        diagnostic(
+        storeDiagnostic(
             QStringLiteral("UserDefaults.load: cannot read %1: %2; using defaults").arg(path, file.error));
         return;
     case SmallFileRead::Outcome::Read:
         if (std::optional<QVariantMap> stored = settingsDictionary(file.bytes))
             values = std::move(*stored);
         else
-            diagnostic(
+            storeDiagnostic(
                 QStringLiteral("UserDefaults.load: %1 is not a property-list dictionary; using defaults")
                     .arg(path));
         return;
@@ -169,7 +158,7 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     ExclusiveFileLock lock(path + QStringLiteral(".lock"));
     if (lock.error() != 0) {
-        diagnostic(
+        storeDiagnostic(
             QStringLiteral("UserDefaults.write: cannot lock %1: %2").arg(path, errnoText(lock.error())));
         return false;
     }
@@ -191,7 +180,7 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
         }
         std::optional<QByteArray> bytes = PropertyList::serialize(merged);
         if (!bytes)
-            diagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
+            storeDiagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
         return bytes;
     };
     write.writer = QStringLiteral("UserDefaults.write");
@@ -277,7 +266,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         if (std::optional<QVariant> normal = PropertyList::normalized(it.value()))
             accepted.insert(it.key(), std::move(*normal));
         else
-            diagnostic(
+            storeDiagnostic(
                 QStringLiteral("UserDefaults.registerDefaults: cannot keep the value of %1").arg(it.key()));
     }
     std::lock_guard lock(m_state->mutex);

@@ -31,12 +31,6 @@ QString homeDir()
     return standardizedPath(path.isEmpty() ? QDir::homePath() : path);
 }
 
-const QString& userTrashPath()
-{
-    static const QString path = standardizedPath(Trash::homeTrashFilesPath());
-    return path;
-}
-
 const std::array<QString, 2>& iCloudTrashPaths()
 {
     static const std::array<QString, 2> paths {
@@ -126,6 +120,12 @@ bool isItemDirectlyIn(const QString& path, const QString& folder)
 }
 
 } // namespace
+
+const QString& userTrashPath()
+{
+    static const QString path = standardizedPath(Trash::homeTrashFilesPath());
+    return path;
+}
 
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
 {

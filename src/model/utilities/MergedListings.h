@@ -18,6 +18,9 @@ enum class ListingOption {
     SkipsHiddenFiles = 1,
 };
 
+// The path of the user's Trash ("files" folder), cleaned, without a trailing "/".
+const QString& userTrashPath();
+
 // The folder's entries, then the entries of the folders merged into it: for the user's Trash every
 // folder of trashLocations(); with the setting "containersInICloud" on, "/System/Applications" into
 // "/Applications" (and its Utilities), and the container document folders plus the cloud Desktop

@@ -1,6 +1,7 @@
 #include "model/utilities/SidebarChildren.h"
 
 #include "archives/ArchiveFormat.h"
+#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/BulkDirectoryEntries.h"
@@ -9,7 +10,6 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,23 +21,6 @@ namespace {
 bool isArchiveName(const QString& name)
 {
     return ArchiveFormats::fromFileName(name).has_value();
-}
-
-QString nameOfPath(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString withoutTrailingSlash(QString path)
-{
-    if (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
-QUrl fileURLOf(const QString& path, bool isDirectory)
-{
-    return QUrl::fromLocalFile(isDirectory && !path.endsWith(u'/') ? path + u'/' : path);
 }
 
 QString childPath(const QString& base, const QString& name)
@@ -66,12 +49,6 @@ bool isUnaddressable(const QString& path)
     }
 }
 
-const QString& userTrashPath()
-{
-    static const QString path = withoutTrailingSlash(QDir::cleanPath(Trash::homeTrashFilesPath()));
-    return path;
-}
-
 bool usesMergedListing(const QString& folder)
 {
     if (folder == u"/" || folder == userTrashPath())
@@ -90,8 +67,8 @@ std::vector<URLResolution> mergedListing(const QString& folder)
 {
     std::vector<URLResolution> result;
     QSet<QString> produced;
-    for (const QUrl& entry : contentsOfDirectoryMerged(fileURLOf(folder, true))) {
-        const QString path = withoutTrailingSlash(entry.toLocalFile());
+    for (const QUrl& entry : contentsOfDirectoryMerged(fileURL(folder, true))) {
+        const QString path = urlPath(entry);
         std::optional<quint64> fileID;
         QString resolved;
         try {
@@ -118,10 +95,10 @@ std::vector<URLResolution> mergedListing(const QString& folder)
         if (isDirectory) {
             produced.insert(resolved);
             result.push_back(
-                {fileURLOf(resolved, true), entry, resolved != path && resolved != folder, fileID});
-        } else if (isArchiveName(nameOfPath(resolved))) {
+                {fileURL(resolved, true), entry, resolved != path && resolved != folder, fileID});
+        } else if (isArchiveName(lastPathComponent(resolved))) {
             produced.insert(resolved);
-            result.push_back({fileURLOf(resolved, false), entry, resolved != path, fileID});
+            result.push_back({fileURL(resolved, false), entry, resolved != path, fileID});
         }
     }
     return result;
@@ -203,13 +180,13 @@ std::vector<URLResolution> directListing(const QString& base)
         case DirectoryEntryType::Regular:
             if (isArchiveName(entry.name)) {
                 produced.insert(childPath(resolvedBase, entry.name));
-                const QUrl url = fileURLOf(path, false);
+                const QUrl url = fileURL(path, false);
                 result.push_back({url, url, false, entry.fileID});
             }
             break;
         case DirectoryEntryType::Directory: {
             produced.insert(childPath(resolvedBase, entry.name));
-            const QUrl url = fileURLOf(path, true);
+            const QUrl url = fileURL(path, true);
             result.push_back({url, url, false, entry.fileID});
             break;
         }
@@ -230,13 +207,13 @@ std::vector<URLResolution> directListing(const QString& base)
         const QString resolved = canonicalOr(link.path);
         // A link to a file is shown as the file it leads to, so both names must be archive names: a
         // link "x.zip" to a text file would otherwise show the text file as a folder.
-        if (!target.isDirectory() && !(isArchiveName(link.name) && isArchiveName(nameOfPath(resolved))))
+        if (!target.isDirectory() && !(isArchiveName(link.name) && isArchiveName(lastPathComponent(resolved))))
             continue;
         if (produced.contains(resolved))
             continue;
         produced.insert(resolved);
-        result.push_back({fileURLOf(resolved, target.isDirectory()),
-            fileURLOf(link.path, target.isDirectory()), resolved != link.path, link.fileID});
+        result.push_back({fileURL(resolved, target.isDirectory()),
+            fileURL(link.path, target.isDirectory()), resolved != link.path, link.fileID});
     }
     return result;
 }
@@ -250,5 +227,5 @@ std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
     const QString path = QDir::cleanPath(folder.toLocalFile());
     if (usesMergedListing(path))
         return mergedListing(path);
-    return directListing(withoutTrailingSlash(folder.toLocalFile()));
+    return directListing(urlPath(folder));
 }
