@@ -1,5 +1,6 @@
 #include "model/utilities/MergedListings.h"
 
+#include "model/dirs/DirSupport.h"
 #include "model/files/FileResourceValues.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
@@ -17,12 +18,6 @@
 #include <array>
 
 namespace {
-
-QString standardizedPath(const QString& path)
-{
-    const QString clean = QDir::cleanPath(path);
-    return clean.size() > 1 && clean.endsWith(u'/') ? clean.chopped(1) : clean;
-}
 
 // The folder Home stands for (the setting "homePath", else the user's home folder).
 QString homeDir()
