@@ -33,6 +33,18 @@ public:
         UserCancelled = 3072,
     };
 
+    // What callers decide on, whatever the domain and code.
+    enum class Kind {
+        Other,
+        Cancelled,
+        Exists,
+        NotFound,
+        NoPermission,
+        NoSpace,
+        Unsupported,
+        MissingAttribute
+    };
+
     SystemError(QString domain, int code, QString description, QString path = {}, int posixCode = 0);
 
     // An errno value as it stands, for calls that are not file-manager operations.
@@ -48,6 +60,8 @@ public:
     const QString& path() const { return m_path; }
     // The errno beneath the error, 0 when there is none.
     int posixCode() const { return m_posixCode; }
+    Kind kind() const;
+    static Kind kindForErrno(int errnoValue);
 
     const char* what() const noexcept override { return m_what.c_str(); }
 

@@ -1,0 +1,849 @@
+#include "platform/FileRoutines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <acl/libacl.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <memory>
+#include <mutex>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace FileRoutines;
+
+namespace {
+
+constexpr size_t blockSize = 1 << 20;
+constexpr int temporaryNameAttempts = 16;
+
+struct FaultState
+{
+    std::mutex mutex;
+    int blocksLeft = 0;
+    int blockErrno = 0;
+    std::vector<std::pair<QString, int>> denied;
+    std::optional<CopyMethod> method;
+};
+
+FaultState& faults()
+{
+    static FaultState state;
+    return state;
+}
+
+// Nothing is locked on the copy path while no fault is set.
+std::atomic<bool> faultsArmed {false};
+
+int deniedErrno(const QString& path)
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return 0;
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    for (const auto& [prefix, error] : state.denied) {
+        if (path == prefix || path.startsWith(prefix + QLatin1Char('/')))
+            return error;
+    }
+    return 0;
+}
+
+int blockFault()
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return 0;
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    if (state.blocksLeft <= 0)
+        return 0;
+    if (--state.blocksLeft == 0)
+        return state.blockErrno;
+    return 0;
+}
+
+std::optional<CopyMethod> forcedMethod()
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return std::nullopt;
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    return state.method;
+}
+
+bool blockFaultArmed()
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return false;
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    return state.blocksLeft > 0;
+}
+
+[[noreturn]] void fail(int error, const QString& path, bool writing)
+{
+    throw SystemError::file(error, path, writing);
+}
+
+void checkDenied(const QString& path, bool writing)
+{
+    if (const int error = deniedErrno(path))
+        fail(error, path, writing);
+}
+
+void checkCancelled(const std::function<bool()>& isCancelled, const QString& path)
+{
+    if (isCancelled && isCancelled())
+        fail(ECANCELED, path, true);
+}
+
+QString childPath(const QString& folder, const QByteArray& name)
+{
+    return folder + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+SystemError changedWhileCopied(const QString& path)
+{
+    return SystemError(SystemError::cocoaDomain, SystemError::FileReadUnknown,
+        QStringLiteral("The file “%1” changed while it was being copied.").arg(QFileInfo(path).fileName()),
+        path, EIO);
+}
+
+// An item named by an open parent folder and a name in it; the parent's own path is resolved as
+// any path is, the final name is never followed.
+struct Place
+{
+    FileDescriptor folder;
+    QByteArray name;
+    QString path;
+};
+
+Place placeOf(const QString& path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".")
+        : slash == 0                 ? QStringLiteral("/")
+                                     : clean.left(slash);
+    Place place;
+    place.name = QFile::encodeName(clean.mid(slash + 1));
+    place.path = clean;
+    if (place.name.isEmpty() || place.name == "." || place.name == "..")
+        fail(EINVAL, path, true);
+    place.folder.reset(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder.isValid())
+        fail(errno, path, true);
+    return place;
+}
+
+bool existsAt(int folder, const QByteArray& name)
+{
+    struct stat info;
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QByteArray temporaryName()
+{
+    return ".arvenzo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// Renames without replacing; where the file system refuses the flag, a link and unlink for files
+// and a checked rename for folders.
+int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
+{
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat info;
+    if (::fstatat(fromFolder, from.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) == 0) {
+            ::unlinkat(fromFolder, from.constData(), 0);
+            return 0;
+        }
+        if (errno == EEXIST)
+            return EEXIST;
+    }
+    if (existsAt(toFolder, to))
+        return EEXIST;
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+struct Acl
+{
+    acl_t acl = nullptr;
+    ~Acl()
+    {
+        if (acl)
+            acl_free(acl);
+    }
+};
+
+// User attributes and access control lists; false when the destination refused some it should hold.
+bool copyExtendedAttributes(int source, int destination, const QString& sourcePath, bool isFolder)
+{
+    bool dropped = false;
+    const ssize_t length = ::flistxattr(source, nullptr, 0);
+    if (length > 0) {
+        QByteArray names(length, Qt::Uninitialized);
+        const ssize_t got = ::flistxattr(source, names.data(), size_t(names.size()));
+        for (const QByteArray& name : names.left(got < 0 ? 0 : got).split('\0')) {
+            if (!name.startsWith("user."))
+                continue;
+            const ssize_t size = ::fgetxattr(source, name.constData(), nullptr, 0);
+            if (size < 0)
+                continue;
+            QByteArray value(size, Qt::Uninitialized);
+            const ssize_t read = ::fgetxattr(source, name.constData(), value.data(), size_t(value.size()));
+            if (read < 0)
+                continue;
+            if (::fsetxattr(destination, name.constData(), value.constData(), size_t(read), 0) != 0) {
+                if (errno == ENOTSUP)
+                    dropped = true;
+                else
+                    fail(errno, sourcePath, true);
+            }
+        }
+    }
+    Acl access {acl_get_fd(source)};
+    if (access.acl && acl_equiv_mode(access.acl, nullptr) == 1 && acl_set_fd(destination, access.acl) != 0) {
+        if (errno == ENOTSUP)
+            dropped = true;
+        else
+            fail(errno, sourcePath, true);
+    }
+    if (isFolder) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(source);
+        Acl folderDefault {acl_get_file(self.constData(), ACL_TYPE_DEFAULT)};
+        if (folderDefault.acl && acl_entries(folderDefault.acl) > 0) {
+            const QByteArray target = "/proc/self/fd/" + QByteArray::number(destination);
+            if (acl_set_file(target.constData(), ACL_TYPE_DEFAULT, folderDefault.acl) != 0) {
+                if (errno == ENOTSUP)
+                    dropped = true;
+                else
+                    fail(errno, sourcePath, true);
+            }
+        }
+    }
+    return dropped;
+}
+
+struct timespec toTimespec(FileTime time)
+{
+    const auto since = time.time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    return {seconds.count(), long((since - seconds).count())};
+}
+
+// A file descriptor removed from the destination folder again unless it was kept.
+struct TemporaryFile
+{
+    FileDescriptor fd;
+    int folder = -1;
+    QByteArray hiddenName; // empty for an unnamed file
+    bool named = false;
+    ~TemporaryFile()
+    {
+        if (!named && !hiddenName.isEmpty())
+            ::unlinkat(folder, hiddenName.constData(), 0);
+    }
+};
+
+class Copier
+{
+public:
+    Copier(const CopyOptions& options, bool sync)
+        : m_options(options)
+        , m_sync(sync)
+    { }
+
+    CopyResult result;
+
+    // Copies the item `sourceName` in `sourceFolder` to `destinationName` in `destinationFolder`,
+    // with its contents when `recurse`. The paths are for messages, faults and records.
+    void copy(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
+        int destinationFolder, const QByteArray& destinationName, const QString& destinationPath,
+        bool recurse, const QByteArray& sourceBytes)
+    {
+        m_sourceBytes = sourceBytes;
+        checkDenied(sourcePath, false);
+        checkDenied(destinationPath, true);
+        checkCancelled(m_options.isCancelled, destinationPath);
+        const FileAttributes attributes = statAttributesAt(sourceFolder, sourceName, false);
+        if (attributes.isRegularFile())
+            copyFile(sourceFolder, sourceName, sourcePath, attributes, destinationFolder, destinationName,
+                destinationPath);
+        else if (attributes.isDirectory())
+            copyFolder(sourceFolder, sourceName, sourcePath, attributes, destinationFolder, destinationName,
+                destinationPath, recurse);
+        else if (attributes.isSymbolicLink())
+            copyLink(sourceFolder, sourceName, sourcePath, attributes, destinationFolder, destinationName,
+                destinationPath);
+        else
+            copyNode(sourcePath, attributes, destinationFolder, destinationName, destinationPath);
+        if (m_options.itemCopied)
+            m_options.itemCopied(sourcePath, destinationPath);
+    }
+
+private:
+    void record(const QString& sourcePath, const QString& destinationPath, const FileAttributes& attributes,
+        uint64_t destinationInode)
+    {
+        if (!m_options.recordEntries)
+            return;
+        CopiedEntry& entry = result.entries.emplace_back();
+        entry.source = sourcePath;
+        entry.destination = destinationPath;
+        entry.sourceBytes = m_sourceBytes;
+        entry.mode = attributes.mode;
+        entry.sourceInode = attributes.inode;
+        entry.sourceDevice = attributes.device;
+        entry.destinationInode = destinationInode;
+        entry.size = attributes.size;
+        entry.modified = attributes.modified;
+    }
+
+    void copyFile(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
+        const FileAttributes& attributes, int destinationFolder, const QByteArray& destinationName,
+        const QString& destinationPath)
+    {
+        FileDescriptor source(
+            ::openat(sourceFolder, sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!source.isValid())
+            fail(errno, sourcePath, false);
+        struct stat opened;
+        if (::fstat(source.get(), &opened) != 0)
+            fail(errno, sourcePath, false);
+        if (!S_ISREG(opened.st_mode) || opened.st_ino != attributes.inode)
+            throw changedWhileCopied(sourcePath);
+        // Refused before any data moves, so an existing item is never touched.
+        if (existsAt(destinationFolder, destinationName))
+            fail(EEXIST, destinationPath, true);
+
+        TemporaryFile target;
+        target.folder = destinationFolder;
+        target.fd.reset(::openat(destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!target.fd.isValid()) {
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+                fail(errno, destinationPath, true);
+            for (int attempt = 0; attempt < temporaryNameAttempts && !target.fd.isValid(); ++attempt) {
+                target.hiddenName = temporaryName();
+                target.fd.reset(::openat(destinationFolder, target.hiddenName.constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (!target.fd.isValid() && errno != EEXIST)
+                    fail(errno, destinationPath, true);
+            }
+            if (!target.fd.isValid())
+                fail(EEXIST, destinationPath, true);
+        }
+
+        copyData(source.get(), target.fd.get(), uint64_t(opened.st_size), sourcePath, destinationPath);
+        applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false);
+        if (m_sync && ::fsync(target.fd.get()) != 0)
+            fail(errno, destinationPath, true);
+
+        int error = 0;
+        if (target.hiddenName.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(target.fd.get());
+            if (::linkat(AT_FDCWD, self.constData(), destinationFolder, destinationName.constData(),
+                    AT_SYMLINK_FOLLOW)
+                != 0) {
+                error = errno;
+                // Without /proc, root can still link the descriptor itself.
+                if (error == ENOENT
+                    && ::linkat(
+                           target.fd.get(), "", destinationFolder, destinationName.constData(), AT_EMPTY_PATH)
+                        == 0)
+                    error = 0;
+            }
+        } else {
+            error
+                = renameNoReplaceAt(destinationFolder, target.hiddenName, destinationFolder, destinationName);
+        }
+        if (error)
+            fail(error, destinationPath, true);
+        target.named = true;
+        struct stat written;
+        ::fstat(target.fd.get(), &written);
+        record(sourcePath, destinationPath, attributes, written.st_ino);
+    }
+
+    void copyData(
+        int source, int destination, uint64_t size, const QString& sourcePath, const QString& destinationPath)
+    {
+        checkCancelled(m_options.isCancelled, destinationPath);
+        std::optional<CopyMethod> method = forcedMethod();
+        if (!method && size > 0 && !blockFaultArmed() && ::ioctl(destination, FICLONE, source) == 0) {
+            result.bytes += size;
+            result.method = CopyMethod::Clone;
+            if (m_options.progress)
+                m_options.progress(size);
+            return;
+        }
+        if (!method)
+            method = CopyMethod::CopyFileRange;
+        std::unique_ptr<char[]> buffer;
+        uint64_t offset = 0;
+        while (offset < size) {
+            off_t dataStart = ::lseek(source, off_t(offset), SEEK_DATA);
+            if (dataStart < 0) {
+                if (errno == ENXIO)
+                    break; // the rest is a hole
+                dataStart = off_t(offset);
+            }
+            off_t dataEnd = ::lseek(source, dataStart, SEEK_HOLE);
+            if (dataEnd < 0 || uint64_t(dataEnd) > size)
+                dataEnd = off_t(size);
+            if (dataEnd <= dataStart)
+                break;
+            off_t position = dataStart;
+            while (position < dataEnd) {
+                checkCancelled(m_options.isCancelled, destinationPath);
+                if (const int error = blockFault())
+                    fail(error, destinationPath, true);
+                const size_t length = size_t(std::min<off_t>(dataEnd - position, off_t(blockSize)));
+                ssize_t copied = -1;
+                if (*method == CopyMethod::CopyFileRange) {
+                    off_t in = position;
+                    off_t out = position;
+                    copied = ::copy_file_range(source, &in, destination, &out, length, 0);
+                    if (copied < 0
+                        && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
+                        method = CopyMethod::ReadWrite;
+                        continue;
+                    }
+                } else {
+                    if (!buffer)
+                        buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+                    copied = ::pread(source, buffer.get(), length, position);
+                    if (copied > 0) {
+                        ssize_t written = 0;
+                        while (written < copied) {
+                            const ssize_t n = ::pwrite(destination, buffer.get() + written,
+                                size_t(copied - written), position + written);
+                            if (n < 0) {
+                                if (errno == EINTR)
+                                    continue;
+                                fail(errno, destinationPath, true);
+                            }
+                            written += n;
+                        }
+                    }
+                }
+                if (copied < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    fail(errno, destinationPath, true);
+                }
+                if (copied == 0)
+                    throw changedWhileCopied(sourcePath);
+                position += copied;
+                result.bytes += uint64_t(copied);
+                if (m_options.progress)
+                    m_options.progress(uint64_t(copied));
+            }
+            offset = uint64_t(dataEnd);
+        }
+        if (::ftruncate(destination, off_t(size)) != 0)
+            fail(errno, destinationPath, true);
+        struct stat after;
+        if (::fstat(source, &after) != 0 || uint64_t(after.st_size) != size)
+            throw changedWhileCopied(sourcePath);
+        result.method = *method;
+    }
+
+    // Owner first (a change of owner clears set-id bits), then attributes, mode, access lists, times.
+    void applyMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
+        const FileAttributes& attributes, bool isFolder)
+    {
+        if (isRoot() && ::fchown(destination, attributes.uid, attributes.gid) != 0)
+            fail(errno, destinationPath, true);
+        if (::fchmod(destination, attributes.mode & 07777) != 0)
+            fail(errno, destinationPath, true);
+        if (m_options.copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder))
+            result.attributesDropped = true;
+        const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
+        if (::futimens(destination, times) != 0)
+            fail(errno, destinationPath, true);
+    }
+
+    void copyFolder(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
+        const FileAttributes& attributes, int destinationFolder, const QByteArray& destinationName,
+        const QString& destinationPath, bool recurse)
+    {
+        if (::mkdirat(destinationFolder, destinationName.constData(), 0700) != 0)
+            fail(errno, destinationPath, true);
+        try {
+            FileDescriptor target(::openat(destinationFolder, destinationName.constData(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!target.isValid())
+                fail(errno, destinationPath, true);
+            struct stat made;
+            ::fstat(target.get(), &made);
+            record(sourcePath, destinationPath, attributes, made.st_ino);
+            DirectoryEnumerator entries(sourceFolder, sourceName);
+            if (recurse) {
+                for (const DirectoryEntry& entry : entries.readAll()) {
+                    if (entry.vanished())
+                        continue;
+                    const QByteArray folderBytes = m_sourceBytes;
+                    copy(entries.fd(), entry.name, childPath(sourcePath, entry.name), target.get(),
+                        entry.name, childPath(destinationPath, entry.name), true,
+                        folderBytes + '/' + entry.name);
+                    m_sourceBytes = folderBytes;
+                }
+            }
+            if (m_sync && ::fsync(target.get()) != 0)
+                fail(errno, destinationPath, true);
+            applyMetadata(entries.fd(), target.get(), sourcePath, destinationPath, attributes, true);
+        } catch (...) {
+            if (!recurse)
+                ::unlinkat(destinationFolder, destinationName.constData(), AT_REMOVEDIR);
+            throw;
+        }
+    }
+
+    void copyLink(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
+        const FileAttributes& attributes, int destinationFolder, const QByteArray& destinationName,
+        const QString& destinationPath)
+    {
+        const QByteArray target = readSymbolicLinkAt(sourceFolder, sourceName);
+        if (::symlinkat(target.constData(), destinationFolder, destinationName.constData()) != 0)
+            fail(errno, destinationPath, true);
+        finishNode(attributes, destinationFolder, destinationName, destinationPath, true);
+        record(sourcePath, destinationPath, attributes,
+            statAttributesAt(destinationFolder, destinationName).inode);
+    }
+
+    void copyNode(const QString& sourcePath, const FileAttributes& attributes, int destinationFolder,
+        const QByteArray& destinationName, const QString& destinationPath)
+    {
+        if (::mknodat(destinationFolder, destinationName.constData(), attributes.mode,
+                dev_t(attributes.specialDevice))
+            != 0)
+            fail(errno, destinationPath, true);
+        finishNode(attributes, destinationFolder, destinationName, destinationPath, false);
+        record(sourcePath, destinationPath, attributes,
+            statAttributesAt(destinationFolder, destinationName).inode);
+    }
+
+    // Owner, mode and times of an item that cannot be opened; it goes again when one fails.
+    void finishNode(const FileAttributes& attributes, int folder, const QByteArray& name, const QString& path,
+        bool isLink)
+    {
+        int error = 0;
+        if (isRoot()
+            && ::fchownat(folder, name.constData(), attributes.uid, attributes.gid, AT_SYMLINK_NOFOLLOW) != 0)
+            error = errno;
+        if (!error && !isLink && ::fchmodat(folder, name.constData(), attributes.mode & 07777, 0) != 0)
+            error = errno;
+        const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
+        if (!error && ::utimensat(folder, name.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            error = errno;
+        if (error) {
+            ::unlinkat(folder, name.constData(), 0);
+            fail(error, path, true);
+        }
+    }
+
+    const CopyOptions& m_options;
+    bool m_sync;
+    // The raw path of the item being copied.
+    QByteArray m_sourceBytes;
+};
+
+bool syncFor(const CopyOptions& options, const QString& destination)
+{
+    switch (options.sync) {
+    case SyncMode::Always:
+        return true;
+    case SyncMode::Never:
+        return false;
+    case SyncMode::Automatic:
+        break;
+    }
+    return needsSyncedWrites(QFileInfo(destination).absolutePath());
+}
+
+// Whether the folder `destination` lies inside (or is) the folder `source`, by device and inode.
+bool isInside(int destinationFolder, const FileAttributes& source)
+{
+    FileDescriptor current(::openat(destinationFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; current.isValid() && depth < 4096; ++depth) {
+        struct stat info;
+        if (::fstat(current.get(), &info) != 0)
+            return false;
+        if (uint64_t(info.st_dev) == source.device && uint64_t(info.st_ino) == source.inode)
+            return true;
+        FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat up;
+        if (!parent.isValid() || ::fstat(parent.get(), &up) != 0)
+            return false;
+        if (up.st_dev == info.st_dev && up.st_ino == info.st_ino)
+            return false;
+        current = std::move(parent);
+    }
+    return false;
+}
+
+void removeAt(
+    int folder, const QByteArray& name, const QString& path, const std::function<bool()>& isCancelled)
+{
+    checkDenied(path, true);
+    checkCancelled(isCancelled, path);
+    struct stat info;
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno, path, true);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        DirectoryEnumerator entries(folder, name);
+        for (const DirectoryEntry& entry : entries.readAll())
+            removeAt(entries.fd(), entry.name, childPath(path, entry.name), isCancelled);
+    }
+    if (::unlinkat(folder, name.constData(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0
+        && errno != ENOENT)
+        fail(errno, path, true);
+}
+
+} // namespace
+
+namespace FileRoutines {
+
+CopyResult copyItem(const QString& source, const QString& destination, const CopyOptions& options)
+{
+    const Place from = placeOf(source);
+    const Place to = placeOf(destination);
+    Copier copier(options, syncFor(options, destination));
+    copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, false,
+        QFile::encodeName(from.path));
+    return std::move(copier.result);
+}
+
+CopyResult copyTree(const QString& source, const QString& destination, const CopyOptions& options)
+{
+    const Place from = placeOf(source);
+    const Place to = placeOf(destination);
+    checkDenied(from.path, false);
+    const FileAttributes attributes = statAttributesAt(from.folder.get(), from.name, false);
+    Copier copier(options, syncFor(options, destination));
+    if (!attributes.isDirectory()) {
+        copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, true,
+            QFile::encodeName(from.path));
+        return std::move(copier.result);
+    }
+    if (isInside(to.folder.get(), attributes))
+        fail(EINVAL, to.path, true);
+    checkDenied(to.path, true);
+    if (existsAt(to.folder.get(), to.name))
+        fail(EEXIST, to.path, true);
+    QByteArray hidden;
+    for (int attempt = 0; attempt < temporaryNameAttempts && hidden.isEmpty(); ++attempt) {
+        hidden = temporaryName();
+        if (existsAt(to.folder.get(), hidden))
+            hidden.clear();
+    }
+    if (hidden.isEmpty())
+        fail(EEXIST, to.path, true);
+    try {
+        copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), hidden, to.path, true,
+            QFile::encodeName(from.path));
+        if (const int error = renameNoReplaceAt(to.folder.get(), hidden, to.folder.get(), to.name))
+            fail(error, to.path, true);
+    } catch (...) {
+        try {
+            removeAt(to.folder.get(), hidden, childPath(QFileInfo(to.path).path(), hidden), {});
+        } catch (const SystemError& error) {
+            qWarning("FileRoutines.copyTree: could not remove the unfinished copy: %s", error.what());
+        }
+        throw;
+    }
+    return std::move(copier.result);
+}
+
+void renameNoReplace(const QString& source, const QString& destination)
+{
+    checkDenied(source, true);
+    checkDenied(destination, true);
+    const Place from = placeOf(source);
+    const Place to = placeOf(destination);
+    if (const int error = renameNoReplaceAt(from.folder.get(), from.name, to.folder.get(), to.name))
+        fail(error, error == EEXIST ? to.path : from.path, true);
+}
+
+void exchange(const QString& first, const QString& second)
+{
+    checkDenied(first, true);
+    checkDenied(second, true);
+    const Place a = placeOf(first);
+    const Place b = placeOf(second);
+    if (::renameat2(a.folder.get(), a.name.constData(), b.folder.get(), b.name.constData(), RENAME_EXCHANGE)
+        != 0)
+        fail(errno, first, true);
+}
+
+MoveResult moveItem(const QString& source, const QString& destination, const CopyOptions& options)
+{
+    checkDenied(source, true);
+    checkDenied(destination, true);
+    const Place from = placeOf(source);
+    const Place to = placeOf(destination);
+    const FileAttributes attributes = statAttributesAt(from.folder.get(), from.name, false);
+    if (existsAt(to.folder.get(), to.name))
+        fail(EEXIST, to.path, true);
+    if (attributes.isDirectory() && isInside(to.folder.get(), attributes))
+        fail(EINVAL, to.path, true);
+    MoveResult result;
+    const int error = renameNoReplaceAt(from.folder.get(), from.name, to.folder.get(), to.name);
+    if (error == 0)
+        return result;
+    if (error != EXDEV)
+        fail(error, error == EEXIST ? to.path : from.path, true);
+
+    result.acrossVolumes = true;
+    CopyOptions recording = options;
+    recording.recordEntries = true;
+    result.copy = copyTree(source, destination, recording);
+    // Only what was copied goes, deepest first; anything that changed meanwhile stays.
+    for (auto entry = result.copy.entries.rbegin(); entry != result.copy.entries.rend(); ++entry) {
+        const QByteArray& path = entry->sourceBytes;
+        if (S_ISDIR(entry->mode)) {
+            if (::rmdir(path.constData()) != 0)
+                result.keptSources.append(entry->source);
+            continue;
+        }
+        struct statx now;
+        const bool same
+            = ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
+            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
+            && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
+                   + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
+                == entry->modified;
+        if (!same || deniedErrno(entry->source) || ::unlink(path.constData()) != 0)
+            result.keptSources.append(entry->source);
+    }
+    if (!options.recordEntries)
+        result.copy.entries.clear();
+    return result;
+}
+
+void removeTree(const QString& path, const std::function<bool()>& isCancelled)
+{
+    const Place place = placeOf(path);
+    struct stat info;
+    if (::fstatat(place.folder.get(), place.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(errno, path, true);
+    removeAt(place.folder.get(), place.name, place.path, isCancelled);
+}
+
+void makeFolder(const QString& path, unsigned mode)
+{
+    checkDenied(path, true);
+    if (::mkdir(QFile::encodeName(path).constData(), mode) != 0)
+        fail(errno, path, true);
+}
+
+bool needsSyncedWrites(const QString& folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct statfs fileSystem;
+    if (::statfs(encoded.constData(), &fileSystem) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fileSystem.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE
+    case 0x4d44: // FAT, as on memory cards
+    case 0x5346544e: // NTFS
+    case 0x2011BAB0: // exFAT
+        return true;
+    default:
+        break;
+    }
+    struct stat info;
+    if (::stat(encoded.constData(), &info) != 0)
+        return false;
+    // A partition's disk says whether it is removable; a USB disk that does not say so sits below a USB bus.
+    QString device
+        = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major(info.st_dev)).arg(minor(info.st_dev)))
+              .canonicalFilePath();
+    if (device.isEmpty())
+        return false;
+    if (device.contains(QLatin1String("/usb")))
+        return true;
+    for (int level = 0; level < 2 && !device.isEmpty(); ++level) {
+        QFile removable(device + QStringLiteral("/removable"));
+        if (removable.open(QIODevice::ReadOnly))
+            return removable.readAll().trimmed() == "1";
+        device = QFileInfo(device).path();
+    }
+    return false;
+}
+
+QString temporarySiblingPath(const QString& path)
+{
+    return QFileInfo(path).path() + QLatin1Char('/') + QString::fromLatin1(temporaryName());
+}
+
+} // namespace FileRoutines
+
+namespace FileFaults {
+
+void failBlock(int blockNumber, int errnoValue)
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.blocksLeft = blockNumber;
+    state.blockErrno = errnoValue;
+    faultsArmed = true;
+}
+
+void deny(const QString& pathPrefix, int errnoValue)
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.denied.emplace_back(pathPrefix, errnoValue);
+    faultsArmed = true;
+}
+
+void forceMethod(std::optional<CopyMethod> method)
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.method = method;
+    faultsArmed = true;
+}
+
+void reset()
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.blocksLeft = 0;
+    state.denied.clear();
+    state.method.reset();
+    faultsArmed = false;
+}
+
+} // namespace FileFaults

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Copies, moves, removals and folder creation that never follow a symbolic link and never replace
+// an existing item. Failures throw SystemError (the Cocoa file codes, errno kept; `kind()` says which
+// of the kinds the callers decide on). A copy writes into an unnamed file in the destination folder
+// and gives it its name only when every byte and attribute is in place, so a failed or cancelled copy
+// leaves nothing under the final name. Any thread may call these; none touches the interface.
+namespace FileRoutines {
+
+// How the bytes of a file went across, slowest last.
+enum class CopyMethod { Clone, CopyFileRange, ReadWrite };
+
+// When written data is flushed to the device before a copy reports done.
+enum class SyncMode {
+    // Removable and network volumes only: their data is at risk when pulled or the link drops.
+    Automatic,
+    Always,
+    Never
+};
+
+struct CopyOptions
+{
+    // Bytes written since the last call, after every block (and once for a clone).
+    std::function<void(uint64_t bytes)> progress;
+    // Asked before the first block and between blocks and items; true ends the copy as cancelled.
+    std::function<bool()> isCancelled;
+    // Called once per item finished in a tree copy (files, links, folders when complete).
+    std::function<void(const QString& source, const QString& destination)> itemCopied;
+    SyncMode sync = SyncMode::Automatic;
+    // Keeps user extended attributes and access control lists; a destination that keeps none drops them.
+    bool copyAttributes = true;
+    // Record what was copied (for removal of moved sources and for undo).
+    bool recordEntries = false;
+};
+
+// One copied item as it was when it was read: what a later removal or undo checks against.
+struct CopiedEntry
+{
+    QString source;
+    QString destination;
+    // The source path's bytes as the file system has them (names need not be UTF-8).
+    QByteArray sourceBytes;
+    uint32_t mode = 0;
+    uint64_t sourceInode = 0;
+    uint64_t sourceDevice = 0;
+    uint64_t destinationInode = 0;
+    uint64_t size = 0;
+    FileTime modified;
+};
+
+struct CopyResult
+{
+    uint64_t bytes = 0;
+    // The method of the last file copied; none when no file data moved.
+    std::optional<CopyMethod> method;
+    // The destination kept no user attributes or access control lists that the source had.
+    bool attributesDropped = false;
+    // Filled when `recordEntries` is set: parents before their contents.
+    std::vector<CopiedEntry> entries;
+};
+
+// Copies one item: a file with its data, a symbolic link as a link, a folder without its contents,
+// a FIFO or device node as a new node (never opened). `destination` must not exist.
+CopyResult copyItem(const QString& source, const QString& destination, const CopyOptions& options = {});
+
+// Copies an item and everything below it. The tree is assembled under a hidden name beside
+// `destination` and named last, so a failure or cancel leaves no part of it under the final name.
+// Copying a folder into itself fails with EINVAL.
+CopyResult copyTree(const QString& source, const QString& destination, const CopyOptions& options = {});
+
+struct MoveResult
+{
+    // The source was on another file system: it was copied, then removed.
+    bool acrossVolumes = false;
+    // Sources left in place after a move across volumes: a folder that gained entries or a file that
+    // changed while it was copied.
+    QStringList keptSources;
+    CopyResult copy;
+};
+
+// Moves an item without replacing anything: a rename where the file system allows it, else (across
+// file systems) a copy followed by removal of the copied sources, deepest first, folders with rmdir.
+MoveResult moveItem(const QString& source, const QString& destination, const CopyOptions& options = {});
+
+// Renames within one file system; EEXIST when `destination` exists.
+void renameNoReplace(const QString& source, const QString& destination);
+// Swaps two existing items atomically (both stay; each under the other's name).
+void exchange(const QString& first, const QString& second);
+
+// Removes an item and, for a folder, everything in it, without following any symbolic link. A link is
+// removed as a link. Cancel is asked between entries.
+void removeTree(const QString& path, const std::function<bool()>& isCancelled = {});
+
+// Creates one folder; EEXIST when anything has the name.
+void makeFolder(const QString& path, unsigned mode = 0777);
+
+// Whether copies into `folder` are synced before they report done: a removable or network volume.
+bool needsSyncedWrites(const QString& folder);
+
+// A hidden name beside `path` for an item under construction.
+QString temporarySiblingPath(const QString& path);
+
+} // namespace FileRoutines
+
+// Faults injected behind the calls above, so tests can make a disk fill or a permission fail
+// where the machine would not (tests run as root). Process-wide; reset() clears them.
+namespace FileFaults {
+
+// The Nth block written from now on (counted from 1 over every copy) fails with `errnoValue`.
+void failBlock(int blockNumber, int errnoValue);
+// Every read, creation, rename and removal of an item under `pathPrefix` fails with `errnoValue`.
+void deny(const QString& pathPrefix, int errnoValue = EACCES);
+// Copies use this method for file data (for testing the slower paths on any file system).
+void forceMethod(std::optional<FileRoutines::CopyMethod> method);
+void reset();
+
+} // namespace FileFaults

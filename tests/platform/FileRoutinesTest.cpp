@@ -1,0 +1,412 @@
+#include "platform/FileRoutines.h"
+
+#include "platform/ExtendedAttributes.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FileRoutines;
+using Kind = SystemError::Kind;
+
+namespace {
+
+constexpr qsizetype mebibyte = 1 << 20;
+
+QByteArray pattern(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 251);
+    return bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// Every name in a folder, hidden ones too: what a failed copy must leave as it found it.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void setTimes(const QString& path, time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 5}, {seconds, 123456789}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A file with data at its start and end and a hole of several blocks between.
+QString writeSparse(const TempDir& dir, const QString& name)
+{
+    const QString path = dir.write(name, pattern(mebibyte / 2, 'a'));
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.seek(7 * mebibyte);
+    file.write(pattern(mebibyte / 2, 'z'));
+    return path;
+}
+
+class FileRoutinesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { FileFaults::reset(); }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(FileRoutinesTest, fileCopyKeepsBytesModeTimesAndUserAttributes)
+{
+    const QString source = dir.write("a.txt", pattern(3 * mebibyte + 17, 'x'));
+    ::chmod(QFile::encodeName(source).constData(), 0640);
+    ExtendedAttributes::set(source, "com.apple.metadata:_kMDItemUserTags", "tags");
+    setTimes(source, 1'000'000'000);
+
+    for (const std::optional<CopyMethod> method :
+        {std::optional<CopyMethod>(), std::optional(CopyMethod::ReadWrite)}) {
+        FileFaults::forceMethod(method);
+        const QString destination = dir.filePath(method ? "loop.txt" : "b.txt");
+        uint64_t reported = 0;
+        CopyOptions options;
+        options.progress = [&](uint64_t bytes) { reported += bytes; };
+        const CopyResult result = copyItem(source, destination, options);
+        EXPECT_EQ(contents(destination), contents(source));
+        EXPECT_EQ(reported, uint64_t(3 * mebibyte + 17));
+        EXPECT_EQ(result.bytes, reported);
+        EXPECT_EQ(lstatOf(destination).st_mode & 07777, 0640u);
+        EXPECT_EQ(lstatOf(destination).st_mtim.tv_nsec, 123456789);
+        EXPECT_EQ(lstatOf(destination).st_mtim.tv_sec, 1'000'000'000);
+        EXPECT_EQ(
+            ExtendedAttributes::get(destination, "com.apple.metadata:_kMDItemUserTags"), QByteArray("tags"));
+        ASSERT_TRUE(result.method);
+        if (method) {
+            EXPECT_EQ(*result.method, CopyMethod::ReadWrite);
+        }
+    }
+}
+
+TEST_F(FileRoutinesTest, holesStayHolesWithEveryMethod)
+{
+    const QString source = writeSparse(dir, "sparse");
+    for (const CopyMethod method : {CopyMethod::CopyFileRange, CopyMethod::ReadWrite}) {
+        FileFaults::forceMethod(method);
+        const QString destination = dir.filePath(QStringLiteral("copy%1").arg(int(method)));
+        copyItem(source, destination);
+        EXPECT_EQ(contents(destination), contents(source));
+        EXPECT_LT(lstatOf(destination).st_blocks * 512, 2 * mebibyte) << "method " << int(method);
+    }
+}
+
+TEST_F(FileRoutinesTest, accessControlListIsCopied)
+{
+    const QString source = dir.write("shared", "x");
+    acl_t acl = acl_from_text("u::rw-,u:nobody:r--,g::r--,m::r--,o::---");
+    ASSERT_EQ(acl_set_file(QFile::encodeName(source).constData(), ACL_TYPE_ACCESS, acl), 0);
+    acl_free(acl);
+    copyItem(source, dir.filePath("copy"));
+    acl_t copied = acl_get_file(QFile::encodeName(dir.filePath("copy")).constData(), ACL_TYPE_ACCESS);
+    char* text = acl_to_any_text(copied, nullptr, ',', 0);
+    EXPECT_STREQ(text, "user::rw-,user:nobody:r--,group::r--,mask::r--,other::---");
+    acl_free(text);
+    acl_free(copied);
+}
+
+TEST_F(FileRoutinesTest, treeCopyKeepsLinksAsLinksAndSpecialFilesUnopened)
+{
+    const QString outside = dir.mkdir("outside");
+    dir.write("outside/secret", "s");
+    dir.write("src/sub/deep/file", "deep");
+    dir.symlink(outside, "src/linkToFolder");
+    dir.symlink("loop", "src/loop");
+    dir.symlink("../sub", "src/sub/up");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("src/fifo")).constData(), 0600), 0);
+    dir.write(QString::fromLatin1(QByteArray(255, 'n')), "long");
+    ::rename(QFile::encodeName(dir.filePath(QString(255, 'n'))).constData(),
+        QFile::encodeName(dir.filePath("src/" + QString(255, 'n'))).constData());
+    const QByteArray notUtf8 = QFile::encodeName(dir.filePath("src/")) + "bad\xff\xfe";
+    ::close(::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644));
+    ::chmod(QFile::encodeName(dir.filePath("src/sub")).constData(), 0555);
+    setTimes(dir.filePath("src/sub"), 1'200'000'000);
+
+    std::vector<QString> items;
+    CopyOptions options;
+    options.itemCopied = [&](const QString&, const QString& destination) { items.push_back(destination); };
+    options.recordEntries = true;
+    const CopyResult result = copyTree(dir.filePath("src"), dir.filePath("dst"), options);
+
+    EXPECT_EQ(readSymbolicLink(dir.filePath("dst/linkToFolder")), outside);
+    EXPECT_EQ(readSymbolicLink(dir.filePath("dst/loop")), "loop");
+    EXPECT_EQ(readSymbolicLink(dir.filePath("dst/sub/up")), "../sub");
+    EXPECT_TRUE(S_ISFIFO(lstatOf(dir.filePath("dst/fifo")).st_mode));
+    EXPECT_EQ(contents(dir.filePath("dst/sub/deep/file")), "deep");
+    EXPECT_EQ(contents(dir.filePath("dst/" + QString(255, 'n'))), "long");
+    struct stat raw;
+    EXPECT_EQ(::lstat((QFile::encodeName(dir.filePath("dst/")) + "bad\xff\xfe").constData(), &raw), 0);
+    EXPECT_EQ(lstatOf(dir.filePath("dst/sub")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(dir.filePath("dst/sub")).st_mtim.tv_sec, 1'200'000'000);
+    EXPECT_EQ(namesIn(dir.filePath("outside")), QStringList {"secret"});
+    EXPECT_EQ(items.size(), result.entries.size());
+    EXPECT_EQ(items.back(), dir.filePath("dst"));
+    EXPECT_EQ(result.entries.front().destination, dir.filePath("dst"));
+    EXPECT_EQ(namesIn(dir.path()), (QStringList {"dst", "outside", "src"}));
+}
+
+namespace {
+
+enum class Setup { None, ExistingDestination, CancelBeforeFirstBlock, CancelMidFile, CancelInWalk };
+
+struct FailureCase
+{
+    const char* name;
+    bool tree;
+    Setup setup;
+    int failBlock = 0;
+    int blockErrno = 0;
+    const char* denied = nullptr;
+    Kind kind = Kind::Other;
+};
+
+const FailureCase failureCases[] = {
+    {"existingFile", false, Setup::ExistingDestination, 0, 0, nullptr, Kind::Exists},
+    {"existingFolder", true, Setup::ExistingDestination, 0, 0, nullptr, Kind::Exists},
+    {"diskFullMidFile", false, Setup::None, 2, ENOSPC, nullptr, Kind::NoSpace},
+    {"diskFullInTree", true, Setup::None, 4, ENOSPC, nullptr, Kind::NoSpace},
+    {"readErrorFirstBlock", false, Setup::None, 1, EIO, nullptr, Kind::Other},
+    {"sourceDenied", false, Setup::None, 0, 0, "src", Kind::NoPermission},
+    {"childDenied", true, Setup::None, 0, 0, "src/b/inner", Kind::NoPermission},
+    {"destinationDenied", false, Setup::None, 0, 0, "dst", Kind::NoPermission},
+    {"cancelBeforeFirstBlock", false, Setup::CancelBeforeFirstBlock, 0, 0, nullptr, Kind::Cancelled},
+    {"cancelMidFile", false, Setup::CancelMidFile, 0, 0, nullptr, Kind::Cancelled},
+    {"cancelInFolderWalk", true, Setup::CancelInWalk, 0, 0, nullptr, Kind::Cancelled},
+};
+
+class CopyFailureTest : public ::testing::TestWithParam<FailureCase>
+{
+protected:
+    void TearDown() override { FileFaults::reset(); }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_P(CopyFailureTest, leavesNothingUnderTheFinalNameAndOldItemsUntouched)
+{
+    const FailureCase& test = GetParam();
+    const QString source = test.tree ? dir.mkdir("src") : dir.write("src", pattern(3 * mebibyte, 's'));
+    if (test.tree) {
+        dir.write("src/a", pattern(2 * mebibyte, 'a'));
+        dir.write("src/b/inner", pattern(2 * mebibyte, 'b'));
+        dir.write("src/c", "c");
+    }
+    const QString destination = dir.filePath("dst");
+    if (test.setup == Setup::ExistingDestination)
+        dir.write(test.tree ? "dst/old" : "dst", "old");
+    const QStringList before = namesIn(dir.path());
+    if (test.failBlock)
+        FileFaults::failBlock(test.failBlock, test.blockErrno);
+    if (test.denied)
+        FileFaults::deny(dir.filePath(test.denied));
+
+    int blocks = 0;
+    int items = 0;
+    CopyOptions options;
+    options.progress = [&](uint64_t) { ++blocks; };
+    options.itemCopied = [&](const QString&, const QString&) { ++items; };
+    options.isCancelled = [&] {
+        switch (test.setup) {
+        case Setup::CancelBeforeFirstBlock:
+            return true;
+        case Setup::CancelMidFile:
+            return blocks >= 1;
+        case Setup::CancelInWalk:
+            return items >= 2;
+        default:
+            return false;
+        }
+    };
+    try {
+        if (test.tree)
+            copyTree(source, destination, options);
+        else
+            copyItem(source, destination, options);
+        FAIL() << "the copy succeeded";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.kind(), test.kind) << error.what();
+    }
+    EXPECT_EQ(namesIn(dir.path()), before);
+    if (test.setup == Setup::ExistingDestination) {
+        EXPECT_EQ(contents(test.tree ? dir.filePath("dst/old") : destination), "old");
+    }
+    if (test.setup == Setup::CancelMidFile) {
+        EXPECT_EQ(blocks, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFailureTest, ::testing::ValuesIn(failureCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileRoutinesTest, sourceTruncatedWhileCopiedFailsWithoutAPartialCopy)
+{
+    const QString source = dir.write("src", pattern(4 * mebibyte, 't'));
+    CopyOptions options;
+    options.progress = [&](uint64_t) { ::truncate(QFile::encodeName(source).constData(), mebibyte + 10); };
+    EXPECT_THROW(copyItem(source, dir.filePath("dst"), options), SystemError);
+    EXPECT_EQ(namesIn(dir.path()), QStringList {"src"});
+}
+
+TEST_F(FileRoutinesTest, folderIsNotCopiedIntoItself)
+{
+    dir.write("src/inner/f", "f");
+    for (const QString& target : {dir.filePath("src/inner/copy"), dir.filePath("src/copy")}) {
+        try {
+            copyTree(dir.filePath("src"), target);
+            ADD_FAILURE() << "copied into itself";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.posixCode(), EINVAL);
+        }
+        try {
+            moveItem(dir.filePath("src"), target);
+            ADD_FAILURE() << "moved into itself";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.posixCode(), EINVAL);
+        }
+    }
+    EXPECT_EQ(namesIn(dir.filePath("src")), QStringList {"inner"});
+    EXPECT_EQ(namesIn(dir.filePath("src/inner")), QStringList {"f"});
+}
+
+TEST_F(FileRoutinesTest, badNamesAreRefused)
+{
+    dir.write("a", "a");
+    for (const QString& name : {QString("."), QString(".."), QString("")}) {
+        EXPECT_THROW(copyItem(dir.filePath("a"), dir.path() + "/" + name), SystemError) << name.toStdString();
+        EXPECT_THROW(renameNoReplace(dir.filePath("a"), dir.path() + "/" + name), SystemError);
+    }
+    EXPECT_THROW(copyItem(dir.filePath("a"), dir.filePath(QString(256, 'x'))), SystemError);
+    EXPECT_EQ(namesIn(dir.path()), QStringList {"a"});
+}
+
+TEST_F(FileRoutinesTest, moveWithinAVolumeRenamesAndNeverReplaces)
+{
+    dir.write("a/x", "x");
+    dir.write("b", "b");
+    const ino_t inode = lstatOf(dir.filePath("a")).st_ino;
+    const MoveResult moved = moveItem(dir.filePath("a"), dir.filePath("c"));
+    EXPECT_FALSE(moved.acrossVolumes);
+    EXPECT_EQ(lstatOf(dir.filePath("c")).st_ino, inode);
+    try {
+        moveItem(dir.filePath("c"), dir.filePath("b"));
+        FAIL();
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.kind(), Kind::Exists);
+    }
+    EXPECT_EQ(contents(dir.filePath("b")), "b");
+    EXPECT_EQ(contents(dir.filePath("c/x")), "x");
+}
+
+TEST_F(FileRoutinesTest, moveAcrossVolumesRemovesOnlyEmptiedSources)
+{
+    const QString otherVolume
+        = QStringLiteral("/dev/shm/arvenzo-move-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(otherVolume) || lstatOf(otherVolume).st_dev == lstatOf(dir.path()).st_dev)
+        GTEST_SKIP() << "no second file system";
+    struct Cleanup
+    {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup {otherVolume};
+
+    dir.write("src/keep/file", "k");
+    dir.write("src/gone/file", "g");
+    dir.write("src/top", "t");
+    const QByteArray notUtf8 = QFile::encodeName(dir.filePath("src/gone/")) + "bad\xff";
+    ::close(::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644));
+    ExtendedAttributes::set(dir.filePath("src/top"), "tag", "v");
+    CopyOptions options;
+    // A folder that gains an entry after it was copied must stay, with that entry.
+    options.itemCopied = [&](const QString& source, const QString&) {
+        if (source.endsWith("keep/file"))
+            dir.write("src/keep/late", "late");
+    };
+    const MoveResult moved = moveItem(dir.filePath("src"), otherVolume + "/dst", options);
+    EXPECT_TRUE(moved.acrossVolumes);
+    EXPECT_EQ(moved.copy.attributesDropped, !TempDir::supportsUserAttributes(otherVolume));
+    EXPECT_EQ(contents(otherVolume + "/dst/gone/file"), "g");
+    EXPECT_EQ(contents(otherVolume + "/dst/top"), "t");
+    EXPECT_EQ(moved.keptSources, (QStringList {dir.filePath("src/keep"), dir.filePath("src")}));
+    EXPECT_EQ(namesIn(dir.filePath("src")), QStringList {"keep"});
+    EXPECT_EQ(namesIn(dir.filePath("src/keep")), QStringList {"late"});
+}
+
+TEST_F(FileRoutinesTest, removeTreeNeverFollowsLinks)
+{
+    dir.write("outside/keep", "k");
+    dir.write("tree/sub/f", "f");
+    dir.symlink(dir.filePath("outside"), "tree/link");
+    dir.symlink(dir.filePath("outside"), "top-link");
+    removeTree(dir.filePath("tree"));
+    removeTree(dir.filePath("top-link"));
+    EXPECT_EQ(namesIn(dir.path()), QStringList {"outside"});
+    EXPECT_EQ(namesIn(dir.filePath("outside")), QStringList {"keep"});
+}
+
+TEST_F(FileRoutinesTest, exchangeAndFolderCreation)
+{
+    dir.write("new", "new");
+    dir.write("old", "old");
+    exchange(dir.filePath("new"), dir.filePath("old"));
+    EXPECT_EQ(contents(dir.filePath("old")), "new");
+    makeFolder(dir.filePath("made"));
+    EXPECT_TRUE(S_ISDIR(lstatOf(dir.filePath("made")).st_mode));
+    try {
+        makeFolder(dir.filePath("old"));
+        FAIL();
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.kind(), Kind::Exists);
+    }
+}
+
+TEST(SystemErrorKind, kindsFollowTheErrnoBeneath)
+{
+    const std::pair<int, Kind> table[] = {
+        {ECANCELED, Kind::Cancelled},
+        {EEXIST, Kind::Exists},
+        {ENOTEMPTY, Kind::Exists},
+        {EACCES, Kind::NoPermission},
+        {EPERM, Kind::NoPermission},
+        {ENOSPC, Kind::NoSpace},
+        {EDQUOT, Kind::NoSpace},
+        {EOPNOTSUPP, Kind::Unsupported},
+        {ENODATA, Kind::MissingAttribute},
+        {ENOENT, Kind::NotFound},
+        {EIO, Kind::Other},
+    };
+    for (const auto& [error, kind] : table) {
+        EXPECT_EQ(SystemError::file(error, "/x", true).kind(), kind) << error;
+        EXPECT_EQ(SystemError::posix(error, "op").kind(), kind) << error;
+    }
+    EXPECT_EQ(SystemError(SystemError::cocoaDomain, SystemError::UserCancelled, "c").kind(), Kind::Cancelled);
+}
