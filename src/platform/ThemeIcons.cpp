@@ -211,4 +211,56 @@ QStringList namesForMimeType(const QString& mimeType)
     return names;
 }
 
+QStringList namesForSymbol(const QString& symbol)
+{
+    // The freedesktop names closest to each symbol; the last entry of a list is one most themes have.
+    static const QHash<QString, QStringList> table {
+        {QStringLiteral("folder"), {QStringLiteral("folder")}},
+        {QStringLiteral("house"), {QStringLiteral("user-home"), QStringLiteral("folder")}},
+        {QStringLiteral("externaldrive"),
+            {QStringLiteral("drive-removable-media"), QStringLiteral("drive-harddisk")}},
+        {QStringLiteral("internaldrive"), {QStringLiteral("drive-harddisk")}},
+        {QStringLiteral("shippingbox"), {QStringLiteral("package-x-generic"), QStringLiteral("folder")}},
+        {QStringLiteral("doc.zipper"), {QStringLiteral("package-x-generic"), QStringLiteral("folder")}},
+        {QStringLiteral("t.circle"), {QStringLiteral("tag"), QStringLiteral("bookmark-new")}},
+        {QStringLiteral("circlebadge.2"), {QStringLiteral("tag"), QStringLiteral("bookmark-new")}},
+        {QStringLiteral("folder.badge.gear"), {QStringLiteral("folder-templates"), QStringLiteral("folder")}},
+        {QStringLiteral("suitcase"), {QStringLiteral("folder-remote"), QStringLiteral("network-server")}},
+        {QStringLiteral("apps"), {QStringLiteral("applications-all"), QStringLiteral("folder")}},
+        {QStringLiteral("menubar.dock.rectangle"),
+            {QStringLiteral("user-desktop"), QStringLiteral("folder")}},
+        {QStringLiteral("hammer"), {QStringLiteral("applications-engineering"), QStringLiteral("folder")}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("folder-documents"), QStringLiteral("folder")}},
+        {QStringLiteral("arrow.down.circle"), {QStringLiteral("folder-download"), QStringLiteral("folder")}},
+        {QStringLiteral("film"), {QStringLiteral("folder-videos"), QStringLiteral("folder")}},
+        {QStringLiteral("music.note.list"), {QStringLiteral("folder-music"), QStringLiteral("folder")}},
+        {QStringLiteral("photo"), {QStringLiteral("folder-pictures"), QStringLiteral("folder")}},
+        {QStringLiteral("figure.walk.diamond"),
+            {QStringLiteral("folder-publicshare"), QStringLiteral("folder")}},
+        {QStringLiteral("wrench.and.screwdriver"),
+            {QStringLiteral("applications-utilities"), QStringLiteral("folder")}},
+        {QStringLiteral("person.crop.circle"), {QStringLiteral("system-users"), QStringLiteral("folder")}},
+        {QStringLiteral("star.fill"), {QStringLiteral("starred"), QStringLiteral("emblem-favorite")}},
+        {QStringLiteral("star"), {QStringLiteral("non-starred"), QStringLiteral("starred")}},
+        {QStringLiteral("star.circle"), {QStringLiteral("starred"), QStringLiteral("emblem-favorite")}},
+        {QStringLiteral("clock"), {QStringLiteral("document-open-recent"), QStringLiteral("folder")}},
+        {QStringLiteral("arrowshape.turn.up.forward"),
+            {QStringLiteral("emblem-symbolic-link"), QStringLiteral("folder")}},
+        {QStringLiteral("eject.fill"), {QStringLiteral("media-eject")}},
+        {QStringLiteral("link"), {QStringLiteral("network-connect"), QStringLiteral("insert-link")}},
+        {QStringLiteral("trash"), {QStringLiteral("user-trash")}},
+        {QStringLiteral("iphone"), {QStringLiteral("phone"), QStringLiteral("multimedia-player")}},
+        {QStringLiteral("ipad"), {QStringLiteral("tablet"), QStringLiteral("multimedia-player")}},
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("edit-find"), QStringLiteral("system-search")}},
+        {QStringLiteral("network"), {QStringLiteral("network-workgroup"), QStringLiteral("network-server")}},
+        {QStringLiteral("icloud"), {QStringLiteral("folder-remote"), QStringLiteral("folder")}},
+        {QStringLiteral("chevron.forward"), {QStringLiteral("go-next")}},
+        {QStringLiteral("chevron.down"), {QStringLiteral("go-down")}},
+    };
+    const auto found = table.constFind(symbol);
+    if (found != table.constEnd())
+        return *found;
+    return {QStringLiteral("folder")};
+}
+
 } // namespace ThemeIcons

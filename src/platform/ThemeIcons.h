@@ -29,4 +29,9 @@ std::optional<QImage> image(
 // For "inode/directory": "folder". Any thread.
 QStringList namesForMimeType(const QString& mimeType);
 
+// Theme names for a symbol name of the kind the rest of the application passes around ("folder",
+// "eject.fill", "externaldrive"), best first, ending in a generic name the common themes have.
+// Unknown symbols give "folder". Any thread.
+QStringList namesForSymbol(const QString& symbol);
+
 } // namespace ThemeIcons

@@ -131,6 +131,7 @@ namespace {
 
 std::mutex favoritesMutex;
 std::optional<QUrl> favoritesFolder;
+std::optional<QUrl> privateTrash;
 
 } // namespace
 
@@ -144,4 +145,16 @@ void setFavoritesFolderURL(const std::optional<QUrl>& url)
 {
     std::lock_guard lock(favoritesMutex);
     favoritesFolder = url;
+}
+
+std::optional<QUrl> privateTrashURL()
+{
+    std::lock_guard lock(favoritesMutex);
+    return privateTrash;
+}
+
+void setPrivateTrashURL(const std::optional<QUrl>& url)
+{
+    std::lock_guard lock(favoritesMutex);
+    privateTrash = url;
 }

@@ -39,6 +39,9 @@ bool isOnNamedVolume(const QString& path);
 // The application's favourites folder, set at start; empty until then. Any thread.
 std::optional<QUrl> favoritesFolderURL();
 void setFavoritesFolderURL(const std::optional<QUrl>& url);
+// The application's private Trash folder, set at start; empty until then. Any thread.
+std::optional<QUrl> privateTrashURL();
+void setPrivateTrashURL(const std::optional<QUrl>& url);
 
 // Runs `work` on a new thread and waits at most `timeout` for it; false when it did not finish in
 // time (the thread is left to finish on its own).

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class States;
+
+// Draws the cells of the sidebar: the node's icon (tinted for tags), its name dimmed for sections,
+// hidden and unmounted nodes, its colour-tag circles, the stars of a rating node and the eject or
+// connect button, which it also hit-tests. No widget per row. Main thread only.
+class TreeViewDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit TreeViewDelegate(States* states, QObject* parent = nullptr);
+
+    QPointer<States> global;
+
+    // Which button a node's row carries: none, eject (a mounted ejectable or external volume) or
+    // connect (an unmounted share).
+    enum class Button { None, Eject, Connect };
+    static Button buttonOf(const DirItem& node);
+    // Where the button of a row lies.
+    static QRect buttonRect(const QRect& cell, Qt::LayoutDirection direction);
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+
+    // The font of a node's name.
+    static QFont nameFont(const QFont& base, const DirItem& node);
+
+signals:
+    void ejectClicked(const DirItemPtr& node);
+    void connectClicked(const DirItemPtr& node);
+
+private:
+    void paintStars(QPainter* painter, const QRect& rect, const DirItem& node, bool rightToLeft) const;
+};
