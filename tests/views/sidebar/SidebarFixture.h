@@ -46,7 +46,7 @@ protected:
     {
         Preferences& preferences = Preferences::shared();
         for (const char* key : {"homePath", "showHome", "showFavorites", "expandHome", "shareTreeState",
-                 "autoExpandTree", "defaultPath", "rememberLastDir", "showTrash"})
+                 "autoExpandTree", "defaultPath", "rememberLastDir", "showTrash", "showRatings"})
             preferences.storage().remove(QString::fromLatin1(key));
         UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));
         DirsView::setRestoreSuppressedAtLaunch(false);

@@ -1,0 +1,102 @@
+#include "SidebarFixture.h"
+
+#include "model/dirs/DirTree.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QStringList keysOf(const QList<DirItemPtr>& nodes)
+{
+    QStringList keys;
+    for (const DirItemPtr& node : nodes)
+        keys << node->key();
+    return keys;
+}
+
+} // namespace
+
+TEST_F(SidebarFixture, appendPathSelectsTheNodeInsideTheSectionAndHistoryWalksBackAndForth)
+{
+    temp.mkdir(QStringLiteral("A/B/C"));
+    temp.mkdir(QStringLiteral("D"));
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    const QString home = QStringLiteral("home:") + temp.path();
+
+    states->setAppendPath(temp.filePath(QStringLiteral("A/B/C")));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("A/B/C")); }));
+    EXPECT_EQ(states->currDir()->key(), home + QStringLiteral("/A/B/C"));
+    EXPECT_TRUE(states->appendPath().isEmpty());
+    // Its row is shown and selected: the ancestors were expanded.
+    const QModelIndexList selected = outline()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model()->node(selected.first()), states->currDir());
+
+    states->setAppendPath(temp.filePath(QStringLiteral("D")));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("D")); }));
+    EXPECT_EQ(keysOf(states->navBack()), (QStringList {home + "/A/B/C", home}));
+    EXPECT_TRUE(states->navFwd().isEmpty());
+
+    states->setNavigateBack(true);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("A/B/C")); }));
+    EXPECT_EQ(keysOf(states->navBack()), QStringList {home});
+    EXPECT_EQ(keysOf(states->navFwd()), QStringList {home + "/D"});
+
+    states->setNavigateFwd(true);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("D")); }));
+    EXPECT_TRUE(states->navFwd().isEmpty());
+
+    states->setNavigateUp(true);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    EXPECT_FALSE(states->navigateUp());
+    // The remembered location is the id chain, written as a JSON array.
+    EXPECT_EQ(view->lastDirPathIds(), encodeDirIdChain({home}));
+}
+
+TEST_F(SidebarFixture, navigationToAMissingFolderFailsWithoutMovingTheWindow)
+{
+    temp.mkdir(QStringLiteral("Here"));
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    QSignalSpy failed(view.get(), &DirsView::navigationFailed);
+    for (const QString& path :
+        {temp.filePath(QStringLiteral("Gone")), temp.filePath(QStringLiteral("Here/../Gone"))}) {
+        states->setReplacePath(path);
+        ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
+        EXPECT_EQ(failed.takeFirst().at(0).toString(), temp.filePath(QStringLiteral("Gone")));
+        EXPECT_EQ(states->currDir(), homeNode());
+        EXPECT_TRUE(states->replacePath().isEmpty());
+    }
+}
+
+TEST_F(SidebarFixture, selectingASectionHeaderSelectsTheHomeFolderInstead)
+{
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    DirTree& tree = DirTree::shared();
+    tree.addSectionRoots();
+    view->controller()->refresh(true);
+    // The tags section is a header: it cannot be clicked into the selection.
+    const DirItemPtr tags = findDirItem(tree.allData, stableUUIDForString(QStringLiteral("tags:")));
+    ASSERT_TRUE(tags);
+    const QModelIndex row = model()->indexOf(tags);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_FALSE(model()->flags(row).testFlag(Qt::ItemIsSelectable));
+    states->setNavigateToDirItem(tags);
+    ASSERT_TRUE(waitUntil([&] { return !states->navigateToDirItem(); }));
+    EXPECT_EQ(states->currDir(), homeNode());
+}
+
+TEST_F(SidebarFixture, chainsAreReadInTheJsonAndTheOlderCommaForm)
+{
+    temp.mkdir(QStringLiteral("Old/Place"));
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    const QString home = QStringLiteral("home:") + temp.path();
+    view->setLastDirPathIds(home + QLatin1Char(',') + home + QStringLiteral("/Old"));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Old")); }));
+    view->setLastDirPathIds(encodeDirIdChain({home, home + "/Old", home + "/Old/Place"}));
+    ASSERT_TRUE(
+        waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Old/Place")); }));
+}

@@ -1,0 +1,114 @@
+#include "SidebarFixture.h"
+
+#include "views/sidebar/TreeViewDelegate.h"
+
+#include <QImage>
+#include <QSignalSpy>
+
+namespace {
+
+// Saves what the sidebar draws when ARVENZO_SHOT_DIR names a folder (to be looked at).
+void keepShot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A volume root as the mount handling makes it, ejectable.
+DirItemPtr ejectableVolume(const QString& path)
+{
+    const DirItemPtr volume = DirItem::create({.path = path,
+        .prefix = hashPrefix(fileURL(path, true)),
+        .name = QStringLiteral("USB Stick"),
+        .children = DirItemList(),
+        .nodeType = QStringLiteral("ed")});
+    volume->isVolume = true;
+    volume->isEjectable = true;
+    return volume;
+}
+
+} // namespace
+
+TEST_F(SidebarFixture, ejectButtonTakesTheClickWithoutSelectingTheRow)
+{
+    temp.mkdir(QStringLiteral("Stick"));
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    const DirItemPtr volume = ejectableVolume(temp.filePath(QStringLiteral("Stick")));
+    DirTree::shared().allData.push_back(volume);
+    view->controller()->refresh(true);
+    const QModelIndex row = model()->indexOf(volume);
+    ASSERT_TRUE(row.isValid());
+
+    QSignalSpy ejected(view->controller()->delegate(), &TreeViewDelegate::ejectClicked);
+    const QRect cell = outline()->visualRect(row);
+    const int shift = row.row() != 0 ? 3 : 0;
+    const QPoint button
+        = TreeViewDelegate::buttonRect(cell.adjusted(0, shift, 0, 0), outline()->layoutDirection()).center();
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_EQ(ejected.size(), 1);
+    EXPECT_EQ(states->currDir(), homeNode());
+
+    // A click on the name selects the volume as usual.
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, cell.center() - QPoint(cell.width() / 4, 0));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == volume; }));
+    EXPECT_EQ(ejected.size(), 1);
+}
+
+struct DirectionCase
+{
+    Qt::LayoutDirection direction;
+    const char* name;
+};
+
+class SidebarRows : public SidebarFixture, public ::testing::WithParamInterface<DirectionCase>
+{
+};
+
+// Every kind of row is drawn: the selection band in the theme colour, tags, the eject button and
+// stars, in both writing directions.
+TEST_P(SidebarRows, drawsSelectionTagsButtonsAndStars)
+{
+    Preferences::shared().setShowRatings(true);
+    for (const char* name : {"Documents", "Music", "Projects", ".config"})
+        temp.mkdir(QString::fromLatin1(name));
+    temp.mkdir(QStringLiteral("Stick"));
+    QApplication::setLayoutDirection(GetParam().direction);
+    showSidebar();
+    DirTree& tree = DirTree::shared();
+    tree.allData.push_back(ejectableVolume(temp.filePath(QStringLiteral("Stick"))));
+    tree.addSectionRoots();
+    view->controller()->refresh(true);
+    const DirItemPtr projects = nodeAt(temp.filePath(QStringLiteral("Projects")));
+    ASSERT_TRUE(projects);
+    projects->colorTags = {QColor(Qt::red), QColor(Qt::blue)};
+    const DirItemPtr ratings = findDirItem(tree.allData, stableUUIDForString(QStringLiteral("ratings:")));
+    ASSERT_TRUE(ratings);
+    outline()->expand(model()->indexOf(ratings));
+    states->setAppendPath(temp.filePath(QStringLiteral("Music")));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() && states->currDir()->path.endsWith("Music"); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+
+    view->resize(280, 700);
+    const QImage shot = view->grab().toImage();
+    keepShot(*view, QStringLiteral("sidebar-") + QString::fromLatin1(GetParam().name));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    // The selected row carries the band: pixels of a colour that is not the background's.
+    const QRect selected = outline()->visualRect(model()->indexOf(states->currDir()));
+    const QPoint inBand
+        = outline()->viewport()->mapTo(view.get(), QPoint(view->width() / 2, selected.center().y()));
+    const QColor background
+        = shot.pixelColor(outline()->viewport()->mapTo(view.get(), QPoint(view->width() / 2, 2)));
+    int tinted = 0;
+    for (int x = 10; x < shot.width() - 10; x += 3) {
+        if (shot.pixelColor(x, inBand.y()) != background)
+            ++tinted;
+    }
+    EXPECT_GT(tinted, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, SidebarRows,
+    ::testing::Values(DirectionCase {Qt::LeftToRight, "ltr"}, DirectionCase {Qt::RightToLeft, "rtl"}),
+    [](const auto& info) { return std::string(info.param.name); });
