@@ -9,3 +9,25 @@ function(arvenzo_glob_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Makes every Qt Widgets header an error for `target`: the models hold no widgets, so views can
+# change without touching them. Bare names (<QWidget>) already fail, as Qt Widgets is not linked; the
+# <QtWidgets/...> form would still resolve through Qt's common include folder, so it meets a stub.
+function(arvenzo_forbid_widgets target)
+  set(stubs ${CMAKE_BINARY_DIR}/no-widgets)
+  if(NOT EXISTS ${stubs}/QtWidgets)
+    get_target_property(dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir ${dirs})
+      if(dir MATCHES "/QtWidgets$")
+        file(GLOB headers RELATIVE ${dir} ${dir}/*)
+        foreach(header ${headers})
+          if(NOT IS_DIRECTORY ${dir}/${header})
+            file(WRITE ${stubs}/QtWidgets/${header}
+              "#error \"${target} code must not use widgets (QtWidgets/${header}); it belongs in the ui library\"\n")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endif()
+  target_include_directories(${target} BEFORE PRIVATE ${stubs})
+endfunction()

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "platform/AppIdentity.h"
+#include "views/ModelAlerts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
+
+    installModelAlerts();
 
     const QString folder = startFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath());
 

@@ -19,16 +19,16 @@ namespace {
 // Registered ids start far above the well-known ones.
 constexpr quint32 firstRegisteredID = 0x10000;
 
-struct Registry
+struct SoundRegistry
 {
     std::mutex lock;
     quint32 nextID = firstRegisteredID;
     QHash<quint32, QString> paths;
 };
 
-Registry& registry()
+SoundRegistry& registry()
 {
-    static Registry instance;
+    static SoundRegistry instance;
     return instance;
 }
 
@@ -77,7 +77,7 @@ quint32 create(const QString& path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return 0;
-    Registry& r = registry();
+    SoundRegistry& r = registry();
     std::lock_guard guard(r.lock);
     const quint32 id = r.nextID++;
     r.paths.insert(id, path);
@@ -86,7 +86,7 @@ quint32 create(const QString& path)
 
 QString pathForID(quint32 id)
 {
-    Registry& r = registry();
+    SoundRegistry& r = registry();
     std::lock_guard guard(r.lock);
     return r.paths.value(id);
 }

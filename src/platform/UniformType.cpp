@@ -69,12 +69,12 @@ struct Draft
 // Every type handed out, the declared ones and those made on demand, kept for the life of the
 // process so that values can point at them. Lookups take a shared lock; only the first lookup of a
 // new extension or MIME type takes the exclusive one.
-class Registry
+class TypeRegistry
 {
 public:
-    static Registry& instance()
+    static TypeRegistry& instance()
     {
-        static Registry registry;
+        static TypeRegistry registry;
         return registry;
     }
 
@@ -236,7 +236,7 @@ public:
     }
 
 private:
-    Registry()
+    TypeRegistry()
     {
         for (const UniformTypeDeclaration& declaration : uniformTypeDeclarations()) {
             auto split
@@ -394,14 +394,14 @@ UniformType::UniformType()
 
 UniformType UniformType::declared(const char* identifier)
 {
-    const Record* record = Registry::instance().declared(identifier);
+    const Record* record = TypeRegistry::instance().declared(identifier);
     Q_ASSERT(record);
     return UniformType(record);
 }
 
 std::optional<UniformType> UniformType::fromIdentifier(const QString& identifier)
 {
-    if (const Record* record = Registry::instance().byIdentifier(identifier))
+    if (const Record* record = TypeRegistry::instance().byIdentifier(identifier))
         return UniformType(record);
     return std::nullopt;
 }
@@ -414,7 +414,7 @@ std::optional<UniformType> UniformType::fromExtension(
         tag.remove(0, 1);
     if (tag.isEmpty())
         return std::nullopt;
-    Registry& registry = Registry::instance();
+    TypeRegistry& registry = TypeRegistry::instance();
     return UniformType(
         registry.conformingOrDynamic(registry.forExtension(tag), tag, conformingTo.m_record, false));
 }
@@ -424,14 +424,14 @@ std::optional<UniformType> UniformType::fromMimeType(const QString& mimeType, co
     const QString name = mimeType.trimmed().toLower();
     if (name.isEmpty())
         return std::nullopt;
-    Registry& registry = Registry::instance();
+    TypeRegistry& registry = TypeRegistry::instance();
     return UniformType(
         registry.conformingOrDynamic(registry.forMimeType(name), name, conformingTo.m_record, true));
 }
 
 UniformType UniformType::forFileName(const QString& fileName)
 {
-    return UniformType(Registry::instance().forFileName(fileName));
+    return UniformType(TypeRegistry::instance().forFileName(fileName));
 }
 
 UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
@@ -468,7 +468,7 @@ UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
             : S_ISSOCK(status.st_mode)                 ? "inode/socket"
             : S_ISCHR(status.st_mode)                  ? "inode/chardevice"
                                                        : "inode/blockdevice";
-        if (const Record* record = Registry::instance().forMimeType(QLatin1String(special)))
+        if (const Record* record = TypeRegistry::instance().forMimeType(QLatin1String(special)))
             return UniformType(record);
         return item();
     }
@@ -478,7 +478,7 @@ UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
     if (nameSaysNothing && sniffing == Sniffing::Content) {
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
         if (!mime.isDefault()) {
-            if (const Record* record = Registry::instance().forMimeType(mime.name()))
+            if (const Record* record = TypeRegistry::instance().forMimeType(mime.name()))
                 return UniformType(record);
         }
     }

@@ -83,16 +83,16 @@ protected:
 
 namespace {
 
-struct Registry
+struct DefaultsRegistry
 {
     std::mutex mutex;
     std::vector<std::weak_ptr<UserDefaults::State>> states;
     QCoreApplication* hookedApplication = nullptr;
 };
 
-Registry& registry()
+DefaultsRegistry& registry()
 {
-    static Registry* shared = new Registry;
+    static DefaultsRegistry* shared = new DefaultsRegistry;
     return *shared;
 }
 
@@ -100,7 +100,7 @@ void flushAll()
 {
     std::vector<std::shared_ptr<UserDefaults::State>> live;
     {
-        Registry& shared = registry();
+        DefaultsRegistry& shared = registry();
         std::lock_guard lock(shared.mutex);
         for (const auto& weak : shared.states)
             if (auto state = weak.lock())
@@ -117,7 +117,7 @@ void enrol(const std::shared_ptr<UserDefaults::State>& state)
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(flushAll); });
 
-    Registry& shared = registry();
+    DefaultsRegistry& shared = registry();
     std::lock_guard lock(shared.mutex);
     std::erase_if(shared.states, [](const auto& weak) { return weak.expired(); });
     shared.states.push_back(state);

@@ -50,13 +50,13 @@ void addAccessControlList(const QString& path)
         << std::strerror(errno);
 }
 
-struct FileDescriptor
+struct OpenedFile
 {
     int fd;
-    explicit FileDescriptor(const QString& path, int flags)
+    explicit OpenedFile(const QString& path, int flags)
         : fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC))
     { }
-    ~FileDescriptor() { ::close(fd); }
+    ~OpenedFile() { ::close(fd); }
 };
 
 } // namespace
@@ -122,7 +122,7 @@ TEST(ExtendedAttributes, workOnOpenDescriptors)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("a.txt"));
-    FileDescriptor open(file, O_RDONLY);
+    OpenedFile open(file, O_RDONLY);
     ASSERT_GE(open.fd, 0);
 
     ExtendedAttributes::set(open.fd, tagsName, "value");
@@ -195,7 +195,7 @@ TEST(ExtendedAttributes, failuresAreClearErrors)
             procFile},
         {"set unsupported by fd",
             [&] {
-                FileDescriptor open(procFile, O_RDONLY);
+                OpenedFile open(procFile, O_RDONLY);
                 ExtendedAttributes::set(open.fd, "x", "1");
             },
             posix, ENOTSUP, ENOTSUP, QStringLiteral("/proc/%1/status").arg(::getpid())},

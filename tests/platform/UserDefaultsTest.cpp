@@ -26,7 +26,7 @@
 
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray readDefaultsFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -34,11 +34,11 @@ QByteArray readFile(const QString& path)
 
 QVariantMap storedDictionary(const QString& path)
 {
-    const std::optional<QVariant> root = PropertyList::parse(readFile(path));
+    const std::optional<QVariant> root = PropertyList::parse(readDefaultsFile(path));
     return root ? root->toMap() : QVariantMap();
 }
 
-QString key(const char* text)
+QString defaultsKey(const char* text)
 {
     return QString::fromLatin1(text);
 }
@@ -60,8 +60,8 @@ TEST(UserDefaults, valuesKeepTheirTypeInMemoryAndOnDisk)
         QVariant expected; // as stored
         std::function<QVariant(const UserDefaults&, const QString&)> typed;
     };
-    const QVariantMap nested {{key("list"), QVariantList {qint64(1), QStringLiteral("two"), 3.5}},
-        {key("flag"), false}, {key("bytes"), QByteArray("\x00\x01", 2)}};
+    const QVariantMap nested {{defaultsKey("list"), QVariantList {qint64(1), QStringLiteral("two"), 3.5}},
+        {defaultsKey("flag"), false}, {defaultsKey("bytes"), QByteArray("\x00\x01", 2)}};
     const std::vector<Row> rows = {
         {"bool", true, true, [](auto& d, auto& k) { return QVariant(d.boolValue(k)); }},
         {"int", 42, qint64(42), [](auto& d, auto& k) { return QVariant(d.integer(k)); }},
@@ -92,19 +92,19 @@ TEST(UserDefaults, valuesKeepTheirTypeInMemoryAndOnDisk)
         UserDefaults defaults(path);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            ASSERT_TRUE(defaults.set(key(row.name), row.value));
-            EXPECT_EQ(defaults.object(key(row.name)), row.expected);
-            EXPECT_EQ(defaults.object(key(row.name)).typeId(), row.expected.typeId());
-            EXPECT_EQ(row.typed(defaults, key(row.name)), row.expected);
+            ASSERT_TRUE(defaults.set(defaultsKey(row.name), row.value));
+            EXPECT_EQ(defaults.object(defaultsKey(row.name)), row.expected);
+            EXPECT_EQ(defaults.object(defaultsKey(row.name)).typeId(), row.expected.typeId());
+            EXPECT_EQ(row.typed(defaults, defaultsKey(row.name)), row.expected);
         }
         EXPECT_TRUE(defaults.synchronize());
     }
     UserDefaults reread(path);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(reread.object(key(row.name)), row.expected);
-        EXPECT_EQ(reread.object(key(row.name)).typeId(), row.expected.typeId());
-        EXPECT_EQ(row.typed(reread, key(row.name)), row.expected);
+        EXPECT_EQ(reread.object(defaultsKey(row.name)), row.expected);
+        EXPECT_EQ(reread.object(defaultsKey(row.name)).typeId(), row.expected.typeId());
+        EXPECT_EQ(row.typed(reread, defaultsKey(row.name)), row.expected);
     }
     EXPECT_EQ(reread.keys().size(), qsizetype(rows.size()));
 }
@@ -114,34 +114,34 @@ TEST(UserDefaults, aValueOfAnotherTypeReadsAsTheDefault)
 {
     TempDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    defaults.set(key("yes"), QStringLiteral("yes"));
-    defaults.set(key("one"), 1);
-    defaults.set(key("half"), 0.5);
-    defaults.set(key("bytes"), QByteArray("x"));
-    defaults.set(key("map"), QVariantMap {{key("a"), 1}});
-    defaults.set(key("flag"), true);
+    defaults.set(defaultsKey("yes"), QStringLiteral("yes"));
+    defaults.set(defaultsKey("one"), 1);
+    defaults.set(defaultsKey("half"), 0.5);
+    defaults.set(defaultsKey("bytes"), QByteArray("x"));
+    defaults.set(defaultsKey("map"), QVariantMap {{defaultsKey("a"), 1}});
+    defaults.set(defaultsKey("flag"), true);
 
-    EXPECT_FALSE(defaults.boolValue(key("yes")));
-    EXPECT_TRUE(defaults.boolValue(key("yes"), true));
-    EXPECT_FALSE(defaults.boolValue(key("one")));
-    EXPECT_EQ(defaults.integer(key("half"), 7), 7);
-    EXPECT_EQ(defaults.integer(key("flag"), 7), 7);
-    EXPECT_EQ(defaults.string(key("bytes"), QStringLiteral("fallback")), QStringLiteral("fallback"));
-    EXPECT_TRUE(defaults.data(key("yes")).isEmpty());
-    EXPECT_TRUE(defaults.array(key("map")).isEmpty());
-    EXPECT_TRUE(defaults.dictionary(key("one")).isEmpty());
-    EXPECT_FALSE(defaults.date(key("yes")).isValid());
-    EXPECT_DOUBLE_EQ(defaults.real(key("flag"), 2.5), 2.5);
+    EXPECT_FALSE(defaults.boolValue(defaultsKey("yes")));
+    EXPECT_TRUE(defaults.boolValue(defaultsKey("yes"), true));
+    EXPECT_FALSE(defaults.boolValue(defaultsKey("one")));
+    EXPECT_EQ(defaults.integer(defaultsKey("half"), 7), 7);
+    EXPECT_EQ(defaults.integer(defaultsKey("flag"), 7), 7);
+    EXPECT_EQ(defaults.string(defaultsKey("bytes"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_TRUE(defaults.data(defaultsKey("yes")).isEmpty());
+    EXPECT_TRUE(defaults.array(defaultsKey("map")).isEmpty());
+    EXPECT_TRUE(defaults.dictionary(defaultsKey("one")).isEmpty());
+    EXPECT_FALSE(defaults.date(defaultsKey("yes")).isValid());
+    EXPECT_DOUBLE_EQ(defaults.real(defaultsKey("flag"), 2.5), 2.5);
     // Integers are numbers too.
-    EXPECT_DOUBLE_EQ(defaults.real(key("one")), 1.0);
+    EXPECT_DOUBLE_EQ(defaults.real(defaultsKey("one")), 1.0);
 
     defaults.registerDefaults(
-        {{key("yes"), true}, {key("half"), 9}, {key("flag"), QStringLiteral("registered")}});
-    EXPECT_TRUE(defaults.boolValue(key("yes")));
-    EXPECT_EQ(defaults.integer(key("half")), 9);
-    EXPECT_EQ(defaults.string(key("flag")), QStringLiteral("registered"));
+        {{defaultsKey("yes"), true}, {defaultsKey("half"), 9}, {defaultsKey("flag"), QStringLiteral("registered")}});
+    EXPECT_TRUE(defaults.boolValue(defaultsKey("yes")));
+    EXPECT_EQ(defaults.integer(defaultsKey("half")), 9);
+    EXPECT_EQ(defaults.string(defaultsKey("flag")), QStringLiteral("registered"));
     // The stored value of the asked type still wins over the registered one.
-    EXPECT_TRUE(defaults.boolValue(key("flag")));
+    EXPECT_TRUE(defaults.boolValue(defaultsKey("flag")));
 }
 
 TEST(UserDefaults, registeredDefaultsAnswerButAreNeverStored)
@@ -149,22 +149,22 @@ TEST(UserDefaults, registeredDefaultsAnswerButAreNeverStored)
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
     UserDefaults defaults(path);
-    defaults.registerDefaults({{key("showHome"), true}, {key("themeColorIndex"), 17}, {key("bad"), NAN}});
+    defaults.registerDefaults({{defaultsKey("showHome"), true}, {defaultsKey("themeColorIndex"), 17}, {defaultsKey("bad"), NAN}});
 
-    EXPECT_TRUE(defaults.boolValue(key("showHome")));
-    EXPECT_EQ(defaults.integer(key("themeColorIndex")), 17);
-    EXPECT_EQ(defaults.object(key("themeColorIndex")), QVariant(qint64(17)));
-    EXPECT_FALSE(defaults.object(key("bad")).isValid());
-    EXPECT_FALSE(defaults.contains(key("showHome")));
+    EXPECT_TRUE(defaults.boolValue(defaultsKey("showHome")));
+    EXPECT_EQ(defaults.integer(defaultsKey("themeColorIndex")), 17);
+    EXPECT_EQ(defaults.object(defaultsKey("themeColorIndex")), QVariant(qint64(17)));
+    EXPECT_FALSE(defaults.object(defaultsKey("bad")).isValid());
+    EXPECT_FALSE(defaults.contains(defaultsKey("showHome")));
     EXPECT_TRUE(defaults.keys().isEmpty());
     EXPECT_EQ(defaults.dictionaryRepresentation(),
-        (QVariantMap {{key("showHome"), true}, {key("themeColorIndex"), qint64(17)}}));
+        (QVariantMap {{defaultsKey("showHome"), true}, {defaultsKey("themeColorIndex"), qint64(17)}}));
 
-    ASSERT_TRUE(defaults.set(key("themeColorIndex"), 3));
-    EXPECT_EQ(defaults.integer(key("themeColorIndex")), 3);
-    EXPECT_EQ(defaults.dictionaryRepresentation().value(key("themeColorIndex")), QVariant(qint64(3)));
+    ASSERT_TRUE(defaults.set(defaultsKey("themeColorIndex"), 3));
+    EXPECT_EQ(defaults.integer(defaultsKey("themeColorIndex")), 3);
+    EXPECT_EQ(defaults.dictionaryRepresentation().value(defaultsKey("themeColorIndex")), QVariant(qint64(3)));
     ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("themeColorIndex"), qint64(3)}}));
+    EXPECT_EQ(storedDictionary(path), (QVariantMap {{defaultsKey("themeColorIndex"), qint64(3)}}));
 }
 
 TEST(UserDefaults, jsonValuesAreStoredAsDataHoldingTheirText)
@@ -176,34 +176,34 @@ TEST(UserDefaults, jsonValuesAreStoredAsDataHoldingTheirText)
         QJsonObject {}};
     {
         UserDefaults defaults(path);
-        ASSERT_TRUE(defaults.setJson(key("history"), history));
-        ASSERT_TRUE(defaults.setJson(key("favoritesOrder"), QJsonValue(QJsonValue::Null)));
-        ASSERT_TRUE(defaults.setJson(key("metadataSortKey1"), QStringLiteral("kMDItemFSName")));
-        EXPECT_FALSE(defaults.setJson(key("undefined"), QJsonValue(QJsonValue::Undefined)));
-        EXPECT_EQ(defaults.data(key("favoritesOrder")), QByteArray("null"));
-        EXPECT_EQ(defaults.data(key("metadataSortKey1")), QByteArray("\"kMDItemFSName\""));
+        ASSERT_TRUE(defaults.setJson(defaultsKey("history"), history));
+        ASSERT_TRUE(defaults.setJson(defaultsKey("favoritesOrder"), QJsonValue(QJsonValue::Null)));
+        ASSERT_TRUE(defaults.setJson(defaultsKey("metadataSortKey1"), QStringLiteral("kMDItemFSName")));
+        EXPECT_FALSE(defaults.setJson(defaultsKey("undefined"), QJsonValue(QJsonValue::Undefined)));
+        EXPECT_EQ(defaults.data(defaultsKey("favoritesOrder")), QByteArray("null"));
+        EXPECT_EQ(defaults.data(defaultsKey("metadataSortKey1")), QByteArray("\"kMDItemFSName\""));
         ASSERT_TRUE(defaults.synchronize());
     }
     UserDefaults reread(path);
-    EXPECT_EQ(reread.json(key("history")), history);
-    EXPECT_EQ(reread.object(key("history")).typeId(), QMetaType::QByteArray);
-    EXPECT_TRUE(reread.json(key("favoritesOrder")).isNull());
-    EXPECT_EQ(reread.json(key("metadataSortKey1")), QJsonValue(QStringLiteral("kMDItemFSName")));
-    EXPECT_FALSE(reread.contains(key("undefined")));
+    EXPECT_EQ(reread.json(defaultsKey("history")), history);
+    EXPECT_EQ(reread.object(defaultsKey("history")).typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(reread.json(defaultsKey("favoritesOrder")).isNull());
+    EXPECT_EQ(reread.json(defaultsKey("metadataSortKey1")), QJsonValue(QStringLiteral("kMDItemFSName")));
+    EXPECT_FALSE(reread.contains(defaultsKey("undefined")));
 
     // Text values holding JSON read too; text that is not one JSON value reads as undefined, with why.
-    reread.set(key("asText"), QStringLiteral("{\"a\": [1, 2]}"));
-    EXPECT_EQ(reread.json(key("asText")), QJsonValue(QJsonObject {{QStringLiteral("a"), QJsonArray {1, 2}}}));
+    reread.set(defaultsKey("asText"), QStringLiteral("{\"a\": [1, 2]}"));
+    EXPECT_EQ(reread.json(defaultsKey("asText")), QJsonValue(QJsonObject {{QStringLiteral("a"), QJsonArray {1, 2}}}));
     for (const QByteArray& garbage :
         {QByteArray("{\"a\":"), QByteArray("1, 2"), QByteArray("1],[2"), QByteArray()}) {
         SCOPED_TRACE(garbage.constData());
-        reread.set(key("garbage"), garbage);
+        reread.set(defaultsKey("garbage"), garbage);
         QString error;
-        EXPECT_TRUE(reread.json(key("garbage"), &error).isUndefined());
+        EXPECT_TRUE(reread.json(defaultsKey("garbage"), &error).isUndefined());
         EXPECT_FALSE(error.isEmpty());
     }
     QString error = QStringLiteral("stale");
-    EXPECT_TRUE(reread.json(key("missing"), &error).isUndefined());
+    EXPECT_TRUE(reread.json(defaultsKey("missing"), &error).isUndefined());
     EXPECT_TRUE(error.isEmpty());
 }
 
@@ -211,7 +211,7 @@ TEST(UserDefaults, valuesThatCannotBeStoredAreRefusedAndChangeNothing)
 {
     TempDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    ASSERT_TRUE(defaults.set(key("width"), 1000.0));
+    ASSERT_TRUE(defaults.set(defaultsKey("width"), 1000.0));
     int notices = 0;
     QObject::connect(&defaults, &UserDefaults::changed, [&] { ++notices; });
 
@@ -220,7 +220,7 @@ TEST(UserDefaults, valuesThatCannotBeStoredAreRefusedAndChangeNothing)
         {"infinity", std::numeric_limits<double>::infinity()},
         {"float infinity", std::numeric_limits<float>::infinity()},
         {"nested infinity",
-            QVariantList {1.0, QVariantMap {{key("x"), -std::numeric_limits<double>::infinity()}}}},
+            QVariantList {1.0, QVariantMap {{defaultsKey("x"), -std::numeric_limits<double>::infinity()}}}},
         {"invalid", QVariant()},
         {"url", QUrl(QStringLiteral("file:///tmp"))},
         {"text with NUL", QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"))},
@@ -230,11 +230,11 @@ TEST(UserDefaults, valuesThatCannotBeStoredAreRefusedAndChangeNothing)
     };
     for (const auto& [name, value] : refused) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(defaults.set(key("width"), value));
-        EXPECT_EQ(defaults.object(key("width")), QVariant(1000.0));
+        EXPECT_FALSE(defaults.set(defaultsKey("width"), value));
+        EXPECT_EQ(defaults.object(defaultsKey("width")), QVariant(1000.0));
     }
     EXPECT_FALSE(defaults.set(QString(), 1));
-    EXPECT_EQ(defaults.keys(), QStringList {key("width")});
+    EXPECT_EQ(defaults.keys(), QStringList {defaultsKey("width")});
     EXPECT_EQ(notices, 0);
 }
 
@@ -244,22 +244,22 @@ TEST(UserDefaults, removalForgetsTheStoredValueAndPersists)
     const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
     {
         UserDefaults defaults(path);
-        defaults.set(key("sorting"), QStringLiteral("Name"));
-        defaults.set(key("keep"), 1);
+        defaults.set(defaultsKey("sorting"), QStringLiteral("Name"));
+        defaults.set(defaultsKey("keep"), 1);
         ASSERT_TRUE(defaults.synchronize());
     }
     {
         UserDefaults defaults(path);
-        defaults.registerDefaults({{key("sorting"), QStringLiteral("Kind")}});
+        defaults.registerDefaults({{defaultsKey("sorting"), QStringLiteral("Kind")}});
         QStringList changes;
         QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& k) { changes << k; });
-        defaults.remove(key("sorting"));
-        defaults.remove(key("neverStored"));
-        EXPECT_FALSE(defaults.contains(key("sorting")));
-        EXPECT_EQ(defaults.string(key("sorting")), QStringLiteral("Kind"));
-        EXPECT_EQ(changes, QStringList {key("sorting")});
+        defaults.remove(defaultsKey("sorting"));
+        defaults.remove(defaultsKey("neverStored"));
+        EXPECT_FALSE(defaults.contains(defaultsKey("sorting")));
+        EXPECT_EQ(defaults.string(defaultsKey("sorting")), QStringLiteral("Kind"));
+        EXPECT_EQ(changes, QStringList {defaultsKey("sorting")});
     }
-    EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("keep"), qint64(1)}}));
+    EXPECT_EQ(storedDictionary(path), (QVariantMap {{defaultsKey("keep"), qint64(1)}}));
 }
 
 TEST(UserDefaults, changedIsEmittedAfterEachWriteOnTheObjectsThread)
@@ -273,16 +273,16 @@ TEST(UserDefaults, changedIsEmittedAfterEachWriteOnTheObjectsThread)
         seen << k + QLatin1Char('=') + defaults.object(k).toString();
         onOwnThread.push_back(QThread::currentThread() == defaults.thread());
     });
-    defaults.set(key("a"), 1);
-    defaults.set(key("a"), 2);
-    defaults.setJson(key("b"), QJsonArray {});
-    EXPECT_EQ(seen, (QStringList {key("a=1"), key("a=2"), key("b=[]")}));
+    defaults.set(defaultsKey("a"), 1);
+    defaults.set(defaultsKey("a"), 2);
+    defaults.setJson(defaultsKey("b"), QJsonArray {});
+    EXPECT_EQ(seen, (QStringList {defaultsKey("a=1"), defaultsKey("a=2"), defaultsKey("b=[]")}));
 
-    std::thread writer([&] { defaults.set(key("fromWorker"), QStringLiteral("w")); });
+    std::thread writer([&] { defaults.set(defaultsKey("fromWorker"), QStringLiteral("w")); });
     writer.join();
-    EXPECT_TRUE(defaults.contains(key("fromWorker"))); // in memory at once
+    EXPECT_TRUE(defaults.contains(defaultsKey("fromWorker"))); // in memory at once
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
-    EXPECT_EQ(seen.last(), key("fromWorker=w"));
+    EXPECT_EQ(seen.last(), defaultsKey("fromWorker=w"));
     EXPECT_EQ(onOwnThread, std::vector<bool>(4, true));
 }
 
@@ -292,12 +292,12 @@ TEST(UserDefaults, writesReachTheFileWithoutSynchronize)
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
     auto defaults = std::make_unique<UserDefaults>(path);
-    defaults->set(key("background"), true);
-    ASSERT_TRUE(waitUntil([&] { return storedDictionary(path).contains(key("background")); }));
+    defaults->set(defaultsKey("background"), true);
+    ASSERT_TRUE(waitUntil([&] { return storedDictionary(path).contains(defaultsKey("background")); }));
 
-    defaults->set(key("atDestruction"), 5);
+    defaults->set(defaultsKey("atDestruction"), 5);
     defaults.reset();
-    EXPECT_EQ(storedDictionary(path).value(key("atDestruction")), QVariant(qint64(5)));
+    EXPECT_EQ(storedDictionary(path).value(defaultsKey("atDestruction")), QVariant(qint64(5)));
 }
 
 // Two stores over one file put in only their own changes, so neither loses the other's keys.
@@ -307,20 +307,20 @@ TEST(UserDefaults, writesMergeWithWhatAnotherWriterStored)
     const QString path = dir.filePath(QStringLiteral("Defaults.plist"));
     {
         UserDefaults seed(path);
-        seed.set(key("old"), 1);
-        seed.set(key("shared"), 1);
+        seed.set(defaultsKey("old"), 1);
+        seed.set(defaultsKey("shared"), 1);
     }
     UserDefaults first(path);
     UserDefaults second(path);
-    first.set(key("fromFirst"), 1);
-    first.remove(key("old"));
-    second.set(key("fromSecond"), 2);
-    second.set(key("shared"), 2);
+    first.set(defaultsKey("fromFirst"), 1);
+    first.remove(defaultsKey("old"));
+    second.set(defaultsKey("fromSecond"), 2);
+    second.set(defaultsKey("shared"), 2);
     ASSERT_TRUE(first.synchronize());
     ASSERT_TRUE(second.synchronize());
     EXPECT_EQ(storedDictionary(path),
         (QVariantMap {
-            {key("fromFirst"), qint64(1)}, {key("fromSecond"), qint64(2)}, {key("shared"), qint64(2)}}));
+            {defaultsKey("fromFirst"), qint64(1)}, {defaultsKey("fromSecond"), qint64(2)}, {defaultsKey("shared"), qint64(2)}}));
 }
 
 TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
@@ -328,7 +328,7 @@ TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
     static const char garbage[] = "\x00\x13garbage\xff\xfe not a property list";
     const std::vector<std::pair<const char*, QByteArray>> corrupt = {
         {"garbage bytes", QByteArray(garbage, sizeof garbage - 1)},
-        {"truncated binary", PropertyList::serialize(QVariantMap {{key("a"), 1}})->left(20)},
+        {"truncated binary", PropertyList::serialize(QVariantMap {{defaultsKey("a"), 1}})->left(20)},
         {"array root", *PropertyList::serialize(QVariantList {1, 2}, PropertyList::Format::Xml)},
         {"empty file", QByteArray()},
     };
@@ -341,24 +341,24 @@ TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
             UserDefaults defaults(path);
             const std::string output = testing::internal::GetCapturedStdout();
             EXPECT_NE(output.find("UserDefaults.load: "), std::string::npos) << output;
-            defaults.registerDefaults({{key("showHome"), true}});
+            defaults.registerDefaults({{defaultsKey("showHome"), true}});
             EXPECT_TRUE(defaults.keys().isEmpty());
-            EXPECT_TRUE(defaults.boolValue(key("showHome")));
-            defaults.remove(key("anything"));
+            EXPECT_TRUE(defaults.boolValue(defaultsKey("showHome")));
+            defaults.remove(defaultsKey("anything"));
             EXPECT_TRUE(defaults.synchronize());
         }
-        EXPECT_EQ(readFile(path), bytes) << "replaced before any value was set";
+        EXPECT_EQ(readDefaultsFile(path), bytes) << "replaced before any value was set";
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".corrupt")));
 
         testing::internal::CaptureStdout();
         {
             UserDefaults defaults(path);
-            ASSERT_TRUE(defaults.set(key("showHome"), false));
+            ASSERT_TRUE(defaults.set(defaultsKey("showHome"), false));
             EXPECT_TRUE(defaults.synchronize());
         }
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(storedDictionary(path), (QVariantMap {{key("showHome"), false}}));
-        EXPECT_EQ(readFile(path + QStringLiteral(".corrupt")), bytes);
+        EXPECT_EQ(storedDictionary(path), (QVariantMap {{defaultsKey("showHome"), false}}));
+        EXPECT_EQ(readDefaultsFile(path + QStringLiteral(".corrupt")), bytes);
     }
 }
 
@@ -372,12 +372,12 @@ TEST(UserDefaults, aNonFiniteRealInTheFileReadsAsAbsentAndWritesGoOn)
         "<key>windowWidth</key><real>nan</real><key>themeColorIndex</key>"
         "<integer>3</integer></dict></plist>");
     UserDefaults defaults(path);
-    EXPECT_EQ(defaults.keys(), QStringList {key("themeColorIndex")});
-    EXPECT_DOUBLE_EQ(defaults.real(key("windowWidth"), 1000.0), 1000.0);
-    ASSERT_TRUE(defaults.set(key("windowHeight"), 550.0));
+    EXPECT_EQ(defaults.keys(), QStringList {defaultsKey("themeColorIndex")});
+    EXPECT_DOUBLE_EQ(defaults.real(defaultsKey("windowWidth"), 1000.0), 1000.0);
+    ASSERT_TRUE(defaults.set(defaultsKey("windowHeight"), 550.0));
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(storedDictionary(path),
-        (QVariantMap {{key("themeColorIndex"), qint64(3)}, {key("windowHeight"), 550.0}}));
+        (QVariantMap {{defaultsKey("themeColorIndex"), qint64(3)}, {defaultsKey("windowHeight"), 550.0}}));
 }
 
 // Something in the file's place that cannot be read as a file: defaults, no crash, and it is left alone.
@@ -392,14 +392,14 @@ TEST(UserDefaults, anUnreadableSettingsPathGivesDefaultsAndIsLeftAlone)
         testing::internal::GetCapturedStdout().find("UserDefaults.load: cannot read"), std::string::npos);
     EXPECT_TRUE(defaults->keys().isEmpty());
 
-    EXPECT_TRUE(defaults->set(key("a"), 1)); // kept in memory
-    EXPECT_EQ(defaults->integer(key("a")), 1);
+    EXPECT_TRUE(defaults->set(defaultsKey("a"), 1)); // kept in memory
+    EXPECT_EQ(defaults->integer(defaultsKey("a")), 1);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(defaults->synchronize());
     defaults.reset(); // tries once more
     EXPECT_NE(testing::internal::GetCapturedStdout().find("UserDefaults.write: "), std::string::npos);
     EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), QByteArray("x"));
+    EXPECT_EQ(readDefaultsFile(path + QStringLiteral("/inside")), QByteArray("x"));
 }
 
 TEST(UserDefaults, suitesAreSeparateFilesInTheConfigurationFolder)
@@ -411,12 +411,12 @@ TEST(UserDefaults, suitesAreSeparateFilesInTheConfigurationFolder)
     EXPECT_EQ(first.filePath(), AppIdentity::configDirectory() + QStringLiteral("/suites/scene-1A2B.plist"));
     EXPECT_NE(first.filePath(), UserDefaults::standard().filePath());
 
-    first.set(key("tabTitle"), QStringLiteral("Work"));
-    EXPECT_FALSE(second.contains(key("tabTitle")));
-    EXPECT_FALSE(UserDefaults::standard().contains(key("tabTitle")));
+    first.set(defaultsKey("tabTitle"), QStringLiteral("Work"));
+    EXPECT_FALSE(second.contains(defaultsKey("tabTitle")));
+    EXPECT_FALSE(UserDefaults::standard().contains(defaultsKey("tabTitle")));
     ASSERT_TRUE(first.synchronize());
-    EXPECT_EQ(storedDictionary(first.filePath()).value(key("tabTitle")), QVariant(QStringLiteral("Work")));
-    first.remove(key("tabTitle"));
+    EXPECT_EQ(storedDictionary(first.filePath()).value(defaultsKey("tabTitle")), QVariant(QStringLiteral("Work")));
+    first.remove(defaultsKey("tabTitle"));
     first.synchronize();
 
     for (const QString& name :

@@ -27,7 +27,7 @@ namespace {
 constexpr qint64 lastOrder = std::numeric_limits<qint64>::max();
 constexpr qint64 firstOrder = std::numeric_limits<qint64>::min();
 
-QString tr(const char* text)
+QString groupTr(const char* text)
 {
     return QCoreApplication::translate("FileGroup", text);
 }
@@ -35,7 +35,7 @@ QString tr(const char* text)
 FileGroupKey foldersKey(qint64 order)
 {
     //: Group header: folders
-    return {order, tr("Folders"), false};
+    return {order, groupTr("Folders"), false};
 }
 
 bool isFolder(const FileItem& item)
@@ -132,7 +132,7 @@ public:
         const qint64 msecs = date->toMSecsSinceEpoch();
         if (msecs > m_nowMsecs)
             //: Group header: items dated ahead of now
-            return {0, tr("Future"), false};
+            return {0, groupTr("Future"), false};
         const QDate day = localDay(*date, msecs);
         const auto found = m_byDay.constFind(day.toJulianDay());
         if (found != m_byDay.constEnd())
@@ -180,16 +180,16 @@ private:
         const qint64 distance = day.daysTo(m_today);
         if (distance <= 0)
             //: Group header: items dated today
-            return {1, tr("Today"), false};
+            return {1, groupTr("Today"), false};
         if (distance == 1)
             //: Group header: items dated yesterday
-            return {2, tr("Yesterday"), false};
+            return {2, groupTr("Yesterday"), false};
         if (distance <= 7)
             //: Group header: items dated 2 to 7 days ago
-            return {3, tr("Previous 7 Days"), false};
+            return {3, groupTr("Previous 7 Days"), false};
         if (distance <= 30)
             //: Group header: items dated 8 to 30 days ago
-            return {4, tr("Previous 30 Days"), false};
+            return {4, groupTr("Previous 30 Days"), false};
         const QCalendar::YearMonthDay parts = m_calendar.partsFromDate(day);
         if (!parts.isValid() || !m_nowParts.isValid())
             return unknownDateKey();
@@ -237,18 +237,18 @@ std::optional<FileGroupKey> contentTypeKey(const UniformType& type)
 {
     if (type.conforms(UniformType::image()))
         //: Group header: image files
-        return FileGroupKey {2, tr("Images"), false};
+        return FileGroupKey {2, groupTr("Images"), false};
     if (type.conforms(UniformType::movie()) || type.conforms(UniformType::video()))
         //: Group header: video files
-        return FileGroupKey {3, tr("Movies"), false};
+        return FileGroupKey {3, groupTr("Movies"), false};
     if (type.conforms(UniformType::audio()))
         //: Group header: audio files
-        return FileGroupKey {4, tr("Music"), false};
+        return FileGroupKey {4, groupTr("Music"), false};
     if (conformsToAny(type, archiveTypes()))
-        return FileGroupKey {6, tr("Archives"), false};
+        return FileGroupKey {6, groupTr("Archives"), false};
     if (conformsToAny(type, documentTypes()))
         //: Group header: text, PDF, spreadsheet and similar files
-        return FileGroupKey {5, tr("Documents"), false};
+        return FileGroupKey {5, groupTr("Documents"), false};
     return std::nullopt;
 }
 
@@ -285,11 +285,11 @@ public:
     {
         if (item.isApp)
             //: Group header: application bundles
-            return {1, tr("Applications"), false};
+            return {1, groupTr("Applications"), false};
         if (isFolder(item))
             return foldersKey(0);
         if (item.isArchive)
-            return {6, tr("Archives"), false};
+            return {6, groupTr("Archives"), false};
         if (item.contentType) {
             const QString identifier = item.contentType->identifier();
             auto found = m_byType.constFind(identifier);
@@ -318,7 +318,7 @@ FileGroupKey sizeKey(qint64 size)
         return {lastOrder, localizedString("Unknown Size", QStringLiteral("Unknown")), true};
     if (size == 0)
         //: Group header: empty files
-        return {0, tr("Zero bytes"), false};
+        return {0, groupTr("Zero bytes"), false};
     struct Band
     {
         qint64 below;
@@ -344,7 +344,7 @@ FileGroupKey pixelSizeKey(const FileItem& item)
         : 0;
     if (count < 1)
         //: Group header: items that have no pixel dimensions
-        return {lastOrder, tr("Not an Image"), true};
+        return {lastOrder, groupTr("Not an Image"), true};
     struct Band
     {
         qint64 below;
@@ -367,7 +367,7 @@ FileGroupKey tagKey(const QStringList& tags)
 {
     if (tags.isEmpty())
         //: Group header: items carrying no tags
-        return {lastOrder, tr("No Tags"), true};
+        return {lastOrder, groupTr("No Tags"), true};
     const QString name = TagVocabulary::tagName(tags.first());
     const std::optional<int> number = TagVocabulary::colorNumberOfTagName(name);
     const QStringList& labelNames = TagVocabulary::labelNames();

@@ -127,7 +127,7 @@ void FileItem::setHasGps(bool value)
 
 namespace {
 
-QString tr(const char* text)
+QString itemTr(const char* text)
 {
     return QCoreApplication::translate("FileItem", text);
 }
@@ -175,20 +175,20 @@ QString FileItem::statusText() const
         return formatDuration(*duration);
     if (isDirectory && itemCount) {
         if (*itemCount == 0)
-            return tr("Empty");
+            return itemTr("Empty");
         if (*itemCount > 0)
-            return tr("%1 items").arg(*itemCount);
+            return itemTr("%1 items").arg(*itemCount);
         if (*itemCount == -1)
-            return tr("No access");
+            return itemTr("No access");
     }
     if (isToday(creationDate))
-        return tr("Created today");
+        return itemTr("Created today");
     if (isToday(contentModificationDate))
-        return tr("Modified today");
+        return itemTr("Modified today");
     if (cloudState == CloudState::Stale)
-        return tr("Not synchronized");
+        return itemTr("Not synchronized");
     if (cloudState == CloudState::NotDownloaded)
-        return tr("Not downloaded");
+        return itemTr("Not downloaded");
     if (m_fileSize != -1)
         return formatByteCount(m_fileSize, false, false);
     return {};

@@ -223,7 +223,9 @@ public:
     void open();
     // The action of the cloud badge `sender` (a CloudButton or a CloudAttachmentCell): starts the
     // download of a pending item and redraws the sender's badge.
-    void download(QObject* sender);
+    // Returns the badge that replaces `currentBadge` at its size with `gap` points of margin; a null
+    // image when nothing started (no window, not pending) or there was no badge to match.
+    QImage download(States* states, const QImage& currentBadge, double gap);
 
     // --- details -----------------------------------------------------------------------------------
     // Starts the count of a folder's entries, the editable-image test and the metadata reads in the

@@ -1,6 +1,8 @@
 // Building the record of a local file or folder.
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
+
+#include "model/prefs/Diagnostics.h"
 #include "model/files/FileResourceValues.h"
 #include "model/files/PreviewDocuments.h"
 
@@ -13,12 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-void logLine(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 bool isForbiddenInName(char32_t c)
 {
@@ -104,7 +100,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         try {
             readValues = readFileResourceValues(path);
         } catch (const SystemError& error) {
-            logLine(QStringLiteral("FileItem init: ") + error.description());
+            writeDiagnostic(QStringLiteral("FileItem init: ") + error.description());
             return item;
         }
         values = &readValues;
@@ -209,7 +205,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         try {
             statAttributes(parentPath.isEmpty() ? QStringLiteral("/") : parentPath, true);
         } catch (const SystemError& error) {
-            logLine(QStringLiteral("FileItem init: ") + error.description());
+            writeDiagnostic(QStringLiteral("FileItem init: ") + error.description());
             return item;
         }
         item->containingFolderName

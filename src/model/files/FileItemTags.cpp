@@ -1,5 +1,7 @@
 // Reading and writing an item's tags, star rating and comment.
 #include "model/files/FileItem.h"
+
+#include "model/prefs/Diagnostics.h"
 #include "model/files/TagVocabulary.h"
 
 #include "platform/ExtendedAttributes.h"
@@ -11,12 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-void logLine(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 // The attribute's bytes; none when it is missing or cannot be read.
 std::optional<QByteArray> readAttribute(const QString& path, const QString& name)
@@ -188,7 +184,7 @@ bool FileItem::setColorTagNumbers(const QList<int>& numbers)
     try {
         ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
     } catch (const SystemError& error) {
-        logLine(QStringLiteral("Error when setting the label number: ") + error.description());
+        writeDiagnostic(QStringLiteral("Error when setting the label number: ") + error.description());
         return false;
     }
     setTagValues(TagVocabulary::decodeTagList(list));
@@ -226,7 +222,7 @@ bool FileItem::setTextTags(const QStringList& tags)
     try {
         ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
     } catch (const SystemError& error) {
-        logLine(QStringLiteral("Error when setting text tags: ") + error.description());
+        writeDiagnostic(QStringLiteral("Error when setting text tags: ") + error.description());
         return false;
     }
     setTagValues(TagVocabulary::decodeTagList(list));
@@ -246,7 +242,7 @@ bool FileItem::setStarRating(int rating)
             ExtendedAttributes::set(target, starRatingAttributeName, encoded(qint64(rating), target));
         }
     } catch (const SystemError& error) {
-        logLine(QStringLiteral("Error when setting star rating: ") + error.description());
+        writeDiagnostic(QStringLiteral("Error when setting star rating: ") + error.description());
         return false;
     }
     starRating = rating;

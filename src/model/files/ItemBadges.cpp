@@ -106,7 +106,7 @@ QColor controlTextColor()
     return QGuiApplication::palette().color(QPalette::Active, QPalette::ButtonText);
 }
 
-bool rightToLeftLayout()
+bool interfaceIsRightToLeft()
 {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft;
 }
@@ -196,7 +196,7 @@ QImage FileItem::statusBadgeImage(double pointSize, double gap) const
     const std::optional<QImage> symbol = ItemBadges::symbolImage(state->first, pointSize, color);
     if (!symbol)
         return {};
-    QImage image = ItemBadges::badge(*symbol, gap, 1.0, rightToLeftLayout());
+    QImage image = ItemBadges::badge(*symbol, gap, 1.0, interfaceIsRightToLeft());
     image.setText(QStringLiteral("Description"), state->second);
     return image;
 }
@@ -209,7 +209,7 @@ std::optional<QImage> FileItem::gitStatusBadge(double pointSize, double gap) con
         ItemBadges::gitSymbolName(*gitStatus, gitStaged), pointSize, controlTextColor());
     if (!symbol)
         return std::nullopt;
-    QImage image = ItemBadges::badge(*symbol, gap, 0.59, rightToLeftLayout());
+    QImage image = ItemBadges::badge(*symbol, gap, 0.59, interfaceIsRightToLeft());
     image.setText(QStringLiteral("Description"), ItemBadges::gitSymbol(*gitStatus).second);
     return image;
 }

@@ -2,7 +2,7 @@
 
 #include "model/files/FileGroupType.h"
 #include "model/prefs/ViewEnums.h"
-#include "views/ColumnSettings.h"
+#include "model/prefs/ColumnSettings.h"
 
 #include <QString>
 #include <QUrl>

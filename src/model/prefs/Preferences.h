@@ -8,7 +8,7 @@
 #include "model/prefs/UserDefaultsBacked.h"
 #include "model/prefs/ViewEnums.h"
 #include "tools/CustomAction.h"
-#include "views/MenuOrderItem.h"
+#include "model/prefs/MenuOrderItem.h"
 
 #include <QList>
 #include <QString>

@@ -6,9 +6,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSet>
 #include <QThread>
 
@@ -49,29 +47,17 @@ template <typename T> std::optional<T> converted(const QVariant& value)
         return UserDefaultsBackedDetail::storedText(value);
 }
 
+FirstSyncQuestion& installedFirstSyncQuestion()
+{
+    static FirstSyncQuestion question;
+    return question;
+}
+
 } // namespace
 
-FirstSyncChoice askFirstSyncWithMessageBox()
+void setFirstSyncQuestion(FirstSyncQuestion question)
 {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Question);
-    box.setText(QCoreApplication::translate("PreferencesSync", "Sync Arvenzo Settings with iCloud"));
-    box.setInformativeText(QCoreApplication::translate("PreferencesSync",
-        "Choose whether to start by downloading preferences from iCloud or uploading from this Mac."));
-    QPushButton* pull = box.addButton(
-        QCoreApplication::translate("PreferencesSync", "Pull from iCloud"), QMessageBox::AcceptRole);
-    QPushButton* push = box.addButton(
-        QCoreApplication::translate("PreferencesSync", "Push to iCloud"), QMessageBox::AcceptRole);
-    QPushButton* cancel
-        = box.addButton(QCoreApplication::translate("PreferencesSync", "Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(pull);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == pull)
-        return FirstSyncChoice::Pull;
-    if (box.clickedButton() == push)
-        return FirstSyncChoice::Push;
-    return FirstSyncChoice::Cancel;
+    installedFirstSyncQuestion() = std::move(question);
 }
 
 const QStringList& PreferencesSync::syncedKeys()
@@ -118,7 +104,10 @@ PreferencesSync& PreferencesSync::shared()
 {
     static PreferencesSync* const instance = [] {
         auto* sync = new PreferencesSync(
-            Preferences::shared(), CloudKeyValueStore::defaultStore(), askFirstSyncWithMessageBox);
+            Preferences::shared(), CloudKeyValueStore::defaultStore(), [] {
+                const FirstSyncQuestion& ask = installedFirstSyncQuestion();
+                return ask ? ask() : FirstSyncChoice::Cancel;
+            });
         // Made on whichever thread asks first; it lives with the interface.
         if (QCoreApplication::instance() && sync->thread() != QCoreApplication::instance()->thread())
             sync->moveToThread(QCoreApplication::instance()->thread());

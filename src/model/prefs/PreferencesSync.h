@@ -23,9 +23,9 @@ enum class FirstSyncChoice { Pull, Push, Cancel };
 // Asks that question and answers the user's choice. Main thread.
 using FirstSyncQuestion = std::function<FirstSyncChoice()>;
 
-// The application's form of the question: a modal message box "Sync Arvenzo Settings with iCloud"
-// with "Pull from iCloud", "Push to iCloud" and "Cancel". Main thread.
-FirstSyncChoice askFirstSyncWithMessageBox();
+// The question the shared sync asks; the interface installs its message box at start-up. Until then
+// the answer is Cancel, which changes nothing.
+void setFirstSyncQuestion(FirstSyncQuestion question);
 
 // Mirrors the synced settings between the local user defaults and the cloud key-value store while
 // "iCloudSync" is on: local changes are uploaded as they happen, other machines' changes are written

@@ -8,7 +8,7 @@
 #include "model/prefs/ViewEnums.h"
 #include "network/MountableService.h"
 #include "platform/UndoManager.h"
-#include "views/ColumnSettings.h"
+#include "model/prefs/ColumnSettings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -209,8 +208,9 @@ public:
     DirItemPtr searchDir;
     bool fileViewAcceptsUpdates = true;
     bool didRequestMount = false;
-    QPointer<QWidget> window;
-    QPointer<QWidget> tabTitle;
+    // The window and tab title view showing this state; the models never look inside them.
+    QPointer<QObject> window;
+    QPointer<QObject> tabTitle;
 
     // The password entered for the archive being browsed. It is never written to a diagnostic line
     // or a report, and is wiped when the archive is closed (the window leaves it, or the state ends).

@@ -3,7 +3,7 @@
 #include "model/files/FileGroupType.h"
 #include "model/prefs/JsonCoding.h"
 #include "model/prefs/ViewEnums.h"
-#include "views/ColumnSettings.h"
+#include "model/prefs/ColumnSettings.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <array>
 
@@ -239,35 +237,28 @@ bool hasFullDiskAccess()
     return true;
 }
 
+namespace {
+
+FullDiskAccessPrompt& fullDiskAccessPromptHook()
+{
+    static FullDiskAccessPrompt prompt;
+    return prompt;
+}
+
+} // namespace
+
+void setFullDiskAccessPrompt(FullDiskAccessPrompt prompt)
+{
+    fullDiskAccessPromptHook() = std::move(prompt);
+}
+
 bool ensureFullDiskAccessForTrash(std::function<void()> onDecline)
 {
     const bool ok = hasFullDiskAccess();
     if (!ok) {
         QMetaObject::invokeMethod(
-            qApp, [onDecline = std::move(onDecline)] { showFullDiskAccessPrompt(onDecline); },
+            qApp, [onDecline = std::move(onDecline)] { if (fullDiskAccessPromptHook()) fullDiskAccessPromptHook()(onDecline); },
             Qt::QueuedConnection);
     }
     return ok;
-}
-
-void showFullDiskAccessPrompt(std::function<void()> onDecline)
-{
-    QMessageBox alert;
-    alert.setIcon(QMessageBox::Warning);
-    alert.setText(QCoreApplication::translate("Standalone", "Full Disk Access required"));
-    alert.setInformativeText(QCoreApplication::translate("Standalone",
-        "Trash is only browsable when Arvenzo has Full Disk Access. Grant access in System Settings > "
-        "Privacy & Security > Full Disk Access."));
-    QPushButton* open = alert.addButton(
-        QCoreApplication::translate("Standalone", "Open System Settings"), QMessageBox::AcceptRole);
-    alert.addButton(QCoreApplication::translate("Localizable", "Cancel"), QMessageBox::RejectRole);
-    incrementModalAlertDepth();
-    alert.exec();
-    decrementModalAlertDepth();
-    // Linux has no privacy pane for this grant; the access is the user's own rights.
-    if (alert.clickedButton() == open)
-        return;
-    Preferences::shared().setShowTrash(false);
-    if (onDecline)
-        onDecline();
 }

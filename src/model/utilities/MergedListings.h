@@ -42,6 +42,7 @@ bool trashFolderPathMatch(const QString& path);
 bool hasFullDiskAccess();
 // Answers hasFullDiskAccess(); when it were false the prompt would be queued on the main thread.
 bool ensureFullDiskAccessForTrash(std::function<void()> onDecline = {});
-// The "Full Disk Access required" alert. Declining turns the sidebar's Trash section off and runs
-// `onDecline`. Main thread only.
-void showFullDiskAccessPrompt(std::function<void()> onDecline = {});
+// The alert that ensureFullDiskAccessForTrash queues; the interface installs it (the models show no
+// alerts themselves).
+using FullDiskAccessPrompt = std::function<void(std::function<void()> onDecline)>;
+void setFullDiskAccessPrompt(FullDiskAccessPrompt prompt);

@@ -5,8 +5,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/SystemSound.h"
 
-#include <QApplication>
-#include <QWidget>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <atomic>
 
@@ -23,9 +23,9 @@ public:
     void requestAttention() override
     {
         // An alert on an active window does nothing, as the Parts want for an active application.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->isWindow() && !window->isHidden())
-                QApplication::alert(window, 0);
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible())
+                window->alert(0);
         }
     }
 };

@@ -18,12 +18,12 @@
 
 namespace {
 
-bool isArchiveName(const QString& name)
+bool isArchiveFileName(const QString& name)
 {
     return ArchiveFormats::fromFileName(name).has_value();
 }
 
-QString childPath(const QString& base, const QString& name)
+QString sidebarChildPath(const QString& base, const QString& name)
 {
     return base == u"/" ? u'/' + name : base + u'/' + name;
 }
@@ -96,7 +96,7 @@ std::vector<URLResolution> mergedListing(const QString& folder)
             produced.insert(resolved);
             result.push_back(
                 {fileURL(resolved, true), entry, resolved != path && resolved != folder, fileID});
-        } else if (isArchiveName(lastPathComponent(resolved))) {
+        } else if (isArchiveFileName(lastPathComponent(resolved))) {
             produced.insert(resolved);
             result.push_back({fileURL(resolved, false), entry, resolved != path, fileID});
         }
@@ -133,7 +133,7 @@ std::vector<ListedEntry> readEntries(const QString& base)
     if (volumeNameOfPath(base)) {
         if (const auto bulk = bulkDirectoryEntries(base)) {
             for (const BulkDirectoryEntry& entry : *bulk) {
-                if (!isUnaddressable(childPath(base, entry.name)))
+                if (!isUnaddressable(sidebarChildPath(base, entry.name)))
                     entries.push_back({entry.name, typeOfRecordCode(entry.type), entry.fileID});
             }
             return entries;
@@ -172,20 +172,20 @@ std::vector<URLResolution> directListing(const QString& base)
     for (const ListedEntry& entry : readEntries(base)) {
         if (entry.name == u"." || entry.name == u"..")
             continue;
-        const QString path = childPath(base, entry.name);
+        const QString path = sidebarChildPath(base, entry.name);
         switch (entry.type) {
         case DirectoryEntryType::SymbolicLink:
             links.push_back({path, entry.name, entry.fileID});
             break;
         case DirectoryEntryType::Regular:
-            if (isArchiveName(entry.name)) {
-                produced.insert(childPath(resolvedBase, entry.name));
+            if (isArchiveFileName(entry.name)) {
+                produced.insert(sidebarChildPath(resolvedBase, entry.name));
                 const QUrl url = fileURL(path, false);
                 result.push_back({url, url, false, entry.fileID});
             }
             break;
         case DirectoryEntryType::Directory: {
-            produced.insert(childPath(resolvedBase, entry.name));
+            produced.insert(sidebarChildPath(resolvedBase, entry.name));
             const QUrl url = fileURL(path, true);
             result.push_back({url, url, false, entry.fileID});
             break;
@@ -207,7 +207,7 @@ std::vector<URLResolution> directListing(const QString& base)
         const QString resolved = canonicalOr(link.path);
         // A link to a file is shown as the file it leads to, so both names must be archive names: a
         // link "x.zip" to a text file would otherwise show the text file as a folder.
-        if (!target.isDirectory() && !(isArchiveName(link.name) && isArchiveName(lastPathComponent(resolved))))
+        if (!target.isDirectory() && !(isArchiveFileName(link.name) && isArchiveFileName(lastPathComponent(resolved))))
             continue;
         if (produced.contains(resolved))
             continue;

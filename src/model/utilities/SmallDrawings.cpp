@@ -1,8 +1,7 @@
 #include "model/utilities/SmallDrawings.h"
 
 #include "model/utilities/SharedObjects.h"
-#include "model/utilities/SystemHelpers.h"
-#include "sheets/PaletteColors.h"
+#include "model/prefs/PaletteColors.h"
 
 #include <QConicalGradient>
 #include <QFont>
@@ -10,10 +9,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTextBoundaryFinder>
-#include <QVariantAnimation>
-#include <QWidget>
 
 #include <cmath>
 
@@ -80,13 +76,6 @@ QRectF imageContentBounds(const QImage& image)
         }
     }
     return QRectF(minX, minY, maxX - minX, maxY - minY);
-}
-
-QWidget* findTabBarView(QWidget* view)
-{
-    return findSubview(view, [](QWidget* widget) {
-        return QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("TabBar"));
-    });
 }
 
 void drawTagCircles(
@@ -171,74 +160,4 @@ bool drawColorSwatch(QPainter& painter, int colorNumber, const QRectF& rect, dou
     painter.fillPath(halfFrom(225), fromPalette ? color.current() : color.resolved(false));
     painter.restore();
     return true;
-}
-
-namespace {
-
-// Paints the opened item's icon over the window while it grows and fades.
-class ZoomFadeOverlay : public QWidget
-{
-public:
-    ZoomFadeOverlay(QWidget* window, const QImage& image, const QRectF& frame, double endScale)
-        : QWidget(window)
-        , m_image(image)
-        , m_frame(frame)
-        , m_endScale(endScale)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setGeometry(window->rect());
-        raise();
-        show();
-    }
-
-    void setProgress(double progress)
-    {
-        m_progress = progress;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_image.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setOpacity(1.0 - m_progress);
-        const double scale = 1.0 + (m_endScale - 1.0) * m_progress;
-        QSizeF fitted = QSizeF(m_image.size()).scaled(m_frame.size(), Qt::KeepAspectRatio);
-        fitted *= scale;
-        QRectF target(QPointF(), fitted);
-        target.moveCenter(m_frame.center());
-        painter.drawImage(target, m_image);
-    }
-
-private:
-    QImage m_image;
-    QRectF m_frame;
-    double m_endScale;
-    double m_progress = 0.0;
-};
-
-} // namespace
-
-void playOpenZoomFade(const QImage& image, QWidget* view, double endScale)
-{
-    if (!view)
-        return;
-    QWidget* window = view->window();
-    if (!window || !view->isVisible())
-        return;
-    const QRectF frame(view->mapTo(window, QPoint(0, 0)), QSizeF(view->size()));
-    auto* overlay = new ZoomFadeOverlay(window, image, frame, endScale);
-    auto* animation = new QVariantAnimation(overlay);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(250);
-    animation->setEasingCurve(QEasingCurve::InQuad);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, overlay,
-        [overlay](const QVariant& value) { overlay->setProgress(value.toDouble()); });
-    QObject::connect(animation, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
-    animation->start();
 }

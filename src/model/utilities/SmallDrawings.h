@@ -10,7 +10,6 @@
 #include <optional>
 
 class QPainter;
-class QWidget;
 
 // Small drawings shared by the views. Main thread unless said otherwise.
 
@@ -34,9 +33,6 @@ QString firstGraphemeCluster(const QString& text);
 // maxX − minX, maxY − minY); an image without one gives (w, h, −w, −h). Any thread.
 QRectF imageContentBounds(const QImage& image);
 
-// The first descendant of `view`, depth first, whose class name contains "TabBar"; none when none.
-QWidget* findTabBarView(QWidget* view);
-
 // Overlapping tag circles in a row, from the painter's origin: style 0 filled, 1 half filled, 2
 // hollow. `offset` moves styles 0 and 2 right when `useOffset` is set. In a right-to-left interface
 // the first colour takes the rightmost slot.
@@ -50,6 +46,3 @@ void drawTagCircles(QPainter& painter, const QList<QColor>& colors, int style, d
 // shows both; number 0 (the custom colour) is a colour wheel drawn behind what is there. Answers true.
 bool drawColorSwatch(QPainter& painter, int colorNumber, const QRectF& rect, double size);
 
-// The icon of an opened item grows to `endScale` times the view's size and fades out over 0.25 s,
-// above the view's window. Nothing when the view has no window. Main thread.
-void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);

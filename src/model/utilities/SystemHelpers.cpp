@@ -241,18 +241,3 @@ void leaveRemovedLocation(const QUrl& location)
     DirTree::shared().onVolumeWillUnmount(location.adjusted(QUrl::StripTrailingSlash).path());
 }
 
-QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)
-{
-    if (!view)
-        return nullptr;
-    for (QObject* child : view->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget)
-            continue;
-        if (matches(widget))
-            return widget;
-        if (QWidget* found = findSubview(widget, matches))
-            return found;
-    }
-    return nullptr;
-}

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -54,12 +53,3 @@ bool isSameOrInside(const QUrl& url, const QUrl& container);
 // is unmounted or forgotten, or the sidebar removes a location. Main thread.
 void leaveRemovedLocation(const QUrl& location);
 
-// The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
-QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches);
-
-// The first descendant that is a T (a widget class or an interface it implements).
-template <typename T> T* findSubview(const QWidget* view)
-{
-    return dynamic_cast<T*>(
-        findSubview(view, [](QWidget* widget) { return dynamic_cast<T*>(widget) != nullptr; }));
-}

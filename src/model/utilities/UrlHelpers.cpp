@@ -23,7 +23,7 @@ QUrl replacingScheme(const QUrl& url, const QString& scheme)
 namespace {
 
 // An absolute path with "." and ".." resolved; ".." above the root stays at the root.
-QString standardizedPath(const QString& path)
+QString dotsResolvedPath(const QString& path)
 {
     QStringList parts;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -80,7 +80,7 @@ std::optional<SchemeRequest> parseSchemeURL(const QUrl& url)
     // A "#" that was not percent-encoded starts a fragment; it names nothing on disk.
     if (url.hasFragment())
         return std::nullopt;
-    return SchemeRequest {action, QUrl::fromLocalFile(standardizedPath(path))};
+    return SchemeRequest {action, QUrl::fromLocalFile(dotsResolvedPath(path))};
 }
 
 bool isDirectoryResource(const QUrl& url)

@@ -1,7 +1,16 @@
 #include "views/Grid/CloudAttachmentCell.h"
 
+#include "model/files/FileItem.h"
+
 void CloudAttachmentCell::setImage(const QImage& image)
 {
     m_image = image;
     emit imageChanged();
+}
+
+void CloudAttachmentCell::download(FileItem& item)
+{
+    const QImage badge = item.download(global.data(), m_image, 3.0);
+    if (!badge.isNull())
+        setImage(badge);
 }

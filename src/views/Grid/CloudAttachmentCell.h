@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class FileItem;
 class States;
 
 // The cloud badge drawn inside a grid item's name, in line with the text; clicking it asks for the
@@ -20,6 +21,8 @@ public:
 
     const QImage& image() const { return m_image; }
     void setImage(const QImage& image);
+    // Asks for the download of the item the badge belongs to and shows the downloading badge.
+    void download(FileItem& item);
 
 signals:
     // The picture changed: the item draws its name again.

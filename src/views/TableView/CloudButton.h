@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+class FileItem;
 class States;
 
 // The button that shows an item's cloud state in a table row; clicking it asks for the download.
@@ -20,6 +21,8 @@ public:
     // The badge drawn on the button.
     const QImage& image() const { return m_image; }
     void setImage(const QImage& image);
+    // Asks for the download of the item the badge belongs to and shows the downloading badge.
+    void download(FileItem& item);
 
 private:
     QImage m_image;

@@ -4,7 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/StableHash.h"
-#include "sheets/PaletteColors.h"
+#include "model/prefs/PaletteColors.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 

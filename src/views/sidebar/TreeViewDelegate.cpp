@@ -5,7 +5,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SmallDrawings.h"
 #include "platform/ThemeIcons.h"
-#include "sheets/PaletteColors.h"
+#include "model/prefs/PaletteColors.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QApplication>

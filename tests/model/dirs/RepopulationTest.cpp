@@ -17,7 +17,7 @@ std::vector<QUuid> ids(std::initializer_list<const char*> keys)
     return result;
 }
 
-QStringList childNames(const DirItemPtr& node)
+QStringList repopulatedChildNames(const DirItemPtr& node)
 {
     QStringList result;
     if (node->children) {
@@ -81,7 +81,7 @@ protected:
         work = (*home->children)[0];
         tree.populateNode(tree.allData, work->key(), false, false, false);
         ASSERT_TRUE(waitForIdle(work));
-        ASSERT_EQ(childNames(work), QStringList({"Alpha", "Gamma"}));
+        ASSERT_EQ(repopulatedChildNames(work), QStringList({"Alpha", "Gamma"}));
         view->calls.clear();
     }
 
@@ -103,7 +103,7 @@ TEST_F(RepopulatedFolder, newFolderIsInsertedAndSiblingsKeepTheirObjects)
     alpha->populated = true;
     temp.mkdir("Work/Beta");
     repopulate();
-    EXPECT_EQ(childNames(work), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(repopulatedChildNames(work), QStringList({"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ((*work->children)[0], alpha);
     EXPECT_EQ(alpha->children->size(), 1u);
     EXPECT_EQ((*work->children)[1]->parentNode(), work);
@@ -116,7 +116,7 @@ TEST_F(RepopulatedFolder, deletedSelectedFolderMakesTheOutlineExpandTowardsIt)
     view->selected = gamma;
     ASSERT_TRUE(QDir(temp.filePath("Work/Gamma")).removeRecursively());
     repopulate();
-    EXPECT_EQ(childNames(work), QStringList({"Alpha"}));
+    EXPECT_EQ(repopulatedChildNames(work), QStringList({"Alpha"}));
     EXPECT_TRUE(view->calls.contains("expandPath(" + gamma->key() + ")"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(RepopulatedFolder, renamedSelectedFolderStaysSelected)
     view->selected = gamma;
     ASSERT_TRUE(QDir(temp.path()).rename("Work/Gamma", "Work/Delta"));
     repopulate();
-    EXPECT_EQ(childNames(work), QStringList({"Alpha", "Delta"}));
+    EXPECT_EQ(repopulatedChildNames(work), QStringList({"Alpha", "Delta"}));
     EXPECT_EQ(view->selected->originalName, QString("Delta"));
     EXPECT_FALSE(view->pendingSelectionIdString.has_value());
 }
@@ -159,7 +159,7 @@ TEST_F(RepopulatedFolder, emptiedFolderLosesItsChildren)
     EXPECT_FALSE(work->children.has_value());
     temp.mkdir("Work/New");
     repopulate();
-    EXPECT_EQ(childNames(work), QStringList({"New"}));
+    EXPECT_EQ(repopulatedChildNames(work), QStringList({"New"}));
 }
 
 TEST_F(RepopulatedFolder, childrenAddedMeanwhileAreComparedAsTheyAreNow)
@@ -170,6 +170,6 @@ TEST_F(RepopulatedFolder, childrenAddedMeanwhileAreComparedAsTheyAreNow)
     const DirItemPtr beta = folderNode(temp.filePath("Work/Beta"), "home:", work);
     work->children->insert(work->children->begin() + 1, beta);
     ASSERT_TRUE(waitForIdle(work));
-    EXPECT_EQ(childNames(work), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(repopulatedChildNames(work), QStringList({"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ((*work->children)[1], beta);
 }

@@ -56,7 +56,7 @@ TEST_F(ItemDownload, theTableBadgeStartsTheDownloadAndKeepsItsSize)
     CloudButton button;
     button.global = &states;
     button.setImage(pictureOfWidth(37));
-    file->download(&button);
+    button.download(*file);
     EXPECT_EQ(drive.requests, QList<QUrl> {file->url});
     EXPECT_EQ(file->cloudState, CloudState::Downloading);
     // (37 − 4) ÷ 1.45 = 22.76: point size 23, gap 4.
@@ -71,7 +71,7 @@ TEST_F(ItemDownload, theGridBadgeUsesItsOwnGap)
     CloudAttachmentCell cell;
     cell.global = &states;
     cell.setImage(pictureOfWidth(35));
-    file->download(&cell);
+    cell.download(*file);
     EXPECT_EQ(file->cloudState, CloudState::Downloading);
     // (35 − 3) ÷ 1.45 = 22.07: point size 22, gap 3.
     EXPECT_EQ(cell.image(), file->statusBadgeImage(22, 3));
@@ -82,15 +82,15 @@ TEST_F(ItemDownload, readyItemsAndBadgesWithoutAWindowChangeNothing)
     CloudButton orphan;
     orphan.setImage(pictureOfWidth(37));
     const QImage before = orphan.image();
-    file->download(&orphan);
+    orphan.download(*file);
     EXPECT_EQ(file->cloudState, CloudState::NotDownloaded);
 
     CloudButton button;
     button.global = &states;
     button.setImage(before);
     file->cloudState = CloudState::Current;
-    file->download(&button);
-    file->download(nullptr);
+    button.download(*file);
+    EXPECT_TRUE(file->download(nullptr, before, 4).isNull());
     EXPECT_EQ(file->cloudState, CloudState::Current);
     EXPECT_EQ(button.image(), before);
     EXPECT_TRUE(drive.requests.isEmpty());

@@ -11,7 +11,7 @@ namespace {
 
 const QString lf = QStringLiteral("\n");
 
-QStringList storedTags(const QString& path)
+QStringList tagsOnDisk(const QString& path)
 {
     const std::optional<QByteArray> bytes = ExtendedAttributes::get(path, userTagsAttributeName);
     return bytes ? plistStrings(*bytes).value_or(QStringList {QStringLiteral("<bad>")})
@@ -85,15 +85,15 @@ TEST(Tags, colourChangeKeepsPlainTagsAfterTheColours)
     ASSERT_TRUE(item->readTags());
     ASSERT_TRUE(item->setColorTagNumbers({2, 6}));
     const QStringList expected {QStringLiteral("Green\n2"), QStringLiteral("Red\n6"), QStringLiteral("Work")};
-    EXPECT_EQ(storedTags(file), expected);
+    EXPECT_EQ(tagsOnDisk(file), expected);
     EXPECT_EQ(item->tags(), expected);
     EXPECT_EQ(item->colorTagNumbers(), (QList<int> {2, 6}));
     EXPECT_EQ(item->colorTags().size(), 2);
 
     ASSERT_TRUE(item->setColorTagNumbers({}));
-    EXPECT_EQ(storedTags(file), QStringList {QStringLiteral("Work")});
+    EXPECT_EQ(tagsOnDisk(file), QStringList {QStringLiteral("Work")});
     ASSERT_TRUE(item->setTextTags({}));
-    EXPECT_EQ(storedTags(file), QStringList {}); // an empty list, not a removed attribute
+    EXPECT_EQ(tagsOnDisk(file), QStringList {}); // an empty list, not a removed attribute
 }
 
 TEST(Tags, textsTheDecoderDoesNotOwnAreWrittenBackExactly)
@@ -108,12 +108,12 @@ TEST(Tags, textsTheDecoderDoesNotOwnAreWrittenBackExactly)
 
     // Adding a colour adds exactly that colour's text.
     ASSERT_TRUE(item->setColorTagNumbers({6, 4}));
-    EXPECT_EQ(storedTags(file),
+    EXPECT_EQ(tagsOnDisk(file),
         (QStringList {QStringLiteral("Rouge\n6"), QStringLiteral("Rot\n6"), QStringLiteral("Blue\n4"),
             QStringLiteral("Work\n3"), QStringLiteral("Plain")}));
     // Removing one plain tag keeps the user's coloured "Work" tag as it was.
     ASSERT_TRUE(item->setTextTags({QStringLiteral("Work")}));
-    EXPECT_EQ(storedTags(file),
+    EXPECT_EQ(tagsOnDisk(file),
         (QStringList {QStringLiteral("Rouge\n6"), QStringLiteral("Rot\n6"), QStringLiteral("Blue\n4"),
             QStringLiteral("Work\n3")}));
     EXPECT_TRUE(item->tags().contains(QStringLiteral("Work")));
@@ -153,7 +153,7 @@ TEST(Tags, symbolicLinksAreWrittenThroughAndDevicesRefused)
     const QString link = dir.symlink(target, QStringLiteral("link"));
     const FileItemPtr item = itemAt(link, true);
     ASSERT_TRUE(item->setTextTags({QStringLiteral("T")}));
-    EXPECT_EQ(storedTags(target), QStringList {QStringLiteral("T")});
+    EXPECT_EQ(tagsOnDisk(target), QStringList {QStringLiteral("T")});
     EXPECT_FALSE(ExtendedAttributes::get(link, userTagsAttributeName, false));
 
     const FileItemPtr device = itemAt(target);
@@ -161,7 +161,7 @@ TEST(Tags, symbolicLinksAreWrittenThroughAndDevicesRefused)
     EXPECT_FALSE(device->setTextTags({QStringLiteral("X")}));
     EXPECT_FALSE(device->setColorTagNumbers({1}));
     EXPECT_FALSE(device->setStarRating(1));
-    EXPECT_EQ(storedTags(target), QStringList {QStringLiteral("T")});
+    EXPECT_EQ(tagsOnDisk(target), QStringList {QStringLiteral("T")});
 }
 
 TEST(Tags, aFailedWriteChangesNoField)

@@ -7,7 +7,7 @@
 
 namespace {
 
-QStringList ids(const QList<TreeOrderItem2>& order)
+QStringList carriedIds(const QList<TreeOrderItem2>& order)
 {
     QStringList result;
     for (const auto& item : order)
@@ -32,7 +32,7 @@ TEST(SettingsCarryOver, theOlderSidebarOrderIsCarriedOverOnceAndCompleted)
         Preferences prefs(store);
         carryOverStoredSettings(prefs);
         const auto order = prefs.treeOrder();
-        EXPECT_EQ(ids(order),
+        EXPECT_EQ(carriedIds(order),
             (QStringList {"favorites", "home", "hd", "ed", "nd", "remote", "icloud", "cs", "idevice",
                 "recent", "tags", "searches", "trash", "ratings"}));
         EXPECT_EQ(order.at(0).colorIndex, 7);
@@ -48,7 +48,7 @@ TEST(SettingsCarryOver, theOlderSidebarOrderIsCarriedOverOnceAndCompleted)
     reordered.move(0, 5);
     prefs.setTreeOrder(reordered);
     carryOverStoredSettings(prefs);
-    EXPECT_EQ(ids(prefs.treeOrder()), ids(reordered));
+    EXPECT_EQ(carriedIds(prefs.treeOrder()), carriedIds(reordered));
 }
 
 TEST(SettingsCarryOver, missingSectionsAreInsertedWhereTheyBelong)
@@ -59,7 +59,7 @@ TEST(SettingsCarryOver, missingSectionsAreInsertedWhereTheyBelong)
     prefs.setTreeOrder({{"home", "Home", "house", false, 0}, {"icloud", "x", "icloud", false, 0},
         {"custom", "My own", "star", false, 2}});
     carryOverStoredSettings(prefs);
-    EXPECT_EQ(ids(prefs.treeOrder()),
+    EXPECT_EQ(carriedIds(prefs.treeOrder()),
         (QStringList {"home", "icloud", "cs", "custom", "remote", "searches", "trash"}));
     EXPECT_EQ(prefs.treeOrder().at(3).label, QStringLiteral("My own"));
     EXPECT_EQ(prefs.treeOrder().at(1).label, QStringLiteral("iCloud Drive folder"));
@@ -70,7 +70,7 @@ TEST(SettingsCarryOver, missingSectionsAreInsertedWhereTheyBelong)
     Preferences first(fresh);
     carryOverStoredSettings(first);
     EXPECT_TRUE(fresh.contains(QStringLiteral("treeOrderByType2")));
-    EXPECT_EQ(ids(first.treeOrder()), ids(defaultTreeOrder()));
+    EXPECT_EQ(carriedIds(first.treeOrder()), carriedIds(defaultTreeOrder()));
 }
 
 TEST(SettingsCarryOver, theOlderServerHistoryIsCarriedOverAndThenEmptied)

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QUrl folderUrl(const QString& path)
+QUrl probedFolderUrl(const QString& path)
 {
     return QUrl::fromLocalFile(path + u'/');
 }
@@ -80,12 +80,12 @@ TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks
     for (const Row& row : rows) {
         const QString folder = dir.mkdir(row.name);
         row.fill(folder);
-        const FolderChildren result = folderHasChildren(folderUrl(folder));
+        const FolderChildren result = folderHasChildren(probedFolderUrl(folder));
         EXPECT_EQ(result.hasChildren, row.hasChildren) << row.name;
         EXPECT_FALSE(result.openFailed) << row.name;
     }
 
-    const FolderChildren missing = folderHasChildren(folderUrl(dir.filePath("missing")));
+    const FolderChildren missing = folderHasChildren(probedFolderUrl(dir.filePath("missing")));
     EXPECT_FALSE(missing.hasChildren);
     EXPECT_TRUE(missing.openFailed);
     // Without the trailing "/" the URL is no folder, and nothing is read.

@@ -149,17 +149,4 @@ TEST(MergedListings, fullDiskAccessIsTheUsersOwnRightsAndDecliningThePromptHides
     EXPECT_TRUE(ensureFullDiskAccessForTrash([&] { declined = true; }));
     spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_FALSE(declined);
-
-    Preferences::shared().setShowTrash(true);
-    int depthWhileShown = -1;
-    QTimer::singleShot(0, [&] {
-        depthWhileShown = modalAlertDepth();
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    showFullDiskAccessPrompt([&] { declined = true; });
-    EXPECT_EQ(depthWhileShown, 1);
-    EXPECT_EQ(modalAlertDepth(), 0);
-    EXPECT_TRUE(declined);
-    EXPECT_FALSE(Preferences::shared().showTrash());
 }

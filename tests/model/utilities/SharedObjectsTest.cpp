@@ -34,7 +34,7 @@ TEST(SharedObjectsTest, lockedValuesStartAtTheirFirstValues)
     EXPECT_DOUBLE_EQ(thumbnailBackingScale().value(), 1.0);
     thumbnailBackingScale().setValue(2.0);
 
-    EXPECT_FALSE(workingFolders().appWorkFolderURL().has_value());
+    EXPECT_FALSE(WorkingFolders().appWorkFolderURL().has_value()); // until the application shell sets them
     EXPECT_FALSE(rightToLeftLayout());
 
     int menu = 0;

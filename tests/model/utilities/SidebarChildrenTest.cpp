@@ -15,7 +15,7 @@
 
 namespace {
 
-QUrl folderUrl(const QString& path)
+QUrl childrenFolderUrl(const QString& path)
 {
     return QUrl::fromLocalFile(path + u'/');
 }
@@ -45,7 +45,7 @@ TEST(SidebarChildren, foldersArchivesAndResolvedLinksEachOnce)
     dir.symlink("missing", "folder/dangling.zip");
     dir.symlink("loop", "folder/loop");
 
-    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
+    const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(folder));
     ASSERT_EQ(children.size(), 5u);
     // Folders and archives in listing order first, then the links in listing order.
     QSet<QUrl> listed;
@@ -56,15 +56,15 @@ TEST(SidebarChildren, foldersArchivesAndResolvedLinksEachOnce)
         listed.insert(children[i].url);
     }
     EXPECT_EQ(listed,
-        (QSet<QUrl> {folderUrl(folder + "/sub"), QUrl::fromLocalFile(folder + "/a.zip"),
+        (QSet<QUrl> {childrenFolderUrl(folder + "/sub"), QUrl::fromLocalFile(folder + "/a.zip"),
             QUrl::fromLocalFile(folder + "/real.tar.gz")}));
 
     // The two links to one folder give one child; the links to siblings, the link to a text file
     // under an archive name, the dangling link and the loop give none.
-    const URLResolution& link = children[3].url == folderUrl(other) ? children[3] : children[4];
-    const URLResolution& archive = children[3].url == folderUrl(other) ? children[4] : children[3];
+    const URLResolution& link = children[3].url == childrenFolderUrl(other) ? children[3] : children[4];
+    const URLResolution& archive = children[3].url == childrenFolderUrl(other) ? children[4] : children[3];
     EXPECT_TRUE(link.isResolved);
-    EXPECT_TRUE(link.oldUrl == folderUrl(toOther) || link.oldUrl == folderUrl(folder + "/toOtherAgain"));
+    EXPECT_TRUE(link.oldUrl == childrenFolderUrl(toOther) || link.oldUrl == childrenFolderUrl(folder + "/toOtherAgain"));
     EXPECT_EQ(link.fileID, ownFileNumber(link.oldUrl.toLocalFile().chopped(1)));
     EXPECT_TRUE(archive.isResolved);
     EXPECT_EQ(archive.url, QUrl::fromLocalFile(packedTarget));
@@ -79,9 +79,9 @@ TEST(SidebarChildren, aFolderReachedThroughALinkStillKnowsItsSiblings)
     dir.symlink("sub", "real/toSub");
     const QString alias = dir.symlink(dir.filePath("real"), "alias");
 
-    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(alias));
+    const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(alias));
     ASSERT_EQ(children.size(), 1u);
-    EXPECT_EQ(children[0].url, folderUrl(alias + "/sub"));
+    EXPECT_EQ(children[0].url, childrenFolderUrl(alias + "/sub"));
 }
 
 TEST(SidebarChildren, namesThatAreNotUTF8AreLeftOut)
@@ -93,9 +93,9 @@ TEST(SidebarChildren, namesThatAreNotUTF8AreLeftOut)
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((raw + ".zip").constData(), 0755), 0);
 
-    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
+    const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(folder));
     ASSERT_EQ(children.size(), 1u);
-    EXPECT_EQ(children[0].url, folderUrl(folder + "/good"));
+    EXPECT_EQ(children[0].url, childrenFolderUrl(folder + "/good"));
 }
 
 TEST(SidebarChildren, noFolderUrlGivesNothingAndAnUnreadableFolderThrows)
@@ -106,7 +106,7 @@ TEST(SidebarChildren, noFolderUrlGivesNothingAndAnUnreadableFolderThrows)
     EXPECT_TRUE(listSidebarChildren(QUrl("https://example.com/folder/")).empty());
     for (const QString& path : {dir.filePath("missing"), dir.write("file.txt")}) {
         try {
-            listSidebarChildren(folderUrl(path));
+            listSidebarChildren(childrenFolderUrl(path));
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const SystemError& error) {
             EXPECT_EQ(error.domain(), SystemError::posixDomain);
@@ -131,17 +131,17 @@ TEST(SidebarChildren, theTrashIsListedMergedAndLinksKeepTheirOwnPath)
     } cleanup;
 
     QMap<QUrl, URLResolution> byUrl;
-    for (const URLResolution& child : listSidebarChildren(folderUrl(files)))
+    for (const URLResolution& child : listSidebarChildren(childrenFolderUrl(files)))
         byUrl.insert(child.url, child);
     const QList<QUrl> urls = byUrl.keys();
     EXPECT_EQ(QSet<QUrl>(urls.begin(), urls.end()),
-        (QSet<QUrl> {folderUrl(files + "/old folder"), folderUrl(files + "/old link"),
+        (QSet<QUrl> {childrenFolderUrl(files + "/old folder"), childrenFolderUrl(files + "/old link"),
             QUrl::fromLocalFile(files + "/old.zip")}));
-    const URLResolution link = byUrl.value(folderUrl(files + "/old link"));
+    const URLResolution link = byUrl.value(childrenFolderUrl(files + "/old link"));
     EXPECT_FALSE(link.isResolved);
     EXPECT_EQ(link.oldUrl, QUrl::fromLocalFile(files + "/old link"));
     EXPECT_EQ(link.fileID, ownFileNumber(files + "/old link"));
-    EXPECT_FALSE(byUrl.value(folderUrl(files + "/old folder")).isResolved);
+    EXPECT_FALSE(byUrl.value(childrenFolderUrl(files + "/old folder")).isResolved);
 }
 
 } // namespace

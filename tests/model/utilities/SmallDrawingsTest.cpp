@@ -56,20 +56,6 @@ TEST(SmallDrawingsTest, aliasBadgeDrawsTheIcon)
     EXPECT_EQ(canvas.pixelColor(63, 0), QColor(Qt::blue));
 }
 
-TEST(SmallDrawingsTest, tabBarIsFoundDepthFirst)
-{
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* first = new QWidget;
-    auto* nested = new QWidget(first);
-    auto* tabs = new QTabBar(nested);
-    layout->addWidget(first);
-    layout->addWidget(new QTabBar);
-    EXPECT_EQ(findTabBarView(&window), tabs);
-    EXPECT_EQ(findTabBarView(tabs), nullptr);
-    EXPECT_EQ(findTabBarView(nullptr), nullptr);
-}
-
 namespace {
 
 QImage blankImage(int width, int height)
@@ -158,24 +144,3 @@ TEST(SmallDrawingsTest, colourSwatchShowsDarkAndLightHalvesAndTheWheelForTheCust
     EXPECT_GT(wheelAlone.pixelColor(10, 3).alpha(), 150);
 }
 
-TEST(SmallDrawingsTest, openZoomFadeNeedsAShownWindowAndCleansUp)
-{
-    QImage icon = blankImage(32, 32);
-    icon.fill(Qt::red);
-    QWidget hidden;
-    playOpenZoomFade(icon, &hidden, 4.0);
-    EXPECT_TRUE(hidden.findChildren<QWidget*>().isEmpty()) << "a view without a window plays nothing";
-    playOpenZoomFade(icon, nullptr, 4.0);
-
-    QWidget window;
-    window.resize(300, 200);
-    auto* view = new QWidget(&window);
-    view->setGeometry(100, 50, 40, 40);
-    window.show();
-    const auto before = window.findChildren<QWidget*>().size();
-    playOpenZoomFade(icon, view, 4.0);
-    EXPECT_EQ(window.findChildren<QWidget*>().size(), before + 1) << "the overlay is over the window";
-    EXPECT_TRUE(
-        waitUntil([&] { return window.findChildren<QWidget*>().size() == before; }, std::chrono::seconds(3)))
-        << "the overlay is gone after the animation";
-}

@@ -171,15 +171,3 @@ TEST(SystemHelpers, withoutADesktopFileBrowserFoldersOpenWithTheirApplication)
     EXPECT_EQ(launcher.launches().size(), 2); // one folder, opened once
 }
 
-TEST(SystemHelpers, findSubviewSearchesDepthFirstInChildOrder)
-{
-    QWidget root;
-    auto* first = new QWidget(&root);
-    auto* second = new QWidget(&root);
-    auto* deep = new QLineEdit(new QWidget(first));
-    new QLineEdit(second);
-    EXPECT_EQ(findSubview<QLineEdit>(&root), deep);
-    EXPECT_EQ(findSubview<QLabel>(&root), nullptr);
-    EXPECT_EQ(findSubview<QLineEdit>(deep), nullptr); // never the view itself
-    EXPECT_EQ(findSubview<QWidget>(&root), first);
-}

@@ -1,4 +1,4 @@
-#include "views/ColumnSettings.h"
+#include "model/prefs/ColumnSettings.h"
 
 QJsonValue JsonCoder<ColumnSettings>::encode(const ColumnSettings& value)
 {

@@ -1,4 +1,4 @@
-#include "views/MenuOrderItem.h"
+#include "model/prefs/MenuOrderItem.h"
 
 QJsonValue JsonCoder<MenuOrderItem>::encode(const MenuOrderItem& value)
 {

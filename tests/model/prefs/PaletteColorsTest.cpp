@@ -1,4 +1,4 @@
-#include "sheets/PaletteColors.h"
+#include "model/prefs/PaletteColors.h"
 
 #include <QGuiApplication>
 

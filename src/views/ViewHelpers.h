@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+// The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
+QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches);
+
+// The first descendant that is a T (a widget class or an interface it implements).
+template <typename T> T* findSubview(const QWidget* view)
+{
+    return dynamic_cast<T*>(
+        findSubview(view, [](QWidget* widget) { return dynamic_cast<T*>(widget) != nullptr; }));
+}
+
+// The first descendant of `view`, depth first, whose class name contains "TabBar"; none when none.
+QWidget* findTabBarView(QWidget* view);
+
+// The icon of an opened item grows to `endScale` times the view's size and fades out over 0.25 s,
+// above the view's window. Nothing when the view has no window. Main thread.
+void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);
