@@ -1,0 +1,113 @@
+# Fails when a source file includes a header of a folder above its own, so that folders never come
+# to include each other in circles. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+#
+# Folders from lowest to highest; a file may include its own folder and those before it. The
+# interface folders (app, views, sheets, settings, shelf, rename, and every widgets/ folder) form the
+# top layer and may include one another.
+set(layer_order
+  platform
+  helper
+  model/utilities
+  archives
+  tools
+  model/prefs
+  devices
+  network
+  model/files
+  model/dirs
+  info
+  search
+  operations
+  ui)
+set(ui_folders app views sheets settings shelf rename)
+
+# Upward includes that predate the check, each to be removed; a new one fails.
+set(known_upward
+  "model/utilities/CopyNames.cpp -> devices/IDeviceManager.h"
+  "model/utilities/ErrorReporting.cpp -> model/prefs/States.h"
+  "model/utilities/FolderHistory.cpp -> model/dirs/DirItem.h"
+  "model/utilities/FolderHistory.cpp -> model/prefs/Preferences.h"
+  "model/utilities/LinkTargetProbes.cpp -> archives/ArchiveFormat.h"
+  "model/utilities/LinkTargetProbes.cpp -> model/dirs/DirTree.h"
+  "model/utilities/MergedListings.cpp -> model/dirs/DirSupport.h"
+  "model/utilities/MergedListings.cpp -> model/files/FileResourceValues.h"
+  "model/utilities/MergedListings.cpp -> model/prefs/Preferences.h"
+  "model/utilities/OperationSounds.cpp -> model/prefs/Preferences.h"
+  "model/utilities/SelectionCarryOver.h -> model/files/FileItem.h"
+  "model/utilities/SharedObjects.cpp -> model/prefs/States.h"
+  "model/utilities/SidebarChildren.cpp -> archives/ArchiveFormat.h"
+  "model/utilities/SidebarChildren.cpp -> model/dirs/DirSupport.h"
+  "model/utilities/SidebarChildren.cpp -> model/dirs/DirTree.h"
+  "model/utilities/SidebarChildren.cpp -> model/prefs/Preferences.h"
+  "model/utilities/SmallDrawings.cpp -> model/prefs/PaletteColors.h"
+  "model/utilities/SystemHelpers.cpp -> model/dirs/DirTree.h"
+  "model/utilities/SystemHelpers.cpp -> model/prefs/Preferences.h"
+  "model/utilities/UndoAction.cpp -> model/prefs/States.h"
+  "model/utilities/UrlHelpers.cpp -> devices/IDeviceManager.h"
+  "model/prefs/FolderViewOptions.h -> model/files/FileGroupType.h"
+  "model/prefs/MenuState.h -> model/files/FileGroupType.h"
+  "model/prefs/States.cpp -> model/dirs/DirItem.h"
+  "model/prefs/States.cpp -> model/dirs/DirTree.h"
+  "model/prefs/States.h -> model/files/FileGroupType.h"
+  "model/prefs/States.h -> network/MountableService.h"
+  "model/prefs/StoredRecords.h -> model/files/FileGroupType.h"
+  "model/files/FileGrouping.cpp -> model/dirs/DirSupport.h"
+  "model/files/FileItemTagChanges.cpp -> model/dirs/DirMonitor2.h"
+  "model/files/FileItemTagChanges.cpp -> model/dirs/DirTree.h"
+  "model/files/ItemDetails.cpp -> info/MetadataReaders.h"
+  "model/files/ItemDownload.cpp -> operations/FileOperation.h"
+  "network/ConnectedShares.cpp -> model/dirs/DirSupport.h"
+  "tools/CustomAction.h -> model/prefs/JsonCoding.h")
+
+# The layer of a path relative to src/, or nothing for files outside the layered folders.
+function(layer_of path out)
+  set(result "")
+  if(path MATCHES "/widgets/")
+    set(result ui)
+  else()
+    string(REGEX MATCH "^[^/]+" top "${path}")
+    if(top STREQUAL "model")
+      string(REGEX MATCH "^model/[^/]+" top "${path}")
+    endif()
+    list(FIND ui_folders "${top}" ui_index)
+    if(ui_index GREATER -1)
+      set(result ui)
+    else()
+      list(FIND layer_order "${top}" index)
+      if(index GREATER -1)
+        set(result "${top}")
+      endif()
+    endif()
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(failures "")
+foreach(source ${sources})
+  layer_of("${source}" own)
+  if(own STREQUAL "")
+    continue()
+  endif()
+  list(FIND layer_order "${own}" own_rank)
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    layer_of("${header}" theirs)
+    if(theirs STREQUAL "")
+      continue()
+    endif()
+    list(FIND layer_order "${theirs}" their_rank)
+    if(their_rank GREATER own_rank)
+      list(FIND known_upward "${source} -> ${header}" known)
+      if(known EQUAL -1)
+        string(APPEND failures "  ${source} includes ${header}: ${theirs} is above ${own}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes against the folder order (see README, Layout):\n${failures}")
+endif()
