@@ -187,7 +187,8 @@ std::optional<QUrl> WorkingFolders::favoritesFolderURL() const
     return m_favorites;
 }
 
-void WorkingFolders::set(const QUrl& privateTrash, const QUrl& appWork, const QUrl& favorites)
+void WorkingFolders::set(const std::optional<QUrl>& privateTrash, const std::optional<QUrl>& appWork,
+    const std::optional<QUrl>& favorites)
 {
     std::lock_guard guard(m_lock);
     m_privateTrash = privateTrash;

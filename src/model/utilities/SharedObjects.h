@@ -116,7 +116,9 @@ public:
     std::optional<QUrl> privateTrashFolderURL() const; // "Trash"
     std::optional<QUrl> appWorkFolderURL() const; // "Arvenzo"
     std::optional<QUrl> favoritesFolderURL() const; // "Favorites"
-    void set(const QUrl& privateTrash, const QUrl& appWork, const QUrl& favorites);
+    // A folder that could not be made or is not the application's own is none.
+    void set(const std::optional<QUrl>& privateTrash, const std::optional<QUrl>& appWork,
+        const std::optional<QUrl>& favorites);
 
 private:
     mutable std::mutex m_lock;

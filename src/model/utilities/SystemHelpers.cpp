@@ -49,10 +49,20 @@ QStringList uriList(const QList<QUrl>& urls)
     return uris;
 }
 
+FileManagerHandler& inProcessFileManager()
+{
+    static FileManagerHandler handler;
+    return handler;
+}
+
 // Calls a method of the desktop's file browser; `fallback` runs on the main thread when no browser
 // answers (no session bus, no service, an error).
 void callFileManager(const QString& method, const QList<QUrl>& urls, std::function<void()> fallback)
 {
+    if (const FileManagerHandler& handler = inProcessFileManager()) {
+        handler(method, urls);
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         fallback();
@@ -114,6 +124,11 @@ const QHash<QString, QString>& iCloudBundleIdRemap()
 }
 
 } // namespace
+
+void setInProcessFileManager(FileManagerHandler handler)
+{
+    inProcessFileManager() = std::move(handler);
+}
 
 void openInFinder(const QUrl& url)
 {

@@ -23,6 +23,11 @@ void openInFinder(const QUrl& url);
 // nothing; failures are only written to standard output. Main thread; returns at once.
 void revealInFinder(const QList<QUrl>& urls);
 
+// While this process owns org.freedesktop.FileManager1 the calls above go to `handler` in process
+// (method name and URLs) instead of a bus call to itself; an empty handler ends that. Main thread.
+using FileManagerHandler = std::function<void(const QString& method, const QList<QUrl>& urls)>;
+void setInProcessFileManager(FileManagerHandler handler);
+
 // False when this application is the desktop's default for folders (inode/directory). Any thread.
 bool finderIsDefaultFileViewer();
 

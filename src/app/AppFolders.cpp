@@ -1,0 +1,117 @@
+#include "app/AppFolders.h"
+
+#include "platform/FileRoutines.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isOwnFolder(const QString& path, bool requirePrivate)
+{
+    struct stat attributes {};
+    if (::lstat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return false;
+    if (!S_ISDIR(attributes.st_mode) || attributes.st_uid != ::geteuid())
+        return false;
+    return !requirePrivate || (attributes.st_mode & 0777) == 0700;
+}
+
+// A folder of the support folder: made 0700 when missing, kept when it is ours already.
+std::optional<QString> supportSubfolder(const QString& supportFolder, const QString& name)
+{
+    const QString path = supportFolder + u'/' + name;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return path;
+    if (errno == EEXIST && isOwnFolder(path, false))
+        return path;
+    return std::nullopt;
+}
+
+void removeContents(const QString& folder)
+{
+    // The folder itself must still be ours: never empty what a link or another user put there.
+    if (!isOwnPrivateFolder(folder))
+        return;
+    QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        try {
+            FileRoutines::removeTree(folder + u'/' + name);
+        } catch (const SystemError&) {
+        }
+    }
+}
+
+void removeTemporaryItems(const QList<QUrl>& items)
+{
+    for (const QUrl& url : items) {
+        if (!url.isLocalFile())
+            continue;
+        try {
+            FileRoutines::removeTree(url.toLocalFile());
+        } catch (const SystemError&) {
+        }
+    }
+}
+
+} // namespace
+
+bool isOwnPrivateFolder(const QString& path)
+{
+    return isOwnFolder(path, true);
+}
+
+QString runtimeFolderForTemporaries()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isOwnFolder(runtime, true))
+        return runtime;
+    return QDir::tempPath();
+}
+
+WorkingFolderPaths prepareWorkingFolders(const QString& supportFolder, const QString& runtimeFolder)
+{
+    WorkingFolderPaths folders;
+    QDir().mkpath(supportFolder);
+    folders.privateTrash = supportSubfolder(supportFolder, QStringLiteral("Trash"));
+    QByteArray pattern = QFile::encodeName(runtimeFolder + QStringLiteral("/Arvenzo-XXXXXX"));
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        const QString made = QFile::decodeName(pattern);
+        if (isOwnPrivateFolder(made))
+            folders.temporary = made;
+    }
+    folders.favorites = supportSubfolder(supportFolder, QStringLiteral("Favorites"));
+    return folders;
+}
+
+void cleanTemporaryFolders(const std::optional<QString>& temporaryFolder, const QList<QUrl>& temporaryItems)
+{
+    if (temporaryFolder)
+        removeContents(*temporaryFolder);
+    removeTemporaryItems(temporaryItems);
+}
+
+void removeItemsAtQuit(const std::optional<QString>& temporaryFolder, const QList<QUrl>& temporaryItems)
+{
+    cleanTemporaryFolders(temporaryFolder, temporaryItems);
+    if (temporaryFolder && isOwnPrivateFolder(*temporaryFolder))
+        ::rmdir(QFile::encodeName(*temporaryFolder).constData());
+}
+
+QList<QUrl> prunedFavoritesOrder(const QList<QUrl>& order)
+{
+    QList<QUrl> kept;
+    for (const QUrl& url : order) {
+        struct stat attributes {};
+        if (url.isLocalFile() && ::lstat(QFile::encodeName(url.toLocalFile()).constData(), &attributes) == 0)
+            kept << url;
+    }
+    return kept;
+}

@@ -1,0 +1,300 @@
+#include "app/AppRequests.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+QString requestText(const char* text)
+{
+    return QCoreApplication::translate("AppRequests", text);
+}
+
+// A URL given as an argument rather than a path: a scheme of two letters or more before ":".
+bool looksLikeURL(const QString& argument)
+{
+    const qsizetype colon = argument.indexOf(u':');
+    if (colon < 2 || argument.startsWith(u'/'))
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = argument.at(i);
+        if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
+void appendItem(QList<AppRequest>& requests, AppRequest::Kind kind, const QString& item)
+{
+    if (!requests.isEmpty() && requests.last().kind == kind && kind != AppRequest::Kind::NewWindow) {
+        requests.last().items << item;
+        return;
+    }
+    AppRequest request;
+    request.kind = kind;
+    if (kind != AppRequest::Kind::NewWindow)
+        request.items << item;
+    requests << request;
+}
+
+// The local path an item names, or the reason it names none.
+std::optional<QString> localPathOfItem(const QString& item, QString& problem)
+{
+    if (item.contains(QChar(0))) {
+        problem = requestText("The name contains a NUL character.");
+        return std::nullopt;
+    }
+    if (item.startsWith(u'/'))
+        return item;
+    const QUrl url(item, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
+        problem = requestText("Only absolute paths and file URLs are taken.");
+        return std::nullopt;
+    }
+    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        problem = requestText("The file URL names another computer.");
+        return std::nullopt;
+    }
+    if (url.hasQuery() || url.hasFragment()) {
+        problem = requestText("The file URL has a query or fragment.");
+        return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        problem = requestText("The file URL is not valid UTF-8.");
+        return std::nullopt;
+    }
+    if (!path.startsWith(u'/') || path.contains(QChar(0))) {
+        problem = requestText("The file URL has no absolute path.");
+        return std::nullopt;
+    }
+    return path;
+}
+
+struct TestedItem
+{
+    QString path; // resolved
+    bool isFolder = false;
+    bool isArchive = false;
+};
+
+std::optional<TestedItem> testItem(const QString& path, QString& errorName, QString& problem)
+{
+    if (!volumeIsResponsive(path)) {
+        errorName = QLatin1String(AppErrors::notResponding);
+        problem = requestText("The volume does not answer.");
+        return std::nullopt;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved)) {
+        const int error = errno;
+        errorName = QLatin1String(error == ENOENT || error == ENOTDIR ? AppErrors::notFound : AppErrors::invalidArgument);
+        problem = QString::fromLocal8Bit(std::strerror(error));
+        return std::nullopt;
+    }
+    struct stat attributes {};
+    if (::lstat(resolved, &attributes) != 0) {
+        const int error = errno;
+        errorName = QLatin1String(AppErrors::notFound);
+        problem = QString::fromLocal8Bit(std::strerror(error));
+        return std::nullopt;
+    }
+    TestedItem item;
+    item.path = QFile::decodeName(resolved);
+    item.isFolder = S_ISDIR(attributes.st_mode);
+    item.isArchive = S_ISREG(attributes.st_mode)
+        && ArchiveFormats::fromFileName(QStringView(item.path).mid(item.path.lastIndexOf(u'/') + 1)).has_value();
+    return item;
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+CommandLineRequests parseCommandLine(const QStringList& arguments, const QString& workingDirectory)
+{
+    CommandLineRequests result;
+    const QDir base(workingDirectory);
+    const auto absolute = [&base](const QString& path) {
+        return QDir::isAbsolutePath(path) ? path : base.absoluteFilePath(path);
+    };
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
+            if (argument == QLatin1String("--")) {
+                optionsEnded = true;
+            } else if (argument == QLatin1String("--new-window")) {
+                appendItem(result.requests, AppRequest::Kind::NewWindow, {});
+            } else if (argument == QLatin1String("--service")) {
+                result.startedByBus = true;
+            } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+                result.showHelp = true;
+            } else if (argument == QLatin1String("--reveal") || argument == QLatin1String("--open")) {
+                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                    result.error = requestText("%1 needs a path.").arg(argument);
+                    return result;
+                }
+                const QString item = arguments.at(++i);
+                appendItem(result.requests,
+                    argument == QLatin1String("--reveal") ? AppRequest::Kind::Reveal : AppRequest::Kind::Open,
+                    looksLikeURL(item) ? item : absolute(item));
+            } else {
+                result.error = requestText("Unknown option %1.").arg(argument);
+                return result;
+            }
+            continue;
+        }
+        if (argument.isEmpty())
+            continue;
+        if (!looksLikeURL(argument)) {
+            appendItem(result.requests, AppRequest::Kind::Show, absolute(argument));
+            continue;
+        }
+        const QUrl url(argument);
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("file")) {
+            appendItem(result.requests, AppRequest::Kind::Show, argument);
+        } else if (scheme == openScheme || scheme == revealScheme) {
+            const std::optional<SchemeRequest> request = parseSchemeURL(url);
+            if (!request) {
+                result.error = requestText("%1 names no local item.").arg(argument);
+                return result;
+            }
+            switch (request->action) {
+            case SchemeRequest::Action::NewWindow:
+                appendItem(result.requests, AppRequest::Kind::NewWindow, {});
+                break;
+            case SchemeRequest::Action::Reveal:
+                appendItem(result.requests, AppRequest::Kind::Reveal, request->fileURL.toLocalFile());
+                break;
+            case SchemeRequest::Action::Open:
+                appendItem(result.requests, AppRequest::Kind::Show, request->fileURL.toLocalFile());
+                break;
+            }
+        } else {
+            result.error = requestText("Only local items can be shown: %1").arg(argument);
+            return result;
+        }
+    }
+    if (result.requests.isEmpty() && !result.startedByBus && !result.showHelp)
+        result.requests << AppRequest {};
+    return result;
+}
+
+QString commandLineHelp()
+{
+    return requestText("Usage: arvenzo [OPTION]... [FOLDER|FILE|URL]...\n"
+                       "Shows folders and items in the running Arvenzo Pro, starting it when needed.\n\n"
+                       "  --new-window     open a window at the default folder\n"
+                       "  --open PATH      open a folder or archive\n"
+                       "  --reveal PATH    show an item selected in its folder\n"
+                       "  --service        start without a window, to answer requests over D-Bus\n"
+                       "  -h, --help       show this help\n\n"
+                       "A folder or archive is opened; any other item is shown in its folder. URLs may be\n"
+                       "file URLs or the application's arvenzo: and arvenzoreveal: URLs.\n");
+}
+
+ResolvedRequest resolveRequest(const AppRequest& request)
+{
+    ResolvedRequest result;
+    if (request.kind == AppRequest::Kind::NewWindow) {
+        WindowTarget target;
+        target.defaultFolder = true;
+        result.targets << target;
+        return result;
+    }
+    if (request.items.isEmpty()) {
+        result.errorName = QLatin1String(AppErrors::invalidArgument);
+        result.errorMessage = requestText("No items were given.");
+        return result;
+    }
+    if (request.items.size() > maximumItemsPerRequest) {
+        result.errorName = QLatin1String(AppErrors::tooMany);
+        result.errorMessage = requestText("%1 items were given; at most %2 are taken in one request.")
+                                  .arg(request.items.size())
+                                  .arg(maximumItemsPerRequest);
+        return result;
+    }
+
+    QStringList failures;
+    QString firstErrorName;
+    const auto fail = [&](const QString& item, const QString& name, const QString& problem) {
+        if (firstErrorName.isEmpty())
+            firstErrorName = name;
+        failures << item + QStringLiteral(": ") + problem;
+    };
+    for (const QString& itemText : request.items) {
+        QString problem;
+        const std::optional<QString> path = localPathOfItem(itemText, problem);
+        if (!path) {
+            fail(itemText, QLatin1String(AppErrors::invalidArgument), problem);
+            continue;
+        }
+        QString errorName;
+        const std::optional<TestedItem> item = testItem(*path, errorName, problem);
+        if (!item) {
+            fail(itemText, errorName, problem);
+            continue;
+        }
+        const bool opens = item->isFolder || item->isArchive;
+        if (request.kind == AppRequest::Kind::Open && !opens) {
+            fail(itemText, QLatin1String(AppErrors::notFolderOrArchive), requestText("Not a folder or archive."));
+            continue;
+        }
+        WindowTarget target;
+        if (opens && request.kind != AppRequest::Kind::Reveal) {
+            target.folder = item->path;
+        } else if (item->path == QLatin1String("/")) {
+            target.folder = item->path;
+        } else {
+            target.folder = parentFolder(item->path);
+            target.selection << item->path;
+        }
+        auto same = std::find_if(result.targets.begin(), result.targets.end(),
+            [&](const WindowTarget& t) { return t.folder == target.folder; });
+        if (same == result.targets.end()) {
+            result.targets << target;
+        } else {
+            for (const QString& selected : target.selection) {
+                if (!same->selection.contains(selected))
+                    same->selection << selected;
+            }
+        }
+    }
+    if (result.targets.size() > maximumWindowsPerRequest) {
+        result.errorName = QLatin1String(AppErrors::tooMany);
+        result.errorMessage = requestText("The items lie in %1 folders; at most %2 windows open for one request.")
+                                  .arg(result.targets.size())
+                                  .arg(maximumWindowsPerRequest);
+        result.targets.clear();
+        return result;
+    }
+    if (!failures.isEmpty()) {
+        result.errorName = firstErrorName;
+        const qsizetype shown = std::min<qsizetype>(failures.size(), 5);
+        result.errorMessage = failures.mid(0, shown).join(u'\n');
+        if (failures.size() > shown)
+            result.errorMessage += requestText("\n… and %1 more").arg(failures.size() - shown);
+    }
+    return result;
+}

@@ -1,0 +1,436 @@
+#include "app/ArvenzoApp.h"
+
+#include "app/AppWindows.h"
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/DirTree.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/SettingsCarryOver.h"
+#include "model/prefs/States.h"
+#include "model/utilities/HangFilter.h"
+#include "model/utilities/OperationSounds.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/SystemHelpers.h"
+#include "platform/AppIdentity.h"
+#include "platform/CrashReporter.h"
+#include "platform/DispatchQueue.h"
+#include "platform/UpdateCheck.h"
+#include "platform/UserDefaults.h"
+#include "views/ModelAlerts.h"
+#include "views/sidebar/DirsView.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// Menus being shown, for the hang filter; and Shift+Ctrl+K, which opens the network browser of
+// the active window.
+class AppEventWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (qobject_cast<QMenu*>(watched))
+                menuTrackingSet().insert(watched);
+            break;
+        case QEvent::Hide:
+        case QEvent::Destroy:
+            if (qobject_cast<QMenu*>(watched))
+                menuTrackingSet().remove(watched);
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isNetworkShortcut(*key) && keyWindowStates()) {
+                if (event->type() == QEvent::KeyPress)
+                    keyWindowStates()->setShowNetwork(true);
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool isNetworkShortcut(const QKeyEvent& key)
+    {
+        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        return key.key() == Qt::Key_K && modifiers == (Qt::ShiftModifier | Qt::ControlModifier);
+    }
+};
+
+// Tool tips show after 200 ms.
+class AppStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 200;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QString monotonicNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return QString::number(static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+}
+
+void updateBackingScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    thumbnailBackingScale().setValue(screen ? screen->devicePixelRatio() : 2.0);
+}
+
+} // namespace
+
+ArvenzoApp::ArvenzoApp(QDBusConnection bus, Options options, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_options(std::move(options))
+    , m_requestQueue(std::make_unique<DispatchQueue>(QStringLiteral("com.quenlith.arvenzo-pro.requests")))
+{
+    if (m_options.supportFolder.isEmpty())
+        m_options.supportFolder = AppIdentity::dataDirectory();
+    if (m_options.runtimeFolder.isEmpty())
+        m_options.runtimeFolder = runtimeFolderForTemporaries();
+}
+
+ArvenzoApp::ArvenzoApp(QDBusConnection bus, QObject* parent)
+    : ArvenzoApp(std::move(bus), Options {}, parent)
+{
+}
+
+ArvenzoApp::~ArvenzoApp()
+{
+    if (m_ownsFileManager)
+        setInProcessFileManager({});
+    if (m_role == Role::First) {
+        m_bus.unregisterObject(QLatin1String(AppBus::fileManagerPath));
+        m_bus.unregisterObject(QLatin1String(AppBus::objectPath));
+        if (QDBusConnectionInterface* bus = m_bus.interface()) {
+            bus->unregisterService(QLatin1String(AppBus::fileManagerService));
+            bus->unregisterService(QLatin1String(AppBus::serviceName));
+        }
+    }
+    // Requests still being tested find the application gone and do nothing.
+    m_requestQueue.reset();
+}
+
+int ArvenzoApp::run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
+    QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
+    QCoreApplication::setApplicationVersion(AppIdentity::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quenlith.arvenzo-pro"));
+
+    const CommandLineRequests commandLine = parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "arvenzo: %s\n", qPrintable(commandLine.error));
+        return 2;
+    }
+    if (commandLine.showHelp) {
+        std::fputs(qPrintable(commandLineHelp()), stdout);
+        return 0;
+    }
+
+    ArvenzoApp shell(QDBusConnection::sessionBus());
+    if (shell.claimInstance() == Role::Forwarded) {
+        int status = 0;
+        for (const AppRequest& request : commandLine.requests) {
+            const QString error = AppBus::forwardRequest(QDBusConnection::sessionBus(), request);
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "arvenzo: %s\n", qPrintable(error));
+                status = 1;
+            }
+        }
+        return status;
+    }
+    QApplication::setStyle(new AppStyle);
+    installModelAlerts();
+    shell.launch(commandLine);
+    return app.exec();
+}
+
+ArvenzoApp::Role ArvenzoApp::claimInstance()
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return m_role = Role::Alone;
+
+    const AppRequestSink sink = [this](const AppRequest& request, auto reply) { handleRequest(request, reply); };
+    // The objects come first, so a call that arrives the moment the name is ours finds them.
+    auto* service = new AppBusService(sink, this);
+    if (!m_bus.registerObject(QLatin1String(AppBus::objectPath), service, QDBusConnection::ExportAllSlots)) {
+        delete service;
+        return m_role = Role::Forwarded;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
+        QLatin1String(AppBus::serviceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        m_bus.unregisterObject(QLatin1String(AppBus::objectPath));
+        delete service;
+        // A bus that refuses the call altogether is no bus to share with: run alone.
+        return m_role = reply.isValid() ? Role::Forwarded : Role::Alone;
+    }
+    m_busService = service;
+    m_role = Role::First;
+
+    auto* fileManager = new FileManager1Service(sink, this);
+    if (!m_bus.registerObject(QLatin1String(AppBus::fileManagerPath), fileManager, QDBusConnection::ExportAllSlots)) {
+        delete fileManager;
+        return m_role;
+    }
+    m_fileManagerService = fileManager;
+    auto* watcher = new QDBusServiceWatcher(QLatin1String(AppBus::fileManagerService), m_bus,
+        QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& newOwner) { onFileManagerOwnerChanged(newOwner); });
+    // Queued behind whoever shows folders now; never taken from them.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> fileManagerReply
+        = m_bus.interface()->registerService(QLatin1String(AppBus::fileManagerService),
+            QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (fileManagerReply.isValid() && fileManagerReply.value() == QDBusConnectionInterface::ServiceRegistered)
+        onFileManagerOwnerChanged(m_bus.baseService());
+    return m_role;
+}
+
+void ArvenzoApp::onFileManagerOwnerChanged(const QString& newOwner)
+{
+    const bool owns = !newOwner.isEmpty() && newOwner == m_bus.baseService();
+    if (owns == m_ownsFileManager)
+        return;
+    m_ownsFileManager = owns;
+    if (!owns) {
+        setInProcessFileManager({});
+        return;
+    }
+    // Our own "show in folder" goes straight to the handler, never through the bus to ourselves.
+    setInProcessFileManager([self = QPointer<ArvenzoApp>(this)](const QString& method, const QList<QUrl>& urls) {
+        if (!self)
+            return;
+        AppRequest request;
+        request.kind = method == QLatin1String("ShowFolders") ? AppRequest::Kind::Open : AppRequest::Kind::Reveal;
+        for (const QUrl& url : urls)
+            request.items << QString::fromUtf8(url.toEncoded());
+        self->handleRequest(request);
+    });
+}
+
+void ArvenzoApp::launch(const CommandLineRequests& commandLine)
+{
+    prepareLaunch();
+    for (const AppRequest& request : commandLine.requests)
+        handleRequest(request, [](const QString& errorName, const QString& message) {
+            if (!errorName.isEmpty())
+                std::fprintf(stderr, "arvenzo: %s\n", qPrintable(message));
+        });
+    completeLaunch();
+}
+
+void ArvenzoApp::prepareLaunch()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    Preferences& preferences = Preferences::shared();
+
+    // With Shift held the windows start fresh: the last window's locations are forgotten.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        DirsView::setRestoreSuppressedAtLaunch(true);
+        UserDefaults::standard().set(QStringLiteral("lastDirPathIds1"), QString());
+    }
+    preferences.oldHomePath = preferences.homePath();
+    recordLaunchUptime(systemUptime());
+    if (m_options.startCrashReporter) {
+        CrashReporter::Options reporting;
+        reporting.reportsFolder = AppIdentity::cacheDirectory() + QStringLiteral("/Reports");
+        reporting.hangTimeoutSeconds = 5.0;
+        reporting.beforeSend = [](const ReportEvent& event) { return appHangFilter(event); };
+#ifdef NDEBUG
+        reporting.debug = false;
+#else
+        reporting.debug = true;
+#endif
+        CrashReporter::shared().start(reporting);
+    }
+    if (qApp)
+        qApp->installEventFilter(new AppEventWatcher(this));
+
+    m_folders = prepareWorkingFolders(m_options.supportFolder, m_options.runtimeFolder);
+    const auto url = [](const std::optional<QString>& path) {
+        return path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt;
+    };
+    workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
+    setPrivateTrashURL(url(m_folders.privateTrash));
+    setFavoritesFolderURL(url(m_folders.favorites));
+
+    // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
+    // this thread, and the order is written back when they are done.
+    if (const std::optional<QList<QUrl>> order = preferences.favoritesOrder()) {
+        m_requestQueue->async([order = *order] {
+            QList<QUrl> kept;
+            for (const QUrl& item : order) {
+                if (!item.isLocalFile() || !volumeIsResponsive(item.toLocalFile()) || !prunedFavoritesOrder({item}).isEmpty())
+                    kept << item;
+            }
+            DispatchQueue::main().async([kept] {
+                if (Preferences::shared().favoritesOrder() && *Preferences::shared().favoritesOrder() != kept) {
+                    Preferences::shared().setFavoritesOrder(kept);
+                    DirTree::shared().refreshFavorites();
+                }
+            });
+        });
+    }
+
+    if (m_options.buildSidebarRoots) {
+        DirTree& tree = DirTree::shared();
+        if (!tree.populated) {
+            // Volumes are read on the tree's volume queue behind the probe and join in order.
+            tree.addMountedVolumes();
+            tree.addSectionRoots();
+        }
+    }
+    // Linux grants what the user's rights allow: the Trash section stays as set.
+}
+
+void ArvenzoApp::completeLaunch()
+{
+    Preferences& preferences = Preferences::shared();
+    updateBackingScale();
+    if (qApp) {
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this, [] { updateBackingScale(); });
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            connect(screen, &QScreen::physicalDotsPerInchChanged, this, [] { updateBackingScale(); });
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, &ArvenzoApp::onLastWindowClosed);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &ArvenzoApp::onAboutToQuit);
+    }
+    carryOverStoredSettings(preferences);
+    if (!QFileInfo::exists(preferences.terminalAppPath()))
+        preferences.setTerminalAppPath(Preferences::defaultTerminalAppPath());
+    registerOperationSounds();
+    if (m_options.buildSidebarRoots)
+        DirTree::shared().scanReconnectables();
+    const QString running = AppIdentity::version();
+    if (compareVersions(preferences.lastProposedUpdate(), running) < 0)
+        preferences.setLastProposedUpdate(running);
+}
+
+void ArvenzoApp::handleRequest(
+    const AppRequest& request, std::function<void(const QString& errorName, const QString& message)> reply)
+{
+    m_requestQueue->async([self = QPointer<ArvenzoApp>(this), request, reply] {
+        const ResolvedRequest resolved = resolveRequest(request);
+        DispatchQueue::main().async([self, request, reply, resolved] {
+            if (!self) {
+                if (reply)
+                    reply(QLatin1String(AppErrors::notResponding), QObject::tr("The application is quitting."));
+                return;
+            }
+            for (const WindowTarget& target : resolved.targets)
+                self->openWindow(target);
+            if (reply)
+                reply(resolved.errorName, resolved.errorMessage);
+            emit self->requestHandled(request, resolved.errorName);
+        });
+    });
+}
+
+QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
+{
+    if (m_quitting)
+        return nullptr;
+    QWidget* window = m_opener ? m_opener(target) : openAppWindow(target);
+    if (!window)
+        return nullptr;
+    window->raise();
+    window->activateWindow();
+    reportShown(window, target);
+    emit windowOpened(window, target);
+    return window;
+}
+
+void ArvenzoApp::reportShown(QWidget* window, const WindowTarget& target)
+{
+    // The start-up measurement reads when each window shows.
+    if (!qEnvironmentVariableIsSet("ARVENZO_REPORT_WINDOWS"))
+        return;
+    const QString folder = target.defaultFolder ? QStringLiteral("(default)") : target.folder;
+    whenWindowListed(window, [folder] {
+        std::fprintf(stdout, "window-shown %s %s\n", qPrintable(monotonicNow()), qPrintable(folder));
+        std::fflush(stdout);
+    });
+}
+
+bool ArvenzoApp::shouldTerminate()
+{
+    if (openProgressPanelCount() < 1)
+        return true;
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(tr("There are ongoing file operations. Quitting now may damage your files."));
+    alert.setInformativeText(tr("Are you sure you want to quit now?"));
+    QPushButton* cancel = alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* quitNow = alert.addButton(tr("Quit Now"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(cancel);
+    alert.setEscapeButton(cancel);
+    {
+        incrementModalAlertDepth();
+        alert.exec();
+        decrementModalAlertDepth();
+    }
+    return alert.clickedButton() == quitNow;
+}
+
+bool ArvenzoApp::requestQuit()
+{
+    if (!shouldTerminate())
+        return false;
+    m_quitting = true;
+    QCoreApplication::quit();
+    return true;
+}
+
+void ArvenzoApp::onLastWindowClosed()
+{
+    cleanTemporaryFolders(m_folders.temporary, temporaryItemURLs().items());
+    if (Preferences::shared().autoQuit())
+        requestQuit();
+}
+
+void ArvenzoApp::onAboutToQuit()
+{
+    m_quitting = true;
+    removeItemsAtQuit(m_folders.temporary, temporaryItemURLs().items());
+    temporaryItemURLs().clear();
+    CrashReporter::shared().stop();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/AppBus.h"
+#include "app/AppFolders.h"
+#include "app/AppRequests.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class DispatchQueue;
+class QWidget;
+
+// The application: one process serves every window. The first start owns the bus name and takes
+// requests (its own command line, later starts, other programs' "show in folder") through one
+// handler; a later start hands its request over and ends. Launch prepares the working folders, the
+// sidebar's roots, crash reporting and the shared state before the first window; quit asks while
+// file operations run and removes only what the process made. Main thread.
+class ArvenzoApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role {
+        First, // owns the bus name and serves requests
+        Forwarded, // another process owns it
+        Alone, // no session bus: runs on its own
+    };
+
+    struct Options
+    {
+        QString supportFolder; // empty: the application's data folder
+        QString runtimeFolder; // empty: $XDG_RUNTIME_DIR, else the temporary directory
+        bool startCrashReporter = true;
+        bool buildSidebarRoots = true;
+    };
+
+    explicit ArvenzoApp(QDBusConnection bus, Options options, QObject* parent = nullptr);
+    explicit ArvenzoApp(QDBusConnection bus, QObject* parent = nullptr);
+    ~ArvenzoApp() override;
+
+    // The program: parses the command line, hands the request to a running instance or becomes it.
+    static int run(int argc, char** argv);
+
+    // Takes the bus name without queueing (two starts cannot both win), then our objects and, queued
+    // behind any other owner, org.freedesktop.FileManager1.
+    Role claimInstance();
+    Role role() const { return m_role; }
+    bool ownsFileManager() const { return m_ownsFileManager; }
+
+    // Launch preparation, the command line's requests, then launch completion.
+    void launch(const CommandLineRequests& commandLine);
+
+    // The one handler of every request: items are tested off the interface thread, behind the
+    // volume probe, and the windows open in request order. `reply` gets an empty error name on
+    // success.
+    void handleRequest(const AppRequest& request,
+        std::function<void(const QString& errorName, const QString& message)> reply = {});
+
+    // Quit: asks first while operation panels are open; answers whether the application quits.
+    bool requestQuit();
+    bool shouldTerminate();
+
+    const WorkingFolderPaths& workingFolderPaths() const { return m_folders; }
+
+    // Opens one window for a target. Replaceable for tests of the request path alone.
+    using WindowOpener = std::function<QWidget*(const WindowTarget& target)>;
+    void setWindowOpener(WindowOpener opener) { m_opener = std::move(opener); }
+
+signals:
+    // A request's windows are open (or it failed); for tests and the start-up measurement.
+    void requestHandled(const AppRequest& request, const QString& errorName);
+    void windowOpened(QWidget* window, const WindowTarget& target);
+
+private:
+    void prepareLaunch();
+    void completeLaunch();
+    void onLastWindowClosed();
+    void onAboutToQuit();
+    void onFileManagerOwnerChanged(const QString& newOwner);
+    QWidget* openWindow(const WindowTarget& target);
+    void reportShown(QWidget* window, const WindowTarget& target);
+
+    QDBusConnection m_bus;
+    Options m_options;
+    Role m_role = Role::Alone;
+    bool m_ownsFileManager = false;
+    bool m_launched = false;
+    bool m_quitting = false;
+    WorkingFolderPaths m_folders;
+    std::unique_ptr<DispatchQueue> m_requestQueue;
+    WindowOpener m_opener;
+    QObject* m_busService = nullptr;
+    QObject* m_fileManagerService = nullptr;
+};

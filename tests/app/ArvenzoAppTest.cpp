@@ -1,0 +1,250 @@
+#include "app/ArvenzoApp.h"
+
+#include "SessionBus.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/SystemHelpers.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class ArvenzoAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
+
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+    }
+
+    std::unique_ptr<ArvenzoApp> makeApp(QDBusConnection connection)
+    {
+        ArvenzoApp::Options options;
+        options.supportFolder = dir.filePath("support");
+        options.runtimeFolder = dir.mkdir("runtime");
+        options.startCrashReporter = false;
+        options.buildSidebarRoots = false;
+        auto app = std::make_unique<ArvenzoApp>(connection, options);
+        QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(),
+            [this](QWidget* window, const WindowTarget& target) {
+                windows << window;
+                targets << target;
+            });
+        return app;
+    }
+
+    // Calls a method of the running application from another connection and waits for its answer.
+    QDBusMessage call(QDBusConnection from, const QString& service, const QString& path, const QString& interface,
+        const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(from.asyncCall(message, 20000));
+        waitUntil([&] { return watcher.isFinished(); }, std::chrono::seconds(20));
+        return watcher.reply();
+    }
+
+    QDBusMessage callApp(QDBusConnection from, const QString& method, const QVariantList& arguments = {})
+    {
+        return call(from, AppBus::serviceName, AppBus::objectPath, AppBus::interfaceName, method, arguments);
+    }
+
+    SessionBus bus;
+    TempDir dir;
+    QList<QPointer<QWidget>> windows;
+    QList<WindowTarget> targets;
+};
+
+} // namespace
+
+TEST_F(ArvenzoAppTest, onlyTheFirstStartOwnsTheNameAndNoBusMeansAlone)
+{
+    auto first = makeApp(bus.connect());
+    auto second = makeApp(bus.connect());
+    EXPECT_EQ(first->claimInstance(), ArvenzoApp::Role::First);
+    EXPECT_EQ(second->claimInstance(), ArvenzoApp::Role::Forwarded);
+    auto alone = makeApp(QDBusConnection(QStringLiteral("not-connected")));
+    EXPECT_EQ(alone->claimInstance(), ArvenzoApp::Role::Alone);
+
+    // Once the first is gone, a start owns the name again.
+    first.reset();
+    auto third = makeApp(bus.connect());
+    EXPECT_EQ(third->claimInstance(), ArvenzoApp::Role::First);
+}
+
+TEST_F(ArvenzoAppTest, busRequestsOpenWindowsOrAnswerWithAnError)
+{
+    auto app = makeApp(bus.connect());
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    const QString folder = dir.mkdir("Photos");
+    const QString file = dir.write("Photos/beach.jpg", "x");
+    QDBusConnection client = bus.connect();
+
+    QDBusMessage reply = callApp(client, "Open", {QStringList {folder}});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    reply = callApp(client, "Reveal", {QStringList {QUrl::fromLocalFile(file).toString()}});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    reply = callApp(client, "NewWindow");
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(targets.size(), 3);
+    EXPECT_EQ(targets[0].folder, folder);
+    EXPECT_EQ(targets[1].folder, folder);
+    EXPECT_EQ(targets[1].selection, QStringList {file});
+    EXPECT_TRUE(targets[2].defaultFolder);
+    for (const QPointer<QWidget>& window : windows)
+        EXPECT_TRUE(window && window->isVisible());
+
+    // Nothing that was not opened is reported done.
+    reply = callApp(client, "Open", {QStringList {file}});
+    EXPECT_EQ(reply.errorName().toStdString(), AppErrors::notFolderOrArchive);
+    reply = callApp(client, "Open", {QStringList {"Photos"}});
+    EXPECT_EQ(reply.errorName().toStdString(), AppErrors::invalidArgument);
+    reply = callApp(client, "Reveal", {QStringList {dir.filePath("missing.txt")}});
+    EXPECT_EQ(reply.errorName().toStdString(), AppErrors::notFound);
+    EXPECT_EQ(targets.size(), 3);
+}
+
+TEST_F(ArvenzoAppTest, fileManagerQueuesBehindAnotherOwnerAndThenServesInProcess)
+{
+    QDBusConnection otherFileManager = bus.connect();
+    ASSERT_TRUE(otherFileManager.interface()->registerService(AppBus::fileManagerService).isValid());
+    auto app = makeApp(bus.connect());
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    EXPECT_FALSE(app->ownsFileManager());
+    EXPECT_EQ(otherFileManager.interface()->serviceOwner(AppBus::fileManagerService).value(),
+        otherFileManager.baseService());
+
+    otherFileManager.interface()->unregisterService(AppBus::fileManagerService);
+    ASSERT_TRUE(waitUntil([&] { return app->ownsFileManager(); }));
+
+    const QString file = dir.write("Docs/report.pdf", "x");
+    QDBusConnection client = bus.connect();
+    const QDBusMessage reply = call(client, AppBus::fileManagerService, AppBus::fileManagerPath,
+        "org.freedesktop.FileManager1", "ShowItems", {QStringList {QUrl::fromLocalFile(file).toString()}, QString()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets[0].selection, QStringList {file});
+
+    // Our own "show in folder" reaches the handler without a bus call to ourselves.
+    revealInFinder({QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(waitUntil([&] { return targets.size() == 2; }));
+    EXPECT_EQ(targets[1].folder, dir.filePath("Docs"));
+
+    app.reset();
+    revealInFinder({});
+}
+
+#ifdef ARVENZO_BINARY
+
+namespace {
+
+// A real start of the application on the test's bus, with folders of the test's own.
+class AppProcessTest : public ArvenzoAppTest
+{
+protected:
+    QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = bus.environment();
+        env.insert("XDG_CONFIG_HOME", dir.mkdir("config"));
+        env.insert("XDG_DATA_HOME", dir.mkdir("data"));
+        env.insert("XDG_CACHE_HOME", dir.mkdir("cache"));
+        env.insert("ARVENZO_REPORT_WINDOWS", "1");
+        return env;
+    }
+
+    // Runs a later start to its end; its exit code and what it wrote to standard error.
+    std::pair<int, QString> runLaterStart(const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(ARVENZO_BINARY, arguments);
+        later.waitForFinished(30000);
+        return {later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1,
+            QString::fromUtf8(later.readAllStandardError())};
+    }
+
+    bool waitForShown(QProcess& process, QString& output, const QString& folder)
+    {
+        return waitUntil(
+            [&] {
+                output += QString::fromUtf8(process.readAllStandardOutput());
+                return output.contains(QStringLiteral(" ") + folder + QStringLiteral("\n"));
+            },
+            std::chrono::seconds(20));
+    }
+
+    bool waitForName()
+    {
+        QDBusConnection watcher = bus.connect();
+        return waitUntil([&] { return watcher.interface()->isServiceRegistered(AppBus::serviceName).value(); },
+            std::chrono::seconds(20));
+    }
+};
+
+} // namespace
+
+TEST_F(AppProcessTest, aLaterStartHandsItsFolderToTheRunningOneAndEnds)
+{
+    const QString first = dir.mkdir("First");
+    const QString second = dir.mkdir("Second");
+    QProcess running;
+    running.setProcessEnvironment(environment());
+    running.start(ARVENZO_BINARY, {first});
+    QString output;
+    ASSERT_TRUE(waitForShown(running, output, first)) << output.toStdString();
+
+    auto [code, error] = runLaterStart({"--open", second}, environment());
+    EXPECT_EQ(code, 0) << error.toStdString();
+    EXPECT_TRUE(waitForShown(running, output, second)) << output.toStdString();
+
+    std::tie(code, error) = runLaterStart({"--open", dir.filePath("missing")}, environment());
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
+
+    // Relative paths are made absolute by the start that received them.
+    QProcess relative;
+    relative.setProcessEnvironment(environment());
+    relative.setWorkingDirectory(dir.path());
+    relative.start(ARVENZO_BINARY, {"--reveal", "Second"});
+    relative.waitForFinished(30000);
+    EXPECT_EQ(relative.exitCode(), 0) << relative.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitForShown(running, output, dir.path())) << output.toStdString();
+
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
+{
+    QProcess running;
+    running.setProcessEnvironment(environment());
+    running.start(ARVENZO_BINARY, {"--service"});
+    ASSERT_TRUE(waitForName());
+    ::kill(static_cast<pid_t>(running.processId()), SIGSTOP);
+
+    QProcessEnvironment env = environment();
+    env.insert("ARVENZO_BUS_TIMEOUT_MS", "1000");
+    const auto [code, error] = runLaterStart({"--new-window"}, env);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains("did not answer")) << error.toStdString();
+
+    ::kill(static_cast<pid_t>(running.processId()), SIGCONT);
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+#endif
