@@ -21,6 +21,11 @@ public:
     // "Download Now". Does not throw.
     void downloadNow(const QList<QUrl>& urls);
 
+    // Renames a local item by path, never over an existing one. On success the changed folders are
+    // announced, remembered folders follow the new path, an undo step "Rename" is registered and,
+    // with `select`, the renamed item is asked to be selected. Failures are shown, never thrown.
+    void performRename(const QString& oldPath, const QString& newPath, bool select);
+
 private:
     QPointer<States> m_global;
 };

@@ -5,11 +5,13 @@
 #include "model/prefs/States.h"
 #include "model/utilities/StableHash.h"
 #include "model/prefs/PaletteColors.h"
+#include "platform/NotificationCenter.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -26,6 +28,12 @@ MyOutlineView::MyOutlineView(QWidget* parent)
     setRootIsDecorated(true);
     setUniformRowHeights(false);
     setAnimated(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    // Tab reaches keyPressEvent, which sends the focus to the file view.
+    setTabKeyNavigation(true);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -232,6 +240,17 @@ void MyOutlineView::drawRow(
             painter->drawPath(shape);
         }
     }
+    if (m_dropTarget.isValid() && QModelIndex(m_dropTarget) == index) {
+        QColor fill = palette().color(QPalette::Active, QPalette::Button);
+        fill.setAlphaF(0.4);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(bounds).adjusted(5, e, -5, -e), 6, 6);
+        painter->fillPath(shape, fill);
+        QColor border = themeColor();
+        border.setAlphaF(0.6);
+        painter->setPen(QPen(border, 1.5));
+        painter->drawPath(shape);
+    }
     if (m_isShowingMenu && node && affectedItem && node->chainId() == affectedItem->chainId()) {
         QColor border = themeColor();
         border.setAlphaF(0.5);
@@ -302,25 +321,163 @@ void MyOutlineView::drawBranches(QPainter* painter, const QRect& rect, const QMo
     painter->restore();
 }
 
+namespace {
+
+// Of the modifiers only Shift, Ctrl (Command), Alt (Option) and Meta (Control) count.
+Qt::KeyboardModifiers countedModifiers(const QKeyEvent* event)
+{
+    return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+bool isArrowKey(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+} // namespace
+
 void MyOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = countedModifiers(event);
+    const int shelfKey = isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+    if (key == shelfKey && modifiers == Qt::ControlModifier) {
+        shelveSelection();
+        return;
+    }
+    if (isArrowKey(key))
         arrowPressed = true;
+    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
+        focusFileView();
+        return;
+    }
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
+        // The widget before the outline; the item view's own Tab handling would come back here.
+        QAbstractScrollArea::focusNextPrevChild(false);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Preferences::shared().retKey() == 1) {
+        focusFileView();
+        return;
+    }
+    if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
+        const QModelIndex index = selectedRow();
+        if (index.isValid() && model()->hasChildren(index))
+            setExpanded(index, !isExpanded(index));
+        return;
+    }
+    if (modifiers == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_9) {
+        toggleSectionByNumber(key - Qt::Key_0);
+        return;
+    }
+    if (modifiers == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        jumpToSection(key == Qt::Key_Up);
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 
 void MyOutlineView::keyReleaseEvent(QKeyEvent* event)
 {
-    QTreeView::keyReleaseEvent(event);
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !event->isAutoRepeat()) {
+    if (isArrowKey(event->key()) && !event->isAutoRepeat())
         arrowPressed = false;
-        // The folder opens once the arrows settle.
-        if (controller)
-            QTimer::singleShot(250, controller, [this] {
-                if (!arrowPressed && controller)
-                    controller->announceSelection();
-            });
+    QTreeView::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+    // The folder opens once the selection has rested: only when the same row is still selected.
+    const QPersistentModelIndex rested(selectedRow());
+    QTimer::singleShot(250, this, [this, rested] {
+        if (!arrowPressed && controller && rested.isValid() && selectedRow() == rested)
+            controller->announceSelection();
+    });
+}
+
+QModelIndex MyOutlineView::selectedRow() const
+{
+    if (!selectionModel())
+        return {};
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+void MyOutlineView::toggleSectionByNumber(int n)
+{
+    if (!model() || n < 1)
+        return;
+    int count = 0;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const DirItemPtr node = nodeAt(index);
+        if (!node || !node->isCategory)
+            continue;
+        if (++count == n) {
+            setExpanded(index, !isExpanded(index));
+            return;
+        }
     }
+}
+
+void MyOutlineView::jumpToSection(bool up)
+{
+    if (!model())
+        return;
+    const auto selectable = [this](const QModelIndex& index) {
+        return bool(model()->flags(index) & Qt::ItemIsSelectable);
+    };
+    const auto selectAlone = [this](const QModelIndex& index) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    };
+    const int rows = model()->rowCount();
+    // The top-level row at or above the selected one.
+    int start = up ? rows : -1;
+    QModelIndex selected = selectedRow();
+    if (selected.isValid()) {
+        while (selected.parent().isValid())
+            selected = selected.parent();
+        start = selected.row();
+    }
+    const int step = up ? -1 : 1;
+    for (int row = start + step; row >= 0 && row < rows; row += step) {
+        const QModelIndex index = model()->index(row, 0);
+        if (!nodeAt(index))
+            continue;
+        if (selectable(index)) {
+            selectAlone(index);
+            return;
+        }
+        // A section header: its first (or last) child that can be selected.
+        const int children = model()->rowCount(index);
+        for (int i = 0; i < children; ++i) {
+            const QModelIndex child = model()->index(up ? children - 1 - i : i, 0, index);
+            if (!selectable(child))
+                continue;
+            expand(index);
+            selectAlone(child);
+            return;
+        }
+    }
+}
+
+void MyOutlineView::shelveSelection()
+{
+    const DirItemPtr node = nodeAt(selectedRow());
+    if (node && !node->isCategory && !node->isNonEnumerable && !node->isSearchNode) {
+        const QUrl url = node->destinationUrl.scheme() == QLatin1String("idevice") ? node->destinationUrl
+                                                                                  : node->originalUrl;
+        emit shelfAddRequested(url);
+    }
+    if (!Preferences::shared().shelfEnabled())
+        Preferences::shared().setShelfEnabled(true);
+}
+
+void MyOutlineView::focusFileView()
+{
+    // The window that holds this sidebar knows its file view; without one the next widget takes it.
+    if (isSignalConnected(QMetaMethod::fromSignal(&MyOutlineView::fileViewFocusRequested)))
+        emit fileViewFocusRequested();
+    else
+        QAbstractScrollArea::focusNextPrevChild(true);
 }
 
 void MyOutlineView::focusInEvent(QFocusEvent* event)
@@ -328,6 +485,21 @@ void MyOutlineView::focusInEvent(QFocusEvent* event)
     QTreeView::focusInEvent(event);
     isEditing = false;
     viewport()->update();
+}
+
+void MyOutlineView::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    // A click in the sidebar ends a search the window runs.
+    QTimer::singleShot(0, this, [] {
+        NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-request-search-reset"));
+    });
+}
+
+void MyOutlineView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    isEditing = false;
+    QTreeView::closeEditor(editor, hint);
 }
 
 void MyOutlineView::focusOutEvent(QFocusEvent* event)

@@ -1,15 +1,25 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
+#include "views/sidebar/SidebarDrops.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTreeView>
 
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QMimeData;
+class QMenu;
+class SidebarMenu;
 class States;
 class TreeViewController;
 class TreeViewDataSource;
+struct SidebarMenuContext;
+struct SidebarValidationFacts;
 
 // The outline of a window's sidebar: a tree view without header that draws its own rows (rounded
 // selection in the theme colour, the menu border, indentation guides) and disclosure chevrons, and
@@ -54,10 +64,38 @@ public:
     void drawRow(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Keys.
+    // Opens or closes the n-th visible section header (1 for the first).
+    void toggleSectionByNumber(int n);
+    // Selects the next (or previous) top-level row that can be selected, or the first (or last)
+    // selectable child of a section header in its way.
+    void jumpToSection(bool up);
+
+    // Menus.
+    // The menu for a secondary click at a viewport position: the section menu on empty space, none on
+    // a section header, else the node's context menu. Sets `affectedItem`. The caller owns the menu.
+    QMenu* menuForPosition(const QPoint& position);
+    QMenu* makeSectionMenu();
+    SidebarMenuContext menuContextForAffectedItem() const;
+    // Whether a menu item (its action name in the "action" property, or a holder's tag in "tag") is
+    // enabled now; keeps `affectedItem` in step with the selection while no menu is open.
+    bool validateUserInterfaceItem(QAction* item);
+    // Runs a sidebar action by name; `sender` is the menu item when a menu sent it.
+    void performAction(const QString& action, QAction* sender = nullptr);
+    // The actions this sidebar carries out.
+    static bool implementsAction(const QString& action);
+
 signals:
     // A row was expanded or collapsed by the user or by code.
     void nodeExpanded(const DirItemPtr& node);
     void nodeCollapsed(const DirItemPtr& node);
+    // The keyboard focus should go to the window's file view, which then selects its first item.
+    void fileViewFocusRequested();
+    // The node's folder should open in a new window or in a new tab of this window.
+    void openInNewWindowRequested(const DirItemPtr& node);
+    void openInNewTabRequested(const DirItemPtr& node);
+    // A folder should go on the shelf (and the shelf show).
+    void shelfAddRequested(const QUrl& url);
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
@@ -65,8 +103,37 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The node an action works on: the affected one, or else (with `orSelected`) the selected row's.
+    DirItemPtr actionNode(bool orSelected) const;
+    QModelIndex selectedRow() const;
+    SidebarValidationFacts validationFacts() const;
+    void shelveSelection();
+    void focusFileView();
+    void toggleSection(const QString& id);
+    void revealOriginal(const DirItemPtr& node);
+    void startRename();
+    void copyNode(const DirItemPtr& node);
+    void changeShare(const QString& action, const DirItemPtr& node);
+    QMenu* makeContextMenu();
+    QAction* makeTagRow(QMenu* menu);
+    QMenu* makeTextTagsMenu(QMenu* menu);
+    void toggleTag(QAbstractButton* button);
+    // Where a drop at a viewport position lands and what it does.
+    struct DropPlace;
+    DropPlace dropPlaceAt(const QPoint& position, const QMimeData* data, Qt::KeyboardModifiers modifiers,
+        Qt::DropActions allowed) const;
+    void setDropTarget(const QModelIndex& index);
+
     void onExpanded(const QModelIndex& index);
     void onCollapsed(const QModelIndex& index);
     QColor themeColor() const;
@@ -74,6 +141,10 @@ private:
     bool m_isShowingMenu = false;
     bool m_isSyncingExpandedIds = false;
     void store(const QStringList& keys);
+
+    // The dragged items of the drag in progress, read once when it entered.
+    std::vector<SidebarDraggedItem> m_draggedItems;
+    QPersistentModelIndex m_dropTarget;
 
     QStringList m_expandedItemIds;
     QSet<QString> m_expandedSet;

@@ -35,13 +35,7 @@ TreeViewController::TreeViewController(States* states, QWidget* host)
         &TreeViewController::onCurrentChanged);
     connect(m_outlineView, &MyOutlineView::nodeExpanded, this, &TreeViewController::onExpanded);
     connect(m_delegate, &TreeViewDelegate::ejectClicked, this, &TreeViewController::ejectVolume);
-    connect(m_delegate, &TreeViewDelegate::connectClicked, this, [this](const DirItemPtr& node) {
-        if (m_global && node->remountUrl) {
-            m_requestedMount = node->remountUrl;
-            m_global->didRequestMount = true;
-            m_global->setReplacePath(node->path);
-        }
-    });
+    connect(m_delegate, &TreeViewDelegate::connectClicked, this, &TreeViewController::mountShare);
     DirTree::shared().addOutlineView(*this);
 }
 
@@ -368,18 +362,40 @@ void TreeViewController::clearSelection()
     m_global->setArchiveSelection({});
 }
 
+void TreeViewController::mountShare(const DirItemPtr& node)
+{
+    if (m_global && node->remountUrl) {
+        m_requestedMount = node->remountUrl;
+        m_global->didRequestMount = true;
+        m_global->setReplacePath(node->path);
+    }
+}
+
 void TreeViewController::ejectVolume(const DirItemPtr& node)
 {
-    const QString mountPoint = urlPath(node->destinationUrl);
+    if (node->isEjecting)
+        return;
     node->isEjecting = true;
     reloadItem(node, false);
-    DirTree::shared().onVolumeWillUnmount(mountPoint);
-    QPointer<TreeViewController> self(this);
-    Volumes::shared().eject(mountPoint, [self, node](const QString& error) {
-        node->isEjecting = false;
-        if (self)
+    DirTree::shared().onVolumeWillUnmount(urlPath(node->destinationUrl));
+    ejectAttempt(node, 2);
+}
+
+void TreeViewController::ejectAttempt(const DirItemPtr& node, int attempts)
+{
+    // A volume often frees itself a moment after the windows let go of it.
+    QTimer::singleShot(attempts == 2 ? 250 : 750, this, [this, node, attempts] {
+        QPointer<TreeViewController> self(this);
+        Volumes::shared().eject(urlPath(node->destinationUrl), [self, node, attempts](const QString& error) {
+            if (error.isEmpty() || !self)
+                return;
+            if (attempts > 1) {
+                self->ejectAttempt(node, attempts - 1);
+                return;
+            }
+            node->isEjecting = false;
             self->reloadItem(node, false);
-        if (!error.isEmpty())
             showError(MyError(error));
+        });
     });
 }

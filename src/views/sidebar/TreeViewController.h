@@ -43,6 +43,10 @@ public:
     void expandInitialSections();
     // Re-reads the window's switches and brings the rows in line with them.
     void applySwitches();
+    // Ejects a volume: a second try 0.75 s after a failed first, and only its failure is shown.
+    void ejectVolume(const DirItemPtr& node);
+    // Connects a remembered share that is not mounted.
+    void mountShare(const DirItemPtr& node);
 
     // DirTreeView.
     void refresh(bool incremental) override;
@@ -76,7 +80,7 @@ private:
     void applyRoots(const DirItemList& roots);
     // Selects the row of `key` again after an update; a vanished node gives its nearest ancestor.
     void keepSelection(const std::optional<QString>& key, const QUuid& chainId);
-    void ejectVolume(const DirItemPtr& node);
+    void ejectAttempt(const DirItemPtr& node, int attempts);
 
     QPointer<States> m_global;
     QPointer<MyOutlineView> m_outlineView;

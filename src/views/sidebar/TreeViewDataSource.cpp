@@ -407,5 +407,10 @@ Qt::ItemFlags TreeViewDataSource::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled;
     if (!node->isCategory && !node->isUnmounted && !node->isEmpty)
         result |= Qt::ItemIsSelectable;
+    // Editing starts only through the rename command: the outline has no edit triggers.
+    if (node->parentNode() && !node->isCategory && !node->isNonEnumerable)
+        result |= Qt::ItemIsEditable;
+    if (!node->isCategory && !node->isNonEnumerable && !node->isEmpty)
+        result |= Qt::ItemIsDragEnabled;
     return result;
 }

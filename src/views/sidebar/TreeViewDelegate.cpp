@@ -1,17 +1,24 @@
 #include "views/sidebar/TreeViewDelegate.h"
 
+#include "model/dirs/DirTree.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/TagTables.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/StableHash.h"
 #include "model/utilities/SmallDrawings.h"
 #include "platform/ThemeIcons.h"
 #include "model/prefs/PaletteColors.h"
+#include "views/sidebar/MyOutlineView.h"
+#include "views/sidebar/MyTextField2.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +61,30 @@ void paintStar(QPainter& painter, const QRectF& rect, bool filled, const QColor&
     painter.setPen(QPen(color, 1.0));
     painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
     painter.drawPath(path);
+}
+
+// What a row does before it draws its node: the node's folder is watched from now on, and its
+// children are listed so that its disclosure tells the truth. Only drawn rows pay for this. The
+// listing starts on the next turn, not while the outline paints.
+void prepareNodeForDrawing(const DirItemPtr& node)
+{
+    if (!node->isArchive && !node->isSearchNode && node->destinationUrl.isLocalFile())
+        recordTreeNode(node->key(), node->destinationUrl);
+    if (node->isForbidden || node->isArchive || node->populated || node->isPopulating() || node->isNonEnumerable
+        || node->isSearchNode || node->nodeType == QLatin1String("recent") || !node->children)
+        return;
+    static QSet<QString> queued;
+    const QString key = node->key();
+    if (queued.contains(key))
+        return;
+    queued.insert(key);
+    QTimer::singleShot(0, qApp, [key] {
+        queued.remove(key);
+        DirTree& tree = DirTree::shared();
+        const DirItemPtr current = findDirItem(tree.allData, stableUUIDForString(key));
+        if (current && !current->populated && !current->isPopulating())
+            tree.populateNode(tree.allData, key, false, false, true);
+    });
 }
 
 } // namespace
@@ -99,6 +130,7 @@ void TreeViewDelegate::paint(
     const DirItemPtr node = model ? model->node(index) : nullptr;
     if (!node || node->isEmpty)
         return;
+    prepareNodeForDrawing(node);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rightToLeft = option.direction == Qt::RightToLeft;
@@ -229,4 +261,47 @@ bool TreeViewDelegate::editorEvent(
             emit connectClicked(node);
     }
     return true;
+}
+
+QWidget* TreeViewDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* source = qobject_cast<const TreeViewDataSource*>(index.model());
+    const DirItemPtr node = source ? source->node(index) : nullptr;
+    if (!node || !MyTextField2::canEdit(*node))
+        return nullptr;
+    auto* outline = qobject_cast<MyOutlineView*>(parent ? parent->parentWidget() : nullptr);
+    auto* field = new MyTextField2(node, global, outline, parent);
+    field->setFont(nameFont(option.font, *node));
+    return field;
+}
+
+void TreeViewDelegate::setEditorData(QWidget* editor, const QModelIndex&) const
+{
+    if (auto* field = qobject_cast<MyTextField2*>(editor)) {
+        // Only once: the view asks again when the row changes under the editor.
+        if (!field->property("began").toBool()) {
+            field->setProperty("began", true);
+            field->beginEditing();
+        }
+    }
+}
+
+void TreeViewDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const
+{
+    // The rename goes to the file operations; the row follows when the tree reports the new name.
+    if (auto* field = qobject_cast<MyTextField2*>(editor))
+        field->commit();
+}
+
+void TreeViewDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const double F = fontSizeOffset();
+    const int shift = !index.parent().isValid() && index.row() != 0 ? 3 : 0;
+    const QRect cell = option.rect.adjusted(0, shift, 0, 0);
+    const int side = int(F + 18);
+    const int height = std::min(cell.height() - 2, editor->sizeHint().height());
+    QRect rect(cell.left() + 4 + side + 3, cell.center().y() - height / 2, cell.width() - side - 11, height);
+    editor->setGeometry(QStyle::visualRect(option.direction, cell, rect));
 }

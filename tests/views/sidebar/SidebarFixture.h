@@ -10,6 +10,7 @@
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
+#include "SidebarPrinters.h"
 
 #include <gtest/gtest.h>
 

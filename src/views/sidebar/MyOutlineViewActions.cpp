@@ -1,0 +1,650 @@
+// The sidebar's menus and the actions they send.
+
+#include "views/sidebar/MyOutlineView.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
+#include "model/files/FileItem.h"
+#include "model/files/TagChanges.h"
+#include "model/files/TagVocabulary.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/prefs/StoredRecords.h"
+#include "model/utilities/Localization.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
+#include "model/utilities/SystemHelpers.h"
+#include "model/utilities/VolumeProbes.h"
+#include "network/ConnectedShares.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "views/sidebar/SidebarMenus.h"
+#include "views/sidebar/TreeViewController.h"
+#include "views/sidebar/TreeViewDataSource.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QAbstractButton>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace {
+
+struct SectionSwitch
+{
+    const char* id;
+    bool (Preferences::*get)() const;
+    bool (Preferences::*set)(const bool&);
+};
+
+// The visibility setting of each section id.
+const std::vector<SectionSwitch>& sectionSwitches()
+{
+    static const std::vector<SectionSwitch> table = {
+        {"favorites", &Preferences::showFavorites, &Preferences::setShowFavorites},
+        {"home", &Preferences::showHome, &Preferences::setShowHome},
+        {"hd", &Preferences::showHD, &Preferences::setShowHD},
+        {"ed", &Preferences::showED, &Preferences::setShowED},
+        {"nd", &Preferences::showND, &Preferences::setShowND},
+        {"remote", &Preferences::showRemote, &Preferences::setShowRemote},
+        {"icloud", &Preferences::showICloud, &Preferences::setShowICloud},
+        {"cs", &Preferences::showCS, &Preferences::setShowCS},
+        {"recent", &Preferences::showRecents, &Preferences::setShowRecents},
+        {"tags", &Preferences::showTags, &Preferences::setShowTags},
+        {"ratings", &Preferences::showRatings, &Preferences::setShowRatings},
+        {"searches", &Preferences::showSearches, &Preferences::setShowSearches},
+        {"trash", &Preferences::showTrash, &Preferences::setShowTrash},
+        {"idevice", &Preferences::showIDevices, &Preferences::setShowIDevices},
+    };
+    return table;
+}
+
+const SectionSwitch* sectionSwitch(const QString& id)
+{
+    for (const SectionSwitch& entry : sectionSwitches()) {
+        if (id == QLatin1String(entry.id))
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The menu entries whose actions this sidebar carries out; the rest wait for the file operations.
+const QSet<QString>& implementedEntries()
+{
+    static const QSet<QString> ids {QStringLiteral("newDir"), QStringLiteral("newFile"),
+        QStringLiteral("connect"), QStringLiteral("pin"), QStringLiteral("unpin"), QStringLiteral("hideShare"),
+        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
+        QStringLiteral("eject"), QStringLiteral("rename"), QStringLiteral("copy"), QStringLiteral("copyAsPath"),
+        QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("tagRow"),
+        QStringLiteral("textTags")};
+    return ids;
+}
+
+// A round swatch of a label colour; a ring around it while the label is on.
+QIcon labelSwatch(const QColor& color, int side)
+{
+    QIcon icon;
+    for (const bool on : {false, true}) {
+        QPixmap image(side * 2, side * 2);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const QRectF circle(2.5, 2.5, side - 5, side - 5);
+        painter.drawEllipse(circle);
+        if (on) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QApplication::palette().color(QPalette::WindowText), 1.5));
+            painter.drawEllipse(circle.adjusted(-1.5, -1.5, 1.5, 1.5));
+            painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = circle.center();
+            const double r = circle.width() / 4;
+            painter.drawPolyline(QPolygonF {c + QPointF(-r, 0), c + QPointF(-r / 3, r * 0.7), c + QPointF(r, -r * 0.6)});
+        }
+        painter.end();
+        icon.addPixmap(image, QIcon::Normal, on ? QIcon::On : QIcon::Off);
+    }
+    return icon;
+}
+
+// The local item record of a node's folder, for its tags and rating; none on a volume that does not
+// answer.
+FileItemPtr folderRecordOf(const DirItem& node)
+{
+    if (!node.destinationUrl.isLocalFile() || !volumeIsResponsive(node.destinationUrl.toLocalFile()))
+        return nullptr;
+    auto record = std::make_shared<FileItem>(node.destinationUrl);
+    record->readTags();
+    record->readStarRating();
+    return record;
+}
+
+QAction* makeMenuAction(QObject* parent, const QString& title, const QString& action, const QString& id = {})
+{
+    auto* item = new QAction(title, parent);
+    item->setProperty("action", action);
+    item->setObjectName(id.isEmpty() ? action : id);
+    return item;
+}
+
+bool pasteboardHasFiles()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasUrls();
+}
+
+} // namespace
+
+bool MyOutlineView::implementsAction(const QString& action)
+{
+    static const QSet<QString> actions {QStringLiteral("toggleTreeItem:"), QStringLiteral("toggleArchives"),
+        QStringLiteral("togglePackages"), QStringLiteral("toggleHiddenDirs"), QStringLiteral("openTreeSettings"),
+        QStringLiteral("newDir"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
+        QStringLiteral("mount:"), QStringLiteral("pin"), QStringLiteral("unpin"), QStringLiteral("hideShare"),
+        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
+        QStringLiteral("eject:"), QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
+        QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("deselAll:"),
+        QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:")};
+    return actions.contains(action);
+}
+
+void MyOutlineView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The commands of the menu act on this sidebar; a rename in progress keeps its field.
+    if (!isEditing)
+        setFocus(Qt::MouseFocusReason);
+    std::unique_ptr<QMenu> menu(menuForPosition(event->pos()));
+    if (!menu)
+        return;
+    setIsShowingMenu(true);
+    menu->exec(event->globalPos());
+    setIsShowingMenu(false);
+}
+
+QMenu* MyOutlineView::menuForPosition(const QPoint& position)
+{
+    const QModelIndex index = indexAt(position);
+    affectedItem = index.isValid() ? nodeAt(index) : nullptr;
+    if (!affectedItem)
+        return makeSectionMenu();
+    if (affectedItem->isCategory || affectedItem->isNonEnumerable)
+        return nullptr;
+    return makeContextMenu();
+}
+
+QMenu* MyOutlineView::makeSectionMenu()
+{
+    auto* menu = new SidebarMenu(this);
+    menu->setValidator([this](QAction* item) { return validateUserInterfaceItem(item); });
+    const auto add = [&](QAction* item) {
+        menu->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
+            performAction(item->property("action").toString(), item);
+        });
+    };
+    for (const TreeOrderItem2& section : Preferences::shared().treeOrder()) {
+        QAction* item = makeMenuAction(
+            menu, treeSectionLabel(section.id).value_or(section.label), QStringLiteral("toggleTreeItem:"));
+        item->setData(section.id);
+        if (const SectionSwitch* entry = sectionSwitch(section.id)) {
+            item->setCheckable(true);
+            item->setChecked((Preferences::shared().*(entry->get))());
+        }
+        add(item);
+    }
+    menu->addSeparator();
+    const std::pair<const char*, const char*> switches[]
+        = {{"Archives", "toggleArchives"}, {"Packages", "togglePackages"}, {"Hidden Folders", "toggleHiddenDirs"}};
+    for (const auto& [title, action] : switches) {
+        QAction* item = makeMenuAction(menu, localizedString(title, QString::fromLatin1(title)), QLatin1String(action));
+        item->setCheckable(true);
+        if (global) {
+            const QString name = QLatin1String(action);
+            item->setChecked(name == QLatin1String("toggleArchives") ? global->showArchives.value()
+                    : name == QLatin1String("togglePackages")        ? global->showPackages.value()
+                                                                     : global->showHiddenDirs.value());
+        }
+        add(item);
+    }
+    menu->addSeparator();
+    add(makeMenuAction(menu, localizedString("Open Tree Settings...", QStringLiteral("Open Tree Settings...")),
+        QStringLiteral("openTreeSettings")));
+    return menu;
+}
+
+SidebarMenuContext MyOutlineView::menuContextForAffectedItem() const
+{
+    if (!affectedItem)
+        return {};
+    const DirItemPtr parentNode = affectedItem->parentNode();
+    const bool isFav = parentNode && parentNode->nodeType == QLatin1String("favorites");
+    const QModelIndex index = dataSource() ? dataSource()->indexOf(affectedItem) : QModelIndex();
+    // A favourite is a link by its nature; other nodes say whether their own location is one.
+    const bool link = affectedItem->originalUrl != affectedItem->destinationUrl;
+    SidebarMenuContext context = SidebarMenuContext::of(*affectedItem, !index.parent().isValid(), isFav, link);
+    context.isClipboardValid = pasteboardHasFiles();
+    context.hasCutBuffer = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
+    const QWidget* keyWindow = QApplication::activeWindow();
+    context.isFullScreen = !keyWindow || keyWindow->isFullScreen();
+    if ((affectedItem->nodeType == QLatin1String("nd") || affectedItem->nodeType == QLatin1String("remote"))
+        && affectedItem->remountUrl) {
+        if (const std::optional<qsizetype> entry
+            = networkHistoryIndex(affectedItem->remountUrl, affectedItem->rootCreated))
+            context.sharePin = Preferences::shared().netHistory().at(*entry).pinned ? 1 : 2;
+    }
+    return context;
+}
+
+QMenu* MyOutlineView::makeContextMenu()
+{
+    const SidebarMenuContext context = menuContextForAffectedItem();
+    const QStringList ids = folderTreeMenuIds(context, Preferences::shared().contextMenuOrder(),
+        [](const QString& id) { return implementedEntries().contains(id); });
+    if (ids.isEmpty())
+        return nullptr;
+    auto* menu = new SidebarMenu(this);
+    menu->setValidator([this](QAction* item) { return validateUserInterfaceItem(item); });
+    const auto wire = [this](QAction* item) {
+        connect(item, &QAction::triggered, this, [this, item] {
+            performAction(item->property("action").toString(), item);
+        });
+    };
+    QAction* previous = nullptr;
+    for (const QString& entry : ids) {
+        if (entry == QLatin1String("-")) {
+            menu->addSeparator();
+            previous = nullptr;
+            continue;
+        }
+        const bool alternate = entry.startsWith(QLatin1String("alt:"));
+        const QString id = alternate ? entry.mid(4) : entry;
+        QAction* item = nullptr;
+        if (id == QLatin1String("tagRow")) {
+            item = makeTagRow(menu);
+        } else if (id == QLatin1String("textTags")) {
+            item = makeTextTagsMenu(menu)->menuAction();
+            item->setObjectName(id);
+            item->setProperty("tag", 4);
+        } else if (id == QLatin1String("newFile")) {
+            auto* sub = new QMenu(folderTreeEntryTitle(id, context), menu);
+            for (const auto& [title, action] : {std::pair {"New Empty File...", "newFile"},
+                     std::pair {"New File from Clipboard...", "newClipboardFile"}}) {
+                QAction* subItem = makeMenuAction(sub, localizedString(title, QString::fromLatin1(title)),
+                    QLatin1String(action));
+                sub->addAction(subItem);
+                wire(subItem);
+            }
+            item = sub->menuAction();
+            item->setObjectName(id);
+            item->setProperty("tag", 7);
+        } else {
+            item = makeMenuAction(menu, folderTreeEntryTitle(id, context), folderTreeEntryAction(id), id);
+            wire(item);
+        }
+        menu->addAction(item);
+        if (alternate && previous)
+            menu->addAlternate(previous, item);
+        previous = item;
+    }
+    if (context.isNormal() && !Preferences::shared().hideOptionHintForever()) {
+        menu->addSeparator();
+        QAction* hint = menu->addAction(
+            localizedString("Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands")));
+        hint->setObjectName(QStringLiteral("optionHint"));
+        hint->setProperty("hint", true);
+    }
+    return menu;
+}
+
+SidebarValidationFacts MyOutlineView::validationFacts() const
+{
+    SidebarValidationFacts facts;
+    facts.isEditing = isEditing;
+    const QWidget* keyWindow = QApplication::activeWindow();
+    facts.hasKeyWindow = keyWindow != nullptr;
+    facts.isFullScreen = keyWindow && keyWindow->isFullScreen();
+    facts.hasFavoritesFolder = favoritesFolderURL().has_value();
+    facts.filesOnPasteboard = pasteboardHasFiles();
+    if (!affectedItem)
+        return facts;
+    const DirItem& node = *affectedItem;
+    facts.hasNode = true;
+    facts.isCategory = node.isCategory;
+    facts.isNonEnumerable = node.isNonEnumerable;
+    facts.isSearchNode = node.isSearchNode;
+    facts.isInTrash = node.isInTrash;
+    facts.isConnectedDevice = node.isIDevice() && !node.isUnmounted;
+    facts.isArchive = node.isArchive;
+    facts.isReadOnlyArchive = node.isReadOnlyArchive;
+    facts.isDocumentContainer = node.isDocumentContainer;
+    facts.isVolume = node.isVolume;
+    facts.isEjecting = node.isEjecting;
+    facts.isEjectable = node.isEjectable || node.isExternal;
+    facts.isUnmounted = node.isUnmounted;
+    facts.canRename = node.canRename();
+    const DirItemPtr parentNode = node.parentNode();
+    facts.isFavorite = parentNode && parentNode->nodeType == QLatin1String("favorites");
+    facts.nodeType = node.nodeType;
+    int level = 0;
+    if (dataSource()) {
+        for (QModelIndex up = dataSource()->indexOf(affectedItem).parent(); up.isValid(); up = up.parent())
+            ++level;
+    }
+    facts.level = level;
+    return facts;
+}
+
+bool MyOutlineView::validateUserInterfaceItem(QAction* item)
+{
+    if (item->property("hint").toBool())
+        return false;
+    // Without an open menu the commands act on the selected row.
+    if (!isShowingMenu())
+        affectedItem = nodeAt(selectedRow());
+    if (auto* row = qobject_cast<QWidgetAction*>(item); row && item->property("tag").toInt() == 1) {
+        // The colour buttons show the node's labels.
+        const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
+        const bool enabled = affectedItem && !affectedItem->isCategory && !affectedItem->isNonEnumerable;
+        for (QToolButton* button : row->defaultWidget()->findChildren<QToolButton*>()) {
+            const QColor color = colors.value(QString::number(button->property("colorNumber").toInt()));
+            button->setChecked(affectedItem && affectedItem->colorTags.contains(color));
+            button->setEnabled(enabled);
+        }
+    }
+    return validateSidebarAction(
+        item->property("action").toString(), item->property("tag").toInt(), validationFacts());
+}
+
+DirItemPtr MyOutlineView::actionNode(bool orSelected) const
+{
+    if (affectedItem)
+        return affectedItem;
+    return orSelected ? nodeAt(selectedRow()) : nullptr;
+}
+
+void MyOutlineView::performAction(const QString& action, QAction* sender)
+{
+    if (action == QLatin1String("toggleTreeItem:")) {
+        if (sender && sender->data().typeId() == QMetaType::QString)
+            toggleSection(sender->data().toString());
+        return;
+    }
+    if (action == QLatin1String("toggleArchives") || action == QLatin1String("togglePackages")
+        || action == QLatin1String("toggleHiddenDirs")) {
+        if (!global)
+            return;
+        auto& setting = action == QLatin1String("toggleArchives") ? global->showArchives
+            : action == QLatin1String("togglePackages")           ? global->showPackages
+                                                                  : global->showHiddenDirs;
+        setting.setValue(!setting.value());
+        return;
+    }
+    if (action == QLatin1String("openTreeSettings")) {
+        UserDefaults::standard().set(QStringLiteral("settingsSelectedTab"), qint64(1));
+        NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-open-settings-tree-tab"));
+        return;
+    }
+    if (action == QLatin1String("copy:")) {
+        if (const DirItemPtr node = actionNode(true))
+            copyNode(node);
+        return;
+    }
+    if (action == QLatin1String("copyAsPath")) {
+        if (const DirItemPtr node = actionNode(true)) {
+            auto* data = new QMimeData;
+            data->setText(urlPath(node->originalUrl));
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
+        return;
+    }
+    if (action == QLatin1String("rename")) {
+        startRename();
+        return;
+    }
+    if (action == QLatin1String("pin") || action == QLatin1String("unpin") || action == QLatin1String("hideShare")) {
+        if (affectedItem)
+            changeShare(action, affectedItem);
+        return;
+    }
+    const DirItemPtr node = actionNode(false);
+    if (!node)
+        return;
+    if (action == QLatin1String("toggleTextTag:") && sender && global) {
+        // The item's check mark is already toggled: checked now means the tag is to be added.
+        FileItem::changeTextTag({TextTagChange {node->destinationUrl, sender->isChecked()}}, sender->text(), *global);
+    } else if (action == QLatin1String("setRating:") && sender && global) {
+        FileItem::changeStarRating({StarRatingChange {node->destinationUrl, sender->property("tag").toInt() - 10}}, *global);
+    } else if (action == QLatin1String("newDir") && global) {
+        global->newFolderAtDir = node;
+        global->setNewFolder(true);
+    } else if (action == QLatin1String("newFile") && global) {
+        global->newFileAtDir = node;
+        global->setNewFile(true);
+    } else if (action == QLatin1String("newClipboardFile") && global) {
+        global->newFileAtDir = node;
+        global->setNewClipboardFile(true);
+    } else if (action == QLatin1String("mount:") && controller) {
+        controller->mountShare(node);
+    } else if (action == QLatin1String("eject:") && controller) {
+        controller->ejectVolume(node);
+    } else if (action == QLatin1String("openNewWin")) {
+        emit openInNewWindowRequested(node);
+    } else if (action == QLatin1String("openNewTab")) {
+        emit openInNewTabRequested(node);
+    } else if (action == QLatin1String("revealOriginal")) {
+        revealOriginal(node);
+    } else if (action == QLatin1String("revealInFinder")) {
+        openInFinder(node->destinationUrl);
+    } else if (action == QLatin1String("terminal")) {
+        openInTerminal(node->destinationUrl);
+    }
+}
+
+void MyOutlineView::toggleSection(const QString& id)
+{
+    Preferences& preferences = Preferences::shared();
+    if (const SectionSwitch* entry = sectionSwitch(id)) {
+        const bool shown = !(preferences.*(entry->get))();
+        (preferences.*(entry->set))(shown);
+        // Home and the drives are never both hidden.
+        if (!shown && id == QLatin1String("home"))
+            preferences.setShowHD(true);
+        else if (!shown && id == QLatin1String("hd"))
+            preferences.setShowHome(true);
+    }
+    if (controller)
+        controller->refresh(true);
+}
+
+void MyOutlineView::revealOriginal(const DirItemPtr& node)
+{
+    if (!node->originalUrl.isLocalFile() || !global)
+        return;
+    const QString path = node->originalUrl.toLocalFile();
+    QPointer<MyOutlineView> self(this);
+    // Resolving a link may touch a volume that does not answer: not on this thread.
+    DispatchQueue::global().async([self, path] {
+        std::optional<QString> target;
+        if (volumeIsResponsive(path)) {
+            const QFileInfo info(path);
+            const QString resolved = info.canonicalFilePath();
+            if (!resolved.isEmpty() && resolved != QDir::cleanPath(path) && QFileInfo(resolved).isDir())
+                target = resolved;
+        }
+        DispatchQueue::main().async([self, target] {
+            if (self && target && self->global)
+                self->global->setReplacePath(*target);
+        });
+    });
+}
+
+void MyOutlineView::startRename()
+{
+    if (!dataSource())
+        return;
+    QModelIndex index = affectedItem ? dataSource()->indexOf(affectedItem) : QModelIndex();
+    if (!index.isValid())
+        index = selectedRow();
+    if (!index.isValid())
+        return;
+    scrollTo(index);
+    edit(index);
+}
+
+void MyOutlineView::copyNode(const DirItemPtr& node)
+{
+    auto* data = new QMimeData;
+    if (node->originalUrl.scheme() == QLatin1String("idevice"))
+        data->setData(QStringLiteral("application/x-arvenzo-idevice-url"), node->originalUrl.toString().toUtf8());
+    else
+        data->setUrls({node->originalUrl});
+    data->setText(node->name ? *node->name : node->description());
+    QGuiApplication::clipboard()->setMimeData(data);
+    // A paste after this copy copies instead of moving the last cut.
+    cutItems().clear();
+}
+
+void MyOutlineView::changeShare(const QString& action, const DirItemPtr& node)
+{
+    if (node->nodeType != QLatin1String("nd") && node->nodeType != QLatin1String("remote"))
+        return;
+    Preferences& preferences = Preferences::shared();
+    DirTree& tree = DirTree::shared();
+    const auto writeFlag = [&](qsizetype index, auto change) {
+        QList<NetworkEntry2> history = preferences.netHistory();
+        change(history[index]);
+        preferences.setNetHistory(history);
+    };
+    if (action == QLatin1String("pin")) {
+        const std::optional<qsizetype> index
+            = node->remountUrl ? networkHistoryIndex(node->remountUrl, node->rootCreated) : std::nullopt;
+        if (!index || preferences.netHistory().at(*index).pinned)
+            return;
+        writeFlag(*index, [](NetworkEntry2& entry) { entry.pinned = true; });
+        writeFlag(*index, [](NetworkEntry2& entry) { entry.hidden = false; });
+        tree.scanReconnectables();
+        return;
+    }
+    if (action == QLatin1String("hideShare")) {
+        const std::optional<QUrl> url = node->isUnmounted ? std::optional<QUrl>(QUrl(node->path)) : node->remountUrl;
+        const std::optional<qsizetype> index
+            = url && url->isValid() ? networkHistoryIndex(url, std::nullopt) : std::nullopt;
+        if (!index)
+            return;
+        writeFlag(*index, [](NetworkEntry2& entry) { entry.hidden = true; });
+        writeFlag(*index, [](NetworkEntry2& entry) { entry.pinned = false; });
+        tree.scanReconnectables();
+        for (const auto& view : tree.pruneOutlineViews())
+            view->refresh(true);
+        return;
+    }
+    // Unpin.
+    if (node->isUnmounted) {
+        const QUrl url(node->path);
+        const std::optional<qsizetype> index
+            = url.isValid() ? networkHistoryIndex(url, node->rootCreated) : std::nullopt;
+        if (!index || !preferences.netHistory().at(*index).pinned)
+            return;
+        writeFlag(*index, [](NetworkEntry2& entry) { entry.pinned = false; });
+        const QString path = node->path;
+        std::erase_if(tree.allData, [&](const DirItemPtr& root) { return root->path == path; });
+        tree.prefixes.remove(QString::number(quint32(stableHash(url)), 16) + QLatin1Char(':'));
+        for (const auto& view : tree.pruneOutlineViews())
+            view->refresh(true);
+        tree.scanReconnectables();
+        return;
+    }
+    const std::optional<qsizetype> index
+        = node->remountUrl ? networkHistoryIndex(node->remountUrl, node->rootCreated) : std::nullopt;
+    if (!index || !preferences.netHistory().at(*index).pinned)
+        return;
+    writeFlag(*index, [](NetworkEntry2& entry) { entry.pinned = false; });
+    tree.scanReconnectables();
+}
+
+QAction* MyOutlineView::makeTagRow(QMenu* menu)
+{
+    auto* row = new QWidgetAction(menu);
+    row->setObjectName(QStringLiteral("tagRow"));
+    row->setProperty("tag", 1);
+    auto* holder = new QWidget(menu);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(12, 2, 8, 2);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(localizedString("Tags: ", QStringLiteral("Tags: ")), holder));
+    const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
+    for (int number = 1; number <= 7; ++number) {
+        auto* button = new QToolButton(holder);
+        button->setObjectName(QStringLiteral("tagButton%1").arg(number));
+        button->setProperty("colorNumber", number);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(labelSwatch(colors.value(QString::number(number)), 18));
+        button->setIconSize(QSize(18, 18));
+        button->setToolTip(TagVocabulary::labelNames().value(number));
+        connect(button, &QToolButton::clicked, this, [this, button, menu] {
+            toggleTag(button);
+            menu->close();
+        });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    row->setDefaultWidget(holder);
+    return row;
+}
+
+QMenu* MyOutlineView::makeTextTagsMenu(QMenu* menu)
+{
+    auto* sub = new QMenu(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings")), menu);
+    const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
+    for (const QString& tag : TagVocabulary::allTagNames()) {
+        QAction* item = makeMenuAction(sub, tag, QStringLiteral("toggleTextTag:"));
+        item->setCheckable(true);
+        item->setChecked(record && record->tags().contains(tag));
+        sub->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { performAction(QStringLiteral("toggleTextTag:"), item); });
+    }
+    if (!sub->isEmpty())
+        sub->addSeparator();
+    for (int stars = 0; stars <= 5; ++stars) {
+        const QString title = stars == 0 ? localizedString("No Rating", QStringLiteral("No Rating"))
+                                         : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+        QAction* item = makeMenuAction(sub, title, QStringLiteral("setRating:"), QStringLiteral("rating%1").arg(stars));
+        item->setProperty("tag", 10 + stars);
+        item->setCheckable(true);
+        item->setChecked(record && record->starRating == stars);
+        sub->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { performAction(QStringLiteral("setRating:"), item); });
+    }
+    return sub;
+}
+
+void MyOutlineView::toggleTag(QAbstractButton* button)
+{
+    const DirItemPtr node = affectedItem;
+    if (!node || !global)
+        return;
+    const int number = button->property("colorNumber").toInt();
+    const bool add = button->isChecked();
+    if (!FileItem::changeColorTag({ColorTagChange {node->destinationUrl, add, std::nullopt}}, number, *global))
+        button->setChecked(!add);
+    // Every window that lists a folder holding this one shows the new label.
+    DirTree& tree = DirTree::shared();
+    for (const DirItemPtr& found : tree.matchRootSections(tree.allData, node->path)) {
+        if (const DirItemPtr parentNode = found->parentNode()) {
+            const QUrl folder = parentNode->destinationUrl;
+            DispatchQueue::main().async([folder] { DirMonitor2::fireShared(folder); });
+        }
+    }
+}

@@ -1,0 +1,117 @@
+#include "views/sidebar/MyTextField2.h"
+
+#include "model/utilities/ErrorReporting.h"
+#include "model/utilities/Localization.h"
+#include "model/utilities/MyError.h"
+#include "model/dirs/DirSupport.h"
+#include "model/prefs/States.h"
+#include "operations/FileOperation.h"
+#include "views/sidebar/MyOutlineView.h"
+
+#include <QPalette>
+#include <QTimer>
+
+MyTextField2::MyTextField2(const DirItemPtr& node, States* states, MyOutlineView* outline, QWidget* parent)
+    : QLineEdit(parent)
+    , dir(node)
+    , global(states)
+    , outlineView(outline)
+    , m_originalUrl(node->originalUrl)
+    , m_destinationUrl(node->destinationUrl)
+    , m_isVolume(node->isVolume)
+    , m_isRootPath(node->path == QLatin1String("/"))
+{
+    fullFileName = lastPathComponent(node->originalUrl.path());
+    fileName = node->name ? *node->name : node->description();
+    setFrame(false);
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, colors.color(QPalette::Active, QPalette::Base));
+    setPalette(colors);
+    // A secondary click goes to the outline's menu, not to the editor.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!oldString)
+            oldString = fullFileName.value_or(QString());
+    });
+}
+
+bool MyTextField2::canEdit(const DirItem& node)
+{
+    if (node.isCategory || node.isNonEnumerable)
+        return false;
+    // Top-level nodes are the sections' own entries; only a volume's name could change there, and
+    // volume names are not renamed from here.
+    if (!node.parentNode())
+        return false;
+    return node.originalUrl.isLocalFile() && !lastPathComponent(node.originalUrl.path()).isEmpty();
+}
+
+QString MyTextField2::cleanedName(const QString& typed)
+{
+    QString cleaned;
+    cleaned.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c == QChar(0) || c.category() == QChar::Other_Control
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            continue;
+        cleaned += c;
+    }
+    return cleaned;
+}
+
+std::optional<QString> MyTextField2::refusal(const QString& cleaned, const QString& oldName)
+{
+    if (cleaned.isEmpty())
+        return localizedString("Unable to rename “%1”: The new name cannot be empty.",
+            QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
+            .arg(oldName);
+    if (cleaned == QLatin1String(".") || cleaned == QLatin1String("..") || cleaned.toUtf8().size() > 255)
+        return localizedString("Unable to rename “%1”: “%2” cannot be used as a name.",
+            QStringLiteral("Unable to rename “%1”: “%2” cannot be used as a name."))
+            .arg(oldName, cleaned.size() > 40 ? cleaned.left(40) + QStringLiteral("…") : cleaned);
+    return std::nullopt;
+}
+
+int MyTextField2::selectionLength(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? int(name.size()) : int(dot);
+}
+
+void MyTextField2::beginEditing()
+{
+    const QString name = fullFileName.value_or(QString());
+    setText(name);
+    setSelection(0, selectionLength(name));
+    // The item view selects the whole text of a new line editor after this; the stem wins.
+    QTimer::singleShot(0, this, [this, name] {
+        if (text() == name && !oldString)
+            setSelection(0, selectionLength(name));
+    });
+    if (outlineView)
+        outlineView->isEditing = true;
+}
+
+bool MyTextField2::commit()
+{
+    const QString old = oldString.value_or(fullFileName.value_or(QString()));
+    const QString cleaned = cleanedName(text());
+    if (const std::optional<QString> reason = refusal(cleaned, old)) {
+        showError(MyError(*reason));
+        setText(old);
+        return false;
+    }
+    if (m_isVolume || !m_originalUrl.isLocalFile())
+        return false;
+    const QString oldPath = urlPath(m_originalUrl);
+    const QString folder = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')));
+    const QString newPath = (m_isRootPath ? QString() : folder) + QLatin1Char('/') + cleaned;
+    if (newPath == oldPath) {
+        setText(fileName.value_or(QString()));
+        return false;
+    }
+    FileOperation(global).performRename(oldPath, newPath, true);
+    setText(fileName.value_or(QString()));
+    return true;
+}

@@ -1,0 +1,183 @@
+#include "views/sidebar/SidebarDrops.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/utilities/VolumeProbes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+std::optional<quint64> deviceOfFolder(const QString& path)
+{
+    if (!volumeIsResponsive(path))
+        return std::nullopt;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.st_dev);
+}
+
+std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
+{
+    std::vector<SidebarDraggedItem> items;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        SidebarDraggedItem item;
+        item.path = QDir::cleanPath(url.toLocalFile());
+        item.resolvedPath = item.path;
+        item.parentPath = QFileInfo(item.path).path();
+        if (volumeIsResponsive(item.path)) {
+            const QFileInfo info(item.path);
+            // A link to a folder is dropped as a folder; the link itself is what moves.
+            item.isFolder = info.isDir();
+            const QString resolved = info.canonicalFilePath();
+            if (!resolved.isEmpty())
+                item.resolvedPath = resolved;
+            item.device = deviceOfFolder(item.parentPath);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool isSameOrInsidePath(const QString& path, const QString& container)
+{
+    if (container.isEmpty())
+        return false;
+    if (path == container || container == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.startsWith(container) && path.size() > container.size()
+        && path.at(container.size()) == QLatin1Char('/');
+}
+
+SidebarDropOperation dropOperationFor(Qt::KeyboardModifiers modifiers, Qt::DropActions allowed,
+    const std::vector<SidebarDraggedItem>& items, std::optional<quint64> destinationDevice,
+    qint64 dropOperationSetting)
+{
+    // The user's wish first: Ctrl copies, Shift moves, both link (the desktop's convention).
+    const Qt::KeyboardModifiers wish = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (wish == (Qt::ControlModifier | Qt::ShiftModifier))
+        allowed &= Qt::LinkAction;
+    else if (wish == Qt::ControlModifier)
+        allowed &= Qt::CopyAction;
+    else if (wish == Qt::ShiftModifier)
+        allowed &= Qt::MoveAction;
+    if (allowed == Qt::IgnoreAction)
+        return SidebarDropOperation::None;
+    if (allowed == Qt::CopyAction)
+        return SidebarDropOperation::Copy;
+    if (allowed == Qt::LinkAction)
+        return SidebarDropOperation::Link;
+    if (allowed == Qt::MoveAction)
+        return SidebarDropOperation::Move;
+    if (!(allowed & Qt::MoveAction))
+        return allowed & Qt::CopyAction ? SidebarDropOperation::Copy : SidebarDropOperation::Link;
+    if ((allowed & Qt::CopyAction) && dropOperationSetting == 2) {
+        for (const SidebarDraggedItem& item : items) {
+            if (!item.device || !destinationDevice || *item.device != *destinationDevice)
+                return SidebarDropOperation::Copy;
+        }
+    }
+    return SidebarDropOperation::Move;
+}
+
+SidebarDropDecision validateSidebarDrop(
+    const SidebarDropContext& c, const std::vector<SidebarDraggedItem>& items)
+{
+    SidebarDropDecision decision;
+    if (!c.target)
+        return decision;
+    const DirItem& t = *c.target;
+    const QString ownFolder = QFileInfo(urlPath(t.originalUrl)).path();
+    const QString destination = urlPath(t.destinationUrl);
+    const bool isFavorite = c.favoritesPath && ownFolder == *c.favoritesPath;
+    const bool isFavoritesRoot = c.favoritesPath && destination == *c.favoritesPath;
+    bool skipBetweenRowsTest = false;
+
+    if (c.reorderFavorites && (isFavorite || isFavoritesRoot)) {
+        const bool favoritesDrag = std::any_of(items.begin(), items.end(), [&](const SidebarDraggedItem& item) {
+            return item.path != *c.favoritesPath && isSameOrInsidePath(item.path, *c.favoritesPath);
+        });
+        if (favoritesDrag) {
+            if (c.childIndex != -1) {
+                decision.operation = isFavoritesRoot ? SidebarDropOperation::Private : SidebarDropOperation::None;
+                return decision;
+            }
+            if (isFavorite && c.parent) {
+                int position = -1;
+                if (c.parent->children) {
+                    const auto& siblings = *c.parent->children;
+                    for (size_t i = 0; i < siblings.size(); ++i) {
+                        if (siblings[i]->id() == t.id()) {
+                            position = int(i);
+                            break;
+                        }
+                    }
+                }
+                decision.operation = SidebarDropOperation::Private;
+                decision.retargetedParent = c.parent;
+                decision.retargetedIndex = position;
+                return decision;
+            }
+            skipBetweenRowsTest = true;
+        }
+    }
+    if (!skipBetweenRowsTest && c.childIndex != -1)
+        return decision;
+    if (t.isNonEnumerable || t.isSearchNode || t.nodeType == QLatin1String("searches") || t.isUnmounted)
+        return decision;
+    if (t.isInTrash) {
+        if (t.nodeType == QLatin1String("trash"))
+            decision.operation = SidebarDropOperation::Move;
+        return decision;
+    }
+    if (t.isApp || t.isPackage)
+        return decision;
+    if ((t.isArchive || !c.hasDeviceItems) && c.hasFilePromises) {
+        decision.operation = SidebarDropOperation::Copy;
+        return decision;
+    }
+    if (t.isArchive && !t.isReadOnlyArchive) {
+        decision.operation = SidebarDropOperation::Copy;
+        return decision;
+    }
+    bool inside = false;
+    bool allFolders = true;
+    for (const SidebarDraggedItem& item : items) {
+        if (isSameOrInsidePath(destination, item.resolvedPath) || isSameOrInsidePath(destination, item.path)
+            || (c.favoritesPath && item.parentPath == *c.favoritesPath)) {
+            inside = true;
+            break;
+        }
+        if (!item.isFolder)
+            allFolders = false;
+    }
+    if (isFavoritesRoot) {
+        decision.operation = !inside && allFolders ? SidebarDropOperation::Link : SidebarDropOperation::None;
+        return decision;
+    }
+    decision.operation = inside ? SidebarDropOperation::None : c.folderOperation;
+    return decision;
+}
+
+std::optional<QList<QUrl>> reorderedFavorites(const QList<QUrl>& shown, const QString& draggedPath, int index)
+{
+    QList<QUrl> order = shown;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (urlPath(order[i]) == draggedPath) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0)
+        return std::nullopt;
+    const QUrl moved = order.takeAt(from);
+    qsizetype to = from < index ? index - 1 : index;
+    to = std::clamp<qsizetype>(to, 0, order.size());
+    order.insert(to, moved);
+    return order;
+}

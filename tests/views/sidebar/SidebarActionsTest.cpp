@@ -1,0 +1,316 @@
+#include "SidebarFixture.h"
+
+#include "model/files/FileItem.h"
+#include "model/files/TagVocabulary.h"
+#include "views/sidebar/MyTextField2.h"
+#include "views/sidebar/SidebarMenus.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <memory>
+
+namespace {
+
+QStringList actionIds(const QMenu& menu)
+{
+    QStringList ids;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            ids << action->objectName();
+    }
+    return ids;
+}
+
+QAction* actionNamed(const QMenu& menu, const QString& id)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class SidebarActions : public SidebarFixture
+{
+protected:
+    // The menu of a secondary click on a node's row.
+    std::unique_ptr<QMenu> menuOn(const DirItemPtr& node)
+    {
+        const QModelIndex row = rowOf(node);
+        EXPECT_TRUE(row.isValid());
+        return std::unique_ptr<QMenu>(outline()->menuForPosition(outline()->visualRect(row).center()));
+    }
+    void showWith(const QStringList& folders)
+    {
+        for (const QString& folder : folders)
+            temp.mkdir(folder);
+        showSidebar();
+        ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    }
+    MyTextField2* editor() const { return outline()->viewport()->findChild<MyTextField2*>(); }
+};
+
+TEST_F(SidebarActions, emptySpaceOffersTheSectionSwitches)
+{
+    showWith({QStringLiteral("Shown"), QStringLiteral(".secret")});
+    outline()->affectedItem = homeNode();
+    const QPoint below(10, outline()->viewport()->height() - 2);
+    ASSERT_FALSE(outline()->indexAt(below).isValid());
+    std::unique_ptr<QMenu> menu(outline()->menuForPosition(below));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(outline()->affectedItem);
+    const QStringList ids = actionIds(*menu);
+    for (const char* id : {"toggleArchives", "togglePackages", "toggleHiddenDirs", "openTreeSettings"})
+        EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
+    auto* validating = qobject_cast<SidebarMenu*>(menu.get());
+    ASSERT_TRUE(validating);
+    validating->validate();
+    QAction* hidden = actionNamed(*menu, QStringLiteral("toggleHiddenDirs"));
+    EXPECT_TRUE(hidden->isEnabled());
+    EXPECT_FALSE(hidden->isChecked());
+
+    // The switch shows the hidden folder at once.
+    hidden->trigger();
+    EXPECT_TRUE(states->showHiddenDirs.value());
+    EXPECT_TRUE(waitUntil([&] { return rowNames(rowOf(homeNode())).contains(QStringLiteral(".secret")); }));
+}
+
+TEST_F(SidebarActions, sectionSwitchKeepsHomeOrDrivesShown)
+{
+    showWith({});
+    Preferences& preferences = Preferences::shared();
+    preferences.setShowHD(false);
+    std::unique_ptr<QMenu> menu(outline()->makeSectionMenu());
+    QAction* home = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->data().toString() == QLatin1String("home"))
+            home = action;
+    }
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->isChecked());
+    home->trigger();
+    EXPECT_FALSE(preferences.showHome());
+    EXPECT_TRUE(preferences.showHD());
+    preferences.storage().remove(QStringLiteral("showHD"));
+}
+
+TEST_F(SidebarActions, sectionHeaderGivesNoMenuButBecomesTheAffectedItem)
+{
+    Preferences::shared().setShowRatings(true);
+    DirTree::shared().addSectionRoots();
+    showWith({});
+    DirItemPtr header;
+    for (int row = 0; row < model()->rowCount() && !header; ++row) {
+        if (model()->node(model()->index(row, 0))->isCategory)
+            header = model()->node(model()->index(row, 0));
+    }
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(menuOn(header));
+    ASSERT_TRUE(outline()->affectedItem);
+    EXPECT_EQ(outline()->affectedItem->key(), header->key());
+}
+
+TEST_F(SidebarActions, folderMenuCopiesCreatesAndOpens)
+{
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    std::unique_ptr<QMenu> menu = menuOn(work);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(outline()->affectedItem);
+    EXPECT_EQ(outline()->affectedItem->key(), work->key());
+    const QStringList ids = actionIds(*menu);
+    for (const char* id : {"newDir", "newFile", "openNewTab", "rename", "copy", "copyAsPath", "terminal"})
+        EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
+    // Copy as Path is the alternate of Copy: hidden until Alt is held.
+    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("copyAsPath"))->isVisible());
+
+    outline()->setIsShowingMenu(true);
+    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    EXPECT_TRUE(actionNamed(*menu, QStringLiteral("copy"))->isEnabled());
+
+    actionNamed(*menu, QStringLiteral("copy"))->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->urls().size(), 1);
+    EXPECT_EQ(QDir::cleanPath(copied->urls().first().toLocalFile()), temp.filePath(QStringLiteral("Work")));
+    EXPECT_EQ(copied->text(), QStringLiteral("Work"));
+
+    actionNamed(*menu, QStringLiteral("copyAsPath"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), temp.filePath(QStringLiteral("Work")));
+
+    actionNamed(*menu, QStringLiteral("newDir"))->trigger();
+    EXPECT_TRUE(states->newFolder());
+    ASSERT_TRUE(states->newFolderAtDir);
+    EXPECT_EQ(states->newFolderAtDir->key(), work->key());
+
+    QSignalSpy tabs(outline(), &MyOutlineView::openInNewTabRequested);
+    actionNamed(*menu, QStringLiteral("openNewTab"))->trigger();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(tabs.first().first().value<DirItemPtr>()->key(), work->key());
+    outline()->setIsShowingMenu(false);
+}
+
+TEST_F(SidebarActions, withoutMenuTheCommandsActOnTheSelectedRow)
+{
+    showWith({QStringLiteral("Work")});
+    states->setAppendPath(temp.filePath(QStringLiteral("Work")));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == nodeAt(temp.filePath(QStringLiteral("Work"))); }));
+    outline()->affectedItem = homeNode();
+    QAction copy;
+    copy.setProperty("action", QStringLiteral("copy:"));
+    EXPECT_TRUE(outline()->validateUserInterfaceItem(&copy));
+    ASSERT_TRUE(outline()->affectedItem);
+    EXPECT_EQ(outline()->affectedItem->key(), states->currDir()->key());
+    outline()->performAction(QStringLiteral("copy:"));
+    const QList<QUrl> copied = QGuiApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(copied.first().toLocalFile()), temp.filePath(QStringLiteral("Work")));
+}
+
+TEST(SidebarRenameField, namesAreCleanedCheckedAndSelectedUpToTheExtension)
+{
+    const std::vector<std::pair<QString, QString>> cleaned = {{"a/b:c", "abc"}, {"line\nbreak", "linebreak"},
+        {"tab\there", "tabhere"}, {"plain name.txt", "plain name.txt"}};
+    for (const auto& [typed, expected] : cleaned)
+        EXPECT_EQ(MyTextField2::cleanedName(typed), expected) << typed.toStdString();
+
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QString(256, QLatin1Char('x'))})
+        EXPECT_TRUE(MyTextField2::refusal(bad, QStringLiteral("old")).has_value()) << bad.size();
+    EXPECT_EQ(*MyTextField2::refusal(QString(), QStringLiteral("old")),
+        QStringLiteral("Unable to rename “old”: The new name cannot be empty."));
+    EXPECT_FALSE(MyTextField2::refusal(QString(255, QLatin1Char('x')), QStringLiteral("old")));
+    // Multi-byte names count in bytes: 128 two-byte letters are 256 bytes.
+    EXPECT_TRUE(MyTextField2::refusal(QString(128, QChar(0x00e9)), QStringLiteral("old")));
+
+    const std::vector<std::pair<QString, int>> selections
+        = {{"report.final.pdf", 12}, {"Makefile", 8}, {".profile", 0}};
+    for (const auto& [name, length] : selections)
+        EXPECT_EQ(MyTextField2::selectionLength(name), length) << name.toStdString();
+}
+
+TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
+{
+    showWith({QStringLiteral("report.final.d")});
+    const DirItemPtr folder = nodeAt(temp.filePath(QStringLiteral("report.final.d")));
+    outline()->affectedItem = folder;
+    outline()->performAction(QStringLiteral("rename"));
+    MyTextField2* field = editor();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(outline()->isEditing);
+    EXPECT_EQ(field->text(), QStringLiteral("report.final.d"));
+    EXPECT_TRUE(waitUntil([&] { return field->selectedText() == QLatin1String("report.final"); }));
+
+    QTest::keyClicks(field, QStringLiteral("a/b:c"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(outline()->isEditing);
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("abc.d"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("report.final.d"))));
+    EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("abc.d")}));
+
+    ASSERT_TRUE(states->undoManager.canUndo());
+    states->undoManager.undo();
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir());
+    EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("report.final.d")}));
+}
+
+TEST_F(SidebarActions, emptyNameAndTakenNameRenameNothing)
+{
+    showWith({QStringLiteral("One"), QStringLiteral("Two")});
+    const DirItemPtr one = nodeAt(temp.filePath(QStringLiteral("One")));
+    for (const QString& typed : {QString(), QStringLiteral("Two")}) {
+        outline()->affectedItem = one;
+        outline()->performAction(QStringLiteral("rename"));
+        MyTextField2* field = editor();
+        ASSERT_TRUE(field);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("One"))).isDir()) << typed.toStdString();
+        EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Two"))).isDir()) << typed.toStdString();
+    }
+    EXPECT_FALSE(states->undoManager.canUndo());
+}
+
+TEST_F(SidebarActions, topLevelNodesAreNotEditedInPlace)
+{
+    showWith({});
+    outline()->affectedItem = homeNode();
+    outline()->performAction(QStringLiteral("rename"));
+    EXPECT_FALSE(editor());
+    EXPECT_FALSE(outline()->isEditing);
+}
+
+TEST_F(SidebarActions, tagRowAndRatingsLabelTheFolder)
+{
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    std::unique_ptr<QMenu> menu = menuOn(work);
+    ASSERT_TRUE(menu);
+    outline()->setIsShowingMenu(true);
+    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    auto* row = qobject_cast<QWidgetAction*>(actionNamed(*menu, QStringLiteral("tagRow")));
+    ASSERT_TRUE(row);
+    auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
+    ASSERT_TRUE(red);
+    EXPECT_TRUE(red->isEnabled());
+    EXPECT_FALSE(red->isChecked());
+    red->click();
+    const QUrl url = QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work")));
+    FileItem labelled(url);
+    labelled.readTags();
+    EXPECT_TRUE(labelled.colorTags().contains(TagVocabulary::tagColorByNumberText().value("6")));
+
+    QMenu* ratings = actionNamed(*menu, QStringLiteral("textTags"))->menu();
+    ASSERT_TRUE(ratings);
+    QAction* three = actionNamed(*ratings, QStringLiteral("rating3"));
+    ASSERT_TRUE(three);
+    three->trigger();
+    FileItem rated(url);
+    rated.readStarRating();
+    EXPECT_EQ(rated.starRating, 3);
+    outline()->setIsShowingMenu(false);
+    // Both changes are one undo step each.
+    EXPECT_TRUE(states->undoManager.canUndo());
+}
+
+// The menus fit their texts; with ARVENZO_SHOT_DIR set they are saved to be looked at.
+TEST_F(SidebarActions, menusShowTheirTextsWhole)
+{
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    const QString shots = qEnvironmentVariable("ARVENZO_SHOT_DIR");
+    for (const bool section : {false, true}) {
+        std::unique_ptr<QMenu> menu(section ? outline()->makeSectionMenu() : menuOn(work).release());
+        ASSERT_TRUE(menu);
+        outline()->setIsShowingMenu(!section);
+        menu->popup(outline()->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        const QFontMetrics metrics(menu->font());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible() || qobject_cast<QWidgetAction*>(action))
+                continue;
+            const QRect item = menu->actionGeometry(action);
+            EXPECT_GT(item.width(), metrics.horizontalAdvance(action->text())) << action->text().toStdString();
+            EXPECT_GE(item.height(), metrics.height()) << action->text().toStdString();
+        }
+        if (!shots.isEmpty()) {
+            menu->grab().save(shots + (section ? QStringLiteral("/sidebar-section-menu.png")
+                                               : QStringLiteral("/sidebar-context-menu.png")));
+            view->grab().save(shots + QStringLiteral("/sidebar-with-menu.png"));
+        }
+        menu->close();
+        outline()->setIsShowingMenu(false);
+    }
+}
