@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -626,6 +628,128 @@ void removeAt(
         fail(errno, path, true);
 }
 
+ItemAt placeAt(const Place& place)
+{
+    return {place.folder.get(), place.name, place.path};
+}
+
+void checkItemAt(const ItemAt& item)
+{
+    if (item.folder < 0 && item.folder != AT_FDCWD)
+        fail(EBADF, item.path, true);
+    if (item.name.isEmpty() || item.name == "." || item.name == ".." || item.name.contains('/')
+        || item.name.contains('\0'))
+        fail(EINVAL, item.path, true);
+}
+
+// The folder an item lies in, as a path the volume checks can use.
+QString folderPathOf(const ItemAt& item)
+{
+    if (item.folder == AT_FDCWD)
+        return QStringLiteral("./x");
+    return QStringLiteral("/proc/self/fd/%1/x").arg(item.folder);
+}
+
+CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& options, bool sync)
+{
+    checkDenied(from.path, false);
+    const FileAttributes attributes = statAttributesAt(from.folder, from.name, false);
+    Copier copier(options, sync);
+    if (!attributes.isDirectory()) {
+        copier.copy(from.folder, from.name, from.path, to.folder, to.name, to.path, true,
+            QFile::encodeName(from.path));
+        return std::move(copier.result);
+    }
+    if (isInside(to.folder, attributes))
+        fail(EINVAL, to.path, true);
+    checkDenied(to.path, true);
+    if (existsAt(to.folder, to.name))
+        fail(EEXIST, to.path, true);
+    QByteArray hidden;
+    for (int attempt = 0; attempt < temporaryNameAttempts && hidden.isEmpty(); ++attempt) {
+        hidden = temporaryName();
+        if (existsAt(to.folder, hidden))
+            hidden.clear();
+    }
+    if (hidden.isEmpty())
+        fail(EEXIST, to.path, true);
+    try {
+        copier.copy(from.folder, from.name, from.path, to.folder, hidden, to.path, true,
+            QFile::encodeName(from.path));
+        if (const int error = renameNoReplaceAt(to.folder, hidden, to.folder, to.name))
+            fail(error, to.path, true);
+    } catch (...) {
+        try {
+            removeAt(to.folder, hidden, childPath(QFileInfo(to.path).path(), hidden), {});
+        } catch (const SystemError& error) {
+            qWarning("FileRoutines.copyTree: could not remove the unfinished copy: %s", error.what());
+        }
+        throw;
+    }
+    return std::move(copier.result);
+}
+
+// Removes the sources a move across volumes copied, deepest first, each looked up below the moved
+// item's folder without following any link: a folder swapped for a link since the copy keeps what
+// lies behind it. Anything that changed meanwhile stays too.
+void removeCopiedSources(const ItemAt& from, MoveResult& result)
+{
+    const QByteArray prefix = QFile::encodeName(from.path);
+    for (auto entry = result.copy.entries.rbegin(); entry != result.copy.entries.rend(); ++entry) {
+        const QByteArray relative = from.name + entry->sourceBytes.mid(prefix.size());
+        const qsizetype slash = relative.lastIndexOf('/');
+        const QByteArray name = relative.mid(slash + 1);
+        FileDescriptor opened;
+        int folder = from.folder;
+        if (slash >= 0) {
+            opened = openFolderWithoutLinks(from.folder, relative.left(slash));
+            folder = opened.get();
+        }
+        if (folder < 0 && folder != AT_FDCWD) {
+            result.keptSources.append(entry->source);
+            continue;
+        }
+        if (S_ISDIR(entry->mode)) {
+            if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+                result.keptSources.append(entry->source);
+            continue;
+        }
+        struct statx now;
+        const bool same
+            = ::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
+            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
+            && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
+                   + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
+                == entry->modified;
+        if (!same || deniedErrno(entry->source) || ::unlinkat(folder, name.constData(), 0) != 0)
+            result.keptSources.append(entry->source);
+    }
+}
+
+MoveResult moveIn(const ItemAt& from, const ItemAt& to, const CopyOptions& options, bool sync)
+{
+    const FileAttributes attributes = statAttributesAt(from.folder, from.name, false);
+    if (existsAt(to.folder, to.name))
+        fail(EEXIST, to.path, true);
+    if (attributes.isDirectory() && isInside(to.folder, attributes))
+        fail(EINVAL, to.path, true);
+    MoveResult result;
+    const int error = renameNoReplaceAt(from.folder, from.name, to.folder, to.name);
+    if (error == 0)
+        return result;
+    if (error != EXDEV)
+        fail(error, error == EEXIST ? to.path : from.path, true);
+
+    result.acrossVolumes = true;
+    CopyOptions recording = options;
+    recording.recordEntries = true;
+    result.copy = copyTreeIn(from, to, recording, sync);
+    removeCopiedSources(from, result);
+    if (!options.recordEntries)
+        result.copy.entries.clear();
+    return result;
+}
+
 } // namespace
 
 namespace FileRoutines {
@@ -644,41 +768,14 @@ CopyResult copyTree(const QString& source, const QString& destination, const Cop
 {
     const Place from = placeOf(source);
     const Place to = placeOf(destination);
-    checkDenied(from.path, false);
-    const FileAttributes attributes = statAttributesAt(from.folder.get(), from.name, false);
-    Copier copier(options, syncFor(options, destination));
-    if (!attributes.isDirectory()) {
-        copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, true,
-            QFile::encodeName(from.path));
-        return std::move(copier.result);
-    }
-    if (isInside(to.folder.get(), attributes))
-        fail(EINVAL, to.path, true);
-    checkDenied(to.path, true);
-    if (existsAt(to.folder.get(), to.name))
-        fail(EEXIST, to.path, true);
-    QByteArray hidden;
-    for (int attempt = 0; attempt < temporaryNameAttempts && hidden.isEmpty(); ++attempt) {
-        hidden = temporaryName();
-        if (existsAt(to.folder.get(), hidden))
-            hidden.clear();
-    }
-    if (hidden.isEmpty())
-        fail(EEXIST, to.path, true);
-    try {
-        copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), hidden, to.path, true,
-            QFile::encodeName(from.path));
-        if (const int error = renameNoReplaceAt(to.folder.get(), hidden, to.folder.get(), to.name))
-            fail(error, to.path, true);
-    } catch (...) {
-        try {
-            removeAt(to.folder.get(), hidden, childPath(QFileInfo(to.path).path(), hidden), {});
-        } catch (const SystemError& error) {
-            qWarning("FileRoutines.copyTree: could not remove the unfinished copy: %s", error.what());
-        }
-        throw;
-    }
-    return std::move(copier.result);
+    return copyTreeIn(placeAt(from), placeAt(to), options, syncFor(options, destination));
+}
+
+CopyResult copyTreeAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options)
+{
+    checkItemAt(source);
+    checkItemAt(destination);
+    return copyTreeIn(source, destination, options, syncFor(options, folderPathOf(destination)));
 }
 
 void renameNoReplace(const QString& source, const QString& destination)
@@ -708,52 +805,47 @@ MoveResult moveItem(const QString& source, const QString& destination, const Cop
     checkDenied(destination, true);
     const Place from = placeOf(source);
     const Place to = placeOf(destination);
-    const FileAttributes attributes = statAttributesAt(from.folder.get(), from.name, false);
-    if (existsAt(to.folder.get(), to.name))
-        fail(EEXIST, to.path, true);
-    if (attributes.isDirectory() && isInside(to.folder.get(), attributes))
-        fail(EINVAL, to.path, true);
-    MoveResult result;
-    const int error = renameNoReplaceAt(from.folder.get(), from.name, to.folder.get(), to.name);
-    if (error == 0)
-        return result;
-    if (error != EXDEV)
-        fail(error, error == EEXIST ? to.path : from.path, true);
+    return moveIn(placeAt(from), placeAt(to), options, syncFor(options, destination));
+}
 
-    result.acrossVolumes = true;
-    CopyOptions recording = options;
-    recording.recordEntries = true;
-    result.copy = copyTree(source, destination, recording);
-    // Only what was copied goes, deepest first; anything that changed meanwhile stays.
-    for (auto entry = result.copy.entries.rbegin(); entry != result.copy.entries.rend(); ++entry) {
-        const QByteArray& path = entry->sourceBytes;
-        if (S_ISDIR(entry->mode)) {
-            if (::rmdir(path.constData()) != 0)
-                result.keptSources.append(entry->source);
-            continue;
-        }
-        struct statx now;
-        const bool same
-            = ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
-            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
-            && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
-                   + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
-                == entry->modified;
-        if (!same || deniedErrno(entry->source) || ::unlink(path.constData()) != 0)
-            result.keptSources.append(entry->source);
-    }
-    if (!options.recordEntries)
-        result.copy.entries.clear();
-    return result;
+MoveResult moveItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options)
+{
+    checkItemAt(source);
+    checkItemAt(destination);
+    checkDenied(source.path, true);
+    checkDenied(destination.path, true);
+    return moveIn(source, destination, options, syncFor(options, folderPathOf(destination)));
 }
 
 void removeTree(const QString& path, const std::function<bool()>& isCancelled)
 {
     const Place place = placeOf(path);
+    removeTreeAt(placeAt(place), isCancelled);
+}
+
+void removeTreeAt(const ItemAt& item, const std::function<bool()>& isCancelled)
+{
+    checkItemAt(item);
     struct stat info;
-    if (::fstatat(place.folder.get(), place.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        fail(errno, path, true);
-    removeAt(place.folder.get(), place.name, place.path, isCancelled);
+    if (::fstatat(item.folder, item.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(errno, item.path, true);
+    removeAt(item.folder, item.name, item.path, isCancelled);
+}
+
+void makeFolderAt(const ItemAt& item, unsigned mode)
+{
+    checkItemAt(item);
+    checkDenied(item.path, true);
+    if (::mkdirat(item.folder, item.name.constData(), mode) != 0)
+        fail(errno, item.path, true);
+}
+
+FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path)
+{
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return FileDescriptor(int(::syscall(SYS_openat2, base, path.constData(), &how, sizeof how)));
 }
 
 void makeFolder(const QString& path, unsigned mode)

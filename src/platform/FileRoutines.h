@@ -105,6 +105,26 @@ void removeTree(const QString& path, const std::function<bool()>& isCancelled = 
 // Creates one folder; EEXIST when anything has the name.
 void makeFolder(const QString& path, unsigned mode = 0777);
 
+// An item given by a folder the caller opened itself and its name there (bytes as the file system
+// has them: names need not be UTF-8). Nothing on the way to it is resolved again, so a link swapped
+// into the path after the folder was opened changes nothing. `path` names the item in errors.
+struct ItemAt
+{
+    int folder = -1;
+    QByteArray name;
+    QString path;
+};
+
+// The calls above for items given by an open folder and a name.
+CopyResult copyTreeAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
+MoveResult moveItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
+void removeTreeAt(const ItemAt& item, const std::function<bool()>& isCancelled = {});
+void makeFolderAt(const ItemAt& item, unsigned mode = 0777);
+
+// Opens the folder `path` (relative to the open folder `base`, or absolute) for the *At calls, refusing
+// any symbolic link on the way (ELOOP). Invalid with errno set when it cannot be opened.
+FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path);
+
 // Whether copies into `folder` are synced before they report done: a removable or network volume.
 bool needsSyncedWrites(const QString& folder);
 
