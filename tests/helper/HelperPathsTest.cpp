@@ -32,8 +32,9 @@ TEST_P(HelperPathCheck, AcceptsOnlyAbsoluteNormalisedPaths)
     const PathCase& c = GetParam();
     const std::optional<QString> refusal = HelperPaths::checkPath(c.path);
     EXPECT_EQ(!refusal.has_value(), c.accepted) << c.label;
-    if (refusal)
+    if (refusal) {
         EXPECT_FALSE(refusal->isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HelperPathCheck,
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HelperPathCheck,
 
 TEST(HelperPaths, RefusesItemsOnPseudoFileSystems)
 {
-    for (const QByteArray path : {QByteArray("/proc/self/environ"), QByteArray("/sys/kernel"), QByteArray("/proc")}) {
+    for (const QByteArray& path : {QByteArray("/proc/self/environ"), QByteArray("/sys/kernel"), QByteArray("/proc")}) {
         try {
             HelperPaths::openItem(path);
             ADD_FAILURE() << path.constData() << " was opened";

@@ -370,7 +370,7 @@ TEST_F(HelperServiceTest, ARequestWhoseCallerLeftFinishesAndItsReplyIsDropped)
     bus->authority()->setAnswer(TestAuthority::Answer::Hold);
     QDBusConnection leaving = bus->connectClient();
     const QString made = dir.filePath(QStringLiteral("made"));
-    QDBusPendingCall pending = leaving.asyncCall(HelperBus::helperCall(Protocol::createDirectoryMethod, {bytes(made)}));
+    leaving.asyncCall(HelperBus::helperCall(Protocol::createDirectoryMethod, {bytes(made)}));
     ASSERT_TRUE(waitUntil([&] { return bus->authority()->heldCount() == 1; }));
     const uint pid = bus->helperPid();
     HelperBus::disconnectClient(leaving);

@@ -180,9 +180,11 @@ QDBusConnection HelperBus::connectClient()
     return QDBusConnection::connectToBus(m_address, m_connectionName + QStringLiteral("-%1").arg(m_clients++));
 }
 
-void HelperBus::disconnectClient(const QDBusConnection& client)
+void HelperBus::disconnectClient(QDBusConnection& client)
 {
-    QDBusConnection::disconnectFromBus(client.name());
+    const QString name = client.name();
+    client = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
 }
 
 QDBusMessage HelperBus::helperCall(const QString& method, const QVariantList& arguments)

@@ -45,9 +45,10 @@ public:
     QString address() const { return m_address; }
     // The test's own client connection.
     QDBusConnection connection() const;
-    // A further client with a unique name of its own; disconnectClient ends it.
+    // A further client with a unique name of its own; disconnectClient ends it (Qt closes a
+    // connection only when no QDBusConnection refers to it, so `client` is emptied).
     QDBusConnection connectClient();
-    static void disconnectClient(const QDBusConnection& client);
+    static void disconnectClient(QDBusConnection& client);
     TestAuthority* authority() { return m_authority.get(); }
 
     // A call of the helper's `method` with `arguments` (paths as bytes), sent from `client` or the

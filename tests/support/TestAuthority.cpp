@@ -45,7 +45,7 @@ public:
 
 public slots:
     PolkitAuthorizationResult CheckAuthorization(const PolkitSubject& subject, const QString& actionId,
-        const PolkitDetails& details, uint flags, const QString& cancellationId)
+        const QMap<QString, QString>& details, uint flags, const QString& cancellationId)
     {
         Q_UNUSED(details)
         Q_UNUSED(cancellationId)
