@@ -73,7 +73,7 @@ void SortInto(benchmark::State& state, FileSortType sorting)
         state.ResumeTiming();
         sortFileItems(list->data, options);
         list->collectItems();
-        benchmark::DoNotOptimize(list->filtered.data());
+        benchmark::DoNotOptimize(list->filtered().data());
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();

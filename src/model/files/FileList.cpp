@@ -2,6 +2,90 @@
 
 #include "model/files/ThumbnailStore.h"
 
+#include <QHash>
+
+QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
+{
+    QList<ItemRange> ranges;
+    for (const qsizetype position : positions) {
+        if (!ranges.isEmpty() && ranges.last().first + ranges.last().count == position)
+            ++ranges.last().count;
+        else
+            ranges.append({position, 1});
+    }
+    return ranges;
+}
+
+FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after)
+{
+    FileListChange change;
+    // The previous position of each present item: the same object first (a re-sort keeps every
+    // object), then by URL for items read again.
+    QHash<const FileItem*, qsizetype> byObject;
+    byObject.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        byObject.insert(before[i].get(), i);
+    QList<qsizetype> previous(after.size(), -1);
+    QList<bool> kept(before.size(), false);
+    QList<qsizetype> unmatched;
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        const auto found = byObject.constFind(after[j].get());
+        if (found != byObject.cend() && !kept[*found]) {
+            previous[j] = *found;
+            kept[*found] = true;
+        } else {
+            unmatched.append(j);
+        }
+    }
+    if (!unmatched.isEmpty()) {
+        QHash<QUrl, qsizetype> byURL;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (!kept[i])
+                byURL.insert(before[i]->url, i);
+        }
+        for (const qsizetype j : std::as_const(unmatched)) {
+            const auto found = byURL.constFind(after[j]->url);
+            if (found != byURL.cend() && !kept[*found]) {
+                previous[j] = *found;
+                kept[*found] = true;
+            }
+        }
+    }
+
+    QList<qsizetype> removed;
+    QList<qsizetype> compacted(before.size(), -1);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (kept[i])
+            compacted[i] = next++;
+        else
+            removed.append(i);
+    }
+    change.removed = rangesOfPositions(removed);
+
+    QList<qsizetype> inserted;
+    QList<qsizetype> changedRows;
+    QList<qsizetype> sourceRows;
+    sourceRows.reserve(next);
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (previous[j] < 0) {
+            inserted.append(j);
+            continue;
+        }
+        const qsizetype source = compacted[previous[j]];
+        if (!sourceRows.isEmpty() && source < sourceRows.last())
+            change.reordered = true;
+        sourceRows.append(source);
+        if (before[previous[j]] != after[j])
+            changedRows.append(j);
+    }
+    if (change.reordered)
+        change.sourceRows = std::move(sourceRows);
+    change.inserted = rangesOfPositions(inserted);
+    change.changed = rangesOfPositions(changedRows);
+    return change;
+}
+
 FileList::FileList(ThumbnailStore* store)
     : m_store(store ? store : &ThumbnailStore::shared())
 { }
@@ -27,6 +111,50 @@ void FileList::setThumbnailOwner(const std::optional<QString>& owner)
     releaseThumbnailNames();
 }
 
+void FileList::setFiltered(const QList<FileItemPtr>& items)
+{
+    FileListChange change = diffFileItemLists(m_filtered, items);
+    m_filtered = items;
+    if (!change.isEmpty())
+        emit filteredChanged(change);
+}
+
+void FileList::resetFiltered(const QList<FileItemPtr>& items)
+{
+    m_filtered = items;
+    FileListChange change;
+    change.reset = true;
+    emit filteredChanged(change);
+}
+
+void FileList::announceValuesChanged(const QList<FileItemPtr>& items)
+{
+    if (items.isEmpty() || m_filtered.isEmpty())
+        return;
+    QSet<const FileItem*> wanted;
+    for (const FileItemPtr& item : items)
+        wanted.insert(item.get());
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < m_filtered.size(); ++i) {
+        if (wanted.contains(m_filtered[i].get()))
+            rows.append(i);
+    }
+    if (rows.isEmpty())
+        return;
+    FileListChange change;
+    change.changed = rangesOfPositions(rows);
+    emit filteredChanged(change);
+}
+
+void FileList::announceAllValuesChanged()
+{
+    if (m_filtered.isEmpty())
+        return;
+    FileListChange change;
+    change.changed = {{0, m_filtered.size()}};
+    emit filteredChanged(change);
+}
+
 void FileList::collectItems()
 {
     QList<FileItemPtr> kept;
@@ -35,7 +163,15 @@ void FileList::collectItems()
         if (!item->isHidden)
             kept.append(item);
     }
-    filtered = std::move(kept);
+    setFiltered(kept);
+}
+
+void FileList::updateFiltered(bool showHiddenFiles)
+{
+    if (showHiddenFiles)
+        setFiltered(data);
+    else
+        collectItems();
 }
 
 void FileList::recordThumbnailName(const QString& name)
@@ -44,4 +180,11 @@ void FileList::recordThumbnailName(const QString& name)
         return;
     thumbnailNames.insert(name);
     m_store->retainName(name);
+}
+
+void FileList::clear()
+{
+    setThumbnailOwner(std::nullopt);
+    data.clear();
+    resetFiltered({});
 }

@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -11,33 +12,92 @@
 
 class ThumbnailStore;
 
+// A run of consecutive positions in a list.
+struct ItemRange
+{
+    qsizetype first = 0;
+    qsizetype count = 0;
+
+    qsizetype last() const { return first + count - 1; }
+    friend bool operator==(const ItemRange&, const ItemRange&) = default;
+};
+
+// How `FileList::filtered` went from its previous to its present contents, in the steps a view
+// replays on its own copy of the rows:
+// 1. remove the `removed` ranges (positions in the previous list), from the last range to the first;
+// 2. when `reordered`, put the remaining items in the order `sourceRows` gives: the item at new
+//    position k is the one at position sourceRows[k] after step 1;
+// 3. insert the new items of the `inserted` ranges (positions in the present list), first range first;
+// 4. take the present record objects of the `changed` ranges (positions in the present list): the
+//    same items (by URL) read again, or with new values.
+// A reset replaces the whole list (a new location): views start over.
+struct FileListChange
+{
+    bool reset = false;
+    QList<ItemRange> removed;
+    bool reordered = false;
+    QList<qsizetype> sourceRows;
+    QList<ItemRange> inserted;
+    QList<ItemRange> changed;
+
+    bool isEmpty() const
+    {
+        return !reset && removed.isEmpty() && !reordered && inserted.isEmpty() && changed.isEmpty();
+    }
+};
+
+// The change that turns `before` into `after`, items matched by URL (the same object first).
+FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after);
+
+// The runs of consecutive positions in an ascending list of positions.
+QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions);
+
 // The items one file area shows: `data` in the folder's sort order, `filtered` the displayed part,
 // the signature of the sort, and the thumbnail names claimed for its items. Held by shared pointer
-// (items point back to it weakly). It announces nothing: holders re-read `filtered` when the window
-// state says the list changed. Main thread only.
-class FileList
+// (items point back to it weakly). Views follow `filtered` through `filteredChanged`, which tells
+// them which rows came, went, moved or changed, so that they never re-read the whole list on a
+// refresh. Main thread only.
+class FileList : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit FileList(ThumbnailStore* store = nullptr);
-    ~FileList();
-    FileList(const FileList&) = delete;
-    FileList& operator=(const FileList&) = delete;
+    ~FileList() override;
 
     QList<FileItemPtr> data;
-    QList<FileItemPtr> filtered;
+    qsizetype count() const { return m_filtered.size(); }
+    const QList<FileItemPtr>& filtered() const { return m_filtered; }
     qint64 sortSignature = 0;
     std::optional<QString> thumbnailOwner;
     QSet<QString> thumbnailNames;
+
+    // Replaces the displayed items and announces what changed (nothing when nothing did).
+    void setFiltered(const QList<FileItemPtr>& items);
+    // Replaces the displayed items as a new location: views start over.
+    void resetFiltered(const QList<FileItemPtr>& items);
+    // Announces that the values of these displayed items changed (sizes, tags, thumbnails).
+    void announceValuesChanged(const QList<FileItemPtr>& items);
+    // Announces that values of any displayed item may have changed.
+    void announceAllValuesChanged();
 
     // Makes `owner` the list's owner; a change of owner gives back every claimed thumbnail name.
     void setThumbnailOwner(const std::optional<QString>& owner);
     // `filtered` = the items of `data` that are not hidden, in order.
     void collectItems();
+    // `filtered` = `data` when hidden items are shown, else collectItems().
+    void updateFiltered(bool showHiddenFiles);
     // Claims a thumbnail name for the list once.
     void recordThumbnailName(const QString& name);
+    // Empties the list: the thumbnail owner and the claimed names go, views start over.
+    void clear();
+
+signals:
+    void filteredChanged(const FileListChange& change);
 
 private:
     void releaseThumbnailNames();
 
     ThumbnailStore* m_store;
+    QList<FileItemPtr> m_filtered;
 };

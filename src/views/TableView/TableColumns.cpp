@@ -1,0 +1,89 @@
+#include "views/TableView/TableColumns.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString columnTitle(const char* text)
+{
+    return QCoreApplication::translate("TableColumns", text);
+}
+
+struct SortKeyPair
+{
+    FileSortType sorting;
+    const char* key;
+};
+
+constexpr SortKeyPair sortKeys[] = {
+    {FileSortType::Name, "fileName"},
+    {FileSortType::Kind, "fileType"},
+    {FileSortType::DateCreated, "dateCreated"},
+    {FileSortType::DateAdded, "dateAdded"},
+    {FileSortType::DateModified, "dateModified"},
+    {FileSortType::DateOpened, "dateOpened"},
+    {FileSortType::Size, "fileSize"},
+    {FileSortType::Tags, "tags"},
+    {FileSortType::Folder, "folder"},
+    {FileSortType::Rating, "rating"},
+    {FileSortType::FinderComment, "finderComment"},
+    {FileSortType::PixelSize, "pixelSize"},
+};
+
+} // namespace
+
+const QList<ColumnProperties>& standardColumns()
+{
+    static const QList<ColumnProperties> columns {
+        {QStringLiteral("fileName"), columnTitle("Name"), 200, false},
+        {QStringLiteral("dateCreated"), columnTitle("Date Created"), 140, true},
+        {QStringLiteral("dateAdded"), columnTitle("Date Added"), 140, true},
+        {QStringLiteral("dateModified"), columnTitle("Date Modified"), 140, false},
+        {QStringLiteral("dateOpened"), columnTitle("Date Last Opened"), 140, true},
+        {QStringLiteral("fileSize"), columnTitle("Size"), 80, false},
+        {QStringLiteral("fileType"), columnTitle("Kind"), 120, false},
+        {QStringLiteral("folder"), columnTitle("Containing Folder"), 150, true},
+        {QStringLiteral("pixelSize"), columnTitle("Pixel Size"), 90, true},
+        {QStringLiteral("tags"), columnTitle("Tags"), 100, true},
+        {QStringLiteral("rating"), columnTitle("Star Rating"), 70, true},
+        {QStringLiteral("finderComment"), columnTitle("Finder Comment"), 150, true},
+    };
+    return columns;
+}
+
+const QStringList& standardColumnIds()
+{
+    static const QStringList ids {QStringLiteral("dateCreated"), QStringLiteral("dateAdded"),
+        QStringLiteral("dateModified"), QStringLiteral("dateOpened"), QStringLiteral("fileSize"),
+        QStringLiteral("fileType"), QStringLiteral("pixelSize"), QStringLiteral("tags"),
+        QStringLiteral("rating"), QStringLiteral("finderComment")};
+    return ids;
+}
+
+std::optional<int> columnRank(const QString& id)
+{
+    const QList<ColumnProperties>& columns = standardColumns();
+    for (int rank = 0; rank < columns.size(); ++rank) {
+        if (columns[rank].id == id)
+            return rank;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> sortKeyForSorting(FileSortType sorting)
+{
+    for (const SortKeyPair& pair : sortKeys) {
+        if (pair.sorting == sorting)
+            return QString::fromLatin1(pair.key);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileSortType> sortingForKey(const QString& key)
+{
+    for (const SortKeyPair& pair : sortKeys) {
+        if (key == QLatin1String(pair.key))
+            return pair.sorting;
+    }
+    return std::nullopt;
+}

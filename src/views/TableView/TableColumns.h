@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/prefs/ViewEnums.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The standard columns of the table, in their default order; a column's index in the model is its
+// rank here.
+struct ColumnProperties
+{
+    QString id;
+    QString title;
+    double width = 0;
+    bool isHidden = false;
+};
+
+const QList<ColumnProperties>& standardColumns();
+// The identifiers the header menu's first section lists, in order.
+const QStringList& standardColumnIds();
+// The rank of a column identifier; none for any other identifier.
+std::optional<int> columnRank(const QString& id);
+
+// The sort descriptor key of a sort type: the column identifier; none for the sort types no column
+// stands for (original and compressed size, metadata without a key).
+std::optional<QString> sortKeyForSorting(FileSortType sorting);
+// The sort type a column identifier stands for; none for other identifiers.
+std::optional<FileSortType> sortingForKey(const QString& key);
+
+// The narrowest a column may be made.
+inline constexpr double minimumColumnWidth = 40;

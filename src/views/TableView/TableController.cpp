@@ -1,0 +1,297 @@
+#include "views/TableView/TableController.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/dirs/DirItem.h"
+#include "model/dirs/PathResolution.h"
+#include "model/files/FileList.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/LinkTargetProbes.h"
+#include "model/utilities/UrlHelpers.h"
+#include "platform/DispatchQueue.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableColumns.h"
+#include "views/TableView/TableDataSource.h"
+#include "views/TableView/TableDelegate.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TableController::TableController(States* states, QWidget* parent)
+    : QWidget(parent)
+    , m_states(states)
+    , m_tableView(new MyTableView(states, this))
+    , m_dataSource(new TableDataSource(states, this))
+    , m_delegate(new TableDelegate(states, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+    m_tableView->setModel(m_dataSource);
+    m_tableView->setItemDelegate(m_delegate);
+    setFocusProxy(m_tableView);
+
+    connect(m_tableView, &MyTableView::openRequested, this, &TableController::openClickedItem);
+    connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+        &TableController::onSortIndicatorChanged);
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_restoringSelection || m_selectionPublishPending)
+            return;
+        // Written on the next turn, after the table finished its own handling of the click.
+        m_selectionPublishPending = true;
+        QTimer::singleShot(0, this, &TableController::publishSelection);
+    });
+    if (states) {
+        connect(states, &States::changed, this, &TableController::onStatesChanged);
+        connect(states, &States::selectionChanged, this, &TableController::onSelectionFromOutside);
+        connect(states, &States::isKeyWindowChanged, m_tableView->viewport(), qOverload<>(&QWidget::update));
+        m_lastSearching = states->isSearching() || states->isQuerying;
+    }
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == u"tableIconSize" || key == u"fontSize" || key == u"tableGap")
+            m_tableView->updateRowHeight();
+        else if (key == u"alternatingTableBackground")
+            m_tableView->setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
+        else if (key == u"dateStyle" || key == u"relativeDate")
+            m_tableView->viewport()->update();
+    });
+    applyColumnSettings();
+    updateSortDescriptors();
+}
+
+TableController::~TableController() = default;
+
+void TableController::setFileList(const std::shared_ptr<FileList>& list)
+{
+    if (m_list)
+        disconnect(m_list.get(), nullptr, this, nullptr);
+    m_list = list;
+    m_dataSource->setFileList(list);
+    if (list)
+        connect(list.get(), &FileList::filteredChanged, this, &TableController::onListChanged);
+    QTimer::singleShot(0, this, &TableController::runAfterUpdate);
+}
+
+void TableController::onListChanged(const FileListChange& change)
+{
+    if (!m_states)
+        return;
+    if (change.reset || m_states->needsScrollUp) {
+        if (m_states->needsScrollUp) {
+            m_tableView->scrollToTop();
+            m_tableView->horizontalScrollBar()->setValue(
+                layoutDirection() == Qt::RightToLeft ? m_tableView->horizontalScrollBar()->maximum() : 0);
+            m_states->needsScrollUp = false;
+        }
+    }
+    QTimer::singleShot(0, this, &TableController::runAfterUpdate);
+}
+
+void TableController::runAfterUpdate()
+{
+    if (!m_states || !m_states->pendingSelectURLs)
+        return;
+    // A pending selection waits, update after update, until its items are listed.
+    if (selectURLs(*m_states->pendingSelectURLs))
+        m_states->pendingSelectURLs.reset();
+}
+
+void TableController::onStatesChanged()
+{
+    if (!m_states)
+        return;
+    const QUrl dir = m_states->applied.dirURL;
+    if (!m_lastDirURL || *m_lastDirURL != dir) {
+        m_lastDirURL = dir;
+        applyColumnSettings();
+    }
+    updateSortDescriptors();
+    const bool searching = m_states->isSearching() || m_states->isQuerying;
+    if (searching != m_lastSearching) {
+        m_lastSearching = searching;
+        m_tableView->horizontalHeader()->setSectionHidden(
+            TableDataSource::columnOfId(QStringLiteral("folder")), !searching);
+    }
+}
+
+void TableController::applyColumnSettings()
+{
+    if (m_states)
+        m_tableView->applyColumnSettings(m_states->applied.tableSettings);
+}
+
+void TableController::saveColumnSettings()
+{
+    if (!m_states || m_tableView->isApplyingColumnSettings())
+        return;
+    const ColumnSettingsMap settings = m_tableView->columnSettings();
+    if (settings == m_states->applied.tableSettings)
+        return;
+    m_states->setTableColumnOptions(settings);
+}
+
+void TableController::updateSortDescriptors()
+{
+    if (!m_states)
+        return;
+    const FolderViewOptions& applied = m_states->applied;
+    const std::optional<QString> key = sortKeyForSorting(applied.sorting);
+    if (!key)
+        return;
+    const int column = TableDataSource::columnOfId(*key);
+    if (column < 0)
+        return;
+    const Qt::SortOrder order
+        = applied.sortOrder == FileOrderType::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    QHeaderView* header = m_tableView->horizontalHeader();
+    if (header->sortIndicatorSection() == column && header->sortIndicatorOrder() == order)
+        return;
+    m_updatingIndicator = true;
+    header->setSortIndicator(column, order);
+    m_updatingIndicator = false;
+}
+
+void TableController::onSortIndicatorChanged(int column, Qt::SortOrder order)
+{
+    if (m_updatingIndicator || !m_states)
+        return;
+    // A header click: the window's sort options take the column and direction; the file area re-sorts
+    // the list, and the rows move with their selection.
+    const QString key = TableDataSource::columnId(column);
+    if (const std::optional<FileSortType> sorting = sortingForKey(key)) {
+        if (m_states->applied.sorting != *sorting)
+            m_states->setSorting(*sorting);
+        if (m_states->applied.metadataSortKey)
+            m_states->setMetadataSortKey(std::nullopt);
+    }
+    const FileOrderType direction
+        = order == Qt::AscendingOrder ? FileOrderType::Ascending : FileOrderType::Descending;
+    if (m_states->applied.sortOrder != direction)
+        m_states->setSortOrder(direction);
+}
+
+QList<FileItemPtr> TableController::selectedItems() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_tableView->selectionModel()->selectedRows())
+        rows.append(index.row());
+    return m_dataSource->itemsAtRows(rows);
+}
+
+void TableController::publishSelection()
+{
+    m_selectionPublishPending = false;
+    if (!m_states)
+        return;
+    m_states->setSelection(selectedItems());
+}
+
+void TableController::onSelectionFromOutside()
+{
+    if (!m_states || m_selectionPublishPending)
+        return;
+    const QList<FileItemPtr>& wanted = m_states->selection();
+    // Only the counts are compared: the table's own selection written back changes nothing.
+    if (wanted.size() == m_tableView->selectionModel()->selectedRows().size())
+        return;
+    QItemSelection selection;
+    for (const FileItemPtr& item : wanted) {
+        if (const std::optional<int> row = m_dataSource->rowForItem(*item))
+            selection.select(
+                m_dataSource->index(*row, 0), m_dataSource->index(*row, m_dataSource->columnCount() - 1));
+    }
+    m_restoringSelection = true;
+    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_restoringSelection = false;
+}
+
+bool TableController::selectURLs(const QList<QUrl>& urls)
+{
+    QItemSelection selection;
+    std::optional<int> first;
+    for (const QUrl& url : urls) {
+        std::optional<int> row = m_dataSource->rowForURL(url);
+        if (!row)
+            row = m_dataSource->rowForURL(url.adjusted(QUrl::StripTrailingSlash));
+        if (!row)
+            continue;
+        selection.select(
+            m_dataSource->index(*row, 0), m_dataSource->index(*row, m_dataSource->columnCount() - 1));
+        if (!first || *row < *first)
+            first = row;
+    }
+    if (!first)
+        return false;
+    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_tableView->selectionModel()->setCurrentIndex(
+        m_dataSource->index(*first, 0), QItemSelectionModel::NoUpdate);
+    m_tableView->scrollTo(m_dataSource->index(*first, 0));
+    return true;
+}
+
+void TableController::openClickedItem(int row)
+{
+    if (const FileItemPtr item = m_dataSource->itemAtRow(row))
+        openItem(item);
+}
+
+void TableController::openItem(const FileItemPtr& item)
+{
+    if (!m_states)
+        return;
+    States& states = *m_states;
+    // A folder of a device: its node in the sidebar, when there is one.
+    if (item->url.scheme() == u"idevice" && item->isDirectory) {
+        if (const DirItemPtr child = dirItemChildForPath(states.currDir(), true, item->fullFileName)) {
+            states.setNavigateToDirItem(child);
+            return;
+        }
+    }
+    const bool searching = states.isSearching() || states.isQuerying;
+    const bool archivesOpen = Preferences::shared().openArchives() == 1;
+    const QString path = item->url.scheme() == u"idevice" ? item->url.path() : item->path();
+    if (item->isDirectory || (item->isArchive && archivesOpen && !item->isSymlink)) {
+        if (searching)
+            states.setReplacePath(path);
+        else
+            states.setAppendPath(path);
+        return;
+    }
+    if (item->isSymlink) {
+        // Whether the target is a folder is asked off the interface thread: it may lie on a share
+        // that does not answer.
+        const std::optional<QString> target = symlinkTargetPath(path);
+        if (target) {
+            QPointer<TableController> self(this);
+            DispatchQueue::global().async([self, item, path, searching, archivesOpen] {
+                const QString resolved = QFileInfo(path).canonicalFilePath();
+                const bool isFolder
+                    = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
+                DispatchQueue::main().async([self, item, path, resolved, isFolder, searching, archivesOpen] {
+                    if (!self || !self->m_states)
+                        return;
+                    States& states = *self->m_states;
+                    if (isFolder) {
+                        if (searching)
+                            states.setReplacePath(resolved);
+                        else
+                            states.setAppendPath(path);
+                        return;
+                    }
+                    if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
+                        states.setReplacePath(resolved);
+                        return;
+                    }
+                    item->open();
+                });
+            });
+            return;
+        }
+    }
+    item->open();
+}

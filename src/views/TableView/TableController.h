@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class FileList;
+class MyTableView;
+class States;
+class TableDataSource;
+class TableDelegate;
+struct FileListChange;
+
+// The table presentation of a folder: the table, its rows over the window's item list, its cells,
+// the sort indicator and column layout in step with the window's view options, the window's
+// selection, and the opening of items (folders by a navigation request to the window state, files
+// with their application). Main thread only.
+class TableController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TableController(States* states, QWidget* parent = nullptr);
+    ~TableController() override;
+
+    void setFileList(const std::shared_ptr<FileList>& list);
+
+    MyTableView* tableView() const { return m_tableView; }
+    TableDataSource* dataSource() const { return m_dataSource; }
+
+    // A double click or Return on a row: a folder (an archive when archives open as folders, a link
+    // to a folder) becomes a navigation request; anything else opens with its application.
+    void openClickedItem(int row);
+
+    // The items of the selected rows, in row order.
+    QList<FileItemPtr> selectedItems() const;
+    // Selects the rows of the items with those URLs and scrolls the first into view; false when none
+    // of them is listed.
+    bool selectURLs(const QList<QUrl>& urls);
+
+    // Brings the sort indicator in line with the window's sort options.
+    void updateSortDescriptors();
+    // Takes the stored column layout of the folder shown.
+    void applyColumnSettings();
+
+private:
+    void onStatesChanged();
+    void onSelectionFromOutside();
+    void onListChanged(const FileListChange& change);
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    void publishSelection();
+    void saveColumnSettings();
+    void runAfterUpdate();
+    void openItem(const FileItemPtr& item);
+
+    QPointer<States> m_states;
+    MyTableView* m_tableView;
+    TableDataSource* m_dataSource;
+    TableDelegate* m_delegate;
+    std::shared_ptr<FileList> m_list;
+    std::optional<QUrl> m_lastDirURL;
+    bool m_updatingIndicator = false;
+    bool m_selectionPublishPending = false;
+    bool m_restoringSelection = false;
+    bool m_lastSearching = false;
+};

@@ -1,0 +1,276 @@
+#include "views/TableView/TableDataSource.h"
+
+#include "model/prefs/DateFormatter.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
+#include "model/utilities/Formatters.h"
+#include "model/utilities/SharedObjects.h"
+#include "views/TableView/TableColumns.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace {
+
+QString tagsText(const QStringList& tags)
+{
+    QString text;
+    for (const QString& tag : tags) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += tag.section(u'\n', 0, 0);
+    }
+    return text;
+}
+
+} // namespace
+
+TableDataSource::TableDataSource(States* states, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_states(states)
+{ }
+
+TableDataSource::~TableDataSource() = default;
+
+void TableDataSource::setFileList(const std::shared_ptr<FileList>& list)
+{
+    beginResetModel();
+    if (m_connection)
+        disconnect(m_connection);
+    m_list = list;
+    m_items = list ? list->filtered() : QList<FileItemPtr>();
+    m_indexValid = false;
+    if (list)
+        m_connection = connect(list.get(), &FileList::filteredChanged, this, &TableDataSource::applyChange);
+    endResetModel();
+}
+
+void TableDataSource::applyChange(const FileListChange& change)
+{
+    const QList<FileItemPtr>& now = m_list->filtered();
+    m_indexValid = false;
+    if (change.reset) {
+        beginResetModel();
+        m_items = now;
+        endResetModel();
+        return;
+    }
+    for (auto range = change.removed.crbegin(); range != change.removed.crend(); ++range) {
+        beginRemoveRows({}, int(range->first), int(range->last()));
+        m_items.remove(range->first, range->count);
+        endRemoveRows();
+    }
+    if (change.reordered) {
+        // A re-sort: the rows move, and with them the selection and the current row.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<int> newRowOf(m_items.size(), -1);
+        QList<FileItemPtr> moved;
+        moved.reserve(change.sourceRows.size());
+        for (qsizetype k = 0; k < change.sourceRows.size(); ++k) {
+            moved.append(m_items[change.sourceRows[k]]);
+            newRowOf[change.sourceRows[k]] = int(k);
+        }
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before)
+            after.append(index.isValid() ? createIndex(newRowOf.value(index.row(), -1), index.column())
+                                         : QModelIndex());
+        for (QModelIndex& index : after) {
+            if (index.row() < 0)
+                index = QModelIndex();
+        }
+        m_items = std::move(moved);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    for (const ItemRange& range : change.inserted) {
+        beginInsertRows({}, int(range.first), int(range.last()));
+        m_items.insert(range.first, range.count, FileItemPtr());
+        std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
+            m_items.begin() + range.first);
+        endInsertRows();
+    }
+    const int lastColumn = columnCount() - 1;
+    for (const ItemRange& range : change.changed) {
+        std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
+            m_items.begin() + range.first);
+        emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn));
+    }
+}
+
+bool TableDataSource::isConsistent() const
+{
+    if (!m_list)
+        return m_items.isEmpty();
+    return m_items == m_list->filtered();
+}
+
+void TableDataSource::ensureIndex() const
+{
+    if (m_indexValid)
+        return;
+    m_indexByURL.clear();
+    m_indexByURL.reserve(m_items.size());
+    for (int row = int(m_items.size()) - 1; row >= 0; --row)
+        m_indexByURL.insert(m_items[row]->url, row);
+    m_indexValid = true;
+}
+
+FileItemPtr TableDataSource::itemAtRow(int row) const
+{
+    return row >= 0 && row < m_items.size() ? m_items[row] : FileItemPtr();
+}
+
+std::optional<int> TableDataSource::rowForURL(const QUrl& url) const
+{
+    ensureIndex();
+    const auto found = m_indexByURL.constFind(url);
+    if (found == m_indexByURL.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<int> TableDataSource::rowForItem(const FileItem& item) const
+{
+    return rowForURL(item.url);
+}
+
+QList<FileItemPtr> TableDataSource::itemsAtRows(QList<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<FileItemPtr> result;
+    for (const int row : std::as_const(rows)) {
+        if (FileItemPtr item = itemAtRow(row))
+            result.append(std::move(item));
+    }
+    return result;
+}
+
+QString TableDataSource::columnId(int column)
+{
+    const QList<ColumnProperties>& columns = standardColumns();
+    return column >= 0 && column < columns.size() ? columns[column].id : QStringLiteral("-");
+}
+
+int TableDataSource::columnOfId(const QString& id)
+{
+    return columnRank(id).value_or(-1);
+}
+
+int TableDataSource::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+int TableDataSource::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(standardColumns().size());
+}
+
+QString TableDataSource::cellText(const FileItem& item, const QString& id) const
+{
+    const auto dateText = [this](const std::optional<QDateTime>& date) {
+        if (!date)
+            return QString();
+        Preferences& preferences = Preferences::shared();
+        const bool dateOnly = m_states && m_states->applied.dateOnly;
+        return (dateOnly ? preferences.dateOnlyFormatter() : preferences.dateFormatter())->string(*date);
+    };
+    if (id == u"fileName")
+        return item.fileName;
+    if (id == u"dateCreated")
+        return dateText(item.creationDate);
+    if (id == u"dateAdded")
+        return dateText(item.addedToDirectoryDate);
+    if (id == u"dateModified")
+        return dateText(item.contentModificationDate);
+    if (id == u"dateOpened")
+        return dateText(item.contentAccessDate);
+    if (id == u"fileSize") {
+        const QString size = item.fileSize() == -1
+            ? QStringLiteral("\u00B7\u00B7\u00B7")
+            : formatByteCount(item.fileSize(), item.isSizeApproximate, false);
+        const bool calculated = m_states && m_states->applied.calcFolderSizes && !m_states->applied.volumeID;
+        if (!item.isDirectory || item.showSize || calculated)
+            return size;
+        return item.fileSize() == -1 ? QString() : size;
+    }
+    if (id == u"fileType")
+        return item.fileType;
+    if (id == u"tags")
+        return tagsText(item.tags());
+    if (id == u"folder")
+        return item.containingFolderName;
+    if (id == u"rating")
+        return QString::number(item.starRating);
+    if (id == u"finderComment")
+        return item.finderComment;
+    if (id == u"pixelSize") {
+        if (!item.imPixelWidth || !item.imPixelHeight)
+            return QString();
+        return formatInteger(*item.imPixelWidth) + QStringLiteral("\u2009\u00D7\u2009")
+            + formatInteger(*item.imPixelHeight);
+    }
+    return item.metadataStrings().value(id);
+}
+
+QVariant TableDataSource::data(const QModelIndex& index, int role) const
+{
+    const FileItemPtr item = itemAtRow(index.row());
+    if (!item || index.column() < 0 || index.column() >= columnCount())
+        return {};
+    const QString id = columnId(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(*item, id);
+    case Qt::DecorationRole:
+        if (id == u"fileName")
+            return item->thumbnail16 ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)))
+                                     : QVariant(item->icon16);
+        return {};
+    case Qt::ToolTipRole:
+        if (id == u"fileName" && item->fileName != item->fullFileName)
+            return item->fullFileName;
+        if (id == u"fileSize" && item->isSizeApproximate)
+            return formatByteCount(item->fileSize(), true, true);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (id == u"fileSize" || id == u"rating")
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case DimmedRole:
+        return item->isHidden || (id == u"fileName" && cutItems().contains(item->url));
+    case ItemRole:
+        return QVariant::fromValue(item);
+    case ColumnIdRole:
+        return id;
+    default:
+        return {};
+    }
+}
+
+QVariant TableDataSource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return standardColumns()[section].title;
+    if (role == Qt::TextAlignmentRole) {
+        const QString id = columnId(section);
+        return QVariant(
+            (id == u"fileSize" || id == u"rating" ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+}

@@ -1,0 +1,105 @@
+#include "views/TableView/TableDelegate.h"
+
+#include "model/files/FileItem.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SmallDrawings.h"
+#include "views/TableView/TableDataSource.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+constexpr double tagCircleSize = 12;
+constexpr double tagCircleStep = 7;
+
+// The width the colour-tag circles of an item take after its name.
+double tagCirclesWidth(const FileItem& item)
+{
+    const qsizetype count = item.colorTags().size();
+    return count == 0 ? 0 : double(count) * tagCircleStep + 6 + 4;
+}
+
+} // namespace
+
+TableDelegate::TableDelegate(States* states, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_states(states)
+{ }
+
+void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Names lose their middle, where extensions survive; other texts their end.
+    if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
+        option->textElideMode = Qt::ElideRight;
+    if (index.data(TableDataSource::DimmedRole).toBool()) {
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText}) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                QColor color = option->palette.color(group, role);
+                color.setAlphaF(float(color.alphaF() * dimmedOpacity));
+                option->palette.setColor(group, role, color);
+            }
+        }
+    }
+}
+
+void TableDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    if (m_states && !m_states->isKeyWindow())
+        painter->setOpacity(inactiveOpacity);
+    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    const bool nameColumn = index.data(TableDataSource::ColumnIdRole).toString() == u"fileName";
+    const double circles = item && nameColumn ? tagCirclesWidth(*item) : 0;
+    if (circles <= 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->restore();
+        return;
+    }
+    // The name leaves room for its tag circles on the trailing side.
+    QStyleOptionViewItem textOption = option;
+    initStyleOption(&textOption, index);
+    const bool rightToLeft = option.direction == Qt::RightToLeft;
+    QRect textRect = option.rect;
+    const QFontMetrics metrics(textOption.font);
+    const int iconAndGap = textOption.decorationSize.width() + 10;
+    const int available = std::max(0, option.rect.width() - iconAndGap - int(circles));
+    const int textWidth = std::min(available, metrics.horizontalAdvance(textOption.text) + 2);
+    if (rightToLeft)
+        textRect.setLeft(option.rect.right() - iconAndGap - textWidth);
+    else
+        textRect.setRight(option.rect.left() + iconAndGap + textWidth);
+    // The selection covers the whole cell; only the text and icon are narrowed.
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    QStyleOptionViewItem background = textOption;
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~QStyleOptionViewItem::HasDecoration;
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+    QStyleOptionViewItem front = textOption;
+    front.rect = textRect;
+    front.backgroundBrush = Qt::NoBrush;
+    front.state &= ~QStyle::State_Selected;
+    if (option.state & QStyle::State_Selected)
+        front.palette.setColor(QPalette::Text, textOption.palette.color(QPalette::HighlightedText));
+    front.showDecorationSelected = false;
+    style->drawControl(QStyle::CE_ItemViewItem, &front, painter, option.widget);
+    painter->save();
+    const double x = rightToLeft ? textRect.left() - circles : textRect.right() + 4;
+    painter->translate(x, option.rect.center().y() - tagCircleSize / 2);
+    painter->setRenderHint(QPainter::Antialiasing);
+    drawTagCircles(*painter, item->colorTags(), 0, tagCircleSize, !rightToLeft, 4, rightToLeft);
+    painter->restore();
+    painter->restore();
+}
+
+QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    if (item && index.data(TableDataSource::ColumnIdRole).toString() == u"fileName")
+        size.rwidth() += int(tagCirclesWidth(*item));
+    return size;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class States;
+
+// Draws the table's cells: the name with the item's icon and its colour-tag circles, every text
+// dimmed for hidden items (and names of items marked by the last Cut), and the whole row faded
+// while the window is not the key window. No widget per cell. Main thread.
+class TableDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit TableDelegate(States* states, QObject* parent = nullptr);
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The opacity of a presentation in a window that is not the key window.
+    static constexpr double inactiveOpacity = 0.65;
+    // The opacity of a dimmed text.
+    static constexpr double dimmedOpacity = 0.5;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QPointer<States> m_states;
+};

@@ -1,0 +1,48 @@
+#include "views/files/FilesTableView.h"
+
+#include "model/files/FileList.h"
+#include "model/prefs/States.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableController.h"
+#include "views/files/FilesEmptyState.h"
+#include "views/files/LoadingIndicator.h"
+
+#include <QHeaderView>
+
+FilesTableView::FilesTableView(States* states, const std::shared_ptr<FileList>& list, QWidget* parent)
+    : QWidget(parent)
+    , m_states(states)
+    , m_list(list)
+    , m_controller(new TableController(states, this))
+    , m_emptyState(new FilesEmptyState(states, QStringLiteral("folder"), this))
+    , m_loading(new LoadingIndicator(this))
+{
+    setFocusProxy(m_controller);
+    m_controller->setFileList(list);
+    if (list)
+        connect(list.get(), &FileList::filteredChanged, this, &FilesTableView::updateLayers);
+    if (states)
+        connect(states, &States::itemCountChanged, this, &FilesTableView::updateLayers);
+    updateLayers();
+}
+
+void FilesTableView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_controller->setGeometry(rect());
+    // The layers leave the column headers free.
+    const int header = m_controller->tableView()->horizontalHeader()->height();
+    const QRect below = rect().adjusted(0, header, 0, 0);
+    m_emptyState->setGeometry(below);
+    m_loading->setGeometry(below);
+}
+
+void FilesTableView::updateLayers()
+{
+    const bool loading = m_states && m_states->itemCount() == -1;
+    const bool empty = !m_list || m_list->count() == 0;
+    m_emptyState->setVisible(empty && !loading);
+    m_loading->setVisible(loading);
+    m_emptyState->raise();
+    m_loading->raise();
+}

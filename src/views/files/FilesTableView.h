@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class FileList;
+class FilesEmptyState;
+class LoadingIndicator;
+class States;
+class TableController;
+
+// The host of the table presentation: the table over the window's displayed items, with the empty
+// area laid over it when nothing is listed, and the loading indicator while a slow load runs (the
+// window's item count is −1). Main thread.
+class FilesTableView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FilesTableView(States* states, const std::shared_ptr<FileList>& list, QWidget* parent = nullptr);
+
+    TableController* controller() const { return m_controller; }
+    FilesEmptyState* emptyState() const { return m_emptyState; }
+    LoadingIndicator* loadingIndicator() const { return m_loading; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateLayers();
+
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_list;
+    TableController* m_controller;
+    FilesEmptyState* m_emptyState;
+    LoadingIndicator* m_loading;
+};

@@ -1,0 +1,613 @@
+#include "views/files/FilesView.h"
+
+#include "model/dirs/FolderMonitor2.h"
+#include "model/files/FileList.h"
+#include "model/files/FolderRead.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ErrorReporting.h"
+#include "model/utilities/FolderHistory.h"
+#include "model/utilities/SelectionCarryOver.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/DispatchQueue.h"
+#include "platform/SystemError.h"
+#include "views/files/FilesTableView.h"
+
+#include <QDir>
+#include <QHash>
+#include <QShortcut>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Folder reads wait on the file system, possibly on a share that stopped answering: they get
+// threads of their own, never the interface thread's. Kept for the life of the process.
+DispatchQueue& folderReadQueue()
+{
+    static DispatchQueue* queue = new DispatchQueue(
+        QStringLiteral("com.quenlith.arvenzo.folder-read"), DispatchQueue::Kind::Concurrent, 4);
+    return *queue;
+}
+
+SortOptions sortOptionsOf(const FolderViewOptions& options)
+{
+    SortOptions sort;
+    sort.sorting = options.sorting;
+    sort.ascending = options.sortOrder == FileOrderType::Ascending;
+    sort.foldersFirst = options.foldersFirst;
+    sort.foldersLast = options.foldersLast;
+    sort.dateOnly = options.dateOnly;
+    return sort;
+}
+
+QUrl parentURL(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+}
+
+bool sameLocation(const QUrl& a, const QUrl& b)
+{
+    return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
+}
+
+// The URLs to select after moving from `old` to `now`: the child of `now` on the way to `old`, as a
+// folder and as a file; none when the move was not upwards.
+std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const DirItemPtr& oldNode)
+{
+    const DirItem& old = *oldNode;
+    if (now.isArchive || now.isNonEnumerable || now.isSearchNode || now.isCategory || old.isNonEnumerable
+        || old.isSearchNode || old.isCategory)
+        return std::nullopt;
+    QString name;
+    for (DirItemPtr child = oldNode, node = oldNode->parentNode(); node;
+         child = node, node = node->parentNode()) {
+        if (node->id() == now.id()) {
+            name = child->originalUrl.adjusted(QUrl::StripTrailingSlash).fileName();
+            break;
+        }
+    }
+    if (name.isEmpty()) {
+        QString prefix = QDir::cleanPath(now.destinationUrl.path());
+        if (prefix != u"/")
+            prefix += u'/';
+        for (const QUrl& url : {old.originalUrl, old.destinationUrl}) {
+            const QString path = QDir::cleanPath(url.path());
+            if (url.isEmpty() || !path.startsWith(prefix))
+                continue;
+            const QStringList parts = path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts);
+            if (!parts.isEmpty()) {
+                name = parts.first();
+                break;
+            }
+        }
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    QUrl base = now.destinationUrl;
+    QString basePath = base.path();
+    if (!basePath.endsWith(u'/'))
+        basePath += u'/';
+    QUrl folder = base;
+    folder.setPath(basePath + name + u'/');
+    QUrl file = base;
+    file.setPath(basePath + name);
+    return QList<QUrl> {folder, file};
+}
+
+qint64 sizeOfFiles(const QList<FileItemPtr>& items)
+{
+    qint64 total = 0;
+    for (const FileItemPtr& item : items) {
+        if (!item->isDirectory && item->fileSize() != -1)
+            total += item->fileSize();
+    }
+    return total;
+}
+
+} // namespace
+
+// What one load carries from its start to its publication.
+struct FilesView::LoadContext
+{
+    DirItemPtr dir;
+    TaskHandle task;
+    quint64 serial = 0;
+    bool clearList = false;
+    bool virtualListing = false;
+    QList<FileItemPtr> savedSelection;
+    QSet<QString> changedPaths;
+    QList<FileSortType> extras;
+    SortOptions sort;
+    std::function<void()> completion;
+    // Filled by the read.
+    FolderReadResult result;
+    // For each read item that was listed before, the previous record.
+    QHash<const FileItem*, FileItemPtr> oldItems;
+};
+
+FilesView::FilesView(States* states, QWidget* parent)
+    : QWidget(parent)
+    , m_states(states)
+    , m_fileList(std::make_shared<FileList>())
+    , m_folderMonitor(new FolderMonitor2(this))
+    , m_tableHost(new FilesTableView(states, m_fileList, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tableHost);
+    setFocusProxy(m_tableHost);
+    setMinimumWidth(352);
+    m_appliedFolderThumbnails = Preferences::shared().folderThumbnails();
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &FilesView::onF5, Qt::WindowShortcut);
+    Q_UNUSED(f5)
+
+    if (!states)
+        return;
+    m_lastApplied = states->applied;
+    m_lastSearching = states->isSearching();
+    m_lastSpotlightSearching = states->isSpotlightSearching();
+    connect(states, &States::currDirChanged, this, &FilesView::onCurrDirChanged);
+    connect(states, &States::changed, this, &FilesView::onStatesChanged);
+    connect(states, &States::selectionChanged, this, &FilesView::onSelectionChanged);
+    connect(states, &States::refreshFolderChanged, this, &FilesView::onRefreshFolder);
+    connect(states, &States::gitRefreshChanged, this, &FilesView::onGitRefresh);
+    connect(states, &States::isSearchingChanged, this, &FilesView::onSearchingChanged);
+    connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
+    connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
+}
+
+FilesView::~FilesView()
+{
+    if (m_enumerationTask)
+        m_enumerationTask->cancel();
+    m_folderMonitor->unregister(true);
+}
+
+void FilesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared || !m_states)
+        return;
+    m_appeared = true;
+    m_shownDir = m_states->currDir();
+    if (m_shownDir)
+        openLocation(m_shownDir);
+}
+
+void FilesView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A hidden tab keeps its items; only a view that goes away stops watching (the destructor).
+}
+
+void FilesView::redraw()
+{
+    ++m_updater;
+    m_fileList->announceAllValuesChanged();
+}
+
+void FilesView::forgetFolderThumbnails()
+{
+    for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
+        if (!item->isDirectory)
+            continue;
+        item->thumbnail64.reset();
+        item->thumbnail96.reset();
+        const std::lock_guard lock(thumbnailClaimLock());
+        item->thumbnailsClaimed.remove(64);
+        item->thumbnailsClaimed.remove(96);
+    }
+}
+
+// --- reactions ------------------------------------------------------------------------------------
+
+void FilesView::onCurrDirChanged()
+{
+    if (!m_states || !m_appeared)
+        return;
+    const DirItemPtr now = m_states->currDir();
+    const DirItemPtr old = m_shownDir;
+    if (!now || (old && *old == *now))
+        return;
+    m_shownDir = now;
+    States& states = *m_states;
+    states.setArchivePasswordValue(QString());
+    states.archiveLegacyNames.reset();
+    if (states.isSearching())
+        states.setIsSearching(false);
+    if (states.isSpotlightSearching())
+        states.setIsSpotlightSearching(false);
+    if (old) {
+        const bool wentUp = sameLocation(now->destinationUrl, parentURL(old->destinationUrl));
+        if (!wentUp && !now->isNonEnumerable && !now->isSearchNode) {
+            const bool enteredFromParent = sameLocation(old->destinationUrl, parentURL(now->destinationUrl));
+            recordFolderHistory(*now, enteredFromParent);
+        }
+    }
+    openLocation(now);
+    if (old) {
+        if (const std::optional<QList<QUrl>> urls = selectionAfterNavigation(*now, old))
+            states.pendingSelectURLs = *urls;
+    }
+}
+
+void FilesView::onStatesChanged()
+{
+    if (!m_states)
+        return;
+    const FolderViewOptions now = m_states->applied;
+    const FolderViewOptions before = std::exchange(m_lastApplied, now);
+    if (before.sortingHash() != now.sortingHash())
+        resort();
+    if (before.showHiddenFiles != now.showHiddenFiles)
+        updateVisibleItems();
+    const bool thumbnailsBefore = before.showThumbnails && !before.isRemote;
+    const bool thumbnailsNow = now.showThumbnails && !now.isRemote;
+    if (thumbnailsBefore != thumbnailsNow) {
+        const qint64 folderThumbnails = Preferences::shared().folderThumbnails();
+        if (folderThumbnails == 2 || folderThumbnails == 3)
+            forgetFolderThumbnails();
+        redraw();
+    }
+    if (before.grouping != now.grouping || (!before.calcFolderSizes && now.calcFolderSizes)
+        || before.dateOnly != now.dateOnly)
+        redraw();
+}
+
+void FilesView::onSelectionChanged()
+{
+    if (!m_states)
+        return;
+    const QList<FileItemPtr>& selection = m_states->selection();
+    m_states->setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    m_states->setSelectedCount(selection.size());
+}
+
+void FilesView::onRefreshFolder()
+{
+    if (!m_states || !m_states->refreshFolder())
+        return;
+    m_states->setRefreshFolder(false);
+    if (m_states->isSearching())
+        return;
+    if (updateFiles(m_states->currDir(), false))
+        redraw();
+}
+
+void FilesView::onGitRefresh()
+{
+    if (!m_states || !m_states->gitRefresh())
+        return;
+    m_states->setGitRefresh(false);
+    updateFiles(m_states->currDir(), false);
+}
+
+void FilesView::onFolderDidChange()
+{
+    if (!m_states || m_states->isSearching() || m_states->isQuerying)
+        return;
+    // On the next turn, so that a burst of notices within this one reads the folder once.
+    QPointer<FilesView> self(this);
+    DispatchQueue::main().async([self] {
+        if (self && self->m_states)
+            self->updateFiles(self->m_states->currDir(), false, [self] {
+                if (self)
+                    self->redraw();
+            });
+    });
+}
+
+void FilesView::onSearchingChanged()
+{
+    if (!m_states)
+        return;
+    const bool searching = m_states->isSearching();
+    if (std::exchange(m_lastSearching, searching) == searching || searching)
+        return;
+    if (updateFiles(m_states->currDir(), false))
+        m_states->needsScrollUp = true;
+}
+
+void FilesView::onSpotlightSearchingChanged()
+{
+    if (!m_states)
+        return;
+    const bool searching = m_states->isSpotlightSearching();
+    if (std::exchange(m_lastSpotlightSearching, searching) == searching || searching
+        || m_states->isSearching())
+        return;
+    if (updateFiles(m_states->currDir(), false))
+        m_states->needsScrollUp = true;
+}
+
+void FilesView::onF5()
+{
+    if (!m_states || m_states->isSearching())
+        return;
+    if (keyWindowStates() && keyWindowStates().data() != m_states.data())
+        return;
+    if (updateFiles(m_states->currDir(), false))
+        redraw();
+}
+
+void FilesView::resort()
+{
+    if (!m_states || m_states->applied.isArchive)
+        return;
+    const FolderViewOptions& applied = m_states->applied;
+    const qint64 hash = applied.sortingHash();
+    if (m_fileList->sortSignature == hash)
+        return;
+    m_fileList->sortSignature = hash;
+    // Sorting by a metadata column is left to that column's own order.
+    if (applied.sorting != FileSortType::Other) {
+        sortFileItems(m_fileList->data, sortOptionsOf(applied));
+        m_fileList->updateFiltered(applied.showHiddenFiles);
+    }
+    ++m_updater;
+}
+
+void FilesView::updateVisibleItems()
+{
+    if (!m_states)
+        return;
+    m_fileList->updateFiltered(m_states->applied.showHiddenFiles);
+    m_states->setItemCount(m_fileList->count());
+}
+
+// --- loading ----------------------------------------------------------------------------------------
+
+bool FilesView::updateFiles(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
+{
+    if (!m_states || !dir || !m_states->fileViewAcceptsUpdates)
+        return false;
+    if (m_enumerationTask)
+        m_enumerationTask->cancel();
+    m_enumerationTask.reset();
+    // Archives, device folders and search locations have loaders of their own.
+    if (dir->isArchive || dir->destinationUrl.scheme() != u"file")
+        return false;
+    if (dir->isNonEnumerable || dir->isSearchNode || dir->isTextTagNode)
+        return false;
+    startFolderRead(dir, clearList, std::move(completion));
+    return true;
+}
+
+void FilesView::openLocation(const DirItemPtr& dir)
+{
+    if (!m_states || !dir)
+        return;
+    States& states = *m_states;
+    states.setSelection({});
+    states.setArchiveSelection({});
+    if (updateFiles(dir, true))
+        states.needsScrollUp = true;
+    states.dateOpened = QDateTime::currentDateTime();
+    states.setFolderRemembered(Preferences::shared().folderSorting().contains(dir->destinationUrl));
+    // A location the sidebar would filter out stays visible there while it is shown.
+    const bool filtered = (!states.showHiddenDirs.value() && dir->isHidden)
+        || (!states.showPackages.value() && (dir->isApp || dir->isPackage))
+        || (!states.showArchives.value() && dir->isArchive);
+    if (filtered) {
+        std::function<void(const DirItemPtr&)> mark = [&mark](const DirItemPtr& node) {
+            node->forceVisible = true;
+            if (node->children) {
+                for (const DirItemPtr& child : *node->children)
+                    mark(child);
+            }
+        };
+        mark(dir);
+    }
+}
+
+void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
+{
+    States& states = *m_states;
+    auto context = std::make_shared<LoadContext>();
+    context->dir = dir;
+    context->clearList = clearList;
+    context->savedSelection = states.selection();
+    context->changedPaths = m_folderMonitor->changedChildPaths;
+    context->completion = std::move(completion);
+    const FolderViewOptions options = states.viewOptions(*dir);
+    context->sort = sortOptionsOf(options);
+
+    // Values the items read at once because the order or grouping needs them.
+    if (!clearList) {
+        const auto needs
+            = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
+        for (const FileSortType type : {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating,
+                 FileSortType::PixelSize}) {
+            if (needs(type))
+                context->extras.append(type);
+        }
+    }
+    for (const FileGroupType grouping : {options.grouping, states.grouping1.value()}) {
+        if (grouping == FileGroupType::Tags && !context->extras.contains(FileSortType::Tags))
+            context->extras.append(FileSortType::Tags);
+        if (grouping == FileGroupType::PixelSize && !context->extras.contains(FileSortType::PixelSize))
+            context->extras.append(FileSortType::PixelSize);
+    }
+
+    const std::optional<QString> volume = dir->volumeID();
+    const bool ordinary = !volume
+        || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
+    FolderReadRequest request;
+    request.folder = dir->destinationUrl;
+    request.workers
+        = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
+    request.extras = context->extras;
+    request.parent = m_fileList;
+    request.settings = FileItemSettings::current();
+    request.sort = context->sort;
+
+    m_isLoading = true;
+    m_enumerationTask = context->task;
+    context->serial = ++m_loadSerial;
+    QTimer::singleShot(loadingDelay, this, [this, clearList] { deferredLoadingCheck(clearList); });
+
+    const QList<FileItemPtr> previous = m_fileList->data;
+    QPointer<FilesView> self(this);
+    folderReadQueue().async([self, context, request, previous] {
+        context->result = readLocalFolder(request, context->task);
+        if (context->task.isCancelled())
+            return;
+        if (!context->result.error && !previous.isEmpty()) {
+            // The previous records of the same files, matched here so that the interface thread
+            // only copies values.
+            QHash<QUrl, FileItemPtr> byURL;
+            byURL.reserve(previous.size());
+            for (const FileItemPtr& item : previous)
+                byURL.insert(item->url, item);
+            for (const FileItemPtr& item : std::as_const(context->result.items)) {
+                if (const FileItemPtr old = byURL.value(item->url))
+                    context->oldItems.insert(item.get(), old);
+            }
+        }
+        DispatchQueue::main().async([self, context] {
+            if (!self)
+                return;
+            if (context->result.error)
+                self->failListing(context, context->result.error);
+            else
+                self->publishListing(context);
+        });
+    });
+}
+
+void FilesView::deferredLoadingCheck(bool clearList)
+{
+    if (!m_states) {
+        m_isLoading = false;
+        return;
+    }
+    if (!m_isLoading)
+        return;
+    if (clearList)
+        m_fileList->setFiltered({});
+    m_states->setItemCount(-1);
+}
+
+void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
+{
+    // Only the newest load reaches the window, and only while its location is still shown.
+    if (context->serial != m_loadSerial || context->task.isCancelled())
+        return;
+    m_isLoading = false;
+    if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
+        return;
+    States& states = *m_states;
+    if (states.isSearching())
+        return;
+
+    for (const QString& path : std::as_const(context->changedPaths))
+        m_folderMonitor->changedChildPaths.remove(path);
+
+    QList<FileItemPtr>& items = context->result.items;
+    for (const FileItemPtr& item : std::as_const(items)) {
+        const FileItemPtr old = context->oldItems.value(item.get());
+        if (!old)
+            continue;
+        reuseOldItemValues(*item, *old, context->extras);
+        // Sizes of folders, packages and applications computed before stay while the folder did not
+        // change.
+        if (context->clearList || !(item->isDirectory || item->isPackage || item->isApp))
+            continue;
+        item->showSize = old->showSize;
+        if (item->fileSize() == -1 && old->fileSize() != -1) {
+            QString path = item->path();
+            if (path.size() > 1 && path.endsWith(u'/'))
+                path.chop(1);
+            if (!context->changedPaths.contains(path)
+                && item->contentModificationDate == old->contentModificationDate
+                && item->attributeModificationDate == old->attributeModificationDate) {
+                item->setFileSize(old->fileSize());
+                item->isSizeApproximate = old->isSizeApproximate;
+            }
+        }
+        if (old->enumerationTask) {
+            item->enumerationTask = old->enumerationTask;
+            old->enumerationTask.reset();
+        }
+    }
+
+    const FolderViewOptions options = states.viewOptions(*context->dir);
+    m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
+    // The read sorted by the options of its start; they may have changed meanwhile.
+    const SortOptions sort = sortOptionsOf(options);
+    if (sort.sorting != context->sort.sorting || sort.ascending != context->sort.ascending
+        || sort.foldersFirst != context->sort.foldersFirst || sort.foldersLast != context->sort.foldersLast
+        || sort.dateOnly != context->sort.dateOnly)
+        sortFileItems(items, sort);
+    m_fileList->data = items;
+    m_fileList->sortSignature = options.sortingHash();
+    QList<FileItemPtr> visible;
+    if (options.showHiddenFiles) {
+        visible = items;
+    } else {
+        visible.reserve(items.size());
+        for (const FileItemPtr& item : std::as_const(items)) {
+            if (!item->isHidden)
+                visible.append(item);
+        }
+    }
+    m_lastApplied = options;
+    states.applied = options;
+    states.sendChange();
+    if (context->clearList)
+        m_fileList->resetFiltered(visible);
+    else
+        m_fileList->setFiltered(visible);
+    states.setItemCount(m_fileList->count());
+    states.setAccessDenied(false);
+
+    m_folderMonitor->unregister(false);
+    m_folderMonitor->url = context->dir->destinationUrl;
+    m_folderMonitor->registerMonitor(&states);
+
+    const QList<FileItemPtr> selection = m_fileList->count() == 0
+        ? QList<FileItemPtr>()
+        : carryOverSelection(context->savedSelection, m_fileList->filtered());
+    states.setArchiveSelection({});
+    states.setSelection(selection);
+    states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    states.setSelectedCount(selection.size());
+    if (context->completion)
+        context->completion();
+    emit loadFinished();
+}
+
+void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
+{
+    if (context->serial != m_loadSerial || context->task.isCancelled())
+        return;
+    m_isLoading = false;
+    if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
+        return;
+    States& states = *m_states;
+    m_fileList->clear();
+    const FolderViewOptions options = states.viewOptions(*context->dir);
+    m_fileList->sortSignature = options.sortingHash();
+    m_lastApplied = options;
+    states.applied = options;
+    states.sendChange();
+    states.setItemCount(0);
+    states.setSelectedCount(0);
+    states.setSelectedSize(0);
+    states.setSelection({});
+    bool denied = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        denied = isPermissionError(e);
+    } catch (...) { }
+    if (denied)
+        states.setAccessDenied(true);
+    else
+        showError(error);
+    emit loadFinished();
+}

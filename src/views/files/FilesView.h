@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/files/FileItem.h"
+#include "model/files/TaskHandle.h"
+#include "model/prefs/FolderViewOptions.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileList;
+class FilesTableView;
+class FolderMonitor2;
+class States;
+
+// The file area of a window or tab: it turns the window's current location (`States::currDir`,
+// written by the sidebar and the navigation commands) into the window's item list, read off the
+// interface thread and published sorted and counted; it follows the folder monitor, re-sorts and
+// re-filters when the view options change, and hosts the presentation. It never navigates by itself:
+// opening a folder writes a navigation request into the window state. Main thread only.
+class FilesView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FilesView(States* states, QWidget* parent = nullptr);
+    ~FilesView() override;
+
+    const std::shared_ptr<FileList>& fileList() const { return m_fileList; }
+    FolderMonitor2* folderMonitor() const { return m_folderMonitor; }
+    FilesTableView* tableHost() const { return m_tableHost; }
+    bool isLoading() const { return m_isLoading; }
+    // The redraw counter: each increment has the presentation draw its items' values again.
+    int updater() const { return m_updater; }
+
+    // The reload entry: reads `dir` again, or anew. `clearList` when the window moves to another
+    // location (a slow load then empties the visible list); false keeps the shown items until the new
+    // ones arrive. `completion` runs after the listing was published. True when a load was started.
+    bool updateFiles(const DirItemPtr& dir, bool clearList, std::function<void()> completion = {});
+    // The location start: opens `dir` as the window's new location.
+    void openLocation(const DirItemPtr& dir);
+    // Has the folder thumbnails made again.
+    void forgetFolderThumbnails();
+    // Has the presentation draw its items' values again.
+    void redraw();
+
+    // How long a load runs before the window shows it is loading.
+    static constexpr std::chrono::milliseconds loadingDelay {650};
+
+signals:
+    // After a load of the current location was published or failed.
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct LoadContext;
+    void startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion);
+    void publishListing(const std::shared_ptr<LoadContext>& context);
+    void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
+    void deferredLoadingCheck(bool clearList);
+
+    // Reactions.
+    void onCurrDirChanged();
+    void onStatesChanged();
+    void onSelectionChanged();
+    void onRefreshFolder();
+    void onGitRefresh();
+    void onFolderDidChange();
+    void onSearchingChanged();
+    void onSpotlightSearchingChanged();
+    void onF5();
+    void resort();
+    void updateVisibleItems();
+
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_fileList;
+    FolderMonitor2* m_folderMonitor;
+    FilesTableView* m_tableHost;
+    int m_updater = 0;
+    qint64 m_appliedFolderThumbnails = 0;
+    std::optional<TaskHandle> m_enumerationTask;
+    bool m_isLoading = false;
+    quint64 m_loadSerial = 0;
+    bool m_appeared = false;
+    DirItemPtr m_shownDir;
+    // The watched values of the options in force, as last seen.
+    FolderViewOptions m_lastApplied;
+    bool m_lastSearching = false;
+    bool m_lastSpotlightSearching = false;
+};

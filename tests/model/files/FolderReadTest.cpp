@@ -1,0 +1,133 @@
+#include "model/files/FolderRead.h"
+#include "model/files/FileList.h"
+#include "platform/SystemError.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+QStringList readNames(const QList<FileItemPtr>& items)
+{
+    QStringList names;
+    for (const FileItemPtr& item : items)
+        names << item->fullFileName;
+    return names;
+}
+
+FolderReadRequest requestFor(const QString& path)
+{
+    FolderReadRequest request;
+    request.folder = QUrl::fromLocalFile(path);
+    request.settings = FileItemSettings {};
+    return request;
+}
+
+} // namespace
+
+TEST(FolderRead, listsEveryEntryOnceSortedWithHiddenItemsMarked)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("file10.txt"), "0123456789");
+    dir.write(QStringLiteral("file9.txt"), "x");
+    dir.write(QStringLiteral(".dot"));
+    dir.write(QStringLiteral("listed"));
+    dir.write(QStringLiteral(".hidden"), "listed\n");
+    dir.mkdir(QStringLiteral("Folder"));
+    dir.write(QStringLiteral("line\nbreak"));
+    dir.symlink(QStringLiteral("Folder"), QStringLiteral("link"));
+
+    FolderReadRequest request = requestFor(dir.path());
+    request.sort.foldersFirst = true;
+    const FolderReadResult result = readLocalFolder(request, TaskHandle());
+    ASSERT_FALSE(result.error);
+    EXPECT_FALSE(result.cancelled);
+    QStringList names = readNames(result.items);
+    // Names keep no line breaks; the order is folders first, then numbers by value, dot names last.
+    EXPECT_EQ(names.size(), 8);
+    EXPECT_EQ(names.first(), QStringLiteral("Folder"));
+    EXPECT_LT(names.indexOf(QStringLiteral("file9.txt")), names.indexOf(QStringLiteral("file10.txt")));
+    EXPECT_EQ(names.last(), QStringLiteral(".hidden"));
+    for (const FileItemPtr& item : result.items) {
+        const bool hidden = item->fullFileName.startsWith(u'.') || item->fullFileName == u"listed";
+        EXPECT_EQ(item->isHidden, hidden) << item->fullFileName.toStdString();
+        if (item->fullFileName == u"file10.txt")
+            EXPECT_EQ(item->fileSize(), 10);
+        if (item->fullFileName == u"link")
+            EXPECT_TRUE(item->isSymlink);
+    }
+}
+
+TEST(FolderRead, aMissingFolderIsAnErrorAndACancelledReadGivesNothing)
+{
+    TempDir dir;
+    const FolderReadResult missing
+        = readLocalFolder(requestFor(dir.filePath(QStringLiteral("gone"))), TaskHandle());
+    ASSERT_TRUE(missing.error);
+    EXPECT_THROW(std::rethrow_exception(missing.error), SystemError);
+    EXPECT_TRUE(missing.items.isEmpty());
+
+    for (int i = 0; i < 50; ++i)
+        dir.write(QStringLiteral("f%1").arg(i));
+    TaskHandle task;
+    task.cancel();
+    const FolderReadResult cancelled = readLocalFolder(requestFor(dir.path()), task);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.items.isEmpty());
+    EXPECT_FALSE(cancelled.error);
+}
+
+TEST(FolderRead, itemsPointBackToTheirList)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("a"));
+    auto list = std::make_shared<FileList>();
+    FolderReadRequest request = requestFor(dir.path());
+    request.parent = list;
+    const FolderReadResult result = readLocalFolder(request, TaskHandle());
+    ASSERT_EQ(result.items.size(), 1);
+    EXPECT_EQ(result.items.first()->parent.lock(), list);
+}
+
+TEST(FolderRead, workerCounts)
+{
+    struct Case
+    {
+        bool ordinary;
+        int processors;
+        int expected;
+    };
+    // An ordinary folder on the system's own volume: 6; shares: processors − 2, at least 2.
+    for (const Case& c : {Case {true, 16, 6}, Case {false, 4, 2}, Case {false, 16, 14}, Case {false, 1, 2}})
+        EXPECT_EQ(folderReadWorkers(QStringLiteral("/"), c.ordinary, c.processors), c.expected);
+}
+
+TEST(FolderRead, anUnchangedFileKeepsWhatItsOldRecordKnew)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("a.txt"), "abc");
+    FolderReadRequest request = requestFor(dir.path());
+    const FileItemPtr old = readLocalFolder(request, TaskHandle()).items.first();
+    old->thumbnail16 = QImage(4, 4, QImage::Format_ARGB32);
+    old->cloudStateActualized = true;
+    old->starRating = 4;
+    old->gitStaged = true;
+    const FileItemPtr same = readLocalFolder(request, TaskHandle()).items.first();
+    reuseOldItemValues(*same, *old, {});
+    EXPECT_TRUE(same->thumbnail16);
+    EXPECT_EQ(same->starRating, 4);
+    EXPECT_TRUE(same->gitStaged);
+
+    // A changed file takes no thumbnail, and a rating that was just read stays as read.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("more");
+    file.close();
+    const FileItemPtr changed = readLocalFolder(request, TaskHandle()).items.first();
+    reuseOldItemValues(*changed, *old, {FileSortType::Rating});
+    EXPECT_FALSE(changed->thumbnail16);
+    EXPECT_EQ(changed->starRating, 0);
+    EXPECT_TRUE(changed->gitStaged);
+}

@@ -1,0 +1,139 @@
+#include "views/TableView/TableDataSource.h"
+#include "model/files/FileList.h"
+#include "model/prefs/States.h"
+#include "views/TableView/TableColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <random>
+
+namespace {
+
+FileItemPtr record(const QString& name)
+{
+    auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/tmp/rows/") + name));
+    item->fileName = name;
+    item->fullFileName = name;
+    return item;
+}
+
+} // namespace
+
+struct TableRows : ::testing::Test
+{
+    States states;
+    std::shared_ptr<FileList> list = std::make_shared<FileList>();
+    TableDataSource model {&states};
+
+    QString text(int row, const char* column) const
+    {
+        return model.data(model.index(row, TableDataSource::columnOfId(QString::fromLatin1(column))))
+            .toString();
+    }
+};
+
+TEST_F(TableRows, rowsFollowEveryChangeOfTheListWithoutAReset)
+{
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setFileList(list);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    std::mt19937 random(11);
+    QList<FileItemPtr> pool;
+    for (int i = 0; i < 40; ++i)
+        pool << record(QStringLiteral("f%1").arg(i));
+    for (int round = 0; round < 200; ++round) {
+        QList<FileItemPtr> next;
+        for (const FileItemPtr& item : std::as_const(pool)) {
+            if (random() % 3 != 0)
+                next << (random() % 6 == 0 ? record(item->fullFileName) : item);
+        }
+        if (round % 3 == 0)
+            std::shuffle(next.begin(), next.end(), random);
+        list->setFiltered(next);
+        ASSERT_TRUE(model.isConsistent()) << "round " << round;
+        ASSERT_EQ(model.rowCount(), next.size());
+    }
+    EXPECT_EQ(resets.count(), 0);
+    list->resetFiltered({pool[1]});
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(model.isConsistent());
+}
+
+TEST_F(TableRows, aReSortMovesTheSelectedRowWithItsItem)
+{
+    const QList<FileItemPtr> items {record("a"), record("b"), record("c")};
+    list->setFiltered(items);
+    model.setFileList(list);
+    const QPersistentModelIndex selected(model.index(0, 0));
+    list->setFiltered({items[2], items[1], items[0]});
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(selected.row(), 2);
+    EXPECT_EQ(model.itemAtRow(2), items[0]);
+}
+
+TEST_F(TableRows, lookupsByRowAndByURL)
+{
+    const QList<FileItemPtr> items {record("a"), record("b")};
+    list->setFiltered(items);
+    model.setFileList(list);
+    EXPECT_EQ(model.rowForItem(*record("b")), 1);
+    EXPECT_FALSE(model.rowForItem(*record("z")));
+    EXPECT_FALSE(model.itemAtRow(-1));
+    EXPECT_FALSE(model.itemAtRow(2));
+    EXPECT_EQ(model.itemsAtRows({5, 1, 0, 1}), items);
+}
+
+TEST_F(TableRows, cellTexts)
+{
+    const FileItemPtr file = record("photo.jpg");
+    file->setFileSize(-1);
+    file->imPixelWidth = 4000;
+    file->imPixelHeight = 3000;
+    file->setTags({QStringLiteral("Red"), QStringLiteral("Work\nmore")});
+    file->fileType = QStringLiteral("JPEG image");
+    const FileItemPtr folder = record("Folder");
+    folder->isDirectory = true;
+    folder->setFileSize(-1);
+    folder->isHidden = true;
+    const FileItemPtr approximate = record("big");
+    approximate->setFileSize(2'000'000);
+    approximate->isSizeApproximate = true;
+    list->setFiltered({file, folder, approximate});
+    model.setFileList(list);
+
+    EXPECT_EQ(text(0, "fileName"), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(text(0, "fileSize"), QStringLiteral("\u00B7\u00B7\u00B7"));
+    EXPECT_EQ(text(0, "pixelSize"),
+        QLocale().toString(4000) + QStringLiteral("\u2009\u00D7\u2009") + QLocale().toString(3000));
+    EXPECT_EQ(text(0, "tags"), QStringLiteral("Red, Work"));
+    EXPECT_EQ(text(0, "rating"), QStringLiteral("0"));
+    EXPECT_EQ(text(0, "fileType"), QStringLiteral("JPEG image"));
+    EXPECT_EQ(text(0, "dateModified"), QString());
+    // A folder whose size is not calculated shows nothing rather than the dots.
+    EXPECT_EQ(text(1, "fileSize"), QString());
+    EXPECT_TRUE(text(2, "fileSize").startsWith(QStringLiteral("≥ ")));
+    EXPECT_TRUE(model.data(model.index(1, 0), TableDataSource::DimmedRole).toBool());
+    EXPECT_FALSE(model.data(model.index(0, 0), TableDataSource::DimmedRole).toBool());
+    EXPECT_EQ(model.data(model.index(0, 0), TableDataSource::ItemRole).value<FileItemPtr>(), file);
+}
+
+TEST(TableColumnsTable, standardColumnsAndSortKeys)
+{
+    QStringList visible;
+    for (const ColumnProperties& column : standardColumns()) {
+        if (!column.isHidden)
+            visible << column.id;
+    }
+    EXPECT_EQ(visible, (QStringList {"fileName", "dateModified", "fileSize", "fileType"}));
+    for (const FileSortType sorting :
+        {FileSortType::Name, FileSortType::Size, FileSortType::Kind, FileSortType::PixelSize}) {
+        const std::optional<QString> key = sortKeyForSorting(sorting);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(sortingForKey(*key), sorting);
+    }
+    EXPECT_FALSE(sortKeyForSorting(FileSortType::OriginalSize));
+    EXPECT_FALSE(sortingForKey(QStringLiteral("kMDItemWhereFroms")));
+}

@@ -1,0 +1,203 @@
+#include "FilesViewFixture.h"
+
+#include "model/dirs/FolderMonitor2.h"
+#include "support/RecordingLauncher.h"
+#include "views/files/FilesEmptyState.h"
+#include "views/files/LoadingIndicator.h"
+
+#include <QSignalSpy>
+
+TEST_F(FilesViewFixture, showsTheCurrentFolderSortedWithCounts)
+{
+    temp.write(QStringLiteral("b.txt"), QByteArray(20, 'b'));
+    temp.write(QStringLiteral("a.txt"), QByteArray(10, 'a'));
+    temp.write(QStringLiteral(".secret"), "s");
+    temp.mkdir(QStringLiteral("Sub"));
+    showFolder(temp.path());
+
+    EXPECT_EQ(states->applied.dirURL.adjusted(QUrl::StripTrailingSlash), QUrl::fromLocalFile(temp.path()));
+    const QStringList expected = states->applied.foldersFirst ? QStringList {"Sub", "a.txt", "b.txt"}
+                                                              : QStringList {"a.txt", "b.txt", "Sub"};
+    EXPECT_EQ(rowNames(), expected);
+    EXPECT_EQ(states->itemCount(), 3);
+    // Nothing selected: the size is that of every file, the hidden one included.
+    EXPECT_EQ(states->selectedSize(), 31);
+    EXPECT_EQ(states->selectedCount(), 0);
+    EXPECT_TRUE(view->tableHost()->emptyState()->isHidden());
+    EXPECT_EQ(view->fileList()->data.size(), 4);
+
+    // The hidden switch shows and hides the dot file without reloading.
+    QSignalSpy resets(model(), &QAbstractItemModel::modelAboutToBeReset);
+    states->setShowHiddenFiles(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".secret")); }));
+    EXPECT_EQ(states->itemCount(), 4);
+    states->setShowHiddenFiles(false);
+    ASSERT_TRUE(waitUntil([&] { return !rowNames().contains(QStringLiteral(".secret")); }));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(model()->isConsistent());
+}
+
+TEST_F(FilesViewFixture, anEmptyFolderShowsNothingToShowAndARefusalShowsWhy)
+{
+    showFolder(temp.path());
+    FilesEmptyState* empty = view->tableHost()->emptyState();
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->texts(), QStringList {QStringLiteral("Nothing to show")});
+    EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
+
+    states->setAccessDenied(true);
+    EXPECT_EQ(empty->texts().size(), 2);
+    EXPECT_TRUE(empty->texts().first().startsWith(QStringLiteral("Arvenzo does not have permission")));
+
+    // While a slow load runs the indicator takes the empty area's place.
+    states->setItemCount(-1);
+    EXPECT_TRUE(view->tableHost()->loadingIndicator()->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+}
+
+TEST_F(FilesViewFixture, aRefreshAddsAndRemovesRowsAndKeepsTheSelection)
+{
+    temp.write(QStringLiteral("a.txt"));
+    temp.write(QStringLiteral("b.txt"));
+    temp.write(QStringLiteral("gone.txt"));
+    showFolder(temp.path());
+    clickRow(rowOf(QStringLiteral("b.txt")));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("b.txt")}; }));
+
+    QSignalSpy resets(model(), &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
+    temp.write(QStringLiteral("c.txt"));
+    QFile::remove(temp.filePath(QStringLiteral("gone.txt")));
+    states->setRefreshFolder(true);
+    EXPECT_FALSE(states->refreshFolder());
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("c.txt")); }));
+
+    EXPECT_EQ(rowNames(), (QStringList {"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(selectedNames(), QStringList {QStringLiteral("b.txt")});
+    const QModelIndexList rows = table()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().row(), rowOf(QStringLiteral("b.txt")));
+}
+
+TEST_F(FilesViewFixture, aChangeNoticeReadsTheFolderAgain)
+{
+    temp.write(QStringLiteral("a.txt"));
+    showFolder(temp.path());
+    temp.write(QStringLiteral("new.txt"));
+    view->folderMonitor()->incrementFolderDidChange();
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("new.txt")); }));
+    EXPECT_TRUE(model()->isConsistent());
+    EXPECT_EQ(states->itemCount(), 2);
+}
+
+TEST_F(FilesViewFixture, aHeaderClickSortsByThatColumnAndMovesTheSelection)
+{
+    temp.write(QStringLiteral("a-big.txt"), QByteArray(300, 'x'));
+    temp.write(QStringLiteral("b-small.txt"), QByteArray(1, 'x'));
+    temp.write(QStringLiteral("c-middle.txt"), QByteArray(20, 'x'));
+    showFolder(temp.path());
+    clickRow(rowOf(QStringLiteral("a-big.txt")));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("a-big.txt")}; }));
+
+    QSignalSpy resets(model(), &QAbstractItemModel::modelAboutToBeReset);
+    QHeaderView* header = table()->horizontalHeader();
+    const int sizeColumn = TableDataSource::columnOfId(QStringLiteral("fileSize"));
+    const QPoint sizeHeader(header->sectionViewportPosition(sizeColumn) + header->sectionSize(sizeColumn) / 2,
+        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sorting == FileSortType::Size; }));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().first() == u"b-small.txt"; }));
+
+    const bool ascending = states->applied.sortOrder == FileOrderType::Ascending;
+    const QStringList bySize {"b-small.txt", "c-middle.txt", "a-big.txt"};
+    const QStringList bySizeDown {"a-big.txt", "c-middle.txt", "b-small.txt"};
+    EXPECT_EQ(rowNames(), ascending ? bySize : bySizeDown);
+    EXPECT_EQ(resets.count(), 0);
+    const QModelIndexList rows = table()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(model()->itemAtRow(rows.first().row())->fullFileName, QStringLiteral("a-big.txt"));
+    EXPECT_EQ(header->sortIndicatorSection(), sizeColumn);
+
+    // A second click reverses the order.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().first() == u"a-big.txt"; }));
+    EXPECT_EQ(states->applied.sortOrder, FileOrderType::Descending);
+}
+
+TEST_F(FilesViewFixture, openingAFolderAsksTheWindowToNavigateAndAFileOpensInItsApplication)
+{
+    RecordingLauncher launcher;
+    temp.mkdir(QStringLiteral("Inner"));
+    const QString note = temp.write(QStringLiteral("note.txt"), "text");
+    showFolder(temp.path());
+
+    const QPoint inner = cellCenter(rowOf(QStringLiteral("Inner")));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, inner);
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, inner);
+    EXPECT_EQ(states->appendPath(), temp.filePath(QStringLiteral("Inner")));
+    // The window moves only when the sidebar carries the request out.
+    EXPECT_EQ(states->currDir()->destinationUrl.adjusted(QUrl::StripTrailingSlash),
+        QUrl::fromLocalFile(temp.path()));
+
+    table()->setFocus();
+    table()->setCurrentIndex(model()->index(rowOf(QStringLiteral("note.txt")), 0));
+    QTest::keyClick(table(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !launcher.launches().isEmpty(); }));
+    EXPECT_TRUE(launcher.launches().first().contains(QStringLiteral("arg=") + note));
+}
+
+TEST_F(FilesViewFixture, goingUpSelectsTheFolderThatWasShown)
+{
+    temp.mkdir(QStringLiteral("Child/Grandchild"));
+    temp.write(QStringLiteral("other.txt"));
+    showFolder(temp.filePath(QStringLiteral("Child")));
+    EXPECT_EQ(rowNames(), QStringList {QStringLiteral("Grandchild")});
+
+    QSignalSpy resets(model(), &QAbstractItemModel::modelAboutToBeReset);
+    navigate(temp.path());
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("other.txt")); }));
+    // A new location starts the rows over, once.
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !table()->selectionModel()->selectedRows().isEmpty(); }));
+    EXPECT_EQ(model()->itemAtRow(table()->selectionModel()->selectedRows().first().row())->fullFileName,
+        QStringLiteral("Child"));
+    EXPECT_FALSE(states->pendingSelectURLs);
+}
+
+TEST_F(FilesViewFixture, onlyTheLastOfQuickNavigationsIsPublished)
+{
+    temp.write(QStringLiteral("first/one.txt"));
+    temp.write(QStringLiteral("second/two.txt"));
+    temp.write(QStringLiteral("third/three.txt"));
+    showFolder(temp.filePath(QStringLiteral("first")));
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    navigate(temp.filePath(QStringLiteral("second")));
+    navigate(temp.filePath(QStringLiteral("third")));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("three.txt")}; }));
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(rowNames(), QStringList {QStringLiteral("three.txt")});
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(states->applied.dirURL.adjusted(QUrl::StripTrailingSlash),
+        QUrl::fromLocalFile(temp.filePath(QStringLiteral("third"))));
+}
+
+TEST_F(FilesViewFixture, aMissingFolderEmptiesTheArea)
+{
+    temp.write(QStringLiteral("a.txt"));
+    showFolder(temp.path());
+    const QString gone = temp.mkdir(QStringLiteral("gone"));
+    QDir(gone).removeRecursively();
+    navigate(gone);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_TRUE(rowNames().isEmpty());
+    EXPECT_EQ(states->itemCount(), 0);
+    EXPECT_FALSE(states->accessDenied());
+    EXPECT_TRUE(view->tableHost()->emptyState()->isVisible());
+}
