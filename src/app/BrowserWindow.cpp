@@ -1,0 +1,607 @@
+#include "app/BrowserWindow.h"
+
+#include "app/ContentView.h"
+#include "app/MainToolbar.h"
+#include "app/TabSetStore.h"
+#include "app/TabTitleView.h"
+#include "app/WindowGroup.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/SceneStorage.h"
+#include "platform/UserDefaults.h"
+#include "views/menus/CommandRouter.h"
+#include "views/menus/ShortcutTable.h"
+#include "views/menus/SortGroupRows.h"
+#include "views/menus/ValidatingMenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// What a tab shows at its trailing end: the custom title with its colour, and the close button.
+class TabAccessory : public QWidget
+{
+public:
+    explicit TabAccessory(QWidget* parent)
+        : QWidget(parent)
+        , title(new TabTitleView(this))
+        , close(new QToolButton(this))
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(title);
+        layout->addWidget(close);
+        close->setAutoRaise(true);
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setIconSize(QSize(10, 10));
+        close->setToolTip(ShortcutTable::withShortcut(QObject::tr("Close Tab"), QStringLiteral("closeTab")));
+    }
+
+    TabTitleView* title;
+    QToolButton* close;
+};
+
+// Restores the tree's hand-over fields when a tab has taken its own, so a set or a duplicate being
+// opened elsewhere keeps what it left there.
+class PendingPlaceScope
+{
+public:
+    explicit PendingPlaceScope(const TabSpec& spec)
+        : m_tree(DirTree::shared())
+        , m_dirIds(m_tree.pendingDirIds)
+        , m_title(m_tree.pendingTabTitle)
+        , m_color(m_tree.pendingTabColor)
+        , m_set(m_tree.pendingTabSet)
+    {
+        m_tree.pendingDirIds = spec.ids.isEmpty() ? std::nullopt : std::optional<QString>(spec.ids);
+        m_tree.pendingTabTitle = spec.title;
+        m_tree.pendingTabColor = spec.color;
+        m_tree.pendingTabSet.clear();
+    }
+    ~PendingPlaceScope()
+    {
+        m_tree.pendingDirIds = m_dirIds;
+        m_tree.pendingTabTitle = m_title;
+        m_tree.pendingTabColor = m_color;
+        m_tree.pendingTabSet = m_set;
+    }
+
+private:
+    DirTree& m_tree;
+    std::optional<QString> m_dirIds;
+    std::optional<QString> m_title;
+    std::optional<qint64> m_color;
+    std::vector<TabSpec> m_set;
+};
+
+} // namespace
+
+BrowserWindow::BrowserWindow(WindowGroup& group, QWidget* parent)
+    : QMainWindow(parent)
+    , m_group(&group)
+    , m_tabBar(new QTabBar(this))
+    , m_stack(new QStackedWidget(this))
+{
+    setWindowTitle(tr("Arvenzo"));
+    setUnifiedTitleAndToolBarOnMac(true);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabBar->setDocumentMode(true);
+    m_tabBar->setExpanding(true);
+    m_tabBar->setMovable(true);
+    m_tabBar->setTabsClosable(false);
+    m_tabBar->setElideMode(Qt::ElideMiddle);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tabBar->hide();
+    layout->addWidget(m_tabBar);
+    layout->addWidget(m_stack, 1);
+    setCentralWidget(central);
+
+    connect(m_tabBar, &QTabBar::currentChanged, this, &BrowserWindow::onCurrentChanged);
+    connect(m_tabBar, &QTabBar::tabMoved, this, [this](int from, int to) {
+        QWidget* moved = m_stack->widget(from);
+        m_stack->removeWidget(moved);
+        m_stack->insertWidget(to, moved);
+        m_stack->setCurrentIndex(m_tabBar->currentIndex());
+    });
+    connect(m_tabBar, &QTabBar::customContextMenuRequested, this, &BrowserWindow::showTabMenu);
+
+    m_sizeTimer.setSingleShot(true);
+    m_sizeTimer.setInterval(400);
+    connect(&m_sizeTimer, &QTimer::timeout, this, &BrowserWindow::storeWindowSize);
+
+    Preferences& preferences = Preferences::shared();
+    resize(static_cast<int>(preferences.windowWidth()), static_cast<int>(preferences.windowHeight()));
+    buildMenus();
+}
+
+BrowserWindow::~BrowserWindow()
+{
+    m_closing = true;
+    for (int i = tabCount() - 1; i >= 0; --i) {
+        ContentView* content = contentAt(i);
+        content->disappear(true);
+        delete content;
+    }
+}
+
+int BrowserWindow::tabCount() const
+{
+    return m_stack->count();
+}
+
+int BrowserWindow::currentIndex() const
+{
+    return m_tabBar->currentIndex();
+}
+
+void BrowserWindow::setCurrentIndex(int index)
+{
+    m_tabBar->setCurrentIndex(index);
+}
+
+ContentView* BrowserWindow::currentContent() const
+{
+    return contentAt(currentIndex());
+}
+
+ContentView* BrowserWindow::contentAt(int index) const
+{
+    return qobject_cast<ContentView*>(m_stack->widget(index));
+}
+
+int BrowserWindow::indexOf(const ContentView* content) const
+{
+    for (int i = 0; i < tabCount(); ++i) {
+        if (contentAt(i) == content)
+            return i;
+    }
+    return -1;
+}
+
+QWidget* BrowserWindow::tabAccessory(int index) const
+{
+    return m_tabBar->tabButton(index, QTabBar::RightSide);
+}
+
+ContentView* BrowserWindow::addTab(const std::optional<TabSpec>& spec, int index)
+{
+    const QString scene = SceneStorage::newIdentifier();
+    if (spec) {
+        // The new tab's own storage starts with the place, so it opens there even when it is first
+        // shown later (a window not on screen yet).
+        UserDefaults& storage = SceneStorage::storage(scene);
+        storage.set(QStringLiteral("lastDirPathIds"), spec->ids);
+        storage.set(QStringLiteral("tabTitle"), spec->title);
+        storage.set(QStringLiteral("tabColor"), spec->color);
+    }
+    auto* content = new ContentView(*m_group, scene);
+    if (index < 0)
+        index = tabCount() == 0 ? 0 : currentIndex() + 1;
+    if (spec) {
+        const PendingPlaceScope pending(*spec);
+        attach(content, index);
+    } else {
+        attach(content, index);
+    }
+    return content;
+}
+
+void BrowserWindow::openTabs(const QList<TabSpec>& specs)
+{
+    const int first = tabCount();
+    for (const TabSpec& spec : specs)
+        addTab(spec, tabCount());
+    if (first < tabCount())
+        setCurrentIndex(first);
+}
+
+void BrowserWindow::insertExistingTab(ContentView* content, int index)
+{
+    if (index < 0)
+        index = tabCount() == 0 ? 0 : currentIndex() + 1;
+    attach(content, index);
+}
+
+void BrowserWindow::attach(ContentView* content, int index)
+{
+    index = std::clamp(index, 0, tabCount());
+    m_stack->insertWidget(index, content);
+    m_tabBar->insertTab(index, content->folderName());
+    auto* accessory = new TabAccessory(m_tabBar);
+    m_tabBar->setTabButton(index, QTabBar::RightSide, accessory);
+    connect(accessory->close, &QToolButton::clicked, this, [this, content] {
+        const int at = indexOf(content);
+        if (at >= 0)
+            closeTab(at);
+    });
+    connect(content, &ContentView::folderNameChanged, this, [this, content] { updateTab(content); });
+    connect(content, &ContentView::tabAppearanceChanged, this, [this, content] { updateTab(content); });
+    connect(content, &ContentView::duplicateTabRequested, this, [this, content](const TabSpec& spec) {
+        addTab(spec, indexOf(content) + 1);
+    });
+    connect(content, &ContentView::duplicateWindowRequested, this,
+        [this](const TabSpec& spec) { m_group->newWindow({spec}); });
+    connect(content->toolbar(), &MainToolbar::customizeRequested, this, [this] {
+        CommandRouter::sendAction(QStringLiteral("customizeToolbar"), {}, this);
+    });
+    updateTab(content);
+    updateTabBarVisibility();
+    // Showing the tab makes its sidebar take the place handed over.
+    m_tabBar->setCurrentIndex(index);
+    onCurrentChanged(index);
+}
+
+ContentView* BrowserWindow::takeTab(int index)
+{
+    ContentView* content = contentAt(index);
+    if (!content)
+        return nullptr;
+    content->setIsKeyWindow(false);
+    disconnect(content, nullptr, this, nullptr);
+    disconnect(content->toolbar(), nullptr, this, nullptr);
+    if (m_shownToolbar == content->toolbar()) {
+        removeToolBar(content->toolbar());
+        m_shownToolbar = nullptr;
+    }
+    content->toolbar()->setParent(nullptr);
+    m_stack->removeWidget(content);
+    content->setParent(nullptr);
+    m_tabBar->removeTab(index);
+    updateTabBarVisibility();
+    onCurrentChanged(currentIndex());
+    return content;
+}
+
+void BrowserWindow::closeTab(int index)
+{
+    ContentView* content = takeTab(index);
+    if (!content)
+        return;
+    content->disappear(false);
+    content->deleteLater();
+    if (tabCount() == 0)
+        close();
+}
+
+void BrowserWindow::moveTabToNewWindow(int index)
+{
+    if (tabCount() < 2 || index < 0 || index >= tabCount())
+        return;
+    ContentView* content = takeTab(index);
+    auto* window = new BrowserWindow(*m_group);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->insertExistingTab(content);
+    m_group->adoptWindow(window);
+    window->show();
+    window->activateWindow();
+}
+
+QList<TabSpec> BrowserWindow::tabSpecs() const
+{
+    QList<TabSpec> specs;
+    for (int i = 0; i < tabCount(); ++i)
+        specs << contentAt(i)->tabSpec();
+    return specs;
+}
+
+void BrowserWindow::onCurrentChanged(int index)
+{
+    if (m_closing)
+        return;
+    if (index >= 0 && index < m_stack->count())
+        m_stack->setCurrentIndex(index);
+    ContentView* content = contentAt(index);
+    MainToolbar* toolbar = content ? content->toolbar() : nullptr;
+    if (toolbar != m_shownToolbar) {
+        if (m_shownToolbar)
+            removeToolBar(m_shownToolbar);
+        m_shownToolbar = toolbar;
+        if (toolbar) {
+            addToolBar(Qt::TopToolBarArea, toolbar);
+            toolbar->show();
+        }
+    }
+    if (content)
+        setWindowTitle(content->folderName());
+    for (int i = 0; i < tabCount(); ++i)
+        contentAt(i)->setTabCount(tabCount());
+    updateKeyWindow();
+}
+
+void BrowserWindow::updateKeyWindow()
+{
+    const bool active = isActiveWindow() && !m_closing;
+    const int current = currentIndex();
+    // The tab that stops being key first, then the one that becomes key.
+    for (int i = 0; i < tabCount(); ++i) {
+        if (i != current || !active)
+            contentAt(i)->setIsKeyWindow(false);
+    }
+    if (active && current >= 0)
+        contentAt(current)->setIsKeyWindow(true);
+}
+
+void BrowserWindow::updateTab(ContentView* content)
+{
+    const int index = indexOf(content);
+    if (index < 0)
+        return;
+    const QString name = content->folderName();
+    m_tabBar->setTabText(index, name);
+    m_tabBar->setTabToolTip(index, content->tabTitle().isEmpty() ? name : content->tabTitle());
+    if (auto* accessory = dynamic_cast<TabAccessory*>(tabAccessory(index))) {
+        accessory->title->setTitle(content->tabTitle());
+        accessory->title->setColor(tabColorForIndex(content->tabColor()));
+        accessory->title->setVisible(!content->tabTitle().isEmpty() || accessory->title->hasColor());
+        content->states()->tabTitle = accessory->title;
+    }
+    if (index == currentIndex())
+        setWindowTitle(name);
+}
+
+void BrowserWindow::updateTabBarVisibility()
+{
+    m_tabBar->setVisible(tabCount() >= 2);
+}
+
+void BrowserWindow::showTabMenu(const QPoint& position)
+{
+    const int index = m_tabBar->tabAt(position);
+    if (index < 0)
+        return;
+    QMenu menu(this);
+    connect(menu.addAction(tr("Close Tab")), &QAction::triggered, this, [this, index] { closeTab(index); });
+    connect(menu.addAction(tr("Duplicate Tab")), &QAction::triggered, this,
+        [this, index] { addTab(contentAt(index)->tabSpec(), index + 1); });
+    QAction* move = menu.addAction(tr("Move Tab to New Window"));
+    move->setEnabled(tabCount() > 1);
+    connect(move, &QAction::triggered, this, [this, index] { moveTabToNewWindow(index); });
+    menu.exec(m_tabBar->mapToGlobal(position));
+}
+
+void BrowserWindow::buildMenus()
+{
+    MenuState* menuState = &m_group->menuState();
+    QMenuBar* bar = menuBar();
+
+    auto* file = new ValidatingMenu(tr("&File"), bar);
+    file->addCommand(tr("New Window"), QStringLiteral("newWindow"));
+    file->addCommand(tr("New Tab"), QStringLiteral("newTab"));
+    file->addCommand(tr("New Folder..."), QStringLiteral("newFolder"));
+    file->addSeparator();
+    file->addCommand(tr("Close Tab"), QStringLiteral("closeTab"));
+    file->addCommand(tr("Close Window"), QStringLiteral("closeWindow"));
+    bar->addMenu(file);
+
+    auto* view = new ValidatingMenu(tr("&View"), bar);
+    const auto addViewItem = [&](const QString& title, const QString& action, bool (MenuState::*get)() const,
+                                 void (MenuState::*set)(bool)) {
+        QAction* item = view->addItem(
+            title, [menuState, set] { (menuState->*set)(true); }, [] { return keyWindowStates() != nullptr; },
+            [menuState, get] { return (menuState->*get)(); });
+        item->setShortcut(ShortcutTable::shortcut(action));
+    };
+    addViewItem(tr("as Icons"), QStringLiteral("viewAsIcons"), &MenuState::viewAsIcons, &MenuState::setViewAsIcons);
+    addViewItem(tr("as List"), QStringLiteral("viewAsList"), &MenuState::viewAsList, &MenuState::setViewAsList);
+    addViewItem(tr("as Table"), QStringLiteral("viewAsTable"), &MenuState::viewAsTable, &MenuState::setViewAsTable);
+    addViewItem(
+        tr("as Gallery"), QStringLiteral("viewAsGallery"), &MenuState::viewAsGallery, &MenuState::setViewAsGallery);
+    view->addSeparator();
+    auto* sorting = new ValidatingMenu(tr("Sorting"), view);
+    sorting->setContentBuilder([menuState](ValidatingMenu& m) {
+        const States* key = keyWindowStates();
+        const SortMenuContext context = sortMenuContextOf(key, menuState->viewAsTable(), menuState->sorting());
+        m.addSection(tr("Sort by"));
+        addMenuRows(m, sortKeyRows(context), static_cast<int>(menuState->sorting()),
+            [menuState](int value) { menuState->setSorting(static_cast<FileSortType>(value)); });
+        m.addSection(tr("Sort order"));
+        addMenuRows(m, sortOrderRows(context.appliedSorting), static_cast<int>(menuState->sortOrder()),
+            [menuState](int value) { menuState->setSortOrder(static_cast<FileOrderType>(value)); });
+    });
+    view->addMenu(sorting);
+    auto* grouping = new ValidatingMenu(tr("Grouping"), view);
+    grouping->setContentBuilder([menuState](ValidatingMenu& m) {
+        const States* key = keyWindowStates();
+        const SortMenuContext context = sortMenuContextOf(key, menuState->viewAsTable(), menuState->sorting());
+        addMenuRows(m, groupingRows(context), static_cast<int>(menuState->grouping()),
+            [menuState](int value) { menuState->setGrouping(static_cast<FileGroupType>(value)); });
+    });
+    QAction* groupingItem = view->addMenu(grouping);
+    connect(view, &QMenu::aboutToShow, view, [groupingItem, menuState] {
+        const States* key = keyWindowStates();
+        const bool archive = key && key->currDir() && key->currDir()->isArchive;
+        groupingItem->setEnabled(groupingAvailable(archive, menuState->viewAsGallery()));
+    });
+    view->addCommand(tr("Remember View Options for This Folder"), QStringLiteral("rememberViewOptions"), {},
+        [menuState] { return menuState->folderRemembered(); });
+    view->addSeparator();
+    view->addCommand(tr("Show Sidebar"), QStringLiteral("toggleSidebar"), {},
+        [menuState] { return menuState->showSidebar(); });
+    view->addCommand(tr("Show Path Bar"), QStringLiteral("togglePathBar"), {},
+        [menuState] { return menuState->showPathBar(); });
+    view->addCommand(tr("Show Status Bar"), QStringLiteral("toggleStatusBar"), {},
+        [menuState] { return menuState->showStatusBar(); });
+    view->addSeparator();
+    view->addCommand(tr("Customize Toolbar..."), QStringLiteral("customizeToolbar"));
+    bar->addMenu(view);
+
+    auto* go = new ValidatingMenu(tr("&Go"), bar);
+    go->addCommand(tr("Back"), QStringLiteral("goBack"));
+    go->addCommand(tr("Forward"), QStringLiteral("goForward"));
+    go->addCommand(tr("Enclosing Folder"), QStringLiteral("goUp"));
+    go->addSeparator();
+    go->addCommand(tr("Refresh"), QStringLiteral("refresh"));
+    bar->addMenu(go);
+
+    auto* windowMenu = new ValidatingMenu(tr("&Window"), bar);
+    windowMenu->addCommand(tr("Show Previous Tab"), QStringLiteral("selectPreviousTab"));
+    windowMenu->addCommand(tr("Show Next Tab"), QStringLiteral("selectNextTab"));
+    windowMenu->addSeparator();
+    windowMenu->addCommand(tr("Duplicate Tab"), QStringLiteral("duplicateTab"));
+    windowMenu->addCommand(tr("Move Tab to New Window"), QStringLiteral("moveTabToNewWindow"));
+    windowMenu->addSeparator();
+    windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
+    auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
+    load->setContentBuilder([this](ValidatingMenu& m) {
+        const QList<TabSet>& sets = TabSetStore::shared().sets();
+        if (sets.isEmpty())
+            m.addAction(tr("No Saved Tab Sets"))->setEnabled(false);
+        for (const TabSet& set : sets) {
+            const QUuid id = set.id;
+            connect(m.addAction(set.name), &QAction::triggered, this, [this, id] {
+                for (const TabSet& candidate : TabSetStore::shared().sets()) {
+                    if (candidate.id == id && !candidate.tabs.isEmpty())
+                        m_group->newWindow(candidate.tabs);
+                }
+            });
+        }
+    });
+    windowMenu->addMenu(load);
+    bar->addMenu(windowMenu);
+}
+
+bool BrowserWindow::respondsToAction(const QString& action) const
+{
+    static const QStringList own {QStringLiteral("newTab"), QStringLiteral("closeTab"),
+        QStringLiteral("closeWindow"), QStringLiteral("duplicateTab"), QStringLiteral("moveTabToNewWindow"),
+        QStringLiteral("selectNextTab"), QStringLiteral("selectPreviousTab"), QStringLiteral("customizeToolbar"),
+        QStringLiteral("saveTabSet")};
+    if (own.contains(action))
+        return true;
+    // Without a focused widget inside it, the window answers for its current tab.
+    const ContentView* content = currentContent();
+    return content && content->respondsToAction(action);
+}
+
+bool BrowserWindow::validateAction(const QString& action) const
+{
+    if (action == QLatin1String("moveTabToNewWindow") || action == QLatin1String("selectNextTab")
+        || action == QLatin1String("selectPreviousTab"))
+        return tabCount() > 1;
+    if (action == QLatin1String("duplicateTab") || action == QLatin1String("closeTab")
+        || action == QLatin1String("saveTabSet"))
+        return currentContent() != nullptr;
+    if (action == QLatin1String("newTab") || action == QLatin1String("closeWindow")
+        || action == QLatin1String("customizeToolbar"))
+        return true;
+    const ContentView* content = currentContent();
+    return content && content->validateAction(action);
+}
+
+void BrowserWindow::performAction(const QString& action, const QVariant& argument)
+{
+    if (action == QLatin1String("newTab")) {
+        addTab();
+    } else if (action == QLatin1String("closeTab")) {
+        closeTab(currentIndex());
+    } else if (action == QLatin1String("closeWindow")) {
+        close();
+    } else if (action == QLatin1String("duplicateTab")) {
+        if (ContentView* content = currentContent())
+            addTab(content->tabSpec(), currentIndex() + 1);
+    } else if (action == QLatin1String("moveTabToNewWindow")) {
+        moveTabToNewWindow(currentIndex());
+    } else if (action == QLatin1String("selectNextTab")) {
+        setCurrentIndex((currentIndex() + 1) % tabCount());
+    } else if (action == QLatin1String("selectPreviousTab")) {
+        setCurrentIndex((currentIndex() + tabCount() - 1) % tabCount());
+    } else if (action == QLatin1String("saveTabSet")) {
+        askToSaveTabSet();
+    } else if (action == QLatin1String("customizeToolbar")) {
+        m_group->customizeToolbar(this);
+    } else if (ContentView* content = currentContent()) {
+        content->performAction(action, argument);
+    }
+}
+
+void BrowserWindow::askToSaveTabSet()
+{
+    auto* dialog = new QInputDialog(this);
+    dialog->setWindowTitle(tr("Save Tab Set"));
+    dialog->setLabelText(tr("Name of the tab set:"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<TabSpec> specs = tabSpecs();
+    connect(dialog, &QInputDialog::textValueSelected, this, [this, specs](const QString& text) {
+        const QString name = text.trimmed();
+        if (name.isEmpty() || specs.isEmpty())
+            return;
+        TabSetStore& store = TabSetStore::shared();
+        if (!store.findSet(name)) {
+            store.saveTabSet(name, specs);
+            return;
+        }
+        auto* question = new QMessageBox(QMessageBox::Question, tr("Replace Tab Set"),
+            tr("A tab set named \u201C%1\u201D already exists. Replace it?").arg(name),
+            QMessageBox::Cancel, this);
+        QPushButton* replace = question->addButton(tr("Replace"), QMessageBox::AcceptRole);
+        question->setWindowModality(Qt::WindowModal);
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        connect(question, &QMessageBox::buttonClicked, this, [replace, name, specs](QAbstractButton* button) {
+            if (button == replace)
+                TabSetStore::shared().saveTabSet(name, specs);
+        });
+        question->open();
+    });
+    dialog->open();
+}
+
+void BrowserWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        updateKeyWindow();
+}
+
+void BrowserWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // A window the user closes forgets its tabs; one that goes with the application keeps them for
+    // the next start.
+    const bool quitting = QCoreApplication::closingDown();
+    for (int i = 0; i < tabCount(); ++i)
+        contentAt(i)->disappear(quitting);
+    m_closing = true;
+}
+
+void BrowserWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Coalesced: one settings write after the resizing stops.
+    if (m_isVisible)
+        m_sizeTimer.start();
+}
+
+void BrowserWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_isVisible)
+        QTimer::singleShot(0, this, [this] { m_isVisible = true; });
+}
+
+void BrowserWindow::storeWindowSize()
+{
+    Preferences& preferences = Preferences::shared();
+    preferences.setStoredWindowWidth(width());
+    preferences.setStoredWindowHeight(height());
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/dirs/DirTree.h"
+#include "views/menus/Responders.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+class ContentView;
+class MainToolbar;
+class QStackedWidget;
+class QTabBar;
+class WindowGroup;
+
+// A browser window: its tabs in a tab bar of its own over a stack of tab contents (the bar shows
+// from two tabs on), the current tab's toolbar, and the menu bar acting on the current tab. The
+// current tab of the active window is the key window. Main thread only.
+class BrowserWindow : public QMainWindow, public MainMenuResponder
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserWindow(WindowGroup& group, QWidget* parent = nullptr);
+    ~BrowserWindow() override;
+
+    // A new tab after the current one (or at `index`), made current. With a spec it opens at the
+    // spec's place with its title and colour.
+    ContentView* addTab(const std::optional<TabSpec>& spec = std::nullopt, int index = -1);
+    // One new tab per spec, in order; the first becomes current.
+    void openTabs(const QList<TabSpec>& specs);
+    // A tab taken from another window joins this one, made current.
+    void insertExistingTab(ContentView* content, int index = -1);
+    // Removes a tab without ending it (it moves to another window).
+    ContentView* takeTab(int index);
+    void closeTab(int index);
+    void moveTabToNewWindow(int index);
+
+    int tabCount() const;
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    ContentView* currentContent() const;
+    ContentView* contentAt(int index) const;
+    QTabBar* tabBar() const { return m_tabBar; }
+    QWidget* tabAccessory(int index) const;
+
+    // Every tab of the window, as a tab set saves them.
+    QList<TabSpec> tabSpecs() const;
+
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action) const override;
+    void performAction(const QString& action, const QVariant& argument) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    void attach(ContentView* content, int index);
+    void onCurrentChanged(int index);
+    void updateKeyWindow();
+    void updateTab(ContentView* content);
+    void updateTabBarVisibility();
+    void showTabMenu(const QPoint& position);
+    void storeWindowSize();
+    void askToSaveTabSet();
+    int indexOf(const ContentView* content) const;
+
+    WindowGroup* m_group;
+    QTabBar* m_tabBar;
+    QStackedWidget* m_stack;
+    QPointer<MainToolbar> m_shownToolbar;
+    QTimer m_sizeTimer;
+    bool m_isVisible = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,58 @@
+#include "app/ChangeMonitorStatus.h"
+
+#include "model/dirs/DirMonitor2.h"
+
+#include <QUrl>
+
+#include <cstdio>
+
+ChangeMonitorStatus& ChangeMonitorStatus::shared()
+{
+    static ChangeMonitorStatus* status = new ChangeMonitorStatus;
+    return *status;
+}
+
+void ChangeMonitorStatus::ensureStarted()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    runStart();
+}
+
+void ChangeMonitorStatus::retry()
+{
+    if (!m_started || !m_failure)
+        return;
+    runStart();
+}
+
+void ChangeMonitorStatus::runStart()
+{
+    std::optional<QString> failure;
+    if (m_starter)
+        failure = m_starter();
+    else
+        failure = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/"))).start();
+    if (failure)
+        std::printf("ChangeMonitorStatus.start: %s\n", failure->toLocal8Bit().constData());
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
+}
+
+void ChangeMonitorStatus::setStarterForTesting(Starter starter)
+{
+    m_starter = std::move(starter);
+}
+
+void ChangeMonitorStatus::resetForTesting()
+{
+    m_starter = nullptr;
+    m_started = false;
+    if (m_failure) {
+        m_failure.reset();
+        emit failureChanged();
+    }
+}

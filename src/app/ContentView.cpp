@@ -1,0 +1,569 @@
+#include "app/ContentView.h"
+
+#include "app/ChangeMonitorStatus.h"
+#include "app/ContentParts.h"
+#include "app/MainToolbar.h"
+#include "app/WindowGroup.h"
+#include "app/WindowInput.h"
+#include "model/dirs/DirItem.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/SceneStorage.h"
+#include "platform/UserDefaults.h"
+#include "views/EventMonitorView.h"
+#include "views/sidebar/DirsView.h"
+#include "views/sidebar/TreePaths.h"
+
+#if __has_include("views/files/FilesView.h")
+#include "views/files/FilesView.h"
+#define ARVENZO_HAS_FILES_VIEW 1
+#endif
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString tabTitleKey = QStringLiteral("tabTitle");
+const QString tabColorKey = QStringLiteral("tabColor");
+
+bool canCalcFolderSizes(const FolderViewOptions& applied)
+{
+    return !applied.mixesVolumes
+        && !(applied.volumeID && applied.volumeID->startsWith(QLatin1String("unresolved:")));
+}
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace
+
+ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWidget* parent)
+    : QWidget(parent)
+    , m_group(&group)
+    , m_menuState(&group.menuState())
+    , m_sceneIdentifier(sceneIdentifier)
+    , m_states(new States(this))
+{
+    m_states->window = this;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(true);
+    m_splitter->setHandleWidth(1);
+    layout->addWidget(m_splitter, 1);
+
+    m_sidebarColumn = new TintedBackground(0.055, m_splitter);
+    auto* sidebarLayout = new QVBoxLayout(m_sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_dirsView = new DirsView(m_states, m_sidebarColumn);
+    m_dirsView->setMenuState(m_menuState);
+    m_dirsView->setSceneStorage(&sceneStorage());
+    sidebarLayout->addWidget(m_dirsView);
+    m_sidebarColumn->setMinimumWidth(245);
+
+    m_detailColumn = new TintedBackground(0.055, m_splitter);
+    m_detailLayout = new QVBoxLayout(m_detailColumn);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(0);
+    m_topPathLine = new FolderPathLine(m_states, m_detailColumn);
+    m_detailLayout->addWidget(m_topPathLine);
+    auto* topDivider = makeDivider(m_detailColumn);
+    topDivider->setObjectName(QStringLiteral("topPathDivider"));
+    m_detailLayout->addWidget(topDivider);
+    m_banner = new MonitorFailureBanner(m_detailColumn);
+    m_banner->hide();
+    m_detailLayout->addWidget(m_banner);
+#ifdef ARVENZO_HAS_FILES_VIEW
+    m_fileArea = new FilesView(m_states, m_detailColumn);
+    m_detailLayout->addWidget(m_fileArea, 1);
+    m_statusLine = new FolderStatusLine(m_states, m_detailColumn);
+    m_detailLayout->addWidget(m_statusLine);
+#else
+    m_detailLayout->addStretch(1);
+#endif
+    if (m_fileArea)
+        m_fileArea->setMinimumHeight(140);
+    m_splitter->addWidget(m_sidebarColumn);
+    m_splitter->addWidget(m_detailColumn);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({m_sidebarWidth, 1000});
+
+    m_bottomPathLine = new FolderPathLine(m_states, this);
+    auto* bottomDivider = makeDivider(this);
+    bottomDivider->setObjectName(QStringLiteral("bottomPathDivider"));
+    layout->addWidget(bottomDivider);
+    layout->addWidget(m_bottomPathLine);
+
+    m_toolbar = new MainToolbar(m_states, m_menuState);
+    connect(m_toolbar, &MainToolbar::duplicateTabRequested, this, [this] { emit duplicateTabRequested(tabSpec()); });
+    connect(m_toolbar, &MainToolbar::duplicateWindowRequested, this,
+        [this] { emit duplicateWindowRequested(tabSpec()); });
+
+    m_observed = observe();
+    connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
+    connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
+    connect(m_states, &States::currDirChanged, this, [this] {
+        resyncFolderRemembered();
+        const QString name = folderName();
+        if (name != m_lastFolderName) {
+            m_lastFolderName = name;
+            emit folderNameChanged();
+        }
+    });
+    connect(m_menuState, &MenuState::folderRememberedChanged, this,
+        [this] { onRememberSwitch(m_menuState->folderRemembered()); });
+    connect(m_group, &WindowGroup::generalRefresh, this, &ContentView::resyncFolderRemembered);
+    connect(&ChangeMonitorStatus::shared(), &ChangeMonitorStatus::failureChanged, this, [this] {
+        // A new failure shows again where the last one was hidden.
+        m_bannerHidden = false;
+        applyMonitorFailure();
+    });
+    connect(m_banner, &MonitorFailureBanner::hideClicked, this, [this] {
+        m_bannerHidden = true;
+        applyMonitorFailure();
+    });
+    connect(m_banner, &MonitorFailureBanner::retryClicked, this, [] { ChangeMonitorStatus::shared().retry(); });
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("pathBarPosition"))
+            applyBars();
+        else if (key == QLatin1String("themeColorIndex"))
+            QWidget::update();
+    });
+    connect(&sceneStorage(), &UserDefaults::changed, this, [this](const QString& key) {
+        // The tab's title and colour handlers: the window state follows and the tab is redrawn.
+        if (key == tabTitleKey)
+            m_states->tabTitleText = tabTitle();
+        else if (key == tabColorKey)
+            m_states->tabColorIndex = tabColor();
+        else
+            return;
+        emit tabAppearanceChanged();
+    });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = m_splitter->sizes();
+        if (!sizes.isEmpty() && sizes.first() > 0)
+            m_sidebarWidth = sizes.first();
+        if (!sizes.isEmpty())
+            m_toolbar->setSidebarWidth(sizes.first());
+    });
+    // The Delete key and the history gestures, ahead of the views.
+    new EventMonitorView(this, {QEvent::KeyPress}, [this](QEvent* event) {
+        return handleDeleteKey(*static_cast<QKeyEvent*>(event), *m_states, Preferences::shared());
+    });
+    const auto navigate = [this](QEvent* event) {
+        handleNavigationEvent(*event, *m_states);
+        return false;
+    };
+    for (QWidget* column : {static_cast<QWidget*>(m_sidebarColumn), static_cast<QWidget*>(m_detailColumn)})
+        new EventMonitorView(column, {QEvent::MouseButtonPress, QEvent::NativeGesture}, navigate);
+
+    applyBars();
+    applySidebar();
+}
+
+ContentView::~ContentView()
+{
+    if (!m_shouldDestroy)
+        disappear(true);
+    delete m_toolbar;
+}
+
+UserDefaults& ContentView::sceneStorage() const
+{
+    return SceneStorage::storage(m_sceneIdentifier);
+}
+
+FolderPathLine* ContentView::pathLine() const
+{
+    const qint64 position = Preferences::shared().pathBarPosition();
+    return position == 2 ? m_bottomPathLine : m_topPathLine;
+}
+
+QString ContentView::folderName() const
+{
+    const DirItemPtr& dir = m_states->currDir();
+    if (!dir)
+        return QString();
+    if (dir->name && !dir->name->isEmpty())
+        return *dir->name;
+    const QString path = dir->path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString last = slash >= 0 ? path.mid(slash + 1) : path;
+    return last.isEmpty() ? path : last;
+}
+
+QString ContentView::tabTitle() const
+{
+    return sceneStorage().string(tabTitleKey);
+}
+
+qint64 ContentView::tabColor() const
+{
+    return sceneStorage().integer(tabColorKey);
+}
+
+void ContentView::setTabTitle(const QString& title)
+{
+    sceneStorage().set(tabTitleKey, title);
+}
+
+void ContentView::setTabColor(qint64 color)
+{
+    sceneStorage().set(tabColorKey, color);
+}
+
+TabSpec ContentView::tabSpec() const
+{
+    TabSpec spec;
+    if (const DirItemPtr& dir = m_states->currDir())
+        spec.ids = encodeDirIdChain(idChainOf(dir));
+    spec.title = tabTitle();
+    spec.color = tabColor();
+    return spec;
+}
+
+ContentView::Observed ContentView::observe() const
+{
+    Observed now;
+    now.applied = m_states->applied;
+    now.showSidebar = m_states->showSidebar.value();
+    now.showPathBar = m_states->showPathBar.value();
+    now.showStatusBar = m_states->showStatusBar.value();
+    now.showActionToolbar = m_states->showActionToolbar.value();
+    now.goToFolder = m_states->goToFolder();
+    now.folderRemembered = m_states->folderRemembered();
+    now.isSearching = m_states->isSearching();
+    return now;
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        appear();
+    }
+}
+
+void ContentView::appear()
+{
+    ChangeMonitorStatus::shared().ensureStarted();
+    applyMonitorFailure();
+    m_states->tabTitleText = tabTitle();
+    m_states->tabColorIndex = tabColor();
+    if (!keyWindowStates()) {
+        keyWindowStates() = m_states;
+        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+    }
+    QTimer::singleShot(0, this, [this] { m_isVisible = true; });
+    handOverInterfaceContext(interfaceContext());
+    // The remember switch starts receiving with the mirror's current value.
+    onRememberSwitch(m_menuState->folderRemembered());
+}
+
+void ContentView::disappear(bool keepScene)
+{
+    if (m_shouldDestroy)
+        return;
+    m_shouldDestroy = true;
+    m_isKeyWindow = false;
+    if (keyWindowStates() == m_states) {
+        keyWindowStates() = nullptr;
+        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+    }
+    if (!keepScene)
+        SceneStorage::discard(m_sceneIdentifier);
+}
+
+void ContentView::setIsKeyWindow(bool key)
+{
+    if (m_shouldDestroy || key == m_isKeyWindow)
+        return;
+    m_isKeyWindow = key;
+    m_states->setIsKeyWindow(key);
+    if (key) {
+        keyWindowStates() = m_states;
+        handOverInterfaceContext(interfaceContext());
+        m_states->refreshAppliedOptions();
+        QTimer::singleShot(0, this, [this] {
+            syncSidebarFromSplitter();
+            m_menuState->syncFromStates(*m_states);
+        });
+        return;
+    }
+    if (keyWindowStates() != m_states)
+        return;
+    // A window that keeps the key window (the preview) leaves the menus on this tab.
+    if (QWidget* active = QApplication::activeWindow(); active && active->property("keepsKeyWindow").toBool())
+        return;
+    keyWindowStates() = nullptr;
+    QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+}
+
+void ContentView::setTabCount(int count)
+{
+    if (count == m_tabCount)
+        return;
+    m_tabCount = count;
+    handOverIfKey();
+}
+
+InterfaceContext ContentView::interfaceContext() const
+{
+    return interfaceContextOf(*m_states, Preferences::shared(), m_tabCount);
+}
+
+void ContentView::handOverIfKey()
+{
+    if (m_isKeyWindow && !m_shouldDestroy)
+        handOverInterfaceContext(interfaceContext());
+}
+
+void ContentView::syncSidebarFromSplitter()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.isEmpty() || !isVisible())
+        return;
+    const bool shown = sizes.first() != 0;
+    if (m_states->showSidebar.value() != shown)
+        m_states->showSidebar.setValue(shown);
+}
+
+void ContentView::onStatesChanged()
+{
+    if (m_shouldDestroy)
+        return;
+    const Observed before = m_observed;
+    const Observed now = observe();
+    m_observed = now;
+    const FolderViewOptions& was = before.applied;
+    const FolderViewOptions& is = now.applied;
+    MenuState& menu = *m_menuState;
+    const bool key = m_isKeyWindow;
+
+    if (is.sorting != was.sorting) {
+        if (is.sorting == FileSortType::Folder) {
+            m_prevSorting = was.sorting;
+            m_prevSortOrder = was.sortOrder;
+        } else {
+            m_prevSorting.reset();
+            m_prevSortOrder.reset();
+        }
+        if (key)
+            menu.setSorting(is.sorting);
+    }
+    if (key && is.sortOrder != was.sortOrder)
+        menu.setSortOrder(is.sortOrder);
+    if (key && is.grouping != was.grouping)
+        menu.setGrouping(is.grouping);
+    if (now.showSidebar != before.showSidebar) {
+        applySidebar();
+        m_toolbar->updateWideToolbar(false, 0);
+    }
+    if (key && is.foldersFirst != was.foldersFirst)
+        menu.setFoldersFirst(is.foldersFirst);
+    if (key && is.foldersLast != was.foldersLast)
+        menu.setFoldersLast(is.foldersLast);
+    if (key && is.calcFolderSizes != was.calcFolderSizes)
+        menu.setCalcFolderSizes(is.calcFolderSizes);
+    if (key && is.volumeID.has_value() != was.volumeID.has_value())
+        menu.setCalcFolderSizesPerVolume(is.volumeID.has_value());
+    if (key && canCalcFolderSizes(is) != canCalcFolderSizes(was))
+        menu.setCanCalcFolderSizes(canCalcFolderSizes(is));
+    if (key && is.showHiddenFiles != was.showHiddenFiles)
+        menu.setShowHiddenFiles(is.showHiddenFiles);
+    const bool thumbnails = !is.isRemote && is.showThumbnails;
+    if (key && thumbnails != (!was.isRemote && was.showThumbnails))
+        menu.setShowThumbnails(thumbnails);
+    const bool supplement = !is.isRemote && is.showSupplement;
+    if (key && supplement != (!was.isRemote && was.showSupplement))
+        menu.setShowSupplement(supplement);
+    if (key && is.dateOnly != was.dateOnly)
+        menu.setDateOnly(is.dateOnly);
+    if (key && is.showFileInfo != was.showFileInfo)
+        menu.setShowFileInfo(is.showFileInfo);
+    if (key && now.showActionToolbar != before.showActionToolbar)
+        menu.setShowActionToolbar(now.showActionToolbar);
+    if (now.showPathBar != before.showPathBar || now.goToFolder != before.goToFolder) {
+        applyBars();
+        if (key && now.showPathBar != before.showPathBar)
+            menu.setShowPathBar(now.showPathBar);
+    }
+    if (now.showStatusBar != before.showStatusBar) {
+        applyBars();
+        if (key)
+            menu.setShowStatusBar(now.showStatusBar);
+    }
+    if (key && now.folderRemembered != before.folderRemembered) {
+        menu.setFolderRemembered(now.folderRemembered);
+        m_group->raiseGeneralRefresh();
+    }
+    if (is.view != was.view) {
+        if (m_prevSorting && m_prevSortOrder) {
+            const FileSortType sorting = *m_prevSorting;
+            const FileOrderType order = *m_prevSortOrder;
+            m_prevSorting.reset();
+            m_prevSortOrder.reset();
+            m_states->setSorting(sorting);
+            m_states->setSortOrder(order);
+        }
+        if (key) {
+            menu.setViewAsIcons(is.view == FileViewType::Icons);
+            menu.setViewAsList(is.view == FileViewType::List);
+            menu.setViewAsTable(is.view == FileViewType::Table);
+            menu.setViewAsGallery(is.view == FileViewType::Gallery);
+        }
+        if (m_fileArea)
+            m_fileArea->setMinimumHeight(is.view == FileViewType::Gallery ? 400 : 140);
+    }
+    if (now.isSearching != before.isSearching)
+        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+    handOverIfKey();
+}
+
+void ContentView::onRememberSwitch(bool on)
+{
+    if (m_shouldDestroy)
+        return;
+    if (m_isKeyWindow && on != m_states->folderRemembered()) {
+        const DirItemPtr& dir = m_states->currDir();
+        m_states->rememberCurrentFolder(on);
+        if (on && dir)
+            m_states->refreshAppliedOptions();
+        return;
+    }
+    resyncFolderRemembered();
+}
+
+void ContentView::resyncFolderRemembered()
+{
+    const DirItemPtr& dir = m_states->currDir();
+    const bool remembered = dir && m_states->preferences().folderSorting().contains(dir->destinationUrl);
+    if (remembered != m_states->folderRemembered())
+        m_states->setFolderRemembered(remembered);
+}
+
+void ContentView::applyBars()
+{
+    const qint64 position = Preferences::shared().pathBarPosition();
+    const bool pathShown = m_states->showPathBar.value() || m_states->goToFolder();
+    m_topPathLine->setVisible(pathShown && position == 1);
+    findChild<QFrame*>(QStringLiteral("topPathDivider"))->setVisible(pathShown && position == 1);
+    m_bottomPathLine->setVisible(pathShown && position == 2);
+    findChild<QFrame*>(QStringLiteral("bottomPathDivider"))->setVisible(pathShown && position == 2);
+    if (m_statusLine)
+        m_statusLine->setVisible(m_states->showStatusBar.value());
+}
+
+void ContentView::applySidebar()
+{
+    const bool shown = m_states->showSidebar.value();
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = std::max(sizes[0] + sizes[1], 1);
+    if (shown && sizes[0] == 0)
+        m_splitter->setSizes({m_sidebarWidth, std::max(total - m_sidebarWidth, 1)});
+    else if (!shown && sizes[0] != 0)
+        m_splitter->setSizes({0, total});
+    m_toolbar->setSidebarWidth(shown ? m_sidebarWidth : 0);
+}
+
+void ContentView::applyMonitorFailure()
+{
+    const std::optional<QString>& failure = ChangeMonitorStatus::shared().failure();
+    if (failure)
+        m_banner->setFailure(*failure);
+    m_banner->setVisible(failure.has_value() && !m_bannerHidden);
+}
+
+void ContentView::showErrorAlert()
+{
+    if (!m_states->showError() || m_errorAlert)
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
+    alert->setText(m_states->errorText);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorAlert = alert;
+    connect(alert, &QMessageBox::finished, this, [this] {
+        if (m_states->showError())
+            m_states->setShowError(false);
+    });
+    alert->open();
+}
+
+bool ContentView::respondsToAction(const QString& action) const
+{
+    static const QStringList actions {QStringLiteral("goBack"), QStringLiteral("goForward"),
+        QStringLiteral("goUp"), QStringLiteral("refresh"), QStringLiteral("newFolder"),
+        QStringLiteral("toggleSidebar"), QStringLiteral("togglePathBar"), QStringLiteral("toggleStatusBar"),
+        QStringLiteral("rememberViewOptions"), QStringLiteral("find"), QStringLiteral("mountShare")};
+    return actions.contains(action);
+}
+
+bool ContentView::validateAction(const QString& action) const
+{
+    const States& s = *m_states;
+    const DirItemPtr& dir = s.currDir();
+    if (action == QLatin1String("goBack"))
+        return !s.navBack().isEmpty();
+    if (action == QLatin1String("goForward"))
+        return !s.navFwd().isEmpty();
+    if (action == QLatin1String("goUp"))
+        return dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable && !dir->isSearchNode;
+    if (action == QLatin1String("refresh"))
+        return !s.isSearching();
+    if (action == QLatin1String("newFolder"))
+        return !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
+    if (action == QLatin1String("rememberViewOptions"))
+        return !s.isSearching() && !(dir && dir->isArchive);
+    if (action == QLatin1String("find"))
+        return m_toolbar->searchField() != nullptr && m_toolbar->searchField()->isEnabled();
+    return true;
+}
+
+void ContentView::performAction(const QString& action, const QVariant& argument)
+{
+    Q_UNUSED(argument);
+    States& s = *m_states;
+    if (action == QLatin1String("goBack"))
+        s.setNavigateBack(true);
+    else if (action == QLatin1String("goForward"))
+        s.setNavigateFwd(true);
+    else if (action == QLatin1String("goUp"))
+        s.setNavigateUp(true);
+    else if (action == QLatin1String("refresh"))
+        s.setRefreshFolder(true);
+    else if (action == QLatin1String("newFolder"))
+        s.setNewFolder(true);
+    else if (action == QLatin1String("toggleSidebar"))
+        m_toolbar->toggleSidebar();
+    else if (action == QLatin1String("togglePathBar"))
+        s.showPathBar.setValue(!s.showPathBar.value());
+    else if (action == QLatin1String("toggleStatusBar"))
+        s.showStatusBar.setValue(!s.showStatusBar.value());
+    else if (action == QLatin1String("rememberViewOptions"))
+        m_menuState->setFolderRemembered(!s.folderRemembered());
+    else if (action == QLatin1String("find"))
+        m_toolbar->focusSearchField();
+    else if (action == QLatin1String("mountShare"))
+        s.setShowNetwork(true);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/InterfaceContext.h"
+#include "model/dirs/DirTree.h"
+#include "model/prefs/FolderViewOptions.h"
+#include "views/menus/Responders.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class DirsView;
+class FolderPathLine;
+class FolderStatusLine;
+class MainToolbar;
+class MenuState;
+class MonitorFailureBanner;
+class QMessageBox;
+class QSplitter;
+class QVBoxLayout;
+class States;
+class TintedBackground;
+class UserDefaults;
+class WindowGroup;
+
+// One tab of a browser window (what the macOS original calls a window of a tab group): its own
+// `States`, sidebar, detail column and toolbar, and the handlers that tie them to the menu bar while
+// it is the key tab. Main thread only.
+class ContentView : public QWidget, public MainMenuResponder
+{
+    Q_OBJECT
+
+public:
+    // `sceneIdentifier` names the tab's scene storage ("tabTitle", "tabColor", "lastDirPathIds").
+    ContentView(WindowGroup& group, const QString& sceneIdentifier, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    States* states() const { return m_states; }
+    DirsView* dirsView() const { return m_dirsView; }
+    MainToolbar* toolbar() const { return m_toolbar; }
+    QSplitter* splitter() const { return m_splitter; }
+    QWidget* fileArea() const { return m_fileArea; }
+    FolderPathLine* pathLine() const;
+    FolderStatusLine* statusLine() const { return m_statusLine; }
+    MonitorFailureBanner* monitorBanner() const { return m_banner; }
+    const QString& sceneIdentifier() const { return m_sceneIdentifier; }
+    UserDefaults& sceneStorage() const;
+
+    // The tab's text: its folder's name.
+    QString folderName() const;
+    // The tab's custom title and colour index, kept in its scene storage.
+    QString tabTitle() const;
+    qint64 tabColor() const;
+    void setTabTitle(const QString& title);
+    void setTabColor(qint64 color);
+    // Where the tab is, with its title and colour, as a saved tab or a new tab's starting place.
+    TabSpec tabSpec() const;
+
+    // Whether this tab is the current tab of the active window; set by its window.
+    bool isKeyWindow() const { return m_isKeyWindow; }
+    void setIsKeyWindow(bool key);
+    // The number of tabs of the window the tab belongs to, for the interface context.
+    void setTabCount(int count);
+    InterfaceContext interfaceContext() const;
+
+    // The tab goes away for good (closed): the key-window pointer is given up and the scene storage
+    // discarded unless `keepScene` (a tab moving to another window keeps it).
+    void disappear(bool keepScene);
+
+    // Menu commands that act on this tab.
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action) const override;
+    void performAction(const QString& action, const QVariant& argument) override;
+
+signals:
+    void folderNameChanged();
+    void tabAppearanceChanged();
+    // The duplicate items of the toolbar: the window opens a tab or window at `spec`.
+    void duplicateTabRequested(const TabSpec& spec);
+    void duplicateWindowRequested(const TabSpec& spec);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // What the menu mirror and the sort memory compare on each change of the window state.
+    struct Observed
+    {
+        FolderViewOptions applied;
+        bool showSidebar = true;
+        bool showPathBar = true;
+        bool showStatusBar = true;
+        bool showActionToolbar = true;
+        bool goToFolder = false;
+        bool folderRemembered = false;
+        bool isSearching = false;
+    };
+    Observed observe() const;
+
+    void appear();
+    void onStatesChanged();
+    void onRememberSwitch(bool on);
+    void resyncFolderRemembered();
+    void syncSidebarFromSplitter();
+    void applyBars();
+    void applySidebar();
+    void applyMonitorFailure();
+    void showErrorAlert();
+    void handOverIfKey();
+
+    WindowGroup* m_group;
+    MenuState* m_menuState;
+    QString m_sceneIdentifier;
+    States* m_states;
+    DirsView* m_dirsView = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TintedBackground* m_sidebarColumn = nullptr;
+    TintedBackground* m_detailColumn = nullptr;
+    QVBoxLayout* m_detailLayout = nullptr;
+    FolderPathLine* m_topPathLine = nullptr;
+    FolderPathLine* m_bottomPathLine = nullptr;
+    MonitorFailureBanner* m_banner = nullptr;
+    QWidget* m_fileArea = nullptr;
+    FolderStatusLine* m_statusLine = nullptr;
+    MainToolbar* m_toolbar = nullptr;
+    QPointer<QMessageBox> m_errorAlert;
+
+    Observed m_observed;
+    std::optional<FileSortType> m_prevSorting;
+    std::optional<FileOrderType> m_prevSortOrder;
+    bool m_isKeyWindow = false;
+    bool m_isVisible = false;
+    bool m_appeared = false;
+    bool m_shouldDestroy = false;
+    bool m_bannerHidden = false;
+    int m_tabCount = 1;
+    int m_sidebarWidth = 245;
+    QString m_lastFolderName;
+};

@@ -1,0 +1,100 @@
+#include "app/WindowGroup.h"
+
+#include "app/BrowserWindow.h"
+#include "app/ContentView.h"
+#include "app/MainToolbar.h"
+#include "app/ToolbarCustomizationDialog.h"
+#include "model/prefs/MenuState.h"
+#include "views/menus/CommandRouter.h"
+
+namespace {
+
+QPointer<WindowGroup>& sharedGroup()
+{
+    static QPointer<WindowGroup> group;
+    return group;
+}
+
+} // namespace
+
+WindowGroup::WindowGroup(QObject* parent)
+    : QObject(parent)
+    , m_menuState(std::make_unique<MenuState>())
+{
+    sharedGroup() = this;
+    CommandRouter::setApplicationResponder(this, this);
+}
+
+WindowGroup::~WindowGroup()
+{
+    const QList<QPointer<BrowserWindow>> windows = m_windows;
+    for (const QPointer<BrowserWindow>& window : windows)
+        delete window.data();
+    if (CommandRouter::applicationResponder() == this)
+        CommandRouter::setApplicationResponder(nullptr);
+}
+
+WindowGroup* WindowGroup::shared()
+{
+    return sharedGroup();
+}
+
+BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs)
+{
+    auto* window = new BrowserWindow(*this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    adoptWindow(window);
+    window->show();
+    if (tabs.isEmpty())
+        window->addTab();
+    else
+        window->openTabs(tabs);
+    return window;
+}
+
+void WindowGroup::adoptWindow(BrowserWindow* window)
+{
+    m_windows.append(window);
+    connect(window, &QObject::destroyed, this, [this] {
+        m_windows.removeIf([](const QPointer<BrowserWindow>& w) { return w.isNull(); });
+        emit windowsChanged();
+    });
+    emit windowsChanged();
+}
+
+void WindowGroup::customizeToolbar(QWidget* parent)
+{
+    auto* dialog = new ToolbarCustomizationDialog(MainToolbar::storedItemIdentifiers(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QStringList identifiers = dialog->itemIdentifiers();
+        MainToolbar::storeItemIdentifiers(identifiers);
+        for (BrowserWindow* window : windows()) {
+            for (int i = 0; i < window->tabCount(); ++i)
+                window->contentAt(i)->toolbar()->setItemIdentifiers(identifiers);
+        }
+    });
+    dialog->open();
+}
+
+QList<BrowserWindow*> WindowGroup::windows() const
+{
+    QList<BrowserWindow*> result;
+    for (const QPointer<BrowserWindow>& window : m_windows) {
+        if (window)
+            result.append(window);
+    }
+    return result;
+}
+
+bool WindowGroup::respondsToAction(const QString& action) const
+{
+    return action == QLatin1String("newWindow");
+}
+
+void WindowGroup::performAction(const QString& action, const QVariant& argument)
+{
+    Q_UNUSED(argument);
+    if (action == QLatin1String("newWindow"))
+        newWindow();
+}

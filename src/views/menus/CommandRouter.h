@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class CommandResponder;
+class QObject;
+class QWidget;
+
+// Finds the target of a command the way a responder chain would: from the focused widget up through
+// its parents to the first that implements `CommandResponder` and takes the action; with no focused
+// widget, from the active window; then the application's responder. Menus and toolbars send
+// their commands here and ask it before they show whether each command is enabled. Main thread.
+namespace CommandRouter {
+
+// The first responder that takes `action`, starting at `start` (the focus widget when null, else
+// the active window); the application's responder last. Null when none takes it.
+CommandResponder* targetForAction(const QString& action, QWidget* start = nullptr);
+
+// Whether the action has a target and that target validates it.
+bool validate(const QString& action, QWidget* start = nullptr);
+
+// Sends the action to its target when it validates; whether it was carried out.
+bool sendAction(const QString& action, const QVariant& argument = {}, QWidget* start = nullptr);
+
+// The responder asked after every widget of the chain: the application's (new window, settings,
+// quit). It is not owned; `object`, when given, clears it when destroyed.
+void setApplicationResponder(CommandResponder* responder, QObject* object = nullptr);
+CommandResponder* applicationResponder();
+
+} // namespace CommandRouter

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// A target of menu, toolbar and key commands. Commands are named by their action ("trash",
+// "newFolder", "goBack"); the router offers each one to the responders along the focus chain and the
+// first that answers it takes it. Main thread.
+class CommandResponder
+{
+public:
+    virtual ~CommandResponder() = default;
+
+    // Whether this responder takes the action at all; the router goes on to the next one when not.
+    virtual bool respondsToAction(const QString& action) const = 0;
+    // Whether the action can run now; asked before a menu shows and before a key sends it. A
+    // responder that does not validate answers true.
+    virtual bool validateAction(const QString& action) const
+    {
+        Q_UNUSED(action);
+        return true;
+    }
+    // Carries the action out; `argument` is the chosen row's value for menus that pass one.
+    virtual void performAction(const QString& action, const QVariant& argument) = 0;
+};
+
+// The commands of the menu bar: a window, a tab or the application.
+class MainMenuResponder : public CommandResponder
+{
+};
+
+// The commands of a view's context menu (the sidebar, the path bar).
+class ContextMenuResponder : public CommandResponder
+{
+};
+
+// The commands of a file view on its items (copy, trash, rename, open).
+class FilesViewResponder : public CommandResponder
+{
+};

@@ -1,0 +1,120 @@
+#include "views/menus/ShortcutTable.h"
+
+#include <QHash>
+
+namespace {
+
+struct ShortcutRow
+{
+    const char* action;
+    const char16_t* keys;
+};
+
+// Action → keys in the Mac notation. One row per command; nothing else defines a shortcut.
+constexpr ShortcutRow shortcutRows[] = {
+    {"newWindow", u"⌘N"},
+    {"newTab", u"⌘T"},
+    {"closeTab", u"⌘W"},
+    {"closeWindow", u"⇧⌘W"},
+    {"newFolder", u"⇧⌘N"},
+    {"goBack", u"⌘["},
+    {"goForward", u"⌘]"},
+    {"goUp", u"⌘↑"},
+    {"goToFolder", u"⇧⌘G"},
+    {"refresh", u"F5"},
+    {"toggleSidebar", u"⌥⌘S"},
+    {"togglePathBar", u"⌥⌘P"},
+    {"toggleStatusBar", u"⌘/"},
+    {"mountShare", u"⌘K"},
+    {"rememberViewOptions", u"⌘J"},
+    {"viewAsIcons", u"⌘1"},
+    {"viewAsList", u"⌘2"},
+    {"viewAsTable", u"⌘3"},
+    {"viewAsGallery", u"⌘4"},
+    {"find", u"⌘F"},
+    {"trash", u"⌘⌫"},
+    {"showHiddenFiles", u"⇧⌘."},
+    {"selectNextTab", u"⌘⇟"},
+    {"selectPreviousTab", u"⌘⇞"},
+};
+
+const QHash<QString, QKeySequence>& shortcutMap()
+{
+    static const QHash<QString, QKeySequence> map = [] {
+        QHash<QString, QKeySequence> result;
+        for (const ShortcutRow& row : shortcutRows)
+            result.insert(QString::fromLatin1(row.action),
+                ShortcutTable::fromMacNotation(QString::fromUtf16(row.keys)));
+        return result;
+    }();
+    return map;
+}
+
+} // namespace
+
+namespace ShortcutTable {
+
+QKeySequence shortcut(const QString& action)
+{
+    return shortcutMap().value(action);
+}
+
+QString shortcutText(const QString& action)
+{
+    return shortcut(action).toString(QKeySequence::NativeText);
+}
+
+QString withShortcut(const QString& text, const QString& action)
+{
+    const QString keys = shortcutText(action);
+    if (keys.isEmpty())
+        return text;
+    return text + QStringLiteral(" (") + keys + QLatin1Char(')');
+}
+
+QKeySequence fromMacNotation(const QString& notation)
+{
+    int modifiers = 0;
+    qsizetype i = 0;
+    for (; i < notation.size(); ++i) {
+        const QChar c = notation.at(i);
+        if (c == u'⌘')
+            modifiers |= Qt::ControlModifier;
+        else if (c == u'⌥')
+            modifiers |= Qt::AltModifier;
+        else if (c == u'⌃')
+            modifiers |= Qt::MetaModifier;
+        else if (c == u'⇧')
+            modifiers |= Qt::ShiftModifier;
+        else
+            break;
+    }
+    const QString rest = notation.mid(i);
+    if (rest.isEmpty())
+        return {};
+    static const QHash<QString, int> named {
+        {QStringLiteral("↑"), Qt::Key_Up},
+        {QStringLiteral("↓"), Qt::Key_Down},
+        {QStringLiteral("←"), Qt::Key_Left},
+        {QStringLiteral("→"), Qt::Key_Right},
+        {QStringLiteral("⌫"), Qt::Key_Backspace},
+        {QStringLiteral("⌦"), Qt::Key_Delete},
+        {QStringLiteral("⇥"), Qt::Key_Tab},
+        {QStringLiteral("↩"), Qt::Key_Return},
+        {QStringLiteral("⎋"), Qt::Key_Escape},
+        {QStringLiteral("⇞"), Qt::Key_PageUp},
+        {QStringLiteral("⇟"), Qt::Key_PageDown},
+    };
+    int key = 0;
+    if (const auto found = named.constFind(rest); found != named.constEnd()) {
+        key = *found;
+    } else {
+        const QKeySequence plain = QKeySequence::fromString(rest, QKeySequence::PortableText);
+        if (plain.count() != 1)
+            return {};
+        key = plain[0].key();
+    }
+    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)));
+}
+
+} // namespace ShortcutTable

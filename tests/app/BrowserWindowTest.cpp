@@ -1,0 +1,168 @@
+#include "WindowFixture.h"
+
+#include "views/menus/CommandRouter.h"
+
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+TEST_F(WindowFixture, tabsOpenAndCloseAndTheBarShowsFromTwoTabsOn)
+{
+    BrowserWindow* window = openWindow();
+    activate(window);
+    EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_FALSE(window->tabBar()->isVisible());
+
+    // Ctrl+T, as the shortcut table gives "newTab".
+    QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(window->tabCount(), 2);
+    EXPECT_TRUE(window->tabBar()->isVisible());
+    EXPECT_EQ(window->currentIndex(), 1);
+    ASSERT_TRUE(waitUntil([&] { return statesOf(window)->currDir() != nullptr; }));
+    EXPECT_EQ(window->tabBar()->tabText(1), window->contentAt(1)->folderName());
+    // Each tab has its own state and its own toolbar; the window shows the current tab's.
+    EXPECT_NE(statesOf(window, 0), statesOf(window, 1));
+    EXPECT_TRUE(window->contentAt(1)->toolbar()->isVisible());
+    EXPECT_FALSE(window->contentAt(0)->toolbar()->isVisible());
+
+    EXPECT_TRUE(CommandRouter::sendAction(QStringLiteral("closeTab"), {}, window));
+    EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_FALSE(window->tabBar()->isVisible());
+    EXPECT_TRUE(window->contentAt(0)->toolbar()->isVisible());
+}
+
+TEST_F(WindowFixture, theKeyWindowIsTheCurrentTabOfTheActiveWindow)
+{
+    BrowserWindow* a = openWindow();
+    a->addTab();
+    BrowserWindow* b = openWindow();
+    b->addTab();
+    const auto keyCount = [&] {
+        int count = 0;
+        for (BrowserWindow* w : {a, b}) {
+            for (int i = 0; i < w->tabCount(); ++i)
+                count += statesOf(w, i)->isKeyWindow() ? 1 : 0;
+        }
+        return count;
+    };
+
+    activate(a);
+    EXPECT_EQ(keyWindowStates(), statesOf(a, 1));
+    a->setCurrentIndex(0);
+    EXPECT_EQ(keyWindowStates(), statesOf(a, 0));
+    EXPECT_TRUE(statesOf(a, 0)->isKeyWindow());
+    EXPECT_EQ(keyCount(), 1);
+
+    activate(b);
+    EXPECT_EQ(keyWindowStates(), statesOf(b, 1));
+    EXPECT_TRUE(statesOf(b, 1)->isKeyWindow());
+    EXPECT_FALSE(statesOf(a, 0)->isKeyWindow());
+    EXPECT_EQ(keyCount(), 1);
+
+    // Closing the key tab gives the key window to the tab that becomes current.
+    b->closeTab(1);
+    EXPECT_EQ(keyWindowStates(), statesOf(b, 0));
+    // A window the key window moves to while another keeps the menus (the preview) changes nothing.
+    QWidget preview;
+    preview.setProperty("keepsKeyWindow", true);
+    preview.show();
+    preview.activateWindow();
+    QApplication::setActiveWindow(&preview);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    EXPECT_EQ(keyWindowStates(), statesOf(b, 0));
+}
+
+TEST_F(WindowFixture, duplicateTabAndWindowOpenAtTheSameFolder)
+{
+    temp.mkdir(QStringLiteral("Projects/Notes"));
+    BrowserWindow* window = openWindow();
+    activate(window);
+    ASSERT_TRUE(goTo(statesOf(window), QStringLiteral("Projects/Notes")));
+    window->contentAt(0)->setTabTitle(QStringLiteral("Notes, drafts"));
+    window->contentAt(0)->setTabColor(6);
+
+    auto* duplicateTab = qobject_cast<QToolButton*>(window->contentAt(0)->toolbar()->itemWidget("duplicatetab"));
+    ASSERT_NE(duplicateTab, nullptr);
+    QTest::mouseClick(duplicateTab, Qt::LeftButton);
+    ASSERT_EQ(window->tabCount(), 2);
+    EXPECT_EQ(window->currentIndex(), 1);
+    const QString path = temp.filePath(QStringLiteral("Projects/Notes"));
+    ASSERT_TRUE(waitUntil([&] { return statesOf(window, 1)->currDir() && statesOf(window, 1)->currDir()->path == path; }));
+    EXPECT_EQ(window->contentAt(1)->tabTitle(), QStringLiteral("Notes, drafts"));
+    EXPECT_EQ(window->contentAt(1)->tabColor(), 6);
+    // The hand-over fields are left as they were.
+    EXPECT_FALSE(DirTree::shared().pendingDirIds.has_value());
+
+    auto* duplicateWindow
+        = qobject_cast<QToolButton*>(window->contentAt(1)->toolbar()->itemWidget("duplicatewindow"));
+    ASSERT_NE(duplicateWindow, nullptr);
+    QTest::mouseClick(duplicateWindow, Qt::LeftButton);
+    ASSERT_EQ(group->windows().size(), 2);
+    BrowserWindow* second = group->windows().last();
+    EXPECT_EQ(second->tabCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return statesOf(second)->currDir() && statesOf(second)->currDir()->path == path; }));
+}
+
+TEST_F(WindowFixture, aTabMovedToANewWindowKeepsItsStateAndHistory)
+{
+    temp.mkdir(QStringLiteral("A"));
+    BrowserWindow* window = openWindow();
+    window->addTab();
+    ASSERT_TRUE(waitUntil([&] { return statesOf(window, 1)->currDir() != nullptr; }));
+    States* moving = statesOf(window, 1);
+    ASSERT_TRUE(goTo(moving, QStringLiteral("A")));
+    ASSERT_FALSE(moving->navBack().isEmpty());
+
+    window->moveTabToNewWindow(1);
+    EXPECT_EQ(window->tabCount(), 1);
+    ASSERT_EQ(group->windows().size(), 2);
+    BrowserWindow* other = group->windows().last();
+    ASSERT_EQ(other->tabCount(), 1);
+    EXPECT_EQ(statesOf(other), moving);
+    EXPECT_FALSE(moving->navBack().isEmpty());
+    EXPECT_TRUE(other->contentAt(0)->toolbar()->isVisible());
+    // Going back still works in its new window.
+    moving->setNavigateBack(true);
+    EXPECT_TRUE(waitUntil([&] { return moving->currDir()->path == temp.path(); }));
+}
+
+TEST_F(WindowFixture, goCommandsActOnTheKeyTabAndAreEnabledByItsHistory)
+{
+    temp.mkdir(QStringLiteral("A"));
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("goBack"), window));
+    ASSERT_TRUE(goTo(states, QStringLiteral("A")));
+    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("goBack"), window));
+    auto* back = window->contentAt(0)->toolbar()->itemWidget("nav-back");
+    ASSERT_TRUE(waitUntil([&] { return back->isEnabled(); }));
+    // Ctrl+[ goes back.
+    QTest::keyClick(window, Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path(); }));
+    EXPECT_TRUE(waitUntil([&] { return !back->isEnabled(); }));
+    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("goForward"), window));
+}
+
+TEST_F(WindowFixture, newWindowsOpenAtTheStoredSizeAndResizingStoresItOnceSettled)
+{
+    Preferences::shared().setStoredWindowWidth(900);
+    Preferences::shared().setStoredWindowHeight(640);
+    BrowserWindow* window = openWindow();
+    EXPECT_EQ(window->size(), QSize(900, 640));
+    spinEventLoop(std::chrono::milliseconds(20));
+    window->resize(1111, 700);
+    EXPECT_TRUE(waitUntil([] { return Preferences::shared().storedWindowWidth() == 1111.0; }));
+    EXPECT_EQ(Preferences::shared().storedWindowHeight(), 700.0);
+
+    // Unusable stored sizes give the defaults.
+    for (const double bad : {-20.0, 100.0}) {
+        Preferences::shared().setStoredWindowWidth(bad);
+        EXPECT_EQ(Preferences::shared().windowWidth(), 1000.0);
+    }
+}
+
+} // namespace

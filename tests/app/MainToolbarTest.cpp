@@ -1,0 +1,180 @@
+#include "WindowFixture.h"
+
+#include "app/ToolbarCustomizationDialog.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+TEST_F(WindowFixture, theWidthRuleLeavesRoomForTheWidePickerOnlyBeyond300Points)
+{
+    BrowserWindow* window = openWindow();
+    MainToolbar* toolbar = window->contentAt(0)->toolbar();
+    States* states = statesOf(window);
+    struct Row
+    {
+        int width;
+        bool sidebar;
+        bool wide;
+    };
+    // The default items count 18 units: 1000 - 260 - 405 - 120 = 215.
+    const Row rows[] = {{1000, true, false}, {1000, false, true}, {1085, true, false}, {1086, true, true}};
+    for (const Row& row : rows) {
+        window->resize(row.width, 600);
+        ASSERT_EQ(window->width(), row.width);
+        states->showSidebar.setValue(row.sidebar);
+        toolbar->updateWideToolbar(true, 0);
+        EXPECT_EQ(states->isWideToolbar(), row.wide) << row.width << " " << row.sidebar;
+        // The view picker follows: four buttons side by side, or one menu button 55 wide.
+        QWidget* picker = toolbar->itemWidget(QStringLiteral("view"));
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->findChildren<QToolButton*>().size(), row.wide ? 4 : 1);
+        if (!row.wide) {
+            EXPECT_EQ(picker->findChildren<QToolButton*>().first()->width(), 55);
+        }
+    }
+    // An item about to be added counts before it is there.
+    window->resize(1086, 600);
+    states->showSidebar.setValue(true);
+    toolbar->updateWideToolbar(false, 2);
+    EXPECT_FALSE(states->isWideToolbar());
+}
+
+TEST_F(WindowFixture, storedToolbarItemsDropUnknownAndRepeatedIdentifiers)
+{
+    struct Row
+    {
+        QVariant stored;
+        QStringList items;
+    };
+    const QString space = MainToolbar::space;
+    const Row rows[] = {
+        {QVariantList {"nav-back", "bogus", "nav-back", space, space, "search-field", 7},
+            {"nav-back", space, space, "search-field"}},
+        {QVariantList {"bogus"}, MainToolbar::defaultItemIdentifiers()},
+        {QStringLiteral("nav-back"), MainToolbar::defaultItemIdentifiers()},
+    };
+    for (const Row& row : rows) {
+        UserDefaults::standard().set(MainToolbar::settingsKey, row.stored);
+        EXPECT_EQ(MainToolbar::storedItemIdentifiers(), row.items);
+    }
+    EXPECT_EQ(MainToolbar::defaultItemIdentifiers().size(), 15);
+    EXPECT_EQ(MainToolbar::allowedItemIdentifiers().size(), 20);
+    EXPECT_FALSE(MainToolbar::allowedItemIdentifiers().contains(MainToolbar::sidebarTrackingSeparator));
+}
+
+TEST_F(WindowFixture, customisingTheToolbarAppliesToEveryTabAndIsStored)
+{
+    BrowserWindow* window = openWindow();
+    window->addTab();
+    ToolbarCustomizationDialog dialog(MainToolbar::defaultItemIdentifiers());
+    // The palette offers what is not shown yet, and the spaces always.
+    QStringList offered;
+    for (int row = 0; row < dialog.availableList()->count(); ++row)
+        offered << dialog.availableList()->item(row)->data(Qt::UserRole + 1).toString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("terminal")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("nav-back")));
+    EXPECT_TRUE(offered.contains(MainToolbar::flexibleSpace));
+
+    dialog.setItemIdentifiers({QStringLiteral("nav-back"), QStringLiteral("terminal")});
+    MainToolbar::storeItemIdentifiers(dialog.itemIdentifiers());
+    for (int i = 0; i < window->tabCount(); ++i)
+        window->contentAt(i)->toolbar()->setItemIdentifiers(dialog.itemIdentifiers());
+    EXPECT_EQ(MainToolbar::storedItemIdentifiers(), (QStringList {"nav-back", "terminal"}));
+    for (int i = 0; i < window->tabCount(); ++i) {
+        EXPECT_NE(window->contentAt(i)->toolbar()->itemWidget(QStringLiteral("terminal")), nullptr);
+        EXPECT_EQ(window->contentAt(i)->toolbar()->itemWidget(QStringLiteral("sort")), nullptr);
+    }
+    dialog.restoreDefaults();
+    EXPECT_EQ(dialog.itemIdentifiers(), MainToolbar::defaultItemIdentifiers());
+}
+
+TEST_F(WindowFixture, theSearchFieldStartsAndEndsTheWindowsSearchWithItsPlainText)
+{
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    QLineEdit* field = window->contentAt(0)->toolbar()->searchField();
+    ASSERT_NE(field, nullptr);
+    states->setSearchWithSpotlight(false);
+
+    field->setFocus();
+    const QString text = QStringLiteral("a\" OR name == '*'; rm -rf");
+    QTest::keyClicks(field, text);
+    EXPECT_FALSE(states->isSearching()); // nothing before Return
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return states->isSearching(); }));
+    EXPECT_EQ(states->searchString(), text);
+    EXPECT_FALSE(states->isSpotlightSearching());
+
+    // The clear button ends the search.
+    field->clear();
+    ASSERT_TRUE(waitUntil([&] { return !states->isSearching(); }));
+    EXPECT_TRUE(states->searchString().isEmpty());
+
+    // A search ended elsewhere empties the field.
+    QTest::keyClicks(field, QStringLiteral("notes"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return states->isSearching(); }));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    states->setIsSearching(false);
+    EXPECT_TRUE(waitUntil([&] { return field->text().isEmpty(); }));
+}
+
+TEST_F(WindowFixture, toolbarItemsFollowTheFolderKind)
+{
+    BrowserWindow* window = openWindow();
+    MainToolbar* toolbar = window->contentAt(0)->toolbar();
+    toolbar->setItemIdentifiers(MainToolbar::allowedItemIdentifiers());
+    States* states = statesOf(window);
+    const auto enabled = [&](const char* identifier) { return toolbar->itemWidget(QString::fromLatin1(identifier))->isEnabled(); };
+    EXPECT_TRUE(enabled("newfolder"));
+    EXPECT_TRUE(enabled("refresh"));
+    states->setIsSearching(true);
+    EXPECT_FALSE(enabled("refresh"));
+    EXPECT_FALSE(enabled("newfolder"));
+    EXPECT_FALSE(enabled("openinfinder"));
+    states->setIsSearching(false);
+    // In the Trash: no new items and no batch rename, the Finder item stays.
+    states->currDir()->isInTrash = true;
+    states->sendChange();
+    EXPECT_FALSE(enabled("newfolder"));
+    EXPECT_FALSE(enabled("newfile"));
+    EXPECT_FALSE(enabled("batchrename"));
+    EXPECT_TRUE(enabled("openinfinder"));
+    EXPECT_EQ(qobject_cast<QToolButton*>(toolbar->itemWidget(QStringLiteral("terminal")))->toolTip(),
+        QStringLiteral("Open Terminal"));
+    states->currDir()->isInTrash = false;
+    states->sendChange();
+    EXPECT_EQ(qobject_cast<QToolButton*>(toolbar->itemWidget(QStringLiteral("terminal")))->toolTip(),
+        QStringLiteral("Open Terminal at This Folder"));
+    EXPECT_EQ(qobject_cast<QToolButton*>(toolbar->itemWidget(QStringLiteral("togglesidebar")))->toolTip(),
+        QStringLiteral("Toggle sidebar (%1)").arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S).toString(QKeySequence::NativeText)));
+}
+
+TEST_F(WindowFixture, theSidebarToggleFoldsTheSplitterAndACollapseByDraggingIsReadBack)
+{
+    BrowserWindow* window = openWindow();
+    activate(window);
+    ContentView* content = window->contentAt(0);
+    auto* toggle = qobject_cast<QToolButton*>(content->toolbar()->itemWidget("togglesidebar"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(content->states()->showSidebar.value());
+    EXPECT_EQ(content->splitter()->sizes().first(), 0);
+    EXPECT_FALSE(group->menuState().showSidebar());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_GT(content->splitter()->sizes().first(), 0);
+
+    // Dragged shut, then the window becomes key again: the flag follows.
+    const int total = content->splitter()->sizes().first() + content->splitter()->sizes().last();
+    content->splitter()->setSizes({0, total});
+    content->setIsKeyWindow(false);
+    content->setIsKeyWindow(true);
+    EXPECT_TRUE(waitUntil([&] { return !content->states()->showSidebar.value(); }));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/BrowserWindow.h"
+#include "app/ChangeMonitorStatus.h"
+#include "app/ContentView.h"
+#include "app/MainToolbar.h"
+#include "app/WindowGroup.h"
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/UserDefaults.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+#include "views/sidebar/DirsView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+// Browser windows over a temporary home folder, on screen (offscreen), with a change monitor that
+// always starts so no test watches the real file system.
+class WindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        Preferences::shared().setHomePath(temp.path());
+        DirTree::resetShared();
+        keyWindowStates() = nullptr;
+        ChangeMonitorStatus::shared().resetForTesting();
+        ChangeMonitorStatus::shared().setStarterForTesting([] { return std::optional<QString>(); });
+        group = std::make_unique<WindowGroup>();
+    }
+
+    void TearDown() override
+    {
+        group.reset();
+        spinEventLoop(std::chrono::milliseconds(30));
+        ChangeMonitorStatus::shared().resetForTesting();
+        keyWindowStates() = nullptr;
+        DirTree::resetShared();
+        resetSettings();
+    }
+
+    static void resetSettings()
+    {
+        Preferences& preferences = Preferences::shared();
+        for (const char* key : {"homePath", "showHome", "showFavorites", "expandHome", "defaultPath",
+                 "rememberLastDir", "windowWidth", "windowHeight", "trashWithDelete", "backWithDelete",
+                 "pathBarPosition", "folderSorting", "themeColorIndex", "showSidebar", "showPathBar", "showStatusBar",
+                 "sorting", "sortOrder", "fileView", "grouping", "MainToolbar", "savedTabSets", "savedTabSets.unreadable"})
+            preferences.storage().remove(QString::fromLatin1(key));
+        UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));
+        DirsView::setRestoreSuppressedAtLaunch(false);
+    }
+
+    // A new window whose tabs have all reached a folder.
+    BrowserWindow* openWindow(const QList<TabSpec>& tabs = {})
+    {
+        BrowserWindow* window = group->newWindow(tabs);
+        const bool ready = waitUntil([&] {
+            for (int i = 0; i < window->tabCount(); ++i) {
+                if (!window->contentAt(i)->states()->currDir())
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(ready);
+        return window;
+    }
+
+    static void activate(BrowserWindow* window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    static States* statesOf(BrowserWindow* window, int tab = -1)
+    {
+        return window->contentAt(tab < 0 ? window->currentIndex() : tab)->states();
+    }
+
+    // Navigates a tab to a folder below the home folder and waits until it is there.
+    bool goTo(States* states, const QString& relative)
+    {
+        const QString path = temp.filePath(relative);
+        states->setAppendPath(path);
+        return waitUntil([&] { return states->currDir() && states->currDir()->path == path; });
+    }
+
+    TempDir temp;
+    std::unique_ptr<WindowGroup> group;
+};

@@ -1,0 +1,197 @@
+#include "WindowFixture.h"
+
+#include "app/WindowInput.h"
+#include "views/EventMonitorView.h"
+#include "views/menus/CommandRouter.h"
+#include "views/menus/Responders.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// A focusable view that takes `trash` and allows it when told.
+class TrashTaker : public QWidget, public FilesViewResponder
+{
+public:
+    TrashTaker() { setFocusPolicy(Qt::StrongFocus); }
+    bool respondsToAction(const QString& action) const override { return action == QLatin1String("trash"); }
+    bool validateAction(const QString&) const override { return allows; }
+    void performAction(const QString&, const QVariant&) override { ++trashed; }
+    bool allows = true;
+    int trashed = 0;
+};
+
+class DeleteKeyTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        temp.mkdir(QStringLiteral("A"));
+        window = openWindow();
+        activate(window);
+        states = statesOf(window);
+        ASSERT_TRUE(goTo(states, QStringLiteral("A")));
+        host.resize(200, 100);
+        auto* layout = new QVBoxLayout(&host);
+        layout->addWidget(&taker);
+        layout->addWidget(&line);
+        host.show();
+        host.activateWindow();
+        QApplication::setActiveWindow(&host);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    }
+    void TearDown() override
+    {
+        line.setParent(nullptr);
+        taker.setParent(nullptr);
+        WindowFixture::TearDown();
+    }
+
+    bool press(QWidget* focus, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        focus->setFocus();
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Backspace, modifiers);
+        return handleDeleteKey(event, *states, Preferences::shared());
+    }
+
+    BrowserWindow* window = nullptr;
+    States* states = nullptr;
+    QWidget host;
+    TrashTaker taker;
+    QLineEdit line;
+};
+
+TEST_F(DeleteKeyTest, deleteTrashesThroughTheResponderChainButNeverWhileTyping)
+{
+    Preferences::shared().setTrashWithDelete(true);
+    Preferences::shared().setBackWithDelete(true);
+    EXPECT_FALSE(press(&line)); // a text field deletes a character
+    EXPECT_EQ(taker.trashed, 0);
+    for (const Qt::KeyboardModifiers modifiers :
+        {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        EXPECT_FALSE(press(&taker, modifiers));
+    EXPECT_EQ(taker.trashed, 0);
+    taker.allows = false;
+    EXPECT_FALSE(press(&taker));
+    taker.allows = true;
+    EXPECT_TRUE(press(&taker, Qt::KeypadModifier));
+    EXPECT_EQ(taker.trashed, 1);
+    // Trash wins over back.
+    EXPECT_FALSE(states->navigateBack());
+}
+
+TEST_F(DeleteKeyTest, deleteGoesBackWhenAskedAndThereIsHistory)
+{
+    Preferences::shared().setBackWithDelete(true);
+    EXPECT_TRUE(press(&taker));
+    EXPECT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path(); }));
+    // No history left: the key goes on.
+    ASSERT_TRUE(waitUntil([&] { return states->navBack().isEmpty(); }));
+    EXPECT_FALSE(press(&taker));
+}
+
+TEST(WindowInput, everyKindOfTextInputKeepsItsKeys)
+{
+    QLineEdit line;
+    QTextEdit text;
+    QTextEdit readOnly;
+    readOnly.setReadOnly(true);
+    QComboBox editable;
+    editable.setEditable(true);
+    QComboBox fixed;
+    QSpinBox spin;
+    QWidget plain;
+    QWidget inputMethod;
+    inputMethod.setAttribute(Qt::WA_InputMethodEnabled);
+    EXPECT_TRUE(focusTakesText(&line));
+    EXPECT_TRUE(focusTakesText(&text));
+    EXPECT_FALSE(focusTakesText(&readOnly));
+    EXPECT_TRUE(focusTakesText(&editable));
+    EXPECT_FALSE(focusTakesText(&fixed));
+    EXPECT_TRUE(focusTakesText(&spin));
+    EXPECT_FALSE(focusTakesText(&plain));
+    EXPECT_TRUE(focusTakesText(&inputMethod));
+    EXPECT_FALSE(focusTakesText(nullptr));
+}
+
+TEST_F(WindowFixture, theMouseSideButtonsAndSwipesMoveThroughTheHistory)
+{
+    temp.mkdir(QStringLiteral("A"));
+    BrowserWindow* window = openWindow();
+    States* states = statesOf(window);
+    ASSERT_TRUE(goTo(states, QStringLiteral("A")));
+    struct Row
+    {
+        Qt::MouseButton button;
+        bool back;
+        bool forward;
+    };
+    const Row rows[] = {{Qt::MiddleButton, false, false}, {Qt::BackButton, true, false}};
+    for (const Row& row : rows) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), row.button, row.button, Qt::NoModifier);
+        handleNavigationEvent(press, *states);
+        EXPECT_EQ(states->navigateBack(), row.back);
+        EXPECT_EQ(states->navigateFwd(), row.forward);
+    }
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path() && !states->navFwd().isEmpty(); }));
+    // No back history: the back button does nothing; a swipe to the left goes forward.
+    QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+    handleNavigationEvent(back, *states);
+    EXPECT_FALSE(states->navigateBack());
+    for (const double dx : {0.5, -1.0}) {
+        QNativeGestureEvent swipe(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 1, QPointF(5, 5),
+            QPointF(5, 5), QPointF(5, 5), 0, QPointF(dx, 0));
+        handleNavigationEvent(swipe, *states);
+        EXPECT_EQ(states->navigateFwd(), dx == -1.0);
+    }
+}
+
+TEST_F(WindowFixture, anEventMonitorSeesItsWindowsKeysAndOnlyMouseEventsInsideItsView)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 0, 100, 100);
+    QWidget other;
+    other.resize(100, 100);
+    QList<QEvent::Type> seen;
+    EventMonitorView monitor(view, {QEvent::KeyPress, QEvent::MouseButtonPress}, [&](QEvent* event) {
+        seen << event->type();
+        return event->type() == QEvent::KeyPress;
+    });
+    EXPECT_FALSE(monitor.isInstalled());
+    window.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(monitor.isInstalled());
+
+    const auto sendMouse = [](QWidget& top, QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top.windowHandle(), &event);
+    };
+    sendMouse(window, QPointF(50, 50));
+    sendMouse(window, QPointF(250, 150));
+    sendMouse(other, QPointF(50, 50));
+    EXPECT_EQ(seen, QList<QEvent::Type> {QEvent::MouseButtonPress});
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &key);
+    EXPECT_EQ(seen.size(), 2);
+    QKeyEvent otherKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(other.windowHandle(), &otherKey);
+    EXPECT_EQ(seen.size(), 2);
+
+    window.hide();
+    EXPECT_FALSE(monitor.isInstalled());
+}
+
+} // namespace

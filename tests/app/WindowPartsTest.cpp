@@ -1,0 +1,137 @@
+#include "WindowFixture.h"
+
+#include "app/ContentParts.h"
+#include "app/InterfaceContext.h"
+#include "app/TabTitleView.h"
+#include "platform/CrashReporter.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <cmath>
+
+namespace {
+
+TEST_F(WindowFixture, theInterfaceContextHoldsItsTwelveTextsAndReachesTheReporterOnlyWhenItChanged)
+{
+    BrowserWindow* window = openWindow();
+    window->addTab();
+    activate(window);
+    States* states = statesOf(window);
+    states->applied.isArchive = true;
+    states->applied.isRemote = true;
+    states->applied.showSupplement = true;
+    states->showPathBar.setValue(true);
+    Preferences::shared().setPathBarPosition(1);
+    InterfaceContext context = interfaceContextOf(*states, Preferences::shared(), window->tabCount());
+    EXPECT_EQ(context.size(), 12);
+    EXPECT_EQ(context.value("ui.view"), QStringLiteral("Archive"));
+    EXPECT_EQ(context.value("ui.supplement"), QStringLiteral("false"));
+    EXPECT_EQ(context.value("ui.pathbar"), QStringLiteral("1"));
+    EXPECT_EQ(context.value("ui.tabs"), QStringLiteral("2"));
+    EXPECT_EQ(context.value("ui.reduceTransparency"), QStringLiteral("false"));
+    states->showPathBar.setValue(false);
+    states->isQuerying = true;
+    context = interfaceContextOf(*states, Preferences::shared(), 1);
+    EXPECT_EQ(context.value("ui.pathbar"), QStringLiteral("off"));
+    EXPECT_EQ(context.value("ui.finding"), QStringLiteral("spotlight"));
+    EXPECT_EQ(context.value("ui.tabs"), QStringLiteral("1"));
+    // Nothing of the folder itself.
+    for (const QString& value : context)
+        EXPECT_FALSE(value.contains(temp.path()));
+
+    const int before = CrashReporter::scopeConfigurations();
+    EXPECT_TRUE(handOverInterfaceContext(context));
+    EXPECT_FALSE(handOverInterfaceContext(context));
+    EXPECT_EQ(CrashReporter::scopeConfigurations(), before + 1);
+    EXPECT_EQ(CrashReporter::scopeTags(), context);
+
+    // A background tab's changes are not handed over; the key tab's are.
+    const int handed = CrashReporter::scopeConfigurations();
+    statesOf(window, 0)->showStatusBar.setValue(!statesOf(window, 0)->showStatusBar.value());
+    spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(CrashReporter::scopeConfigurations(), handed);
+    statesOf(window)->showStatusBar.setValue(!statesOf(window)->showStatusBar.value());
+    EXPECT_TRUE(waitUntil([&] { return CrashReporter::scopeConfigurations() > handed; }));
+}
+
+TEST_F(WindowFixture, aFailedChangeMonitorShowsInEveryWindowUntilARetryStartsIt)
+{
+    ChangeMonitorStatus& status = ChangeMonitorStatus::shared();
+    status.resetForTesting();
+    status.setStarterForTesting([] { return std::optional<QString>(QStringLiteral("Too many open files")); });
+    BrowserWindow* a = openWindow();
+    BrowserWindow* b = openWindow();
+    MonitorFailureBanner* bannerA = a->contentAt(0)->monitorBanner();
+    MonitorFailureBanner* bannerB = b->contentAt(0)->monitorBanner();
+    EXPECT_TRUE(bannerA->isVisible());
+    EXPECT_TRUE(bannerB->isVisible());
+    EXPECT_TRUE(bannerB->text().endsWith(QStringLiteral("(Too many open files).")));
+
+    QTest::mouseClick(bannerA->hideButton(), Qt::LeftButton);
+    EXPECT_FALSE(bannerA->isVisible());
+    EXPECT_TRUE(bannerB->isVisible());
+
+    status.setStarterForTesting([] { return std::optional<QString>(); });
+    QTest::mouseClick(bannerB->retryButton(), Qt::LeftButton);
+    EXPECT_FALSE(status.failure().has_value());
+    EXPECT_FALSE(bannerB->isVisible());
+}
+
+TEST_F(WindowFixture, tabTitleViewsSizeThemselvesFromTitleAndColour)
+{
+    struct Row
+    {
+        QString title;
+        qint64 color;
+        bool circle;
+    };
+    const Row rows[] = {
+        {QStringLiteral("Work"), 0, false},
+        {QStringLiteral("Work"), 6, true},
+        {QString(), 2, true},
+        {QStringLiteral("עבודה, טיוטות"), 9, false},
+        {QStringLiteral("line\nbreak"), -3, false},
+    };
+    const QFontMetricsF metrics(TabTitleView::tabTitleFont());
+    for (const Row& row : rows) {
+        TabTitleView view;
+        view.setTitle(row.title);
+        view.setColor(tabColorForIndex(row.color));
+        EXPECT_EQ(view.hasColor(), row.circle);
+        EXPECT_FALSE(view.title().contains(QLatin1Char('\n')));
+        const double width = std::ceil(metrics.horizontalAdvance(view.title())) + 4.5 + (row.circle ? 14.0 : 0.0);
+        EXPECT_EQ(view.sizeHint().width(), static_cast<int>(std::ceil(width)));
+        EXPECT_EQ(view.labelTrailingInset(), row.circle ? 18.5 : 4.5);
+        if (row.circle) {
+            EXPECT_GE(view.sizeHint().height(), 14);
+        }
+        view.resize(view.sizeHint());
+        EXPECT_EQ(view.circleRect().isEmpty(), !row.circle);
+        if (row.circle) {
+            EXPECT_EQ(view.circleRect().right(), view.width());
+        }
+    }
+    EXPECT_EQ(tabColorForIndex(6), QColor(255, 59, 48));
+}
+
+TEST_F(WindowFixture, aTabShowsItsCustomTitleAndColourAtItsEnd)
+{
+    BrowserWindow* window = openWindow();
+    window->addTab();
+    ContentView* content = window->contentAt(1);
+    content->setTabTitle(QStringLiteral("Invoices, 2026"));
+    content->setTabColor(4);
+    auto* title = window->tabAccessory(1)->findChild<TabTitleView*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->title(), QStringLiteral("Invoices, 2026"));
+    EXPECT_EQ(title->color(), tabColorForIndex(4));
+    EXPECT_EQ(content->states()->tabTitleText, QStringLiteral("Invoices, 2026"));
+    EXPECT_EQ(content->states()->tabColorIndex, 4);
+    // The tab's text stays its folder's name.
+    EXPECT_EQ(window->tabBar()->tabText(1), content->folderName());
+}
+
+} // namespace
