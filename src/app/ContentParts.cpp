@@ -4,7 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
-#include "sheets/PaletteColors.h"
+#include "model/prefs/PaletteColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
