@@ -345,14 +345,16 @@ void BrowserWindow::updateTab(ContentView* content)
     if (index < 0)
         return;
     const QString name = content->folderName();
-    m_tabBar->setTabText(index, name);
-    m_tabBar->setTabToolTip(index, content->tabTitle().isEmpty() ? name : content->tabTitle());
     if (auto* accessory = dynamic_cast<TabAccessory*>(tabAccessory(index))) {
         accessory->title->setTitle(content->tabTitle());
         accessory->title->setColor(tabColorForIndex(content->tabColor()));
         accessory->title->setVisible(!content->tabTitle().isEmpty() || accessory->title->hasColor());
+        accessory->adjustSize();
         content->states()->tabTitle = accessory->title;
     }
+    // Setting the text lays the tab out again, with the accessory at its new size.
+    m_tabBar->setTabText(index, name);
+    m_tabBar->setTabToolTip(index, content->tabTitle().isEmpty() ? name : content->tabTitle());
     if (index == currentIndex())
         setWindowTitle(name);
 }

@@ -127,8 +127,10 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
             emit folderNameChanged();
         }
     });
-    connect(m_menuState, &MenuState::folderRememberedChanged, this,
-        [this] { onRememberSwitch(m_menuState->folderRemembered()); });
+    connect(m_menuState, &MenuState::folderRememberedChanged, this, [this] {
+        if (m_menuState)
+            onRememberSwitch(m_menuState->folderRemembered());
+    });
     connect(m_group, &WindowGroup::generalRefresh, this, &ContentView::resyncFolderRemembered);
     connect(&ChangeMonitorStatus::shared(), &ChangeMonitorStatus::failureChanged, this, [this] {
         // A new failure shows again where the last one was hidden.
@@ -270,12 +272,12 @@ void ContentView::appear()
     m_states->tabColorIndex = tabColor();
     if (!keyWindowStates()) {
         keyWindowStates() = m_states;
-        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+        requestMenuRefresh();
     }
     QTimer::singleShot(0, this, [this] { m_isVisible = true; });
     handOverInterfaceContext(interfaceContext());
     // The remember switch starts receiving with the mirror's current value.
-    onRememberSwitch(m_menuState->folderRemembered());
+    onRememberSwitch(m_menuState && m_menuState->folderRemembered());
 }
 
 void ContentView::disappear(bool keepScene)
@@ -286,7 +288,7 @@ void ContentView::disappear(bool keepScene)
     m_isKeyWindow = false;
     if (keyWindowStates() == m_states) {
         keyWindowStates() = nullptr;
-        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+        requestMenuRefresh();
     }
     if (!keepScene)
         SceneStorage::discard(m_sceneIdentifier);
@@ -303,6 +305,8 @@ void ContentView::setIsKeyWindow(bool key)
         handOverInterfaceContext(interfaceContext());
         m_states->refreshAppliedOptions();
         QTimer::singleShot(0, this, [this] {
+            if (m_shouldDestroy || !m_menuState)
+                return;
             syncSidebarFromSplitter();
             m_menuState->syncFromStates(*m_states);
         });
@@ -314,7 +318,14 @@ void ContentView::setIsKeyWindow(bool key)
     if (QWidget* active = QApplication::activeWindow(); active && active->property("keepsKeyWindow").toBool())
         return;
     keyWindowStates() = nullptr;
-    QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+    requestMenuRefresh();
+}
+
+void ContentView::requestMenuRefresh()
+{
+    // After the current handler, as a dispatch to the main queue would run it.
+    if (m_menuState)
+        QTimer::singleShot(0, m_menuState.data(), &MenuState::requestRefresh);
 }
 
 void ContentView::setTabCount(int count)
@@ -348,7 +359,7 @@ void ContentView::syncSidebarFromSplitter()
 
 void ContentView::onStatesChanged()
 {
-    if (m_shouldDestroy)
+    if (m_shouldDestroy || !m_menuState)
         return;
     const Observed before = m_observed;
     const Observed now = observe();
@@ -434,7 +445,7 @@ void ContentView::onStatesChanged()
             m_fileArea->setMinimumHeight(is.view == FileViewType::Gallery ? 400 : 140);
     }
     if (now.isSearching != before.isSearching)
-        QTimer::singleShot(0, m_menuState, &MenuState::requestRefresh);
+        requestMenuRefresh();
     handOverIfKey();
 }
 
@@ -560,7 +571,7 @@ void ContentView::performAction(const QString& action, const QVariant& argument)
         s.showPathBar.setValue(!s.showPathBar.value());
     else if (action == QLatin1String("toggleStatusBar"))
         s.showStatusBar.setValue(!s.showStatusBar.value());
-    else if (action == QLatin1String("rememberViewOptions"))
+    else if (action == QLatin1String("rememberViewOptions") && m_menuState)
         m_menuState->setFolderRemembered(!s.folderRemembered());
     else if (action == QLatin1String("find"))
         m_toolbar->focusSearchField();

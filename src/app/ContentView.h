@@ -110,9 +110,10 @@ private:
     void applyMonitorFailure();
     void showErrorAlert();
     void handOverIfKey();
+    void requestMenuRefresh();
 
     WindowGroup* m_group;
-    MenuState* m_menuState;
+    QPointer<MenuState> m_menuState;
     QString m_sceneIdentifier;
     States* m_states;
     DirsView* m_dirsView = nullptr;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -209,6 +210,21 @@ QStringList namesForMimeType(const QString& mimeType)
     names << QStringLiteral("unknown");
     names.removeDuplicates();
     return names;
+}
+
+void ensureIconTheme()
+{
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor"))
+        return;
+    for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("gnome")}) {
+        for (const QString& folder : QIcon::themeSearchPaths()) {
+            if (QFileInfo::exists(folder + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(theme);
+                return;
+            }
+        }
+    }
 }
 
 QStringList namesForSymbol(const QString& symbol)

@@ -25,6 +25,10 @@ QIcon icon(const QStringList& names);
 std::optional<QImage> image(
     const QStringList& names, int pixels, std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
+// Makes sure icons come from a full theme: without a desktop session Qt names only "hicolor", which
+// has almost no icons; the first installed of the common themes is taken then. GUI thread.
+void ensureIconTheme();
+
 // Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".
 // For "inode/directory": "folder". Any thread.
 QStringList namesForMimeType(const QString& mimeType);

@@ -129,30 +129,34 @@ TEST_F(WindowFixture, theMouseSideButtonsAndSwipesMoveThroughTheHistory)
     BrowserWindow* window = openWindow();
     States* states = statesOf(window);
     ASSERT_TRUE(goTo(states, QStringLiteral("A")));
-    struct Row
-    {
-        Qt::MouseButton button;
-        bool back;
-        bool forward;
+    const QString a = temp.filePath(QStringLiteral("A"));
+    const auto at = [&](const QString& path) { return states->currDir()->path == path; };
+    const auto press = [&](Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), button, button, Qt::NoModifier);
+        handleNavigationEvent(event, *states);
     };
-    const Row rows[] = {{Qt::MiddleButton, false, false}, {Qt::BackButton, true, false}};
-    for (const Row& row : rows) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), row.button, row.button, Qt::NoModifier);
-        handleNavigationEvent(press, *states);
-        EXPECT_EQ(states->navigateBack(), row.back);
-        EXPECT_EQ(states->navigateFwd(), row.forward);
-    }
-    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path() && !states->navFwd().isEmpty(); }));
-    // No back history: the back button does nothing; a swipe to the left goes forward.
-    QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
-    handleNavigationEvent(back, *states);
-    EXPECT_FALSE(states->navigateBack());
-    for (const double dx : {0.5, -1.0}) {
-        QNativeGestureEvent swipe(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 1, QPointF(5, 5),
+    const auto swipe = [&](double dx) {
+        QNativeGestureEvent event(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 1, QPointF(5, 5),
             QPointF(5, 5), QPointF(5, 5), 0, QPointF(dx, 0));
-        handleNavigationEvent(swipe, *states);
-        EXPECT_EQ(states->navigateFwd(), dx == -1.0);
-    }
+        handleNavigationEvent(event, *states);
+    };
+    // The middle button and a swipe of another size do nothing.
+    press(Qt::MiddleButton);
+    swipe(0.5);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(at(a));
+    press(Qt::BackButton);
+    ASSERT_TRUE(waitUntil([&] { return at(temp.path()); }));
+    // No back history left: the back button does nothing; the forward button comes back.
+    press(Qt::BackButton);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(at(temp.path()));
+    press(Qt::ForwardButton);
+    ASSERT_TRUE(waitUntil([&] { return at(a); }));
+    swipe(1.0);
+    ASSERT_TRUE(waitUntil([&] { return at(temp.path()); }));
+    swipe(-1.0);
+    EXPECT_TRUE(waitUntil([&] { return at(a); }));
 }
 
 TEST_F(WindowFixture, anEventMonitorSeesItsWindowsKeysAndOnlyMouseEventsInsideItsView)

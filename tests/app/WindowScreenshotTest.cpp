@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "platform/ThemeIcons.h"
+
 #include <QDir>
 #include <QImage>
 #include <QTabBar>
@@ -11,6 +13,7 @@ namespace {
 // there to be looked at.
 TEST_F(WindowFixture, windowsRenderTheirTabsToolbarAndColumns)
 {
+    ThemeIcons::ensureIconTheme();
     temp.mkdir(QStringLiteral("Documents/Invoices"));
     temp.mkdir(QStringLiteral("Pictures"));
     temp.write(QStringLiteral("Documents/notes.txt"), "notes");
