@@ -1,21 +1,32 @@
 #include "app/AppWindows.h"
 
+#include "app/BrowserWindow.h"
+#include "app/ContentView.h"
+#include "app/WindowGroup.h"
+#include "model/prefs/States.h"
+#include "views/sidebar/DirsView.h"
+
+#include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 
 QWidget* openAppWindow(const WindowTarget& target)
 {
-    // Until the browser window lands: a plain window naming its folder.
-    auto* window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Arvenzo"));
-    auto* label = new QLabel(target.defaultFolder ? QDir::homePath() : target.folder, window);
-    label->setAlignment(Qt::AlignCenter);
-    window->setCentralWidget(label);
-    window->resize(900, 600);
-    window->show();
+    WindowGroup* group = WindowGroup::shared();
+    if (!group)
+        group = new WindowGroup(qApp);
+    BrowserWindow* window = group->newWindow();
+    if (!target.defaultFolder && !target.folder.isEmpty()) {
+        ContentView* content = window->currentContent();
+        content->dirsView()->showHandedOverPath(target.folder);
+        if (!target.selection.isEmpty()) {
+            QList<QUrl> urls;
+            for (const QString& item : target.selection)
+                urls << QUrl::fromLocalFile(QDir(target.folder).absoluteFilePath(item));
+            content->states()->pendingSelectURLs = urls;
+        }
+    }
     return window;
 }
 

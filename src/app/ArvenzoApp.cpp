@@ -13,6 +13,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/UserDefaults.h"
 #include "views/ModelAlerts.h"
@@ -176,6 +177,7 @@ int ArvenzoApp::run(int argc, char** argv)
     }
     QApplication::setStyle(new AppStyle);
     installModelAlerts();
+    ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();
 }
