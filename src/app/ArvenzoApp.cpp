@@ -291,9 +291,8 @@ void ArvenzoApp::prepareLaunch()
     const auto url = [](const std::optional<QString>& path) {
         return path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt;
     };
+    // The one record of the working folders; the sidebar reads its favourites and Trash from it.
     workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
-    setPrivateTrashURL(url(m_folders.privateTrash));
-    setFavoritesFolderURL(url(m_folders.favorites));
 
     // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
     // this thread, and the order is written back when they are done.

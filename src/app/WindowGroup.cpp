@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
 #include "app/ToolbarCustomizationDialog.h"
+#include "model/dirs/MonitorServices.h"
 #include "model/prefs/MenuState.h"
 #include "views/menus/CommandRouter.h"
 
@@ -23,6 +24,8 @@ WindowGroup::WindowGroup(QObject* parent)
 {
     sharedGroup() = this;
     CommandRouter::setApplicationResponder(this, this);
+    // From here on change notices refresh this menu mirror and reach windows showing item information.
+    installApplicationMonitorRules(m_menuState.get());
 }
 
 WindowGroup::~WindowGroup()

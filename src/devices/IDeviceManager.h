@@ -16,6 +16,8 @@ struct ConnectedIDevice
     QString udid;
     QString name;
     std::shared_ptr<AfcClient> afc;
+    // The lockdown "ProductType" ("iPhone14,2", "iPad13,1"): which symbol its sidebar node shows.
+    QString productType;
 };
 
 // The connected devices. The list lives on the manager's own serial queue; every method may be

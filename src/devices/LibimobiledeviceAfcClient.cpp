@@ -3,12 +3,32 @@
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
 
 namespace {
 
 // Codes for failures before the file service answers; the service's own codes are small positives.
 constexpr int deviceUnreachable = -1000;
 constexpr int serviceRefused = -1001;
+
+QString lockdownText(lockdownd_client_t lockdown, const char* key)
+{
+    plist_t node = nullptr;
+    if (lockdownd_get_value(lockdown, nullptr, key, &node) != LOCKDOWN_E_SUCCESS || !node)
+        return {};
+    QString text;
+    if (plist_get_node_type(node) == PLIST_STRING) {
+        char* value = nullptr;
+        plist_get_string_val(node, &value);
+        if (value)
+            text = QString::fromUtf8(value);
+        std::free(value);
+    }
+    plist_free(node);
+    return text;
+}
 
 } // namespace
 
@@ -38,6 +58,8 @@ LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(const QString& udid)
     lockdownd_client_t lockdown = nullptr;
     if (lockdownd_client_new_with_handshake(m_handles->device, &lockdown, "arvenzo") != LOCKDOWN_E_SUCCESS)
         throw AfcError(serviceRefused, QStringLiteral("Pairing"), udid);
+    m_productType = lockdownText(lockdown, "ProductType");
+    m_deviceName = lockdownText(lockdown, "DeviceName");
     lockdownd_service_descriptor_t service = nullptr;
     const auto started = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
     lockdownd_client_free(lockdown);

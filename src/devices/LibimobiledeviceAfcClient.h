@@ -14,12 +14,19 @@ public:
     explicit LibimobiledeviceAfcClient(const QString& udid);
     ~LibimobiledeviceAfcClient() override;
 
+    // The device's lockdown values "ProductType" and "DeviceName", read when connecting; empty
+    // when the device did not tell them.
+    const QString& productType() const { return m_productType; }
+    const QString& deviceName() const { return m_deviceName; }
+
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
 
 private:
     struct Handles;
     std::unique_ptr<Handles> m_handles;
+    QString m_productType;
+    QString m_deviceName;
     // One request at a time on the connection.
     std::mutex m_mutex;
 };

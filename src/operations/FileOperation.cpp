@@ -5,6 +5,7 @@
 #include "model/files/ItemOpening.h"
 #include "model/utilities/ErrorReporting.h"
 #include "model/utilities/UndoAction.h"
+#include "platform/Diagnostics.h"
 
 #include <cstdio>
 
@@ -22,10 +23,7 @@ void FileOperation::downloadNow(const QList<QUrl>& urls)
             CloudDownloads::shared().startDownloading(url);
             started = true;
         } catch (const std::exception& error) {
-            std::fputs(qPrintable(QStringLiteral("downloadNow: ") + bridgedError(error).localizedDescription
-                           + u'\n'),
-                stdout);
-            std::fflush(stdout);
+            writeDiagnostic(QStringLiteral("downloadNow: ") + bridgedError(error).localizedDescription);
         }
     }
     if (started)

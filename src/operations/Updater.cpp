@@ -1,6 +1,7 @@
 #include "operations/Updater.h"
 
 #include "devices/PasteboardItemURL.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,21 +22,9 @@ QSet<QUrl> toSet(const QList<QUrl>& urls)
 
 } // namespace
 
-QList<QUrl>& Updater::cutItemURLs()
-{
-    static QList<QUrl> urls;
-    return urls;
-}
-
-QList<QPair<QUrl, QUrl>>& Updater::cutViaTrashRecord()
-{
-    static QList<QPair<QUrl, QUrl>> record;
-    return record;
-}
-
 bool Updater::pasteboardFileURLs()
 {
-    return pasteboardFileURLs(clipboardData(), cutItemURLs());
+    return pasteboardFileURLs(clipboardData(), cutItems());
 }
 
 bool Updater::pasteboardFileURLs(const QMimeData* data, const QList<QUrl>& cutList)
@@ -45,7 +34,7 @@ bool Updater::pasteboardFileURLs(const QMimeData* data, const QList<QUrl>& cutLi
 
 bool Updater::checkPasteboard()
 {
-    return checkPasteboard(clipboardData(), cutViaTrashRecord());
+    return checkPasteboard(clipboardData(), cutToTrashItems());
 }
 
 bool Updater::checkPasteboard(const QMimeData* data, const QList<QPair<QUrl, QUrl>>& record)

@@ -1,6 +1,7 @@
 #include "platform/CloudKeyValueStore.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/NotificationCenter.h"
@@ -190,13 +191,13 @@ std::optional<QVariantMap> CloudKeyValueStore::State::readFile() const
     if (file.outcome == SmallFileRead::Outcome::Missing)
         return QVariantMap();
     if (file.outcome == SmallFileRead::Outcome::Unreadable) {
-        storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: cannot read %1: %2; treated as empty")
+        writeDiagnostic(QStringLiteral("CloudKeyValueStore.read: cannot read %1: %2; treated as empty")
                        .arg(filePath, file.error));
         return QVariantMap();
     }
     const std::optional<QJsonObject> object = fileObject(file.bytes);
     if (!object) {
-        storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: %1 is not a JSON object; treated as empty")
+        writeDiagnostic(QStringLiteral("CloudKeyValueStore.read: %1 is not a JSON object; treated as empty")
                        .arg(filePath));
         return QVariantMap();
     }
@@ -205,7 +206,7 @@ std::optional<QVariantMap> CloudKeyValueStore::State::readFile() const
         if (std::optional<QVariant> value = decodeValue(it.value()))
             result.insert(it.key(), std::move(*value));
         else
-            storeDiagnostic(QStringLiteral("CloudKeyValueStore.read: the value of \"%1\" in %2 is not readable")
+            writeDiagnostic(QStringLiteral("CloudKeyValueStore.read: the value of \"%1\" in %2 is not readable")
                            .arg(it.key(), filePath));
     }
     return result;
@@ -260,13 +261,13 @@ bool CloudKeyValueStore::State::write(const QString& filePath, const Changes& ch
     const QString folderPath = QFileInfo(filePath).absolutePath();
     // Never create the shared folder: a missing one is an unmounted share or a folder the user removed.
     if (!QFileInfo(folderPath).isDir()) {
-        storeDiagnostic(
+        writeDiagnostic(
             QStringLiteral("CloudKeyValueStore.write: the shared folder %1 is not there").arg(folderPath));
         return false;
     }
     ExclusiveFileLock lock(folderPath, ExclusiveFileLock::Kind::Folder);
     if (lock.error() != 0) {
-        storeDiagnostic(QStringLiteral("CloudKeyValueStore.write: cannot lock %1: %2")
+        writeDiagnostic(QStringLiteral("CloudKeyValueStore.write: cannot lock %1: %2")
                        .arg(folderPath, errnoText(lock.error())));
         return false;
     }
@@ -366,7 +367,7 @@ void CloudKeyValueStore::startWatching()
         },
         options);
     if (const std::optional<QString> error = stream->start()) {
-        storeDiagnostic(QStringLiteral("CloudKeyValueStore.watch: cannot watch %1: %2").arg(folderPath, *error));
+        writeDiagnostic(QStringLiteral("CloudKeyValueStore.watch: cannot watch %1: %2").arg(folderPath, *error));
         return;
     }
     stream->setWatchedFolders({QDir(folderPath).absolutePath()}, {});

@@ -1,4 +1,5 @@
 #include "platform/DispatchQueue.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -19,8 +20,8 @@ namespace {
 
 void reportEscapedException(const QString& label, const char* what)
 {
-    std::fprintf(stdout, "DispatchQueue.async: uncaught exception on \"%s\": %s\n",
-                 qPrintable(label), what);
+    writeDiagnostic(
+        QStringLiteral("DispatchQueue.async: uncaught exception on \"%1\": %2").arg(label, QString::fromUtf8(what)));
 }
 
 void runReporting(const QString& label, const DispatchQueue::Work& work)
@@ -202,6 +203,15 @@ private:
     bool m_stopping = false;
 };
 
+// Background work that finishes while the process ends has nobody left to tell.
+void dropAfterApplicationEnded()
+{
+    static std::once_flag said;
+    std::call_once(said, [] {
+        writeDiagnostic(QStringLiteral("DispatchQueue.main: work posted after the application ended is dropped"));
+    });
+}
+
 bool onMainThread()
 {
     auto* app = QCoreApplication::instance();
@@ -258,9 +268,10 @@ void DispatchQueue::async(Work work)
 {
     if (m_isMain) {
         auto* app = QCoreApplication::instance();
-        Q_ASSERT_X(app, "DispatchQueue::async", "the main queue needs a QCoreApplication");
-        if (!app)
+        if (!app) {
+            dropAfterApplicationEnded();
             return;
+        }
         QMetaObject::invokeMethod(
             app, [work = std::move(work)] { runReporting(QStringLiteral("main"), work); },
             Qt::QueuedConnection);
@@ -295,6 +306,10 @@ void DispatchQueue::sync(const Work& work)
         return;
     }
     if (m_isMain) {
+        if (!QCoreApplication::instance()) {
+            dropAfterApplicationEnded();
+            return;
+        }
         waitFor([](Work w) { DispatchQueue::main().async(std::move(w)); }, work);
         return;
     }

@@ -26,7 +26,7 @@ struct Target
     int fd = -1;
     bool followLinks = true;
 
-    QString displayPath() const { return fd >= 0 ? pathOfDescriptor(fd) : QFile::decodeName(path); }
+    QString displayPath() const { return fd >= 0 ? pathOfDescriptor(fd) : decodedFileName(path); }
 
     ssize_t get(const char* name, void* buffer, size_t size) const
     {
@@ -59,7 +59,7 @@ struct Target
 
 Target pathTarget(const QString& path, bool followLinks)
 {
-    return Target {QFile::encodeName(path), -1, followLinks};
+    return Target {encodedFileName(path), -1, followLinks};
 }
 
 Target fdTarget(int fd)

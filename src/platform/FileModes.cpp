@@ -1,5 +1,6 @@
 #include "platform/FileModes.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ void setPermissions(const QString& path, unsigned mode)
 {
     // fchmodat with AT_SYMLINK_NOFOLLOW is not available for links on Linux: it fails with
     // EOPNOTSUPP, which is the honest answer.
-    if (::fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), mode_t(mode & 07777), AT_SYMLINK_NOFOLLOW)
+    if (::fchmodat(AT_FDCWD, encodedFileName(path).constData(), mode_t(mode & 07777), AT_SYMLINK_NOFOLLOW)
         != 0)
         throw SystemError::file(errno, path, true);
 }
@@ -25,7 +26,7 @@ void setImmutable(const QString& path, bool immutable)
 {
     // O_PATH descriptors cannot take the ioctl; a link is refused rather than its target changed.
     const int fd
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        = ::open(encodedFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw SystemError::file(errno == ELOOP ? EOPNOTSUPP : errno, path, true);
     int flags = 0;

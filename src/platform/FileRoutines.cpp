@@ -1,5 +1,7 @@
 #include "platform/FileRoutines.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -111,7 +113,7 @@ void checkCancelled(const std::function<bool()>& isCancelled, const QString& pat
 
 QString childPath(const QString& folder, const QByteArray& name)
 {
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
+    return folder + QLatin1Char('/') + decodedFileName(name);
 }
 
 SystemError changedWhileCopied(const QString& path)
@@ -140,11 +142,11 @@ Place placeOf(const QString& path)
         : slash == 0                 ? QStringLiteral("/")
                                      : clean.left(slash);
     Place place;
-    place.name = QFile::encodeName(clean.mid(slash + 1));
+    place.name = encodedFileName(clean.mid(slash + 1));
     place.path = clean;
     if (place.name.isEmpty() || place.name == "." || place.name == "..")
         fail(EINVAL, path, true);
-    place.folder.reset(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    place.folder.reset(::open(encodedFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!place.folder.isValid())
         fail(errno, path, true);
     return place;
@@ -657,7 +659,7 @@ CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& o
     Copier copier(options, sync);
     if (!attributes.isDirectory()) {
         copier.copy(from.folder, from.name, from.path, to.folder, to.name, to.path, true,
-            QFile::encodeName(from.path));
+            encodedFileName(from.path));
         return std::move(copier.result);
     }
     if (isInside(to.folder, attributes))
@@ -675,7 +677,7 @@ CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& o
         fail(EEXIST, to.path, true);
     try {
         copier.copy(from.folder, from.name, from.path, to.folder, hidden, to.path, true,
-            QFile::encodeName(from.path));
+            encodedFileName(from.path));
         if (const int error = renameNoReplaceAt(to.folder, hidden, to.folder, to.name))
             fail(error, to.path, true);
     } catch (...) {
@@ -694,7 +696,7 @@ CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& o
 // lies behind it. Anything that changed meanwhile stays too.
 void removeCopiedSources(const ItemAt& from, MoveResult& result)
 {
-    const QByteArray prefix = QFile::encodeName(from.path);
+    const QByteArray prefix = encodedFileName(from.path);
     for (auto entry = result.copy.entries.rbegin(); entry != result.copy.entries.rend(); ++entry) {
         const QByteArray relative = from.name + entry->sourceBytes.mid(prefix.size());
         const qsizetype slash = relative.lastIndexOf('/');
@@ -760,7 +762,7 @@ CopyResult copyItem(const QString& source, const QString& destination, const Cop
     const Place to = placeOf(destination);
     Copier copier(options, syncFor(options, destination));
     copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, false,
-        QFile::encodeName(from.path));
+        encodedFileName(from.path));
     return std::move(copier.result);
 }
 
@@ -851,13 +853,13 @@ FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path)
 void makeFolder(const QString& path, unsigned mode)
 {
     checkDenied(path, true);
-    if (::mkdir(QFile::encodeName(path).constData(), mode) != 0)
+    if (::mkdir(encodedFileName(path).constData(), mode) != 0)
         fail(errno, path, true);
 }
 
 bool needsSyncedWrites(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = encodedFileName(folder);
     struct statfs fileSystem;
     if (::statfs(encoded.constData(), &fileSystem) != 0)
         return false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -67,8 +68,8 @@ QString pathAt(int dirFd, const QByteArray& name)
     if (name.isEmpty())
         return folder;
     if (folder.isEmpty())
-        return QFile::decodeName(name);
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
+        return decodedFileName(name);
+    return folder + QLatin1Char('/') + decodedFileName(name);
 }
 
 int statxAt(int dirFd, const QByteArray& name, bool followLinks, struct statx& info)
@@ -186,7 +187,7 @@ bool FileAttributes::isMountRoot() const
 FileAttributes statAttributes(const QString& path, bool followLinks)
 {
     struct statx info;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodedFileName(path);
     // An empty path names no item (and must not become "the current folder" through AT_EMPTY_PATH).
     if (encoded.isEmpty())
         throw SystemError::file(ENOENT, path, false);
@@ -223,7 +224,7 @@ QByteArray readSymbolicLinkAt(int dirFd, const QByteArray& name)
 
 QString readSymbolicLink(const QString& path)
 {
-    return QFile::decodeName(readSymbolicLinkAt(AT_FDCWD, QFile::encodeName(path)));
+    return decodedFileName(readSymbolicLinkAt(AT_FDCWD, encodedFileName(path)));
 }
 
 QString pathOfDescriptor(int fd)
@@ -231,7 +232,7 @@ QString pathOfDescriptor(int fd)
     if (fd < 0)
         return {};
     try {
-        return QFile::decodeName(readSymbolicLinkAt(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd)));
+        return decodedFileName(readSymbolicLinkAt(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd)));
     } catch (const SystemError&) {
         return {};
     }
@@ -256,9 +257,133 @@ void FileDescriptor::reset(int fd)
     m_fd = fd;
 }
 
+namespace {
+
+constexpr char16_t escapeBase = 0xDC00;
+
+bool isEscapedByte(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
+int utf8SequenceLength(const unsigned char* bytes, qsizetype at, qsizetype size)
+{
+    const unsigned char lead = bytes[at];
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > size)
+        return 0;
+    if (bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+QString decodedFileName(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    qsizetype run = 0; // start of the valid bytes not yet in `text`
+    qsizetype at = 0;
+    while (at < size) {
+        if (data[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        if (const int length = utf8SequenceLength(data, at, size)) {
+            at += length;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.constData() + run, at - run);
+        text += QChar(char16_t(escapeBase + data[at]));
+        run = ++at;
+    }
+    if (run == 0)
+        return QString::fromUtf8(bytes);
+    text += QString::fromUtf8(bytes.constData() + run, size - run);
+    return text;
+}
+
+QByteArray encodedFileName(const QString& text)
+{
+    const auto hasEscape = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+    if (!hasEscape)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        // A lone low surrogate: a high one before it would make it half of a character.
+        if (isEscapedByte(c) && !(i > 0 && text.at(i - 1).isHighSurrogate())) {
+            bytes += QStringView(text).mid(start, i - start).toUtf8();
+            bytes += char(c - escapeBase);
+            start = i + 1;
+        }
+    }
+    bytes += QStringView(text).mid(start).toUtf8();
+    return bytes;
+}
+
+QString displayedFileName(const QString& text)
+{
+    QString shown = text;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (isEscapedByte(shown.at(i).unicode()) && !(i > 0 && shown.at(i - 1).isHighSurrogate()))
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+QUrl localFileURL(const QString& path)
+{
+    const bool hasEscape
+        = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+    if (!hasEscape || !path.startsWith(u'/'))
+        return QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(QStringLiteral("/"));
+    url.setPath(QString::fromLatin1(encodedFileName(path).toPercentEncoding("/")), QUrl::TolerantMode);
+    return url;
+}
+
+QString localFilePath(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    if (!encoded.contains(u'%'))
+        return url.toLocalFile();
+    return decodedFileName(QByteArray::fromPercentEncoding(encoded.toLatin1()));
+}
+
 QString DirectoryEntry::fileName() const
 {
-    return QFile::decodeName(name);
+    return decodedFileName(name);
 }
 
 DirectoryRecordReader::Status DirectoryRecordReader::next(Record& record)
@@ -288,7 +413,7 @@ DirectoryRecordReader::Status DirectoryRecordReader::next(Record& record)
 }
 
 DirectoryEnumerator::DirectoryEnumerator(const QString& path, Option option)
-    : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : m_fd(::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_path(path)
     , m_option(option)
 {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,20 @@
 // Helpers for the file system, built on the Linux calls directly (statx, openat, getdents64).
 // Failures throw SystemError in the Cocoa file domain (no such file, no permission, ...) with the
 // errno kept as posixCode. Any thread may call them; one object is used by one thread at a time.
+
+// Names and paths on Linux are bytes (any but NUL), text is characters. A byte that is not part of
+// valid UTF-8 stays in the text as the lone surrogate U+DC80 plus the byte, so that every name comes
+// back to the same bytes and two names never become one text. Every file-system call made for a
+// path in text goes through encodedFileName.
+QString decodedFileName(const QByteArray& bytes);
+QByteArray encodedFileName(const QString& text);
+// The text as a person sees it: each byte kept that way shows as U+FFFD.
+QString displayedFileName(const QString& text);
+
+// A path's file URL and back, keeping every byte of the path (a byte that is no UTF-8 is
+// percent-encoded in the URL). The same as QUrl::fromLocalFile and toLocalFile for other paths.
+QUrl localFileURL(const QString& path);
+QString localFilePath(const QUrl& url);
 
 // A point in time with the nanoseconds the file system keeps.
 using FileTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;

@@ -1,6 +1,8 @@
 #include "platform/KeyValueCache.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/SmallFiles.h"
+#include "platform/Diagnostics.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,6 +10,13 @@
 #include <QSaveFile>
 
 #include <cstdio>
+
+namespace {
+
+// The cache holds small values: sizes, dates, short texts.
+constexpr qint64 maximumEntrySize = 1024 * 1024;
+
+} // namespace
 
 QString KeyValueCache::defaultDirectory(const QString& name)
 {
@@ -33,11 +42,14 @@ std::optional<QByteArray> KeyValueCache::value(const QString& key)
         if (auto it = m_memory.constFind(key); it != m_memory.constEnd())
             return *it;
     }
-    QFile file(fileFor(key));
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or a link put in the cache never holds the reader up.
+    SmallFileLimits limits;
+    limits.maxSize = maximumEntrySize;
+    const SmallFileRead file = readSmallFile(fileFor(key), limits);
+    if (file.outcome != SmallFileRead::Outcome::Read)
         return std::nullopt;
     // The file holds the key's length and text before the value, so a stray file is never misread.
-    const QByteArray contents = file.readAll();
+    const QByteArray& contents = file.bytes;
     const QByteArray keyBytes = key.toUtf8();
     const QByteArray header = QByteArray::number(keyBytes.size()) + '\n' + keyBytes + '\n';
     if (!contents.startsWith(header))
@@ -65,8 +77,7 @@ void KeyValueCache::setValue(const QString& key, const QByteArray& value)
     if (!file.open(QIODevice::WriteOnly)
         || file.write(QByteArray::number(keyBytes.size()) + '\n' + keyBytes + '\n' + value) < 0
         || !file.commit()) {
-        std::printf("KeyValueCache.setValue: %s\n", qPrintable(file.errorString()));
-        std::fflush(stdout);
+        writeDiagnostic(QStringLiteral("KeyValueCache.setValue: ") + file.errorString());
     }
 }
 

@@ -1,14 +1,18 @@
 #include "platform/PropertyList.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,202 @@ QVariant fromNode(plist_t node, int depth)
     }
 }
 
+
+// libplist trusts a binary property list: shared references expand into copies (exponentially, for a
+// few hundred bytes), a reference back to an enclosing container recurses without end, and deep
+// nesting overflows the stack. Property lists arrive with files from anywhere, so each one is walked
+// here first, within bounds, before libplist sees it.
+class BinaryListCheck
+{
+public:
+    explicit BinaryListCheck(const QByteArray& bytes)
+        : m_data(reinterpret_cast<const unsigned char*>(bytes.constData()))
+        , m_size(quint64(bytes.size()))
+    { }
+
+    // Nothing when the list is safe to hand over; otherwise why not.
+    std::optional<QString> problem()
+    {
+        if (m_size < 8 + 32)
+            return QStringLiteral("too short");
+        const unsigned char* trailer = m_data + m_size - 32;
+        m_offsetSize = trailer[6];
+        m_referenceSize = trailer[7];
+        const quint64 objectCount = bigEndian(trailer + 8, 8);
+        const quint64 top = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+            return QStringLiteral("bad integer sizes");
+        if (objectCount == 0 || top >= objectCount)
+            return QStringLiteral("bad object count");
+        if (m_tableOffset < 8 || m_tableOffset > m_size - 32
+            || objectCount > (m_size - 32 - m_tableOffset) / m_offsetSize)
+            return QStringLiteral("offset table outside the data");
+        if (m_referenceSize < 8 && objectCount > (quint64(1) << (8 * m_referenceSize)))
+            return QStringLiteral("bad object count");
+        m_objectCount = objectCount;
+        m_onPath.assign(size_t(objectCount), false);
+        return visit(top, 0);
+    }
+
+private:
+    static quint64 bigEndian(const unsigned char* p, int size)
+    {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | p[i];
+        return value;
+    }
+
+    std::optional<quint64> offsetOf(quint64 object) const
+    {
+        const quint64 offset = bigEndian(m_data + m_tableOffset + object * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_tableOffset)
+            return std::nullopt;
+        return offset;
+    }
+
+    // The count that follows a marker: its low nibble, or an integer object after it when that is 15.
+    // Advances `position` past the marker and the count.
+    std::optional<quint64> countAt(quint64& position) const
+    {
+        const unsigned low = m_data[position] & 0x0F;
+        ++position;
+        if (low != 0x0F)
+            return low;
+        if (position >= m_tableOffset || (m_data[position] & 0xF0) != 0x10)
+            return std::nullopt;
+        const int size = 1 << (m_data[position] & 0x0F);
+        ++position;
+        if (size > 8 || position + quint64(size) > m_tableOffset)
+            return std::nullopt;
+        const quint64 count = bigEndian(m_data + position, size);
+        position += quint64(size);
+        return count;
+    }
+
+    bool fits(quint64 position, quint64 count, quint64 unit) const
+    {
+        return position <= m_tableOffset && count <= (m_tableOffset - position) / unit;
+    }
+
+    std::optional<QString> visit(quint64 object, int depth)
+    {
+        if (depth > maximumDepth)
+            return QStringLiteral("nested too deep");
+        if (++m_expanded > maximumExpandedObjects)
+            return QStringLiteral("too many objects once shared references are expanded");
+        const std::optional<quint64> offset = offsetOf(object);
+        if (!offset)
+            return QStringLiteral("object outside the data");
+        quint64 position = *offset;
+        const unsigned marker = m_data[position] >> 4;
+        switch (marker) {
+        case 0x0: {
+            const unsigned low = m_data[position] & 0x0F;
+            if (low != 0x0 && low != 0x8 && low != 0x9 && low != 0xF)
+                return QStringLiteral("unknown object");
+            return std::nullopt;
+        }
+        case 0x1:
+        case 0x2: {
+            const unsigned power = m_data[position] & 0x0F;
+            if (power > 4 || !fits(position + 1, quint64(1) << power, 1))
+                return QStringLiteral("number outside the data");
+            return std::nullopt;
+        }
+        case 0x3:
+            if (m_data[position] != 0x33 || !fits(position + 1, 8, 1))
+                return QStringLiteral("date outside the data");
+            return std::nullopt;
+        case 0x4:
+        case 0x5:
+        case 0x6: {
+            const std::optional<quint64> count = countAt(position);
+            const quint64 unit = marker == 0x6 ? 2 : 1;
+            if (!count || !fits(position, *count, unit))
+                return QStringLiteral("text or data outside the data");
+            m_expandedBytes += *count * unit;
+            if (m_expandedBytes > maximumExpandedBytes)
+                return QStringLiteral("too large once shared references are expanded");
+            return std::nullopt;
+        }
+        case 0x8:
+            if (!fits(position + 1, (m_data[position] & 0x0F) + 1, 1))
+                return QStringLiteral("identifier outside the data");
+            return std::nullopt;
+        case 0xA:
+        case 0xC:
+        case 0xD: {
+            const std::optional<quint64> count = countAt(position);
+            const quint64 references = marker == 0xD && count ? *count * 2 : count.value_or(0);
+            if (!count || (marker == 0xD && *count > m_objectCount)
+                || !fits(position, references, m_referenceSize))
+                return QStringLiteral("container outside the data");
+            if (m_onPath[size_t(object)])
+                return QStringLiteral("a container holds itself");
+            m_onPath[size_t(object)] = true;
+            for (quint64 i = 0; i < references; ++i) {
+                const quint64 child = bigEndian(m_data + position + i * m_referenceSize, m_referenceSize);
+                if (child >= m_objectCount)
+                    return QStringLiteral("reference to a missing object");
+                if (marker == 0xD && i < *count) {
+                    const std::optional<quint64> keyOffset = offsetOf(child);
+                    if (!keyOffset || ((m_data[*keyOffset] >> 4) != 0x5 && (m_data[*keyOffset] >> 4) != 0x6))
+                        return QStringLiteral("dictionary key that is no text");
+                }
+                if (std::optional<QString> problem = visit(child, depth + 1))
+                    return problem;
+            }
+            m_onPath[size_t(object)] = false;
+            return std::nullopt;
+        }
+        default:
+            return QStringLiteral("unknown object");
+        }
+    }
+
+    // Far above any settings file or attribute the application writes.
+    static constexpr quint64 maximumExpandedObjects = 500000;
+    static constexpr quint64 maximumExpandedBytes = 64 * 1024 * 1024;
+
+    const unsigned char* m_data;
+    quint64 m_size;
+    int m_offsetSize = 0;
+    int m_referenceSize = 0;
+    quint64 m_tableOffset = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_expanded = 0;
+    quint64 m_expandedBytes = 0;
+    std::vector<bool> m_onPath;
+};
+
+// libplist's XML reader recurses once per open array or dictionary.
+std::optional<QString> xmlNestingProblem(const QByteArray& bytes)
+{
+    int depth = 0;
+    qsizetype position = 0;
+    while ((position = bytes.indexOf('<', position)) >= 0) {
+        ++position;
+        const bool closing = position < bytes.size() && bytes[position] == '/';
+        const qsizetype nameStart = closing ? position + 1 : position;
+        const QByteArrayView name = QByteArrayView(bytes).sliced(std::min(nameStart, bytes.size()));
+        const bool array = name.startsWith("array");
+        const bool dictionary = name.startsWith("dict");
+        if (!array && !dictionary)
+            continue;
+        const qsizetype end = bytes.indexOf('>', nameStart);
+        if (end < 0)
+            break;
+        if (closing)
+            --depth;
+        else if (bytes[end - 1] != '/' && ++depth > maximumDepth)
+            return QStringLiteral("nested too deep");
+        position = end + 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace PropertyList {
@@ -261,6 +461,14 @@ std::optional<QVariant> parse(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
+    const bool binary = bytes.startsWith("bplist");
+    if (const std::optional<QString> problem
+        = binary ? BinaryListCheck(bytes).problem() : xmlNestingProblem(bytes)) {
+        writeDiagnostic(QStringLiteral("PropertyList.parse: refused a property list of %1 bytes: %2")
+                            .arg(bytes.size())
+                            .arg(*problem));
+        return std::nullopt;
+    }
     plist_t node = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
     if (!node)

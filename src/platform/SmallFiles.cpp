@@ -1,67 +1,147 @@
 #include "platform/SmallFiles.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-void storeDiagnostic(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-SmallFileRead readSmallFile(const QString& path, qint64 maxSize)
+int openRegularFile(const QString& path, bool followLinks)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        return {SmallFileRead::Outcome::Unreadable, {}, errnoText(errno)};
-    }
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(encodedFileName(path).constData(), flags);
+    if (fd < 0)
+        return -1;
     struct stat status
     {
     };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return {SmallFileRead::Outcome::Unreadable, {}, QStringLiteral("not a regular file")};
+        errno = EINVAL;
+        return -1;
     }
-    if (status.st_size > maxSize) {
+    // Reads of the regular file block as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+SmallFileRead readSmallFile(const QString& path, const SmallFileLimits& limits)
+{
+    const int fd = openRegularFile(path, limits.followLinks);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        if (errno == ELOOP)
+            return {SmallFileRead::Outcome::Unreadable, {}, QStringLiteral("a symbolic link")};
+        if (errno == EINVAL)
+            return {SmallFileRead::Outcome::Unreadable, {}, QStringLiteral("not a regular file")};
+        return {SmallFileRead::Outcome::Unreadable, {}, errnoText(errno)};
+    }
+    struct stat status
+    {
+    };
+    ::fstat(fd, &status);
+    if (status.st_size > limits.maxSize && !limits.prefixOnly) {
         ::close(fd);
         return {SmallFileRead::Outcome::Unreadable, {}, QStringLiteral("the file is too large")};
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {SmallFileRead::Outcome::Unreadable, {}, file.errorString()};
+    // Read to the cap and one byte past it: the size may have changed since fstat.
+    const qint64 cap = limits.maxSize < std::numeric_limits<qint64>::max() ? limits.maxSize + 1 : limits.maxSize;
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(status.st_size, 0), cap)));
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= cap)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(cap, std::max<qint64>(filled * 2, 4096))));
+        }
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(fd);
+            return {SmallFileRead::Outcome::Unreadable, {}, errnoText(error)};
+        }
+        if (count == 0)
+            break;
+        filled += count;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {SmallFileRead::Outcome::Unreadable, {}, file.errorString()};
+    ::close(fd);
+    bytes.truncate(qsizetype(filled));
+    if (filled > limits.maxSize) {
+        if (!limits.prefixOnly)
+            return {SmallFileRead::Outcome::Unreadable, {}, QStringLiteral("the file is too large")};
+        bytes.truncate(qsizetype(limits.maxSize));
+    }
     return {SmallFileRead::Outcome::Read, std::move(bytes), {}};
 }
 
+SmallFileRead readSmallFile(const QString& path, qint64 maxSize)
+{
+    SmallFileLimits limits;
+    limits.maxSize = maxSize;
+    limits.followLinks = true;
+    return readSmallFile(path, limits);
+}
+
+namespace {
+
+mode_t currentUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t value = ::umask(0);
+        ::umask(value);
+        return value;
+    }();
+    return mask;
+}
+
+QString corruptCopyName(const QString& path, int attempt)
+{
+    return path + (attempt == 1 ? QStringLiteral(".corrupt") : QStringLiteral(".corrupt-%1").arg(attempt));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 std::optional<QString> keepCorruptCopy(const QString& path)
 {
+    struct stat original
+    {
+    };
+    const bool known = ::lstat(encodedFileName(path).constData(), &original) == 0;
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        const QString candidate
-            = path + (attempt == 1 ? QStringLiteral(".corrupt") : QStringLiteral(".corrupt-%1").arg(attempt));
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(candidate).constData()) == 0)
+        const QString candidate = corruptCopyName(path, attempt);
+        // A copy kept by an earlier attempt whose write then failed is this very file: keep one.
+        struct stat existing
+        {
+        };
+        if (known && ::lstat(encodedFileName(candidate).constData(), &existing) == 0
+            && sameFile(existing, original))
+            return candidate;
+        if (::link(encodedFileName(path).constData(), encodedFileName(candidate).constData()) == 0)
             return candidate;
         if (errno == EEXIST)
             continue;
@@ -74,10 +154,56 @@ std::optional<QString> keepCorruptCopy(const QString& path)
     return std::nullopt;
 }
 
+std::optional<QString> replaceFileContents(const QString& path, const QByteArray& bytes, bool ownerAccess)
+{
+    // The file a link in its place points to is the one replaced, as an editor would.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    const QByteArray encodedTarget = encodedFileName(target);
+
+    struct stat old
+    {
+    };
+    mode_t mode = 0644 & ~currentUmask();
+    if (::stat(encodedTarget.constData(), &old) == 0)
+        mode = old.st_mode & 07777;
+    if (ownerAccess)
+        mode |= S_IRUSR | S_IWUSR;
+
+    // Written beside the file and renamed into place: the old file's own permissions (even none)
+    // never stop the write, and a reader sees the old file or the new one, never half of one.
+    QByteArray temporary = encodedTarget + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errnoText(errno);
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return std::optional<QString>(errnoText(error));
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(errno);
+        written += count;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return fail(errno);
+    if (::rename(temporary.constData(), encodedTarget.constData()) != 0)
+        return fail(errno);
+    ::close(fd);
+    return std::nullopt;
+}
+
 ExclusiveFileLock::ExclusiveFileLock(const QString& path, Kind kind)
     : m_fd(kind == Kind::Folder
-            ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-            : ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+            ? ::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : ::open(encodedFileName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
     if (m_fd < 0) {
         m_error = errno;
@@ -114,27 +240,17 @@ bool writeMergedFile(const MergedFileWrite& write)
     if (keepOld) {
         const std::optional<QString> copy = keepCorruptCopy(write.path);
         if (!copy) {
-            storeDiagnostic(QStringLiteral("%1: cannot keep a copy of the unreadable %2; not replacing it")
+            writeDiagnostic(QStringLiteral("%1: cannot keep a copy of the unreadable %2; not replacing it")
                            .arg(write.writer, write.path));
             return false;
         }
-        storeDiagnostic(
+        writeDiagnostic(
             QStringLiteral("%1: kept the unreadable %2 as %3").arg(write.writer, write.fileNoun, *copy));
     }
 
-    QSaveFile file(write.path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        storeDiagnostic(
-            QStringLiteral("%1: cannot write %2: %3").arg(write.writer, write.path, file.errorString()));
+    if (const std::optional<QString> error = replaceFileContents(write.path, *bytes, write.restoreOwnerAccess)) {
+        writeDiagnostic(QStringLiteral("%1: cannot write %2: %3").arg(write.writer, write.path, *error));
         return false;
-    }
-    if (write.restoreOwnerAccess) {
-        // QSaveFile keeps the permissions of the file it replaces, which may be what made it unreadable.
-        const QFileDevice::Permissions permissions = QFile::permissions(write.path);
-        const QFileDevice::Permissions ownerAccess = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if ((permissions & ownerAccess) != ownerAccess)
-            QFile::setPermissions(write.path, permissions | ownerAccess);
     }
     return true;
 }

@@ -32,10 +32,32 @@ struct SmallFileRead
 // hang the reader; a file larger than `maxSize` is unreadable.
 SmallFileRead readSmallFile(const QString& path, qint64 maxSize = std::numeric_limits<qint64>::max());
 
+// Opens `path` for reading only when it is a regular file, without waiting on a FIFO or device in its
+// place; -1 otherwise (errno tells why). The caller closes the descriptor.
+int openRegularFile(const QString& path, bool followLinks);
+
+// How a file that arrived from anywhere (".hidden", a cache entry, a file's header) is read.
+struct SmallFileLimits
+{
+    qint64 maxSize = 1024 * 1024;
+    // A symbolic link in the file's place is refused instead of followed.
+    bool followLinks = false;
+    // A larger file gives its first `maxSize` bytes instead of being unreadable.
+    bool prefixOnly = false;
+};
+// Like readSmallFile: never blocks on a FIFO or device, never reads more than `limits.maxSize` bytes
+// even from a file that grows while it is read.
+SmallFileRead readSmallFile(const QString& path, const SmallFileLimits& limits);
+
 // Keeps the file at `path` beside it as "<path>.corrupt" (or ".corrupt-2", ...) before it is
 // replaced; a hard link where the file system allows, so that even a file we cannot read is kept
 // whole. Answers the copy's path, or nothing when no copy could be made.
 std::optional<QString> keepCorruptCopy(const QString& path);
+
+// Replaces the file at `path` (the file a link there points to) with `bytes` through a new file
+// renamed into place; keeps the old permissions, with owner read and write added when `ownerAccess`.
+// Answers why it failed, nothing on success.
+std::optional<QString> replaceFileContents(const QString& path, const QByteArray& bytes, bool ownerAccess);
 
 // An exclusive flock held for the object's life. On a lock file (created when missing) or on a
 // folder itself, which adds no file to a folder that is shared with other machines.
@@ -56,8 +78,6 @@ private:
     int m_error = 0;
 };
 
-// One diagnostic line of a store on standard output, flushed at once.
-void storeDiagnostic(const QString& line);
 // The system's text for an errno value.
 QString errnoText(int error);
 

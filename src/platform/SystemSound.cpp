@@ -1,6 +1,7 @@
 #include "platform/SystemSound.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,8 +52,7 @@ ca_context* canberraContext()
     static ca_context* context = [] {
         ca_context* created = nullptr;
         if (int result = ca_context_create(&created); result != CA_SUCCESS) {
-            std::printf("SystemSound.playThemeSound: %s\n", ca_strerror(result));
-            std::fflush(stdout);
+            writeDiagnostic(QStringLiteral("SystemSound.playThemeSound: ") + QString::fromUtf8(ca_strerror(result)));
             return static_cast<ca_context*>(nullptr);
         }
         ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Arvenzo Pro", CA_PROP_APPLICATION_ID,

@@ -1,5 +1,6 @@
 #include "platform/Thumbnailer.h"
 
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 
 #include <QImageReader>
@@ -179,7 +180,7 @@ QImage videoFrame(const QString& path, QSize bounds, const Thumbnailer::CancelFl
         return {};
     raw->interrupt_callback.callback = interruptCallback;
     raw->interrupt_callback.opaque = &interrupt;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&raw, encodedFileName(path).constData(), nullptr, nullptr) < 0)
         return {};
     const std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
@@ -284,7 +285,7 @@ std::optional<Thumbnailer::Representation> Thumbnailer::bestRepresentation(
     struct stat status
     {
     };
-    const bool exists = ::stat(QFile::encodeName(request.path).constData(), &status) == 0;
+    const bool exists = ::stat(encodedFileName(request.path).constData(), &status) == 0;
     const bool isDirectory = exists && S_ISDIR(status.st_mode);
     if (!type.isValid()) {
         // Sniffing the content of anything but a regular file could block.

@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -15,7 +17,7 @@ bool isRealDirectory(const QString& path)
     struct stat st
     {
     };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(encodedFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString withoutTrailingSlash(const QString& path)
@@ -55,7 +57,7 @@ QStringList volumeTrashDirectories(const QString& topDirectory)
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+    if (::lstat(encodedFileName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && (st.st_mode & S_ISVTX)) {
         const QString own = shared + u'/' + uidText();
         if (isRealDirectory(own))
@@ -102,7 +104,7 @@ std::optional<QString> trashDirectoryOf(const QString& path)
 QByteArray trashInfoContents(const TrashInfo& info)
 {
     QByteArray text = "[Trash Info]\nPath=";
-    text += QFile::encodeName(info.path).toPercentEncoding("/");
+    text += encodedFileName(info.path).toPercentEncoding("/");
     text += "\nDeletionDate=";
     text += info.deletionDate.toLocalTime().toString(QLatin1String(dateFormat)).toLatin1();
     text += '\n';
@@ -133,7 +135,7 @@ std::optional<TrashInfo> parseTrashInfo(const QByteArray& contents)
             const QByteArray bytes = QByteArray::fromPercentEncoding(value);
             if (bytes.isEmpty() || bytes.contains('\0'))
                 return std::nullopt;
-            path = QFile::decodeName(bytes);
+            path = decodedFileName(bytes);
         } else if (key == "DeletionDate" && !date.isValid()) {
             date = QDateTime::fromString(QString::fromLatin1(value), QLatin1String(dateFormat));
         }

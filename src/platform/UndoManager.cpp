@@ -1,4 +1,5 @@
 #include "platform/UndoManager.h"
+#include "platform/Diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +9,7 @@ namespace {
 
 void diagnostic(const char* method, const QString& text)
 {
-    std::fprintf(stdout, "UndoManager.%s: %s\n", method, qPrintable(text));
-    std::fflush(stdout);
+    writeDiagnostic(QStringLiteral("UndoManager.") + QLatin1String(method) + QStringLiteral(": ") + text);
 }
 
 } // namespace

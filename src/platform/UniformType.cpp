@@ -1,6 +1,8 @@
 #include "platform/UniformType.h"
 
+#include "platform/FileSystem.h"
 #include "platform/UniformTypeTable.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -344,8 +346,8 @@ private:
         for (const QString& parentIdentifier : std::as_const(draft.parents)) {
             const Record* parent = m_byIdentifier.value(parentIdentifier);
             if (!parent) {
-                std::fprintf(stdout, "UniformType.insert: %s names the unknown parent %s\n",
-                    qPrintable(record.identifier), qPrintable(parentIdentifier));
+                writeDiagnostic(QStringLiteral("UniformType.insert: %1 names the unknown parent %2")
+                                    .arg(record.identifier, parentIdentifier));
                 continue;
             }
             record.parents.append(parentIdentifier);
@@ -436,7 +438,7 @@ UniformType UniformType::forFileName(const QString& fileName)
 
 UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodedFileName(path);
     struct stat status
     {
     };

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppIdentity.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/SmallFiles.h"
@@ -139,14 +140,14 @@ void UserDefaults::State::load()
     case SmallFileRead::Outcome::Missing:
         return;
     case SmallFileRead::Outcome::Unreadable:
-        storeDiagnostic(
+        writeDiagnostic(
             QStringLiteral("UserDefaults.load: cannot read %1: %2; using defaults").arg(path, file.error));
         return;
     case SmallFileRead::Outcome::Read:
         if (std::optional<QVariantMap> stored = settingsDictionary(file.bytes))
             values = std::move(*stored);
         else
-            storeDiagnostic(
+            writeDiagnostic(
                 QStringLiteral("UserDefaults.load: %1 is not a property-list dictionary; using defaults")
                     .arg(path));
         return;
@@ -158,7 +159,7 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     ExclusiveFileLock lock(path + QStringLiteral(".lock"));
     if (lock.error() != 0) {
-        storeDiagnostic(
+        writeDiagnostic(
             QStringLiteral("UserDefaults.write: cannot lock %1: %2").arg(path, errnoText(lock.error())));
         return false;
     }
@@ -180,7 +181,7 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
         }
         std::optional<QByteArray> bytes = PropertyList::serialize(merged);
         if (!bytes)
-            storeDiagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
+            writeDiagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
         return bytes;
     };
     write.writer = QStringLiteral("UserDefaults.write");
@@ -266,7 +267,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         if (std::optional<QVariant> normal = PropertyList::normalized(it.value()))
             accepted.insert(it.key(), std::move(*normal));
         else
-            storeDiagnostic(
+            writeDiagnostic(
                 QStringLiteral("UserDefaults.registerDefaults: cannot keep the value of %1").arg(it.key()));
     }
     std::lock_guard lock(m_state->mutex);

@@ -2,6 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -121,21 +122,23 @@ void Volumes::setShared(Volumes* volumes)
 Volumes::Volumes(const QString& mountInfoPath, std::chrono::milliseconds pollInterval, QObject* parent)
     : QObject(parent)
     , m_mountInfoPath(mountInfoPath)
+    , m_pollInterval(pollInterval)
 {
-    openWatch();
+    m_fd = ::open(m_mountInfoPath.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     m_lastText = readTable();
     {
         std::lock_guard lock(m_mutex);
         m_mounts = parseMountInfo(m_lastText);
     }
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(pollInterval);
-    connect(m_pollTimer, &QTimer::timeout, this, &Volumes::refresh);
-    m_pollTimer->start();
-
-    // Whether UDisks2 runs is learnt from the first answer; no system bus means no answer at all.
-    if (QDBusConnection::systemBus().isConnected())
-        refreshDeviceInfo();
+    // The watch, the poll and the bus calls need an event loop: a table first asked for on a worker
+    // thread (the volume-name helpers are) would otherwise never hear of a mount again.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!parent && application && thread() != application->thread()) {
+        moveToThread(application->thread());
+        QMetaObject::invokeMethod(this, &Volumes::startWatching, Qt::QueuedConnection);
+    } else {
+        startWatching();
+    }
 }
 
 Volumes::~Volumes()
@@ -144,10 +147,24 @@ Volumes::~Volumes()
         ::close(m_fd);
 }
 
+void Volumes::startWatching()
+{
+    openWatch();
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(m_pollInterval);
+    connect(m_pollTimer, &QTimer::timeout, this, &Volumes::refresh);
+    m_pollTimer->start();
+
+    // Whether UDisks2 runs is learnt from the first answer; no system bus means no answer at all.
+    if (QDBusConnection::systemBus().isConnected())
+        refreshDeviceInfo();
+}
+
 void Volumes::openWatch()
 {
-    m_fd = ::open(m_mountInfoPath.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
+        m_fd = ::open(m_mountInfoPath.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0 || m_notifier)
         return;
     // procfs signals a changed mount table as a priority event on an open mountinfo.
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Exception, this);

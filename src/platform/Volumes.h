@@ -128,11 +128,13 @@ signals:
     void deviceInfoChanged();
 
 private:
+    void startWatching();
     void openWatch();
     QByteArray readTable();
     void refreshDeviceInfo();
 
     QString m_mountInfoPath;
+    std::chrono::milliseconds m_pollInterval;
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_pollTimer = nullptr;

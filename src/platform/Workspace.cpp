@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ bool ownerMayExecute(const QString& path)
     struct stat st
     {
     };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+    return ::stat(encodedFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
         && (st.st_mode & S_IXUSR);
 }
 
@@ -101,7 +102,7 @@ bool isAppImageName(const QString& path)
 GObjectPtr<GDesktopAppInfo> desktopEntry(const QString& path)
 {
     return GObjectPtr<GDesktopAppInfo>(
-        g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        g_desktop_app_info_new_from_filename(encodedFileName(path).constData()));
 }
 
 Workspace::LaunchedApplication describe(GAppInfo* info, qint64 pid)
@@ -256,7 +257,7 @@ std::optional<QString> applicationPathForId(const QString& desktopFileId)
     const char* path = g_desktop_app_info_get_filename(info.get());
     if (!path)
         return std::nullopt;
-    return QFile::decodeName(path);
+    return decodedFileName(path);
 }
 
 std::optional<QString> applicationDisplayName(const QUrl& applicationURL)

@@ -12,13 +12,13 @@ FirstSyncChoice askFirstSyncWithMessageBox()
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Question);
-    box.setText(QCoreApplication::translate("PreferencesSync", "Sync Arvenzo Settings with iCloud"));
+    box.setText(QCoreApplication::translate("PreferencesSync", "Share Arvenzo Settings Through Your Settings Folder"));
     box.setInformativeText(QCoreApplication::translate("PreferencesSync",
-        "Choose whether to start by downloading preferences from iCloud or uploading from this Mac."));
+        "The settings are shared through the folder you chose for them. Choose whether to start from the settings already in that folder or from the settings of this computer."));
     QPushButton* pull = box.addButton(
-        QCoreApplication::translate("PreferencesSync", "Pull from iCloud"), QMessageBox::AcceptRole);
+        QCoreApplication::translate("PreferencesSync", "Use the Folder’s Settings"), QMessageBox::AcceptRole);
     QPushButton* push = box.addButton(
-        QCoreApplication::translate("PreferencesSync", "Push to iCloud"), QMessageBox::AcceptRole);
+        QCoreApplication::translate("PreferencesSync", "Use This Computer’s Settings"), QMessageBox::AcceptRole);
     QPushButton* cancel
         = box.addButton(QCoreApplication::translate("PreferencesSync", "Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(pull);

@@ -1,5 +1,7 @@
 #include "operations/Updater.h"
 
+#include "model/utilities/SharedObjects.h"
+
 #include "devices/PasteboardItemURL.h"
 
 #include <QClipboard>
@@ -54,12 +56,21 @@ TEST(Updater, checksTheTrashedUrlsAndSkipsLinesThatAreNotUrls)
 
 TEST(Updater, readsTheApplicationClipboard)
 {
-    Updater::cutItemURLs() = {file("/tmp/one")};
+    cutItems() = {file("/tmp/one")};
     auto* data = new QMimeData;
     data->setUrls({file("/tmp/one")});
     QGuiApplication::clipboard()->setMimeData(data);
     EXPECT_TRUE(Updater::pasteboardFileURLs());
-    Updater::cutItemURLs().clear();
+    cutItems().clear();
     EXPECT_FALSE(Updater::pasteboardFileURLs());
+
+    // The watcher reads the one Cut-via-Trash list the operations keep.
+    cutToTrashItems() = {{file("/home/u/a"), file("/tmp/trash/a")}};
+    auto* trashed = new QMimeData;
+    trashed->setUrls({file("/tmp/trash/a")});
+    QGuiApplication::clipboard()->setMimeData(trashed);
+    EXPECT_TRUE(Updater::checkPasteboard());
+    cutToTrashItems().clear();
+    EXPECT_FALSE(Updater::checkPasteboard());
     QGuiApplication::clipboard()->clear();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -107,12 +108,33 @@ TEST(DispatchQueue, concurrentQueueRunsItemsInParallelAndBarriersAlone)
             int expected = maxRunning.load();
             while (now > expected && !maxRunning.compare_exchange_weak(expected, now)) {
             }
-            std::this_thread::sleep_for(5ms);
             ++counter;
             --running;
         };
     };
-    for (int i = 0; i < 16; ++i)
+    // The first two items wait for each other: they end only when two workers run at once, however
+    // slowly the machine starts them.
+    std::mutex meeting;
+    std::condition_variable met;
+    int arrived = 0;
+    bool bothRan = true;
+    for (int i = 0; i < 2; ++i) {
+        queue.async([&] {
+            ++running;
+            std::unique_lock lock(meeting);
+            ++arrived;
+            met.notify_all();
+            if (!met.wait_for(lock, 60s, [&] { return arrived == 2; }))
+                bothRan = false;
+            lock.unlock();
+            int expected = maxRunning.load();
+            while (2 > expected && !maxRunning.compare_exchange_weak(expected, 2)) {
+            }
+            ++before;
+            --running;
+        });
+    }
+    for (int i = 0; i < 14; ++i)
         queue.async(work(before));
     queue.barrierAsync([&] {
         if (running.load() != 0)
@@ -123,6 +145,7 @@ TEST(DispatchQueue, concurrentQueueRunsItemsInParallelAndBarriersAlone)
     for (int i = 0; i < 16; ++i)
         queue.async(work(after));
     queue.waitUntilIdle();
+    EXPECT_TRUE(bothRan);
     EXPECT_GT(maxRunning.load(), 1);
     EXPECT_LE(maxRunning.load(), 4);
     EXPECT_FALSE(barrierSawOthers.load());
@@ -193,6 +216,22 @@ TEST(DispatchQueue, mainQueueRunsOnTheGuiThreadFromAnyThread)
     main.asyncAfter(20ms, [&] { delayed = true; });
     EXPECT_FALSE(delayed);
     EXPECT_TRUE(waitUntil([&] { return delayed; }));
+}
+
+// Background work that ends while the process quits posts its answer when no application is left.
+TEST(DispatchQueueDeathTest, workPostedToTheMainQueueAfterTheApplicationEndedIsDropped)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            QCoreApplication::instance()->~QCoreApplication();
+            bool ran = false;
+            DispatchQueue::main().async([&] { ran = true; });
+            DispatchQueue::main().sync([&] { ran = true; });
+            std::fflush(stdout);
+            std::_Exit(ran ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(DispatchQueue, aQueueCanBeDestroyedByItsOwnItem)

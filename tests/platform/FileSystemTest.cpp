@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <linux/fs.h>
 #include <map>
 #include <set>
@@ -463,4 +465,39 @@ TEST(FileSystem, recordReaderChecksEveryBoundBeforeReading)
         EXPECT_LE(records, 1);
         EXPECT_EQ(reader.next(r), Status::Malformed); // and stays there
     }
+}
+
+// Every name survives the trip to text and back, and names that differ stay different as text.
+TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
+{
+    const QByteArray names[] = {
+        "plain.txt",
+        "\xc3\x9cn\xc3\xafcode \xf0\x9f\x98\x80.txt",
+        "bad\xff\xfe.txt",
+        "bad\xef\xbf\xbd\xef\xbf\xbd.txt",
+        "overlong\xc0\xaf",
+        "surrogate\xed\xa0\x80",
+        "cut short\xe2\x82",
+        "\x80 leading continuation",
+        "percent %41 and # and ?",
+    };
+    QSet<QString> texts;
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QString text = decodedFileName(name);
+        EXPECT_EQ(encodedFileName(text), name);
+        texts.insert(text);
+        const QString path = QStringLiteral("/srv/") + text;
+        const QUrl url = localFileURL(path);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(localFilePath(url), path);
+        if (QString::fromUtf8(name).toUtf8() == name) {
+            EXPECT_EQ(text, QString::fromUtf8(name));
+            EXPECT_EQ(url, QUrl::fromLocalFile(path));
+        }
+    }
+    EXPECT_EQ(texts.size(), qsizetype(std::size(names)));
+    EXPECT_EQ(displayedFileName(decodedFileName("bad\xff\xfe.txt")), QStringLiteral("bad\uFFFD\uFFFD.txt"));
+    EXPECT_NE(localFileURL(decodedFileName("/srv/bad\xff\xfe.txt")),
+        localFileURL(decodedFileName("/srv/bad\xef\xbf\xbd\xef\xbf\xbd.txt")));
 }

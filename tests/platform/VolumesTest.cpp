@@ -4,6 +4,10 @@
 #include "support/TestUtils.h"
 
 #include <QFile>
+#include <QThread>
+
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,15 @@ const QByteArray fixture = R"(27 1 254:0 / / rw,relatime - ext4 /dev/vda rw,disc
 47 27 7:3 / /snap/core/1 ro,nodev - squashfs /dev/loop3 ro
 this line is not a mount
 )";
+
+// Writes the fixture to `file` with one line changed, as a mount would change the table.
+bool rewriteTable(const QString& file, const QByteArray& before, const QByteArray& after)
+{
+    QByteArray changed = fixture;
+    changed.replace(before, after);
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(changed) == changed.size();
+}
 
 } // namespace
 
@@ -129,16 +142,28 @@ TEST(Volumes, watchAnnouncesChangesOfTheTable)
         mounted += m;
         unmounted += u;
     });
-    QByteArray changed = fixture;
-    changed.replace("42 27 0:70 / /mnt/share", "42 27 0:70 / /mnt/other");
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(changed);
-    out.close();
+    ASSERT_TRUE(rewriteTable(file, "42 27 0:70 / /mnt/share", "42 27 0:70 / /mnt/other"));
     ASSERT_TRUE(waitUntil([&] { return !mounted.isEmpty(); }));
     EXPECT_EQ(mounted, QStringList {"/mnt/other"});
     EXPECT_EQ(unmounted, QStringList {"/mnt/share"});
     EXPECT_TRUE(volumes.mountPointsOfTypes({"cifs"}) == QStringList {"/mnt/other"});
+}
+
+TEST(Volumes, aTableMadeOnAWorkerThreadStillHearsOfLaterMounts)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("mountinfo"), fixture);
+    std::unique_ptr<Volumes> volumes;
+    std::thread worker([&] { volumes = std::make_unique<Volumes>(file, 20ms); });
+    worker.join();
+    EXPECT_EQ(volumes->thread(), QThread::currentThread());
+
+    QStringList mounted;
+    QObject::connect(volumes.get(), &Volumes::mountsChanged,
+        [&](const QStringList& m, const QStringList&) { mounted += m; });
+    ASSERT_TRUE(rewriteTable(file, "45 27 0:72 / /mnt/nfs", "45 27 0:72 / /mnt/nfs2"));
+    ASSERT_TRUE(waitUntil([&] { return !mounted.isEmpty(); }));
+    EXPECT_EQ(mounted, QStringList {"/mnt/nfs2"});
 }
 
 TEST(Volumes, realMountTableHoldsTheRootAndAnswersCapacityOffTheMainThread)

@@ -3,9 +3,11 @@
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
+#include "model/files/FileResourceValues.h"
 #include "model/prefs/Preferences.h"
 #include "network/ShareID.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QCoreApplication>
@@ -29,19 +31,7 @@ bool onMainThread()
 // The hidden rule of Linux desktops: a dot name, or a name the parent folder's ".hidden" file lists.
 bool listedInHiddenFile(const QString& path)
 {
-    const QString parent = QFileInfo(path).path();
-    QFile file(parent + QStringLiteral("/.hidden"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString name = lastPathComponent(path);
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (QString::fromUtf8(line) == name)
-            return true;
-    }
-    return false;
+    return hiddenNamesOfFolder(QFileInfo(path).path()).contains(lastPathComponent(path));
 }
 
 struct ItemValues
@@ -58,7 +48,7 @@ struct ItemValues
 std::optional<ItemValues> readItemValues(const QString& path)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
     ItemValues values;
     values.isHidden = lastPathComponent(path).startsWith(QLatin1Char('.')) || listedInHiddenFile(path);
@@ -196,7 +186,10 @@ void DirItem::initialise(const Init& init)
         destinationUrl = fileURL(path, isFolder);
     } else {
         const QUrl parsed(init.prefix + QStringLiteral("///"), QUrl::StrictMode);
-        if (parsed.isValid() && !parsed.scheme().isEmpty()) {
+        // A URL scheme is lower-cased: text tags that differ only in case would share one URL, so
+        // such a tag's prefix goes into the path, where case survives.
+        const bool keepsCase = !init.prefix.startsWith(QLatin1String("tag-")) || parsed.scheme() + u':' == init.prefix;
+        if (parsed.isValid() && !parsed.scheme().isEmpty() && keepsCase) {
             destinationUrl = parsed;
         } else {
             const QUrl fallback(QStringLiteral("texttag:///")

@@ -5,10 +5,10 @@
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/LinkTargetProbes.h"
+#include "model/utilities/NameCollation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 
-#include <QCollator>
 #include <QDir>
 
 #include <algorithm>
@@ -77,7 +77,7 @@ bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& se
     const bool db = b.description().startsWith(QLatin1Char('.'));
     if (da != db)
         return db;
-    return localizedStandardCollator().compare(orderName(a), orderName(b)) < 0;
+    return NameCollation::compare(orderName(a), orderName(b)) < 0;
 }
 
 void sortChildren(DirItemList& children, const ChildOrderSettings& settings)
@@ -86,7 +86,7 @@ void sortChildren(DirItemList& children, const ChildOrderSettings& settings)
     {
         int favorite;
         bool dot;
-        QCollatorSortKey name;
+        QByteArray name;
         DirItemPtr node;
     };
     std::vector<Keyed> keyed;
@@ -94,7 +94,7 @@ void sortChildren(DirItemList& children, const ChildOrderSettings& settings)
     for (DirItemPtr& node : children) {
         const int favorite = favoritesPosition(*node, settings);
         keyed.push_back({favorite < 0 ? INT_MAX : favorite, node->description().startsWith(QLatin1Char('.')),
-            localizedStandardCollator().sortKey(orderName(*node)), std::move(node)});
+            NameCollation::sortKey(orderName(*node)), std::move(node)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.favorite != b.favorite)
@@ -144,7 +144,10 @@ DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool 
             icon = QStringLiteral("arrowshape.turn.up.forward");
         std::optional<DirItemList> children = DirItemList();
         bool forbidden = false;
-        if (!skipProbe) {
+        if (entry.isLoop) {
+            icon = QStringLiteral("arrowshape.turn.up.forward");
+            children.reset();
+        } else if (!skipProbe) {
             const FolderChildren probe = folderHasChildren(entry.url);
             if (!probe.hasChildren)
                 children.reset();
@@ -223,9 +226,8 @@ std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrder
             if (QFileInfo(file).suffix() == QLatin1String("savedSearch"))
                 files << file;
         }
-        const QCollator& collator = localizedStandardCollator();
         std::sort(files.begin(), files.end(),
-            [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+            [](const QString& a, const QString& b) { return NameCollation::compare(a, b) < 0; });
         DirItemList searches;
         for (const QString& file : files) {
             searches.push_back(DirItem::create({.path = folder.filePath(file),

@@ -1,8 +1,9 @@
 #include "model/dirs/DirSupport.h"
 
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QLocale>
 
@@ -17,12 +18,12 @@ QUrl fileURL(const QString& path, bool isDirectory)
     QString text = path;
     if (isDirectory && !text.endsWith(QLatin1Char('/')))
         text += QLatin1Char('/');
-    return QUrl::fromLocalFile(text);
+    return localFileURL(text);
 }
 
 QString urlPath(const QUrl& url)
 {
-    QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    QString path = url.isLocalFile() ? localFilePath(url) : url.path();
     if (path.size() >= 2 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
@@ -56,20 +57,6 @@ bool pathIsAtOrBelow(const QString& path, const QString& root)
     if (root.endsWith(QLatin1Char('/')))
         return path.startsWith(root);
     return path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
-}
-
-const QCollator& localizedStandardCollator()
-{
-    thread_local const QCollator collator = [] {
-        // The C locale sorts by code point and ignores numeric mode: fall back to English rules.
-        const QLocale system;
-        QCollator made(
-            system.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : system);
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator;
 }
 
 std::optional<QUrl> remountURLForMount(const MountEntry& mount)
@@ -127,34 +114,22 @@ bool runWithDeadline(std::function<void()> work, int timeoutMs)
         lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; });
 }
 
-namespace {
-
-std::mutex favoritesMutex;
-std::optional<QUrl> favoritesFolder;
-std::optional<QUrl> privateTrash;
-
-} // namespace
-
 std::optional<QUrl> favoritesFolderURL()
 {
-    std::lock_guard lock(favoritesMutex);
-    return favoritesFolder;
+    return workingFolders().favoritesFolderURL();
 }
 
 void setFavoritesFolderURL(const std::optional<QUrl>& url)
 {
-    std::lock_guard lock(favoritesMutex);
-    favoritesFolder = url;
+    workingFolders().setFavoritesFolderURL(url);
 }
 
 std::optional<QUrl> privateTrashURL()
 {
-    std::lock_guard lock(favoritesMutex);
-    return privateTrash;
+    return workingFolders().privateTrashFolderURL();
 }
 
 void setPrivateTrashURL(const std::optional<QUrl>& url)
 {
-    std::lock_guard lock(favoritesMutex);
-    privateTrash = url;
+    workingFolders().setPrivateTrashFolderURL(url);
 }

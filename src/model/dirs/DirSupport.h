@@ -26,9 +26,6 @@ QString standardizedPath(const QString& path);
 // `path` equals `root` or lies below it as a whole component.
 bool pathIsAtOrBelow(const QString& path, const QString& root);
 
-class QCollator;
-// The localized standard comparison: case-insensitive, digit runs by value. A collator per thread.
-const QCollator& localizedStandardCollator();
 
 struct MountEntry;
 // The share URL a network mount would be mounted again with, when its source tells one.
@@ -36,10 +33,12 @@ std::optional<QUrl> remountURLForMount(const MountEntry& mount);
 
 // The path lies on a named volume (the Linux form of a path below "/Volumes/").
 bool isOnNamedVolume(const QString& path);
-// The application's favourites folder, set at start; empty until then. Any thread.
+// The application's favourites folder, set at start; empty until then. Any thread. Kept with the
+// other working folders (workingFolders()).
 std::optional<QUrl> favoritesFolderURL();
 void setFavoritesFolderURL(const std::optional<QUrl>& url);
-// The application's private Trash folder, set at start; empty until then. Any thread.
+// The application's private Trash folder, set at start; empty until then. Any thread. Kept with the
+// other working folders (workingFolders()).
 std::optional<QUrl> privateTrashURL();
 void setPrivateTrashURL(const std::optional<QUrl>& url);
 

@@ -6,10 +6,10 @@
 #include "model/dirs/PathResolution.h"
 #include "model/dirs/Repopulation.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/NameCollation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -214,12 +214,11 @@ void DirTree::rebuild(const QStringList& order)
 
     // Keys first, then a stable sort on them: the section's place in the order, sections not in the
     // order after the others in the order they first appear, and names within a section.
-    const QCollator& collator = localizedStandardCollator();
     struct Keyed
     {
         int rank;
         int appearance;
-        QCollatorSortKey nameKey;
+        QByteArray nameKey;
         DirItemPtr node;
     };
     std::vector<Keyed> keyed;
@@ -230,7 +229,7 @@ void DirTree::rebuild(const QStringList& order)
             firstAppearance.insert(node->nodeType, int(firstAppearance.size()));
         const QString shownName = node->name ? *node->name : node->originalName;
         keyed.push_back({at < 0 ? INT_MAX : at, at < 0 ? firstAppearance.value(node->nodeType) : 0,
-            collator.sortKey(shownName), node});
+            NameCollation::sortKey(shownName), node});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.rank != b.rank)

@@ -75,7 +75,7 @@ void DirTree::onIDeviceConnected(const Notification& notification)
     const QString idString = deviceIdString(device->udid);
     std::erase_if(allData, [&](const DirItemPtr& node) { return belongsTo(node, idString); });
     const DirItemPtr root = makeDeviceRoot(device->udid, device->name, DirItemList());
-    root->customIcon = deviceSymbolName(QString());
+    root->customIcon = deviceSymbolName(device->productType);
     root->isExternal = true;
     const QUrl url(QStringLiteral("idevice://") + device->udid + QLatin1Char('/'));
     if (url.isValid())

@@ -5,6 +5,7 @@
 #include "network/ConnectedShares.h"
 #include "network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ std::vector<ConnectedShare> connectedShareCensus()
             continue;
         if (!volumeIsResponsive(mount.mountPoint))
             continue;
-        const QByteArray encoded = QFile::encodeName(mount.mountPoint);
+        const QByteArray encoded = encodedFileName(mount.mountPoint);
         auto readable = std::make_shared<std::atomic<bool>>(false);
         if (!runWithDeadline(
                 [encoded, readable] { *readable = ::access(encoded.constData(), R_OK) == 0; }, 2000)
@@ -44,7 +45,7 @@ std::vector<ConnectedShare> connectedShareCensus()
 bool isDeadMount(const QString& path, int timeoutMs)
 {
     auto outcome = std::make_shared<std::atomic<int>>(0);
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodedFileName(path);
     const bool answered = runWithDeadline(
         [encoded, outcome] {
             struct stat info;

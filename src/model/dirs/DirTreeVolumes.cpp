@@ -4,6 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ QString volumeDisplayName(const QString& mountPoint)
 
 bool readableWithin(const QString& path, int limitMs)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodedFileName(path);
     auto readable = std::make_shared<std::atomic<bool>>(false);
     return runWithDeadline(
                [encoded, readable] { *readable = ::access(encoded.constData(), R_OK | X_OK) == 0; }, limitMs)

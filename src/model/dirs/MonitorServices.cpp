@@ -1,10 +1,13 @@
 #include "model/dirs/MonitorServices.h"
 
 #include "archives/ArchiveFormat.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/States.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
@@ -65,6 +68,21 @@ MonitorServices& MonitorServices::shared()
 void MonitorServices::reset()
 {
     shared() = defaults();
+}
+
+void installApplicationMonitorRules(MenuState* menuState)
+{
+    Volumes::shared();
+    MonitorServices& services = MonitorServices::shared();
+    services.menuRule = [menu = QPointer<MenuState>(menuState)] {
+        if (menu)
+            menu->requestRefresh();
+    };
+    services.ownerRule = [](QObject* owner) {
+        auto* states = qobject_cast<States*>(owner);
+        if (states && states->applied.showFileInfo)
+            states->setSelectionNeedsUpdate(true);
+    };
 }
 
 QString normalisedPath(const QString& path)

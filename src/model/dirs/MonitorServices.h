@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class MenuState;
 class QObject;
 
 // What the change monitoring needs of its neighbours: the sidebar tree, the window and menu state, and
@@ -44,6 +45,12 @@ struct MonitorServices
     // Puts back the defaults; for tests.
     static void reset();
 };
+
+// Where the application starts, on the interface thread: change notices then refresh the menus
+// through `menuState` (the application's menu mirror, held weakly; at once, or after the open menu
+// closes) and tell a window that shows item information that its selection needs describing again.
+// Also makes the shared volume table here, so that its watch runs on this thread.
+void installApplicationMonitorRules(MenuState* menuState);
 
 // The normalised path of a URL: its path without one trailing "/" when it has two characters or more.
 QString normalisedPath(const QUrl& url);

@@ -7,6 +7,7 @@
 #include "model/dirs/ExpandabilityProbes.h"
 #include "model/dirs/Repopulation.h"
 #include "model/prefs/Preferences.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 
@@ -52,7 +53,7 @@ DirItemPtr ensurePath(const DirItemPtr& node, const QString& name)
     const QString path = childPathOf(urlPath(node->destinationUrl), name);
     // One lstat of a known entry; a link is not followed and not taken.
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(encodedFileName(path).constData(), &info) != 0)
         return nullptr;
     const bool isFolder = S_ISDIR(info.st_mode);
     if (!isFolder && !(S_ISREG(info.st_mode) && ArchiveFormats::fromFileName(name)))

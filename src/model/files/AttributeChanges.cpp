@@ -8,7 +8,9 @@
 #include "model/utilities/UndoAction.h"
 #include "platform/FileModes.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,12 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-void writeLine(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 QString parentPath(const QString& path)
 {
@@ -55,15 +51,13 @@ void setHidden(const QString& path, bool hidden)
     }
     statAttributes(path, false); // the item must exist
     const QString listPath = parentPath(path) + QStringLiteral("/.hidden");
-    QByteArray contents;
-    QFile existing(listPath);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw SystemError::file(EACCES, listPath, false);
-        contents = existing.readAll();
-        existing.close();
-    }
-    const QByteArray encoded = QFile::encodeName(name);
+    SmallFileLimits limits;
+    limits.maxSize = 16 * 1024 * 1024;
+    const SmallFileRead existing = readSmallFile(listPath, limits);
+    if (existing.outcome == SmallFileRead::Outcome::Unreadable)
+        throw SystemError::file(EACCES, listPath, false);
+    const QByteArray& contents = existing.bytes;
+    const QByteArray encoded = encodedFileName(name);
     QList<QByteArray> lines = contents.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -73,7 +67,7 @@ void setHidden(const QString& path, bool hidden)
         lines.removeAll(encoded);
     }
     if (lines.isEmpty()) {
-        if (existing.exists() && !QFile::remove(listPath))
+        if (existing.outcome == SmallFileRead::Outcome::Read && !QFile::remove(listPath))
             throw SystemError::file(EACCES, listPath, true);
         return;
     }
@@ -129,7 +123,7 @@ void changeFileAttribute(const QUrl& url, FileAttributeKey key, bool value, Stat
             return;
         writeValue(path, key, value);
     } catch (const std::exception& error) {
-        writeLine(QStringLiteral("setResourceValues: ") + bridgedError(error).localizedDescription);
+        writeDiagnostic(QStringLiteral("setResourceValues: ") + bridgedError(error).localizedDescription);
         showError(std::current_exception());
         return;
     }
@@ -157,7 +151,7 @@ void changeFilePermissions(const QUrl& url, unsigned permissions, States* global
         try {
             changeFilePermissions(url, previous, weak.data());
         } catch (const std::exception& error) {
-            writeLine(QStringLiteral("changeFileMod: ") + bridgedError(error).localizedDescription);
+            writeDiagnostic(QStringLiteral("changeFileMod: ") + bridgedError(error).localizedDescription);
         }
     });
     global->undoManager.setActionName(undoActionName("Change File Permissions"));

@@ -4,6 +4,7 @@
 #include "model/files/SortOrder.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/Localization.h"
+#include "model/utilities/NameCollation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -401,11 +402,10 @@ std::optional<QDateTime> dateOf(const FileItem& item, FileGroupType grouping)
 // Sorts keys by order, then by title in the file browser's order (numbers by value); stable.
 void sortKeys(std::vector<FileGroupKey>& keys)
 {
-    const QCollator& collator = localizedStandardCollator();
-    std::stable_sort(keys.begin(), keys.end(), [&](const FileGroupKey& a, const FileGroupKey& b) {
+    std::stable_sort(keys.begin(), keys.end(), [](const FileGroupKey& a, const FileGroupKey& b) {
         if (a.order != b.order)
             return a.order < b.order;
-        return collator.compare(a.title, b.title) < 0;
+        return NameCollation::compare(a.title, b.title) < 0;
     });
 }
 

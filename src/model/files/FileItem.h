@@ -3,6 +3,7 @@
 #include "model/files/CloudState.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
+#include "platform/FileSystem.h"
 #include "platform/UniformType.h"
 #include "tools/GitFileStatus.h"
 
@@ -106,7 +107,7 @@ public:
     QString id() const { return url.toString(QUrl::FullyEncoded); }
     QString description() const { return url.fileName(); }
     bool operator==(const FileItem& other) const { return url == other.url; }
-    QString path() const { return url.toLocalFile(); }
+    QString path() const { return localFilePath(url); }
 
     // --- fields, in the record's order -----------------------------------------------------------
     std::weak_ptr<FileList> parent;

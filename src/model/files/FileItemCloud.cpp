@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <cstdio>
 
@@ -14,8 +15,7 @@ std::pair<std::optional<CloudState>, bool> FileItem::computeCloudState() const
         statAttributes(path(), false);
         values.isUbiquitousItem = false;
     } catch (const SystemError& error) {
-        std::fputs(qPrintable(QStringLiteral("computeCloudState: ") + error.description() + u'\n'), stdout);
-        std::fflush(stdout);
+        writeDiagnostic(QStringLiteral("computeCloudState: ") + error.description());
         return {std::nullopt, false};
     }
     return {cloudStateFromValues(values), true};

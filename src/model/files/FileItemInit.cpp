@@ -2,12 +2,14 @@
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 
-#include "model/prefs/Diagnostics.h"
 #include "model/files/FileResourceValues.h"
 #include "model/files/PreviewDocuments.h"
 
 #include "archives/ArchiveFormat.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyValueCache.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
@@ -93,7 +95,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
     auto item = std::make_shared<FileItem>(url);
     item->parent = options.parent;
 
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     FileResourceValues readValues;
     const FileResourceValues* values = options.resourceValues;
     if (!values) {
@@ -117,9 +119,11 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         item->isReadOnlyArchive = ArchiveFormats::isReadOnly(*format);
     }
 
-    QString lastComponent = url.fileName();
-    if (lastComponent.isEmpty())
-        lastComponent = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    // From the path, whose text keeps bytes that are no UTF-8; shown with U+FFFD in their place.
+    QString lastComponent = path;
+    while (lastComponent.size() > 1 && lastComponent.endsWith(u'/'))
+        lastComponent.chop(1);
+    lastComponent = displayedFileName(lastComponent.mid(lastComponent.lastIndexOf(u'/') + 1));
     item->fullFileName = cleanedFileName(lastComponent);
     // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
 
@@ -168,6 +172,16 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         item->cloudState = std::nullopt;
 
     item->m_fileSize = values->totalFileSize.value_or(-1);
+    if (item->m_fileSize == -1) {
+        // Folders and applications: the size computed earlier, if any.
+        QString itemPath = path;
+        while (itemPath.size() > 1 && itemPath.endsWith(u'/'))
+            itemPath.chop(1);
+        const QString key = itemPath + u' ' + item->version.value_or(QString());
+        KeyValueCache& sizes = directorySizeCache();
+        item->m_fileSize = sizes.integer(key).value_or(-1);
+        item->isSizeApproximate = sizes.integer(key + QStringLiteral(".appr")) == 1;
+    }
 
     item->labelNumber = values->labelNumber;
 

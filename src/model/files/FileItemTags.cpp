@@ -1,9 +1,9 @@
 // Reading and writing an item's tags, star rating and comment.
 #include "model/files/FileItem.h"
 
-#include "model/prefs/Diagnostics.h"
 #include "model/files/TagVocabulary.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemError.h"

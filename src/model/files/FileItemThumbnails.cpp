@@ -10,6 +10,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Thumbnailer.h"
 
 #include <QCryptographicHash>
@@ -56,7 +57,7 @@ bool isAwaitingCloud(const std::optional<CloudState>& state)
 
 bool isReadableFolder(const QString& path)
 {
-    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+    return ::access(encodedFileName(path).constData(), R_OK) == 0;
 }
 
 std::optional<QImage>* slotField(FileItem& item, int slot)

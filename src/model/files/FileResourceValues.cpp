@@ -1,5 +1,7 @@
 #include "model/files/FileResourceValues.h"
 
+#include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
@@ -17,12 +19,15 @@ bool isApplicationFile(const QString& path, const QString& name, const FileAttri
         return (attributes.mode & 0111) != 0;
     if (!name.endsWith(QLatin1String(".desktop")))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The [Desktop Entry] group comes first; its type says whether this starts an application.
+    SmallFileLimits limits;
+    limits.maxSize = 16 * 1024;
+    limits.prefixOnly = true;
+    const SmallFileRead file = readSmallFile(path, limits);
+    if (file.outcome != SmallFileRead::Outcome::Read)
+        return false;
     bool inEntry = false;
-    const QList<QByteArray> lines = file.read(16 * 1024).split('\n');
+    const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
@@ -62,15 +67,20 @@ QByteArray fileFingerprint(const std::optional<QDateTime>& modified, qint64 size
 
 QSet<QString> hiddenNamesOfFolder(const QString& folderPath)
 {
-    QFile file(folderPath + QStringLiteral("/.hidden"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Anyone can leave a ".hidden" in a folder: a FIFO, a link to a device or a huge file there must
+    // not hold up the listing.
+    SmallFileLimits limits;
+    limits.maxSize = 1024 * 1024;
+    limits.prefixOnly = true;
+    const SmallFileRead file = readSmallFile(folderPath + QStringLiteral("/.hidden"), limits);
+    if (file.outcome != SmallFileRead::Outcome::Read)
         return {};
     QSet<QString> names;
-    // A sane cap: the file is a short list of names.
-    const QList<QByteArray> lines = file.read(1024 * 1024).split('\n');
-    for (const QByteArray& line : lines) {
+    for (QByteArray line : file.bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (!line.isEmpty())
-            names.insert(QFile::decodeName(line));
+            names.insert(decodedFileName(line));
     }
     return names;
 }
@@ -115,8 +125,8 @@ FileResourceValues fileResourceValues(
     values.contentAccessDate = utcDateTime(attributes.accessed);
     // Finding out costs a call per item; the readers that care look themselves.
     values.mayHaveExtendedAttributes = true;
-    values.generationIdentifier
-        = fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1));
+    // Linux file systems give no generation identifier: the thumbnail keys and folder-picture records
+    // then use the modification-and-size form.
     values.fileIdentifier = attributes.inode;
     return values;
 }

@@ -65,14 +65,18 @@ void writeSources(const QMap<QString, QString>& sources, const QString& path)
     }
 }
 
+QString fingerprintOfValues(const FileResourceValues& values)
+{
+    if (values.generationIdentifier)
+        return QStringLiteral("g") + QString::fromLatin1(values.generationIdentifier->toBase64());
+    return QString::fromLatin1(fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1)));
+}
+
 std::optional<QString> fingerprintOfFile(const QString& path)
 {
     try {
         const FileResourceValues values = readFileResourceValues(path);
-        if (values.generationIdentifier)
-            return QStringLiteral("g") + QString::fromLatin1(values.generationIdentifier->toBase64());
-        return QString::fromLatin1(
-            fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1)));
+        return fingerprintOfValues(values);
     } catch (const SystemError&) {
         return std::nullopt;
     }
@@ -177,10 +181,7 @@ QList<Child> selectChildren(const QUrl& folder, int limit)
         child.contentType = *values.contentType;
         child.modificationDate = values.contentModificationDate.value_or(
             values.creationDate.value_or(QDateTime::fromMSecsSinceEpoch(-62135596800000LL, Qt::UTC)));
-        child.fingerprint = values.generationIdentifier
-            ? QStringLiteral("g") + QString::fromLatin1(values.generationIdentifier->toBase64())
-            : QString::fromLatin1(
-                fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1)));
+        child.fingerprint = fingerprintOfValues(values);
         children.append(std::move(child));
     }
     std::stable_sort(children.begin(), children.end(),

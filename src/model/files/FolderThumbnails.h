@@ -17,6 +17,8 @@
 
 // Content-aware folder thumbnails: the folder's icon with pictures of some of its newest files on
 // it, and the record of which files (in which version) such a picture shows.
+struct FileResourceValues;
+
 namespace FolderThumbnails {
 
 enum class Style { Grid, Stack, None };
@@ -89,8 +91,10 @@ void writeSources(const QMap<QString, QString>& sources, const QString& path);
 // Any thread; reads the disk.
 bool sourcesAreCurrent(const QMap<QString, QString>& sources);
 
-// The fingerprint of the file at `path` ("g" and the Base64 of its generation identifier, or
-// "m<bits of the modification time>s<size>"); none when it cannot be read. Any thread.
+// The fingerprint of a file from its values ("g" and the Base64 of its generation identifier, or
+// "m<bits of the modification time>s<size>" when it has none, as on Linux).
+QString fingerprintOfValues(const FileResourceValues& values);
+// The same for the file at `path`; none when it cannot be read. Any thread.
 std::optional<QString> fingerprintOfFile(const QString& path);
 
 } // namespace FolderThumbnails

@@ -191,12 +191,13 @@ QImage FileItem::statusBadgeImage(double pointSize, double gap) const
     const auto state = stateText();
     if (!state)
         return {};
+    // Drawn opaque and faded as a whole: strokes that meet would otherwise add up where they overlap.
     QColor color = controlTextColor();
-    color.setAlphaF(0.7f);
+    color.setAlphaF(1.0f);
     const std::optional<QImage> symbol = ItemBadges::symbolImage(state->first, pointSize, color);
     if (!symbol)
         return {};
-    QImage image = ItemBadges::badge(*symbol, gap, 1.0, interfaceIsRightToLeft());
+    QImage image = ItemBadges::badge(*symbol, gap, 0.7, interfaceIsRightToLeft());
     image.setText(QStringLiteral("Description"), state->second);
     return image;
 }

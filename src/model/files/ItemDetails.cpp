@@ -5,13 +5,18 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,9 +32,10 @@ bool hasSeveralFrames(const QString& path)
         // Read a file on another volume once, and only when it answers and is not too large.
         if (!volumeIsResponsive(path))
             return false;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= wholeReadCap)
-            bytes = file.readAll();
+        SmallFileLimits limits;
+        limits.maxSize = wholeReadCap;
+        limits.followLinks = true;
+        bytes = readSmallFile(path, limits).bytes;
     }
     auto frames = [](QImageReader& reader) {
         const int count = reader.imageCount();
@@ -42,7 +48,16 @@ bool hasSeveralFrames(const QString& path)
         if (reader.canRead())
             return frames(reader);
     }
-    QImageReader reader(path);
+    // Through a descriptor checked to be a regular file: the reader would wait for good on a FIFO.
+    const int fd = openRegularFile(path, true);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     return reader.canRead() && frames(reader);
 }
 
@@ -66,10 +81,7 @@ void FileItem::loadDetails()
             try {
                 count = countFolderEntries(folder);
             } catch (const SystemError& error) {
-                std::fputs(
-                    qPrintable(QStringLiteral("SingleFileView.itemCount: ") + error.description() + u'\n'),
-                    stdout);
-                std::fflush(stdout);
+                writeDiagnostic(QStringLiteral("SingleFileView.itemCount: ") + error.description());
                 return;
             }
             if (task.isCancelled())

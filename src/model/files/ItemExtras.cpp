@@ -5,6 +5,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <QImageReader>
 
@@ -106,10 +107,8 @@ bool FileItem::loadSupplementaryInfo()
             try {
                 itemCount = countFolderEntries(path());
             } catch (const SystemError& error) {
-                std::fputs(qPrintable(QStringLiteral("loadSupplementaryInfo: Counting directory bytes: ")
-                               + error.description() + u'\n'),
-                    stdout);
-                std::fflush(stdout);
+                writeDiagnostic(QStringLiteral("loadSupplementaryInfo: Counting directory bytes: ")
+                    + error.description());
                 itemCount = isPermissionError(error) ? std::optional<qint64>(-1) : std::nullopt;
             }
         }

@@ -4,6 +4,7 @@
 #include "model/utilities/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,12 +15,6 @@
 #include <map>
 
 namespace {
-
-void writeLine(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 bool isPending(const std::optional<CloudState>& state)
 {
@@ -67,7 +62,7 @@ void requestDownload(const QUrl& url)
     try {
         CloudDownloads::shared().startDownloading(url);
     } catch (const std::exception& error) {
-        writeLine(QStringLiteral("FileItem.open: ") + bridgedError(error).localizedDescription);
+        writeDiagnostic(QStringLiteral("FileItem.open: ") + bridgedError(error).localizedDescription);
     }
 }
 
@@ -98,7 +93,7 @@ void launch(const QList<QUrl>& urls, const std::optional<QUrl>& application, Ope
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
-                    writeLine(QStringLiteral("FileItem.open: ") + bridgedError(e).localizedDescription);
+                    writeDiagnostic(QStringLiteral("FileItem.open: ") + bridgedError(e).localizedDescription);
                 }
                 showError(error);
             }

@@ -1,15 +1,19 @@
 #include "model/files/MediaAndImageHeaders.h"
 
 #include "model/files/FileItem.h"
-#include "platform/DispatchQueue.h"
+#include "model/utilities/DeadlineWorkers.h"
+#include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <chrono>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,51 +22,45 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Shared by the caller and the loading thread; whichever finishes first decides the answer.
-struct DurationLoad
-{
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    std::optional<double> seconds;
-    Clock::time_point deadline;
-};
+using Clock = DeadlineWorkers::Clock;
 
 int interruptAtDeadline(void* opaque)
 {
-    const auto* load = static_cast<const DurationLoad*>(opaque);
-    return Clock::now() >= load->deadline ? 1 : 0;
+    const auto* deadline = static_cast<const Clock::time_point*>(opaque);
+    return Clock::now() >= *deadline ? 1 : 0;
 }
 
-std::optional<double> readDuration(const QString& path, DurationLoad& load)
+std::optional<double> readDuration(const QString& path, const Clock::time_point& deadline)
 {
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context)
+    // Only a regular file goes to the demuxer: it would wait for good on a FIFO's writer.
+    const int fd = openRegularFile(path, true);
+    if (fd < 0)
         return std::nullopt;
-    context->interrupt_callback.callback = interruptAtDeadline;
-    context->interrupt_callback.opaque = &load;
-    // avformat_open_input frees the context itself when it fails.
-    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return std::nullopt;
+    const QByteArray openedPath = "/proc/self/fd/" + QByteArray::number(fd);
     std::optional<double> seconds;
-    if (context->duration == AV_NOPTS_VALUE || context->duration <= 0)
-        avformat_find_stream_info(context, nullptr);
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-        seconds = double(context->duration) / AV_TIME_BASE;
-    avformat_close_input(&context);
+    AVFormatContext* context = avformat_alloc_context();
+    if (context) {
+        context->interrupt_callback.callback = interruptAtDeadline;
+        context->interrupt_callback.opaque = const_cast<Clock::time_point*>(&deadline);
+        // avformat_open_input frees the context itself when it fails.
+        if (avformat_open_input(&context, openedPath.constData(), nullptr, nullptr) >= 0) {
+            if (context->duration == AV_NOPTS_VALUE || context->duration <= 0)
+                avformat_find_stream_info(context, nullptr);
+            if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+                seconds = double(context->duration) / AV_TIME_BASE;
+            avformat_close_input(&context);
+        }
+    }
+    ::close(fd);
     return seconds;
 }
 
 // Every duration read runs here. Never destroyed: at exit its threads may still be stuck on a dead
 // share, and a destructor would wait for them.
-DispatchQueue& durationQueue()
+DeadlineWorkers& durationWorkers()
 {
-    static DispatchQueue* const queue
-        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.durations"),
-            DispatchQueue::Kind::Concurrent, concurrentDurationLoads);
-    return *queue;
+    static DeadlineWorkers* const workers = new DeadlineWorkers(concurrentDurationLoads);
+    return *workers;
 }
 
 } // namespace
@@ -72,41 +70,27 @@ std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    auto load = std::make_shared<DurationLoad>();
-    load->deadline = Clock::now()
+    const Clock::time_point deadline = Clock::now()
         + std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(std::max(0.0, std::min(timeout, 86400.0))));
-    const QString path = url.toLocalFile();
     // Off the caller's thread, so a read stuck on a dead share cannot hold the caller past the
-    // deadline; on a queue of bounded width, so stuck reads cannot pile up threads either.
-    durationQueue().async([load, path] {
-        {
-            // Waited in line past its deadline: the caller has its answer already.
-            const std::lock_guard guard(load->lock);
-            if (load->done)
-                return;
-        }
-        const std::optional<double> seconds = readDuration(path, *load);
-        const std::lock_guard guard(load->lock);
-        if (!load->done) {
-            load->done = true;
-            load->seconds = seconds;
-            load->finished.notify_all();
-        }
-    });
-
-    std::unique_lock guard(load->lock);
-    load->finished.wait_until(guard, load->deadline, [&] { return load->done; });
-    // The loser of the race changes nothing: a load that ends after the deadline finds done set.
-    load->done = true;
-    return load->seconds;
+    // deadline; a bounded number at once, so reads cannot pile up threads either.
+    auto seconds = std::make_shared<std::optional<double>>();
+    const bool inTime = durationWorkers().run(
+        [seconds, deadline, path = localFilePath(url)] { *seconds = readDuration(path, deadline); }, deadline);
+    return inTime ? *seconds : std::nullopt;
 }
 
 std::optional<QVariantMap> readImagePropertiesIncrementally(const QUrl& url)
 {
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(localFilePath(url), true);
+    if (fd < 0)
         return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const qint64 fileSize = file.size();
     if (!file.seek(0))
         return std::nullopt;

@@ -1,70 +1,17 @@
 #include "model/files/SortOrder.h"
 
+#include "model/utilities/NameCollation.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentMap>
-
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
 namespace {
-
-// The file browser's name order: locale-aware, digit runs by numeric value. One per thread, since an
-// ICU collator is not to be shared between threads.
-class NameCollator
-{
-public:
-    NameCollator()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray locale = QLocale().name().toUtf8();
-        m_collator = ucol_open(locale == "C" ? "" : locale.constData(), &status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            m_collator = ucol_open("", &status);
-        }
-        if (m_collator)
-            ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-    }
-    ~NameCollator()
-    {
-        if (m_collator)
-            ucol_close(m_collator);
-    }
-    NameCollator(const NameCollator&) = delete;
-    NameCollator& operator=(const NameCollator&) = delete;
-
-    QByteArray sortKey(const QString& text)
-    {
-        if (!m_collator)
-            return text.toUtf8();
-        QByteArray key(64, Qt::Uninitialized);
-        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-        int32_t length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
-            reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-        if (length > key.size()) {
-            key.resize(length);
-            length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
-                reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-        }
-        // The key ends with a zero byte, which the comparison does not need.
-        key.resize(std::max(0, length - 1));
-        return key;
-    }
-
-    static NameCollator& forThisThread()
-    {
-        thread_local NameCollator collator;
-        return collator;
-    }
-
-private:
-    UCollator* m_collator = nullptr;
-};
 
 // A missing date counts as 1 January 1970 00:00 UTC.
 qint64 dateKey(const std::optional<QDateTime>& date, bool dateOnly)
@@ -168,7 +115,7 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
     if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
         key.folderLike = QFileInfo(item.path()).isDir();
     key.dotName = item.fileName.startsWith(u'.');
-    key.nameKey = NameCollator::forThisThread().sortKey(item.fileName.toLower());
+    key.nameKey = NameCollation::sortKey(item.fileName);
 
     switch (options.sorting) {
     case FileSortType::Name:
@@ -296,9 +243,12 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     if (count < 2)
         return;
     std::vector<FileSortKey> keys(size_t(count), FileSortKey {});
+    // Read through a const pointer taken once: the workers must not detach a list shared with
+    // another owner, each on its own.
+    const FileItemPtr* const source = std::as_const(items).constData();
     auto prepare = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
-            keys[size_t(i)] = makeFileSortKey(*items[i], options);
+            keys[size_t(i)] = makeFileSortKey(*source[i], options);
     };
     constexpr qsizetype chunk = 4096;
     if (count <= chunk) {

@@ -4,6 +4,8 @@
 #include "model/prefs/Preferences.h"
 #include "platform/AppIdentity.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QBuffer>
@@ -25,6 +27,8 @@ namespace {
 // More than 50 MiB written since the last pass starts a trim.
 constexpr qint64 trimAfterBytes = 52428801;
 constexpr qint64 touchAfterSeconds = 86400;
+// Far above any picture the store writes (1,024 points at twice the scale, as PNG).
+constexpr qint64 maximumThumbnailFileSize = 64 * 1024 * 1024;
 
 bool isThumbnailName(const QString& name)
 {
@@ -45,7 +49,7 @@ bool isCompletePng(const QByteArray& data)
 
 QByteArray encodedPath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return encodedFileName(path);
 }
 
 std::optional<struct stat> linkStatus(const QString& path)
@@ -116,11 +120,13 @@ std::optional<ThumbnailStore::Loaded> ThumbnailStore::load(const QString& name)
     const auto path = filePath(name);
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Whatever took the file's place (a FIFO, a link to a device) is read as damaged, never waited on.
+    SmallFileLimits limits;
+    limits.maxSize = maximumThumbnailFileSize;
+    const SmallFileRead file = readSmallFile(*path, limits);
+    if (file.outcome == SmallFileRead::Outcome::Missing)
         return std::nullopt;
-    const QByteArray data = file.readAll();
-    file.close();
+    const QByteArray& data = file.bytes;
     QImage image;
     if (isCompletePng(data)) {
         QBuffer buffer;
@@ -348,7 +354,7 @@ void ThumbnailStore::purgeUnreferenced()
         const fs::file_status status = it->symlink_status(statusError);
         if (statusError)
             continue;
-        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+        const QString path = decodedFileName(QByteArray::fromStdString(it->path().string()));
         if (fs::is_directory(status)) {
             folders.push_back(it->path());
             continue;
@@ -428,7 +434,7 @@ QList<ThumbnailStore::CacheEntry> ThumbnailStore::listFiles() const
         }
         if (it->path().extension() != ".thumb")
             continue;
-        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+        const QString path = decodedFileName(QByteArray::fromStdString(it->path().string()));
         const auto status = linkStatus(path);
         if (!status || !S_ISREG(status->st_mode))
             continue;

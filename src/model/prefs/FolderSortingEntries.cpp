@@ -1,6 +1,6 @@
 #include "model/prefs/FolderSortingEntries.h"
 
-#include "model/prefs/Diagnostics.h"
+#include "platform/Diagnostics.h"
 #include "model/prefs/UserDefaultsBacked.h"
 
 #include <QSet>

@@ -71,241 +71,63 @@ void MenuState::setViewAsGallery(bool value)
         s->setViewType(FileViewType::Gallery);
 }
 
-void MenuState::setFoldersFirst(bool value)
-{
-    m_foldersFirst = value;
-    emit foldersFirstChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setFoldersFirst(value);
-}
+// Fields that only store the value and tell the observers.
+#define ARVENZO_PLAIN_MENU_SETTERS(X) \
+    X(bool, setCalcFolderSizesPerVolume, calcFolderSizesPerVolume) \
+    X(bool, setCanCalcFolderSizes, canCalcFolderSizes) \
+    X(bool, setFolderRemembered, folderRemembered) \
+    X(bool, setShowActionToolbar, showActionToolbar) \
+    X(bool, setUpdaterBacking, updaterBacking)
 
-void MenuState::setFoldersLast(bool value)
-{
-    m_foldersLast = value;
-    emit foldersLastChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setFoldersLast(value);
-}
+#define ARVENZO_DEFINE_PLAIN_SETTER(Type, setter, member) \
+    void MenuState::setter(Type value) \
+    { \
+        m_##member = value; \
+        emit member##Changed(); \
+        sendChange(); \
+    }
+ARVENZO_PLAIN_MENU_SETTERS(ARVENZO_DEFINE_PLAIN_SETTER)
+#undef ARVENZO_DEFINE_PLAIN_SETTER
+#undef ARVENZO_PLAIN_MENU_SETTERS
 
-void MenuState::setSorting(FileSortType value)
-{
-    m_sorting = value;
-    emit sortingChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setSorting(value);
-}
+// Fields a menu command sets for the key window: unless a sync is copying the window's options in,
+// the value goes on to the window's state (`apply`), and some ask the menus to refresh.
+#define ARVENZO_MIRRORED_MENU_SETTERS(X) \
+    X(bool, setFoldersFirst, foldersFirst, setFoldersFirst, false) \
+    X(bool, setFoldersLast, foldersLast, setFoldersLast, false) \
+    X(FileSortType, setSorting, sorting, setSorting, false) \
+    X(FileOrderType, setSortOrder, sortOrder, setSortOrder, false) \
+    X(FileGroupType, setGrouping, grouping, setGrouping, false) \
+    X(bool, setShowSidebar, showSidebar, showSidebar.setValue, false) \
+    X(bool, setShowPathBar, showPathBar, showPathBar.setValue, false) \
+    X(bool, setShowStatusBar, showStatusBar, showStatusBar.setValue, false) \
+    X(bool, setShowPackages, showPackages, showPackages.setValue, true) \
+    X(bool, setShowArchives, showArchives, showArchives.setValue, true) \
+    X(bool, setShowHiddenFiles, showHiddenFiles, setShowHiddenFiles, false) \
+    X(bool, setShowHiddenDirs, showHiddenDirs, showHiddenDirs.setValue, true) \
+    X(bool, setShowThumbnails, showThumbnails, setShowThumbnails, false) \
+    X(bool, setShowSupplement, showSupplement, setShowSupplement, false) \
+    X(bool, setDateOnly, dateOnly, setDateOnly, false) \
+    X(bool, setShowFileInfo, showFileInfo, setShowFileInfo, false) \
+    X(bool, setCalcFolderSizes, calcFolderSizes, setCalcFolderSizes, false) \
+    X(bool, setLiveText, liveText, liveText.setValue, false)
 
-void MenuState::setSortOrder(FileOrderType value)
-{
-    m_sortOrder = value;
-    emit sortOrderChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setSortOrder(value);
-}
-
-void MenuState::setGrouping(FileGroupType value)
-{
-    m_grouping = value;
-    emit groupingChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setGrouping(value);
-}
-
-void MenuState::setShowSidebar(bool value)
-{
-    m_showSidebar = value;
-    emit showSidebarChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showSidebar.setValue(value);
-}
-
-void MenuState::setShowPathBar(bool value)
-{
-    m_showPathBar = value;
-    emit showPathBarChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showPathBar.setValue(value);
-}
-
-void MenuState::setShowStatusBar(bool value)
-{
-    m_showStatusBar = value;
-    emit showStatusBarChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showStatusBar.setValue(value);
-}
-
-void MenuState::setShowPackages(bool value)
-{
-    m_showPackages = value;
-    emit showPackagesChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showPackages.setValue(value);
-    requestRefresh();
-}
-
-void MenuState::setShowArchives(bool value)
-{
-    m_showArchives = value;
-    emit showArchivesChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showArchives.setValue(value);
-    requestRefresh();
-}
-
-void MenuState::setShowHiddenFiles(bool value)
-{
-    m_showHiddenFiles = value;
-    emit showHiddenFilesChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setShowHiddenFiles(value);
-}
-
-void MenuState::setShowHiddenDirs(bool value)
-{
-    m_showHiddenDirs = value;
-    emit showHiddenDirsChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->showHiddenDirs.setValue(value);
-    requestRefresh();
-}
-
-void MenuState::setShowThumbnails(bool value)
-{
-    m_showThumbnails = value;
-    emit showThumbnailsChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setShowThumbnails(value);
-}
-
-void MenuState::setShowSupplement(bool value)
-{
-    m_showSupplement = value;
-    emit showSupplementChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setShowSupplement(value);
-}
-
-void MenuState::setDateOnly(bool value)
-{
-    m_dateOnly = value;
-    emit dateOnlyChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setDateOnly(value);
-}
-
-void MenuState::setShowFileInfo(bool value)
-{
-    m_showFileInfo = value;
-    emit showFileInfoChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setShowFileInfo(value);
-}
-
-void MenuState::setCalcFolderSizes(bool value)
-{
-    m_calcFolderSizes = value;
-    emit calcFolderSizesChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->setCalcFolderSizes(value);
-}
-
-void MenuState::setCalcFolderSizesPerVolume(bool value)
-{
-    m_calcFolderSizesPerVolume = value;
-    emit calcFolderSizesPerVolumeChanged();
-    sendChange();
-}
-
-void MenuState::setCanCalcFolderSizes(bool value)
-{
-    m_canCalcFolderSizes = value;
-    emit canCalcFolderSizesChanged();
-    sendChange();
-}
-
-void MenuState::setLiveText(bool value)
-{
-    m_liveText = value;
-    emit liveTextChanged();
-    sendChange();
-    if (m_isSyncing)
-        return;
-    if (const QPointer<States> s = keyWindowStates())
-        s->liveText.setValue(value);
-}
-
-void MenuState::setFolderRemembered(bool value)
-{
-    m_folderRemembered = value;
-    emit folderRememberedChanged();
-    sendChange();
-}
-
-void MenuState::setShowActionToolbar(bool value)
-{
-    m_showActionToolbar = value;
-    emit showActionToolbarChanged();
-    sendChange();
-}
-
-void MenuState::setUpdaterBacking(bool value)
-{
-    m_updaterBacking = value;
-    emit updaterBackingChanged();
-    sendChange();
-}
+#define ARVENZO_DEFINE_MIRRORED_SETTER(Type, setter, member, apply, refreshes) \
+    void MenuState::setter(Type value) \
+    { \
+        m_##member = value; \
+        emit member##Changed(); \
+        sendChange(); \
+        if (m_isSyncing) \
+            return; \
+        if (const QPointer<States> s = keyWindowStates()) \
+            s->apply(value); \
+        if (refreshes) \
+            requestRefresh(); \
+    }
+ARVENZO_MIRRORED_MENU_SETTERS(ARVENZO_DEFINE_MIRRORED_SETTER)
+#undef ARVENZO_DEFINE_MIRRORED_SETTER
+#undef ARVENZO_MIRRORED_MENU_SETTERS
 
 void MenuState::syncFromStates(const States& states)
 {

@@ -17,7 +17,8 @@ class Preferences;
 class UserDefaults;
 struct Notification;
 
-// The answers to the question asked when sync is switched on while the cloud already holds settings.
+// The answers to the question asked when sync is switched on while the shared settings folder (the
+// folder the user chose for the shared store) already holds settings.
 enum class FirstSyncChoice { Pull, Push, Cancel };
 
 // Asks that question and answers the user's choice. Main thread.

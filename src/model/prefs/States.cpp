@@ -40,7 +40,10 @@ DirItemPtr firstFolder(const Preferences& preferences)
 {
     DirItem::Init init;
     if (preferences.showHome()) {
+        // The tree's own form of the path (no trailing "/"), so the node matches the Home root.
         init.path = DirTree::shared().homeDir.toLocalFile();
+        while (init.path.size() > 1 && init.path.endsWith(u'/'))
+            init.path.chop(1);
         init.prefix = QStringLiteral("home:");
         init.name = QStringLiteral("Home");
         init.nodeType = QStringLiteral("home");
@@ -141,397 +144,75 @@ void States::setCurrDir(const DirItemPtr& value)
     sendChange();
 }
 
-void States::setAppendPath(const QString& value)
-{
-    m_appendPath = value;
-    emit appendPathChanged();
-    sendChange();
-}
+// The published fields whose setter only stores the value and tells the observers.
+#define ARVENZO_PLAIN_STATES_SETTERS(X) \
+    X(const QString&, setAppendPath, appendPath) \
+    X(const QString&, setReplacePath, replacePath) \
+    X(const DirItemPtr&, setNavigateToDirItem, navigateToDirItem) \
+    X(qint64, setItemCount, itemCount) \
+    X(bool, setAccessDenied, accessDenied) \
+    X(const QList<FileItemPtr>&, setSelection, selection) \
+    X(const QList<ArchiveItemPtr>&, setArchiveSelection, archiveSelection) \
+    X(qint64, setSelectedCount, selectedCount) \
+    X(qint64, setSelectedSize, selectedSize) \
+    X(bool, setSelectionNeedsUpdate, selectionNeedsUpdate) \
+    X(bool, setFolderRemembered, folderRemembered) \
+    X(bool, setTableSettingsChanged, tableSettingsChanged) \
+    X(bool, setSearchWithSpotlight, searchWithSpotlight) \
+    X(bool, setIsKeyWindow, isKeyWindow) \
+    X(bool, setNewFolder, newFolder) \
+    X(bool, setNewFile, newFile) \
+    X(bool, setNewClipboardFile, newClipboardFile) \
+    X(bool, setNewDoc, newDoc) \
+    X(bool, setShowError, showError) \
+    X(bool, setShowAccessWarning, showAccessWarning) \
+    X(bool, setShowNetwork, showNetwork) \
+    X(bool, setShowTabCustomization, showTabCustomization) \
+    X(bool, setShowSaveTabSet, showSaveTabSet) \
+    X(bool, setShowManageTabSets, showManageTabSets) \
+    X(bool, setRefreshFolder, refreshFolder) \
+    X(bool, setBatchRename, batchRename) \
+    X(const QSet<MountableService>&, setNetworkList, networkList) \
+    X(bool, setGoToFolder, goToFolder) \
+    X(bool, setIsWideToolbar, isWideToolbar) \
+    X(bool, setNewTextTagSheet, newTextTagSheet) \
+    X(bool, setArchivePassword, archivePassword) \
+    X(const std::optional<ArchiveFormat>&, setArchivePasswordFmt, archivePasswordFmt) \
+    X(bool, setRetryArchiveBrowse, retryArchiveBrowse) \
+    X(qint64, setArchiveNameEncodingChanged, archiveNameEncodingChanged) \
+    X(bool, setNavigateUp, navigateUp) \
+    X(bool, setNavigateBack, navigateBack) \
+    X(bool, setNavigateFwd, navigateFwd) \
+    X(bool, setIsSearching, isSearching) \
+    X(bool, setIsSpotlightSearching, isSpotlightSearching) \
+    X(const QString&, setSearchString, searchString) \
+    X(const QString&, setQueryString, queryString) \
+    X(const QString&, setQueryScope, queryScope) \
+    X(bool, setHideExhaustiveSearchWarning, hideExhaustiveSearchWarning) \
+    X(bool, setHideSpotlightSearchWarning, hideSpotlightSearchWarning) \
+    X(const GitRepoPtr&, setGitRepo, gitRepo) \
+    X(bool, setGitCommit, gitCommit) \
+    X(bool, setGitDiscard, gitDiscard) \
+    X(bool, setGitStage, gitStage) \
+    X(bool, setGitUnstage, gitUnstage) \
+    X(bool, setGitStageAll, gitStageAll) \
+    X(bool, setGitUnstageAll, gitUnstageAll) \
+    X(bool, setGitPull, gitPull) \
+    X(bool, setGitPush, gitPush) \
+    X(bool, setGitRefresh, gitRefresh) \
+    X(const QList<DirItemPtr>&, setNavBack, navBack) \
+    X(const QList<DirItemPtr>&, setNavFwd, navFwd)
 
-void States::setReplacePath(const QString& value)
-{
-    m_replacePath = value;
-    emit replacePathChanged();
-    sendChange();
-}
-
-void States::setNavigateToDirItem(const DirItemPtr& value)
-{
-    m_navigateToDirItem = value;
-    emit navigateToDirItemChanged();
-    sendChange();
-}
-
-void States::setItemCount(qint64 value)
-{
-    m_itemCount = value;
-    emit itemCountChanged();
-    sendChange();
-}
-
-void States::setAccessDenied(bool value)
-{
-    m_accessDenied = value;
-    emit accessDeniedChanged();
-    sendChange();
-}
-
-void States::setSelection(const QList<FileItemPtr>& value)
-{
-    m_selection = value;
-    emit selectionChanged();
-    sendChange();
-}
-
-void States::setArchiveSelection(const QList<ArchiveItemPtr>& value)
-{
-    m_archiveSelection = value;
-    emit archiveSelectionChanged();
-    sendChange();
-}
-
-void States::setSelectedCount(qint64 value)
-{
-    m_selectedCount = value;
-    emit selectedCountChanged();
-    sendChange();
-}
-
-void States::setSelectedSize(qint64 value)
-{
-    m_selectedSize = value;
-    emit selectedSizeChanged();
-    sendChange();
-}
-
-void States::setSelectionNeedsUpdate(bool value)
-{
-    m_selectionNeedsUpdate = value;
-    emit selectionNeedsUpdateChanged();
-    sendChange();
-}
-
-void States::setFolderRemembered(bool value)
-{
-    m_folderRemembered = value;
-    emit folderRememberedChanged();
-    sendChange();
-}
-
-void States::setTableSettingsChanged(bool value)
-{
-    m_tableSettingsChanged = value;
-    emit tableSettingsChangedChanged();
-    sendChange();
-}
-
-void States::setSearchWithSpotlight(bool value)
-{
-    m_searchWithSpotlight = value;
-    emit searchWithSpotlightChanged();
-    sendChange();
-}
-
-void States::setIsKeyWindow(bool value)
-{
-    m_isKeyWindow = value;
-    emit isKeyWindowChanged();
-    sendChange();
-}
-
-void States::setNewFolder(bool value)
-{
-    m_newFolder = value;
-    emit newFolderChanged();
-    sendChange();
-}
-
-void States::setNewFile(bool value)
-{
-    m_newFile = value;
-    emit newFileChanged();
-    sendChange();
-}
-
-void States::setNewClipboardFile(bool value)
-{
-    m_newClipboardFile = value;
-    emit newClipboardFileChanged();
-    sendChange();
-}
-
-void States::setNewDoc(bool value)
-{
-    m_newDoc = value;
-    emit newDocChanged();
-    sendChange();
-}
-
-void States::setShowError(bool value)
-{
-    m_showError = value;
-    emit showErrorChanged();
-    sendChange();
-}
-
-void States::setShowAccessWarning(bool value)
-{
-    m_showAccessWarning = value;
-    emit showAccessWarningChanged();
-    sendChange();
-}
-
-void States::setShowNetwork(bool value)
-{
-    m_showNetwork = value;
-    emit showNetworkChanged();
-    sendChange();
-}
-
-void States::setShowTabCustomization(bool value)
-{
-    m_showTabCustomization = value;
-    emit showTabCustomizationChanged();
-    sendChange();
-}
-
-void States::setShowSaveTabSet(bool value)
-{
-    m_showSaveTabSet = value;
-    emit showSaveTabSetChanged();
-    sendChange();
-}
-
-void States::setShowManageTabSets(bool value)
-{
-    m_showManageTabSets = value;
-    emit showManageTabSetsChanged();
-    sendChange();
-}
-
-void States::setRefreshFolder(bool value)
-{
-    m_refreshFolder = value;
-    emit refreshFolderChanged();
-    sendChange();
-}
-
-void States::setBatchRename(bool value)
-{
-    m_batchRename = value;
-    emit batchRenameChanged();
-    sendChange();
-}
-
-void States::setNetworkList(const QSet<MountableService>& value)
-{
-    m_networkList = value;
-    emit networkListChanged();
-    sendChange();
-}
-
-void States::setGoToFolder(bool value)
-{
-    m_goToFolder = value;
-    emit goToFolderChanged();
-    sendChange();
-}
-
-void States::setIsWideToolbar(bool value)
-{
-    m_isWideToolbar = value;
-    emit isWideToolbarChanged();
-    sendChange();
-}
-
-void States::setNewTextTagSheet(bool value)
-{
-    m_newTextTagSheet = value;
-    emit newTextTagSheetChanged();
-    sendChange();
-}
-
-void States::setArchivePassword(bool value)
-{
-    m_archivePassword = value;
-    emit archivePasswordChanged();
-    sendChange();
-}
-
-void States::setArchivePasswordFmt(const std::optional<ArchiveFormat>& value)
-{
-    m_archivePasswordFmt = value;
-    emit archivePasswordFmtChanged();
-    sendChange();
-}
-
-void States::setRetryArchiveBrowse(bool value)
-{
-    m_retryArchiveBrowse = value;
-    emit retryArchiveBrowseChanged();
-    sendChange();
-}
-
-void States::setArchiveNameEncodingChanged(qint64 value)
-{
-    m_archiveNameEncodingChanged = value;
-    emit archiveNameEncodingChangedChanged();
-    sendChange();
-}
-
-void States::setNavigateUp(bool value)
-{
-    m_navigateUp = value;
-    emit navigateUpChanged();
-    sendChange();
-}
-
-void States::setNavigateBack(bool value)
-{
-    m_navigateBack = value;
-    emit navigateBackChanged();
-    sendChange();
-}
-
-void States::setNavigateFwd(bool value)
-{
-    m_navigateFwd = value;
-    emit navigateFwdChanged();
-    sendChange();
-}
-
-void States::setIsSearching(bool value)
-{
-    m_isSearching = value;
-    emit isSearchingChanged();
-    sendChange();
-}
-
-void States::setIsSpotlightSearching(bool value)
-{
-    m_isSpotlightSearching = value;
-    emit isSpotlightSearchingChanged();
-    sendChange();
-}
-
-void States::setSearchString(const QString& value)
-{
-    m_searchString = value;
-    emit searchStringChanged();
-    sendChange();
-}
-
-void States::setQueryString(const QString& value)
-{
-    m_queryString = value;
-    emit queryStringChanged();
-    sendChange();
-}
-
-void States::setQueryScope(const QString& value)
-{
-    m_queryScope = value;
-    emit queryScopeChanged();
-    sendChange();
-}
-
-void States::setHideExhaustiveSearchWarning(bool value)
-{
-    m_hideExhaustiveSearchWarning = value;
-    emit hideExhaustiveSearchWarningChanged();
-    sendChange();
-}
-
-void States::setHideSpotlightSearchWarning(bool value)
-{
-    m_hideSpotlightSearchWarning = value;
-    emit hideSpotlightSearchWarningChanged();
-    sendChange();
-}
-
-void States::setGitRepo(const GitRepoPtr& value)
-{
-    m_gitRepo = value;
-    emit gitRepoChanged();
-    sendChange();
-}
-
-void States::setGitCommit(bool value)
-{
-    m_gitCommit = value;
-    emit gitCommitChanged();
-    sendChange();
-}
-
-void States::setGitDiscard(bool value)
-{
-    m_gitDiscard = value;
-    emit gitDiscardChanged();
-    sendChange();
-}
-
-void States::setGitStage(bool value)
-{
-    m_gitStage = value;
-    emit gitStageChanged();
-    sendChange();
-}
-
-void States::setGitUnstage(bool value)
-{
-    m_gitUnstage = value;
-    emit gitUnstageChanged();
-    sendChange();
-}
-
-void States::setGitStageAll(bool value)
-{
-    m_gitStageAll = value;
-    emit gitStageAllChanged();
-    sendChange();
-}
-
-void States::setGitUnstageAll(bool value)
-{
-    m_gitUnstageAll = value;
-    emit gitUnstageAllChanged();
-    sendChange();
-}
-
-void States::setGitPull(bool value)
-{
-    m_gitPull = value;
-    emit gitPullChanged();
-    sendChange();
-}
-
-void States::setGitPush(bool value)
-{
-    m_gitPush = value;
-    emit gitPushChanged();
-    sendChange();
-}
-
-void States::setGitRefresh(bool value)
-{
-    m_gitRefresh = value;
-    emit gitRefreshChanged();
-    sendChange();
-}
-
-void States::setNavBack(const QList<DirItemPtr>& value)
-{
-    m_navBack = value;
-    emit navBackChanged();
-    sendChange();
-}
-
-void States::setNavFwd(const QList<DirItemPtr>& value)
-{
-    m_navFwd = value;
-    emit navFwdChanged();
-    sendChange();
-}
+#define ARVENZO_DEFINE_PLAIN_SETTER(Parameter, setter, member) \
+    void States::setter(Parameter value) \
+    { \
+        m_##member = value; \
+        emit member##Changed(); \
+        sendChange(); \
+    }
+ARVENZO_PLAIN_STATES_SETTERS(ARVENZO_DEFINE_PLAIN_SETTER)
+#undef ARVENZO_DEFINE_PLAIN_SETTER
+#undef ARVENZO_PLAIN_STATES_SETTERS
 
 FolderFacts States::currentFacts() const
 {

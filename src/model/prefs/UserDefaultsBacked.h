@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prefs/Diagnostics.h"
+#include "platform/Diagnostics.h"
 #include "model/prefs/JsonCoding.h"
 #include "model/prefs/ObservableObject.h"
 #include "model/prefs/RawValueEnum.h"

@@ -1,13 +1,18 @@
 #include "model/utilities/CopyNames.h"
 
 #include "devices/IDeviceManager.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -112,7 +117,7 @@ bool localItemExists(const QString& path)
 {
     // A dangling symbolic link still takes the name.
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(encodedFileName(path).constData(), &info) == 0;
 }
 
 bool deviceItemExists(const QUrl& url)
@@ -129,6 +134,44 @@ bool deviceItemExists(const QUrl& url)
             return false;
         throw;
     }
+}
+
+// The last taken name met in each series of local copies: making many copies one after another
+// resumes there instead of walking the whole series again each time. Only a hint: it is used when
+// that name is still taken on disk.
+class SeriesMemory
+{
+public:
+    static SeriesMemory& shared()
+    {
+        static SeriesMemory memory;
+        return memory;
+    }
+
+    std::optional<QString> lastTakenStem(const QString& series) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_lastTaken.constFind(series);
+        return found != m_lastTaken.cend() ? std::optional<QString>(*found) : std::nullopt;
+    }
+
+    void remember(const QString& series, const QString& stem)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lastTaken.size() >= 1000)
+            m_lastTaken.clear();
+        m_lastTaken.insert(series, stem);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, QString> m_lastTaken;
+};
+
+QString seriesKey(bool copyStyle, const SplitName& parts)
+{
+    return (copyStyle ? QStringLiteral("c") : QStringLiteral("h")) + parts.folder + QChar(0) + parts.stem
+        + QChar(0) + parts.extension;
 }
 
 } // namespace
@@ -153,22 +196,37 @@ QString copyNameWithNumber(bool copyStyle, const QString& name)
 QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
 {
     const bool onDevice = url.scheme() == QLatin1String("idevice");
-    SplitName parts = split(onDevice ? url.path() : url.toLocalFile());
+    SplitName parts = split(onDevice ? url.path() : localFilePath(url));
     QUrl candidate = url;
+    const QString series = seriesKey(copyStyle, parts);
+    if (!onDevice && localItemExists(localFilePath(url))) {
+        if (const std::optional<QString> taken = SeriesMemory::shared().lastTakenStem(series)) {
+            SplitName resumed = parts;
+            resumed.stem = *taken;
+            if (localItemExists(join(resumed))) {
+                parts = resumed;
+                candidate = localFileURL(join(parts));
+            }
+        }
+    }
+    QString lastTaken;
     for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
         if (onDevice) {
             // A device that went away leaves nothing to test against.
             if (!connectedDeviceForURL(candidate) || !deviceItemExists(candidate))
                 return candidate;
-        } else if (!localItemExists(candidate.toLocalFile())) {
+        } else if (!localItemExists(localFilePath(candidate))) {
+            if (!lastTaken.isEmpty())
+                SeriesMemory::shared().remember(series, lastTaken);
             return candidate;
         }
+        lastTaken = parts.stem;
         parts.stem = copyNameWithNumber(copyStyle, parts.stem);
         if (onDevice) {
             candidate = url;
             candidate.setPath(join(parts));
         } else {
-            candidate = QUrl::fromLocalFile(join(parts));
+            candidate = localFileURL(join(parts));
         }
     }
     throw SystemError(SystemError::cocoaDomain, SystemError::FileWriteFileExists,

@@ -90,7 +90,7 @@ QList<QUrl> shallowListing(const QString& folder, ListingOption options)
         const QString name = entry.fileName();
         if (skipHidden && (name.startsWith(u'.') || hiddenNames.contains(name)))
             continue;
-        urls.append(QUrl::fromLocalFile(childPath(folder, name)));
+        urls.append(localFileURL(childPath(folder, name)));
     }
     return urls;
 }

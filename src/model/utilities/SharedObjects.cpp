@@ -133,9 +133,9 @@ QList<QUrl>& cutItems()
     return items;
 }
 
-QList<QUrl>& cutToTrashItems()
+QList<QPair<QUrl, QUrl>>& cutToTrashItems()
 {
-    static QList<QUrl> items;
+    static QList<QPair<QUrl, QUrl>> items;
     return items;
 }
 
@@ -185,6 +185,18 @@ std::optional<QUrl> WorkingFolders::favoritesFolderURL() const
 {
     std::lock_guard guard(m_lock);
     return m_favorites;
+}
+
+void WorkingFolders::setPrivateTrashFolderURL(const std::optional<QUrl>& url)
+{
+    std::lock_guard guard(m_lock);
+    m_privateTrash = url;
+}
+
+void WorkingFolders::setFavoritesFolderURL(const std::optional<QUrl>& url)
+{
+    std::lock_guard guard(m_lock);
+    m_favorites = url;
 }
 
 void WorkingFolders::set(const std::optional<QUrl>& privateTrash, const std::optional<QUrl>& appWork,

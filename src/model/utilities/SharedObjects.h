@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -88,10 +89,11 @@ ThumbnailBackingScale& thumbnailBackingScale();
 // The last interface-state tags handed to the crash reporter. Main thread only.
 QMap<QString, QString>& lastCrashReportUIContext();
 
-// Items marked by the last Cut in a file view, and items a Cut moved to the Trash to wait for the
-// paste. Main thread only.
+// Items marked by the last Cut in a file view. Main thread only.
 QList<QUrl>& cutItems();
-QList<QUrl>& cutToTrashItems();
+// Items a Cut moved to the Trash to wait for the paste, as (URL before the cut, URL in the Trash)
+// pairs; the Trash URLs are what the clipboard holds. Main thread only.
+QList<QPair<QUrl, QUrl>>& cutToTrashItems();
 
 // Files the application made itself as temporary copies; operations refuse to rename or remove them
 // and the application deletes them when it quits. Any thread.
@@ -119,6 +121,8 @@ public:
     // A folder that could not be made or is not the application's own is none.
     void set(const std::optional<QUrl>& privateTrash, const std::optional<QUrl>& appWork,
         const std::optional<QUrl>& favorites);
+    void setPrivateTrashFolderURL(const std::optional<QUrl>& url);
+    void setFavoritesFolderURL(const std::optional<QUrl>& url);
 
 private:
     mutable std::mutex m_lock;

@@ -35,6 +35,20 @@ QString canonicalOr(const QString& path)
     return canonical.isEmpty() ? path : canonical;
 }
 
+// `target` (resolved) is `folder` (resolved) or a folder above it.
+bool isFolderOrAncestor(const QString& target, const QString& folder)
+{
+    if (target == folder || target == u"/")
+        return true;
+    return folder.startsWith(target) && folder.at(target.size()) == u'/';
+}
+
+URLResolution loopingLink(const QString& linkPath, std::optional<quint64> fileID)
+{
+    const QUrl url = fileURL(linkPath, false);
+    return {url, url, false, fileID, true};
+}
+
 // A name that was not UTF-8 comes back from a text path as another name (with U+FFFD in it):
 // such an entry cannot be opened through its listed path, so it is left out.
 bool isUnaddressable(const QString& path)
@@ -71,10 +85,12 @@ std::vector<URLResolution> mergedListing(const QString& folder)
         const QString path = urlPath(entry);
         std::optional<quint64> fileID;
         QString resolved;
+        bool isLink = false;
         try {
             const FileAttributes own = statAttributes(path, false);
             fileID = own.inode;
-            if (own.isSymbolicLink()) {
+            isLink = own.isSymbolicLink();
+            if (isLink) {
                 if (!symlinkTargetIsReachable(path))
                     continue;
                 resolved = path;
@@ -92,7 +108,10 @@ std::vector<URLResolution> mergedListing(const QString& folder)
         try {
             isDirectory = statAttributes(resolved, true).isDirectory();
         } catch (const SystemError&) { }
-        if (isDirectory) {
+        if (isDirectory && isLink && isFolderOrAncestor(canonicalOr(path), canonicalOr(folder))) {
+            produced.insert(resolved);
+            result.push_back(loopingLink(path, fileID));
+        } else if (isDirectory) {
             produced.insert(resolved);
             result.push_back(
                 {fileURL(resolved, true), entry, resolved != path && resolved != folder, fileID});
@@ -209,6 +228,10 @@ std::vector<URLResolution> directListing(const QString& base)
         // link "x.zip" to a text file would otherwise show the text file as a folder.
         if (!target.isDirectory() && !(isArchiveFileName(link.name) && isArchiveFileName(lastPathComponent(resolved))))
             continue;
+        if (target.isDirectory() && isFolderOrAncestor(resolved, resolvedBase)) {
+            result.push_back(loopingLink(link.path, link.fileID));
+            continue;
+        }
         if (produced.contains(resolved))
             continue;
         produced.insert(resolved);

@@ -17,6 +17,9 @@ struct URLResolution
     // The file number of the listed entry (of the link itself for a link); none when its status
     // could not be read.
     std::optional<quint64> fileID;
+    // A link to the folder itself or to a folder above it ("." or ".."): shown as the link it is,
+    // never expanded, since each level would hold the same link again. `url` is the link itself.
+    bool isLoop = false;
 };
 
 // The children the sidebar shows under `folder` (a URL ending in "/"): its folders, its archives and

@@ -7,6 +7,7 @@
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"
+#include "platform/Diagnostics.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -27,12 +28,6 @@ DispatchQueue& launchQueue()
 {
     static DispatchQueue queue(QStringLiteral("com.quenlith.arvenzo-pro.launch"));
     return queue;
-}
-
-void writeLine(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
 }
 
 QString standardizedPath(const QUrl& url)
@@ -77,7 +72,7 @@ void callFileManager(const QString& method, const QList<QUrl>& urls, std::functi
         [watcher, method, fallback = std::move(fallback)] {
             const QDBusPendingReply<> reply = *watcher;
             if (reply.isError()) {
-                writeLine(QStringLiteral("FileManager1.") + method + QStringLiteral(": ")
+                writeDiagnostic(QStringLiteral("FileManager1.") + method + QStringLiteral(": ")
                     + reply.error().message());
                 fallback();
             }
@@ -92,7 +87,7 @@ void openEachInBackground(const QList<QUrl>& urls, const char* method)
             try {
                 Workspace::openURL(url);
             } catch (const SystemError& error) {
-                writeLine(QLatin1String(method) + QStringLiteral(": ") + error.description());
+                writeDiagnostic(QLatin1String(method) + QStringLiteral(": ") + error.description());
             }
         }
     });
@@ -165,13 +160,13 @@ void openInTerminal(const QUrl& folder)
             Workspace::launchApplication(terminal, directory);
             return;
         } catch (const SystemError& error) {
-            writeLine(QStringLiteral("openInTerminal: ") + error.description());
+            writeDiagnostic(QStringLiteral("openInTerminal: ") + error.description());
         }
         // Like a terminal that cannot open the folder: start it on its own.
         try {
             Workspace::launchApplication(terminal);
         } catch (const SystemError& error) {
-            writeLine(QStringLiteral("openInTerminal: ") + error.description());
+            writeDiagnostic(QStringLiteral("openInTerminal: ") + error.description());
             showError(error);
         }
     });

@@ -56,6 +56,21 @@ QUrl newWindowSchemeURL()
     return replacingScheme(QUrl::fromLocalFile(QStringLiteral("/#")), openScheme);
 }
 
+std::optional<QString> localPathOfURL(const QUrl& url)
+{
+    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (url.hasQuery() || !url.userInfo().isEmpty() || url.port() != -1)
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return std::nullopt;
+    // A "#" that was not percent-encoded starts a fragment; it names nothing on disk.
+    if (url.hasFragment())
+        return std::nullopt;
+    return dotsResolvedPath(path);
+}
+
 std::optional<SchemeRequest> parseSchemeURL(const QUrl& url)
 {
     if (!url.isValid())
@@ -68,19 +83,14 @@ std::optional<SchemeRequest> parseSchemeURL(const QUrl& url)
         action = SchemeRequest::Action::Reveal;
     else
         return std::nullopt;
-    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    const std::optional<QString> path = localPathOfURL(url);
+    if (!path)
         return std::nullopt;
-    if (url.hasQuery() || !url.userInfo().isEmpty() || url.port() != -1)
-        return std::nullopt;
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
-        return std::nullopt;
-    if (action == SchemeRequest::Action::Open && path == QLatin1String("/#") && !url.hasFragment())
+    // Only the exact form asks for a new window; any other spelling names a folder called "#".
+    if (action == SchemeRequest::Action::Open
+        && url.toString(QUrl::FullyEncoded) == newWindowSchemeURL().toString(QUrl::FullyEncoded))
         return SchemeRequest {SchemeRequest::Action::NewWindow, {}};
-    // A "#" that was not percent-encoded starts a fragment; it names nothing on disk.
-    if (url.hasFragment())
-        return std::nullopt;
-    return SchemeRequest {action, QUrl::fromLocalFile(dotsResolvedPath(path))};
+    return SchemeRequest {action, QUrl::fromLocalFile(*path)};
 }
 
 bool isDirectoryResource(const QUrl& url)

@@ -29,6 +29,11 @@ struct SchemeRequest
     Action action;
     QUrl fileURL; // empty for NewWindow
 };
+// The local path a URL from outside names: decoded and standardised (absolute, "." and ".."
+// resolved, ".." above the root staying at the root); none when it holds NUL, names a host other
+// than "localhost", or carries a query, fragment, user or port. The scheme is not looked at.
+std::optional<QString> localPathOfURL(const QUrl& url);
+
 // Decodes and standardises the path (absolute, "." and ".." resolved, no NUL, no host but
 // "localhost"); none for anything else.
 std::optional<SchemeRequest> parseSchemeURL(const QUrl& url);

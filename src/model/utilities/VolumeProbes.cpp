@@ -1,6 +1,7 @@
 #include "model/utilities/VolumeProbes.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Volumes.h"
 
@@ -33,7 +34,7 @@ std::optional<QString> volumeNameOfPath(const QString& path)
 
 void probePathThenSignal(const QString& path, const std::function<void()>& signal)
 {
-    ::access(QFile::encodeName(path).constData(), F_OK);
+    ::access(encodedFileName(path).constData(), F_OK);
     signal();
 }
 

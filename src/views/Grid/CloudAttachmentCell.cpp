@@ -1,6 +1,7 @@
 #include "views/Grid/CloudAttachmentCell.h"
 
 #include "model/files/FileItem.h"
+#include "model/prefs/States.h"
 
 void CloudAttachmentCell::setImage(const QImage& image)
 {

@@ -1,6 +1,7 @@
 #include "views/TableView/CloudButton.h"
 
 #include "model/files/FileItem.h"
+#include "model/prefs/States.h"
 
 #include <QPixmap>
 

@@ -43,13 +43,15 @@ TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
     EXPECT_FALSE(roots[0]->children.has_value());
 
     IDeviceManager::shared().deviceConnected(
-        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr}));
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr, "iPad13,1"}));
     ASSERT_TRUE(
         waitUntil([] { return deviceRoots("U1").size() == 1 && !deviceRoots("U1")[0]->isUnmounted; }));
     roots = deviceRoots("U1");
     EXPECT_EQ(*roots[0]->name, QString("Al's iPad"));
-    EXPECT_EQ(roots[0]->customIcon, QString("iphone"));
+    // The node shows the symbol of the device's product type.
+    EXPECT_EQ(roots[0]->customIcon, QString("ipad"));
     EXPECT_EQ(deviceSymbolName("iPad13,1"), QString("ipad"));
+    EXPECT_EQ(deviceSymbolName("iPhone14,2"), QString("iphone"));
     EXPECT_EQ(deviceSymbolName("Watch6,1"), QString("applewatch"));
     EXPECT_TRUE(roots[0]->isExternal);
     EXPECT_EQ(roots[0]->destinationUrl, QUrl("idevice://U1/"));

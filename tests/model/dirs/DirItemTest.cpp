@@ -75,6 +75,16 @@ TEST_F(DirItemTest, virtualNodesGetPrefixURLsAndReadNothing)
     const DirItemPtr text = DirItem::create({.prefix = "tag-Work item:"});
     EXPECT_EQ(text->destinationUrl.scheme(), QString("texttag"));
     EXPECT_EQ(text->destinationUrl.path(), QString("/tag-Work item:"));
+
+    // Tags that differ only in case lead to places of their own.
+    const QStringList prefixes {"tag-Work:", "tag-work:", "tag-WORK:", "tag-Ünïcode:", "tag-ünïcode:"};
+    QSet<QUrl> destinations;
+    for (const QString& prefix : prefixes) {
+        const DirItemPtr node = DirItem::create({.prefix = prefix});
+        EXPECT_TRUE(node->destinationUrl.isValid()) << qPrintable(prefix);
+        destinations.insert(node->destinationUrl);
+    }
+    EXPECT_EQ(destinations.size(), prefixes.size());
 }
 
 TEST_F(DirItemTest, hiddenChildrenAndVisibleRoots)

@@ -1,5 +1,8 @@
 #include "MonitorTestSupport.h"
 
+#include "model/prefs/MenuState.h"
+#include "model/prefs/States.h"
+
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -298,4 +301,39 @@ TEST(DirMonitor2, aChangeInAnyTrashRefreshesWhatShowsTheUserTrash)
     monitor.receiveEvents(batch);
     ASSERT_TRUE(waitUntil([&] { return shown.folderDidChange() == 1; }));
     EXPECT_EQ(state.repopulated, QStringList {"trash:"});
+}
+
+// The rules the application installs: a notice refreshes the menus (after the open menu closes) and
+// asks a window that shows item information to describe its selection again.
+TEST(DirMonitor2, theApplicationRulesReachTheMenusAndTheInfoShowingWindows)
+{
+    MonitorTestState state;
+    TempDir dir;
+    MenuState menus;
+    installApplicationMonitorRules(&menus);
+    auto& monitor = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
+    States showingInfo;
+    showingInfo.applied.showFileInfo = true;
+    States plain;
+    FolderMonitor2 first;
+    first.url = folderUrl(dir.path());
+    first.registerMonitor(&showingInfo);
+    FolderMonitor2 second;
+    second.url = folderUrl(dir.path());
+    second.registerMonitor(&plain);
+    int handled = 0;
+    QObject::connect(&monitor, &DirMonitor2::noticeHandled, [&] { ++handled; });
+
+    menus.menuBeganTracking();
+    monitor.fire(folderUrl(dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return handled == 1; }));
+    EXPECT_TRUE(menus.pendingUpdate());
+    EXPECT_FALSE(menus.updaterBacking());
+    EXPECT_TRUE(showingInfo.selectionNeedsUpdate());
+    EXPECT_FALSE(plain.selectionNeedsUpdate());
+
+    menus.menuEndedTracking();
+    monitor.fire(folderUrl(dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
+    EXPECT_TRUE(menus.updaterBacking());
 }

@@ -1,5 +1,8 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileResourceValues.h"
+#include "model/files/FolderThumbnails.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/KeyValueCache.h"
 
 #include "PlistTestSupport.h"
 #include "model/files/TagVocabulary.h"
@@ -8,6 +11,11 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +27,7 @@ FileItemPtr build(const QString& path, ShowExtension show = ShowExtension::Show,
     FileItem::Options options;
     options.settings = FileItemSettings {show, folderExtension, 0.0};
     options.extras = extras;
-    return FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+    return FileItem::fromLocalUrl(localFileURL(path), options);
 }
 
 TEST(FileItemInit, namesFollowTheExtensionSetting)
@@ -63,7 +71,10 @@ TEST(FileItemInit, kindsAndFlags)
     EXPECT_TRUE(png->isEditableImage);
     EXPECT_FALSE(png->isText());
     EXPECT_GT(png->fileSize(), 0);
-    EXPECT_TRUE(png->generation.has_value());
+    // No generation identifier on Linux: pictures are keyed by modification date and size.
+    EXPECT_FALSE(png->generation.has_value());
+    EXPECT_EQ(FolderThumbnails::fingerprintOfFile(png->path()),
+        QString::fromLatin1(fileFingerprint(png->contentModificationDate, png->fileSize())));
     EXPECT_TRUE(png->fileID.has_value());
 
     const FileItemPtr heic = build(dir.write(QStringLiteral("photo.heic")));
@@ -152,12 +163,96 @@ TEST(FileItemInit, folderExtraAndNonUtf8Names)
     FileItem::Options options;
     options.resourceValues = &values;
     options.settings = FileItemSettings {};
-    const FileItemPtr odd = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
-    EXPECT_TRUE(odd->fullFileName.startsWith(QStringLiteral("bad")));
-    // Reading it again by its (lossy) path fails cleanly.
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(build(path)->fileName.isEmpty());
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    const FileItemPtr odd = FileItem::fromLocalUrl(localFileURL(path), options);
+    EXPECT_EQ(odd->fullFileName, QStringLiteral("bad\uFFFD\uFFFDname"));
+    // Read again by its path, the record stands for the same file.
+    const FileItemPtr again = build(path);
+    EXPECT_EQ(again->fileName, QStringLiteral("bad\uFFFD\uFFFDname"));
+    EXPECT_EQ(again->fileID, odd->fileID);
+    EXPECT_EQ(again->url, odd->url);
+}
+
+TEST(FileItemInit, foldersTakeTheirSizeFromTheSizeCache)
+{
+    TempDir dir;
+    const QString counted = dir.mkdir(QStringLiteral("Counted"));
+    const QString estimated = dir.mkdir(QStringLiteral("Estimated"));
+    const QString unknown = dir.mkdir(QStringLiteral("Unknown"));
+    directorySizeCache().setInteger(counted + u' ', 123456);
+    directorySizeCache().setInteger(estimated + u' ', 4096);
+    directorySizeCache().setInteger(estimated + QStringLiteral(" .appr"), 1);
+    struct Case
+    {
+        QString path;
+        qint64 size;
+        bool approximate;
+    };
+    const Case cases[] = {
+        {counted, 123456, false},
+        {counted + u'/', 123456, false},
+        {estimated, 4096, true},
+        {unknown, -1, false},
+    };
+    for (const Case& c : cases) {
+        const FileItemPtr item = build(c.path);
+        EXPECT_EQ(item->fileSize(), c.size) << qPrintable(c.path);
+        EXPECT_EQ(item->isSizeApproximate, c.approximate) << qPrintable(c.path);
+    }
+    // A file's own size wins over anything cached under its path.
+    const QString file = dir.write(QStringLiteral("file.txt"), "12345");
+    directorySizeCache().setInteger(file + u' ', 999);
+    EXPECT_EQ(build(file)->fileSize(), 5);
+}
+
+// Two names whose bytes differ only where one is no UTF-8 must stay two files.
+TEST(FileItemInit, namesThatAreNotUTF8KeepTheirOwnFile)
+{
+    TempDir dir;
+    const QByteArray folder = encodedFileName(dir.path());
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"bad\xff\xfe.txt", "1"},
+        {"bad\xef\xbf\xbd\xef\xbf\xbd.txt", "22222"},
+    };
+    for (const auto& [name, contents] : files) {
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+        ::close(fd);
+    }
+    QSet<QUrl> urls;
+    QSet<qint64> sizes;
+    DirectoryEnumerator enumerator(dir.path());
+    for (const DirectoryEntry& entry : enumerator.readAll()) {
+        const FileItemPtr item = build(dir.path() + u'/' + entry.fileName());
+        urls.insert(item->url);
+        sizes.insert(item->fileSize());
+        EXPECT_EQ(item->fileName, QStringLiteral("bad\uFFFD\uFFFD.txt"));
+        EXPECT_EQ(encodedFileName(item->path()), folder + '/' + entry.name);
+    }
+    EXPECT_EQ(urls.size(), 2);
+    EXPECT_EQ(sizes, (QSet<qint64> {1, 5}));
+}
+
+// Anyone can leave a ".hidden" in a folder: a FIFO or a link there must not hold up the listing.
+TEST(FileItemInit, hiddenNamesComeOnlyFromAPlainHiddenFile)
+{
+    TempDir dir;
+    const QString plain = dir.mkdir(QStringLiteral("plain"));
+    dir.write(QStringLiteral("plain/.hidden"), "one\r\ntwo\n\nthree");
+    EXPECT_EQ(hiddenNamesOfFolder(plain), (QSet<QString> {"one", "two", "three"}));
+
+    const QString fifo = dir.mkdir(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo + QStringLiteral("/.hidden")).constData(), 0644), 0);
+    EXPECT_TRUE(hiddenNamesOfFolder(fifo).isEmpty());
+    dir.write(QStringLiteral("fifo/visible"));
+    EXPECT_EQ(readFileResourceValues(fifo + QStringLiteral("/visible")).isHidden, false);
+
+    const QString linked = dir.mkdir(QStringLiteral("linked"));
+    dir.symlink(QStringLiteral("/dev/zero"), QStringLiteral("linked/.hidden"));
+    EXPECT_TRUE(hiddenNamesOfFolder(linked).isEmpty());
+    const QString elsewhere = dir.mkdir(QStringLiteral("elsewhere"));
+    dir.symlink(plain + QStringLiteral("/.hidden"), QStringLiteral("elsewhere/.hidden"));
+    EXPECT_TRUE(hiddenNamesOfFolder(elsewhere).isEmpty());
 }
 
 TEST(FileItemInit, valuesHandedOverAreNotReadAgain)

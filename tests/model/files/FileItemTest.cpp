@@ -263,6 +263,27 @@ TEST(ItemBadges, cloudBadgeHasTheGapOnTheNameSide)
     EXPECT_TRUE(columnIsEmpty(mirrored, mirrored.width() - 1));
 }
 
+// Every cloud badge is seven tenths opaque at most, also where its strokes meet.
+TEST(ItemBadges, cloudBadgesAreEvenlyTranslucent)
+{
+    const FileItemPtr item = record();
+    int drawn = 0;
+    for (int raw = 0; raw <= 8; ++raw) {
+        item->cloudState = cloudStateFromRawValue(raw);
+        const QImage badge = item->statusBadgeImage(24, 0);
+        if (badge.isNull())
+            continue;
+        ++drawn;
+        int strongest = 0;
+        for (int y = 0; y < badge.height(); ++y)
+            for (int x = 0; x < badge.width(); ++x)
+                strongest = std::max(strongest, qAlpha(badge.pixel(x, y)));
+        EXPECT_LE(strongest, 179) << raw;
+        EXPECT_GE(strongest, 170) << raw;
+    }
+    EXPECT_GE(drawn, 5);
+}
+
 TEST(ItemBadges, gitBadgeSymbols)
 {
     EXPECT_EQ(ItemBadges::gitSymbolName(GitFileStatus::modified, true), QStringLiteral("m.square.fill"));

@@ -78,16 +78,13 @@ TEST(MediaDurations, aShortClipGivesItsLengthAndGarbageNothing)
 TEST(MediaDurations, theDeadlineBoundsTheWait)
 {
     TempDir dir;
-    // A FIFO nobody writes to blocks a reader forever: only the deadline ends the wait.
+    // A FIFO nobody writes to would block a reader forever: it never reaches the demuxer, and the
+    // answer comes within the deadline.
     const QString fifo = dir.filePath(QStringLiteral("stuck.wav"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(fifo), 0.3));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    // Let the stuck reader go.
-    QFile writer(fifo);
-    if (writer.open(QIODevice::WriteOnly))
-        writer.close();
 }
 
 int threadsOfThisProcess()
@@ -95,40 +92,34 @@ int threadsOfThisProcess()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-TEST(MediaDurations, stuckReadsHoldAtMostTheBoundOfThreadsAndLaterLoadsWaitForThem)
+// A FIFO in a media file's place never reaches the demuxer, which would wait on it for good: no
+// worker is lost to it, and loads after many of them are answered.
+TEST(MediaDurations, fifosAreRefusedAndNeverHoldUpLaterLoads)
 {
     TempDir dir;
     const QString clip = dir.write(QStringLiteral("clip.wav"), wav(2));
     ASSERT_TRUE(FileItem::loadDuration(QUrl::fromLocalFile(clip), 5.0));
     const int threadsBefore = threadsOfThisProcess();
 
-    // Reads of FIFOs nobody writes to never end, like reads on a dead share.
-    QStringList fifos;
     for (int i = 0; i < 3 * concurrentDurationLoads; ++i) {
-        fifos.append(dir.filePath(QStringLiteral("stuck%1.wav").arg(i)));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.back()).constData(), 0600), 0);
-        EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(fifos.back()), 0.05));
+        const QString fifo = dir.filePath(QStringLiteral("stuck%1.wav").arg(i));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(fifo), 5.0));
     }
     EXPECT_LE(threadsOfThisProcess() - threadsBefore, concurrentDurationLoads);
 
-    // Every slot is taken: a readable clip waits in line and gets no answer by its deadline.
-    EXPECT_FALSE(FileItem::loadDuration(QUrl::fromLocalFile(clip), 0.1));
-
-    // Once the stuck reads end, loads are answered again. A writer that opens and closes a FIFO lets
-    // its reader go (it then reads the end); a read that had not reached its FIFO yet needs a second
-    // round.
-    std::optional<double> seconds;
-    for (int round = 0; round < 50 && !seconds; ++round) {
-        for (const QString& fifo : fifos) {
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-        seconds = FileItem::loadDuration(QUrl::fromLocalFile(clip), 0.5);
-    }
+    const std::optional<double> seconds = FileItem::loadDuration(QUrl::fromLocalFile(clip), 5.0);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(*seconds, 2.0, 0.05);
-    EXPECT_LE(threadsOfThisProcess() - threadsBefore, concurrentDurationLoads);
+}
+
+// The image header reader refuses a FIFO instead of waiting for a writer.
+TEST(ImageHeaders, aFifoInAnImagesPlaceIsRefused)
+{
+    TempDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(readImagePropertiesIncrementally(QUrl::fromLocalFile(fifo)));
 }
 
 TEST(ImageHeaders, readsTheSizeFromTheStartOfTheFile)

@@ -153,3 +153,21 @@ TEST(SortOrder, unorderedKeysLeaveEveryPairUndecided)
 }
 
 } // namespace
+
+// The key workers read a list that another owner shares: none of them may copy it for itself.
+TEST(SortOrder, aSharedLargeListSortsOnAllCoresAndLeavesTheOtherOwnerAlone)
+{
+    QList<FileItemPtr> original;
+    original.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        original.append(named(QStringLiteral("f%1").arg((i * 7919) % 100000, 6, 10, QLatin1Char('0'))));
+    const QStringList before = namesOf(original);
+    for (int round = 0; round < 5; ++round) {
+        QList<FileItemPtr> shared = original;
+        sortFileItems(shared, {});
+        ASSERT_EQ(shared.size(), original.size());
+        EXPECT_EQ(shared.first()->fileName, QStringLiteral("f000000"));
+        EXPECT_EQ(shared.last()->fileName, QStringLiteral("f099999"));
+    }
+    EXPECT_EQ(namesOf(original), before);
+}

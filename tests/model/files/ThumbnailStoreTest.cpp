@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +107,38 @@ TEST_F(ThumbnailStoreTest, storedPicturesAreReadBackWithTheirRecordFromTheirTwoD
     EXPECT_TRUE(FolderThumbnails::readSources(raw.fileName()));
 
     EXPECT_FALSE(store.load(nameOf("never stored")));
+}
+
+// Whatever takes a cache file's place (a FIFO, a link to an endless device or to a file elsewhere)
+// reads as a damaged entry at once and is dropped, never waited on or read without end.
+TEST_F(ThumbnailStoreTest, aCacheFileReplacedByAFifoOrALinkIsDroppedWithoutWaiting)
+{
+    ThumbnailStore store(root);
+    const QString other = dir.write("elsewhere.png");
+    QImage(2, 2, QImage::Format_ARGB32).save(other);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QByteArray& path)> replace;
+    } cases[] = {
+        {"a FIFO", [](const QByteArray& path) { ::mkfifo(path.constData(), 0600); }},
+        {"a link to /dev/zero", [](const QByteArray& path) { ::symlink("/dev/zero", path.constData()); }},
+        {"a link to a picture elsewhere",
+            [&](const QByteArray& path) { ::symlink(QFile::encodeName(other).constData(), path.constData()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = nameOf(QString::fromLatin1(c.name));
+        store.store(name, picture(), std::nullopt, {});
+        store.io().waitUntilIdle();
+        const QString path = *store.filePath(name);
+        ASSERT_TRUE(QFile::remove(path));
+        c.replace(QFile::encodeName(path));
+        EXPECT_FALSE(store.load(name));
+        store.io().waitUntilIdle();
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    }
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(ThumbnailStoreTest, onlyThumbnailNamesBecomePaths)

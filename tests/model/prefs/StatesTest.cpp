@@ -1,6 +1,7 @@
 #include "model/prefs/States.h"
 
 #include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PrefsTestSupport.h"
@@ -68,6 +69,20 @@ TEST_F(StatesTest, aFirstWindowOnAFreshAccountShowsATableByName)
     EXPECT_FALSE(states.showThumbnailsForView(FileViewType::List));
     EXPECT_EQ(states.applied.dirURL, dir->destinationUrl);
     EXPECT_TRUE(store.defaults.keys().isEmpty());
+}
+
+TEST_F(StatesTest, aFreshWindowStartsAtTheTreesOwnHomeRoot)
+{
+    States states(prefs, nullptr);
+    ASSERT_TRUE(states.currDir());
+    DirItemPtr home;
+    for (const DirItemPtr& root : DirTree::shared().allData)
+        if (root->nodeType == QLatin1String("home"))
+            home = root;
+    ASSERT_TRUE(home);
+    EXPECT_EQ(states.currDir()->path, home->path);
+    EXPECT_FALSE(states.currDir()->path.endsWith(u'/'));
+    EXPECT_EQ(states.currDir()->key(), home->key());
 }
 
 TEST_F(StatesTest, aStoredViewKindReachesWindowsOpenedAfterwardsOnly)

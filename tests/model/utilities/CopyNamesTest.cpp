@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,28 @@ TEST(CopyNames, thousandsOfExistingCopiesAreSkippedAndTheSearchIsBounded)
     } catch (const SystemError& error) {
         EXPECT_EQ(error.code(), SystemError::FileWriteFileExists);
     }
+}
+
+// Copies made one after another resume after the last taken name of their series while it is still
+// taken, instead of walking the whole series again; once it is gone the walk starts over.
+TEST(CopyNames, copiesMadeOneAfterAnotherResumeWhereTheSeriesWasLeft)
+{
+    TempDir dir;
+    const QUrl original = QUrl::fromLocalFile(dir.write(QStringLiteral("n.txt")));
+    QStringList made;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = uniqueDestinationURL(true, original).toLocalFile();
+        dir.write(QFileInfo(path).fileName());
+        made.append(QFileInfo(path).fileName());
+    }
+    EXPECT_EQ(made,
+        (QStringList {"n copy.txt", "n copy 2.txt", "n copy 3.txt", "n copy 4.txt", "n copy 5.txt"}));
+
+    QFile::remove(dir.filePath(QStringLiteral("n copy 2.txt")));
+    EXPECT_EQ(uniqueDestinationURL(true, original).toLocalFile(), dir.filePath("n copy 6.txt"));
+    QFile::remove(dir.filePath(QStringLiteral("n copy 4.txt")));
+    QFile::remove(dir.filePath(QStringLiteral("n copy 5.txt")));
+    EXPECT_EQ(uniqueDestinationURL(true, original).toLocalFile(), dir.filePath("n copy 2.txt"));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "model/utilities/SharedObjects.h"
 
+#include "model/dirs/DirSupport.h"
 #include "platform/KeyValueCache.h"
 #include "support/TempDir.h"
 
@@ -76,4 +77,19 @@ TEST(KeyValueCacheTest, valuesSurviveANewCacheAndGarbageReadsAsNothing)
 TEST(SharedObjectsTest, directorySizeCacheLivesUnderTheApplicationsCaches)
 {
     EXPECT_TRUE(directorySizeCache().directory().contains(QStringLiteral("com.quenlith.arvenzo-pro")));
+}
+
+// The working folders set at start are the ones the sidebar reads: one record, not two.
+TEST(SharedObjectsTest, theTreeReadsTheWorkingFoldersSetAtStart)
+{
+    const QUrl trash = QUrl::fromLocalFile(QStringLiteral("/srv/app/Trash/"));
+    const QUrl favourites = QUrl::fromLocalFile(QStringLiteral("/srv/app/Favorites/"));
+    workingFolders().setFavoritesFolderURL(favourites);
+    workingFolders().setPrivateTrashFolderURL(trash);
+    EXPECT_EQ(favoritesFolderURL(), favourites);
+    EXPECT_EQ(privateTrashURL(), trash);
+    setFavoritesFolderURL(std::nullopt);
+    setPrivateTrashURL(std::nullopt);
+    EXPECT_FALSE(workingFolders().favoritesFolderURL().has_value());
+    EXPECT_FALSE(workingFolders().privateTrashFolderURL().has_value());
 }

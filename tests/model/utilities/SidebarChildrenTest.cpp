@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sys/stat.h>
 
 namespace {
@@ -82,6 +85,45 @@ TEST(SidebarChildren, aFolderReachedThroughALinkStillKnowsItsSiblings)
     const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(alias));
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].url, childrenFolderUrl(alias + "/sub"));
+}
+
+// A link to the folder or to one above it would hold itself again at every level.
+TEST(SidebarChildren, linksToTheFolderOrAboveItAreShownAsLinksNeverExpanded)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("outer/inner");
+    dir.mkdir("outer/other");
+    const struct
+    {
+        const char* name;
+        const char* target;
+        bool loops;
+    } links[] = {
+        {"self", ".", true},
+        {"up", "..", true},
+        {"top", "/", true},
+        {"again", "../inner", true},
+        {"sibling", "../other", false},
+    };
+    for (const auto& link : links)
+        dir.symlink(QString::fromLatin1(link.target), QStringLiteral("outer/inner/") + QLatin1String(link.name));
+
+    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
+    ASSERT_EQ(children.size(), std::size(links));
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        const QString path = folder + u'/' + QLatin1String(link.name);
+        const auto found = std::find_if(children.begin(), children.end(),
+            [&](const URLResolution& child) { return child.oldUrl.path().startsWith(path); });
+        ASSERT_NE(found, children.end());
+        EXPECT_EQ(found->isLoop, link.loops);
+        if (link.loops) {
+            EXPECT_EQ(found->url, QUrl::fromLocalFile(path));
+            EXPECT_FALSE(found->isResolved);
+        } else {
+            EXPECT_EQ(found->url, folderUrl(dir.filePath("outer/other")));
+        }
+    }
 }
 
 TEST(SidebarChildren, namesThatAreNotUTF8AreLeftOut)

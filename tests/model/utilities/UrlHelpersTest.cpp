@@ -43,6 +43,9 @@ TEST(UrlHelpersTest, schemeURLsFromOtherProgramsAreStandardised)
         {"arvenzo:///tmp#frag", std::nullopt, ""},
         {"file:///tmp", std::nullopt, ""},
         {"arvenzo:///", Action::Open, "/"},
+        {"arvenzo://localhost/%23", Action::Open, "/#"},
+        {"arvenzo:/%23", Action::Open, "/#"},
+        {"arvenzo:///tmp/%23", Action::Open, "/tmp/#"},
     };
     for (const auto& c : cases) {
         const auto request = parseSchemeURL(QUrl(c.url));

@@ -1,4 +1,4 @@
-#include "model/prefs/Diagnostics.h"
+#include "platform/Diagnostics.h"
 
 #include <cstdio>
 

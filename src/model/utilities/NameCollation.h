@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one order of names in the application, shared by the file views, the sidebar and the groups:
+// the user's locale (the ICU root order when it names none, as the C locale does), letter case
+// ignored, digit runs by numeric value. Any thread: each thread has a collator of its own.
+namespace NameCollation {
+
+// Keys that order as the names do, compared byte by byte (QByteArray's own comparison).
+QByteArray sortKey(const QString& name);
+// Below zero when `a` comes first, zero when the two are equal in this order.
+int compare(const QString& a, const QString& b);
+
+} // namespace NameCollation

@@ -1,0 +1,51 @@
+#include "platform/PropertyList.h"
+
+#include "support/PlistFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace PlistFixtures;
+
+TEST(PropertyList, hostileBinaryListsAreRefusedWithADiagnosticLine)
+{
+    QByteArray badOffset = binaryList({asciiObject("x")}, 0);
+    badOffset[badOffset.size() - 32 - 1] = char(0x7F); // the one offset points into the trailer
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"shared references doubling 21 times", doubling(21)},
+        {"an array holding itself", binaryList({arrayObject({0})}, 0)},
+        {"an array holding its parent", binaryList({arrayObject({1}), arrayObject({0})}, 0)},
+        {"nested 100,000 deep", nested(100000)},
+        {"a reference to a missing object", binaryList({arrayObject({5})}, 0)},
+        {"an offset outside the objects", badOffset},
+        {"a top object past the count", binaryList({asciiObject("x")}, 3)},
+        {"a string longer than the file", binaryList({QByteArray(1, char(0x5F)) + "\x10\x7F"}, 0)},
+        {"XML nested 100,000 deep",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(100000)
+                + QByteArray("</array>").repeated(100000) + "</plist>"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(PropertyList::parse(bytes).has_value());
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("PropertyList.parse: refused"), std::string::npos);
+    }
+}
+
+TEST(PropertyList, sharedAndNestedValuesWithinBoundsStillRead)
+{
+    // Doubling ten times is 1,024 strings: shared references as such are fine.
+    const std::optional<QVariant> shared = PropertyList::parse(doubling(10));
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->toList().size(), 2);
+
+    const std::optional<QVariant> deep = PropertyList::parse(nested(200));
+    ASSERT_TRUE(deep.has_value());
+
+    const QVariantMap value {{"a", QStringLiteral("same")}, {"b", QStringLiteral("same")},
+        {"list", QVariantList {1, 2.5, true, QByteArray("\x01\x02")}}};
+    for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+        const std::optional<QByteArray> bytes = PropertyList::serialize(value, format);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(PropertyList::parse(*bytes), QVariant(value));
+    }
+}
