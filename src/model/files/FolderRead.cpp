@@ -31,7 +31,7 @@ int folderReadWorkers(const QString& path, bool ordinaryLocation, int processorC
 FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHandle& task)
 {
     FolderReadResult result;
-    const QString folderPath = QDir::cleanPath(request.folder.toLocalFile());
+    const QString folderPath = QDir::cleanPath(localFilePath(request.folder));
     FileItem::Options options;
     options.parent = request.parent;
     options.extras = request.extras;
@@ -92,7 +92,8 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
                 const DirectoryEntry& entry = entries[size_t(i)];
                 const QString name = entry.fileName();
                 const QString path = prefix + name;
-                const QUrl url = QUrl::fromLocalFile(path);
+                // Keeps every byte of a name that is no UTF-8, so the item stands for this file.
+                const QUrl url = localFileURL(path);
                 try {
                     const FileAttributes attributes = statAttributesAt(dirFd, entry.name, false);
                     const FileResourceValues values
