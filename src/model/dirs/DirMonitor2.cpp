@@ -19,8 +19,9 @@ namespace {
 
 std::unique_ptr<DirMonitor2>& sharedInstance()
 {
-    static std::unique_ptr<DirMonitor2> instance;
-    return instance;
+    // Never destroyed at exit: the queue it waits on in its destructor is a static that may already be gone.
+    static auto* instance = new std::unique_ptr<DirMonitor2>;
+    return *instance;
 }
 
 // Reachability tests and archive sizes may touch a dead share: they run here, never on the main thread.

@@ -1,6 +1,7 @@
 #include "SidebarFixture.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "platform/FileEventStream.h"
 
 #include <QDir>
 
@@ -30,6 +31,12 @@ TEST_F(SidebarLive, foldersMadeRenamedAndRemovedOnDiskChangeTheRows)
     const QModelIndex home = rowOf(homeNode());
     outline()->expand(home);
     ASSERT_TRUE(waitUntil([&] { return rowNames(home) == QStringList({"Keep", "Old"}); }));
+    // The watch follows the drawn node a moment later; a change before it is the next listing's.
+    FileEventStream* stream = DirMonitor2::shared()->stream();
+    ASSERT_TRUE(waitUntil([&] {
+        stream->waitUntilApplied();
+        return stream->watchedPaths().contains(temp.path());
+    }));
     const QPersistentModelIndex keep = model()->index(0, 0, home);
     outline()->selectionModel()->setCurrentIndex(keep, QItemSelectionModel::ClearAndSelect);
 
