@@ -27,9 +27,22 @@ bool hasGuiApplication()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// Without a desktop session (a bare X server, a minimal window manager) Qt knows no icon theme;
+// look in Adwaita then, which every Debian desktop installs. GUI thread only.
+void ensureFallbackTheme()
+{
+    static const bool done = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 // GUI thread only.
 QIcon resolve(const QStringList& names)
 {
+    ensureFallbackTheme();
     for (const QString& name : names) {
         if (name.isEmpty())
             continue;
@@ -305,6 +318,19 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("bookmark"), {QStringLiteral("bookmark-new-symbolic"), QStringLiteral("bookmark-new")}},
         {QStringLiteral("bookmark.fill"),
             {QStringLiteral("user-bookmarks-symbolic"), QStringLiteral("user-bookmarks"), QStringLiteral("bookmark-new")}},
+        {QStringLiteral("doc.viewfinder"), {QStringLiteral("edit-copy")}},
+        {QStringLiteral("doc.on.clipboard"), {QStringLiteral("edit-paste")}},
+        {QStringLiteral("arrow.forward.page.on.clipboard"), {QStringLiteral("edit-paste")}},
+        {QStringLiteral("arrow.forward.folder"), {QStringLiteral("go-jump"), QStringLiteral("folder-open")}},
+        {QStringLiteral("arrow.up.forward.app"),
+            {QStringLiteral("document-open"), QStringLiteral("system-run")}},
+        {QStringLiteral("arrow.up.forward.rectangle"), {QStringLiteral("window-new")}},
+        {QStringLiteral("arrow.up.forward.square.on.square"),
+            {QStringLiteral("tab-new"), QStringLiteral("window-new")}},
+        {QStringLiteral("pencil.slash"), {QStringLiteral("edit-find"), QStringLiteral("system-search")}},
+        {QStringLiteral("star.slash"), {QStringLiteral("non-starred"), QStringLiteral("starred")}},
+        {QStringLiteral("symlink"), {QStringLiteral("emblem-symbolic-link"), QStringLiteral("insert-link")}},
+        {QStringLiteral("alias"), {QStringLiteral("emblem-symbolic-link"), QStringLiteral("insert-link")}},
     };
     const auto found = table.constFind(symbol);
     if (found != table.constEnd())

@@ -1,0 +1,86 @@
+#include "model/dirs/DeviceFolders.h"
+
+#include "devices/IDeviceManager.h"
+#include "model/dirs/DirSupport.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+
+QString deviceFolderPath(const QUrl& url)
+{
+    const QString path = url.path();
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+QString deviceChildPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Visits the subfolders until `visit` answers false.
+template <typename Visit> void forEachDeviceSubfolder(const QUrl& url, Visit visit)
+{
+    const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url);
+    if (!device || !device->afc)
+        return;
+    const QString folder = deviceFolderPath(url);
+    QStringList names;
+    try {
+        names = device->afc->contentsOfDirectory(folder);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const QString& name : names) {
+        if (name == u"." || name == u"..")
+            continue;
+        const QString path = deviceChildPath(folder, name);
+        try {
+            if (device->afc->fileInfo(path).value(QStringLiteral("st_ifmt")) != u"S_IFDIR")
+                continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!visit(name, path))
+            return;
+    }
+}
+
+} // namespace
+
+bool deviceFolderHasSubfolders(const QUrl& url)
+{
+    bool found = false;
+    forEachDeviceSubfolder(url, [&](const QString&, const QString&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+QList<QPair<QString, QUrl>> deviceFolderListing(const QUrl& url)
+{
+    QList<QPair<QString, QUrl>> entries;
+    forEachDeviceSubfolder(url, [&](const QString& name, const QString& path) {
+        QUrl child;
+        child.setScheme(QStringLiteral("idevice"));
+        child.setHost(url.host());
+        child.setPath(path);
+        entries.append({name, child});
+        return true;
+    });
+    const QCollator& collator = localizedStandardCollator();
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        keys.emplace_back(collator.sortKey(entries[i].first), i);
+    std::stable_sort(
+        keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QPair<QString, QUrl>> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.append(entries[key.second]);
+    return sorted;
+}

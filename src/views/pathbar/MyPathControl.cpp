@@ -1,0 +1,611 @@
+#include "views/pathbar/MyPathControl.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/dirs/DeviceFolders.h"
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/PathResolution.h"
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/LinkTargetProbes.h"
+#include "model/utilities/SystemHelpers.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
+#include "platform/ThemeIcons.h"
+#include "views/menus/OpenWithMenu.h"
+#include "views/pathbar/FolderChoices.h"
+#include "views/pathbar/PathBarTextField.h"
+#include "views/pathbar/PathController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+const QString controlDeviceScheme = QStringLiteral("idevice");
+
+bool isDeviceURL(const QUrl& url)
+{
+    return url.scheme() == controlDeviceScheme;
+}
+
+QUrl windowFolderURL(const States* global)
+{
+    if (!global || !global->currDir())
+        return {};
+    return global->currDir()->destinationUrl;
+}
+
+QIcon menuIcon(const char* symbol)
+{
+    return ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(symbol)));
+}
+
+struct ChevronEntry
+{
+    QString title;
+    QUrl url;
+    QIcon icon;
+};
+
+// The chevron menu's entries: the subfolders and archives of the folder, in file-name order. Blocks on
+// the folder (behind the volume probe) or the device: not on the GUI thread.
+std::vector<ChevronEntry> chevronEntries(const QUrl& url)
+{
+    std::vector<ChevronEntry> entries;
+    if (isDeviceURL(url)) {
+        const QIcon folder = ThemeIcons::icon({QStringLiteral("folder")});
+        for (const auto& [name, child] : deviceFolderListing(url))
+            entries.push_back({name, child, folder});
+        return entries;
+    }
+    const QString folder = urlPath(url);
+    const std::optional<std::vector<FolderChoice>> choices = listFolderChoices(folder);
+    if (!choices)
+        return entries;
+    const QCollator& collator = localizedStandardCollator();
+    std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+    keys.reserve(choices->size());
+    for (size_t i = 0; i < choices->size(); ++i)
+        keys.emplace_back(collator.sortKey((*choices)[i].name), i);
+    std::stable_sort(
+        keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QString prefix = folder == u"/" ? folder : folder + QLatin1Char('/');
+    for (const auto& key : keys) {
+        const FolderChoice& choice = (*choices)[key.second];
+        const QString path = prefix + choice.name;
+        entries.push_back(
+            {choice.name, QUrl::fromLocalFile(path), ThemeIcons::icon(pathComponentIconNames(path))});
+    }
+    return entries;
+}
+
+} // namespace
+
+struct MyPathControl::MenuFacts
+{
+    std::optional<QUrl> target;
+    bool currentIsDevice = false;
+    bool isFolder = false;
+};
+
+MyPathControl::MyPathControl(States* global, PathController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_global(global)
+    , m_controller(controller)
+    , m_lastFolderMonitor(new FolderMonitor2(this))
+{
+    connect(m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this,
+        [this] { refreshHasSubDirs(false); });
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+MyPathControl::~MyPathControl()
+{
+    if (m_openMenu)
+        m_openMenu->close();
+}
+
+QFont MyPathControl::componentFont() const
+{
+    return pathBarFont(font(), 11);
+}
+
+QSize MyPathControl::sizeHint() const
+{
+    return {200, 26};
+}
+
+QSize MyPathControl::minimumSizeHint() const
+{
+    return {40, 26};
+}
+
+void MyPathControl::updatePath(const std::optional<QUrl>& url)
+{
+    if (m_builtURL == url)
+        return;
+    const quint64 generation = ++m_buildGeneration;
+    m_builtURL = url;
+    if (!url) {
+        m_cell.setComponents({});
+        update();
+        emit componentsInstalled();
+        return;
+    }
+    QPointer<MyPathControl> self(this);
+    DispatchQueue::global().async([self, generation, url = *url] {
+        const QList<PathComp> comps = buildPathComps(url);
+        DispatchQueue::main().async([self, generation, comps] {
+            if (self && self->m_buildGeneration == generation)
+                self->installComponents(comps);
+        });
+    });
+}
+
+void MyPathControl::installComponents(const QList<PathComp>& comps)
+{
+    std::vector<std::unique_ptr<MyPathComponentCell>> cells;
+    cells.reserve(comps.size());
+    for (const PathComp& comp : comps)
+        cells.push_back(std::make_unique<MyPathComponentCell>(comp.url, comp.title, comp.icon));
+    m_cell.setComponents(std::move(cells));
+    refreshHasSubDirs();
+    watchLastFolder();
+    layoutRow();
+    update();
+    emit componentsInstalled();
+}
+
+void MyPathControl::watchLastFolder()
+{
+    m_lastFolderMonitor->unregister(true);
+    m_lastFolderMonitor->url.reset();
+    const MyPathComponentCell* last = m_cell.lastComponent();
+    if (!last || isDeviceURL(last->url()) || last->url().isEmpty())
+        return;
+    m_lastFolderMonitor->url = fileURL(urlPath(last->url()), true);
+    m_lastFolderMonitor->registerMonitor(m_global ? static_cast<QObject*>(m_global.data()) : this);
+}
+
+void MyPathControl::refreshHasSubDirs(bool fresh)
+{
+    MyPathComponentCell* last = m_cell.lastComponent();
+    if (!last || last->url().isEmpty())
+        return;
+    if (fresh)
+        last->hasSubDirs.reset();
+    const QUrl url = last->url();
+    QPointer<MyPathControl> self(this);
+    DispatchQueue::global().async([self, url] {
+        bool has = false;
+        if (isDeviceURL(url)) {
+            has = deviceFolderHasSubfolders(url);
+        } else {
+            const QString path = urlPath(url);
+            has = volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
+        }
+        DispatchQueue::main().async([self, url, has] {
+            if (!self)
+                return;
+            MyPathComponentCell* current = self->m_cell.lastComponent();
+            if (!current || current->url() != url)
+                return;
+            current->hasSubDirs = has;
+            self->update();
+            emit self->subfolderTestAnswered();
+        });
+    });
+}
+
+void MyPathControl::layoutRow()
+{
+    const QRegion visible = visibleRegion();
+    m_cell.layout(QRectF(rect()), visible.isEmpty() ? QRectF() : QRectF(visible.boundingRect()),
+        isRightToLeft(), QFontMetricsF(componentFont()));
+}
+
+PathDrawStyle MyPathControl::drawStyle() const
+{
+    PathDrawStyle style;
+    style.font = componentFont();
+    style.textColor = palette().color(QPalette::WindowText);
+    qint64 index = Preferences::shared().themeColorIndex();
+    if (index < 0 || index >= static_cast<qint64>(paletteColors().size()))
+        index = static_cast<qint64>(paletteColors().size()) - 1;
+    QColor highlight = paletteColors()[static_cast<size_t>(index)].current();
+    highlight.setAlphaF(highlight.alphaF() * 0.2f);
+    style.highlightColor = highlight;
+    style.chevron = chevronImage(style.textColor, isRightToLeft(), devicePixelRatioF());
+    style.rightToLeft = isRightToLeft();
+    return style;
+}
+
+void MyPathControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    layoutRow();
+    m_cell.draw(painter, QRectF(rect()), drawStyle());
+}
+
+void MyPathControl::changeEvent(QEvent* event)
+{
+    // A new palette (light or dark) or font redraws the row; sizes follow a new font.
+    if (event->type() == QEvent::FontChange && !m_cell.components().empty()) {
+        std::vector<std::unique_ptr<MyPathComponentCell>> cells;
+        for (auto& cell : m_cell.components()) {
+            auto fresh = std::make_unique<MyPathComponentCell>(cell->url(), cell->title(), cell->icon());
+            fresh->hasSubDirs = cell->hasSubDirs;
+            cells.push_back(std::move(fresh));
+        }
+        m_cell.setComponents(std::move(cells));
+    }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+bool MyPathControl::event(QEvent* event)
+{
+    // A component narrowed to the bar shows its whole path in a tip.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const MyPathComponentCell* hit = m_cell.hitTest(help->pos());
+        if (hit && hit->cachedSize()
+            && m_cell.drawnRects().value(hit).width() + 0.5 < hit->cachedSize()->width()
+                    + (hit == m_cell.lastComponent() ? MyPathCell::lastComponentExtra : 0)) {
+            QToolTip::showText(help->globalPos(),
+                hit->url().isLocalFile() ? hit->url().toLocalFile() : hit->url().toDisplayString(), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MyPathControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_targetIsEmptySpace = false;
+    const QPointF point = event->position();
+    if (MyPathComponentCell* hit = m_cell.hitTest(point)) {
+        m_targetUrl = hit->url().isEmpty() ? std::nullopt : std::optional<QUrl>(hit->url());
+        m_targetIsChevron = m_cell.pointIsOnChevron(hit, point.x(), isRightToLeft());
+        if (!m_targetIsChevron) {
+            hit->highlighted = true;
+            update();
+        }
+        return;
+    }
+    m_targetUrl.reset();
+    m_targetIsChevron = false;
+    m_targetIsEmptySpace = true;
+    update();
+}
+
+void MyPathControl::resetPress()
+{
+    m_targetUrl.reset();
+    m_targetIsChevron = false;
+    m_targetIsEmptySpace = false;
+    unhighlightAll();
+}
+
+void MyPathControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPointF point = event->position();
+    MyPathComponentCell* hit = m_cell.hitTest(point);
+    if (!m_global) {
+        resetPress();
+        return;
+    }
+    if (m_targetIsEmptySpace) {
+        if (!hit)
+            revealTextField(0);
+        resetPress();
+        return;
+    }
+    if (!m_targetUrl || !hit || hit->url().isEmpty() || hit->url() != *m_targetUrl) {
+        resetPress();
+        return;
+    }
+    const QUrl url = *m_targetUrl;
+    if (!m_targetIsChevron) {
+        navigateTo(url, true);
+    } else if (m_cell.pointIsOnChevron(hit, point.x(), isRightToLeft())) {
+        showChevronMenu(m_cell.drawnRects().value(hit), url);
+    }
+    resetPress();
+}
+
+void MyPathControl::navigateTo(const QUrl& url, bool compareWithCurrent)
+{
+    if (!m_global)
+        return;
+    const DirItemPtr current = m_global->currDir();
+    if (isDeviceURL(url)) {
+        const DirItemPtr node = dirItemForPathControl(url.host(), url.path());
+        if (node && (!compareWithCurrent || !current || node->key() != current->key()))
+            m_global->setNavigateToDirItem(node);
+        return;
+    }
+    const QString path = urlPath(url);
+    if (compareWithCurrent && current && path == current->path)
+        revealTextField(0);
+    else
+        m_global->setReplacePath(path);
+}
+
+void MyPathControl::revealTextField(int attempt)
+{
+    if (!m_global)
+        return;
+    if (attempt == 0 && m_isRevealingTextField)
+        return;
+    m_isRevealingTextField = false;
+    if (!m_controller) {
+        m_global->setGoToFolder(false);
+        return;
+    }
+    if (isDeviceURL(windowFolderURL(m_global))) {
+        m_global->setGoToFolder(false);
+        return;
+    }
+    PathBarTextField* field = m_controller->textField();
+    if (field->isEditing())
+        return;
+    if (window()->isVisible() && field->beginEditing())
+        return;
+    if (attempt > 14) {
+        m_global->setGoToFolder(false);
+        return;
+    }
+    m_isRevealingTextField = true;
+    QTimer::singleShot(20, this, [this, attempt] { revealTextField(attempt + 1); });
+}
+
+void MyPathControl::highlightOnly(const MyPathComponentCell* only)
+{
+    for (auto& cell : m_cell.components())
+        cell->highlighted = cell.get() == only;
+    update();
+}
+
+void MyPathControl::unhighlightAll()
+{
+    highlightOnly(nullptr);
+}
+
+void MyPathControl::popUp(QMenu* menu, const QPoint& at)
+{
+    if (m_openMenu)
+        m_openMenu->close();
+    m_openMenu = menu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+}
+
+void MyPathControl::showChevronMenu(const QRectF& rect, const QUrl& url)
+{
+    const quint64 generation = ++m_menuGeneration;
+    const QPoint at
+        = mapToGlobal(QPointF(isRightToLeft() ? rect.left() : rect.right() - 2, rect.bottom()).toPoint());
+    QPointer<MyPathControl> self(this);
+    DispatchQueue::global().async([self, generation, url, at] {
+        std::vector<ChevronEntry> entries = chevronEntries(url);
+        DispatchQueue::main().async([self, generation, at, entries = std::move(entries)] {
+            if (!self || self->m_menuGeneration != generation)
+                return;
+            auto* menu = new QMenu(self);
+            for (const ChevronEntry& entry : entries) {
+                QAction* action = menu->addAction(entry.icon, entry.title);
+                const QUrl target = entry.url;
+                connect(action, &QAction::triggered, self, [self, target] {
+                    if (self)
+                        self->chevronMenuNavigate(target);
+                });
+            }
+            self->popUp(menu, at);
+            emit self->chevronMenuShown(menu);
+        });
+    });
+}
+
+void MyPathControl::chevronMenuNavigate(const QUrl& url)
+{
+    navigateTo(url, false);
+}
+
+void MyPathControl::contextMenuEvent(QContextMenuEvent* event)
+{
+    showContextMenu(event->pos());
+    event->accept();
+}
+
+void MyPathControl::showContextMenu(const QPoint& point)
+{
+    MyPathComponentCell* hit = m_cell.hitTest(point);
+    if (hit && m_cell.pointIsOnChevron(hit, point.x(), isRightToLeft()))
+        return;
+    m_targetUrl = hit && !hit->url().isEmpty() ? std::optional<QUrl>(hit->url()) : std::nullopt;
+    if (hit)
+        hit->highlighted = true;
+    update();
+
+    MenuFacts facts;
+    facts.target = m_targetUrl;
+    facts.currentIsDevice = isDeviceURL(windowFolderURL(m_global));
+    const quint64 generation = ++m_menuGeneration;
+    const QPoint at = mapToGlobal(point);
+    QPointer<MyPathControl> self(this);
+    auto show = [self, generation, at](const MenuFacts& answered) {
+        if (!self || self->m_menuGeneration != generation)
+            return;
+        QMenu* menu = self->buildContextMenu(answered);
+        connect(menu, &QMenu::aboutToHide, self, [self] {
+            if (self)
+                self->unhighlightAll();
+        });
+        self->popUp(menu, at);
+        emit self->contextMenuShown(menu);
+    };
+    if (!facts.target || isDeviceURL(*facts.target) || facts.currentIsDevice) {
+        show(facts);
+        return;
+    }
+    // Whether the target is a folder may take a dead share's time: ask off the GUI thread.
+    DispatchQueue::global().async([facts, show]() mutable {
+        const QString path = urlPath(*facts.target);
+        facts.isFolder = volumeIsResponsive(path) && isDirectoryResource(QUrl::fromLocalFile(path));
+        DispatchQueue::main().async([facts, show] { show(facts); });
+    });
+}
+
+QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
+{
+    auto* menu = new QMenu(this);
+    const bool atTop = Preferences::shared().pathBarPosition() == 1;
+    auto addBarItems = [&] {
+        if (atTop)
+            menu->addAction(tr("Move to Bottom"), this, &MyPathControl::moveToBottom);
+        else
+            menu->addAction(tr("Move to Top"), this, &MyPathControl::moveToTop);
+        menu->addAction(tr("Show as Path String"), this, &MyPathControl::pathString);
+        menu->addAction(tr("Hide Path Bar"), this, &MyPathControl::hidePathBar);
+    };
+    if (facts.currentIsDevice) {
+        if (facts.target && isDeviceURL(*facts.target)) {
+            const QWidget* active = QApplication::activeWindow();
+            if (active && !(active->windowState() & Qt::WindowFullScreen))
+                menu->addAction(menuIcon("arrow.up.forward.rectangle"), tr("Open in New Window"), this,
+                    &MyPathControl::openNewWin);
+            menu->addAction(menuIcon("arrow.up.forward.square.on.square"), tr("Open in New Tab"), this,
+                &MyPathControl::openNewTab);
+        } else {
+            addBarItems();
+        }
+        return menu;
+    }
+    if (!facts.target) {
+        menu->addAction(menuIcon("doc.viewfinder"), tr("Copy Path"), this, &MyPathControl::copyPath);
+        menu->addAction(menuIcon("arrow.forward.folder"), tr("Go to Folder"), this, &MyPathControl::goTo);
+        menu->addSeparator();
+        addBarItems();
+        return menu;
+    }
+    const QUrl target = *facts.target;
+    menu->addAction(menuIcon("arrow.forward.folder"), tr("Go to Folder"), this, &MyPathControl::goTo);
+    menu->addSeparator();
+    QMenu* openWith = makeOpenWithMenu({target}, menu);
+    openWith->setTitle(tr("Open With"));
+    openWith->setIcon(menuIcon("arrow.up.forward.app"));
+    menu->addMenu(openWith);
+    menu->addAction(
+        menuIcon("arrow.up.forward.rectangle"), tr("Open in New Window"), this, &MyPathControl::openNewWin);
+    menu->addAction(menuIcon("arrow.up.forward.square.on.square"), tr("Open in New Tab"), this,
+        &MyPathControl::openNewTab);
+    menu->addSeparator();
+    menu->addAction(menuIcon("doc.viewfinder"),
+        tr("Copy “%1” as Path").arg(lastPathComponent(urlPath(target))), this, &MyPathControl::copyPath);
+    if (facts.isFolder) {
+        menu->addSeparator();
+        menu->addAction(menuIcon("terminal"), tr("Open Terminal at Folder"), this, &MyPathControl::terminal);
+    }
+    return menu;
+}
+
+void MyPathControl::goTo()
+{
+    QPointer<MyPathControl> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->revealTextField(0);
+    });
+}
+
+void MyPathControl::openNewWin()
+{
+    if (!m_targetUrl)
+        return;
+    if (isDeviceURL(*m_targetUrl)) {
+        if (const DirItemPtr node = dirItemForPathControl(m_targetUrl->host(), m_targetUrl->path()))
+            emit openInNewWindowRequested(node->destinationUrl);
+        return;
+    }
+    emit openInNewWindowRequested(replacingScheme(*m_targetUrl, openScheme));
+}
+
+void MyPathControl::openNewTab()
+{
+    if (m_targetUrl && isDeviceURL(*m_targetUrl)) {
+        if (const DirItemPtr node = dirItemForPathControl(m_targetUrl->host(), m_targetUrl->path()))
+            emit openInNewTabRequested(node->destinationUrl);
+        return;
+    }
+    emit openInNewTabRequested(m_targetUrl);
+}
+
+void MyPathControl::copyPath()
+{
+    QString path;
+    if (m_targetUrl)
+        path = urlPath(*m_targetUrl);
+    else if (m_global && m_global->currDir())
+        path = m_global->currDir()->path;
+    else
+        return;
+    auto* data = new QMimeData;
+    data->setText(path);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void MyPathControl::terminal()
+{
+    if (m_targetUrl)
+        openInTerminal(*m_targetUrl);
+}
+
+void MyPathControl::moveToTop()
+{
+    Preferences::shared().setPathBarPosition(1);
+}
+
+void MyPathControl::moveToBottom()
+{
+    Preferences::shared().setPathBarPosition(2);
+}
+
+void MyPathControl::pathString()
+{
+    Preferences::shared().setPathBar(1);
+}
+
+void MyPathControl::hidePathBar()
+{
+    if (m_global)
+        m_global->showPathBar.setValue(false);
+}

@@ -1,0 +1,146 @@
+#include "views/pathbar/PathComponents.h"
+
+#include "archives/ArchiveFormat.h"
+#include "devices/IDeviceManager.h"
+#include "model/dirs/DirSupport.h"
+#include "model/utilities/Localization.h"
+#include "platform/ThemeIcons.h"
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace {
+
+const QString deviceComponentScheme = QStringLiteral("idevice");
+
+// The desktop's special folders and the theme names of their icons.
+QHash<QString, QStringList> specialFolderIcons()
+{
+    const std::pair<QStandardPaths::StandardLocation, const char*> table[] = {
+        {QStandardPaths::DesktopLocation, "user-desktop"},
+        {QStandardPaths::DocumentsLocation, "folder-documents"},
+        {QStandardPaths::DownloadLocation, "folder-download"},
+        {QStandardPaths::MusicLocation, "folder-music"},
+        {QStandardPaths::PicturesLocation, "folder-pictures"},
+        {QStandardPaths::MoviesLocation, "folder-videos"},
+        {QStandardPaths::PublicShareLocation, "folder-publicshare"},
+        {QStandardPaths::TemplatesLocation, "folder-templates"},
+    };
+    QHash<QString, QStringList> icons;
+    const QString home = QDir::homePath();
+    for (const auto& [location, name] : table) {
+        const QString path = QStandardPaths::writableLocation(location);
+        // Unconfigured user folders fall back to the home folder itself.
+        if (!path.isEmpty() && path != home)
+            icons.insert(standardizedPath(path), {QString::fromLatin1(name), QStringLiteral("folder")});
+    }
+    icons.insert(standardizedPath(home), {QStringLiteral("user-home"), QStringLiteral("folder")});
+    return icons;
+}
+
+QList<QUrl> levelsOf(const QUrl& url)
+{
+    QList<QUrl> levels;
+    if (url.scheme() == deviceComponentScheme) {
+        QUrl level = url;
+        level.setPath(standardizedPath(url.path().isEmpty() ? QStringLiteral("/") : url.path()));
+        while (true) {
+            levels.prepend(level);
+            const QString path = level.path();
+            if (path == u"/" || path.isEmpty())
+                break;
+            QUrl parent = level;
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            parent.setPath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
+            if (parent.path().size() >= path.size())
+                break;
+            level = parent;
+        }
+        return levels;
+    }
+    QString path = standardizedPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        path = QStringLiteral("/");
+    while (true) {
+        levels.prepend(QUrl::fromLocalFile(path));
+        if (path == u"/")
+            break;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        if (parent.size() >= path.size())
+            break;
+        path = parent;
+    }
+    return levels;
+}
+
+} // namespace
+
+QString rootFolderTitle()
+{
+    if (const std::optional<VolumeDeviceInfo> info = Volumes::shared().deviceInfo(QStringLiteral("/"));
+        info && !info->label.isEmpty())
+        return info->label;
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("/") : host;
+}
+
+QStringList pathComponentIconNames(const QString& path)
+{
+    if (path == u"/")
+        return {QStringLiteral("drive-harddisk")};
+    static const QHash<QString, QStringList> special = specialFolderIcons();
+    if (const auto found = special.constFind(path); found != special.constEnd())
+        return *found;
+    if (ArchiveFormats::fromFileName(lastPathComponent(path))) {
+        static const QMimeDatabase mimes;
+        return ThemeIcons::namesForMimeType(
+            mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+    }
+    if (const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
+        mount && standardizedPath(mount->mountPoint) == path) {
+        if (Volumes::isNetworkFileSystem(mount->fileSystemType))
+            return {
+                QStringLiteral("folder-remote"), QStringLiteral("network-server"), QStringLiteral("folder")};
+        return {QStringLiteral("drive-removable-media"), QStringLiteral("drive-harddisk")};
+    }
+    return {QStringLiteral("folder")};
+}
+
+PathComp makePathComp(const QUrl& url)
+{
+    PathComp comp;
+    comp.url = url;
+    if (url.scheme() != deviceComponentScheme) {
+        const QString path = urlPath(url);
+        comp.title = path == u"/" ? rootFolderTitle() : lastPathComponent(path);
+        comp.icon = ThemeIcons::icon(pathComponentIconNames(path));
+        return comp;
+    }
+    const QString path = url.path();
+    if (path != u"/" && !path.isEmpty()) {
+        comp.title = lastPathComponent(path);
+        comp.icon = ThemeIcons::icon({QStringLiteral("folder")});
+        return comp;
+    }
+    if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url)) {
+        comp.title = device->name;
+    } else {
+        comp.title = url.host().isEmpty() ? standaloneString("iOS Device", QStringLiteral("iOS Device"))
+                                          : url.host();
+    }
+    comp.icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("iphone")));
+    return comp;
+}
+
+QList<PathComp> buildPathComps(const QUrl& url)
+{
+    QList<PathComp> comps;
+    for (const QUrl& level : levelsOf(url))
+        comps.append(makePathComp(level));
+    return comps;
+}

@@ -1,0 +1,254 @@
+#include "PathBarFixture.h"
+
+#include "views/pathbar/PathComponents.h"
+
+#include "model/dirs/DirSupport.h"
+#include "model/dirs/FolderMonitor2.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+
+TEST_F(PathBarFixture, theRowShowsEveryLevelFromTheRootAndOnlyTheNewestLocation)
+{
+    temp.mkdir(QStringLiteral("Users/ann/Documents"));
+    temp.mkdir(QStringLiteral("Other"));
+    goTo(temp.filePath(QStringLiteral("Users/ann/Documents")));
+    showBar();
+    QStringList expected = {rootFolderTitle()};
+    for (const QString& part :
+        temp.filePath(QStringLiteral("Users/ann/Documents")).split('/', Qt::SkipEmptyParts))
+        expected << part;
+    EXPECT_EQ(titles(), expected);
+
+    // Two locations in a row: only the second one's components are installed.
+    QSignalSpy installed(control(), &MyPathControl::componentsInstalled);
+    goTo(temp.filePath(QStringLiteral("Users")));
+    goTo(temp.filePath(QStringLiteral("Other")));
+    waitForRow();
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(installed.count(), 1);
+    EXPECT_EQ(titles().last(), QStringLiteral("Other"));
+}
+
+TEST_F(PathBarFixture, theRootAloneIsTitledWithTheStartupVolume)
+{
+    goTo(QStringLiteral("/"));
+    showBar();
+    ASSERT_TRUE(waitUntil([&] { return titles().size() == 1; }));
+    EXPECT_EQ(titles(), QStringList {rootFolderTitle()});
+    EXPECT_FALSE(rootFolderTitle().isEmpty());
+}
+
+TEST_F(PathBarFixture, deviceRootsAreTitledFromTheirURLWhenNotConnected)
+{
+    const QList<PathComp> comps = buildPathComps(QUrl(QStringLiteral("idevice://00008110abc/DCIM/100APPLE")));
+    ASSERT_EQ(comps.size(), 3);
+    EXPECT_EQ(comps[0].title, QStringLiteral("00008110abc"));
+    EXPECT_EQ(comps[1].title, QStringLiteral("DCIM"));
+    EXPECT_EQ(comps[2].title, QStringLiteral("100APPLE"));
+    EXPECT_EQ(
+        buildPathComps(QUrl(QStringLiteral("idevice:///"))).value(0).title, QStringLiteral("iOS Device"));
+}
+
+TEST_F(PathBarFixture, clicksGoToAncestorsAndTheCurrentFolderOpensTheTypedPath)
+{
+    temp.mkdir(QStringLiteral("Users/ann/Documents"));
+    goTo(temp.filePath(QStringLiteral("Users/ann/Documents")));
+    showBar();
+
+    click(titlePoint(QStringLiteral("ann")));
+    EXPECT_EQ(states->replacePath(), temp.filePath(QStringLiteral("Users/ann")));
+
+    // Pressed on one component and released on another: nothing, and no highlight stays.
+    states->setReplacePath(QString());
+    QTest::mousePress(control(), Qt::LeftButton, Qt::NoModifier, titlePoint(QStringLiteral("Users")));
+    EXPECT_TRUE(component(QStringLiteral("Users"))->highlighted);
+    QTest::mouseRelease(control(), Qt::LeftButton, Qt::NoModifier, titlePoint(QStringLiteral("ann")));
+    EXPECT_TRUE(states->replacePath().isEmpty());
+    for (const auto& cell : control()->cell().components())
+        EXPECT_FALSE(cell->highlighted);
+
+    click(titlePoint(QStringLiteral("Documents")));
+    ASSERT_TRUE(waitUntil([&] { return field()->isVisible() && field()->hasFocus(); }));
+    EXPECT_EQ(field()->text(), temp.filePath(QStringLiteral("Users/ann/Documents/")));
+    EXPECT_TRUE(states->replacePath().isEmpty());
+}
+
+TEST_F(PathBarFixture, aClickOnTheEmptyPartOpensTheTypedPathInBothDirections)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        temp.mkdir(QStringLiteral("A"));
+        goTo(temp.filePath(QStringLiteral("A")));
+        showBar(1200, direction);
+        const QRectF last = rectOf(QStringLiteral("A"));
+        const QPoint empty(
+            direction == Qt::LeftToRight ? qRound(last.right()) + 40 : qRound(last.left()) - 40, 10);
+        ASSERT_EQ(control()->cell().hitTest(empty), nullptr);
+        click(empty);
+        ASSERT_TRUE(waitUntil([&] { return field()->isEditing(); }));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        EXPECT_FALSE(field()->isVisible());
+        window.reset();
+    }
+}
+
+TEST_F(PathBarFixture, theChevronMenuListsVisibleSubfoldersAndArchivesInFileNameOrder)
+{
+    temp.mkdir(QStringLiteral("Work/Item 10"));
+    temp.mkdir(QStringLiteral("Work/item 2"));
+    temp.mkdir(QStringLiteral("Work/.secret"));
+    temp.mkdir(QStringLiteral("Work/Listed"));
+    temp.write(QStringLiteral("Work/.hidden"), "Listed\n");
+    temp.write(QStringLiteral("Work/Backups.zip"), "PK");
+    temp.write(QStringLiteral("Work/notes.txt"), "x");
+    goTo(temp.filePath(QStringLiteral("Work")));
+    showBar();
+    ASSERT_TRUE(waitUntil([&] { return component(QStringLiteral("Work"))->hasSubDirs.has_value(); }));
+    EXPECT_TRUE(*component(QStringLiteral("Work"))->hasSubDirs);
+
+    QSignalSpy shown(control(), &MyPathControl::chevronMenuShown);
+    click(chevronPoint(QStringLiteral("Work")));
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    auto* menu = shown.first().first().value<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTitles(menu), (QStringList {"Backups.zip", "item 2", "Item 10"}));
+    // No component is highlighted by a chevron press.
+    for (const auto& cell : control()->cell().components())
+        EXPECT_FALSE(cell->highlighted);
+
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(states->replacePath(), temp.filePath(QStringLiteral("Work/Item 10")));
+    menu->close();
+}
+
+TEST_F(PathBarFixture, aFolderWithoutSubfoldersHasNoChevronAndItsZoneIsPlainTitle)
+{
+    temp.mkdir(QStringLiteral("Leaf"));
+    temp.write(QStringLiteral("Leaf/file.txt"), "x");
+    goTo(temp.filePath(QStringLiteral("Leaf")));
+    showBar();
+    ASSERT_TRUE(waitUntil([&] { return component(QStringLiteral("Leaf"))->hasSubDirs.has_value(); }));
+    EXPECT_FALSE(*component(QStringLiteral("Leaf"))->hasSubDirs);
+    QSignalSpy shown(control(), &MyPathControl::chevronMenuShown);
+    click(chevronPoint(QStringLiteral("Leaf")));
+    // A press there is a press on the current folder: the typed path opens.
+    ASSERT_TRUE(waitUntil([&] { return field()->isEditing(); }));
+    EXPECT_EQ(shown.count(), 0);
+}
+
+TEST_F(PathBarFixture, aFolderThatCannotBeListedGivesAnEmptyChevronMenu)
+{
+    temp.mkdir(QStringLiteral("Gone/Inner"));
+    goTo(temp.filePath(QStringLiteral("Gone")));
+    showBar();
+    QSignalSpy shown(control(), &MyPathControl::chevronMenuShown);
+    QDir(temp.filePath(QStringLiteral("Gone"))).removeRecursively();
+    control()->showChevronMenu(
+        rectOf(QStringLiteral("Gone")), QUrl::fromLocalFile(temp.filePath(QStringLiteral("Gone"))));
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    auto* menu = shown.first().first().value<QMenu*>();
+    EXPECT_TRUE(menu->actions().isEmpty());
+    menu->close();
+}
+
+TEST_F(PathBarFixture, theContextMenuFollowsItsTargetAndTheBarsPlace)
+{
+    temp.mkdir(QStringLiteral("ann/Documents"));
+    temp.write(QStringLiteral("ann/Documents/Backups.zip"), "PK");
+    goTo(temp.filePath(QStringLiteral("ann/Documents")));
+    showBar();
+    QSignalSpy shown(control(), &MyPathControl::contextMenuShown);
+
+    control()->showContextMenu(titlePoint(QStringLiteral("ann")));
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    auto* menu = shown.takeFirst().first().value<QMenu*>();
+    EXPECT_EQ(menuTitles(menu),
+        (QStringList {"Go to Folder", "-", "Open With", "Open in New Window", "Open in New Tab", "-",
+            QString::fromUtf8("Copy “ann” as Path"), "-", "Open Terminal at Folder"}));
+    EXPECT_TRUE(component(QStringLiteral("ann"))->highlighted);
+    menu->close();
+    EXPECT_FALSE(component(QStringLiteral("ann"))->highlighted);
+
+    // Copy as Path puts the target's path, as text and nothing else.
+    control()->copyPath();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->text(), temp.filePath(QStringLiteral("ann")));
+    EXPECT_FALSE(copied->hasUrls());
+
+    // Without a target, the bar's own items; the move item names the other end.
+    for (const qint64 position : {2, 1}) {
+        Preferences::shared().setPathBarPosition(position);
+        const QRectF last = rectOf(QStringLiteral("Documents"));
+        control()->showContextMenu(QPoint(qRound(last.right()) + 30, 10));
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        menu = shown.takeFirst().first().value<QMenu*>();
+        EXPECT_EQ(menuTitles(menu),
+            (QStringList {"Copy Path", "Go to Folder", "-", position == 1 ? "Move to Bottom" : "Move to Top",
+                "Show as Path String", "Hide Path Bar"}));
+        menu->close();
+    }
+    control()->copyPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), temp.filePath(QStringLiteral("ann/Documents")));
+
+    // A right click on a chevron shows no menu.
+    control()->showContextMenu(chevronPoint(QStringLiteral("ann")));
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.count(), 0);
+}
+
+TEST_F(PathBarFixture, theBarsItemsWriteTheSettingsAndTheWindowsSwitch)
+{
+    temp.mkdir(QStringLiteral("A"));
+    goTo(temp.filePath(QStringLiteral("A")));
+    showBar();
+    control()->moveToTop();
+    EXPECT_EQ(Preferences::shared().pathBarPosition(), 1);
+    control()->moveToBottom();
+    EXPECT_EQ(Preferences::shared().pathBarPosition(), 2);
+    control()->pathString();
+    EXPECT_EQ(Preferences::shared().pathBar(), 1);
+    states->showPathBar.setValue(true);
+    control()->hidePathBar();
+    EXPECT_FALSE(states->showPathBar.value());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("showPathBar"), true));
+    states->showPathBar.setValue(true);
+}
+
+TEST_F(PathBarFixture, openInNewWindowHandsOnTheApplicationsOwnURL)
+{
+    temp.mkdir(QStringLiteral("A/B"));
+    goTo(temp.filePath(QStringLiteral("A/B")));
+    showBar();
+    QSignalSpy window(control(), &MyPathControl::openInNewWindowRequested);
+    QSignalSpy tab(control(), &MyPathControl::openInNewTabRequested);
+    control()->setTargetUrl(QUrl::fromLocalFile(temp.filePath(QStringLiteral("A"))));
+    control()->openNewWin();
+    control()->openNewTab();
+    ASSERT_EQ(window.count(), 1);
+    EXPECT_EQ(window.first().first().toUrl().scheme(), QStringLiteral("arvenzo"));
+    EXPECT_EQ(window.first().first().toUrl().path(), temp.filePath(QStringLiteral("A")));
+    ASSERT_EQ(tab.count(), 1);
+    EXPECT_EQ(tab.first().first().value<std::optional<QUrl>>(),
+        QUrl::fromLocalFile(temp.filePath(QStringLiteral("A"))));
+}
+
+TEST_F(PathBarFixture, theChevronFollowsSubfoldersMadeInTheCurrentFolder)
+{
+    temp.mkdir(QStringLiteral("Empty"));
+    goTo(temp.filePath(QStringLiteral("Empty")));
+    showBar();
+    ASSERT_TRUE(waitUntil(
+        [&] { return component(QStringLiteral("Empty"))->hasSubDirs == std::optional<bool>(false); }));
+    temp.mkdir(QStringLiteral("Empty/New"));
+    // The change monitoring marks the folder's monitor.
+    FolderMonitor2* watching = nullptr;
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (entry.url == fileURL(temp.filePath(QStringLiteral("Empty")), true))
+            watching = entry.monitor;
+    }
+    ASSERT_NE(watching, nullptr);
+    watching->incrementFolderDidChange();
+    EXPECT_TRUE(waitUntil(
+        [&] { return component(QStringLiteral("Empty"))->hasSubDirs == std::optional<bool>(true); }));
+}
