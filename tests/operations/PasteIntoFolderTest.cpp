@@ -4,7 +4,7 @@
 
 namespace {
 
-QUrl file(const char* path)
+QUrl pastedFile(const char* path)
 {
     return QUrl::fromLocalFile(QString::fromUtf8(path));
 }
@@ -15,9 +15,9 @@ TEST(PasteIntoFolder, itemsCutToTheTrashGetTheirFormerNamesBackByTheirExactTrash
 {
     // Two items named Report.pdf were cut from different folders; the Trash renamed the second.
     const QList<QPair<QUrl, QUrl>> record = {
-        {file("/home/ann/A/Report.pdf"), file("/home/ann/.local/share/Trash/files/Report.pdf")},
-        {file("/home/ann/B/Report.pdf"), file("/home/ann/.local/share/Trash/files/Report 2.pdf")},
-        {file("/home/ann/C/Notes"), file("/media/usb/.Trash-1000/files/Report 2.pdf")},
+        {pastedFile("/home/ann/A/Report.pdf"), pastedFile("/home/ann/.local/share/Trash/files/Report.pdf")},
+        {pastedFile("/home/ann/B/Report.pdf"), pastedFile("/home/ann/.local/share/Trash/files/Report 2.pdf")},
+        {pastedFile("/home/ann/C/Notes"), pastedFile("/media/usb/.Trash-1000/files/Report 2.pdf")},
     };
     struct Case
     {
@@ -25,15 +25,15 @@ TEST(PasteIntoFolder, itemsCutToTheTrashGetTheirFormerNamesBackByTheirExactTrash
         QUrl expected;
     };
     const Case cases[] = {
-        {file("/home/ann/.local/share/Trash/files/Report 2.pdf"), file("/srv/out/Report.pdf")},
-        {file("/home/ann/.local/share/Trash/files/Report.pdf"), file("/srv/out/Report.pdf")},
+        {pastedFile("/home/ann/.local/share/Trash/files/Report 2.pdf"), pastedFile("/srv/out/Report.pdf")},
+        {pastedFile("/home/ann/.local/share/Trash/files/Report.pdf"), pastedFile("/srv/out/Report.pdf")},
         // Same last component, other Trash: its own pair, not the first one with that name.
-        {file("/media/usb/.Trash-1000/files/Report 2.pdf"), file("/srv/out/Notes")},
-        {file("/home/ann/Other/Report 2.pdf"), file("/srv/out/Report 2.pdf")},
-        {file("/home/ann/Folder/"), file("/srv/out/Folder/")},
+        {pastedFile("/media/usb/.Trash-1000/files/Report 2.pdf"), pastedFile("/srv/out/Notes")},
+        {pastedFile("/home/ann/Other/Report 2.pdf"), pastedFile("/srv/out/Report 2.pdf")},
+        {pastedFile("/home/ann/Folder/"), pastedFile("/srv/out/Folder/")},
     };
     for (const Case& test : cases) {
-        const auto [source, destination] = pasteIntoFolder(test.pasted, file("/srv/out"), record);
+        const auto [source, destination] = pasteIntoFolder(test.pasted, pastedFile("/srv/out"), record);
         EXPECT_EQ(source, test.pasted);
         EXPECT_EQ(destination, test.expected) << test.pasted.toString().toStdString();
     }
@@ -41,8 +41,8 @@ TEST(PasteIntoFolder, itemsCutToTheTrashGetTheirFormerNamesBackByTheirExactTrash
 
 TEST(PasteIntoFolder, transferPairsKeepTheNameAndTheFolderMark)
 {
-    EXPECT_EQ(transferPairInto(file("/a/b.txt"), file("/dest/")).second, file("/dest/b.txt"));
-    EXPECT_EQ(transferPairInto(file("/a/dir/"), file("/dest")).second, file("/dest/dir/"));
+    EXPECT_EQ(transferPairInto(pastedFile("/a/b.txt"), pastedFile("/dest/")).second, pastedFile("/dest/b.txt"));
+    EXPECT_EQ(transferPairInto(pastedFile("/a/dir/"), pastedFile("/dest")).second, pastedFile("/dest/dir/"));
     const QUrl device(QStringLiteral("idevice://udid/DCIM/IMG_1.JPG"));
-    EXPECT_EQ(transferPairInto(device, file("/dest")).second, file("/dest/IMG_1.JPG"));
+    EXPECT_EQ(transferPairInto(device, pastedFile("/dest")).second, pastedFile("/dest/IMG_1.JPG"));
 }
