@@ -1,5 +1,7 @@
 #include "operations/PasteIntoFolder.h"
 
+#include "model/utilities/SharedObjects.h"
+
 #include "operations/Updater.h"
 
 namespace {
@@ -50,5 +52,5 @@ QPair<QUrl, QUrl> pasteIntoFolder(
 
 QPair<QUrl, QUrl> pasteIntoFolder(const QUrl& url, const QUrl& folder)
 {
-    return pasteIntoFolder(url, folder, Updater::cutViaTrashRecord());
+    return pasteIntoFolder(url, folder, cutToTrashItems());
 }

@@ -20,7 +20,7 @@ bool isRealDirectory(const QString& path)
     return ::lstat(encodedFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString withoutTrailingSlash(const QString& path)
+QString trashPathWithoutSlash(const QString& path)
 {
     return path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path;
 }
@@ -48,7 +48,7 @@ QString homeTrashFilesPath()
 
 QStringList volumeTrashDirectories(const QString& topDirectory)
 {
-    const QString top = withoutTrailingSlash(topDirectory);
+    const QString top = trashPathWithoutSlash(topDirectory);
     const QString base = top == u"/" ? QString() : top;
     QStringList found;
     // The shared form counts only when the administrator made it sticky and it is no link, so that
@@ -156,7 +156,7 @@ std::optional<TrashInfo> readTrashInfo(const QString& infoFilePath)
 
 QString infoPathForItem(const QString& trashDirectory, const QString& itemName)
 {
-    return withoutTrailingSlash(trashDirectory) + QStringLiteral("/info/") + itemName
+    return trashPathWithoutSlash(trashDirectory) + QStringLiteral("/info/") + itemName
         + QStringLiteral(".trashinfo");
 }
 
@@ -164,7 +164,7 @@ QString originalPath(const TrashInfo& info, const QString& trashDirectory)
 {
     if (info.path.startsWith(u'/'))
         return QDir::cleanPath(info.path);
-    const QString trash = withoutTrailingSlash(QDir::cleanPath(trashDirectory));
+    const QString trash = trashPathWithoutSlash(QDir::cleanPath(trashDirectory));
     const QString name = trash.section(u'/', -1);
     QString top;
     if (name == QStringLiteral(".Trash-") + uidText())

@@ -1,5 +1,7 @@
 #include "model/dirs/DeviceFolders.h"
 
+#include "model/utilities/NameCollation.h"
+
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirSupport.h"
 
@@ -71,11 +73,10 @@ QList<QPair<QString, QUrl>> deviceFolderListing(const QUrl& url)
         entries.append({name, child});
         return true;
     });
-    const QCollator& collator = localizedStandardCollator();
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
     keys.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
-        keys.emplace_back(collator.sortKey(entries[i].first), i);
+        keys.emplace_back(NameCollation::sortKey(entries[i].first), i);
     std::stable_sort(
         keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<QPair<QString, QUrl>> sorted;

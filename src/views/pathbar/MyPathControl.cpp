@@ -1,5 +1,7 @@
 #include "views/pathbar/MyPathControl.h"
 
+#include "model/utilities/NameCollation.h"
+
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DeviceFolders.h"
 #include "model/dirs/DirItem.h"
@@ -75,11 +77,10 @@ std::vector<ChevronEntry> chevronEntries(const QUrl& url)
     const std::optional<std::vector<FolderChoice>> choices = listFolderChoices(folder);
     if (!choices)
         return entries;
-    const QCollator& collator = localizedStandardCollator();
-    std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+    std::vector<std::pair<QByteArray, size_t>> keys;
     keys.reserve(choices->size());
     for (size_t i = 0; i < choices->size(); ++i)
-        keys.emplace_back(collator.sortKey((*choices)[i].name), i);
+        keys.emplace_back(NameCollation::sortKey((*choices)[i].name), i);
     std::stable_sort(
         keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const QString prefix = folder == u"/" ? folder : folder + QLatin1Char('/');
