@@ -29,7 +29,7 @@ public:
     // A new tab after the current one (or at `index`), made current. With a spec it opens at the
     // spec's place with its title and colour.
     ContentView* addTab(const std::optional<TabSpec>& spec = std::nullopt, int index = -1);
-    // One new tab per spec, in order; the first becomes current.
+    // One new tab for each description, in order; the first becomes current.
     void openTabs(const QList<TabSpec>& specs);
     // A tab taken from another window joins this one, made current.
     void insertExistingTab(ContentView* content, int index = -1);

@@ -29,7 +29,7 @@ public:
 
     MenuState& menuState() const { return *m_menuState; }
 
-    // A new window, shown, with one tab per spec (a fresh tab when the list is empty); the first
+    // A new window, shown, with one tab for each description (a fresh tab when the list is empty); the first
     // tab is the current one.
     BrowserWindow* newWindow(const QList<TabSpec>& tabs = {});
     QList<BrowserWindow*> windows() const;
