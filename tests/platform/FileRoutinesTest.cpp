@@ -331,8 +331,9 @@ TEST_F(FileRoutinesTest, moveAcrossVolumesRemovesOnlyEmptiedSources)
 {
     const QString otherVolume
         = QStringLiteral("/dev/shm/arvenzo-move-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QDir().mkpath(otherVolume) || lstatOf(otherVolume).st_dev == lstatOf(dir.path()).st_dev)
-        GTEST_SKIP() << "no second file system";
+    // /dev/shm is a memory file system on every Linux system, apart from the build tree's disk.
+    ASSERT_TRUE(QDir().mkpath(otherVolume));
+    ASSERT_NE(lstatOf(otherVolume).st_dev, lstatOf(dir.path()).st_dev) << "/dev/shm shares the test folder's file system";
     struct Cleanup
     {
         QString path;
