@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/Pasteboard.h"
+
 #include <QList>
 #include <QUrl>
 
 class QMimeData;
 
-// The clipboard format of items that live on an iOS device: their "idevice" URLs, one per line.
-inline constexpr const char* deviceItemURLType = "com.quenlith.arvenzo.idevice-url";
+// The clipboard format of items that live on an iOS device: their "idevice" URLs, one line per item.
+inline constexpr const char* deviceItemURLType = Pasteboard::deviceURLType;
 
 // The URL each clipboard item carries, in order: an item's device URL when it has one, else its file
 // URL (text/uri-list); an item that carries neither is left out. Main thread.

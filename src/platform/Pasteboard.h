@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class QMimeData;
+
+// The desktop clipboard as file managers on Linux share it: items as "text/uri-list" with their names
+// as "text/plain"; a cut also as "x-special/gnome-copied-files" and KDE's cut mark, so other file
+// managers move on paste; items on an iOS device under a type of our own. Qt's clipboard has no change
+// count, so this one keeps it: raised when the clipboard says it changed, by our own writes, and on
+// Wayland (whose clipboard tells only the focused window) when the application gets the focus back
+// with other types on offer. Reading the count costs nothing; reading contents asks the owning
+// program and can wait on it. Main thread.
+class Pasteboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* fileURLType = "text/uri-list";
+    static constexpr const char* textType = "text/plain";
+    static constexpr const char* gnomeCopiedFilesType = "x-special/gnome-copied-files";
+    static constexpr const char* kdeCutSelectionType = "application/x-kde-cutselection";
+    // Device URLs, one line per clipboard item in item order; an empty line for an item that is no
+    // device item (it is the next line of the URL list).
+    static constexpr const char* deviceURLType = "com.quenlith.arvenzo.idevice-url";
+
+    // The application's clipboard. Needs a running QGuiApplication.
+    static Pasteboard& general();
+
+    // Rises by at least one with every change of the clipboard's contents; never falls.
+    qint64 changeCount() const { return m_changeCount; }
+
+    // Each write replaces the clipboard's contents and raises the count once.
+    // Items by URL ("file" or "idevice"), in order; `cut` marks them to be moved by the paste.
+    void writeURLs(const QList<QUrl>& urls, bool cut = false);
+    void writeText(const QString& text);
+    // Any contents; the clipboard takes `data` over.
+    void writeData(QMimeData* data);
+    void clear();
+
+    // The clipboard's contents (may wait on the owning program); null without a clipboard.
+    const QMimeData* mimeData() const;
+    QStringList types() const;
+    // Whether the clipboard offers file or device items: a look at the offered types only.
+    bool hasFileURL() const;
+    QList<QUrl> itemURLs() const;
+    QList<QUrl> fileURLs() const;
+    bool isCut() const;
+    QString text() const;
+
+    // The contents `writeURLs` puts on the clipboard.
+    static QMimeData* makeMimeData(const QList<QUrl>& urls, bool cut);
+    // The URL each item carries, in order: its device URL when it has one, else its file URL; lines
+    // that are not UTF-8 or no URL with a scheme are left out.
+    static QList<QUrl> itemURLs(const QMimeData* data);
+    // The file URLs ("text/uri-list") alone.
+    static QList<QUrl> fileURLs(const QMimeData* data);
+    // Whether the items were cut rather than copied, by GNOME's or KDE's mark.
+    static bool isCut(const QMimeData* data);
+    static bool hasFileURL(const QMimeData* data);
+
+signals:
+    void changed(qint64 changeCount);
+
+private:
+    Pasteboard();
+    void raise();
+    void clipboardChanged();
+    void applicationActivated();
+
+    qint64 m_changeCount = 0;
+    // A write of ours in progress: its own change notice is counted by the write.
+    bool m_writing = false;
+    // The types on offer when last seen; Wayland compares them on focus-in.
+    QStringList m_lastTypes;
+};
