@@ -10,6 +10,7 @@
 #include "model/utilities/OperationSounds.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/SystemHelpers.h"
+#include "operations/widgets/ProgressPanels.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
@@ -177,6 +178,8 @@ int ArvenzoApp::run(int argc, char** argv)
     }
     QApplication::setStyle(new AppStyle);
     installModelAlerts();
+    // File operations show their progress panels and questions from the start.
+    ProgressPanels::install();
     ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();

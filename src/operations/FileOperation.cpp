@@ -1,17 +1,174 @@
 #include "operations/FileOperation.h"
 
-#include "model/prefs/States.h"
-
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/files/FileItem.h"
 #include "model/files/ItemOpening.h"
+#include "model/prefs/States.h"
+#include "model/utilities/CopyNames.h"
 #include "model/utilities/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/OperationSounds.h"
+#include "model/utilities/SharedObjects.h"
 #include "model/utilities/UndoAction.h"
+#include "model/utilities/UrlHelpers.h"
+#include "operations/CopyRun.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
+#include "operations/ProgressCenter.h"
+#include "operations/RootHelper.h"
 #include "platform/Diagnostics.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+FileOperation::MinorErrorAlert& minorErrorAlert()
+{
+    static FileOperation::MinorErrorAlert alert;
+    return alert;
+}
+
+std::mutex& hooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FileOperation::RootPerformer& rootPerformer()
+{
+    static FileOperation::RootPerformer performer;
+    return performer;
+}
+
+std::function<bool()>& helperSetupCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    DirectoryEnumerator entries(path);
+    return entries.nextBatch().empty();
+}
+
+QString fileNameOf(const QUrl& url)
+{
+    return QFileInfo(QDir::cleanPath(url.path())).fileName();
+}
+
+PairList toPairs(const QList<QPair<QUrl, QUrl>>& records)
+{
+    PairList pairs;
+    for (const auto& [original, putAside] : records)
+        pairs.append({original, putAside});
+    return pairs;
+}
+
+// Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
+std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, const std::atomic<bool>& cancelled)
+{
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+    std::vector<QString> folders {path};
+    while (!folders.empty()) {
+        if (cancelled)
+            return std::pair<uint64_t, uint64_t> {0, 0};
+        const QString folder = folders.back();
+        folders.pop_back();
+        std::vector<DirectoryEntry> entries;
+        try {
+            DirectoryEnumerator enumerator(folder, DirectoryEnumerator::Option::StatEntries);
+            entries = enumerator.readAll();
+        } catch (const std::exception&) {
+            // A folder that cannot be listed is passed over, as the walk's own errors are.
+            continue;
+        }
+        for (const DirectoryEntry& entry : entries) {
+            if (entry.vanished())
+                continue;
+            if (!entry.attributes) {
+                printDiagnostic(QStringLiteral("FileOperation.copy: Counting directory bytes: ")
+                    + QString::fromLocal8Bit(std::strerror(entry.statError)));
+                return std::nullopt;
+            }
+            ++items;
+            if (entry.attributes->isRegularFile())
+                bytes += entry.attributes->size;
+            else if (entry.attributes->isDirectory())
+                folders.push_back(folder + u'/' + entry.fileName());
+        }
+    }
+    return std::pair {items, bytes};
+}
+
+} // namespace
+
+bool isAppWorkingDirectory(const QUrl& url)
+{
+    const WorkingFolders& folders = workingFolders();
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    for (const auto& folder : {folders.privateTrashFolderURL(), folders.appWorkFolderURL(), folders.favoritesFolderURL()})
+        if (folder && QDir::cleanPath(folder->toLocalFile()) == path)
+            return true;
+    return false;
+}
+
+std::shared_ptr<FileOperation> FileOperation::create(States* global)
+{
+    return std::make_shared<FileOperation>(global);
+}
 
 FileOperation::FileOperation(States* global)
     : m_global(global)
-{ }
+    , m_operationProgress(std::make_unique<OperationProgress>())
+    , m_desk(std::make_unique<CopyErrorDesk>(*this))
+    , m_itemSettings(FileItemSettings::current())
+{
+    Progress& progress = m_operationProgress->progress;
+    progress.setCancellable(true);
+    progress.setPausable(false);
+    QPointer<FileOperation> self(this);
+    progress.setCancellationHandler([self] {
+        if (!self)
+            return;
+        self->isCancelled = true;
+        self->m_answered.notify_all();
+    });
+    progress.setPausingHandler([self] {
+        if (self)
+            self->isUserPaused = true;
+    });
+    progress.setResumingHandler([self] {
+        if (self)
+            self->isUserPaused = false;
+    });
+}
+
+FileOperation::~FileOperation() = default;
+
+States* FileOperation::global() const
+{
+    return m_global;
+}
 
 void FileOperation::downloadNow(const QList<QUrl>& urls)
 {
@@ -28,4 +185,1023 @@ void FileOperation::downloadNow(const QList<QUrl>& urls)
     }
     if (started)
         UndoAction::create(undoActionName("Download Now"), m_global);
+}
+
+std::optional<OpKind> FileOperation::currentOpKind() const
+{
+    const int kind = m_currentOpKind.load();
+    return kind < 0 ? std::nullopt : std::optional<OpKind>(OpKind(kind));
+}
+
+void FileOperation::setCurrentOpKind(std::optional<OpKind> kind)
+{
+    m_currentOpKind = kind ? int(*kind) : -1;
+}
+
+QList<QPair<QUrl, QUrl>> FileOperation::replacements() const
+{
+    std::lock_guard guard(m_replacementsLock);
+    return m_replacements;
+}
+
+void FileOperation::addReplacement(const QUrl& original, const QUrl& putAside)
+{
+    std::lock_guard guard(m_replacementsLock);
+    m_replacements.append({original, putAside});
+}
+
+void FileOperation::setMinorErrorAlert(MinorErrorAlert alert)
+{
+    std::lock_guard guard(hooksLock());
+    minorErrorAlert() = std::move(alert);
+}
+
+void FileOperation::setRootPerformer(RootPerformer performer)
+{
+    std::lock_guard guard(hooksLock());
+    rootPerformer() = std::move(performer);
+}
+
+bool FileOperation::hasRootPerformer()
+{
+    std::lock_guard guard(hooksLock());
+    return bool(rootPerformer());
+}
+
+void FileOperation::setHelperSetupCheck(std::function<bool()> needsSetup)
+{
+    std::lock_guard guard(hooksLock());
+    helperSetupCheck() = std::move(needsSetup);
+}
+
+// Answers ---------------------------------------------------------------------------------------
+
+void FileOperation::answerFileConflict(FileAnswer answer, bool applyToAll)
+{
+    skipFile = answer == FileAnswer::skip;
+    keepBothFiles = answer == FileAnswer::keepBoth;
+    replaceFile = answer == FileAnswer::replace;
+    replaceOlderFile = answer == FileAnswer::replaceOlder;
+    if (answer == FileAnswer::stop)
+        isCancelled = true;
+    if (applyToAllFiles != applyToAll) {
+        applyToAllFiles = applyToAll;
+        emit applyToAllChanged();
+    }
+    m_operationProgress->setFileExists(false);
+    {
+        std::lock_guard guard(m_answerLock);
+        isPaused = false;
+    }
+    m_answered.notify_all();
+}
+
+void FileOperation::answerDirConflict(DirAnswer answer, bool applyToAll)
+{
+    skipDir = answer == DirAnswer::skip;
+    replaceDir = answer == DirAnswer::replace;
+    mergeDirs = answer == DirAnswer::merge;
+    if (answer == DirAnswer::stop)
+        isCancelled = true;
+    if (applyToAllDirs != applyToAll) {
+        applyToAllDirs = applyToAll;
+        emit applyToAllChanged();
+    }
+    m_operationProgress->setDirExists(false);
+    {
+        std::lock_guard guard(m_answerLock);
+        isPaused = false;
+    }
+    m_answered.notify_all();
+}
+
+void FileOperation::answerError(ErrorAnswer answer)
+{
+    if (answer == ErrorAnswer::retry || answer == ErrorAnswer::skip || answer == ErrorAnswer::retryAsAdministrator) {
+        retryOnError = answer == ErrorAnswer::retry;
+        skipOnError = answer == ErrorAnswer::skip;
+    }
+    if (answer == ErrorAnswer::skipAll)
+        skipAllOnError = true;
+    if (answer == ErrorAnswer::retryAsAdministrator) {
+        retryAsRootOnError = true;
+        retryAsRootAllOnError = true;
+    }
+    if (answer == ErrorAnswer::cancel)
+        isCancelled = true;
+    m_operationProgress->setNoAccess(false);
+    {
+        std::lock_guard guard(m_answerLock);
+        isPaused = false;
+    }
+    m_answered.notify_all();
+}
+
+void FileOperation::waitForAnswer(std::chrono::milliseconds interval)
+{
+    std::unique_lock guard(m_answerLock);
+    while (isPaused && !isCancelled)
+        m_answered.wait_for(guard, interval);
+}
+
+void FileOperation::waitWhileUserPaused()
+{
+    bool published = false;
+    while (isUserPaused && !isCancelled) {
+        if (!published) {
+            DispatchQueue::main().async([self = shared_from_this()] {
+                self->operationProgress().setIsUserPaused(true);
+            });
+            published = true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+void FileOperation::askConflict(const std::exception& error, const QString& title, const QUrl& source,
+    const QUrl& destination, bool folder, std::chrono::milliseconds interval)
+{
+    isPaused = true;
+    // The items the question shows are read here, off the interface thread.
+    FileItem::Options options;
+    options.settings = m_itemSettings;
+    const FileItemPtr oldItem = FileItem::fromLocalUrl(destination, options);
+    const FileItemPtr newItem = FileItem::fromLocalUrl(source, options);
+    const QString description = failureDescription(error);
+    DispatchQueue::main().async([self = shared_from_this(), title, description, oldItem, newItem, folder] {
+        OperationProgress& progress = self->operationProgress();
+        progress.setError(description);
+        progress.setErrorTitle(title);
+        progress.setOldItem(oldItem);
+        progress.setNewItem(newItem);
+        if (folder)
+            progress.setDirExists(true);
+        else
+            progress.setFileExists(true);
+        playQuestionSound();
+    });
+    waitForAnswer(interval);
+}
+
+void FileOperation::askError(
+    const std::exception& error, const QString& title, bool escalatable, std::chrono::milliseconds interval)
+{
+    isPaused = true;
+    const QString description = failureDescription(error);
+    // Asked here rather than on the interface thread: it is a call on the bus.
+    bool needsSetup = false;
+    if (escalatable) {
+        std::function<bool()> check;
+        {
+            std::lock_guard guard(hooksLock());
+            check = helperSetupCheck();
+        }
+        needsSetup = check ? check() : !RootHelper::shared().isRegistered();
+    }
+    DispatchQueue::main().async([self = shared_from_this(), title, description, escalatable, needsSetup] {
+        OperationProgress& progress = self->operationProgress();
+        progress.setError(description);
+        progress.setErrorTitle(title);
+        progress.setEscalatable(escalatable);
+        progress.setHelperNeedsSetup(needsSetup);
+        progress.setNoAccess(true);
+        playQuestionSound();
+    });
+    waitForAnswer(interval);
+}
+
+void FileOperation::askToContinueAfterError(const std::exception& error, const QString& title)
+{
+    switch (classifyFailure(error, isCancelled)) {
+    case FailureClass::cancelled:
+        return;
+    case FailureClass::shownOnly:
+        printDiagnostic(title + QStringLiteral(": ") + failureDescription(error));
+        showError(error);
+        return;
+    case FailureClass::conflict:
+    case FailureClass::error:
+        break;
+    }
+    printDiagnostic(title + QStringLiteral(": ") + failureDescription(error));
+    if (skipMinorErrors) {
+        isPaused = false;
+        return;
+    }
+    const QString description = failureDescription(error);
+    std::atomic<int> answer {-1};
+    DispatchQueue::main().async([self = shared_from_this(), title, description, &answer] {
+        MinorErrorAlert alert;
+        {
+            std::lock_guard guard(hooksLock());
+            alert = minorErrorAlert();
+        }
+        playQuestionSound();
+        answer = alert ? alert(title, description, self->operationProgress().manyItems()) : 0;
+        self->m_answered.notify_all();
+    });
+    {
+        std::unique_lock guard(m_answerLock);
+        while (answer < 0)
+            m_answered.wait_for(guard, 100ms);
+    }
+    if (answer == 1)
+        skipMinorErrors = true;
+    else if (answer == 2)
+        isCancelled = true;
+    isPaused = false;
+}
+
+Success FileOperation::handleError(const std::exception& error, const QString& title, Queue* queue,
+    const QUrl& source, const QUrl& destination, bool linking)
+{
+    Q_UNUSED(linking);
+    const CopyErrorResolution answer = m_desk->resolve(error, source, destination, title);
+    const auto settle = [queue](auto edit) {
+        if (queue) {
+            edit(*queue);
+            queue->stepBack();
+        }
+    };
+    switch (answer.kind) {
+    case CopyErrorResolution::Kind::retry:
+        settle([&](Queue& items) { items.replaceCurrent({source, answer.newDestination.value_or(destination)}); });
+        return Success::ignore;
+    case CopyErrorResolution::Kind::replace:
+        settle([&](Queue& items) { items.replaceCurrent({source, destination, true}); });
+        return Success::ignore;
+    case CopyErrorResolution::Kind::handled:
+        if (currentOpKind() == OpKind::copy)
+            countCompletedItem(source);
+        return Success::success;
+    case CopyErrorResolution::Kind::skip:
+        settle([](Queue& items) { items.removeCurrent(); });
+        return Success::fail;
+    case CopyErrorResolution::Kind::merge: {
+        PairList items {{std::nullopt, destination}};
+        try {
+            DirectoryEnumerator entries(source.toLocalFile());
+            for (const DirectoryEntry& entry : entries.readAll())
+                items.append({childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
+        } catch (const std::exception& listing) {
+            showError(listing);
+            return Success::ignore;
+        }
+        items.append({source, std::nullopt});
+        settle([&](Queue& queued) { queued.replaceCurrentWithItems(items); });
+        return Success::ignore;
+    }
+    case CopyErrorResolution::Kind::cancelAll:
+        isCancelled = true;
+        if (queue)
+            queue->stepBack();
+        return Success::fail;
+    }
+    return Success::fail;
+}
+
+// Progress display -------------------------------------------------------------------------------
+
+void FileOperation::run(const QString& title, const std::optional<QString>& icon)
+{
+    m_panelOpen = true;
+    m_panelTitle = title;
+    m_panelIcon = icon;
+    if (m_global && m_global->currDir())
+        m_panelTarget = QUrl::fromLocalFile(m_global->currDir()->path);
+    auto entry = std::make_shared<ProgressEntry>();
+    entry->operation = shared_from_this();
+    entry->iconSystemImage = icon;
+    entry->global = m_global;
+    ProgressCenter::shared().addEntry(entry);
+}
+
+void FileOperation::closeProgressPanel()
+{
+    if (!m_panelOpen)
+        return;
+    m_panelOpen = false;
+    m_operationProgress->timer.suspend();
+    // The entry may hold the last reference; keep this alive until the end of the step.
+    const std::shared_ptr<FileOperation> self = shared_from_this();
+    ProgressCenter::shared().removeEntry(this);
+    if (!m_panelTarget.isEmpty())
+        DirMonitor2::fireShared(m_panelTarget);
+}
+
+void FileOperation::startWork(std::function<void()> work)
+{
+    std::thread([self = shared_from_this(), work = std::move(work)]() mutable {
+        work();
+        // The operation goes on the main thread, where its progress record lives.
+        DispatchQueue::main().async([self = std::move(self)] { });
+    }).detach();
+}
+
+void FileOperation::finishOnMain(std::function<void()> body)
+{
+    DispatchQueue::main().async([self = shared_from_this(), body = std::move(body)] {
+        self->closeProgressPanel();
+        body();
+        if (self->onFinished)
+            self->onFinished();
+        emit self->finished();
+    });
+}
+
+void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
+{
+    if (urls.isEmpty())
+        return;
+    DispatchQueue::main().async([global = m_global, urls, navigate] {
+        if (!global)
+            return;
+        if (navigate) {
+            const QString folder = QFileInfo(urls.first().toLocalFile()).path();
+            if (!global->currDir() || QDir::cleanPath(global->currDir()->path) != folder)
+                global->setReplacePath(folder);
+        }
+        global->pendingSelectURLs = urls;
+        global->sendChange();
+    });
+}
+
+// Counting ----------------------------------------------------------------------------------------
+
+void FileOperation::countTotals(const PairList& pairs, const char* routine)
+{
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+    for (const Pair& pair : pairs) {
+        if (isCancelled)
+            break;
+        if (!pair.source || !pair.destination)
+            continue;
+        const QString path = pair.source->toLocalFile();
+        try {
+            const FileAttributes attributes = statAttributes(path, false);
+            if (!attributes.isDirectory()) {
+                bytes += attributes.isRegularFile() ? attributes.size : 0;
+                ++items;
+                continue;
+            }
+        } catch (const std::exception& error) {
+            printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting file bytes: ") + failureDescription(error));
+            continue;
+        }
+        if (const auto tree = countTree(path, isCancelled)) {
+            items += tree->first + 1;
+            bytes += tree->second;
+        }
+    }
+    m_operationProgress->itemCount = int64_t(items);
+    DispatchQueue::main().async([self = shared_from_this(), items, bytes, move = currentOpKind() == OpKind::move] {
+        OperationProgress& progress = self->operationProgress();
+        progress.progress.setTotalUnitCount(int64_t(bytes));
+        progress.setTitle(move ? operationText("Moving %1 items...").arg(items) : operationText("Copying %1 items...").arg(items));
+        progress.setShowBytes(true);
+        progress.progress.setPausable(true);
+        if (items >= 2)
+            progress.setManyItems(true);
+        progress.setUpdater(true);
+    });
+}
+
+// Copy --------------------------------------------------------------------------------------------
+
+void FileOperation::copy(const PairList& requested)
+{
+    const PairList pairs = uniqueDestinationURLs(requested);
+    setCurrentOpKind(OpKind::copy);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to copy..."));
+    run(operationText("Copying..."), QStringLiteral("doc.on.doc"));
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Copy"), m_global);
+    startWork([this, pairs, undo] { runCopy(pairs, undo); });
+}
+
+void FileOperation::runCopy(PairList pairs, std::shared_ptr<UndoAction> undo)
+{
+    Queue queue(pairs);
+    countTotals(pairs, "FileOperation.copy");
+    const int workers = copyWorkerCount(pairs);
+    PairList results;
+    if (workers >= 2) {
+        copyRun(*this, queue, workers);
+        results = queue.doneElements();
+    } else {
+        sequentialCopy(queue);
+        results = queue.elements();
+    }
+    results.removeIf([](const Pair& pair) { return !pair.source || !pair.destination; });
+    finishRun(results, undo,
+        [global = m_global, results, replaced = replacements()] {
+            auto fresh = FileOperation::create(global);
+            // Once the copies are gone, what they had replaced comes back.
+            fresh->undoCopy(results, [fresh, replaced] {
+                if (!replaced.isEmpty())
+                    fresh->move({}, std::nullopt, toPairs(replaced), true);
+            });
+        },
+        true);
+}
+
+void FileOperation::sequentialCopy(Queue& queue)
+{
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        waitWhileUserPaused();
+        if (isCancelled)
+            continue;
+        DispatchQueue::main().async([self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
+        const Pair pair = queue.current();
+        if (pair.source && pair.destination) {
+            QUrl destination = *pair.destination;
+            QString title = operationText("Error while copying");
+            try {
+                if (destination == *pair.source) {
+                    destination = uniqueDestinationURL(true, destination);
+                    queue.replaceCurrent({pair.source, destination});
+                    title = operationText("Error while duplicating");
+                }
+                copyOrMove(*pair.source, destination, &queue, false, false, pair.replaceExisting);
+                if (pair.replaceExisting)
+                    queue.replaceCurrent({pair.source, destination});
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, destination, false);
+            }
+        }
+        if (!queue.advance())
+            break;
+    }
+}
+
+void FileOperation::finishRun(
+    const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody, bool playSound)
+{
+    QList<QUrl> destinations;
+    for (const Pair& pair : results)
+        if (pair.destination)
+            destinations.append(*pair.destination);
+    finishOnMain([this, results, undo, undoBody, playSound, destinations] {
+        if (results.isEmpty()) {
+            if (undo && undo->global)
+                undo->global->undoManager.removeAllActions(undo.get());
+            return;
+        }
+        if (undo)
+            undo->action = undoBody;
+        if (playSound)
+            playDoneSound();
+        selectResultItems(destinations, false);
+    });
+}
+
+// The one file copy routine: an item that is not a folder with its data and attributes (a folder
+// without its contents), never replacing anything.
+FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
+    const QUrl& source, const QUrl& destination, bool reportProgress)
+{
+    FileRoutines::CopyOptions options;
+    options.recordEntries = true;
+    options.deferFolderMetadata = true;
+    options.isCancelled = [this] { return isCancelled.load(); };
+    uint64_t copied = 0;
+    if (reportProgress) {
+        options.progress = [this, &copied, &source](uint64_t bytes) {
+            copied += bytes;
+            copyWithProgressQueue(source, copied);
+        };
+    }
+    FileRoutines::CopyResult result
+        = FileRoutines::copyItem(source.toLocalFile(), destination.toLocalFile(), options);
+    if (result.entries.empty())
+        return {};
+    return result.entries.front();
+}
+
+void FileOperation::finishFolder(const QString& source, const QString& target)
+{
+    try {
+        FileRoutines::copyFolderMetadata(source, target);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("FileOperation.finishFolder: ") + failureDescription(error));
+    }
+}
+
+void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied)
+{
+    OperationProgress& progress = *m_operationProgress;
+    if (!progress.showBytes())
+        return;
+    progress.ongoingFilesBytes.updateValue(source, bytesCopied);
+    progress.updateCompletedBytes();
+    // One redraw pulse per block at most; nothing per byte reaches the interface.
+    QPointer<OperationProgress> record(&progress);
+    DispatchQueue::main().async([record] {
+        if (record)
+            record->setUpdater(true);
+    });
+}
+
+void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_t size)
+{
+    if (quiet)
+        return;
+    OperationProgress& progress = *m_operationProgress;
+    progress.ongoingFilesBytes.removeValue(source);
+    progress.fileEnded(source);
+    if (progress.showBytes()) {
+        progress.withCounters([size](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
+        progress.updateCompletedBytes();
+    } else {
+        progress.progress.addCompletedUnitCount(1);
+    }
+}
+
+void FileOperation::countCompletedItem(const QUrl& url)
+{
+    OperationProgress& progress = *m_operationProgress;
+    const QString path = url.toLocalFile();
+    try {
+        const FileAttributes attributes = statAttributes(path, false);
+        if (!attributes.isDirectory()) {
+            progress.withCounters([&](OperationProgress::Counters& counters) {
+                counters.completedFilesBytes += attributes.isRegularFile() ? attributes.size : 0;
+                ++counters.itemsCompleted;
+            });
+            return;
+        }
+    } catch (const std::exception&) {
+        progress.withCounters([](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
+        return;
+    }
+    countSkippedFolder(url, 0);
+}
+
+void FileOperation::countSkippedFolder(const QUrl& url, int extraItems)
+{
+    OperationProgress& progress = *m_operationProgress;
+    if (const auto tree = countTree(url.toLocalFile(), isCancelled)) {
+        progress.withCounters([&](OperationProgress::Counters& counters) {
+            counters.completedFilesBytes += tree->second;
+            counters.itemsCompleted += tree->first + uint64_t(extraItems);
+        });
+    }
+    progress.updateCompletedBytes();
+}
+
+QUrl FileOperation::makeRoom(const QUrl& destination)
+{
+    const QString putAside = Trash::moveToTrash(destination.toLocalFile());
+    addReplacement(destination, QUrl::fromLocalFile(putAside));
+    return QUrl::fromLocalFile(putAside);
+}
+
+void FileOperation::placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting)
+{
+    const QString target = destination.toLocalFile();
+    if (!replaceExisting || !itemExists(target)) {
+        FileRoutines::renameNoReplace(staging, target);
+        return;
+    }
+    // The new item takes the old one's name in one step; the old one, now under the staging name,
+    // goes to the Trash (recorded as coming from its own place) so undo can bring it back.
+    FileRoutines::exchange(staging, target);
+    try {
+        const QString putAside = Trash::moveToTrash(staging, target);
+        addReplacement(destination, QUrl::fromLocalFile(putAside));
+    } catch (const std::exception& error) {
+        // The old item must not stay hidden under a temporary name: it keeps a visible copy name.
+        QString kept = staging;
+        try {
+            kept = uniqueDestinationURL(true, destination).toLocalFile();
+            FileRoutines::renameNoReplace(staging, kept);
+        } catch (const std::exception&) {
+        }
+        printDiagnostic(QStringLiteral("FileOperation.placeStaged: ") + failureDescription(error));
+        showErrorText(operationText("The replaced item could not be moved to the Trash. It was kept as “%1”.")
+                          .arg(QFileInfo(kept).fileName()));
+    }
+}
+
+FileOperation::RootResult FileOperation::retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination)
+{
+    RootPerformer performer;
+    {
+        std::lock_guard guard(hooksLock());
+        performer = rootPerformer();
+    }
+    if (performer)
+        return performer(kind, source, destination);
+    return RootHelper::shared().perform(kind, source, destination, [this] { return isCancelled.load(); });
+}
+
+// Copy or move of one item tree ---------------------------------------------------------------
+
+namespace {
+
+struct TreeCopy
+{
+    FileOperation& operation;
+    bool quiet;
+    QString destinationPath;
+    QString stagingPath;
+    std::vector<FileRoutines::CopiedEntry> entries;
+};
+
+uint64_t sizeForProgress(const QUrl& source)
+{
+    try {
+        const FileAttributes attributes = statAttributes(source.toLocalFile(), false);
+        return attributes.isRegularFile() ? attributes.size : 0;
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("copyOrMove: Reading source file size: ") + failureDescription(error));
+        return 0;
+    }
+}
+
+// Copies the children of `source` into `target`; each child's failure is settled for that child.
+Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
+{
+    FileOperation& operation = tree.operation;
+    std::vector<DirectoryEntry> entries;
+    try {
+        DirectoryEnumerator enumerator(source.toLocalFile());
+        entries = enumerator.readAll();
+    } catch (const std::exception&) {
+        throw MyError(operationText("Could not enumerate directory contents"));
+    }
+    if (entries.empty())
+        return Success::success;
+    Success result = Success::ignore;
+    for (const DirectoryEntry& entry : entries) {
+        const QString itemPath = QDir::cleanPath(source.toLocalFile()) + u'/' + entry.fileName();
+        if (itemPath == tree.destinationPath || tree.destinationPath.startsWith(itemPath + u'/')
+            || itemPath == tree.stagingPath || tree.stagingPath.startsWith(itemPath + u'/'))
+            continue;
+        if (operation.isCancelled)
+            return result == Success::fail || result == Success::ignore ? Success::fail : Success::someSuccess;
+        operation.waitWhileUserPaused();
+        const QUrl item = QUrl::fromLocalFile(itemPath);
+        QUrl itemTarget = QUrl::fromLocalFile(target + u'/' + entry.fileName());
+        const bool isFolder = isDirectoryResource(item);
+        Success childResult = Success::fail;
+        bool merging = false;
+        while (!operation.isCancelled) {
+            const uint64_t size = isFolder || tree.quiet ? 0 : sizeForProgress(item);
+            if (!tree.quiet) {
+                operation.operationProgress().withCounters(
+                    [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
+                if (!isFolder) {
+                    operation.operationProgress().ongoingFilesBytes.setValue(item, 0);
+                    operation.operationProgress().fileStarted(item, size);
+                }
+            }
+            try {
+                if (!merging)
+                    tree.entries.push_back(operation.copyItemWithCopyfile(item, itemTarget, !tree.quiet));
+                if (!isFolder)
+                    operation.finishItemAccounting(tree.quiet, item, size);
+                if (isFolder) {
+                    childResult = copyChildren(tree, item, itemTarget.toLocalFile());
+                    if (!merging)
+                        operation.finishFolder(itemPath, itemTarget.toLocalFile());
+                } else {
+                    childResult = Success::success;
+                }
+                break;
+            } catch (const std::exception& error) {
+                if (!isFolder)
+                    operation.finishItemAccounting(tree.quiet, item, size);
+                const CopyErrorResolution answer
+                    = operation.errorDesk().resolve(error, item, itemTarget, operationText("Error while copying"));
+                using Kind = CopyErrorResolution::Kind;
+                if (answer.kind == Kind::retry || answer.kind == Kind::replace) {
+                    // Inside a folder being built the name cannot change: the item goes where its
+                    // path puts it, so a new name is taken as a plain retry.
+                    continue;
+                }
+                if (answer.kind == Kind::merge && isFolder) {
+                    merging = true;
+                    continue;
+                }
+                if (answer.kind == Kind::handled)
+                    childResult = Success::success;
+                else if (answer.kind == Kind::cancelAll)
+                    operation.isCancelled = true;
+                break;
+            }
+        }
+        result = combined(result, childResult);
+    }
+    return result;
+}
+
+} // namespace
+
+Success FileOperation::copyOrMove(
+    const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource, bool quiet, bool replaceExisting)
+{
+    Q_UNUSED(queue);
+    waitWhileUserPaused();
+    OperationProgress& progress = *m_operationProgress;
+    if (!quiet) {
+        progress.withCounters([](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
+        const uint64_t done = progress.counters().itemsCompleted;
+        const int64_t total = progress.itemCount.load();
+        QString title;
+        if (!removeSource)
+            title = operationText("Copying item %1 of %2").arg(done).arg(total);
+        else if (total == 0)
+            title = operationText("Moving %1 items...").arg(done);
+        else
+            title = operationText("Moving item %1 of %2").arg(done).arg(total);
+        DispatchQueue::main().async([self = shared_from_this(), title, name = fileNameOf(source)] {
+            self->operationProgress().setTitle(title);
+            self->operationProgress().setFileName(name);
+        });
+    }
+    const QString target = destination.toLocalFile();
+    std::vector<FileRoutines::CopiedEntry> entries;
+    Success result = Success::success;
+
+    if (!isDirectoryResource(source)) {
+        const uint64_t size = quiet ? 0 : sizeForProgress(source);
+        if (!quiet) {
+            progress.ongoingFilesBytes.setValue(source, 0);
+            progress.fileStarted(source, size);
+        }
+        try {
+            if (replaceExisting) {
+                const QString staging = FileRoutines::temporarySiblingPath(target);
+                try {
+                    entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), !quiet));
+                    placeStaged(staging, destination, true);
+                } catch (...) {
+                    ::unlink(QFile::encodeName(staging).constData());
+                    throw;
+                }
+            } else {
+                entries.push_back(copyItemWithCopyfile(source, destination, !quiet));
+            }
+        } catch (...) {
+            finishItemAccounting(quiet, source, size);
+            throw;
+        }
+        finishItemAccounting(quiet, source, size);
+    } else {
+        // The name is tested before anything is written; the tree is built under a hidden name
+        // and named last, so a failed or cancelled copy leaves nothing under the final name.
+        if (!replaceExisting && itemExists(target))
+            throw SystemError::file(EEXIST, target, true);
+        const QString staging = FileRoutines::temporarySiblingPath(target);
+        entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false));
+        if (!quiet && !progress.showBytes())
+            progress.progress.addCompletedUnitCount(1);
+        TreeCopy tree {*this, quiet, QDir::cleanPath(target), staging, {}};
+        try {
+            result = copyChildren(tree, source, staging);
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, target, true);
+            finishFolder(source.toLocalFile(), staging);
+            placeStaged(staging, destination, replaceExisting);
+        } catch (...) {
+            try {
+                FileRoutines::removeTree(staging);
+            } catch (const std::exception& error) {
+                printDiagnostic(QStringLiteral("copyOrMove: Removing an unfinished copy: ") + failureDescription(error));
+            }
+            throw;
+        }
+        entries.insert(entries.end(), tree.entries.begin(), tree.entries.end());
+        if (result == Success::ignore)
+            result = Success::success;
+    }
+
+    if (removeSource && (result == Success::success || result == Success::someSuccess)) {
+        if (isAppWorkingDirectory(source)) {
+            askToContinueAfterError(MyForbiddenError(operationText("Could not remove “%1”. This file was created by Arvenzo "
+                                                          "and will be automatically deleted when Arvenzo quits.")
+                                                         .arg(fileNameOf(source))),
+                operationText("Error while deleting"));
+        } else {
+            // Only what was copied goes, deepest first; a folder that still holds something stays.
+            const QStringList kept = FileRoutines::removeCopiedSources(entries);
+            if (!kept.isEmpty() && result == Success::success)
+                askToContinueAfterError(
+                    MyError(operationText("Some items stayed at their old place because they changed while they were "
+                                 "moved: %1")
+                                .arg(kept.join(QStringLiteral(", ")))),
+                    operationText("Error while deleting"));
+        }
+    }
+    return result;
+}
+
+// Move ------------------------------------------------------------------------------------------
+
+void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, const PairList& reversing, bool isUndo)
+{
+    setCurrentOpKind(OpKind::move);
+    PairList working = uniqueDestinationURLs(pairs);
+    for (const Pair& pair : reversing)
+        working.append({pair.destination, pair.source});
+    if (working.isEmpty())
+        return;
+    bool acrossVolumes = false;
+    if (sameVolume) {
+        acrossVolumes = !*sameVolume;
+    } else {
+        bool failed = false;
+        for (const Pair& pair : working) {
+            if (!pair.source || !pair.destination)
+                continue;
+            try {
+                const uint64_t destinationDevice
+                    = statAttributes(QFileInfo(pair.destination->toLocalFile()).path(), true).device;
+                const uint64_t sourceDevice = statAttributes(pair.source->toLocalFile(), false).device;
+                if (destinationDevice != sourceDevice) {
+                    acrossVolumes = true;
+                    break;
+                }
+            } catch (const std::exception& error) {
+                printDiagnostic(QStringLiteral("FileOperation.move: Volume check: ") + failureDescription(error));
+                failed = true;
+            }
+        }
+        acrossVolumes = acrossVolumes || failed;
+    }
+    if (!acrossVolumes) {
+        m_operationProgress->progress.setTotalUnitCount(working.size());
+        if (working.size() >= 2
+            || (working.size() == 1 && working.first().source && isDirectoryResource(*working.first().source)))
+            m_operationProgress->setManyItems(true);
+        const QString title = operationText("Moving %1 items...").arg(working.size());
+        m_operationProgress->setTitle(title);
+        run(title, std::nullopt);
+    } else {
+        m_operationProgress->progress.setTotalUnitCount(0);
+        m_operationProgress->setTitle(isUndo ? operationText("Preparing to undo...") : operationText("Preparing to move..."));
+        run(isUndo ? operationText("Undoing...") : operationText("Moving..."), QStringLiteral("arrow.left.arrow.right"));
+        if (working.size() >= 2)
+            m_operationProgress->setManyItems(true);
+    }
+    auto undo = UndoAction::create(undoActionName("Move"), m_global);
+    startWork([this, working, acrossVolumes, isUndo, undo] { runMove(working, acrossVolumes, isUndo, undo); });
+}
+
+void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo)
+{
+    Queue queue(pairs);
+    if (acrossVolumes)
+        countTotals(pairs, "FileOperation.move");
+    const QString movingTitle = operationText("Error while moving");
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        if (acrossVolumes) {
+            waitWhileUserPaused();
+            if (isCancelled)
+                continue;
+            DispatchQueue::main().async([self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
+        }
+        const Pair pair = queue.current();
+        if (pair.source == pair.destination) {
+            queue.removeCurrent();
+            queue.stepBack();
+        } else if (!pair.source) {
+            const QString folder = pair.destination->toLocalFile();
+            if (!itemExists(folder)) {
+                try {
+                    FileRoutines::makeFolder(folder);
+                } catch (const std::exception& error) {
+                    handleError(error, operationText("Error while creating a folder"), &queue, *pair.destination,
+                        QUrl::fromLocalFile(QFileInfo(folder).path()), false);
+                }
+            }
+        } else if (!pair.destination) {
+            const QString folder = pair.source->toLocalFile();
+            const QUrl parent = QUrl::fromLocalFile(QFileInfo(folder).path());
+            try {
+                if (isEmptyFolder(folder)) {
+                    if (isAppWorkingDirectory(*pair.source))
+                        throw MyForbiddenError(operationText("Could not remove “%1”. This file was created by Arvenzo and "
+                                                    "will be automatically deleted when Arvenzo quits.")
+                                                   .arg(fileNameOf(*pair.source)));
+                    if (::rmdir(QFile::encodeName(folder).constData()) != 0)
+                        throw SystemError::file(errno, folder, true);
+                }
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source, parent, false);
+            }
+        } else if (!acrossVolumes) {
+            try {
+                if (isAppWorkingDirectory(*pair.source))
+                    throw MyForbiddenError(operationText("Could not move “%1”. This file was created by Arvenzo and will be "
+                                                "automatically deleted when Arvenzo quits.")
+                                               .arg(fileNameOf(*pair.source)));
+                const QString from = pair.source->toLocalFile();
+                const QString to = pair.destination->toLocalFile();
+                if (pair.replaceExisting && itemExists(to)) {
+                    // The moved item takes the name in one step; the old one goes to the Trash.
+                    FileRoutines::exchange(from, to);
+                    const QString putAside = Trash::moveToTrash(from, to);
+                    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
+                    queue.replaceCurrent({pair.source, pair.destination});
+                } else {
+                    FileRoutines::moveItem(from, to);
+                }
+                DispatchQueue::main().async([self = shared_from_this()] {
+                    self->operationProgress().progress.addCompletedUnitCount(1);
+                    self->operationProgress().setUpdater(true);
+                });
+            } catch (const std::exception& error) {
+                handleError(error, movingTitle, &queue, *pair.source, *pair.destination, false);
+            }
+        } else {
+            try {
+                copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
+                if (pair.replaceExisting)
+                    queue.replaceCurrent({pair.source, pair.destination});
+            } catch (const std::exception& error) {
+                handleError(error, movingTitle, &queue, *pair.source, *pair.destination, false);
+            }
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    const PairList finalPairs = queue.elements();
+    PairList undoPairs;
+    for (auto pair = finalPairs.crbegin(); pair != finalPairs.crend(); ++pair)
+        undoPairs.append({pair->destination, pair->source});
+    finishRun(finalPairs, undo,
+        [global = m_global, undoPairs, acrossVolumes, isUndo, replaced = toPairs(replacements())] {
+            auto fresh = FileOperation::create(global);
+            fresh->move(undoPairs, acrossVolumes ? std::optional<bool>(false) : std::nullopt, replaced, !isUndo);
+        },
+        true);
+}
+
+// Undo of a copy -------------------------------------------------------------------------------
+
+void FileOperation::undoCopy(const PairList& pairs, std::function<void()> completion)
+{
+    setCurrentOpKind(OpKind::deleteItem);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    const QString title = operationText("Undoing copy...");
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Copy"), m_global);
+    startWork([this, pairs, completion, undo] {
+        Queue queue(pairs);
+        while (queue.count() > 0) {
+            if (isCancelled) {
+                queue.removeFromCurrent();
+                break;
+            }
+            const Pair pair = queue.current();
+            if (pair.source && pair.destination) {
+                try {
+                    // The copies go to the Trash rather than away: whatever changed in them since
+                    // the copy stays within reach.
+                    Trash::moveToTrash(pair.destination->toLocalFile());
+                } catch (const std::exception& error) {
+                    handleError(error, operationText("Error while deleting"), &queue, *pair.destination, *pair.destination, false);
+                }
+            }
+            if (queue.count() == 0 || !queue.advance())
+                break;
+        }
+        const PairList done = queue.elements();
+        DispatchQueue::main().async([self = shared_from_this(), done, undo, completion] {
+            self->closeProgressPanel();
+            if (done.isEmpty()) {
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+            } else {
+                undo->action = [global = self->global(), done] { FileOperation::create(global)->copy(done); };
+                playDeleteSound();
+            }
+            completion();
+            if (self->onFinished)
+                self->onFinished();
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::restoreReplacedItems(const FileOperation& finished)
+{
+    move({}, std::nullopt, toPairs(finished.replacements()), true);
 }

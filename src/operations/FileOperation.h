@@ -1,31 +1,194 @@
 #pragma once
 
+#include "model/files/FileItem.h"
+#include "operations/OperationProgress.h"
+#include "operations/Queue.h"
+
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QUrl>
 
-class States;
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
-// One user-level file operation bound to a window.
+class CopyErrorDesk;
+class States;
+class UndoAction;
+namespace FileRoutines {
+struct CopiedEntry;
+}
+
+// One user-level file operation bound to a window: copy, move and rename with progress, name
+// conflicts, error questions, the retry as administrator and undo.
 //
-// So far only the request to fetch cloud items; copying, moving, renaming and the rest follow with
-// the operations engine. Main thread.
-class FileOperation : public QObject
+// An entry (copy, move) runs on the main thread, opens the progress display and returns at once;
+// the work runs on threads of its own. Questions go through the fields of `operationProgress`: the
+// working thread raises a question flag and waits; the progress views show the matching question
+// and answer it through the answer methods below. Made with `create` (the work keeps it alive).
+class FileOperation : public QObject, public std::enable_shared_from_this<FileOperation>
 {
+    Q_OBJECT
+
 public:
+    static std::shared_ptr<FileOperation> create(States* global);
     explicit FileOperation(States* global);
+    ~FileOperation() override;
 
     // Asks the cloud drive for every item whose contents are not on this computer; a refused request
     // writes "downloadNow: " and the error. When a download started, registers the undo step
     // "Download Now". Does not throw.
     void downloadNow(const QList<QUrl>& urls);
 
+    // Copies each pair's source to its destination (the full path of the copy). Main thread.
+    void copy(const PairList& pairs);
+    // Moves each pair's source to its destination: by renames within one volume, else by copying and
+    // removing the copied sources. `sameVolume` forces the choice; `reversing` pairs are appended
+    // with their members swapped (undo puts replaced items back with them). Main thread.
+    void move(const PairList& pairs, std::optional<bool> sameVolume = std::nullopt,
+        const PairList& reversing = {}, bool isUndo = false);
     // Renames a local item by path, never over an existing one. On success the changed folders are
     // announced, remembered folders follow the new path, an undo step "Rename" is registered and,
     // with `select`, the renamed item is asked to be selected. Failures are shown, never thrown.
     void performRename(const QString& oldPath, const QString& newPath, bool select);
+    // Removes the copies a copy made (to the Trash) and then puts back what it had replaced. Main thread.
+    void undoCopy(const PairList& pairs, std::function<void()> completion);
+    void restoreReplacedItems(const FileOperation& finished);
+
+    // Opens the progress display: a progress-centre entry, shown after 0.4 s as a panel or a stripe.
+    void run(const QString& title, const std::optional<QString>& icon);
+    // The end of the display (the panel's close): stops the progress timer, removes the entry and
+    // refreshes the window's folder. Main thread; once.
+    void closeProgressPanel();
+    bool isPanelOpen() const { return m_panelOpen; }
+    const QString& panelTitle() const { return m_panelTitle; }
+    const std::optional<QString>& panelIcon() const { return m_panelIcon; }
+
+    States* global() const;
+    OperationProgress& operationProgress() { return *m_operationProgress; }
+
+    // Control flags: written on the main thread (progress handlers, answers), read by the work.
+    std::atomic<bool> isCancelled {false};
+    std::atomic<bool> isUserPaused {false};
+    std::atomic<bool> isPaused {false};
+    std::function<void()> onFinished;
+
+    // Answers. A question's answer is written together, then the question flag and `isPaused` drop.
+    std::atomic<bool> skipFile {false}, keepBothFiles {false}, replaceFile {false}, replaceOlderFile {false};
+    std::atomic<bool> skipDir {false}, replaceDir {false}, mergeDirs {false};
+    std::atomic<bool> applyToAllFiles {false}, applyToAllDirs {false};
+    std::atomic<bool> retryOnError {false}, skipOnError {false}, skipAllOnError {false};
+    std::atomic<bool> retryAsRootOnError {false}, retryAsRootAllOnError {false};
+    std::atomic<bool> skipMinorErrors {false};
+    std::atomic<bool> stagingMoveSource {false};
+
+    std::optional<OpKind> currentOpKind() const;
+    void setCurrentOpKind(std::optional<OpKind> kind);
+
+    // The items a conflict answer put aside to replace them: (where it was, where it went).
+    QList<QPair<QUrl, QUrl>> replacements() const;
+    void addReplacement(const QUrl& original, const QUrl& putAside);
+
+    enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
+    enum class DirAnswer { skip, replace, merge, stop };
+    enum class ErrorAnswer { retry, skip, skipAll, retryAsAdministrator, cancel };
+    // The views' answers to the open question. Main thread.
+    void answerFileConflict(FileAnswer answer, bool applyToAll);
+    void answerDirConflict(DirAnswer answer, bool applyToAll);
+    void answerError(ErrorAnswer answer);
+
+    // How the minor-error alert is put to the user: gives 0 Continue, 1 Don't show again, 2 Cancel.
+    // The interface installs the real alert; without one the operation goes on. Main thread.
+    using MinorErrorAlert = std::function<int(const QString& title, const QString& text, bool manyItems)>;
+    static void setMinorErrorAlert(MinorErrorAlert alert);
+
+    // Runs a privileged step: success, cancelled, or a failure text. The helper client by default;
+    // tests put in their own. Blocks the calling worker; never called on the main thread.
+    struct RootResult
+    {
+        enum class Kind { success, cancelled, failure } kind = Kind::failure;
+        QString message;
+    };
+    using RootPerformer = std::function<RootResult(OpKind kind, const QUrl& source, const QUrl& destination)>;
+    static void setRootPerformer(RootPerformer performer);
+    static bool hasRootPerformer();
+    // Whether the privileged helper must first be set up; the helper client's answer by default.
+    static void setHelperSetupCheck(std::function<bool()> needsSetup);
+
+    // Worker side (any thread but the main one).
+    // Copies one item that is not a folder (a folder without its contents), never replacing.
+    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination, bool reportProgress);
+    void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
+    // Gives a filled folder copy its source's mode and times (it stays writable while filled).
+    void finishFolder(const QString& source, const QString& target);
+    // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
+    // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
+    Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
+        bool quiet, bool replaceExisting = false);
+    Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,
+        const QUrl& destination, bool linking);
+    void askToContinueAfterError(const std::exception& error, const QString& title);
+    // Waits while a question is open (and the operation not cancelled).
+    void waitForAnswer(std::chrono::milliseconds interval);
+    void waitWhileUserPaused();
+    // Puts the item at `destination` aside (Trash) to make room, recording it. Throws.
+    QUrl makeRoom(const QUrl& destination);
+    // Names a finished staging item: under `destination`, or in place of the item there.
+    void placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting);
+    RootResult retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination);
+    void countCompletedItem(const QUrl& url);
+    void countSkippedFolder(const QUrl& url, int extraItems);
+    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size);
+
+    // Questions, from the worker: raise the flag on the main thread and wait for the answer.
+    void askConflict(const std::exception& error, const QString& title, const QUrl& source,
+        const QUrl& destination, bool folder, std::chrono::milliseconds interval);
+    void askError(const std::exception& error, const QString& title, bool escalatable,
+        std::chrono::milliseconds interval);
+
+    // Puts the failures of this operation's steps to the user, one question at a time.
+    CopyErrorDesk& errorDesk() { return *m_desk; }
+
+    // Asks the window to select the URLs (navigating to their folder first when `navigate`).
+    void selectResultItems(const QList<QUrl>& urls, bool navigate);
+
+signals:
+    void applyToAllChanged();
+    // The operation's work has ended (after its undo step is set and its results selected).
+    void finished();
 
 private:
+    void startWork(std::function<void()> work);
+    void finishOnMain(std::function<void()> body);
+    void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
+    void countTotals(const PairList& pairs, const char* routine);
+    void sequentialCopy(Queue& queue);
+    void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
+    void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
+        bool playSound);
+
     QPointer<States> m_global;
+    std::unique_ptr<OperationProgress> m_operationProgress;
+    std::unique_ptr<CopyErrorDesk> m_desk;
+    // How conflict questions show items, read where the operation is made (the main thread).
+    FileItemSettings m_itemSettings;
+    bool m_panelOpen = false;
+    QString m_panelTitle;
+    std::optional<QString> m_panelIcon;
+    QUrl m_panelTarget;
+    std::atomic<int> m_currentOpKind {-1};
+    mutable std::mutex m_replacementsLock;
+    QList<QPair<QUrl, QUrl>> m_replacements;
+    std::mutex m_answerLock;
+    std::condition_variable m_answered;
 };
+
+// The paths of the application's working folders, which operations never move or remove.
+bool isAppWorkingDirectory(const QUrl& url);

@@ -308,6 +308,22 @@ public:
             m_options.itemCopied(sourcePath, destinationPath);
     }
 
+    // Gives a folder copied with deferred metadata its source's mode, owner, attributes and times.
+    void finishFolder(const QString& sourcePath, const QString& destinationPath)
+    {
+        checkDenied(destinationPath, true);
+        FileDescriptor source(::open(QFile::encodeName(sourcePath).constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!source.isValid())
+            fail(errno, sourcePath, false);
+        FileDescriptor target(::open(QFile::encodeName(destinationPath).constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!target.isValid())
+            fail(errno, destinationPath, true);
+        const FileAttributes attributes = statAttributesAt(source.get(), {}, false);
+        applyMetadata(source.get(), target.get(), sourcePath, destinationPath, attributes, true);
+    }
+
 private:
     void record(const QString& sourcePath, const QString& destinationPath, const FileAttributes& attributes,
         uint64_t destinationInode)
@@ -518,7 +534,9 @@ private:
             }
             if (m_sync && ::fsync(target.get()) != 0)
                 fail(errno, destinationPath, true);
-            applyMetadata(entries.fd(), target.get(), sourcePath, destinationPath, attributes, true);
+            // A folder filled later keeps itself writable until then (copyFolderMetadata).
+            if (recurse || !m_options.deferFolderMetadata)
+                applyMetadata(entries.fd(), target.get(), sourcePath, destinationPath, attributes, true);
         } catch (...) {
             if (!recurse)
                 ::unlinkat(destinationFolder, destinationName.constData(), AT_REMOVEDIR);
@@ -766,6 +784,12 @@ CopyResult copyItem(const QString& source, const QString& destination, const Cop
     return std::move(copier.result);
 }
 
+void copyFolderMetadata(const QString& source, const QString& destination, const CopyOptions& options)
+{
+    Copier copier(options, false);
+    copier.finishFolder(source, destination);
+}
+
 CopyResult copyTree(const QString& source, const QString& destination, const CopyOptions& options)
 {
     const Place from = placeOf(source);
@@ -817,6 +841,30 @@ MoveResult moveItemAt(const ItemAt& source, const ItemAt& destination, const Cop
     checkDenied(source.path, true);
     checkDenied(destination.path, true);
     return moveIn(source, destination, options, syncFor(options, folderPathOf(destination)));
+}
+
+QStringList removeCopiedSources(const std::vector<CopiedEntry>& entries)
+{
+    QStringList kept;
+    // Deepest first; anything that changed since it was copied stays.
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        const QByteArray& path = entry->sourceBytes;
+        if (S_ISDIR(entry->mode)) {
+            if (deniedErrno(entry->source) || ::rmdir(path.constData()) != 0)
+                kept.append(entry->source);
+            continue;
+        }
+        struct statx now;
+        const bool same
+            = ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
+            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
+            && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
+                   + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
+                == entry->modified;
+        if (!same || deniedErrno(entry->source) || ::unlink(path.constData()) != 0)
+            kept.append(entry->source);
+    }
+    return kept;
 }
 
 void removeTree(const QString& path, const std::function<bool()>& isCancelled)

@@ -42,6 +42,9 @@ struct CopyOptions
     bool copyAttributes = true;
     // Record what was copied (for removal of moved sources and for undo).
     bool recordEntries = false;
+    // copyItem of a folder leaves it writable, its mode and times for copyFolderMetadata once it
+    // is filled (a read-only source folder could not be filled otherwise).
+    bool deferFolderMetadata = false;
 };
 
 // One copied item as it was when it was read: what a later removal or undo checks against.
@@ -74,6 +77,10 @@ struct CopyResult
 // a FIFO or device node as a new node (never opened). `destination` must not exist.
 CopyResult copyItem(const QString& source, const QString& destination, const CopyOptions& options = {});
 
+// Gives a folder made by copyItem with `deferFolderMetadata` its source's mode, owner, user
+// attributes, access lists and times.
+void copyFolderMetadata(const QString& source, const QString& destination, const CopyOptions& options = {});
+
 // Copies an item and everything below it. The tree is assembled under a hidden name beside
 // `destination` and named last, so a failure or cancel leaves no part of it under the final name.
 // Copying a folder into itself fails with EINVAL.
@@ -92,6 +99,10 @@ struct MoveResult
 // Moves an item without replacing anything: a rename where the file system allows it, else (across
 // file systems) a copy followed by removal of the copied sources, deepest first, folders with rmdir.
 MoveResult moveItem(const QString& source, const QString& destination, const CopyOptions& options = {});
+
+// Removes the sources of a finished copy, deepest first: folders only when empty (rmdir), files only
+// when inode, size and modification time still match the record. Gives the sources that stayed.
+QStringList removeCopiedSources(const std::vector<CopiedEntry>& entries);
 
 // Renames within one file system; EEXIST when `destination` exists.
 void renameNoReplace(const QString& source, const QString& destination);

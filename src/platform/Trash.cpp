@@ -1,12 +1,16 @@
 #include "platform/Trash.h"
 
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +35,42 @@ QString uidText()
 }
 
 const char* const dateFormat = "yyyy-MM-ddTHH:mm:ss";
+
+dev_t deviceOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        throw SystemError::file(errno, path, false);
+    return st.st_dev;
+}
+
+// The highest folder above `path` on the same file system: the volume's top folder.
+QString topDirectoryOf(const QString& path, dev_t device)
+{
+    QString top = QFileInfo(path).absolutePath();
+    while (top != QStringLiteral("/")) {
+        const QString up = QFileInfo(top).absolutePath();
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = up;
+    }
+    return top;
+}
+
+void makeTrashFolders(const QString& trash)
+{
+    for (const QString& folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            throw SystemError::file(errno, folder, true);
+        if (!isRealDirectory(folder))
+            throw SystemError::file(ENOTDIR, folder, true);
+    }
+}
 
 } // namespace
 
@@ -178,6 +218,62 @@ QString originalPath(const TrashInfo& info, const QString& trashDirectory)
     const QString resolved = QDir::cleanPath(top + u'/' + info.path);
     const QString prefix = top == u"/" ? top : top + u'/';
     return resolved.startsWith(prefix) && resolved != top ? resolved : QString();
+}
+
+QString moveToTrash(const QString& path, const QString& originalPath)
+{
+    const QString item = trashPathWithoutSlash(QFileInfo(path).absoluteFilePath());
+    const QString original
+        = originalPath.isEmpty() ? item : trashPathWithoutSlash(QFileInfo(originalPath).absoluteFilePath());
+    const dev_t device = deviceOf(item);
+    QString trash = homeTrashDirectory();
+    QString recordedPath = original;
+    QDir().mkpath(trash);
+    if (deviceOf(trash) != device) {
+        const QString top = topDirectoryOf(item, device);
+        trash = trashPathWithoutSlash(top) + QStringLiteral("/.Trash-") + uidText();
+        recordedPath = QDir(top).relativeFilePath(original);
+    }
+    makeTrashFolders(trash);
+
+    const QString baseName = QFileInfo(original).fileName();
+    const TrashInfo info {recordedPath, QDateTime::currentDateTime()};
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        QString name = baseName;
+        if (attempt > 1) {
+            const QFileInfo parts(baseName);
+            const QString suffix = parts.completeSuffix();
+            name = suffix.isEmpty() || parts.baseName().isEmpty()
+                ? QStringLiteral("%1.%2").arg(baseName).arg(attempt)
+                : QStringLiteral("%1.%2.%3").arg(parts.baseName()).arg(attempt).arg(suffix);
+        }
+        const QString infoPath = infoPathForItem(trash, name);
+        const QByteArray encodedInfo = QFile::encodeName(infoPath);
+        const int fd = ::open(encodedInfo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw SystemError::file(errno, infoPath, true);
+        }
+        const QByteArray contents = trashInfoContents(info);
+        const bool written = ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+        ::close(fd);
+        if (!written) {
+            const int error = errno ? errno : EIO;
+            ::unlink(encodedInfo.constData());
+            throw SystemError::file(error, infoPath, true);
+        }
+        const QString target = trash + QStringLiteral("/files/") + name;
+        try {
+            FileRoutines::renameNoReplace(item, target);
+            return target;
+        } catch (const SystemError& error) {
+            ::unlink(encodedInfo.constData());
+            if (error.kind() != SystemError::Kind::Exists)
+                throw;
+        }
+    }
+    throw SystemError::file(EEXIST, item, true);
 }
 
 } // namespace Trash

@@ -53,4 +53,11 @@ QString infoPathForItem(const QString& trashDirectory, const QString& itemName);
 // Trash holds it when it is relative. Empty when the resolved path would leave that folder.
 QString originalPath(const TrashInfo& info, const QString& trashDirectory);
 
+// Moves the item at `path` (a link as a link) into the Trash of its file system, the home Trash
+// when it shares home's, with its record, and gives its place in the Trash. The record is written
+// first and withdrawn when the move fails; nothing in the Trash is replaced. `originalPath` is the
+// place the record names when it differs from `path` (an item that was just swapped out of it).
+// Throws SystemError.
+QString moveToTrash(const QString& path, const QString& originalPath = {});
+
 } // namespace Trash

@@ -411,3 +411,40 @@ TEST(SystemErrorKind, kindsFollowTheErrnoBeneath)
     }
     EXPECT_EQ(SystemError(SystemError::cocoaDomain, SystemError::UserCancelled, "c").kind(), Kind::Cancelled);
 }
+
+TEST_F(FileRoutinesTest, aFolderFilledLaterTakesItsModeAndTimesAtTheEnd)
+{
+    const QString source = dir.mkdir("locked");
+    dir.write("locked/inside.txt", "x");
+    struct timespec times[2] = {{1'000'000'000, 0}, {1'100'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0555), 0);
+    const QString destination = dir.filePath("copy");
+    CopyOptions deferred;
+    deferred.deferFolderMetadata = true;
+    copyItem(source, destination, deferred);
+    EXPECT_EQ(lstatOf(destination).st_mode & 07777, 0700u) << "writable while it is filled";
+    copyItem(dir.filePath("locked/inside.txt"), destination + "/inside.txt");
+    copyFolderMetadata(source, destination);
+    EXPECT_EQ(lstatOf(destination).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(destination).st_mtim.tv_sec, 1'100'000'000);
+    ::chmod(QFile::encodeName(source).constData(), 0755);
+    ::chmod(QFile::encodeName(destination).constData(), 0755);
+}
+
+TEST_F(FileRoutinesTest, copiedSourcesGoOnlyWhenUnchangedAndEmptied)
+{
+    dir.write("tree/same.txt", "same");
+    dir.write("tree/changed.txt", "before");
+    CopyOptions recording;
+    recording.recordEntries = true;
+    const CopyResult result = copyTree(dir.filePath("tree"), dir.filePath("copy"), recording);
+    QFile changed(dir.filePath("tree/changed.txt"));
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write(" and after");
+    changed.close();
+    const QStringList kept = removeCopiedSources(result.entries);
+    EXPECT_EQ(kept, (QStringList {dir.filePath("tree/changed.txt"), dir.filePath("tree")}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tree/same.txt")));
+    EXPECT_EQ(contents(dir.filePath("tree/changed.txt")), "before and after");
+}

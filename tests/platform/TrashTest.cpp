@@ -144,3 +144,28 @@ TEST(Trash, recordFilesAndTrashOfAPath)
         Trash::homeTrashDirectory());
     EXPECT_TRUE(Trash::homeTrashDirectory().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
 }
+
+TEST(Trash, movingInKeepsARecordAndNeverReplaces)
+{
+    TempDir dir;
+    const QString first = dir.write(QStringLiteral("report.txt"), "first");
+    const QString inTrash = Trash::moveToTrash(first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    QFile moved(inTrash);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "first");
+    const QString trash = QFileInfo(QFileInfo(inTrash).path()).path();
+    const auto record = Trash::readTrashInfo(Trash::infoPathForItem(trash, QFileInfo(inTrash).fileName()));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(Trash::originalPath(*record, trash), first);
+
+    // A second item of the same name gets a name of its own; the first stays.
+    const QString second = dir.write(QStringLiteral("report.txt"), "second");
+    const QString secondInTrash = Trash::moveToTrash(second, dir.filePath(QStringLiteral("elsewhere/report.txt")));
+    EXPECT_NE(secondInTrash, inTrash);
+    EXPECT_TRUE(QFileInfo::exists(inTrash));
+    const auto secondRecord
+        = Trash::readTrashInfo(Trash::infoPathForItem(trash, QFileInfo(secondInTrash).fileName()));
+    ASSERT_TRUE(secondRecord);
+    EXPECT_EQ(Trash::originalPath(*secondRecord, trash), dir.filePath(QStringLiteral("elsewhere/report.txt")));
+}

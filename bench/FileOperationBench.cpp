@@ -1,0 +1,238 @@
+// The file operations engine against the system's own tools, side by side in one run on one file
+// system: one 1 GiB file and 20,000 files of 4 KiB in 200 folders against cp and cp -r, a move of
+// 10,000 items within one file system (renames), and one copy with and without the progress record
+// and its timer. The copy path the engine took is reported as a label.
+
+#include "operations/FileOperation.h"
+#include "platform/FileRoutines.h"
+
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 bigFileSize = qint64(1) << 30;
+constexpr int smallFolders = 200;
+constexpr int smallFilesPerFolder = 100;
+constexpr int smallFileSize = 4096;
+constexpr int moveItemCount = 10000;
+
+const QString& root()
+{
+    static const QString folder = benchFolder(QStringLiteral("file-operations"));
+    return folder;
+}
+
+QString bigFile()
+{
+    const QString path = root() + QStringLiteral("/big.bin");
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 written = 0; written < bigFileSize; written += block.size()) {
+            for (int i = 0; i < block.size(); i += 4096)
+                block[i] = char(written / 4096 + i);
+            file.write(block);
+        }
+    }
+    return path;
+}
+
+QString smallTree()
+{
+    const QString path = root() + QStringLiteral("/small");
+    if (!QFileInfo::exists(path)) {
+        const QByteArray data(smallFileSize, 's');
+        for (int folder = 0; folder < smallFolders; ++folder) {
+            const QString sub = path + QStringLiteral("/folder %1").arg(folder);
+            QDir().mkpath(sub);
+            for (int file = 0; file < smallFilesPerFolder; ++file) {
+                QFile out(sub + QStringLiteral("/file %1.txt").arg(file));
+                out.open(QIODevice::WriteOnly);
+                out.write(data);
+            }
+        }
+    }
+    return path;
+}
+
+void dropCaches()
+{
+    ::sync();
+}
+
+void clear(const QString& path)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        FileRoutines::removeTree(path);
+}
+
+// Runs a copy through the engine, as the interface starts it, until it has finished.
+void engineCopy(const QString& source, const QString& destination)
+{
+    auto operation = FileOperation::create(nullptr);
+    QEventLoop loop;
+    QObject::connect(operation.get(), &FileOperation::finished, &loop, &QEventLoop::quit);
+    operation->copy({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination)}});
+    loop.exec();
+}
+
+void runCommand(const QStringList& command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    process.waitForFinished(-1);
+}
+
+void copyBigFileEngine(benchmark::State& state)
+{
+    const QString source = bigFile();
+    const QString target = root() + QStringLiteral("/big-engine.bin");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        dropCaches();
+        state.ResumeTiming();
+        engineCopy(source, target);
+    }
+    // The method the file routines chose on this file system, for the note.
+    clear(target);
+    const auto result = FileRoutines::copyItem(source, target);
+    const char* names[] = {"clone", "copy_file_range", "read/write"};
+    state.SetLabel(result.method ? names[int(*result.method)] : "none");
+    state.SetBytesProcessed(state.iterations() * bigFileSize);
+    clear(target);
+}
+
+void copyBigFileCp(benchmark::State& state)
+{
+    const QString source = bigFile();
+    const QString target = root() + QStringLiteral("/big-cp.bin");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        dropCaches();
+        state.ResumeTiming();
+        runCommand({QStringLiteral("cp"), source, target});
+    }
+    state.SetLabel("cp (reflink=auto)");
+    state.SetBytesProcessed(state.iterations() * bigFileSize);
+    clear(target);
+}
+
+void copySmallFilesEngine(benchmark::State& state)
+{
+    const QString source = smallTree();
+    const QString target = root() + QStringLiteral("/small-engine");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        dropCaches();
+        state.ResumeTiming();
+        engineCopy(source, target);
+    }
+    state.SetLabel("6 workers");
+    state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
+    clear(target);
+}
+
+void copySmallFilesCp(benchmark::State& state)
+{
+    const QString source = smallTree();
+    const QString target = root() + QStringLiteral("/small-cp");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        dropCaches();
+        state.ResumeTiming();
+        runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
+    }
+    state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
+    clear(target);
+}
+
+void moveByRenames(benchmark::State& state)
+{
+    const QString from = root() + QStringLiteral("/move-from");
+    const QString to = root() + QStringLiteral("/move-to");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(from);
+        clear(to);
+        QDir().mkpath(from);
+        QDir().mkpath(to);
+        PairList pairs;
+        for (int i = 0; i < moveItemCount; ++i) {
+            const QString name = QStringLiteral("/item %1").arg(i);
+            const int fd = ::open(QFile::encodeName(from + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ::close(fd);
+            pairs.append({QUrl::fromLocalFile(from + name), QUrl::fromLocalFile(to + name)});
+        }
+        state.ResumeTiming();
+        auto operation = FileOperation::create(nullptr);
+        QEventLoop loop;
+        QObject::connect(operation.get(), &FileOperation::finished, &loop, &QEventLoop::quit);
+        operation->move(pairs);
+        loop.exec();
+    }
+    state.SetItemsProcessed(state.iterations() * moveItemCount);
+    clear(from);
+    clear(to);
+}
+
+// One tree copied item by item through the engine's copy routine, with its progress accounting
+// (counters, in-flight bytes, titles) and quiet, to show what the progress record costs.
+void copyTreeThroughEngine(benchmark::State& state, bool quiet)
+{
+    const QString source = smallTree();
+    const QString target = root() + (quiet ? QStringLiteral("/quiet") : QStringLiteral("/with-progress"));
+    auto operation = FileOperation::create(nullptr);
+    operation->operationProgress().setShowBytes(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        state.ResumeTiming();
+        operation->copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+    }
+    QCoreApplication::processEvents();
+    state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
+    clear(target);
+}
+
+void copyWithProgress(benchmark::State& state)
+{
+    copyTreeThroughEngine(state, false);
+}
+
+void copyWithoutProgress(benchmark::State& state)
+{
+    copyTreeThroughEngine(state, true);
+}
+
+} // namespace
+
+BENCHMARK(copyBigFileEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyBigFileCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copySmallFilesEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copySmallFilesCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(moveByRenames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(copyWithoutProgress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv, BenchApplication::Gui);
+}

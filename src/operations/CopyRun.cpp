@@ -1,0 +1,615 @@
+#include "operations/CopyRun.h"
+
+#include "model/utilities/CopyNames.h"
+#include "model/utilities/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/UrlHelpers.h"
+#include "operations/FileOperation.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A top-level folder of the run, built under a hidden name beside its destination by the folder
+// job and the file jobs it hands out, and named when the last of them has ended.
+struct StagedFolder
+{
+    int index = 0;
+    QUrl source;
+    QUrl destination;
+    QString staging;
+    bool replaceExisting = false;
+    // The walk itself counts as one.
+    std::atomic<int> pending {1};
+    // The folders made, parents first: each gets its source's mode and times once all is in.
+    std::vector<std::pair<QString, QString>> folders;
+};
+
+namespace {
+
+uint64_t fileSizeOf(const QUrl& url, const char* routine)
+{
+    try {
+        const FileAttributes attributes = statAttributes(url.toLocalFile(), false);
+        return attributes.isRegularFile() ? attributes.size : 0;
+    } catch (const std::exception& error) {
+        printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Reading source file size: ")
+            + failureDescription(error));
+        return 0;
+    }
+}
+
+void discardStaging(const QString& staging)
+{
+    if (staging.isEmpty())
+        return;
+    try {
+        FileRoutines::removeTree(staging);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("copyFolderJob: Removing an unfinished copy: ") + failureDescription(error));
+    }
+}
+
+class CopyRunner
+{
+public:
+    CopyRunner(FileOperation& operation, Queue& queue)
+        : m_operation(operation)
+        , m_queue(queue)
+        , m_jobs(operation, queue)
+        , m_desk(operation.errorDesk())
+    { }
+
+    void work()
+    {
+        while (std::optional<CopyJob> job = m_jobs.next()) {
+            if (auto* file = std::get_if<CopyJob::File>(&job->job)) {
+                copyFileJob(file->source, file->destination);
+                release(file->folder);
+                continue;
+            }
+            auto& item = std::get<CopyJob::Item>(job->job);
+            runItem(item.index, item.element);
+            m_jobs.itemEnded();
+        }
+    }
+
+    CopyJobSource& jobs() { return m_jobs; }
+
+private:
+    void runItem(int index, Pair element)
+    {
+        if (!element.source || !element.destination) {
+            m_queue.replace(index, element);
+            return;
+        }
+        QUrl destination = *element.destination;
+        if (destination == *element.source) {
+            try {
+                destination = uniqueDestinationURL(true, destination);
+            } catch (const std::exception& error) {
+                showError(error);
+                m_queue.setStatus(index, QueueItemStatus::skipped);
+                return;
+            }
+        }
+        if (isDirectoryResource(*element.source)) {
+            copyFolderJob(index, *element.source, destination);
+            return;
+        }
+        if (const std::optional<QUrl> copied = copyFileJob(*element.source, destination))
+            m_queue.replace(index, {element.source, *copied});
+        else
+            m_queue.setStatus(index, QueueItemStatus::skipped);
+    }
+
+    // Copies one file (or link or special item); the destination it ended at, or none.
+    std::optional<QUrl> copyFileJob(const QUrl& source, QUrl destination, bool replaceExisting = false)
+    {
+        OperationProgress& progress = m_operation.operationProgress();
+        const uint64_t size = fileSizeOf(source, "copyFileJob");
+        progress.fileStarted(source, size);
+        std::optional<QUrl> result;
+        while (!m_operation.isCancelled) {
+            progress.ongoingFilesBytes.setValue(source, 0);
+            try {
+                if (replaceExisting) {
+                    const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+                    try {
+                        m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), true);
+                        m_operation.placeStaged(staging, destination, true);
+                    } catch (...) {
+                        ::unlink(QFile::encodeName(staging).constData());
+                        throw;
+                    }
+                } else {
+                    m_operation.copyItemWithCopyfile(source, destination, true);
+                }
+                result = destination;
+                break;
+            } catch (const std::exception& error) {
+                progress.ongoingFilesBytes.removeValue(source);
+                const CopyErrorResolution answer
+                    = m_desk.resolve(error, source, destination, operationText("Error while copying"));
+                if (answer.kind == CopyErrorResolution::Kind::retry) {
+                    if (answer.newDestination)
+                        destination = *answer.newDestination;
+                    replaceExisting = false;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::replace) {
+                    replaceExisting = true;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::handled)
+                    result = destination;
+                else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                    m_operation.isCancelled = true;
+                break;
+            }
+        }
+        finishFileJob(source, size);
+        return result;
+    }
+
+    void finishFileJob(const QUrl& source, uint64_t size)
+    {
+        OperationProgress& progress = m_operation.operationProgress();
+        progress.ongoingFilesBytes.removeValue(source);
+        progress.fileEnded(source);
+        progress.withCounters([&](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
+        progress.updateCompletedBytes();
+        const uint64_t done = progress.withCounters([](OperationProgress::Counters& counters) {
+            return ++counters.itemsCompleted;
+        });
+        updateItemTitle(done);
+    }
+
+    void updateItemTitle(uint64_t done)
+    {
+        OperationProgress* progress = &m_operation.operationProgress();
+        const int64_t total = progress->itemCount.load();
+        const QString title = operationText("Copying item %1 of %2")
+                                  .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
+                                  .arg(total);
+        DispatchQueue::main().async([operation = m_operation.shared_from_this(), title] {
+            operation->operationProgress().setTitle(title);
+        });
+    }
+
+    void countItem()
+    {
+        m_operation.operationProgress().withCounters([](OperationProgress::Counters& counters) {
+            ++counters.itemsCompleted;
+        });
+    }
+
+    void copyFolderJob(int index, const QUrl& source, QUrl destination)
+    {
+        bool replaceExisting = false;
+        auto folder = std::make_shared<StagedFolder>();
+        while (true) {
+            if (m_operation.isCancelled)
+                return;
+            const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+            try {
+                // The name is tested first, so an existing folder is a conflict before anything is written.
+                if (!replaceExisting && itemExists(destination.toLocalFile()))
+                    throw SystemError::file(EEXIST, destination.toLocalFile(), true);
+                m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false);
+                folder->staging = staging;
+                folder->folders.emplace_back(source.toLocalFile(), staging);
+                break;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer
+                    = m_desk.resolve(error, source, destination, operationText("Error while copying"));
+                switch (answer.kind) {
+                case CopyErrorResolution::Kind::retry:
+                    if (answer.newDestination)
+                        destination = *answer.newDestination;
+                    replaceExisting = false;
+                    continue;
+                case CopyErrorResolution::Kind::replace:
+                    replaceExisting = true;
+                    continue;
+                case CopyErrorResolution::Kind::handled:
+                    countItem();
+                    m_queue.replace(index, {source, destination});
+                    return;
+                case CopyErrorResolution::Kind::skip:
+                    m_queue.setStatus(index, QueueItemStatus::skipped);
+                    return;
+                case CopyErrorResolution::Kind::merge:
+                    mergeInto(index, source, destination);
+                    return;
+                case CopyErrorResolution::Kind::cancelAll:
+                    m_operation.isCancelled = true;
+                    m_queue.setStatus(index, QueueItemStatus::skipped);
+                    return;
+                }
+            }
+        }
+        countItem();
+        folder->index = index;
+        folder->source = source;
+        folder->destination = destination;
+        folder->replaceExisting = replaceExisting;
+        walk(folder, source.toLocalFile(), folder->staging);
+        release(folder);
+    }
+
+    void mergeInto(int index, const QUrl& source, const QUrl& destination)
+    {
+        try {
+            DirectoryEnumerator entries(source.toLocalFile());
+            PairList children;
+            for (const DirectoryEntry& entry : entries.readAll())
+                children.append({childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
+            m_queue.skipAndAppend(index, children);
+        } catch (const std::exception& error) {
+            showError(error);
+            m_queue.setStatus(index, QueueItemStatus::skipped);
+        }
+    }
+
+    // Creates the subfolders of `folderPath` under `target` and hands out its files.
+    void walk(const std::shared_ptr<StagedFolder>& folder, const QString& folderPath, const QString& target)
+    {
+        std::vector<DirectoryEntry> entries;
+        try {
+            DirectoryEnumerator enumerator(folderPath);
+            entries = enumerator.readAll();
+        } catch (const std::exception&) {
+            m_operation.askToContinueAfterError(
+                MyError(operationText("Could not enumerate directory contents")), operationText("Error while copying"));
+            return;
+        }
+        const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
+        for (const DirectoryEntry& entry : entries) {
+            if (m_operation.isCancelled)
+                return;
+            const QString name = entry.fileName();
+            const QString itemPath = folderPath + u'/' + name;
+            // A copy into its own subfolder must not copy itself again, nor what it has built so far.
+            if (itemPath == destinationPath || destinationPath.startsWith(itemPath + u'/')
+                || itemPath == folder->staging || folder->staging.startsWith(itemPath + u'/'))
+                continue;
+            const QString targetPath = target + u'/' + name;
+            const QUrl item = QUrl::fromLocalFile(itemPath);
+            bool isFolder = entry.type == DirectoryEntryType::Directory;
+            if (entry.type == DirectoryEntryType::Unknown)
+                isFolder = isDirectoryResource(item);
+            if (!isFolder) {
+                folder->pending.fetch_add(1);
+                if (auto back = m_jobs.offerFileJob({item, QUrl::fromLocalFile(targetPath), folder})) {
+                    copyFileJob(back->source, back->destination);
+                    release(folder);
+                }
+                continue;
+            }
+            if (makeSubfolder(item, targetPath)) {
+                countItem();
+                folder->folders.emplace_back(itemPath, targetPath);
+                walk(folder, itemPath, targetPath);
+            }
+        }
+    }
+
+    bool makeSubfolder(const QUrl& item, const QString& targetPath)
+    {
+        while (!m_operation.isCancelled) {
+            try {
+                m_operation.copyItemWithCopyfile(item, QUrl::fromLocalFile(targetPath), false);
+                return true;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer = m_desk.resolve(
+                    error, item, QUrl::fromLocalFile(targetPath), operationText("Error while copying"));
+                switch (answer.kind) {
+                case CopyErrorResolution::Kind::retry:
+                case CopyErrorResolution::Kind::replace:
+                    // Everything below goes by its path under the top folder, so the subfolder cannot
+                    // take another name: a new destination is taken as a plain retry.
+                    continue;
+                case CopyErrorResolution::Kind::handled:
+                    countItem();
+                    return false;
+                case CopyErrorResolution::Kind::merge:
+                    return QFileInfo(targetPath).isDir() && !QFileInfo(targetPath).isSymLink();
+                case CopyErrorResolution::Kind::skip:
+                    return false;
+                case CopyErrorResolution::Kind::cancelAll:
+                    m_operation.isCancelled = true;
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Ends one piece of a staged folder's work; the last one names the folder.
+    void release(const std::shared_ptr<StagedFolder>& folder)
+    {
+        if (!folder || folder->pending.fetch_sub(1) != 1)
+            return;
+        if (m_operation.isCancelled) {
+            discard(folder->staging);
+            return;
+        }
+        for (auto made = folder->folders.rbegin(); made != folder->folders.rend(); ++made)
+            m_operation.finishFolder(made->first, made->second);
+        QUrl destination = folder->destination;
+        bool replaceExisting = folder->replaceExisting;
+        while (true) {
+            try {
+                m_operation.placeStaged(folder->staging, destination, replaceExisting);
+                m_queue.replace(folder->index, {folder->source, destination});
+                return;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer
+                    = m_desk.resolve(error, folder->source, destination, operationText("Error while copying"));
+                if (answer.kind == CopyErrorResolution::Kind::retry) {
+                    if (answer.newDestination)
+                        destination = *answer.newDestination;
+                    replaceExisting = false;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::replace) {
+                    replaceExisting = true;
+                    continue;
+                }
+                // The folder itself was never named: what was built goes.
+                discard(folder->staging);
+                if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                    m_operation.isCancelled = true;
+                m_queue.setStatus(folder->index, QueueItemStatus::skipped);
+                return;
+            }
+        }
+    }
+
+    static void discard(const QString& staging) { discardStaging(staging); }
+
+    FileOperation& m_operation;
+    Queue& m_queue;
+    CopyJobSource m_jobs;
+    CopyErrorDesk& m_desk;
+};
+
+} // namespace
+
+CopyJobSource::CopyJobSource(FileOperation& operation, Queue& queue)
+    : m_operation(operation)
+    , m_queue(queue)
+{ }
+
+std::optional<CopyJob> CopyJobSource::next()
+{
+    bool publishedPause = false;
+    while (true) {
+        if (m_operation.isCancelled) {
+            std::deque<CopyJob::File> dropped;
+            {
+                std::lock_guard guard(m_lock);
+                dropped.swap(m_fileJobs);
+            }
+            // Dropped files still count against their folders, which then go.
+            for (CopyJob::File& file : dropped) {
+                if (file.folder && file.folder->pending.fetch_sub(1) == 1)
+                    discardStaging(file.folder->staging);
+            }
+            return std::nullopt;
+        }
+        if (m_operation.isUserPaused) {
+            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
+                operation->operationProgress().setIsUserPaused(true);
+            });
+            publishedPause = true;
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        if (publishedPause) {
+            publishedPause = false;
+            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
+                operation->operationProgress().setIsUserPaused(false);
+            });
+        }
+        if (m_operation.isPaused) {
+            m_operation.waitForAnswer(100ms);
+            continue;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_fileJobs.empty()) {
+                CopyJob job {m_fileJobs.front()};
+                m_fileJobs.pop_front();
+                return job;
+            }
+            if (auto claimed = m_queue.claimNext()) {
+                ++m_activeItems;
+                return CopyJob {CopyJob::Item {claimed->first, claimed->second}};
+            }
+            if (m_activeItems == 0)
+                return std::nullopt;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+std::optional<CopyJob::File> CopyJobSource::offerFileJob(CopyJob::File job)
+{
+    if (m_operation.isCancelled) {
+        if (job.folder)
+            job.folder->pending.fetch_sub(1);
+        return std::nullopt;
+    }
+    std::lock_guard guard(m_lock);
+    if (m_fileJobs.size() >= maximumWaitingFiles)
+        return job;
+    m_fileJobs.push_back(std::move(job));
+    return std::nullopt;
+}
+
+void CopyJobSource::itemEnded()
+{
+    std::lock_guard guard(m_lock);
+    --m_activeItems;
+}
+
+CopyErrorDesk::CopyErrorDesk(FileOperation& operation)
+    : m_operation(operation)
+{ }
+
+bool CopyErrorDesk::takeGate()
+{
+    while (true) {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_operation.isCancelled)
+                return false;
+            if (!m_sheetBusy) {
+                m_sheetBusy = true;
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void CopyErrorDesk::releaseGate()
+{
+    std::lock_guard guard(m_lock);
+    m_sheetBusy = false;
+}
+
+bool CopyErrorDesk::applyStandingRootAnswer(const std::exception& error, const QUrl& source, const QUrl& destination)
+{
+    const std::optional<OpKind> kind = m_operation.currentOpKind();
+    if (m_operation.retryAsRootAllOnError && !m_operation.retryAsRootOnError && kind
+        && isEscalatable(error, *kind, source, destination))
+        m_operation.retryAsRootOnError = true;
+    return m_operation.retryAsRootOnError || m_operation.skipAllOnError;
+}
+
+CopyErrorResolution CopyErrorDesk::resolve(
+    const std::exception& error, const QUrl& source, const QUrl& destination, const QString& title)
+{
+    using Kind = CopyErrorResolution::Kind;
+    printDiagnostic(QStringLiteral("CopyErrorDesk.resolve: ") + failureDescription(error));
+    if (m_operation.isCancelled)
+        return {Kind::cancelAll};
+    switch (classifyFailure(error, m_operation.isCancelled)) {
+    case FailureClass::cancelled:
+        return {Kind::skip};
+    case FailureClass::shownOnly:
+        showError(error);
+        return {Kind::skip};
+    case FailureClass::conflict: {
+        const bool folder = isDirectoryResource(source);
+        std::atomic<bool>& applyToAll = folder ? m_operation.applyToAllDirs : m_operation.applyToAllFiles;
+        if (!applyToAll) {
+            if (!takeGate())
+                return {Kind::cancelAll};
+            if (!applyToAll)
+                m_operation.askConflict(error, title, source, destination, folder, 100ms);
+            releaseGate();
+            if (m_operation.isCancelled)
+                return {Kind::cancelAll};
+        }
+        if (folder) {
+            if (m_operation.replaceDir)
+                return {Kind::replace};
+            if (m_operation.mergeDirs)
+                return {Kind::merge};
+            if (m_operation.skipDir) {
+                m_operation.countSkippedFolder(source, 1);
+                return {Kind::skip};
+            }
+            return {Kind::cancelAll};
+        }
+        if (m_operation.replaceFile)
+            return {Kind::replace};
+        if (m_operation.replaceOlderFile) {
+            try {
+                const FileTime existing = statAttributes(destination.toLocalFile(), false).modified;
+                const FileTime incoming = statAttributes(source.toLocalFile(), false).modified;
+                return existing < incoming ? CopyErrorResolution {Kind::replace} : CopyErrorResolution {Kind::skip};
+            } catch (const std::exception& nested) {
+                return resolve(nested, source, destination, title);
+            }
+        }
+        if (m_operation.keepBothFiles) {
+            try {
+                return {Kind::retry, uniqueDestinationURL(true, destination)};
+            } catch (const std::exception& nested) {
+                return resolve(nested, source, destination, title);
+            }
+        }
+        if (m_operation.skipFile)
+            return {Kind::skip};
+        return {Kind::cancelAll};
+    }
+    case FailureClass::error:
+        break;
+    }
+
+    if (!applyStandingRootAnswer(error, source, destination)) {
+        if (!takeGate())
+            return {Kind::cancelAll};
+        if (!applyStandingRootAnswer(error, source, destination)) {
+            const std::optional<OpKind> kind = m_operation.currentOpKind();
+            const bool escalatable = kind && isEscalatable(error, *kind, source, destination);
+            m_operation.askError(error, title, escalatable, 100ms);
+        }
+        releaseGate();
+        if (m_operation.isCancelled)
+            return {Kind::cancelAll};
+        applyStandingRootAnswer(error, source, destination);
+    }
+    const std::optional<OpKind> kind = m_operation.currentOpKind();
+    if (m_operation.retryAsRootOnError && kind) {
+        m_operation.retryAsRootOnError = false;
+        const FileOperation::RootResult result = m_operation.retryItemAsRoot(*kind, source, destination);
+        switch (result.kind) {
+        case FileOperation::RootResult::Kind::success:
+            return {Kind::handled};
+        case FileOperation::RootResult::Kind::cancelled:
+            return {Kind::skip};
+        case FileOperation::RootResult::Kind::failure:
+            showErrorText(result.message);
+            return {Kind::skip};
+        }
+    }
+    if (m_operation.skipAllOnError || m_operation.skipOnError)
+        return {Kind::skip};
+    if (m_operation.retryOnError)
+        return {Kind::retry};
+    return {Kind::cancelAll};
+}
+
+void copyRun(FileOperation& operation, Queue& queue, int workerCount)
+{
+    CopyRunner runner(operation, queue);
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(workerCount));
+    for (int worker = 0; worker < workerCount; ++worker)
+        workers.emplace_back([&runner] { runner.work(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    if (operation.isCancelled)
+        queue.cancelPending();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "operations/Queue.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+class FileOperation;
+struct StagedFolder;
+
+// One job of the parallel copy run: a top-level item of the operation's queue, or a file a folder
+// job found and handed back so that every worker can take it.
+struct CopyJob
+{
+    struct Item
+    {
+        int index;
+        Pair element;
+    };
+    struct File
+    {
+        QUrl source;
+        QUrl destination;
+        // The folder being built that the file belongs to; it is named when its last file is in.
+        std::shared_ptr<StagedFolder> folder;
+    };
+    std::variant<Item, File> job;
+};
+
+// The error desk's answer to a failed step.
+struct CopyErrorResolution
+{
+    enum class Kind {
+        // Try again; at `newDestination` when one is given (a kept-both copy).
+        retry,
+        // Copy beside the existing item and take its place; the existing item goes to the Trash.
+        replace,
+        // Carried out by other means (the privileged helper).
+        handled,
+        skip,
+        // The destination folder exists: fill it item by item.
+        merge,
+        cancelAll
+    };
+    CopyErrorResolution(Kind kind = Kind::skip, std::optional<QUrl> newDestination = std::nullopt)
+        : kind(kind)
+        , newDestination(std::move(newDestination))
+    { }
+
+    Kind kind;
+    std::optional<QUrl> newDestination;
+};
+
+// Hands out the jobs of one parallel copy run: waiting file jobs first, then the next pending item.
+// Holds the workers while the user pauses or a question is open. Any thread.
+class CopyJobSource
+{
+public:
+    CopyJobSource(FileOperation& operation, Queue& queue);
+
+    // The next job; none once the operation is cancelled, or when nothing is waiting, nothing is
+    // pending and no item is still being worked on.
+    std::optional<CopyJob> next();
+    // Queues a file job; gives it back when 256 are already waiting, for the caller to copy itself.
+    std::optional<CopyJob::File> offerFileJob(CopyJob::File job);
+    void itemEnded();
+
+    static constexpr size_t maximumWaitingFiles = 256;
+
+private:
+    FileOperation& m_operation;
+    Queue& m_queue;
+    std::mutex m_lock;
+    std::deque<CopyJob::File> m_fileJobs;
+    int m_activeItems = 0;
+};
+
+// Puts the workers' failures to the user one question at a time, answers from the standing answers
+// where it can, and carries out what an answer needs (the privileged retry). Any thread.
+class CopyErrorDesk
+{
+public:
+    explicit CopyErrorDesk(FileOperation& operation);
+
+    CopyErrorResolution resolve(
+        const std::exception& error, const QUrl& source, const QUrl& destination, const QString& title);
+
+private:
+    bool takeGate();
+    void releaseGate();
+    bool applyStandingRootAnswer(const std::exception& error, const QUrl& source, const QUrl& destination);
+
+    FileOperation& m_operation;
+    std::mutex m_lock;
+    bool m_sheetBusy = false;
+};
+
+// Copies the queue's items with `workerCount` workers at once; returns when all have ended.
+// Never throws. Not on the main thread.
+void copyRun(FileOperation& operation, Queue& queue, int workerCount);

@@ -1,0 +1,216 @@
+#include "operations/OperationProgress.h"
+
+#include "platform/DispatchQueue.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+void SafeDict::setValue(const QUrl& key, uint64_t value)
+{
+    std::unique_lock guard(m_lock);
+    m_threadUnsafeDict[key.toString()] = {key, value};
+}
+
+bool SafeDict::updateValue(const QUrl& key, uint64_t value)
+{
+    std::unique_lock guard(m_lock);
+    auto found = m_threadUnsafeDict.find(key.toString());
+    if (found == m_threadUnsafeDict.end())
+        return false;
+    found->second.second = value;
+    return true;
+}
+
+std::optional<uint64_t> SafeDict::removeValue(const QUrl& key)
+{
+    std::unique_lock guard(m_lock);
+    auto found = m_threadUnsafeDict.find(key.toString());
+    if (found == m_threadUnsafeDict.end())
+        return std::nullopt;
+    const uint64_t value = found->second.second;
+    m_threadUnsafeDict.erase(found);
+    return value;
+}
+
+std::vector<QUrl> SafeDict::keysSnapshot() const
+{
+    std::shared_lock guard(m_lock);
+    std::vector<QUrl> keys;
+    for (const auto& [text, entry] : m_threadUnsafeDict)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+std::vector<uint64_t> SafeDict::valuesSnapshot() const
+{
+    std::shared_lock guard(m_lock);
+    std::vector<uint64_t> values;
+    for (const auto& [text, entry] : m_threadUnsafeDict)
+        values.push_back(entry.second);
+    return values;
+}
+
+uint64_t SafeDict::sum() const
+{
+    uint64_t total = 0;
+    for (uint64_t value : valuesSnapshot())
+        total += value;
+    return total;
+}
+
+bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
+{
+    sizes[url.toString()] = {url, size};
+    for (const auto& [key, entry] : sizes)
+        if (entry.second > size)
+            return false;
+    shown = url;
+    return true;
+}
+
+bool OperationProgress::NamedFile::removeFile(const QUrl& url)
+{
+    sizes.erase(url.toString());
+    if (shown != url)
+        return false;
+    shown.reset();
+    uint64_t largest = 0;
+    for (const auto& [key, entry] : sizes) {
+        if (!shown || entry.second > largest) {
+            shown = entry.first;
+            largest = entry.second;
+        }
+    }
+    return true;
+}
+
+OperationProgress::OperationProgress()
+    : timer(0.5)
+{
+    progress.setCancellable(true);
+    progress.setPausable(false);
+    timer.eventHandler = [this] {
+        updateCompletedBytes();
+        updateThroughput();
+    };
+    timer.resume();
+}
+
+OperationProgress::~OperationProgress()
+{
+    *m_alive = false;
+    timer.suspend();
+}
+
+OperationProgress::Counters OperationProgress::counters() const
+{
+    std::lock_guard guard(m_countersLock);
+    return m_counters;
+}
+
+void OperationProgress::fileStarted(const QUrl& url, uint64_t size)
+{
+    bool changedName = false;
+    {
+        std::lock_guard guard(m_namedFileLock);
+        changedName = m_namedFile.addFile(url, size);
+    }
+    if (changedName)
+        scheduleFileNameUpdate();
+}
+
+void OperationProgress::fileEnded(const QUrl& url)
+{
+    bool changedName = false;
+    {
+        std::lock_guard guard(m_namedFileLock);
+        changedName = m_namedFile.removeFile(url);
+    }
+    if (changedName)
+        scheduleFileNameUpdate();
+}
+
+std::optional<QUrl> OperationProgress::shownFile() const
+{
+    std::lock_guard guard(m_namedFileLock);
+    return m_namedFile.shown;
+}
+
+void OperationProgress::setUpdater(bool)
+{
+    emit changed();
+}
+
+void OperationProgress::updateCompletedBytes()
+{
+    if (!showBytes())
+        return;
+    const uint64_t inFlight = ongoingFilesBytes.sum();
+    const uint64_t finished = counters().completedFilesBytes;
+    progress.setCompletedUnitCount(int64_t(inFlight + finished));
+}
+
+void OperationProgress::scheduleFileNameUpdate()
+{
+    // The record may go before the queued step runs; the flag says whether it still exists.
+    DispatchQueue::main().async([this, alive = m_alive] {
+        if (*alive)
+            updateFileName();
+    });
+}
+
+void OperationProgress::updateFileName()
+{
+    const std::optional<QUrl> shown = shownFile();
+    if (!shown)
+        return;
+    const QString name = QFileInfo(shown->path()).fileName();
+    if (name != m_fileName)
+        setFileName(name);
+}
+
+void OperationProgress::updateThroughput()
+{
+    updateThroughput(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void OperationProgress::updateThroughput(std::chrono::nanoseconds now)
+{
+    if (m_isUserPaused || isAwaitingAnswer() || progress.totalUnitCount() < 1) {
+        m_samples.clear();
+        return;
+    }
+    const int64_t completed = progress.completedUnitCount();
+    const int64_t last = m_samples.empty() ? completed : m_samples.back().units;
+    m_samples.push_back({now, std::max(completed, last)});
+    const auto age = [now](const ThroughputSample& sample) { return double((now - sample.time).count()) / 1e9; };
+    std::erase_if(m_samples, [&](const ThroughputSample& sample) { return age(sample) > 10.0; });
+    if (m_samples.size() < 2)
+        return;
+    const ThroughputSample& first = m_samples.front();
+    const double dt = age(first);
+    if (dt < 1.0)
+        return;
+    const double rate = double(m_samples.back().units - first.units) / dt;
+    if (std::isnan(rate) || rate < 1.0)
+        return;
+    progress.setThroughput(int64_t(rate));
+    const double remaining = std::max(double(progress.totalUnitCount() - m_samples.back().units), 0.0);
+    progress.setEstimatedTimeRemaining(smoothTimeRemaining(now, remaining / rate));
+    emit changed();
+}
+
+double OperationProgress::smoothTimeRemaining(std::chrono::nanoseconds now, double estimate)
+{
+    double result = estimate;
+    if (m_publishedETA && m_publishedETATime) {
+        const double projected
+            = std::max(*m_publishedETA - double((now - *m_publishedETATime).count()) / 1e9, 0.0);
+        const double tolerance = 0.2 * projected >= 2.0 ? 0.2 * projected : 2.0;
+        result = std::abs(estimate - projected) > tolerance ? estimate : projected;
+    }
+    m_publishedETA = result;
+    m_publishedETATime = now;
+    return result;
+}

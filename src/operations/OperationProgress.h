@@ -1,0 +1,161 @@
+#pragma once
+
+#include "model/utilities/RepeatingTimer.h"
+#include "platform/Progress.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+class FileItem;
+using FileItemPtr = std::shared_ptr<FileItem>;
+
+// The bytes copied so far of each file in flight, read in parallel and written one at a time.
+// Any thread.
+class SafeDict
+{
+public:
+    void setValue(const QUrl& key, uint64_t value);
+    // Sets the value only when the key is present; the copy callbacks never add files.
+    bool updateValue(const QUrl& key, uint64_t value);
+    std::optional<uint64_t> removeValue(const QUrl& key);
+    std::vector<QUrl> keysSnapshot() const;
+    std::vector<uint64_t> valuesSnapshot() const;
+    uint64_t sum() const;
+
+private:
+    mutable std::shared_mutex m_lock;
+    std::map<QString, std::pair<QUrl, uint64_t>> m_threadUnsafeDict;
+};
+
+// The observable progress of one file operation: counts and bytes, the file in flight shown, the
+// questions on screen, throughput and time left. Published fields change on the main thread and
+// emit `changed`; the counters, the named file and the in-flight bytes may be touched from any
+// thread under their locks.
+class OperationProgress : public QObject
+{
+    Q_OBJECT
+
+public:
+    OperationProgress();
+    ~OperationProgress() override;
+
+    Progress progress;
+    // Items of the operation, set by its driver; 0 while unknown. Any thread.
+    std::atomic<int64_t> itemCount {0};
+
+    struct Counters
+    {
+        uint64_t itemsCompleted = 0;
+        uint64_t completedFilesBytes = 0;
+    };
+    // Runs `body` with the counters locked.
+    template <typename Body>
+    auto withCounters(Body body)
+    {
+        std::lock_guard guard(m_countersLock);
+        return body(m_counters);
+    }
+    Counters counters() const;
+
+    // The files in flight and which of them the panel names: the largest, ties to the newest.
+    struct NamedFile
+    {
+        std::map<QString, std::pair<QUrl, uint64_t>> sizes;
+        std::optional<QUrl> shown;
+        bool addFile(const QUrl& url, uint64_t size);
+        bool removeFile(const QUrl& url);
+    };
+    // Any thread; the shown name follows on the main thread.
+    void fileStarted(const QUrl& url, uint64_t size);
+    void fileEnded(const QUrl& url);
+    std::optional<QUrl> shownFile() const;
+
+    SafeDict ongoingFilesBytes;
+
+    RepeatingTimer timer;
+
+    // Published fields, main thread.
+#define ARVENZO_PUBLISHED(Type, name, setter, initial)                                                         \
+public:                                                                                                        \
+    const Type& name() const { return m_##name; }                                                              \
+    void setter(const Type& value)                                                                             \
+    {                                                                                                          \
+        m_##name = value;                                                                                      \
+        emit changed();                                                                                        \
+    }                                                                                                          \
+                                                                                                               \
+private:                                                                                                       \
+    Type m_##name = initial;
+
+    ARVENZO_PUBLISHED(bool, verbose, setVerbose, true)
+    ARVENZO_PUBLISHED(QString, title, setTitle, {})
+    ARVENZO_PUBLISHED(QString, fileName, setFileName, {})
+    ARVENZO_PUBLISHED(bool, manyItems, setManyItems, false)
+    ARVENZO_PUBLISHED(bool, fileExists, setFileExists, false)
+    ARVENZO_PUBLISHED(bool, dirExists, setDirExists, false)
+    ARVENZO_PUBLISHED(bool, noAccess, setNoAccess, false)
+    ARVENZO_PUBLISHED(bool, escalatable, setEscalatable, false)
+    ARVENZO_PUBLISHED(bool, helperNeedsSetup, setHelperNeedsSetup, false)
+    ARVENZO_PUBLISHED(QString, errorTitle, setErrorTitle, {})
+    ARVENZO_PUBLISHED(QString, error, setError, {})
+    ARVENZO_PUBLISHED(bool, isUserPaused, setIsUserPaused, false)
+    ARVENZO_PUBLISHED(bool, finishingWrites, setFinishingWrites, false)
+    ARVENZO_PUBLISHED(FileItemPtr, oldItem, setOldItem, {})
+    ARVENZO_PUBLISHED(FileItemPtr, newItem, setNewItem, {})
+#undef ARVENZO_PUBLISHED
+
+public:
+    // A redraw pulse: code that changed only the progress object writes it.
+    void setUpdater(bool);
+
+    // Counting bytes rather than items; readable from any thread.
+    bool showBytes() const { return progress.countsBytes(); }
+    void setShowBytes(bool bytes)
+    {
+        progress.setCountsBytes(bytes);
+        emit changed();
+    }
+
+    bool isAwaitingAnswer() const { return m_fileExists || m_dirExists || m_noAccess; }
+
+    // Any thread: the finished bytes plus the bytes in flight become the completed count.
+    void updateCompletedBytes();
+    // Any thread: queues updateFileName on the main thread.
+    void scheduleFileNameUpdate();
+    void updateFileName();
+
+    // The timer's step, main thread.
+    void updateThroughput();
+    void updateThroughput(std::chrono::nanoseconds now);
+    double smoothTimeRemaining(std::chrono::nanoseconds now, double estimate);
+
+    struct ThroughputSample
+    {
+        std::chrono::nanoseconds time;
+        int64_t units;
+    };
+    const std::vector<ThroughputSample>& samples() const { return m_samples; }
+
+signals:
+    void changed();
+
+private:
+    mutable std::mutex m_countersLock;
+    Counters m_counters;
+    mutable std::mutex m_namedFileLock;
+    NamedFile m_namedFile;
+    std::vector<ThroughputSample> m_samples;
+    std::optional<double> m_publishedETA;
+    std::optional<std::chrono::nanoseconds> m_publishedETATime;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

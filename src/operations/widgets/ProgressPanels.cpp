@@ -1,0 +1,95 @@
+#include "operations/widgets/ProgressPanels.h"
+
+#include "model/utilities/ModalDepth.h"
+#include "operations/FileOperation.h"
+#include "operations/ProgressCenter.h"
+#include "operations/widgets/OpProgressView.h"
+#include "views/FloatingPanel.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// The alert for a failure that does not stop the operation: Continue, Don't show again (several
+// items) and Cancel, which Return presses.
+int showMinorErrorAlert(const QString& title, const QString& text, bool manyItems)
+{
+    QMessageBox alert(QApplication::activeWindow());
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(title);
+    alert.setInformativeText(text);
+    QPushButton* proceed = alert.addButton(QCoreApplication::translate("FileOperation", "Continue"), QMessageBox::AcceptRole);
+    QPushButton* quiet = manyItems
+        ? alert.addButton(QCoreApplication::translate("FileOperation", "Don’t show again"), QMessageBox::AcceptRole)
+        : nullptr;
+    QPushButton* cancel = alert.addButton(QCoreApplication::translate("FileOperation", "Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(cancel);
+    {
+        ModalDepthScope counted;
+        alert.exec();
+    }
+    if (alert.clickedButton() == proceed)
+        return 0;
+    if (quiet && alert.clickedButton() == quiet)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+ProgressPanels& ProgressPanels::install()
+{
+    static ProgressPanels* panels = new ProgressPanels;
+    return *panels;
+}
+
+ProgressPanels::ProgressPanels()
+{
+    FileOperation::setMinorErrorAlert(showMinorErrorAlert);
+    ProgressCenter& center = ProgressCenter::shared();
+    connect(&center, &ProgressCenter::entryShown, this, [this](const ProgressEntryPtr& entry) { show(entry->id); });
+    connect(&center, &ProgressCenter::entryRemoved, this, &ProgressPanels::close);
+    for (const QUuid& id : center.shown())
+        show(id);
+}
+
+FloatingPanel* ProgressPanels::panelFor(const QUuid& entryId) const
+{
+    return m_panels.value(entryId);
+}
+
+void ProgressPanels::show(const QUuid& id)
+{
+    ProgressEntryPtr entry;
+    for (const ProgressEntryPtr& listed : ProgressCenter::shared().entries())
+        if (listed->id == id)
+            entry = listed;
+    if (!entry || m_panels.value(id))
+        return;
+    auto* panel = new FloatingPanel;
+    panel->global = entry->global;
+    panel->setWindowTitle(entry->operation->panelTitle());
+    panel->setContentView(new OpProgressView(entry->operation, entry->iconSystemImage, panel));
+    std::weak_ptr<FileOperation> operation = entry->operation;
+    // Closing the panel by hand cancels the operation; its end then removes the entry.
+    panel->onClose = [operation] {
+        if (auto running = operation.lock())
+            running->operationProgress().progress.cancel();
+    };
+    m_panels.insert(id, panel);
+    panel->placeOnScreen();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void ProgressPanels::close(const QUuid& id)
+{
+    QPointer<FloatingPanel> panel = m_panels.take(id);
+    if (!panel)
+        return;
+    panel->onClose = nullptr;
+    panel->close();
+    panel->deleteLater();
+}

@@ -1,0 +1,222 @@
+#include "sheets/ConflictSheets.h"
+
+#include "model/files/FileItem.h"
+#include "operations/FileOperation.h"
+#include "platform/ThemeIcons.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString conflictText(const char* source)
+{
+    return QCoreApplication::translate("ConflictSheet", source);
+}
+
+// One side of the comparison: the item's icon, name, size (or kind) and date.
+QWidget* itemWidget(const FileItemPtr& item, bool directories, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(widget);
+    QIcon picture = item->icon64;
+    if (picture.isNull())
+        picture = ThemeIcons::icon(ThemeIcons::namesForSymbol(item->isDirectory ? QStringLiteral("folder")
+                                                                                 : QStringLiteral("doc")));
+    icon->setPixmap(picture.pixmap(48, 48));
+    layout->addWidget(icon);
+    auto* facts = new QVBoxLayout;
+    auto* name = new QLabel(item->fullFileName.isEmpty() ? item->url.fileName() : item->fullFileName, widget);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    facts->addWidget(name);
+    const QLocale locale;
+    QString size;
+    if (item->isDirectory || directories)
+        size = conflictText("Folder");
+    else if (item->fileSize() >= 0)
+        size = locale.formattedDataSize(item->fileSize(), 1, QLocale::DataSizeSIFormat);
+    auto* sizeLabel = new QLabel(size, widget);
+    facts->addWidget(sizeLabel);
+    if (item->contentModificationDate) {
+        auto* date = new QLabel(
+            conflictText("Modified: %1").arg(locale.toString(*item->contentModificationDate, QLocale::ShortFormat)),
+            widget);
+        facts->addWidget(date);
+    }
+    layout->addLayout(facts);
+    layout->addStretch();
+    widget->setFixedWidth(220);
+    return widget;
+}
+
+} // namespace
+
+ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool directories, QWidget* parent)
+    : QDialog(parent)
+    , m_operation(std::move(operation))
+{
+    OperationProgress& progress = m_operation->operationProgress();
+    setWindowTitle(progress.errorTitle());
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-question")}).pixmap(24, 24));
+    header->addWidget(symbol);
+    auto* title = new QLabel(progress.errorTitle(), this);
+    title->setTextFormat(Qt::PlainText);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    header->addWidget(title, 1);
+    m_layout->addLayout(header);
+    if (progress.oldItem() && progress.newItem()) {
+        auto* comparison = new QHBoxLayout;
+        comparison->addWidget(itemWidget(progress.oldItem(), directories, this));
+        auto* arrow = new QLabel(QStringLiteral("«"), this);
+        QFont big = arrow->font();
+        big.setPointSizeF(big.pointSizeF() * 2.5);
+        arrow->setFont(big);
+        arrow->setForegroundRole(QPalette::PlaceholderText);
+        comparison->addWidget(arrow);
+        comparison->addWidget(itemWidget(progress.newItem(), directories, this));
+        comparison->addStretch();
+        m_layout->addLayout(comparison);
+    }
+    auto* message = new QLabel(progress.error(), this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setFixedWidth(450);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_layout->addWidget(message);
+}
+
+void ConflictSheet::done(int result)
+{
+    // A question closed without an answer stops the operation rather than act on an old answer.
+    if (!m_answered) {
+        m_answered = true;
+        cancelConflict();
+    }
+    QDialog::done(result);
+}
+
+QPushButton* ConflictSheet::button(const QString& text) const
+{
+    for (QPushButton* candidate : m_buttons)
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+void ConflictSheet::addAnswers(const QList<QStringList>& rows)
+{
+    int choice = 0;
+    auto* cancel = new QPushButton(conflictText("Cancel"), this);
+    cancel->setDefault(true);
+    cancel->setAutoDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (int row = 0; row < rows.size(); ++row) {
+        auto* line = new QHBoxLayout;
+        for (const QString& label : rows[row]) {
+            auto* answerButton = new QPushButton(label, this);
+            answerButton->setAutoDefault(false);
+            connect(answerButton, &QPushButton::clicked, this, [this, choice] {
+                m_answered = true;
+                answer(choice);
+                accept();
+            });
+            m_buttons.append(answerButton);
+            line->addWidget(answerButton);
+            ++choice;
+        }
+        line->addStretch();
+        if (row == rows.size() - 1)
+            line->addWidget(cancel);
+        m_layout->addLayout(line);
+    }
+    m_buttons.append(cancel);
+    cancel->setFocus();
+}
+
+namespace {
+// Escape has no answer in these questions: only a button settles them.
+class NoEscapeFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+FileExistsSheet::FileExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent)
+    : ConflictSheet(std::move(operation), false, parent)
+{
+    addAnswers({{conflictText("Skip"), conflictText("Keep Both")}, {conflictText("Replace"), conflictText("Replace Older")}});
+    if (m_operation->operationProgress().manyItems()) {
+        m_applyToAll = new QCheckBox(conflictText("Apply to All Files"), this);
+        m_applyToAll->setChecked(m_operation->applyToAllFiles);
+        layout()->addWidget(m_applyToAll);
+    }
+    installEventFilter(new NoEscapeFilter(this));
+}
+
+void FileExistsSheet::answer(int choice)
+{
+    static const FileOperation::FileAnswer answers[] = {FileOperation::FileAnswer::skip,
+        FileOperation::FileAnswer::keepBoth, FileOperation::FileAnswer::replace, FileOperation::FileAnswer::replaceOlder};
+    const bool all = m_applyToAll ? m_applyToAll->isChecked() : bool(m_operation->applyToAllFiles);
+    m_operation->answerFileConflict(answers[choice], all);
+    m_operation->operationProgress().setOldItem({});
+    m_operation->operationProgress().setNewItem({});
+}
+
+void FileExistsSheet::cancelConflict()
+{
+    m_operation->answerFileConflict(FileOperation::FileAnswer::stop, bool(m_operation->applyToAllFiles));
+    m_operation->operationProgress().setOldItem({});
+    m_operation->operationProgress().setNewItem({});
+}
+
+DirExistsSheet::DirExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent)
+    : ConflictSheet(std::move(operation), true, parent)
+{
+    addAnswers({{conflictText("Skip"), conflictText("Merge"), conflictText("Replace")}});
+    if (m_operation->operationProgress().manyItems()) {
+        m_applyToAll = new QCheckBox(conflictText("Apply to All Folders"), this);
+        m_applyToAll->setChecked(m_operation->applyToAllDirs);
+        layout()->addWidget(m_applyToAll);
+    }
+    installEventFilter(new NoEscapeFilter(this));
+}
+
+void DirExistsSheet::answer(int choice)
+{
+    static const FileOperation::DirAnswer answers[]
+        = {FileOperation::DirAnswer::skip, FileOperation::DirAnswer::merge, FileOperation::DirAnswer::replace};
+    const bool all = m_applyToAll ? m_applyToAll->isChecked() : bool(m_operation->applyToAllDirs);
+    m_operation->answerDirConflict(answers[choice], all);
+    m_operation->operationProgress().setOldItem({});
+    m_operation->operationProgress().setNewItem({});
+}
+
+void DirExistsSheet::cancelConflict()
+{
+    m_operation->answerDirConflict(FileOperation::DirAnswer::stop, bool(m_operation->applyToAllDirs));
+    m_operation->operationProgress().setOldItem({});
+    m_operation->operationProgress().setNewItem({});
+}
