@@ -23,6 +23,7 @@ public:
     // The present layout, one entry per column.
     ColumnSettingsMap columnSettings() const;
     bool isApplyingColumnSettings() const { return m_applying; }
+    void setApplyingColumnSettings(bool value) { m_applying = value; }
 
     // Row height from the settings: the icon size and the font size, plus the row gap.
     void updateRowHeight();

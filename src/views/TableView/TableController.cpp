@@ -62,6 +62,7 @@ TableController::TableController(States* states, QWidget* parent)
     });
     applyColumnSettings();
     updateSortDescriptors();
+    buildHeaderMenu();
 }
 
 TableController::~TableController() = default;

@@ -10,6 +10,8 @@
 #include <optional>
 
 class FileList;
+class QAction;
+class QMenu;
 class MyTableView;
 class States;
 class TableDataSource;
@@ -48,7 +50,13 @@ public:
     // Takes the stored column layout of the folder shown.
     void applyColumnSettings();
 
+    // The menu of the column headers, and its two commands.
+    QMenu* headerMenu() const { return m_headerMenu; }
+    void toggleColumn(QAction* item);
+    void resetColumnLayout();
+
 private:
+    void buildHeaderMenu();
     void onStatesChanged();
     void onSelectionFromOutside();
     void onListChanged(const FileListChange& change);
@@ -62,6 +70,7 @@ private:
     MyTableView* m_tableView;
     TableDataSource* m_dataSource;
     TableDelegate* m_delegate;
+    QMenu* m_headerMenu = nullptr;
     std::shared_ptr<FileList> m_list;
     std::optional<QUrl> m_lastDirURL;
     bool m_updatingIndicator = false;

@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 
 #include <memory>

@@ -201,3 +201,41 @@ TEST_F(FilesViewFixture, aMissingFolderEmptiesTheArea)
     EXPECT_FALSE(states->accessDenied());
     EXPECT_TRUE(view->tableHost()->emptyState()->isVisible());
 }
+
+TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
+{
+    temp.write(QStringLiteral("a.txt"));
+    showFolder(temp.path());
+    QHeaderView* header = table()->horizontalHeader();
+    QMenu* menu = controller()->headerMenu();
+    const QList<QAction*> actions = menu->actions();
+    const auto action = [&](const QString& id) {
+        for (QAction* item : actions) {
+            if (item->objectName() == id)
+                return item;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(action(QStringLiteral("dateCreated")));
+    EXPECT_FALSE(action(QStringLiteral("dateCreated"))->isChecked());
+    EXPECT_TRUE(action(QStringLiteral("fileSize"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("fileName")));
+
+    const int createdColumn = TableDataSource::columnOfId(QStringLiteral("dateCreated"));
+    const int kindColumn = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    action(QStringLiteral("dateCreated"))->trigger();
+    EXPECT_FALSE(header->isSectionHidden(createdColumn));
+    ASSERT_TRUE(
+        waitUntil([&] { return states->applied.tableSettings.contains(QStringLiteral("dateCreated")); }));
+    EXPECT_FALSE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
+
+    // Kind dragged in front of Name; Reset Columns puts Name first and hides Date Created again.
+    header->moveSection(header->visualIndex(kindColumn), 0);
+    controller()->resetColumnLayout();
+    EXPECT_EQ(header->visualIndex(0), 0);
+    EXPECT_TRUE(header->isSectionHidden(createdColumn));
+    EXPECT_FALSE(action(QStringLiteral("dateCreated"))->isChecked());
+    EXPECT_EQ(header->sectionSize(0), 200);
+    EXPECT_FALSE(states->applied.tableSettings.value(QStringLiteral("fileName")).isHidden);
+    EXPECT_TRUE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
+}

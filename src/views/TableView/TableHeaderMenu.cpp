@@ -1,0 +1,91 @@
+// The menu of the column headers: show and hide columns, and put the standard layout back.
+#include "model/prefs/States.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableColumns.h"
+#include "views/TableView/TableController.h"
+#include "views/TableView/TableDataSource.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+void TableController::buildHeaderMenu()
+{
+    m_headerMenu = new QMenu(this);
+    const QHeaderView* header = m_tableView->horizontalHeader();
+    for (const QString& id : standardColumnIds()) {
+        const int column = TableDataSource::columnOfId(id);
+        if (column < 0)
+            continue;
+        QAction* item = m_headerMenu->addAction(standardColumns()[column].title);
+        item->setObjectName(id);
+        item->setCheckable(true);
+        item->setChecked(!header->isSectionHidden(column));
+        connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
+    }
+    m_headerMenu->addSeparator();
+    QAction* reset = m_headerMenu->addAction(tr("Reset Columns"));
+    reset->setObjectName(QStringLiteral("resetColumns"));
+    connect(reset, &QAction::triggered, this, &TableController::resetColumnLayout);
+    connect(m_headerMenu, &QMenu::aboutToShow, this, [this] {
+        // The check marks follow the columns, whichever way they were shown or hidden.
+        const QHeaderView* header = m_tableView->horizontalHeader();
+        for (QAction* item : m_headerMenu->actions()) {
+            const int column = TableDataSource::columnOfId(item->objectName());
+            if (column >= 0)
+                item->setChecked(!header->isSectionHidden(column));
+        }
+    });
+    m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+        [this](const QPoint& point) {
+            m_headerMenu->popup(m_tableView->horizontalHeader()->mapToGlobal(point));
+        });
+}
+
+void TableController::toggleColumn(QAction* item)
+{
+    const int column = TableDataSource::columnOfId(item->objectName());
+    if (column < 0)
+        return;
+    QHeaderView* header = m_tableView->horizontalHeader();
+    const bool hide = !header->isSectionHidden(column);
+    header->setSectionHidden(column, hide);
+    item->setChecked(!hide);
+    saveColumnSettings();
+}
+
+void TableController::resetColumnLayout()
+{
+    QHeaderView* header = m_tableView->horizontalHeader();
+    const QList<ColumnProperties>& columns = standardColumns();
+    m_tableView->setApplyingColumnSettings(true);
+    // Name first, then the standard columns in their default order.
+    for (int rank = 0; rank < columns.size(); ++rank) {
+        const int from = header->visualIndex(rank);
+        if (from != rank)
+            header->moveSection(from, rank);
+    }
+    for (int column = 0; column < columns.size(); ++column) {
+        const ColumnProperties& properties = columns[column];
+        if (properties.id == u"folder") {
+            header->resizeSection(column, int(properties.width));
+            continue;
+        }
+        if (!properties.isHidden)
+            header->resizeSection(column, int(properties.width));
+        header->setSectionHidden(column, properties.isHidden);
+        if (properties.isHidden) {
+            // A hidden section keeps the width it gets when shown again.
+            header->setSectionHidden(column, false);
+            header->resizeSection(column, int(properties.width));
+            header->setSectionHidden(column, true);
+        }
+    }
+    m_tableView->setApplyingColumnSettings(false);
+    for (QAction* item : m_headerMenu->actions()) {
+        const std::optional<int> rank = columnRank(item->objectName());
+        if (rank)
+            item->setChecked(!columns[*rank].isHidden);
+    }
+    saveColumnSettings();
+}
