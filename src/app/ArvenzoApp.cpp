@@ -1,5 +1,6 @@
 #include "app/ArvenzoApp.h"
 
+#include "app/AppMenus.h"
 #include "app/AppWindows.h"
 #include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -376,6 +378,11 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
     QWidget* window = m_opener ? m_opener(target) : openAppWindow(target);
     if (!window)
         return nullptr;
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
+        completeMenuBar(*mainWindow->menuBar(), [self = QPointer<ArvenzoApp>(this)] {
+            if (self)
+                self->requestQuit();
+        });
     window->raise();
     window->activateWindow();
     reportShown(window, target);

@@ -10,6 +10,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QWidget>
@@ -146,6 +152,57 @@ TEST_F(ArvenzoAppTest, fileManagerQueuesBehindAnotherOwnerAndThenServesInProcess
 
     app.reset();
     revealInFinder({});
+}
+
+TEST_F(ArvenzoAppTest, quitAsksOnlyWhileOperationPanelsAreOpen)
+{
+    auto app = makeApp(bus.connect());
+    EXPECT_TRUE(app->shouldTerminate());
+
+    openProgressPanelCount() = 1;
+    const auto answerWith = [](const QString& button) {
+        QTimer::singleShot(50, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), "There are ongoing file operations. Quitting now may damage your files.");
+            EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+            for (QAbstractButton* candidate : box->buttons()) {
+                if (candidate->text() == button)
+                    candidate->click();
+            }
+        });
+    };
+    answerWith("Cancel");
+    EXPECT_FALSE(app->shouldTerminate());
+    answerWith("Quit Now");
+    EXPECT_TRUE(app->shouldTerminate());
+    openProgressPanelCount() = 0;
+}
+
+TEST_F(ArvenzoAppTest, windowsGetQuitAndHelpInTheirMenuBar)
+{
+    auto app = makeApp(bus.connect());
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    app->handleRequest(AppRequest {});
+    ASSERT_TRUE(waitUntil([&] { return !windows.isEmpty(); }));
+    auto* window = qobject_cast<QMainWindow*>(windows.first().data());
+    ASSERT_TRUE(window);
+    QStringList menus;
+    QMenu* file = nullptr;
+    QMenu* help = nullptr;
+    for (QAction* action : window->menuBar()->actions()) {
+        const QString title = action->text().remove('&');
+        menus << title;
+        if (title == "File")
+            file = action->menu();
+        if (title == "Help")
+            help = action->menu();
+    }
+    ASSERT_TRUE(file && help) << menus.join(", ").toStdString();
+    EXPECT_EQ(menus.last(), "Help");
+    EXPECT_EQ(file->actions().last()->text(), "Quit");
+    EXPECT_EQ(file->actions().last()->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(help->actions().last()->text(), "Check for Updates...");
 }
 
 #ifdef ARVENZO_BINARY

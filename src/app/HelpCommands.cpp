@@ -1,0 +1,194 @@
+#include "app/HelpCommands.h"
+
+#include "platform/ThemeIcons.h"
+#include "platform/UpdateCheck.h"
+#include "platform/Workspace.h"
+#include "platform/DispatchQueue.h"
+#include "platform/SystemError.h"
+#include "model/utilities/SharedObjects.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#ifndef ARVENZO_SITE_URL
+#define ARVENZO_SITE_URL "https://arvenzo.quenlith.com"
+#endif
+
+namespace {
+
+QPointer<QDialog>& acknowledgmentsDialog()
+{
+    static QPointer<QDialog> dialog;
+    return dialog;
+}
+
+QString acknowledgmentsText()
+{
+    struct Component
+    {
+        const char* name;
+        const char* use;
+        const char* licence;
+    };
+    static const Component components[] = {
+        {"Qt", "interface, threads, D-Bus, network and media", "LGPL 3"},
+        {"ICU", "collation, date and number formats, regular expressions", "Unicode licence"},
+        {"libplist", "property lists", "LGPL 2.1"},
+        {"libzip", "zip archives", "BSD 3-clause"},
+        {"libarchive", "7z, tar, RAR and compressed archives", "BSD 2-clause"},
+        {"zlib, bzip2, lz4, xz", "compression", "zlib, BSD-style and public-domain licences"},
+        {"libimobiledevice, libusbmuxd", "iOS devices", "LGPL 2.1"},
+        {"exiv2", "image metadata", "GPL 2"},
+        {"FFmpeg (libavformat)", "media properties", "LGPL 2.1"},
+        {"Poppler", "PDF pages", "GPL 2"},
+        {"Tesseract", "text recognition", "Apache 2.0"},
+        {"GLib and GIO", "applications and network shares", "LGPL 2.1"},
+        {"Avahi", "network service browsing", "LGPL 2.1"},
+        {"libcanberra", "desktop sounds", "LGPL 2.1"},
+        {"GoogleTest, Google Benchmark", "tests and measurements", "BSD 3-clause, Apache 2.0"},
+    };
+    QString html = QStringLiteral("<h3>%1</h3><p>%2</p><ul>")
+                       .arg(QCoreApplication::translate("HelpCommands", "Arvenzo Pro is built on these projects"),
+                           QCoreApplication::translate("HelpCommands", "Thank you to everyone who makes them."));
+    for (const Component& component : components)
+        html += QStringLiteral("<li><b>%1</b>: %2 <i>(%3)</i></li>")
+                    .arg(QString::fromUtf8(component.name).toHtmlEscaped(), QString::fromUtf8(component.use).toHtmlEscaped(),
+                        QString::fromUtf8(component.licence).toHtmlEscaped());
+    return html + QStringLiteral("</ul>");
+}
+
+void openPage(const QUrl& url)
+{
+    if (url.isEmpty())
+        return;
+    // Starting the browser reads desktop entries: off the interface thread.
+    DispatchQueue::global().async([url] {
+        try {
+            Workspace::openURL(url);
+        } catch (const SystemError&) {
+            // The user's browser did not start: nothing to report from a menu.
+        }
+    });
+}
+
+} // namespace
+
+namespace HelpCommands {
+
+const QList<Link>& links()
+{
+    static const QList<Link> items {
+        {QStringLiteral("User’s Guide"), QStringLiteral("book.pages"), QStringLiteral("/guide/")},
+        {QStringLiteral("Keyboard Shortcuts"), QStringLiteral("keyboard"), QStringLiteral("/shortcuts/")},
+        {QStringLiteral("Frequently Asked Questions"), QStringLiteral("questionmark.diamond"), QStringLiteral("/faq/")},
+        {QStringLiteral("Coming from Windows"), QStringLiteral("figure.walk"), QStringLiteral("/fromwindows/")},
+        {QStringLiteral("Ask a Question"), QStringLiteral("questionmark.bubble"), QStringLiteral("/askquestion/")},
+        {QStringLiteral("Report an Issue"), QStringLiteral("ladybug"), QStringLiteral("/reportbug/")},
+        {QStringLiteral("Suggest a Feature"), QStringLiteral("rectangle.3.group.bubble"), QStringLiteral("/suggestfeature/")},
+    };
+    return items;
+}
+
+QString siteAddress()
+{
+    return QStringLiteral(ARVENZO_SITE_URL);
+}
+
+QUrl pageURL(const QString& site, const QString& path)
+{
+    const QUrl url(site + path + QStringLiteral("?ref=app"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+void fillHelpMenu(QMenu& menu)
+{
+    for (qsizetype i = 0; i < links().size(); ++i) {
+        const Link& link = links().at(i);
+        QAction* item = menu.addAction(QCoreApplication::translate("HelpCommands", qPrintable(link.title)));
+        item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(link.symbol)));
+        const QUrl url = pageURL(siteAddress(), link.path);
+        QObject::connect(item, &QAction::triggered, item, [url] { openPage(url); });
+        if (i == 3 || i == 6)
+            menu.addSeparator();
+    }
+    QAction* acknowledgments = menu.addAction(QCoreApplication::translate("HelpCommands", "Acknowledgments..."));
+    QObject::connect(acknowledgments, &QAction::triggered, acknowledgments,
+        [] { QTimer::singleShot(0, [] { AcknowledgmentsWindow::show(); }); });
+    menu.addSeparator();
+    QAction* updates = menu.addAction(QCoreApplication::translate("Standalone", "Check for Updates..."));
+    QObject::connect(updates, &QAction::triggered, updates, [&menu] {
+        QWidget* parent = menu.window();
+        QTimer::singleShot(0, [parent = QPointer<QWidget>(parent)] { checkForUpdates(parent); });
+    });
+}
+
+void checkForUpdates(QWidget* parent)
+{
+    auto* check = new UpdateCheck(qApp);
+    const auto tell = [parent = QPointer<QWidget>(parent)](QMessageBox::Icon icon, const QString& text,
+                          const QString& informative, const QUrl& notes) {
+        QMessageBox box(icon, QCoreApplication::translate("Standalone", "Check for Updates..."), text,
+            QMessageBox::Ok, parent);
+        box.setInformativeText(informative);
+        QPushButton* open = notes.isEmpty()
+            ? nullptr
+            : box.addButton(QCoreApplication::translate("HelpCommands", "Show Release Notes"), QMessageBox::AcceptRole);
+        incrementModalAlertDepth();
+        box.exec();
+        decrementModalAlertDepth();
+        if (open && box.clickedButton() == open)
+            openPage(notes);
+    };
+    QObject::connect(check, &UpdateCheck::updateAvailable, check, [check, tell](const AppcastRelease& release) {
+        check->deleteLater();
+        tell(QMessageBox::Information,
+            QCoreApplication::translate("HelpCommands", "Arvenzo Pro %1 is available.").arg(release.version),
+            QCoreApplication::translate("HelpCommands", "You have version %1.").arg(QCoreApplication::applicationVersion()),
+            release.notesURL);
+    });
+    QObject::connect(check, &UpdateCheck::upToDate, check, [check, tell](const QString& version) {
+        check->deleteLater();
+        tell(QMessageBox::Information, QCoreApplication::translate("HelpCommands", "Arvenzo Pro is up to date."),
+            QCoreApplication::translate("HelpCommands", "Version %1 is the newest version.").arg(version), {});
+    });
+    QObject::connect(check, &UpdateCheck::failed, check, [check, tell](const QString& reason) {
+        check->deleteLater();
+        tell(QMessageBox::Warning, QCoreApplication::translate("HelpCommands", "The update check failed."), reason, {});
+    });
+    check->check(UpdateCheck::appcastURL(), QCoreApplication::applicationVersion());
+}
+
+} // namespace HelpCommands
+
+void AcknowledgmentsWindow::show()
+{
+    QPointer<QDialog>& dialog = acknowledgmentsDialog();
+    if (!dialog) {
+        dialog = new QDialog;
+        dialog->setWindowTitle(QCoreApplication::translate("HelpCommands", "Acknowledgments"));
+        dialog->setFixedSize(680, 400);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* text = new QTextBrowser(dialog);
+        text->setOpenExternalLinks(false);
+        text->setHtml(acknowledgmentsText());
+        layout->addWidget(text);
+        // Closing hides the one window; the next call shows it again.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QWidget* AcknowledgmentsWindow::window()
+{
+    return acknowledgmentsDialog();
+}
