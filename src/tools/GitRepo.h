@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/GitFileStatus.h"
+
+#include <QHash>
+#include <QString>
+
+// One file's state in a git work tree.
+struct GitItemStatus
+{
+    GitFileStatus status = GitFileStatus::modified;
+    bool staged = false;
+};
+
+// The git work tree that holds a window's folder, as the git support last read it.
+class GitRepo
+{
+public:
+    QString root;
+    QString branch;
+    bool hasRemote = false;
+    // Relative path to state; files without changes are absent.
+    QHash<QString, GitItemStatus> statusByRelPath;
+};
+
+// Whether git can be run here: `git --version` answers "git ...". Found once per process; the first
+// call waits for the answer, which launch starts looking for in the background. Any thread.
+bool gitAvailable();
+// Starts the look-up off the calling thread; later calls of gitAvailable take its answer.
+void findGitInBackground();
