@@ -130,9 +130,15 @@ FileItemPtr folderRecordOf(const DirItem& node)
     return record;
 }
 
+// A menu text shown as it stands: "&" would otherwise mark a shortcut letter.
+QString menuTitle(QString title)
+{
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QAction* makeMenuAction(QObject* parent, const QString& title, const QString& action, const QString& id = {})
 {
-    auto* item = new QAction(title, parent);
+    auto* item = new QAction(menuTitle(title), parent);
     item->setProperty("action", action);
     item->setObjectName(id.isEmpty() ? action : id);
     return item;
@@ -277,7 +283,7 @@ QMenu* MyOutlineView::makeContextMenu()
             item->setObjectName(id);
             item->setProperty("tag", 4);
         } else if (id == QLatin1String("newFile")) {
-            auto* sub = new QMenu(folderTreeEntryTitle(id, context), menu);
+            auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
             for (const auto& [title, action] : {std::pair {"New Empty File...", "newFile"},
                      std::pair {"New File from Clipboard...", "newClipboardFile"}}) {
                 QAction* subItem = makeMenuAction(sub, localizedString(title, QString::fromLatin1(title)),
@@ -299,8 +305,8 @@ QMenu* MyOutlineView::makeContextMenu()
     }
     if (context.isNormal() && !Preferences::shared().hideOptionHintForever()) {
         menu->addSeparator();
-        QAction* hint = menu->addAction(
-            localizedString("Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands")));
+        QAction* hint = menu->addAction(menuTitle(
+            localizedString("Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands"))));
         hint->setObjectName(QStringLiteral("optionHint"));
         hint->setProperty("hint", true);
     }
@@ -422,7 +428,7 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         return;
     if (action == QLatin1String("toggleTextTag:") && sender && global) {
         // The item's check mark is already toggled: checked now means the tag is to be added.
-        FileItem::changeTextTag({TextTagChange {node->destinationUrl, sender->isChecked()}}, sender->text(), *global);
+        FileItem::changeTextTag({TextTagChange {node->destinationUrl, sender->isChecked()}}, sender->data().toString(), *global);
     } else if (action == QLatin1String("setRating:") && sender && global) {
         FileItem::changeStarRating({StarRatingChange {node->destinationUrl, sender->property("tag").toInt() - 10}}, *global);
     } else if (action == QLatin1String("newDir") && global) {
@@ -606,10 +612,11 @@ QAction* MyOutlineView::makeTagRow(QMenu* menu)
 
 QMenu* MyOutlineView::makeTextTagsMenu(QMenu* menu)
 {
-    auto* sub = new QMenu(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings")), menu);
+    auto* sub = new QMenu(menuTitle(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings"))), menu);
     const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
     for (const QString& tag : TagVocabulary::allTagNames()) {
         QAction* item = makeMenuAction(sub, tag, QStringLiteral("toggleTextTag:"));
+        item->setData(tag);
         item->setCheckable(true);
         item->setChecked(record && record->tags().contains(tag));
         sub->addAction(item);
