@@ -38,7 +38,7 @@ void readImageMetadata(const FileItemPtr& item, const TaskHandle& task)
                 item->imPixelWidth = size.width();
                 item->imPixelHeight = size.height();
             }
-            item->metadataRawValues = raw;
+            item->editRare().metadataRawValues = raw;
             item->setMetadataStrings(strings);
         });
     });

@@ -18,10 +18,25 @@ FileItem::FileItem(const QUrl& url)
 
 FileItem::~FileItem()
 {
-    for (const std::optional<TaskHandle>* task : {&enumerationTask, &itemCountTask, &metadataTask}) {
+    if (!m_rare)
+        return;
+    for (const std::optional<TaskHandle>* task : {&m_rare->enumerationTask, &m_rare->itemCountTask, &m_rare->metadataTask}) {
         if (*task)
             (*task)->cancel();
     }
+}
+
+const FileItemRareValues& FileItem::rare() const
+{
+    static const FileItemRareValues none;
+    return m_rare ? *m_rare : none;
+}
+
+FileItemRareValues& FileItem::editRare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<FileItemRareValues>();
+    return *m_rare;
 }
 
 FileItemSettings FileItemSettings::current()
@@ -94,7 +109,8 @@ void FileItem::setTags(const QStringList& value)
 void FileItem::setColorTags(const QList<QColor>& value)
 {
     willChange();
-    m_colorTags = value;
+    if (m_rare || !value.isEmpty())
+        editRare().colorTags = value;
 }
 
 void FileItem::setTagValues(const DecodedTags& values)
@@ -102,7 +118,8 @@ void FileItem::setTagValues(const DecodedTags& values)
     setTags(values.tags);
     setColorTags(values.colorTags);
     willChange();
-    m_colorTagNumbers = values.colorTagNumbers;
+    if (m_rare || !values.colorTagNumbers.isEmpty())
+        editRare().colorTagNumbers = values.colorTagNumbers;
 }
 
 void FileItem::setIsText(bool value)
@@ -114,7 +131,8 @@ void FileItem::setIsText(bool value)
 void FileItem::setMetadataStrings(const QMap<QString, QString>& value)
 {
     willChange();
-    m_metadataStrings = value;
+    if (m_rare || !value.isEmpty())
+        editRare().metadataStrings = value;
 }
 
 void FileItem::setHasGps(bool value)

@@ -60,6 +60,27 @@ struct DecodedTags
     QList<int> colorTagNumbers;
 };
 
+// The values of a file item that few items ever get (a generation identifier, an application's
+// version, GPS data, metadata, background tasks, colour tags), apart from the record.
+struct FileItemRareValues
+{
+    std::optional<QByteArray> generation;
+    std::optional<QString> version;
+    std::optional<QString> build;
+    QList<QColor> colorTags;
+    QList<int> colorTagNumbers;
+    QMap<QString, QString> metadataStrings;
+    QVariantMap metadataRawValues;
+    std::optional<double> imGpsLatitude;
+    std::optional<double> imGpsLongitude;
+    std::optional<double> imGpsAltitude;
+    std::optional<QString> imGpsLatitudeRef;
+    std::optional<QString> imGpsLongitudeRef;
+    std::optional<TaskHandle> enumerationTask;
+    std::optional<TaskHandle> itemCountTask;
+    std::optional<TaskHandle> metadataTask;
+};
+
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
 // list, the views and background work; equal to another record exactly when the URLs are equal.
 //
@@ -109,17 +130,13 @@ public:
     bool operator==(const FileItem& other) const { return url == other.url; }
     QString path() const { return localFilePath(url); }
 
-    // --- fields, in the record's order -----------------------------------------------------------
+    // --- fields --------------------------------------------------------------------------------------
+    // Grouped by size, so that a folder of many items wastes no padding; values few items ever get
+    // are in `rare()`.
     std::weak_ptr<FileList> parent;
     QUrl url;
     std::optional<quint64> fileID;
-    std::optional<QByteArray> generation;
-    bool isOnIDevice = false;
-    bool isDirectory = false;
-    bool isArchive = false;
-    bool isReadOnlyArchive = false;
     std::optional<qint64> itemCount;
-    bool showSize = false;
     QIcon icon16;
     QIcon icon64;
     std::optional<QImage> thumbnail16;
@@ -131,6 +148,27 @@ public:
     QString containingFolderName;
     QString fileType;
     std::optional<UniformType> contentType;
+    std::optional<QDateTime> creationDate;
+    std::optional<QDateTime> addedToDirectoryDate;
+    std::optional<QDateTime> contentModificationDate;
+    std::optional<QDateTime> attributeModificationDate;
+    std::optional<QDateTime> contentAccessDate;
+    QString finderComment;
+    std::optional<qint64> imPixelWidth;
+    std::optional<qint64> imPixelHeight;
+    std::optional<std::chrono::milliseconds> duration;
+    // The name's width in the list view, measured once.
+    std::optional<double> intrinsicWidth;
+    double x = 0, y = 0, w = 0, h = 0;
+    std::optional<int> labelNumber;
+    std::optional<CloudState> cloudState = CloudState::Unknown;
+    std::optional<GitFileStatus> gitStatus;
+    int starRating = 0;
+    bool isOnIDevice = false;
+    bool isDirectory = false;
+    bool isArchive = false;
+    bool isReadOnlyArchive = false;
+    bool showSize = false;
     bool isHidden = false;
     bool isApp = false;
     bool isPackage = false;
@@ -138,57 +176,36 @@ public:
     bool isAlias = false;
     bool mayHaveExtendedAttributes = false;
     bool isSizeApproximate = false;
-    std::optional<int> labelNumber;
-    std::optional<QDateTime> creationDate;
-    std::optional<QDateTime> addedToDirectoryDate;
-    std::optional<QDateTime> contentModificationDate;
-    std::optional<QDateTime> attributeModificationDate;
-    std::optional<QDateTime> contentAccessDate;
-    std::optional<QString> version;
-    std::optional<QString> build;
     bool isDocumentContainer = false;
     bool isUbiquitousItem = false;
-    std::optional<CloudState> cloudState = CloudState::Unknown;
-    std::optional<GitFileStatus> gitStatus;
     bool gitStaged = false;
-    int starRating = 0;
-    QString finderComment;
-    QVariantMap metadataRawValues;
     bool isImage = false;
     bool isEditableImage = false;
-    std::optional<qint64> imPixelWidth;
-    std::optional<qint64> imPixelHeight;
-    std::optional<double> imGpsLatitude;
-    std::optional<double> imGpsLongitude;
-    std::optional<double> imGpsAltitude;
-    std::optional<QString> imGpsLatitudeRef;
-    std::optional<QString> imGpsLongitudeRef;
     bool isAudio = false;
     bool isVideo = false;
-    std::optional<std::chrono::milliseconds> duration;
     bool actualized = false;
     bool cloudStateActualized = false;
     bool cloudStateLoading = false;
-    std::optional<double> intrinsicWidth;
-    std::optional<TaskHandle> enumerationTask;
-    std::optional<TaskHandle> itemCountTask;
-    std::optional<TaskHandle> metadataTask;
-    double x = 0, y = 0, w = 0, h = 0;
     bool isOpening = false;
+
+    // The rarely set values: read through rare() (empty values when the item has none), written
+    // through editRare(), which makes the block on first use.
+    const FileItemRareValues& rare() const;
+    FileItemRareValues& editRare();
 
     // --- published fields (main thread) ----------------------------------------------------------
     qint64 fileSize() const { return m_fileSize; }
     void setFileSize(qint64 value);
     const QStringList& tags() const { return m_tags; }
     void setTags(const QStringList& value);
-    const QList<QColor>& colorTags() const { return m_colorTags; }
+    const QList<QColor>& colorTags() const { return rare().colorTags; }
     void setColorTags(const QList<QColor>& value);
-    const QList<int>& colorTagNumbers() const { return m_colorTagNumbers; }
+    const QList<int>& colorTagNumbers() const { return rare().colorTagNumbers; }
     // Sets tags, colorTags and colorTagNumbers, in this order.
     void setTagValues(const DecodedTags& values);
     bool isText() const { return m_isText; }
     void setIsText(bool value);
-    const QMap<QString, QString>& metadataStrings() const { return m_metadataStrings; }
+    const QMap<QString, QString>& metadataStrings() const { return rare().metadataStrings; }
     void setMetadataStrings(const QMap<QString, QString>& value);
     bool hasGps() const { return m_hasGps; }
     void setHasGps(bool value);
@@ -298,13 +315,11 @@ private:
 
     qint64 m_fileSize = -1;
     QStringList m_tags;
-    QList<QColor> m_colorTags;
-    QList<int> m_colorTagNumbers;
+    std::unique_ptr<FileItemRareValues> m_rare;
+    std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
+    std::optional<bool> m_needsQLPreview;
     bool m_isText = false;
     bool m_hasGps = false;
-    QMap<QString, QString> m_metadataStrings;
-    std::optional<bool> m_needsQLPreview;
-    std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
 };
 
 // Hash of a record: the URL's absolute string alone.

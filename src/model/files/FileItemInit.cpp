@@ -177,10 +177,12 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         QString itemPath = path;
         while (itemPath.size() > 1 && itemPath.endsWith(u'/'))
             itemPath.chop(1);
-        const QString key = itemPath + u' ' + item->version.value_or(QString());
+        const QString key = itemPath + u' ' + item->rare().version.value_or(QString());
         KeyValueCache& sizes = directorySizeCache();
-        item->m_fileSize = sizes.integer(key).value_or(-1);
-        item->isSizeApproximate = sizes.integer(key + QStringLiteral(".appr")) == 1;
+        if (const std::optional<qint64> cached = sizes.integer(key)) {
+            item->m_fileSize = *cached;
+            item->isSizeApproximate = sizes.integer(key + QStringLiteral(".appr")) == 1;
+        }
     }
 
     item->labelNumber = values->labelNumber;
@@ -206,7 +208,8 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
     }
 
     item->fileID = values->fileIdentifier;
-    item->generation = values->generationIdentifier;
+    if (values->generationIdentifier)
+        item->editRare().generation = values->generationIdentifier;
     item->creationDate = values->creationDate;
     item->addedToDirectoryDate = values->addedToDirectoryDate;
     item->contentModificationDate = values->contentModificationDate;

@@ -159,7 +159,7 @@ std::optional<QString> FileItem::thumbnailKey(int slot, bool folderThumbnails) c
         const qint64 mode = (slot == 16 || !folderThumbnails) ? 1 : Preferences::shared().folderThumbnails();
         key += QStringLiteral("|d") + QString::number(referenceDateBits(attributeModificationDate)) + u'|'
             + QString::number(mode);
-    } else if (generation) {
+    } else if (const std::optional<QByteArray>& generation = rare().generation) {
         key += QStringLiteral("|g") + QString::fromLatin1(generation->toBase64());
     } else {
         key += QStringLiteral("|m") + QString::number(referenceDateBits(contentModificationDate)) + u's'

@@ -127,8 +127,8 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
 
 QString itemChangeKey(const FileItem& item)
 {
-    if (item.generation && !item.generation->isEmpty())
-        return QStringLiteral("g") + QString::fromLatin1(item.generation->toBase64());
+    if (const std::optional<QByteArray>& generation = item.rare().generation; generation && !generation->isEmpty())
+        return QStringLiteral("g") + QString::fromLatin1(generation->toBase64());
     const qint64 nanoseconds
         = item.contentModificationDate ? item.contentModificationDate->toMSecsSinceEpoch() * 1'000'000 : 0;
     return QStringLiteral("m%1s%2").arg(nanoseconds).arg(item.fileSize());

@@ -67,10 +67,11 @@ void FileItem::loadDetails()
 {
     const std::weak_ptr<FileItem> weak = weak_from_this();
     if (isDirectory) {
-        if (itemCountTask)
-            itemCountTask->cancel();
+        std::optional<TaskHandle>& counting = editRare().itemCountTask;
+        if (counting)
+            counting->cancel();
         const TaskHandle task;
-        itemCountTask = task;
+        counting = task;
         const QString folder = path();
         const bool onDevice = isOnIDevice;
         DispatchQueue::global().async([weak, task, folder, onDevice] {
@@ -113,12 +114,13 @@ void FileItem::loadDetails()
                 });
             });
         }
-        if (metadataTask)
-            metadataTask->cancel();
+        FileItemRareValues& values = editRare();
+        if (values.metadataTask)
+            values.metadataTask->cancel();
         setMetadataStrings({});
-        metadataRawValues.clear();
+        values.metadataRawValues.clear();
         const TaskHandle task;
-        metadataTask = task;
+        values.metadataTask = task;
         MetadataReaders::readImageMetadata(self, task);
     }
     MetadataReaders::readMediaProperties(self);

@@ -529,9 +529,9 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
                 item->isSizeApproximate = old->isSizeApproximate;
             }
         }
-        if (old->enumerationTask) {
-            item->enumerationTask = old->enumerationTask;
-            old->enumerationTask.reset();
+        if (const std::optional<TaskHandle> task = old->rare().enumerationTask) {
+            item->editRare().enumerationTask = task;
+            old->editRare().enumerationTask.reset();
         }
     }
 

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSet>
 
@@ -72,7 +73,7 @@ TEST(FileItemInit, kindsAndFlags)
     EXPECT_FALSE(png->isText());
     EXPECT_GT(png->fileSize(), 0);
     // No generation identifier on Linux: pictures are keyed by modification date and size.
-    EXPECT_FALSE(png->generation.has_value());
+    EXPECT_FALSE(png->rare().generation.has_value());
     EXPECT_EQ(FolderThumbnails::fingerprintOfFile(png->path()),
         QString::fromLatin1(fileFingerprint(png->contentModificationDate, png->fileSize())));
     EXPECT_TRUE(png->fileID.has_value());

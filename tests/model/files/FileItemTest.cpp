@@ -166,7 +166,7 @@ TEST(FileItem, destroyingARecordCancelsItsTasks)
     const TaskHandle task;
     {
         const FileItemPtr item = record();
-        item->itemCountTask = task;
+        item->editRare().itemCountTask = task;
     }
     EXPECT_TRUE(task.isCancelled());
 }

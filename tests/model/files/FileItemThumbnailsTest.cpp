@@ -61,7 +61,7 @@ TEST(FileItemThumbnails, theKeyOfAFileNamesItsPlaceSizeScaleAndVersion)
         sha(QStringLiteral("file:///Users/x/a.jpg|64|128.0|2.0|m4739155233966391296s52011")));
     EXPECT_EQ(item->thumbnailKey(16, false),
         sha(QStringLiteral("file:///Users/x/a.jpg|16|32.0|2.0|m4739155233966391296s52011")));
-    item->generation = QByteArray("abc");
+    item->editRare().generation = QByteArray("abc");
     EXPECT_EQ(item->thumbnailKey(96, true), sha(QStringLiteral("file:///Users/x/a.jpg|96|96.0|2.0|gYWJj")));
 
     const auto noKey = [&](const std::function<void(FileItem&)>& change, int slot) {

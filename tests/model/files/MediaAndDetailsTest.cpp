@@ -189,11 +189,11 @@ TEST(ItemDetails, folderCountsIncludeHiddenEntriesAndOnlyTheLastRequestWrites)
     auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(folder));
     item->isDirectory = true;
     item->loadDetails();
-    const std::optional<TaskHandle> first = item->itemCountTask;
+    const std::optional<TaskHandle> first = item->rare().itemCountTask;
     item->loadDetails();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isCancelled());
-    EXPECT_FALSE(item->itemCountTask->isCancelled());
+    EXPECT_FALSE(item->rare().itemCountTask->isCancelled());
     EXPECT_TRUE(waitUntil([&] { return item->itemCount == 4; }));
 
     auto file = std::make_shared<FileItem>(QUrl::fromLocalFile(dir.write(QStringLiteral("x.txt"))));
@@ -211,7 +211,7 @@ TEST(ItemDetails, imagesGetAFreshMetadataReadUnlessNotDownloaded)
     image->isEditableImage = true;
     image->setMetadataStrings({{QStringLiteral("old"), QStringLiteral("value")}});
     image->loadDetails();
-    EXPECT_TRUE(image->metadataTask.has_value());
+    EXPECT_TRUE(image->rare().metadataTask.has_value());
     EXPECT_FALSE(image->metadataStrings().contains(QStringLiteral("old")));
     EXPECT_TRUE(waitUntil([&] { return image->imPixelWidth == 9; }));
     spinEventLoop(std::chrono::milliseconds(100));
@@ -223,7 +223,7 @@ TEST(ItemDetails, imagesGetAFreshMetadataReadUnlessNotDownloaded)
     cloud->cloudState = CloudState::NotDownloaded;
     cloud->setMetadataStrings({{QStringLiteral("old"), QStringLiteral("value")}});
     cloud->loadDetails();
-    EXPECT_FALSE(cloud->metadataTask.has_value());
+    EXPECT_FALSE(cloud->rare().metadataTask.has_value());
     EXPECT_TRUE(cloud->metadataStrings().contains(QStringLiteral("old")));
 }
 
