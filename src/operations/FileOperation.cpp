@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -513,7 +514,7 @@ void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
 {
     if (urls.isEmpty())
         return;
-    DispatchQueue::main().async([global = m_global, urls, navigate] {
+    auto apply = [global = m_global, urls, navigate] {
         if (!global)
             return;
         if (navigate) {
@@ -523,7 +524,12 @@ void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
         }
         global->pendingSelectURLs = urls;
         global->sendChange();
-    });
+    };
+    // On the main thread the selection is set before the operation announces its end.
+    if (QThread::currentThread() == qApp->thread())
+        apply();
+    else
+        DispatchQueue::main().async(std::move(apply));
 }
 
 // Counting ----------------------------------------------------------------------------------------

@@ -66,8 +66,9 @@ OpProgressView::OpProgressView(
     QFont small = font();
     small.setPointSizeF(std::max(small.pointSizeF() - 1.5, 7.0));
     m_fileName->setFont(small);
-    titleRow->addWidget(m_title, 1);
-    titleRow->addWidget(m_fileName);
+    // The title keeps its width; the file name takes the rest of the row.
+    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_fileName, 1);
     area->addLayout(titleRow);
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
