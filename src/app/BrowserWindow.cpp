@@ -5,6 +5,7 @@
 #include "app/TabSetStore.h"
 #include "app/TabTitleView.h"
 #include "app/WindowGroup.h"
+#include "model/dirs/PathResolution.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -15,6 +16,8 @@
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
+#include "views/sidebar/DirsView.h"
+#include "views/sidebar/TreePaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -239,6 +242,10 @@ void BrowserWindow::attach(ContentView* content, int index)
     });
     connect(content, &ContentView::duplicateWindowRequested, this,
         [this](const TabSpec& spec) { m_group->newWindow({spec}); });
+    connect(content, &ContentView::openUrlRequested, this,
+        [this, content](const std::optional<QUrl>& url, bool asTab) { openElsewhere(url, asTab, content); });
+    connect(content, &ContentView::openNodeRequested, this,
+        [this, content](const DirItemPtr& node, bool asTab) { openElsewhere(node, asTab, content); });
     connect(content->toolbar(), &MainToolbar::customizeRequested, this, [this] {
         CommandRouter::sendAction(QStringLiteral("customizeToolbar"), {}, this);
     });
@@ -292,6 +299,32 @@ void BrowserWindow::moveTabToNewWindow(int index)
     m_group->adoptWindow(window);
     window->show();
     window->activateWindow();
+}
+
+ContentView* BrowserWindow::openElsewhere(const DirItemPtr& node, bool asTab, const ContentView* from)
+{
+    if (!node)
+        return nullptr;
+    TabSpec spec;
+    spec.ids = encodeDirIdChain(idChainOf(node));
+    if (asTab)
+        return addTab(spec, from ? indexOf(from) + 1 : -1);
+    BrowserWindow* window = m_group->newWindow({spec});
+    return window->currentContent();
+}
+
+ContentView* BrowserWindow::openElsewhere(const std::optional<QUrl>& url, bool asTab, const ContentView* from)
+{
+    const int after = from ? indexOf(from) + 1 : -1;
+    const QString scheme = url ? url->scheme() : QString();
+    if (url && !scheme.isEmpty() && scheme != QLatin1String("file") && scheme != QLatin1String("arvenzo")) {
+        // A device folder has no local path: its node stands for it.
+        return openElsewhere(dirItemForPathControl(url->host(), url->path()), asTab, from);
+    }
+    ContentView* content = asTab ? addTab(std::nullopt, after) : m_group->newWindow()->currentContent();
+    if (content && url)
+        content->dirsView()->showHandedOverPath(url->path(QUrl::FullyDecoded));
+    return content;
 }
 
 QList<TabSpec> BrowserWindow::tabSpecs() const

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 
@@ -37,6 +38,10 @@ public:
     ContentView* takeTab(int index);
     void closeTab(int index);
     void moveTabToNewWindow(int index);
+    // Opens a place in a new window, or in a new tab after the tab `from`: a sidebar node by its
+    // chain of ids, a local or "arvenzo" URL as a folder handed over (none: where new tabs open).
+    ContentView* openElsewhere(const DirItemPtr& node, bool asTab, const ContentView* from = nullptr);
+    ContentView* openElsewhere(const std::optional<QUrl>& url, bool asTab, const ContentView* from = nullptr);
 
     int tabCount() const;
     int currentIndex() const;

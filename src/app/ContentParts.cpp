@@ -46,48 +46,6 @@ void TintedBackground::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), gradient);
 }
 
-FolderPathLine::FolderPathLine(States* states, QWidget* parent)
-    : QWidget(parent)
-    , m_states(states)
-    , m_icon(new QLabel(this))
-    , m_label(new QLabel(this))
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 4);
-    layout->setSpacing(6);
-    layout->addWidget(m_icon);
-    layout->addWidget(m_label, 1);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_label->setMinimumWidth(40);
-    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    m_icon->setFixedSize(size, size);
-    if (states)
-        connect(states, &States::currDirChanged, this, &FolderPathLine::refresh);
-    refresh();
-}
-
-QString FolderPathLine::text() const
-{
-    return m_path;
-}
-
-void FolderPathLine::refresh()
-{
-    const DirItemPtr dir = m_states ? m_states->currDir() : nullptr;
-    m_path = dir ? dir->path : QString();
-    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(dir ? dir->iconName() : QStringLiteral("folder")));
-    m_icon->setPixmap(icon.pixmap(size, size));
-    m_label->setToolTip(m_path);
-    m_label->setText(m_label->fontMetrics().elidedText(m_path, Qt::ElideMiddle, std::max(m_label->width(), 40)));
-}
-
-void FolderPathLine::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    refresh();
-}
-
 FolderStatusLine::FolderStatusLine(States* states, QWidget* parent)
     : QWidget(parent)
     , m_states(states)

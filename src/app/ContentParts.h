@@ -30,27 +30,6 @@ private:
     double m_opacity;
 };
 
-// The current folder's icon and path, on one line (elided in the middle).
-class FolderPathLine : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit FolderPathLine(States* states, QWidget* parent = nullptr);
-    QString text() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void refresh();
-
-    QPointer<States> m_states;
-    QLabel* m_icon;
-    QLabel* m_label;
-    QString m_path;
-};
-
 // The window's count of items and of selected items.
 class FolderStatusLine : public QWidget
 {

@@ -13,6 +13,8 @@
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
 #include "views/EventMonitorView.h"
+#include "views/pathbar/StatusView.h"
+#include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/TreePaths.h"
 
@@ -62,6 +64,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_outerLayout = layout;
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(true);
@@ -81,11 +84,11 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_detailLayout = new QVBoxLayout(m_detailColumn);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(0);
-    m_topPathLine = new FolderPathLine(m_states, m_detailColumn);
-    m_detailLayout->addWidget(m_topPathLine);
-    auto* topDivider = makeDivider(m_detailColumn);
-    topDivider->setObjectName(QStringLiteral("topPathDivider"));
-    m_detailLayout->addWidget(topDivider);
+    // The path bar moves between the top of this column and the bottom of the tab (applyBars).
+    m_pathBar = new StatusView(m_states, m_detailColumn);
+    m_detailLayout->addWidget(m_pathBar);
+    m_topDivider = makeDivider(m_detailColumn);
+    m_detailLayout->addWidget(m_topDivider);
     m_banner = new MonitorFailureBanner(m_detailColumn);
     m_banner->hide();
     m_detailLayout->addWidget(m_banner);
@@ -105,11 +108,17 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({m_sidebarWidth, 1000});
 
-    m_bottomPathLine = new FolderPathLine(m_states, this);
-    auto* bottomDivider = makeDivider(this);
-    bottomDivider->setObjectName(QStringLiteral("bottomPathDivider"));
-    layout->addWidget(bottomDivider);
-    layout->addWidget(m_bottomPathLine);
+    m_bottomDivider = makeDivider(this);
+    layout->addWidget(m_bottomDivider);
+
+    connect(m_pathBar, &StatusView::openInNewWindowRequested, this,
+        [this](const QUrl& url) { emit openUrlRequested(url, false); });
+    connect(m_pathBar, &StatusView::openInNewTabRequested, this,
+        [this](const std::optional<QUrl>& url) { emit openUrlRequested(url, true); });
+    connect(m_dirsView->outlineView(), &MyOutlineView::openInNewWindowRequested, this,
+        [this](const DirItemPtr& node) { emit openNodeRequested(node, false); });
+    connect(m_dirsView->outlineView(), &MyOutlineView::openInNewTabRequested, this,
+        [this](const DirItemPtr& node) { emit openNodeRequested(node, true); });
 
     m_toolbar = new MainToolbar(m_states, m_menuState);
     connect(m_toolbar, &MainToolbar::duplicateTabRequested, this, [this] { emit duplicateTabRequested(tabSpec()); });
@@ -190,12 +199,6 @@ ContentView::~ContentView()
 UserDefaults& ContentView::sceneStorage() const
 {
     return SceneStorage::storage(m_sceneIdentifier);
-}
-
-FolderPathLine* ContentView::pathLine() const
-{
-    const qint64 position = Preferences::shared().pathBarPosition();
-    return position == 2 ? m_bottomPathLine : m_topPathLine;
 }
 
 QString ContentView::folderName() const
@@ -475,10 +478,18 @@ void ContentView::applyBars()
 {
     const qint64 position = Preferences::shared().pathBarPosition();
     const bool pathShown = m_states->showPathBar.value() || m_states->goToFolder();
-    m_topPathLine->setVisible(pathShown && position == 1);
-    findChild<QFrame*>(QStringLiteral("topPathDivider"))->setVisible(pathShown && position == 1);
-    m_bottomPathLine->setVisible(pathShown && position == 2);
-    findChild<QFrame*>(QStringLiteral("bottomPathDivider"))->setVisible(pathShown && position == 2);
+    // At the top it heads the detail column; at the bottom it spans both columns, under a divider.
+    if (position == 1 && m_pathBar->parentWidget() != m_detailColumn) {
+        m_outerLayout->removeWidget(m_pathBar);
+        m_detailLayout->insertWidget(0, m_pathBar);
+    } else if (position == 2 && m_pathBar->parentWidget() != this) {
+        m_detailLayout->removeWidget(m_pathBar);
+        m_outerLayout->addWidget(m_pathBar);
+    }
+    const bool shown = pathShown && (position == 1 || position == 2);
+    m_pathBar->setVisible(shown);
+    m_topDivider->setVisible(shown && position == 1);
+    m_bottomDivider->setVisible(shown && position == 2);
     if (m_statusLine)
         m_statusLine->setVisible(m_states->showStatusBar.value());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InterfaceContext.h"
+#include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/FolderViewOptions.h"
 #include "views/menus/Responders.h"
@@ -8,20 +9,22 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
 
 class DirsView;
-class FolderPathLine;
 class FolderStatusLine;
 class MainToolbar;
 class MenuState;
 class MonitorFailureBanner;
+class QFrame;
 class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
 class States;
+class StatusView;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
@@ -43,7 +46,8 @@ public:
     MainToolbar* toolbar() const { return m_toolbar; }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* fileArea() const { return m_fileArea; }
-    FolderPathLine* pathLine() const;
+    // The path bar: at the top of the detail column or along the bottom, as the settings place it.
+    StatusView* pathBar() const { return m_pathBar; }
     FolderStatusLine* statusLine() const { return m_statusLine; }
     MonitorFailureBanner* monitorBanner() const { return m_banner; }
     const QString& sceneIdentifier() const { return m_sceneIdentifier; }
@@ -81,6 +85,10 @@ signals:
     // The duplicate items of the toolbar: the window opens a tab or window at `spec`.
     void duplicateTabRequested(const TabSpec& spec);
     void duplicateWindowRequested(const TabSpec& spec);
+    // The path bar and the sidebar ask for a place in a new window or a new tab of this window:
+    // a URL (none: where new tabs open) or a sidebar node.
+    void openUrlRequested(const std::optional<QUrl>& url, bool asTab);
+    void openNodeRequested(const DirItemPtr& node, bool asTab);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -121,8 +129,10 @@ private:
     TintedBackground* m_sidebarColumn = nullptr;
     TintedBackground* m_detailColumn = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
-    FolderPathLine* m_topPathLine = nullptr;
-    FolderPathLine* m_bottomPathLine = nullptr;
+    QVBoxLayout* m_outerLayout = nullptr;
+    StatusView* m_pathBar = nullptr;
+    QFrame* m_topDivider = nullptr;
+    QFrame* m_bottomDivider = nullptr;
     MonitorFailureBanner* m_banner = nullptr;
     QWidget* m_fileArea = nullptr;
     FolderStatusLine* m_statusLine = nullptr;

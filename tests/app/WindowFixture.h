@@ -54,7 +54,7 @@ protected:
         Preferences& preferences = Preferences::shared();
         for (const char* key : {"homePath", "showHome", "showFavorites", "expandHome", "defaultPath",
                  "rememberLastDir", "windowWidth", "windowHeight", "trashWithDelete", "backWithDelete",
-                 "pathBarPosition", "folderSorting", "themeColorIndex", "showSidebar", "showPathBar", "showStatusBar",
+                 "pathBar", "pathBarPosition", "folderSorting", "themeColorIndex", "showSidebar", "showPathBar", "showStatusBar",
                  "sorting", "sortOrder", "fileView", "grouping", "MainToolbar", "savedTabSets", "savedTabSets.unreadable"})
             preferences.storage().remove(QString::fromLatin1(key));
         UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));

@@ -1,0 +1,170 @@
+#include "WindowFixture.h"
+
+#include "views/pathbar/MyPathCell.h"
+#include "views/pathbar/MyPathControl.h"
+#include "views/pathbar/PathController.h"
+#include "views/pathbar/StatusView.h"
+#include "views/sidebar/MyOutlineView.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+
+namespace {
+
+struct PathBarPlace
+{
+    qint64 position;
+    bool showPathBar;
+    bool goToFolder;
+    enum { hidden, top, bottom } expected;
+};
+
+// The bar's rectangle in the tab's coordinates.
+QRect rectInTab(const ContentView* content, const QWidget* widget)
+{
+    return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+}
+
+TEST_F(WindowFixture, thePathBarHeadsTheDetailColumnOrSpansTheTabAlongTheBottom)
+{
+    temp.mkdir(QStringLiteral("Documents"));
+    BrowserWindow* window = openWindow();
+    window->resize(1000, 640);
+    activate(window);
+    ContentView* content = window->currentContent();
+    States* states = content->states();
+    ASSERT_TRUE(goTo(states, QStringLiteral("Documents")));
+
+    const PathBarPlace places[] = {
+        {1, true, false, PathBarPlace::top},
+        {2, true, false, PathBarPlace::bottom},
+        {1, false, false, PathBarPlace::hidden},
+        {2, false, true, PathBarPlace::bottom},
+        {1, false, true, PathBarPlace::top},
+        {0, true, false, PathBarPlace::hidden},
+        {3, true, false, PathBarPlace::hidden},
+    };
+    for (const PathBarPlace& place : places) {
+        SCOPED_TRACE(testing::Message() << "position " << place.position << " shown " << place.showPathBar
+                                        << " go to folder " << place.goToFolder);
+        Preferences::shared().setPathBarPosition(place.position);
+        states->showPathBar.setValue(place.showPathBar);
+        states->setGoToFolder(place.goToFolder);
+        spinEventLoop(std::chrono::milliseconds(30));
+        StatusView* bar = content->pathBar();
+        ASSERT_EQ(bar->isVisible(), place.expected != PathBarPlace::hidden);
+        if (place.expected == PathBarPlace::hidden)
+            continue;
+        const QRect barRect = rectInTab(content, bar);
+        const QRect files = rectInTab(content, content->fileArea());
+        const QRect sidebar = rectInTab(content, content->dirsView());
+        EXPECT_EQ(barRect.height(), PathController::barHeight);
+        if (place.expected == PathBarPlace::top) {
+            EXPECT_LE(barRect.bottom(), files.top());
+            EXPECT_EQ(barRect.left(), files.left());
+            EXPECT_GT(barRect.left(), sidebar.right());
+        } else {
+            EXPECT_GT(barRect.top(), files.bottom());
+            EXPECT_GT(barRect.top(), sidebar.bottom());
+            EXPECT_EQ(barRect.width(), content->width());
+        }
+    }
+    states->setGoToFolder(false);
+
+    // The interactive bar shows the tab's folder.
+    Preferences::shared().setPathBarPosition(2);
+    states->showPathBar.setValue(true);
+    MyPathControl* control = content->pathBar()->pathBar()->pathControl();
+    ASSERT_TRUE(waitUntil([&] {
+        const MyPathComponentCell* last = control->cell().lastComponent();
+        return last && last->title() == QStringLiteral("Documents");
+    }));
+}
+
+// The path bar's menu and the sidebar's node menu open places in a new tab right after their own
+// tab, or in a new window.
+TEST_F(WindowFixture, thePathBarAndTheSidebarOpenFoldersInNewTabsAndWindows)
+{
+    temp.mkdir(QStringLiteral("Work/Reports"));
+    temp.mkdir(QStringLiteral("Music"));
+    BrowserWindow* window = openWindow();
+    window->resize(1000, 640);
+    activate(window);
+    window->addTab();
+    ASSERT_TRUE(waitUntil([&] { return statesOf(window, 1)->currDir() != nullptr; }));
+    window->setCurrentIndex(0);
+    ContentView* content = window->currentContent();
+    ASSERT_TRUE(goTo(content->states(), QStringLiteral("Work/Reports")));
+    MyPathControl* control = content->pathBar()->pathBar()->pathControl();
+    ASSERT_TRUE(waitUntil([&] {
+        const MyPathComponentCell* last = control->cell().lastComponent();
+        return last && last->title() == QStringLiteral("Reports");
+    }));
+
+    QSignalSpy shown(control, &MyPathControl::contextMenuShown);
+    const auto chooseFromBarMenu = [&](const QString& component, const QString& item) {
+        QRectF rect;
+        for (const auto& cell : control->cell().components()) {
+            if (cell->title() == component)
+                rect = control->cell().drawnRects().value(cell.get());
+        }
+        ASSERT_FALSE(rect.isEmpty());
+        const QPoint at(qRound(rect.left() + rect.width() / 3), qRound(rect.center().y()));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &click);
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        auto* menu = shown.takeFirst().first().value<QMenu*>();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item)
+                chosen = action;
+        }
+        ASSERT_TRUE(chosen);
+        menu->close();
+        chosen->trigger();
+    };
+
+    chooseFromBarMenu(QStringLiteral("Work"), QStringLiteral("Open in New Tab"));
+    ASSERT_EQ(window->tabCount(), 3);
+    EXPECT_EQ(window->currentIndex(), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(window, 1)->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Work"));
+    }));
+
+    window->setCurrentIndex(0);
+    chooseFromBarMenu(QStringLiteral("Work"), QStringLiteral("Open in New Window"));
+    ASSERT_EQ(group->windows().size(), 2);
+    BrowserWindow* second = group->windows().last();
+    ASSERT_EQ(second->tabCount(), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(second)->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Work"));
+    }));
+    EXPECT_EQ(window->tabCount(), 3);
+
+    // The sidebar's node: the folder a tab shows, opened elsewhere by its place in the tree.
+    ASSERT_TRUE(goTo(statesOf(window, 2), QStringLiteral("Music")));
+    window->setCurrentIndex(2);
+    MyOutlineView* outline = window->contentAt(2)->dirsView()->outlineView();
+    outline->affectedItem = statesOf(window, 2)->currDir();
+    outline->performAction(QStringLiteral("openNewTab"));
+    ASSERT_EQ(window->tabCount(), 4);
+    EXPECT_EQ(window->currentIndex(), 3);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(window, 3)->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Music"));
+    }));
+
+    outline->affectedItem = statesOf(window, 2)->currDir();
+    outline->performAction(QStringLiteral("openNewWin"));
+    ASSERT_EQ(group->windows().size(), 3);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(group->windows().last())->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Music"));
+    }));
+}
+
+} // namespace
