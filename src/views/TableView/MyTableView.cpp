@@ -1,13 +1,18 @@
 #include "views/TableView/MyTableView.h"
 
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/TableView/MyTextField.h"
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -24,10 +29,19 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click on the name of a selected row and F2 rename in place.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
     setIconSize(QSize(16, 16));
     setFrameShape(QFrame::NoFrame);
+    // Selections are drawn by the rows themselves (drawRow), in the theme colour; the style's own
+    // highlight and alternate stripes would paint over them cell by cell.
+    QPalette colors = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colors.setColor(group, QPalette::Highlight, Qt::transparent);
+        colors.setColor(group, QPalette::AlternateBase, Qt::transparent);
+    }
+    setPalette(colors);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -128,12 +142,201 @@ ColumnSettingsMap MyTableView::columnSettings() const
 
 void MyTableView::keyPressEvent(QKeyEvent* event)
 {
-    const bool open = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::ControlModifier));
+    const Qt::KeyboardModifiers modifiers = event->modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
+    // The Return that ends a rename reaches the table too; it only commits.
+    if (returnKey && state() == EditingState) {
+        event->accept();
+        return;
+    }
+    // Return opens, or renames when the setting gives it that job.
+    if (returnKey && Preferences::shared().retKey() != 1) {
+        beginRename();
+        event->accept();
+        return;
+    }
+    const bool open = returnKey || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier);
     if (open && currentIndex().isValid()) {
         emit openRequested(currentIndex().row());
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void MyTableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        ++m_leftPressCount;
+        m_lastLeftPressHitRow = indexAt(event->position().toPoint()).isValid();
+    }
+    QTableView::mousePressEvent(event);
+}
+
+bool MyTableView::beginRename(std::optional<int> row)
+{
+    if (!row && currentIndex().isValid())
+        row = currentIndex().row();
+    if (!row && selectionModel() && !selectionModel()->selectedRows().isEmpty())
+        row = selectionModel()->selectedRows().first().row();
+    if (!row || !model())
+        return false;
+    const QModelIndex name = model()->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
+    if (!name.isValid())
+        return false;
+    scrollTo(name);
+    return edit(name, AllEditTriggers, nullptr);
+}
+
+bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return QTableView::edit(index, trigger, event);
+    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    if (index.column() != nameColumn) {
+        // F2 on any cell renames the row's item.
+        if (trigger != EditKeyPressed)
+            return false;
+        return edit(index.siblingAtColumn(nameColumn), trigger, event);
+    }
+    if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    if (!item || !MyTextField::mayEdit(m_states, item->fullFileName, index.data(Qt::DisplayRole).toString()))
+        return false;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The view selects a new editor's whole text; the stem is what a rename usually changes.
+    if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
+        field->preselect();
+    return true;
+}
+
+QColor MyTableView::themeColor()
+{
+    const qint64 index = Preferences::shared().themeColorIndex();
+    return paletteColors()[index >= 0 && index < 18 ? size_t(index) : 17].current();
+}
+
+QRectF MyTableView::selectionShape(const QRectF& row, bool previousSelected, bool nextSelected)
+{
+    const double previous = previousSelected ? 3 : 0;
+    const double next = nextSelected ? 3 : 0;
+    return row.adjusted(10, -(previous + next), -10, previous + next).translated(0, next - previous);
+}
+
+QRectF MyTableView::menuOutlineShape(const QRectF& row, bool selected, bool previousSelected, bool nextSelected)
+{
+    if (!selected)
+        return row.adjusted(11, 1, -11, -1);
+    const double inset = (previousSelected ? -2 : 1) - (nextSelected ? 3 : 0);
+    const double shift = (nextSelected ? 3 : 0) - (previousSelected ? 3 : 0);
+    return row.adjusted(11, inset, -11, -inset).translated(0, shift);
+}
+
+void MyTableView::setShowingMenu(bool showing)
+{
+    if (std::exchange(m_showingMenu, showing) != showing)
+        viewport()->update();
+}
+
+void MyTableView::setDropRow(std::optional<int> row)
+{
+    if (std::exchange(m_dropRow, row) != row)
+        viewport()->update();
+}
+
+bool MyTableView::isRowSelected(int row) const
+{
+    return row >= 0 && model() && row < model()->rowCount() && selectionModel()
+        && selectionModel()->isRowSelected(row, rootIndex());
+}
+
+void MyTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void MyTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void MyTableView::paintEvent(QPaintEvent* event)
+{
+    if (model() && model()->rowCount() > 0) {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSet<int> menuRows;
+        if (m_showingMenu) {
+            if (auto* source = qobject_cast<TableDataSource*>(model())) {
+                for (const FileItemPtr& item : std::as_const(affectedItems)) {
+                    if (const std::optional<int> row = source->rowForItem(*item))
+                        menuRows.insert(*row);
+                }
+            }
+        }
+        const int first = std::max(0, rowAt(event->rect().top()));
+        int last = rowAt(event->rect().bottom());
+        if (last < 0)
+            last = model()->rowCount() - 1;
+        for (int row = first; row <= last; ++row)
+            drawRow(painter, row, menuRows);
+    }
+    QTableView::paintEvent(event);
+}
+
+void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const
+{
+    const QRectF bounds(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    if (bounds.height() <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(bounds);
+    if (Preferences::shared().alternatingTableBackground() && row % 2 == 1)
+        painter.fillRect(bounds, palette().color(QPalette::Active, QPalette::Base).darker(104));
+    const QColor theme = themeColor();
+    const bool selected = isRowSelected(row);
+    const bool previous = isRowSelected(row - 1);
+    const bool next = isRowSelected(row + 1);
+    if (selected) {
+        QPainterPath shape;
+        shape.addRoundedRect(selectionShape(bounds, previous, next), 6, 6);
+        QColor fill = theme;
+        // A table without the focus shows a lighter selection with a thin inner line.
+        const bool focused = hasFocus() || (isEditing && isAncestorOf(QApplication::focusWidget()));
+        fill.setAlphaF(focused ? 0.75f : 0.5f);
+        painter.fillPath(shape, fill);
+        if (!focused) {
+            painter.save();
+            painter.setClipPath(shape, Qt::IntersectClip);
+            QColor line = theme;
+            line.setAlphaF(0.5f);
+            painter.setPen(QPen(line, 2));
+            painter.drawPath(shape);
+            painter.restore();
+        }
+    }
+    if (menuRows.contains(row)) {
+        QPainterPath outline;
+        outline.addRoundedRect(menuOutlineShape(bounds, selected, previous, next), 5, 5);
+        QColor first = theme;
+        first.setAlphaF(0.5f);
+        painter.strokePath(outline, QPen(first, 2));
+        QColor second = palette().color(QPalette::WindowText);
+        second.setAlphaF(0.3f);
+        painter.strokePath(outline, QPen(second, 2));
+    }
+    if (m_dropRow == row) {
+        QPainterPath feedback;
+        feedback.addRoundedRect(bounds.adjusted(10, 0, -10, 0), 6, 6);
+        QColor fill = theme;
+        fill.setAlphaF(0.4f);
+        painter.fillPath(feedback, fill);
+    }
+    painter.restore();
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "model/files/FileItem.h"
 #include "model/prefs/ColumnSettings.h"
 
 #include <QPointer>
 #include <QTableView>
+#include <QUrl>
 
+#include <optional>
+
+class QMenu;
 class States;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
@@ -28,6 +33,33 @@ public:
     // Row height from the settings: the icon size and the font size, plus the row gap.
     void updateRowHeight();
 
+    // Opens the rename field on the name of `row` (the current row when none); false when that item
+    // cannot be renamed in place.
+    bool beginRename(std::optional<int> row = std::nullopt);
+    // True while the rename field is open.
+    bool isEditing = false;
+    // The left presses on the table so far, and whether the last one was on a row.
+    int leftPressCount() const { return m_leftPressCount; }
+    bool lastLeftPressHitRow() const { return m_lastLeftPressHitRow; }
+
+    // The items the next command acts on: while a context menu is open what it was opened on,
+    // otherwise the selection as last validated.
+    QList<FileItemPtr> affectedItems;
+    // A context menu of the table is open; its rows are outlined.
+    bool isShowingMenu() const { return m_showingMenu; }
+    void setShowingMenu(bool showing);
+    // The row a drag would drop onto (its folder), if any; drawn highlighted.
+    std::optional<int> dropRow() const { return m_dropRow; }
+    void setDropRow(std::optional<int> row);
+
+    // The theme colour of the selection, the menu outline and the drop borders.
+    static QColor themeColor();
+    // The shape of a row's selection: the row inset at its sides, reaching into selected neighbours
+    // so that a run of selected rows reads as one shape.
+    static QRectF selectionShape(const QRectF& row, bool previousSelected, bool nextSelected);
+    // The outline of a row a context menu acts on.
+    static QRectF menuOutlineShape(const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
+
 signals:
     // Open the item of a row (a double click, or Return on the current row).
     void openRequested(int row);
@@ -36,8 +68,22 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Draws each visible row's selection, menu outline and drop feedback beneath the cells.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Only the name column edits, never for a secondary click, and only items that may be renamed.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
+    bool isRowSelected(int row) const;
+
     QPointer<States> m_states;
     bool m_applying = false;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitRow = false;
+    bool m_showingMenu = false;
+    std::optional<int> m_dropRow;
 };

@@ -272,5 +272,8 @@ Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags
+        = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    // Names are renamed in place; the rename goes through the file operations, not setData.
+    return index.column() == columnOfId(QStringLiteral("fileName")) ? flags | Qt::ItemIsEditable : flags;
 }

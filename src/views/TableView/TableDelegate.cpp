@@ -3,6 +3,8 @@
 #include "model/files/FileItem.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SmallDrawings.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/MyTextField.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QApplication>
@@ -102,4 +104,49 @@ QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     if (item && index.data(TableDataSource::ColumnIdRole).toString() == u"fileName")
         size.rwidth() += int(tagCirclesWidth(*item));
     return size;
+}
+
+QWidget* TableDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(option);
+    if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
+        return nullptr;
+    auto* table = parent ? qobject_cast<MyTableView*>(parent->parentWidget()) : nullptr;
+    return new MyTextField(m_states, table, parent);
+}
+
+void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field || field->isEditingStarted())
+        return;
+    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    field->fullFileName = item ? std::optional<QString>(item->fullFileName) : std::nullopt;
+    field->fileName = item ? std::optional<QString>(index.data(Qt::DisplayRole).toString()) : std::nullopt;
+    field->itemURL = item ? std::optional<QUrl>(item->url) : std::nullopt;
+    field->beginEditing();
+}
+
+void TableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    Q_UNUSED(model);
+    Q_UNUSED(index);
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field)
+        return;
+    // An edit ended by a click on a row leaves that row selected; the click reaches the table only
+    // after the field lost the focus, so the answer is read when the rename is asked for.
+    QPointer<MyTableView> table = field->tableView;
+    const int presses = table ? table->leftPressCount() : 0;
+    field->commit([table, presses] {
+        return !(table && table->leftPressCount() != presses && table->lastLeftPressHitRow());
+    });
+}
+
+void TableDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* field = qobject_cast<MyTextField*>(editor))
+        field->endEditing();
+    QStyledItemDelegate::destroyEditor(editor, index);
 }

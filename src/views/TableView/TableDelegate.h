@@ -19,6 +19,15 @@ public:
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The rename field of a name cell (`MyTextField`); no editor for other columns.
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Fills the field once, when editing begins; later changes of the row do not reach an open edit.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Commits the typed name through the file operations; the model itself is not written.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
     // The opacity of a presentation in a window that is not the key window.
     static constexpr double inactiveOpacity = 0.65;
     // The opacity of a dimmed text.

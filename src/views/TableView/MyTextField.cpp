@@ -1,0 +1,144 @@
+#include "views/TableView/MyTextField.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirSupport.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ErrorReporting.h"
+#include "model/utilities/Localization.h"
+#include "model/utilities/MyError.h"
+#include "operations/FileOperation.h"
+#include "views/TableView/MyTableView.h"
+
+#include <QPalette>
+#include <QTimer>
+
+MyTextField::MyTextField(States* states, MyTableView* table, QWidget* parent)
+    : QLineEdit(parent)
+    , global(states)
+    , tableView(table)
+{
+    setFrame(false);
+    setAutoFillBackground(true);
+    // A secondary click belongs to the table's menu, not to the editor's.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+bool MyTextField::mayEdit(
+    const States* states, const std::optional<QString>& fullFileName, const std::optional<QString>& fileName)
+{
+    if (!states || states->isSearching() || !fullFileName)
+        return false;
+    // The Documents folder shown under a localised name keeps its name.
+    return fileName == fullFileName || *fullFileName != u"Documents";
+}
+
+QString MyTextField::cleanedName(const QString& typed)
+{
+    QString cleaned;
+    cleaned.reserve(typed.size());
+    for (const QChar c : typed) {
+        const QChar::Category category = c.category();
+        if (c == u'/' || c == u':' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || category == QChar::Other_Control || category == QChar::Other_NotAssigned)
+            continue;
+        cleaned += c;
+    }
+    return cleaned;
+}
+
+bool MyTextField::isUsableName(const QString& cleaned)
+{
+    return !cleaned.isEmpty() && cleaned != u"." && cleaned != u".." && cleaned.toUtf8().size() <= 255;
+}
+
+bool MyTextField::beginEditing()
+{
+    if (m_started)
+        return true;
+    if (!mayEdit(global, fullFileName, fileName))
+        return false;
+    m_started = true;
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, colors.color(QPalette::Active, QPalette::Base));
+    setPalette(colors);
+    // The whole name while editing, a hidden extension included; the stem selected.
+    const QString name = *fullFileName;
+    setText(name);
+    preselect();
+    oldString = name;
+    if (tableView)
+        tableView->isEditing = true;
+    global->fileViewAcceptsUpdates = false;
+    return true;
+}
+
+void MyTextField::preselect()
+{
+    const QString name = text();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot == 0) {
+        // A name that only starts with a dot: the cursor at the start, nothing selected.
+        setCursorPosition(0);
+        return;
+    }
+    setSelection(0, int(dot < 0 ? name.size() : dot));
+}
+
+bool MyTextField::commit(std::function<bool()> select)
+{
+    if (!m_started || m_ended)
+        return false;
+    const QString old = oldString.value_or(QString());
+    const QString typed = text();
+    const QString cleaned = cleanedName(typed);
+    // Nothing usable left: refused like an empty name, whatever was typed.
+    if (typed.isEmpty() || !isUsableName(cleaned)) {
+        showError(MyError(localizedString("Unable to rename “%1”: The new name cannot be empty.",
+            QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
+                              .arg(old)));
+        setText(old);
+        resumeUpdates(true);
+        return false;
+    }
+    setText(old);
+    if (!global || !itemURL || !itemURL->isLocalFile())
+        return false;
+    const QString oldPath = urlPath(*itemURL);
+    const qsizetype slash = oldPath.lastIndexOf(u'/');
+    const QString newPath = oldPath.left(slash + 1) + cleaned;
+    // An unchanged name is no rename: the operation would refuse it as taken.
+    const bool renames = newPath != oldPath;
+    if (renames) {
+        QTimer::singleShot(0, global.data(), [global = global, oldPath, newPath, select = std::move(select)] {
+            if (global)
+                FileOperation(global).performRename(oldPath, newPath, !select || select());
+        });
+    }
+    endEditing();
+    return renames;
+}
+
+void MyTextField::endEditing()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (fileName)
+        setText(*fileName);
+    if (tableView)
+        tableView->isEditing = false;
+    resumeUpdates(false);
+}
+
+void MyTextField::resumeUpdates(bool always)
+{
+    if (!global || !m_started)
+        return;
+    if (!always && global->fileViewAcceptsUpdates)
+        return;
+    global->fileViewAcceptsUpdates = true;
+    // Changes held back during the edit are read now, once.
+    if (const DirItemPtr& dir = global->currDir())
+        DirMonitor2::fireShared(dir->destinationUrl);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class MyTableView;
+class States;
+
+// The editor of a name cell: renames the row's item in place. It shows the complete file name while
+// editing (an extension the cell hides included) with the part before the last "." selected, holds
+// back the reloading of the folder until the edit ends, cleans the typed name and hands the rename
+// to the file operations. The item's URL is taken when editing begins, so a reload during the edit
+// cannot redirect the rename. Main thread only.
+class MyTextField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    MyTextField(States* global, MyTableView* tableView, QWidget* parent = nullptr);
+
+    QPointer<States> global;
+    QPointer<MyTableView> tableView;
+    // The complete name as it stood when editing began.
+    std::optional<QString> oldString;
+    // The item's complete file name, and the name as the cell shows it (perhaps without extension).
+    std::optional<QString> fullFileName;
+    std::optional<QString> fileName;
+    std::optional<QUrl> itemURL;
+
+    // Whether an item may be renamed in place: a window, no search running, a file name, and not the
+    // "Documents" folder shown under another name.
+    static bool mayEdit(const States* global, const std::optional<QString>& fullFileName,
+        const std::optional<QString>& fileName);
+    // The typed name without "/", ":", line breaks, control and unassigned characters.
+    static QString cleanedName(const QString& typed);
+    // Whether a cleaned name can name a file: not empty, ".", ".." or longer than 255 bytes.
+    static bool isUsableName(const QString& cleaned);
+
+    bool isEditingStarted() const { return m_started; }
+    // Shows the full name with its stem selected and holds back the folder's reloading. False when
+    // this item may not be edited.
+    bool beginEditing();
+    // Selects the name up to its last "." (all of it without one), counted in UTF-16 units.
+    void preselect();
+    // Ends the edit with the typed name: an empty or unusable name is refused with an error and the
+    // item keeps its name; any other name is asked of the file operations on the next turn of the
+    // event loop, after the click that may have ended the edit has reached the table; `select`,
+    // asked then, has the item selected under its new name. Answers whether a rename was asked for.
+    bool commit(std::function<bool()> select);
+    // Ends the edit without renaming: the cell's name again, and the folder reloads once if updates
+    // had been held back.
+    void endEditing();
+
+private:
+    void resumeUpdates(bool always);
+
+    bool m_started = false;
+    bool m_ended = false;
+};
