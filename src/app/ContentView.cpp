@@ -10,6 +10,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
 #include "views/EventMonitorView.h"
@@ -92,6 +93,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_banner = new MonitorFailureBanner(m_detailColumn);
     m_banner->hide();
     m_detailLayout->addWidget(m_banner);
+    // Running operations of this window, when they are shown as stripes, directly above the files.
+    m_detailLayout->addWidget(new OpProgressStripes(m_states, m_detailColumn));
 #ifdef ARVENZO_HAS_FILES_VIEW
     m_fileArea = new FilesView(m_states, m_detailColumn);
     m_detailLayout->addWidget(m_fileArea, 1);

@@ -228,7 +228,9 @@ private:
                     replaceExisting = true;
                     continue;
                 case CopyErrorResolution::Kind::handled:
+                    // The helper copied the whole folder: its entries and bytes count as done.
                     countItem();
+                    m_operation.countCompletedItem(source);
                     m_queue.replace(index, {source, destination});
                     return;
                 case CopyErrorResolution::Kind::skip:
@@ -327,6 +329,7 @@ private:
                     continue;
                 case CopyErrorResolution::Kind::handled:
                     countItem();
+                    m_operation.countCompletedItem(item);
                     return false;
                 case CopyErrorResolution::Kind::merge:
                     return QFileInfo(targetPath).isDir() && !QFileInfo(targetPath).isSymLink();

@@ -54,10 +54,19 @@ public:
     // with their members swapped (undo puts replaced items back with them). Main thread.
     void move(const PairList& pairs, std::optional<bool> sameVolume = std::nullopt,
         const PairList& reversing = {}, bool isUndo = false);
-    // Renames a local item by path, never over an existing one. On success the changed folders are
-    // announced, remembered folders follow the new path, an undo step "Rename" is registered and,
-    // with `select`, the renamed item is asked to be selected. Failures are shown, never thrown.
-    void performRename(const QString& oldPath, const QString& newPath, bool select);
+    // Renames a local item by path, never over an existing one, on a queue of its own (the interface
+    // thread never waits on a volume). The undo step "Rename" is registered at once and withdrawn
+    // when the rename fails. On success, on the main thread: the changed folders are announced,
+    // remembered folders follow the new path and, with `select`, the renamed item is asked to be
+    // selected; then `done` runs with whether the item was renamed. Failures are shown, never thrown.
+    // The operation object need not outlive the call. Main thread.
+    void performRename(const QString& oldPath, const QString& newPath, bool select,
+        std::function<void(bool renamed)> done = {});
+    // Renames each pair's item to its new URL, one after another off the interface thread, with
+    // progress, the error questions (a clash is a name conflict, never a silent replace) and one undo
+    // step "Batch Rename" for those renamed, which are then selected; `completion` runs on the main
+    // thread at the end. Main thread.
+    void batchRename(const PairList& pairs, std::function<void()> completion = {});
     // Removes the copies a copy made (to the Trash) and then puts back what it had replaced. Main thread.
     void undoCopy(const PairList& pairs, std::function<void()> completion);
     void restoreReplacedItems(const FileOperation& finished);
@@ -171,6 +180,7 @@ private:
     void countTotals(const PairList& pairs, const char* routine);
     void sequentialCopy(Queue& queue);
     void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
+    void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 

@@ -4,10 +4,16 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/OperationSounds.h"
 #include "model/utilities/UndoAction.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
+#include "platform/Trash.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -28,31 +34,176 @@ void recordRecentItems(const QString& oldPath, const QString& newPath)
         preferences.setHistory(history);
 }
 
+// Renames run one after another on a queue of their own: a slow or dead volume never holds the
+// interface thread.
+DispatchQueue& renameQueue()
+{
+    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.rename"));
+    return *queue;
+}
+
+MyForbiddenError workingFolderRenameError(const QString& path)
+{
+    return MyForbiddenError(
+        operationText("Could not rename “%1”. This file was created by Arvenzo.").arg(QFileInfo(path).fileName()));
+}
+
+PairList pairsOfReplacements(const QList<QPair<QUrl, QUrl>>& records)
+{
+    PairList pairs;
+    for (const auto& [original, putAside] : records)
+        pairs.append({original, putAside});
+    return pairs;
+}
+
+void withdrawUndo(const std::shared_ptr<UndoAction>& undo)
+{
+    if (undo && undo->global)
+        undo->global->undoManager.removeAllActions(undo.get());
+}
+
 } // namespace
 
-void FileOperation::performRename(const QString& oldPath, const QString& newPath, bool select)
+void FileOperation::performRename(
+    const QString& oldPath, const QString& newPath, bool select, std::function<void(bool renamed)> done)
 {
-    try {
-        FileRoutines::renameNoReplace(oldPath, newPath);
-    } catch (const std::exception& error) {
-        showError(error);
+    const auto finish = [done](bool renamed) {
+        if (done)
+            done(renamed);
+    };
+    if (isAppWorkingDirectory(QUrl::fromLocalFile(oldPath))) {
+        showError(workingFolderRenameError(oldPath));
+        finish(false);
         return;
     }
-    const QString oldParent = QFileInfo(oldPath).path();
-    const QString newParent = QFileInfo(newPath).path();
-    DispatchQueue::main().async([oldParent, newParent] {
-        DirMonitor2::fireShared(QUrl::fromLocalFile(oldParent));
-        if (newParent != oldParent)
-            DirMonitor2::fireShared(QUrl::fromLocalFile(newParent));
-    });
-    if (m_global) {
-        QPointer<States> window = m_global;
-        m_global->undoManager.registerUndo(m_global, [window, oldPath, newPath] {
-            FileOperation(window).performRename(newPath, oldPath, true);
+    // The step is registered now, while an undo or redo that asked for this rename is still being
+    // replayed, so it becomes that step's reverse; it is withdrawn again when the rename fails.
+    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
+    QPointer<States> window = m_global;
+    renameQueue().async([oldPath, newPath, select, undo, window, finish] {
+        std::exception_ptr failure;
+        try {
+            FileRoutines::renameNoReplace(oldPath, newPath);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([oldPath, newPath, select, undo, window, finish, failure] {
+            if (failure) {
+                withdrawUndo(undo);
+                showError(failure);
+                finish(false);
+                return;
+            }
+            const QString oldParent = QFileInfo(oldPath).path();
+            const QString newParent = QFileInfo(newPath).path();
+            DirMonitor2::fireShared(QUrl::fromLocalFile(oldParent));
+            if (newParent != oldParent)
+                DirMonitor2::fireShared(QUrl::fromLocalFile(newParent));
+            undo->action = [window, oldPath, newPath] {
+                FileOperation(window).performRename(newPath, oldPath, true);
+            };
+            recordRecentItems(oldPath, newPath);
+            if (select && window) {
+                window->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(newPath)};
+                window->sendChange();
+            }
+            finish(true);
         });
-        m_global->undoManager.setActionName(undoActionName("Rename 1"));
-        if (select)
-            m_global->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(newPath)};
+    });
+}
+
+void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)
+{
+    if (pairs.isEmpty()) {
+        DispatchQueue::main().async([completion] {
+            if (completion)
+                completion();
+        });
+        return;
     }
-    DispatchQueue::main().async([oldPath, newPath] { recordRecentItems(oldPath, newPath); });
+    setCurrentOpKind(OpKind::move);
+    m_operationProgress->progress.setTotalUnitCount(pairs.size());
+    if (pairs.size() > 1
+        || (pairs.first().source && isDirectoryResource(*pairs.first().source)))
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Renaming %1 items...").arg(pairs.size());
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    auto undo = UndoAction::create(undoActionName("Batch Rename"), m_global);
+    startWork([this, pairs, undo, completion] { batchRenameRun(pairs, undo, completion); });
+}
+
+void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
+{
+    Queue queue(pairs);
+    const QString title = operationText("Error while renaming");
+    const auto countDone = [self = shared_from_this()] {
+        DispatchQueue::main().async([self] {
+            self->operationProgress().progress.addCompletedUnitCount(1);
+            self->operationProgress().setUpdater(true);
+        });
+    };
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if ((!pair.source && !pair.destination) || (pair.source && pair.destination && *pair.source == *pair.destination)) {
+            queue.removeCurrent();
+            queue.stepBack();
+        } else if (!pair.source || !pair.destination) {
+            // A pair with one side has nothing to rename: it is dropped, never guessed at.
+            queue.removeCurrent();
+            queue.stepBack();
+        } else {
+            try {
+                if (isAppWorkingDirectory(*pair.source))
+                    throw workingFolderRenameError(pair.source->toLocalFile());
+                const QString from = pair.source->toLocalFile();
+                const QString to = pair.destination->toLocalFile();
+                if (pair.replaceExisting && itemExists(to)) {
+                    // The renamed item takes the name in one step; the old one goes to the Trash.
+                    FileRoutines::exchange(from, to);
+                    const QString putAside = Trash::moveToTrash(from, to);
+                    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
+                    queue.replaceCurrent({pair.source, pair.destination});
+                } else {
+                    FileRoutines::renameNoReplace(from, to);
+                }
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+            }
+            countDone();
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    const PairList renamed = queue.elements();
+    PairList undoPairs;
+    for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
+        undoPairs.append({pair->destination, pair->source});
+    QList<QUrl> newUrls;
+    for (const Pair& pair : renamed)
+        if (pair.destination)
+            newUrls.append(*pair.destination);
+    finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
+        if (renamed.isEmpty()) {
+            withdrawUndo(undo);
+        } else {
+            undo->action = [global = m_global, undoPairs, replaced] {
+                auto fresh = FileOperation::create(global);
+                // Once the names are back, what the renames had replaced comes back too.
+                fresh->batchRename(undoPairs, [global, replaced] {
+                    if (!replaced.isEmpty())
+                        FileOperation::create(global)->move({}, std::nullopt, pairsOfReplacements(replaced), true);
+                });
+            };
+            playDoneSound();
+            selectResultItems(newUrls, false);
+        }
+        if (completion)
+            completion();
+    });
 }

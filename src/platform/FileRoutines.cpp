@@ -39,6 +39,8 @@ struct FaultState
     int blockErrno = 0;
     std::vector<std::pair<QString, int>> denied;
     std::optional<CopyMethod> method;
+    int actionBlocksLeft = 0;
+    std::function<void()> action;
 };
 
 FaultState& faults()
@@ -91,7 +93,25 @@ bool blockFaultArmed()
         return false;
     FaultState& state = faults();
     std::lock_guard lock(state.mutex);
-    return state.blocksLeft > 0;
+    return state.blocksLeft > 0 || state.actionBlocksLeft > 0;
+}
+
+// Runs the test's action due at this block, outside the lock (it may wait for the main thread).
+void blockAction()
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return;
+    std::function<void()> action;
+    {
+        FaultState& state = faults();
+        std::lock_guard lock(state.mutex);
+        if (state.actionBlocksLeft <= 0 || --state.actionBlocksLeft > 0)
+            return;
+        action = std::move(state.action);
+        state.action = nullptr;
+    }
+    if (action)
+        action();
 }
 
 [[noreturn]] void fail(int error, const QString& path, bool writing)
@@ -437,6 +457,7 @@ private:
                 break;
             off_t position = dataStart;
             while (position < dataEnd) {
+                blockAction();
                 checkCancelled(m_options.isCancelled, destinationPath);
                 if (const int error = blockFault())
                     fail(error, destinationPath, true);
@@ -962,6 +983,15 @@ void failBlock(int blockNumber, int errnoValue)
     faultsArmed = true;
 }
 
+void atBlock(int blockNumber, std::function<void()> action)
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.actionBlocksLeft = blockNumber;
+    state.action = std::move(action);
+    faultsArmed = true;
+}
+
 void deny(const QString& pathPrefix, int errnoValue)
 {
     FaultState& state = faults();
@@ -983,6 +1013,8 @@ void reset()
     FaultState& state = faults();
     std::lock_guard lock(state.mutex);
     state.blocksLeft = 0;
+    state.actionBlocksLeft = 0;
+    state.action = nullptr;
     state.denied.clear();
     state.method.reset();
     faultsArmed = false;

@@ -150,6 +150,9 @@ namespace FileFaults {
 
 // The Nth block written from now on (counted from 1 over every copy) fails with `errnoValue`.
 void failBlock(int blockNumber, int errnoValue);
+// Runs `action` on the copying thread just before the Nth block from now on (counted from 1 over
+// every copy) is asked about cancel and written: a test cancels or changes the source there.
+void atBlock(int blockNumber, std::function<void()> action);
 // Every read, creation, rename and removal of an item under `pathPrefix` fails with `errnoValue`.
 void deny(const QString& pathPrefix, int errnoValue = EACCES);
 // Copies use this method for file data (for testing the slower paths on any file system).

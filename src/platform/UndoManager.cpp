@@ -230,6 +230,14 @@ void UndoManager::setLevelsOfUndo(int levels)
 
 void UndoManager::removeAllActions()
 {
+    // A step may own its target (an object that lives only for its undo step). Its end must not
+    // reach back into stacks half cleared: the steps are kept alive here until the state is reset.
+    std::vector<std::shared_ptr<Step>> keepAlive;
+    for (const auto* stack : {&m_undoStack, &m_redoStack})
+        for (const Group& group : *stack)
+            keepAlive.insert(keepAlive.end(), group.steps.begin(), group.steps.end());
+    if (m_openGroup)
+        keepAlive.insert(keepAlive.end(), m_openGroup->steps.begin(), m_openGroup->steps.end());
     auto withdraw = [](Group& group) {
         for (auto& step : group.steps)
             step->removed = true;
@@ -256,6 +264,18 @@ void UndoManager::removeAllActions()
 
 void UndoManager::removeAllActions(const QObject* target)
 {
+    // As above: the withdrawn steps (which may own the target) end only when the stacks are sound.
+    std::vector<std::shared_ptr<Step>> keepAlive;
+    const auto keep = [&](const Group& group) {
+        for (const auto& step : group.steps)
+            if (step->targetKey == target)
+                keepAlive.push_back(step);
+    };
+    for (const auto* stack : {&m_undoStack, &m_redoStack})
+        for (const Group& group : *stack)
+            keep(group);
+    if (m_openGroup)
+        keep(*m_openGroup);
     bool any = false;
     for (auto* stack : {&m_undoStack, &m_redoStack}) {
         for (auto it = stack->begin(); it != stack->end();) {

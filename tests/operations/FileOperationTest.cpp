@@ -6,6 +6,7 @@
 #include "platform/Trash.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
+#include "OperationTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,69 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool exists(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QUrl url(const QString& path)
-{
-    return QUrl::fromLocalFile(path);
-}
-
-// Answers the operation's questions as a user would, and counts them.
-struct Answerer
-{
-    std::function<void(FileOperation&)> file = [](FileOperation& operation) {
-        operation.answerFileConflict(FileOperation::FileAnswer::skip, false);
-    };
-    std::function<void(FileOperation&)> folder = [](FileOperation& operation) {
-        operation.answerDirConflict(FileOperation::DirAnswer::skip, false);
-    };
-    std::function<void(FileOperation&)> error = [](FileOperation& operation) {
-        operation.answerError(FileOperation::ErrorAnswer::skip);
-    };
-    int fileQuestions = 0;
-    int folderQuestions = 0;
-    int errorQuestions = 0;
-};
-
-// Starts the operation and runs the event loop until it has finished, answering its questions.
-bool runToEnd(const std::shared_ptr<FileOperation>& operation, const std::function<void()>& start, Answerer& answers)
-{
-    bool finished = false;
-    QObject context;
-    QObject::connect(operation.get(), &FileOperation::finished, &context, [&] { finished = true; });
-    // A question is counted and answered once, when its flag rises.
-    bool fileUp = false, folderUp = false, errorUp = false;
-    QObject::connect(&operation->operationProgress(), &OperationProgress::changed, &context, [&] {
-        OperationProgress& progress = operation->operationProgress();
-        const auto raised = [&](bool now, bool& before, int& count, const std::function<void(FileOperation&)>& answer) {
-            if (now && !before) {
-                ++count;
-                QTimer::singleShot(0, &context, [operation, answer] { answer(*operation); });
-            }
-            before = now;
-        };
-        raised(progress.fileExists(), fileUp, answers.fileQuestions, answers.file);
-        raised(progress.dirExists(), folderUp, answers.folderQuestions, answers.folder);
-        raised(progress.noAccess(), errorUp, answers.errorQuestions, answers.error);
-    });
-    start();
-    return waitUntil([&] { return finished; }, 60s);
-}
+using namespace opstest;
 
 class FileOperationTest : public ::testing::Test
 {

@@ -350,3 +350,56 @@ TEST(UndoManager, undoAnnouncesItselfAndReportsItsState)
     undo.redo(); // nothing to redo: no announcement
     EXPECT_EQ(events.size(), 3);
 }
+
+namespace {
+
+// A target that lives only as long as its undo step, as an operation's undo action does; it counts
+// the targets alive so a test sees every one end.
+struct OwnedTarget : QObject
+{
+    explicit OwnedTarget(int& alive)
+        : m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~OwnedTarget() override { --m_alive; }
+    int& m_alive;
+};
+
+} // namespace
+
+TEST(UndoManager, stepsThatOwnTheirTargetsAreWithdrawnWhole)
+{
+    struct Case
+    {
+        const char* name;
+        bool all;
+    };
+    for (const Case testCase : {Case {"all actions", true}, Case {"one target's actions", false}}) {
+        SCOPED_TRACE(testCase.name);
+        UndoManager undo;
+        int alive = 0;
+        std::vector<QObject*> targets;
+        // Several steps in one event group, each owning its target.
+        for (int index = 0; index < 4; ++index) {
+            auto target = std::make_shared<OwnedTarget>(alive);
+            targets.push_back(target.get());
+            undo.registerUndo(target.get(), [target] { });
+        }
+        returnToEventLoop();
+        ASSERT_EQ(alive, 4);
+        if (testCase.all) {
+            undo.removeAllActions();
+            EXPECT_EQ(alive, 0);
+        } else {
+            undo.removeAllActions(targets[1]);
+            EXPECT_EQ(alive, 3);
+            EXPECT_TRUE(undo.canUndo());
+            undo.removeAllActions(targets[0]);
+            undo.removeAllActions(targets[2]);
+            undo.removeAllActions(targets[3]);
+            EXPECT_EQ(alive, 0);
+            EXPECT_FALSE(undo.canUndo());
+        }
+    }
+}

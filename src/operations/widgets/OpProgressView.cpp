@@ -121,7 +121,31 @@ OpProgressView::OpProgressView(
     QTimer::singleShot(0, this, &OpProgressView::showQuestions);
 }
 
-OpProgressView::~OpProgressView() = default;
+OpProgressView::~OpProgressView()
+{
+    // A question still open stays asked: its flag stays up for whoever shows the operation next.
+    if (m_question) {
+        m_question->disconnect(this);
+        delete m_question.data();
+    }
+}
+
+QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window)
+{
+    OperationProgress& record = operation->operationProgress();
+    QDialog* sheet = nullptr;
+    if (record.fileExists())
+        sheet = new FileExistsSheet(operation, window);
+    else if (record.dirExists())
+        sheet = new DirExistsSheet(operation, window);
+    else if (record.noAccess())
+        sheet = new NoAccessSheet(operation, window);
+    if (!sheet)
+        return nullptr;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    return sheet;
+}
 
 void OpProgressView::resizeEvent(QResizeEvent* event)
 {
@@ -194,18 +218,10 @@ void OpProgressView::showQuestions()
 {
     if (m_question)
         return;
-    OperationProgress& record = m_operation->operationProgress();
-    QDialog* sheet = nullptr;
-    if (record.fileExists())
-        sheet = new FileExistsSheet(m_operation, window());
-    else if (record.dirExists())
-        sheet = new DirExistsSheet(m_operation, window());
-    else if (record.noAccess())
-        sheet = new NoAccessSheet(m_operation, window());
+    QDialog* sheet = makeOperationQuestion(m_operation, window());
     if (!sheet)
         return;
     m_question = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     // However the question goes away, the waiting work goes on.
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         m_operation->isPaused = false;
@@ -213,6 +229,5 @@ void OpProgressView::showQuestions()
             m_question = nullptr;
         QTimer::singleShot(0, this, &OpProgressView::showQuestions);
     });
-    sheet->setWindowModality(Qt::WindowModal);
     sheet->show();
 }

@@ -13,6 +13,10 @@ class QProgressBar;
 class QToolButton;
 class QTimer;
 
+// The question the operation waits on (file exists, folder exists, no access) as a window-modal
+// sheet on `window`, answered through the operation; none when no question is open.
+QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window);
+
 // The content of an operation's progress panel: its icon, a bar with the title, a status line, the
 // file in hand and the byte and speed text, with Pause or Resume, Cancel and the stripes switch. It
 // puts up the operation's conflict and permission questions while they are open. Main thread.

@@ -51,6 +51,18 @@ ProgressPanels::ProgressPanels()
     ProgressCenter& center = ProgressCenter::shared();
     connect(&center, &ProgressCenter::entryShown, this, [this](const ProgressEntryPtr& entry) { show(entry->id); });
     connect(&center, &ProgressCenter::entryRemoved, this, &ProgressPanels::close);
+    // Switching to stripes puts the panels away (an open question goes on in the stripe); switching
+    // back brings a panel up for every operation shown.
+    connect(&center, &ProgressCenter::stripeModeApplied, this, [this](bool stripes) {
+        if (stripes) {
+            for (const QUuid& id : m_panels.keys())
+                close(id);
+            return;
+        }
+        for (const ProgressEntryPtr& entry : ProgressCenter::shared().entries())
+            if (ProgressCenter::shared().shown().contains(entry->id))
+                show(entry->id);
+    });
     for (const QUuid& id : center.shown())
         show(id);
 }
@@ -66,7 +78,7 @@ void ProgressPanels::show(const QUuid& id)
     for (const ProgressEntryPtr& listed : ProgressCenter::shared().entries())
         if (listed->id == id)
             entry = listed;
-    if (!entry || m_panels.value(id))
+    if (!entry || m_panels.value(id) || ProgressCenter::shared().stripeMode())
         return;
     auto* panel = new FloatingPanel;
     panel->global = entry->global;
@@ -90,6 +102,8 @@ void ProgressPanels::close(const QUuid& id)
     if (!panel)
         return;
     panel->onClose = nullptr;
+    // The content goes first: a question it shows is put away unanswered, not cancelled.
+    delete panel->findChild<OpProgressView*>();
     panel->close();
     panel->deleteLater();
 }

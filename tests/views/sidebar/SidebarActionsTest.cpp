@@ -213,13 +213,14 @@ TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
     QTest::keyClicks(field, QStringLiteral("a/b:c"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(outline()->isEditing);
-    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("abc.d"))).isDir());
+    // The rename runs off the interface thread.
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("abc.d"))).isDir(); }));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("report.final.d"))));
     EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("abc.d")}));
 
     ASSERT_TRUE(states->undoManager.canUndo());
     states->undoManager.undo();
-    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir(); }));
     EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("report.final.d")}));
 }
 
@@ -240,7 +241,8 @@ TEST_F(SidebarActions, emptyNameAndTakenNameRenameNothing)
         EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("One"))).isDir()) << typed.toStdString();
         EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Two"))).isDir()) << typed.toStdString();
     }
-    EXPECT_FALSE(states->undoManager.canUndo());
+    // A refused rename withdraws the step it registered.
+    EXPECT_TRUE(waitUntil([&] { return !states->undoManager.canUndo(); }));
 }
 
 TEST_F(SidebarActions, topLevelNodesAreNotEditedInPlace)
