@@ -1,6 +1,7 @@
 #include "platform/ThemeIcons.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QFileInfo>
@@ -227,6 +228,26 @@ QStringList namesForMimeType(const QString& mimeType)
 
 void ensureIconTheme()
 {
+    // Platforms without a desktop theme plugin (offscreen, minimal) search only the resources:
+    // add the icon folders of the XDG data folders, where the installed themes are.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString home = QDir::homePath();
+    QStringList wanted {qEnvironmentVariable("XDG_DATA_HOME", home + QStringLiteral("/.local/share"))
+            + QStringLiteral("/icons"),
+        home + QStringLiteral("/.icons")};
+    const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString& folder : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        wanted << folder + QStringLiteral("/icons");
+    bool added = false;
+    for (const QString& folder : std::as_const(wanted)) {
+        if (!paths.contains(folder) && QFileInfo(folder).isDir()) {
+            paths << folder;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QLatin1String("hicolor"))
         return;

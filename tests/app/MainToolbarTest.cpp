@@ -1,13 +1,73 @@
 #include "WindowFixture.h"
 
 #include "app/ToolbarCustomizationDialog.h"
+#include "platform/ThemeIcons.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 
 namespace {
+
+// The share of an icon's pixels that are drawn at all, at the size its button shows it.
+double drawnShare(const QIcon& icon, const QSize& size)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return 0;
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 32 ? 1 : 0;
+    }
+    return double(drawn) / (image.width() * image.height());
+}
+
+// Every item the toolbar can hold shows a picture from the installed icon theme, in the wide and the
+// narrow form of the view picker and in each state of the remember button.
+TEST_F(WindowFixture, everyToolbarItemShowsAPictureFromTheIconTheme)
+{
+    ThemeIcons::ensureIconTheme();
+    BrowserWindow* window = openWindow();
+    activate(window);
+    MainToolbar* toolbar = window->contentAt(0)->toolbar();
+    toolbar->setItemIdentifiers(MainToolbar::allowedItemIdentifiers());
+    States* states = statesOf(window);
+    const auto checkButtons = [&](const char* form) {
+        int checked = 0;
+        for (QToolButton* button : toolbar->findChildren<QToolButton*>()) {
+            if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                continue;
+            SCOPED_TRACE(testing::Message() << form << ": " << button->objectName().toStdString() << " "
+                                            << button->toolTip().toStdString());
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_GT(drawnShare(button->icon(), button->iconSize()), 0.04);
+            ++checked;
+        }
+        return checked;
+    };
+    QSet<bool> forms;
+    for (const int width : {640, 2400}) {
+        window->resize(width, 600);
+        toolbar->updateWideToolbar(true, 0);
+        const bool wide = states->isWideToolbar();
+        forms.insert(wide);
+        // 16 buttons, the picker's four choices or its one button, the search field's search and
+        // clear buttons.
+        EXPECT_EQ(checkButtons(wide ? "wide" : "narrow"), wide ? 22 : 19);
+    }
+    EXPECT_EQ(forms.size(), 2);
+    temp.mkdir(QStringLiteral("Docs"));
+    ASSERT_TRUE(goTo(states, QStringLiteral("Docs")));
+    states->rememberCurrentFolder(true);
+    states->sendChange();
+    EXPECT_EQ(toolbar->itemWidget(QStringLiteral("remember"))->property("rememberState").toString(),
+        QStringLiteral("remembered"));
+    checkButtons("remembered");
+}
 
 TEST_F(WindowFixture, theWidthRuleLeavesRoomForTheWidePickerOnlyBeyond300Points)
 {

@@ -54,6 +54,11 @@ TEST_F(WindowFixture, windowsRenderTheirTabsToolbarAndColumns)
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_FALSE(statesOf(window, 1)->isWideToolbar());
     shoot("window-narrow");
+
+    window->resize(1400, 720);
+    window->currentContent()->toolbar()->setItemIdentifiers(MainToolbar::allowedItemIdentifiers());
+    spinEventLoop(std::chrono::milliseconds(100));
+    shoot("window-all-items");
 }
 
 } // namespace
