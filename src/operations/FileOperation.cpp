@@ -1125,6 +1125,8 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
                 } else {
                     FileRoutines::moveItem(from, to);
                 }
+                // An item pasted out of a Trash takes its record with it.
+                Trash::removeRecord(from);
                 DispatchQueue::main().async([self = shared_from_this()] {
                     self->operationProgress().progress.addCompletedUnitCount(1);
                     self->operationProgress().setUpdater(true);
@@ -1135,6 +1137,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
         } else {
             try {
                 copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
+                Trash::removeRecord(pair.source->toLocalFile());
                 if (pair.replaceExisting)
                     queue.replaceCurrent({pair.source, pair.destination});
             } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <atomic>
@@ -133,7 +134,8 @@ public:
 
     // Worker side (any thread but the main one).
     // Copies one item that is not a folder (a folder without its contents), never replacing.
-    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination, bool reportProgress);
+    FileRoutines::CopiedEntry copyItemWithCopyfile(
+        const QUrl& source, const QUrl& destination, bool reportProgress);
     void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);
@@ -168,6 +170,39 @@ public:
     // Asks the window to select the URLs (navigating to their folder first when `navigate`).
     void selectResultItems(const QList<QUrl>& urls, bool navigate);
 
+    // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
+    // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
+    void moveToTrash(const QList<QUrl>& urls);
+    // Moves (trash place, former place) pairs back; (none, folder) makes a folder, (folder, none)
+    // removes an empty one. An item leaving a Trash takes its record with it. Redo trashes again.
+    void putBack(const PairList& pairs);
+    // Removes the items permanently, without undo; in parallel on local volumes.
+    void deleteItems(const QList<QUrl>& urls);
+    // Cut: marks the items for the paste (plain) or moves them to the Trash at once and puts their
+    // places there on the clipboard (`cutToTrashItems`); `isInTrash` when they are shown in a Trash.
+    void cutViaTrash(const QList<QUrl>& urls, bool isInTrash);
+    static bool cutIsPlain(const QList<QUrl>& urls, bool isInTrash);
+    // The undo of a cut via Trash: put back, then the cut list is empty.
+    void pasteBack(const PairList& pairs);
+
+    // The one step into a trash: the Trash, else the private trash (always with
+    // `forcePrivateTrash`, else when the setting allows), else — asked — a permanent deletion. True
+    // when the item now lies in a trash (`resultingItemURL` says where). Throws what cannot be asked.
+    // Worker thread.
+    bool trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash);
+    std::atomic<bool> deleteAllPermanently {false};
+
+    // The question when an item can go to no trash: the answer's order is the buttons' order.
+    enum class TrashAnswer { deletePermanently, deleteAll, skip, cancel };
+    using TrashQuestion
+        = std::function<TrashAnswer(const QString& message, const QString& informative, bool manyItems)>;
+    static void setTrashQuestion(TrashQuestion question);
+
+    // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
+    // window (nothing when the window is gone). Main thread.
+    void performOnNewOperation(const std::function<void(FileOperation&)>& command) const;
+    static void performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).
@@ -183,6 +218,16 @@ private:
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
+
+    void startMoveToTrash(const QList<QUrl>& urls, bool cut);
+    void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
+    void startPutBack(const PairList& pairs, bool cut);
+    void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
+    TrashAnswer askTrashQuestion(const QUrl& url, bool protectedLocation);
+    void removeQueueItem(const QUrl& url);
+    void advanceProgressByOne();
+    void sequentialDelete(Queue& queue);
+    void deleteInParallel(Queue& queue, int workerCount);
 
     QPointer<States> m_global;
     std::unique_ptr<OperationProgress> m_operationProgress;
@@ -202,3 +247,8 @@ private:
 
 // The paths of the application's working folders, which operations never move or remove.
 bool isAppWorkingDirectory(const QUrl& url);
+
+// Tells the directory monitor that these folders changed, on the main queue. Any thread.
+void fireFolderChanges(const QSet<QUrl>& folders);
+// How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
+int deleteWorkerCount(const QList<QUrl>& urls);

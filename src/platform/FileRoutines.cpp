@@ -919,6 +919,37 @@ FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path)
     return FileDescriptor(int(::syscall(SYS_openat2, base, path.constData(), &how, sizeof how)));
 }
 
+void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode)
+{
+    checkDenied(path, true);
+    const QByteArray encoded = encodedFileName(path);
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        fail(errno, path, true);
+    qsizetype written = 0;
+    int error = 0;
+    while (written < contents.size()) {
+        if (const int injected = blockFault()) {
+            error = injected;
+            break;
+        }
+        const ssize_t step = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (step < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        written += step;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(encoded.constData());
+        fail(error, path, true);
+    }
+}
+
 void makeFolder(const QString& path, unsigned mode)
 {
     checkDenied(path, true);

@@ -113,6 +113,10 @@ void exchange(const QString& first, const QString& second);
 // removed as a link. Cancel is asked between entries.
 void removeTree(const QString& path, const std::function<bool()>& isCancelled = {});
 
+// Creates a file holding `contents`, with O_EXCL: EEXIST when anything has the name, a dangling link
+// included. A failed write removes what it made.
+void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode = 0666);
+
 // Creates one folder; EEXIST when anything has the name.
 void makeFolder(const QString& path, unsigned mode = 0777);
 

@@ -31,6 +31,8 @@ public:
         FileWriteOutOfSpace = 640,
         FileWriteVolumeReadOnly = 642,
         UserCancelled = 3072,
+        // The volume cannot do it (no Trash there).
+        FeatureUnsupported = 3328,
     };
 
     // What callers decide on, whatever the domain and code.

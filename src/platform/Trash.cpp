@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -41,7 +42,7 @@ dev_t deviceOf(const QString& path)
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(encodedFileName(path).constData(), &st) != 0)
         throw SystemError::file(errno, path, false);
     return st.st_dev;
 }
@@ -55,21 +56,54 @@ QString topDirectoryOf(const QString& path, dev_t device)
         struct stat st
         {
         };
-        if (::lstat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+        if (::lstat(encodedFileName(up).constData(), &st) != 0 || st.st_dev != device)
             break;
         top = up;
     }
     return top;
 }
 
-void makeTrashFolders(const QString& trash)
+// Makes the Trash folder and its two subfolders where missing. On another volume every one must be
+// a real folder of this user that no one else can write to, so no one can plant a link there.
+void makeTrashFolders(const QString& trash, bool checkOwner)
 {
     for (const QString& folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        const QByteArray encoded = encodedFileName(folder);
+        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
             throw SystemError::file(errno, folder, true);
-        if (!isRealDirectory(folder))
+        struct stat st
+        {
+        };
+        if (::lstat(encoded.constData(), &st) != 0)
+            throw SystemError::file(errno, folder, true);
+        if (!S_ISDIR(st.st_mode))
             throw SystemError::file(ENOTDIR, folder, true);
+        if (checkOwner && (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH))))
+            throw SystemError::file(EPERM, folder, true);
     }
+}
+
+SystemError unsupported(const QString& item, const QString& reason)
+{
+    return SystemError(SystemError::cocoaDomain, SystemError::FeatureUnsupported,
+        QStringLiteral("The volume of “%1” has no Trash (%2).").arg(QFileInfo(item).fileName(), reason), item,
+        EOPNOTSUPP);
+}
+
+// Names tried in a Trash for `baseName`: itself, then "name.2.ext" and on; after a few dozen taken
+// names a random number, so thousands of items of one name do not cost thousands of tries each.
+constexpr int maximumNameAttempts = 1000;
+
+QString trashNameCandidate(const QString& baseName, int attempt)
+{
+    if (attempt == 1)
+        return baseName;
+    const int number = attempt <= 32 ? attempt : int(QRandomGenerator::global()->bounded(33, 1 << 30));
+    const QFileInfo parts(baseName);
+    const QString suffix = parts.completeSuffix();
+    return suffix.isEmpty() || parts.baseName().isEmpty()
+        ? QStringLiteral("%1.%2").arg(baseName).arg(number)
+        : QStringLiteral("%1.%2.%3").arg(parts.baseName()).arg(number).arg(suffix);
 }
 
 } // namespace
@@ -187,11 +221,26 @@ std::optional<TrashInfo> parseTrashInfo(const QByteArray& contents)
 
 std::optional<TrashInfo> readTrashInfo(const QString& infoFilePath)
 {
-    QFile file(infoFilePath);
-    // A record is a few lines; anything far larger is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+    // By bytes: the record's name holds its item's name, which need not be UTF-8.
+    const int fd = ::open(encodedFileName(infoFilePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
         return std::nullopt;
-    return parseTrashInfo(file.readAll());
+    // A record is a few lines; anything far larger is not one.
+    QByteArray contents(64 * 1024 + 1, '\0');
+    qsizetype total = 0;
+    while (total < contents.size()) {
+        const ssize_t step = ::read(fd, contents.data() + total, size_t(contents.size() - total));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            break;
+        total += step;
+    }
+    ::close(fd);
+    if (total > 64 * 1024)
+        return std::nullopt;
+    contents.truncate(total);
+    return parseTrashInfo(contents);
 }
 
 QString infoPathForItem(const QString& trashDirectory, const QString& itemName)
@@ -220,60 +269,109 @@ QString originalPath(const TrashInfo& info, const QString& trashDirectory)
     return resolved.startsWith(prefix) && resolved != top ? resolved : QString();
 }
 
+TrashLocation trashLocationFor(const QString& path)
+{
+    const QString item = trashPathWithoutSlash(QFileInfo(path).absoluteFilePath());
+    const dev_t device = deviceOf(item);
+    const QString home = homeTrashDirectory();
+    QDir().mkpath(QFileInfo(home).path());
+    if (deviceOf(QFileInfo(home).path()) == device) {
+        makeTrashFolders(home, false);
+        return {home, QString()};
+    }
+    const QString top = topDirectoryOf(item, device);
+    const QString base = top == u"/" ? QString() : top;
+    // The shared form, when the administrator made it: a sticky folder that is no link.
+    const QString shared = base + QStringLiteral("/.Trash");
+    struct stat st
+    {
+    };
+    if (::lstat(encodedFileName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISVTX)) {
+        try {
+            const QString own = shared + u'/' + uidText();
+            makeTrashFolders(own, true);
+            return {own, top};
+        } catch (const SystemError&) {
+            // Not usable (made by someone else, a link): the per-user form below.
+        }
+    }
+    const QString own = base + QStringLiteral("/.Trash-") + uidText();
+    try {
+        makeTrashFolders(own, true);
+    } catch (const SystemError& error) {
+        throw unsupported(item, error.description());
+    }
+    return {own, top};
+}
+
 QString moveToTrash(const QString& path, const QString& originalPath)
 {
     const QString item = trashPathWithoutSlash(QFileInfo(path).absoluteFilePath());
     const QString original
         = originalPath.isEmpty() ? item : trashPathWithoutSlash(QFileInfo(originalPath).absoluteFilePath());
-    const dev_t device = deviceOf(item);
-    QString trash = homeTrashDirectory();
-    QString recordedPath = original;
-    QDir().mkpath(trash);
-    if (deviceOf(trash) != device) {
-        const QString top = topDirectoryOf(item, device);
-        trash = trashPathWithoutSlash(top) + QStringLiteral("/.Trash-") + uidText();
-        recordedPath = QDir(top).relativeFilePath(original);
-    }
-    makeTrashFolders(trash);
+    const TrashLocation location = trashLocationFor(item);
+    const QString& trash = location.directory;
+    const QString recordedPath
+        = location.topDirectory.isEmpty() ? original : QDir(location.topDirectory).relativeFilePath(original);
 
     const QString baseName = QFileInfo(original).fileName();
     const TrashInfo info {recordedPath, QDateTime::currentDateTime()};
-    for (int attempt = 1; attempt < 10000; ++attempt) {
-        QString name = baseName;
-        if (attempt > 1) {
-            const QFileInfo parts(baseName);
-            const QString suffix = parts.completeSuffix();
-            name = suffix.isEmpty() || parts.baseName().isEmpty()
-                ? QStringLiteral("%1.%2").arg(baseName).arg(attempt)
-                : QStringLiteral("%1.%2.%3").arg(parts.baseName()).arg(attempt).arg(suffix);
-        }
+    const QByteArray contents = trashInfoContents(info);
+    for (int attempt = 1;; ++attempt) {
+        const QString name = trashNameCandidate(baseName, attempt);
         const QString infoPath = infoPathForItem(trash, name);
-        const QByteArray encodedInfo = QFile::encodeName(infoPath);
-        const int fd = ::open(encodedInfo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        try {
+            FileRoutines::writeNewFile(infoPath, contents, 0600);
+        } catch (const SystemError& error) {
+            if (error.kind() == SystemError::Kind::Exists && attempt < maximumNameAttempts)
                 continue;
-            throw SystemError::file(errno, infoPath, true);
-        }
-        const QByteArray contents = trashInfoContents(info);
-        const bool written = ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
-        ::close(fd);
-        if (!written) {
-            const int error = errno ? errno : EIO;
-            ::unlink(encodedInfo.constData());
-            throw SystemError::file(error, infoPath, true);
+            throw;
         }
         const QString target = trash + QStringLiteral("/files/") + name;
         try {
             FileRoutines::renameNoReplace(item, target);
             return target;
         } catch (const SystemError& error) {
-            ::unlink(encodedInfo.constData());
-            if (error.kind() != SystemError::Kind::Exists)
+            ::unlink(encodedFileName(infoPath).constData());
+            if (error.kind() != SystemError::Kind::Exists || attempt >= maximumNameAttempts)
                 throw;
         }
     }
-    throw SystemError::file(EEXIST, item, true);
+}
+
+bool removeRecord(const QString& trashedItemPath)
+{
+    const QString item = trashPathWithoutSlash(QDir::cleanPath(trashedItemPath));
+    const auto trash = trashDirectoryOf(item);
+    if (!trash || QFileInfo(item).path() != *trash + QStringLiteral("/files"))
+        return false;
+    struct stat st
+    {
+    };
+    // The record stays as long as its item does.
+    if (::lstat(encodedFileName(item).constData(), &st) == 0)
+        return false;
+    const QString record = infoPathForItem(*trash, QFileInfo(item).fileName());
+    return ::unlink(encodedFileName(record).constData()) == 0;
+}
+
+QString putBack(const QString& trashedItemPath, const QString& destination)
+{
+    QString target = trashPathWithoutSlash(destination);
+    if (target.isEmpty()) {
+        const QString item = trashPathWithoutSlash(QDir::cleanPath(trashedItemPath));
+        const auto trash = trashDirectoryOf(item);
+        const auto info
+            = trash ? readTrashInfo(infoPathForItem(*trash, QFileInfo(item).fileName())) : std::nullopt;
+        target = info ? Trash::originalPath(*info, *trash) : QString();
+        if (target.isEmpty())
+            throw SystemError::file(
+                ENOENT, infoPathForItem(trash.value_or(QString()), QFileInfo(item).fileName()), false);
+    }
+    FileRoutines::renameNoReplace(trashedItemPath, target);
+    removeRecord(trashedItemPath);
+    return target;
 }
 
 } // namespace Trash

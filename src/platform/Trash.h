@@ -53,11 +53,31 @@ QString infoPathForItem(const QString& trashDirectory, const QString& itemName);
 // Trash holds it when it is relative. Empty when the resolved path would leave that folder.
 QString originalPath(const TrashInfo& info, const QString& trashDirectory);
 
-// Moves the item at `path` (a link as a link) into the Trash of its file system, the home Trash
-// when it shares home's, with its record, and gives its place in the Trash. The record is written
-// first and withdrawn when the move fails; nothing in the Trash is replaced. `originalPath` is the
-// place the record names when it differs from `path` (an item that was just swapped out of it).
-// Throws SystemError.
+// The Trash an item goes to: the home Trash when the item shares its file system, else on the
+// item's volume "$topdir/.Trash/$uid" (inside a sticky ".Trash" that is no link) or
+// "$topdir/.Trash-$uid", made when missing; each must be a real folder of this user that no one else
+// may write to. `topDirectory` is empty for the home Trash (whose records hold absolute paths).
+struct TrashLocation
+{
+    QString directory;
+    QString topDirectory;
+};
+// Throws SystemError; a volume without a usable Trash is FeatureUnsupported (Kind::Unsupported).
+TrashLocation trashLocationFor(const QString& path);
+
+// Moves the item at `path` (a link as a link) into its Trash with a record, and gives its place in
+// the Trash. The record is made first (O_EXCL) and withdrawn when the move fails; nothing in the
+// Trash is replaced (a taken name gets a number). `originalPath` is the place the record names when
+// it differs from `path` (an item that was just swapped out of it). Throws SystemError.
 QString moveToTrash(const QString& path, const QString& originalPath = {});
+
+// Removes the record of an item that lies directly in a Trash's "files" folder, once the item has
+// left it; false when there is none. Any other path is left alone.
+bool removeRecord(const QString& trashedItemPath);
+
+// Moves an item out of the Trash, within its file system, never over an existing item, and removes
+// its record. The destination is the record's original place when `destination` is empty. Gives
+// where the item went. Throws SystemError (Kind::Unsupported across file systems).
+QString putBack(const QString& trashedItemPath, const QString& destination = {});
 
 } // namespace Trash

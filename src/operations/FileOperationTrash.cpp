@@ -1,0 +1,636 @@
+// Move to Trash and put back, delete, cut via Trash and paste back, and the one step that moves an
+// item into a trash.
+#include "operations/FileOperation.h"
+
+#include "model/dirs/DirMonitor2.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/CopyNames.h"
+#include "model/utilities/ModalDepth.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/OperationSounds.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/UndoAction.h"
+#include "operations/CopyRun.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::mutex& trashHooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FileOperation::TrashQuestion& trashQuestion()
+{
+    static FileOperation::TrashQuestion question;
+    return question;
+}
+
+QString trashedItemName(const QUrl& url)
+{
+    return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
+}
+
+QString createdByUsText(const QUrl& url)
+{
+    return operationText("Could not remove “%1”. This file was created by Arvenzo and will be automatically "
+                         "deleted when Arvenzo quits.")
+        .arg(trashedItemName(url));
+}
+
+bool isTemporaryItem(const QUrl& url)
+{
+    return temporaryItemURLs().contains(url) || isAppWorkingDirectory(url);
+}
+
+// The error a volume without a Trash gives.
+bool isNoTrashError(const std::exception& error)
+{
+    const auto* system = dynamic_cast<const SystemError*>(&error);
+    return system && system->code() == SystemError::FeatureUnsupported;
+}
+
+std::optional<uint64_t> deviceOfFolder(const QString& path)
+{
+    try {
+        return statAttributes(path, true).device;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QUrl parentURL(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename).adjusted(QUrl::StripTrailingSlash);
+}
+
+void fireDeviceParents(const PairList& pairs)
+{
+    QSet<QUrl> folders;
+    for (const Pair& pair : pairs) {
+        for (const auto& side : {pair.source, pair.destination}) {
+            if (side && side->scheme() == QLatin1String("idevice"))
+                folders.insert(parentURL(*side));
+        }
+    }
+    if (!folders.isEmpty())
+        fireFolderChanges(folders);
+}
+
+} // namespace
+
+void fireFolderChanges(const QSet<QUrl>& folders)
+{
+    DispatchQueue::main().async([folders] {
+        for (const QUrl& folder : folders)
+            DirMonitor2::fireShared(folder);
+    });
+}
+
+int deleteWorkerCount(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return 1;
+    int count = 6;
+    QSet<uint64_t> seen;
+    for (const QUrl& url : urls) {
+        if (url.scheme() == QLatin1String("idevice"))
+            return 1;
+        const auto device = deviceOfFolder(QFileInfo(localFilePath(url)).path());
+        if (!device || seen.contains(*device))
+            continue;
+        seen.insert(*device);
+        count = std::min(count, isOnNetworkVolume(url) ? 4 : 6);
+    }
+    return count;
+}
+
+void FileOperation::setTrashQuestion(TrashQuestion question)
+{
+    std::lock_guard guard(trashHooksLock());
+    trashQuestion() = std::move(question);
+}
+
+void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
+{
+    performOnNewOperation(m_global, command);
+}
+
+void FileOperation::performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command)
+{
+    // The window is gone with its undo stack; nothing is left to act for.
+    if (!global)
+        return;
+    command(*FileOperation::create(global));
+}
+
+// One item into a trash -------------------------------------------------------------------------------
+
+FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool protectedLocation)
+{
+    const QString name = trashedItemName(url);
+    const QString message = protectedLocation ? operationText("Permanently Delete “%1”?").arg(name)
+                                              : operationText("Trash Is Unavailable for This Location");
+    const QString informative = protectedLocation
+        ? operationText(
+            "“%1” is in a protected location and can’t be moved to the Trash. It can be deleted using "
+            "administrator privileges, but this permanently removes it and cannot be undone.")
+              .arg(name)
+        : operationText(
+            "“%1” could not be moved to Trash. You can permanently delete it instead, but this cannot "
+            "be undone.")
+              .arg(name);
+    isPaused = true;
+    std::atomic<int> answer {-1};
+    DispatchQueue::main().async([self = shared_from_this(), message, informative, &answer] {
+        TrashQuestion question;
+        {
+            std::lock_guard guard(trashHooksLock());
+            question = trashQuestion();
+        }
+        playQuestionSound();
+        // Without an interface to ask, nothing is deleted.
+        answer = int(question ? question(message, informative, self->operationProgress().manyItems())
+                              : TrashAnswer::skip);
+        self->m_answered.notify_all();
+    });
+    {
+        std::unique_lock guard(m_answerLock);
+        while (answer < 0)
+            m_answered.wait_for(guard, 100ms);
+    }
+    isPaused = false;
+    return TrashAnswer(answer.load());
+}
+
+bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
+{
+    const QString path = QDir::cleanPath(localFilePath(url));
+    std::exception_ptr refusal;
+    try {
+        const QString placed = Trash::moveToTrash(path);
+        if (resultingItemURL)
+            *resultingItemURL = localFileURL(placed);
+        return true;
+    } catch (const std::exception&) {
+        refusal = std::current_exception();
+    }
+
+    // The Trash refused: the private trash, where allowed.
+    const std::optional<QUrl> privateTrash = workingFolders().privateTrashFolderURL();
+    const bool mayUsePrivate = forcePrivateTrash || Preferences::shared().usePrivateTrash();
+    if (privateTrash && mayUsePrivate) {
+        if (!isCalled) {
+            DispatchQueue::main().async([self = shared_from_this()] {
+                OperationProgress& progress = self->operationProgress();
+                progress.setTitle(operationText("Moving %1 items to private trash...")
+                                      .arg(progress.progress.completedUnitCount() + 1));
+            });
+        }
+        try {
+            const QUrl destination
+                = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
+            const auto from = deviceOfFolder(QFileInfo(path).path());
+            const auto to = deviceOfFolder(QFileInfo(localFilePath(destination)).path());
+            if (!from || !to)
+                throw SystemError::file(EIO, path, false);
+            bool placed = true;
+            if (*from == *to) {
+                FileRoutines::renameNoReplace(path, localFilePath(destination));
+            } else {
+                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                placed = outcome == Success::success || outcome == Success::someSuccess;
+            }
+            if (placed && resultingItemURL)
+                *resultingItemURL = destination;
+            return true;
+        } catch (const std::exception& error) {
+            printDiagnostic(
+                QStringLiteral("FileOperation.trashItem: private trash: ") + failureDescription(error));
+            if (forcePrivateTrash)
+                return false;
+        }
+    } else if (forcePrivateTrash) {
+        return false;
+    }
+
+    // Nowhere to keep it: delete it permanently only when the user says so.
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const std::exception& error) {
+        const bool protectedLocation = isProtectedLocalLocation(url);
+        if (!protectedLocation && !isNoTrashError(error))
+            throw;
+        TrashAnswer answer = TrashAnswer::deleteAll;
+        if (!deleteAllPermanently)
+            answer = askTrashQuestion(url, protectedLocation);
+        switch (answer) {
+        case TrashAnswer::cancel:
+            isCancelled = true;
+            return false;
+        case TrashAnswer::skip:
+            return false;
+        case TrashAnswer::deleteAll:
+            deleteAllPermanently = true;
+            break;
+        case TrashAnswer::deletePermanently:
+            break;
+        }
+        if (protectedLocation) {
+            const RootResult result = retryItemAsRoot(OpKind::deleteItem, url, url);
+            if (result.kind == RootResult::Kind::failure)
+                showError(MyError(result.message));
+            return false;
+        }
+        FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+        return false;
+    }
+}
+
+// Move to Trash ----------------------------------------------------------------------------------
+
+void FileOperation::moveToTrash(const QList<QUrl>& urls)
+{
+    startMoveToTrash(urls, false);
+}
+
+void FileOperation::startMoveToTrash(const QList<QUrl>& urls, bool cut)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %1 items to trash...").arg(urls.size());
+    m_operationProgress->setTitle(title);
+    run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, undo, cut] { runMoveToTrash(pairs, undo, cut); });
+}
+
+bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
+{
+    const Preferences& preferences = Preferences::shared();
+    if (isInTrash || !preferences.cutViaTrash())
+        return true;
+    for (const QUrl& url : urls) {
+        if (url.scheme() == QLatin1String("idevice") || isProtectedLocalLocation(url))
+            return true;
+        if (preferences.internalCutForCS()
+            && url.toString().contains(QLatin1String("/Library/CloudStorage/")))
+            return true;
+    }
+    return false;
+}
+
+void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
+{
+    if (cutIsPlain(urls, isInTrash)) {
+        // The plain cut: the items are only marked; the paste moves them.
+        Pasteboard::general().writeURLs(urls, true);
+        cutItems() = urls;
+        return;
+    }
+    startMoveToTrash(urls, true);
+}
+
+void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+{
+    Queue queue(pairs);
+    const QString title
+        = cut ? operationText("Error while cutting to trash") : operationText("Error while moving to trash");
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        const QUrl url = *pair.source;
+        try {
+            if (isTemporaryItem(url)) {
+                if (cut)
+                    throw MyForbiddenError(
+                        operationText("Could not cut “%1”. This file was created by Arvenzo and "
+                                      "will be automatically deleted when Arvenzo quits.")
+                            .arg(trashedItemName(url)));
+                throw MyForbiddenError(createdByUsText(url));
+            }
+            QUrl placed;
+            if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
+                queue.replaceCurrent({url, placed});
+            } else {
+                queue.removeCurrent();
+                queue.stepBack();
+            }
+            DispatchQueue::main().async([self = shared_from_this()] {
+                self->operationProgress().progress.addCompletedUnitCount(1);
+                self->operationProgress().setUpdater(true);
+            });
+        } catch (const std::exception& error) {
+            handleError(error, title, &queue, url, url, false);
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    PairList done = queue.elements();
+    // A failed item left in the list still has two equal sides: nothing of it is in a trash.
+    done.removeIf([](const Pair& pair) { return pair.source == pair.destination; });
+    if (!cut)
+        fireDeviceParents(done);
+    finishOnMain([this, done, undo, cut] {
+        if (done.isEmpty()) {
+            if (undo->global)
+                undo->global->undoManager.removeAllActions(undo.get());
+            return;
+        }
+        PairList back;
+        QList<QUrl> trashed;
+        for (const Pair& pair : done) {
+            back.append({pair.destination, pair.source});
+            trashed.append(*pair.destination);
+        }
+        undo->action = [global = m_global, back, cut] {
+            performOnNewOperation(global, [back, cut](FileOperation& fresh) {
+                if (cut)
+                    fresh.pasteBack(back);
+                else
+                    fresh.putBack(back);
+            });
+        };
+        if (!cut) {
+            playTrashSound();
+            return;
+        }
+        QList<QPair<QUrl, QUrl>> record;
+        for (const Pair& pair : done)
+            record.append({*pair.source, *pair.destination});
+        // The list first: the watcher then finds exactly its items on the clipboard.
+        cutItems().clear();
+        cutToTrashItems() = record;
+        Pasteboard::general().writeURLs(trashed, false);
+    });
+}
+
+// Put back ---------------------------------------------------------------------------------------
+
+void FileOperation::putBack(const PairList& pairs)
+{
+    startPutBack(pairs, false);
+}
+
+void FileOperation::pasteBack(const PairList& pairs)
+{
+    startPutBack(pairs, true);
+}
+
+void FileOperation::startPutBack(const PairList& pairs, bool cut)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %1 items from trash...").arg(pairs.size());
+    m_operationProgress->setTitle(title);
+    run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    // Across volumes the items merge into folders that exist again and skip files that do, unasked.
+    mergeDirs = true;
+    skipFile = true;
+    applyToAllDirs = true;
+    applyToAllFiles = true;
+    startWork([this, pairs, undo, cut] { runPutBack(pairs, undo, cut); });
+}
+
+void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+{
+    Queue queue(pairs);
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if ((!pair.source && !pair.destination) || pair.source == pair.destination) {
+            queue.removeCurrent();
+            queue.stepBack();
+        } else if (!pair.source) {
+            const QString folder = localFilePath(*pair.destination);
+            if (!itemExists(folder)) {
+                try {
+                    FileRoutines::makeFolder(folder);
+                } catch (const std::exception& error) {
+                    handleError(error, operationText("Error while creating a folder"), &queue,
+                        *pair.destination, parentURL(*pair.destination), false);
+                }
+            }
+        } else if (!pair.destination) {
+            const QString folder = localFilePath(*pair.source);
+            try {
+                DirectoryEnumerator entries(folder);
+                if (entries.nextBatch().empty()) {
+                    if (isTemporaryItem(*pair.source))
+                        throw MyForbiddenError(createdByUsText(*pair.source));
+                    if (::rmdir(encodedFileName(folder).constData()) != 0)
+                        throw SystemError::file(errno, folder, true);
+                }
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
+                    parentURL(*pair.source), false);
+            }
+        } else {
+            const QString from = localFilePath(*pair.source);
+            const QString to = localFilePath(*pair.destination);
+            try {
+                const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
+                const auto toDevice = deviceOfFolder(QFileInfo(to).path());
+                if (!fromDevice)
+                    throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
+                if (!toDevice)
+                    throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
+                if (*fromDevice == *toDevice) {
+                    Trash::putBack(from, to);
+                } else {
+                    const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                    if (outcome == Success::success || outcome == Success::someSuccess)
+                        Trash::removeRecord(from);
+                }
+                DispatchQueue::main().async([self = shared_from_this()] {
+                    self->operationProgress().progress.addCompletedUnitCount(1);
+                    self->operationProgress().setUpdater(true);
+                });
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while moving items from trash"), &queue, *pair.source,
+                    *pair.destination, false);
+            }
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    const PairList done = queue.elements();
+    fireDeviceParents(done);
+    finishOnMain([this, done, undo, cut] {
+        if (cut)
+            cutToTrashItems().clear();
+        if (done.isEmpty()) {
+            if (undo->global)
+                undo->global->undoManager.removeAllActions(undo.get());
+            return;
+        }
+        QList<QUrl> restored;
+        for (const Pair& pair : done)
+            if (pair.source && pair.destination)
+                restored.append(*pair.destination);
+        undo->action = [global = m_global, restored, cut] {
+            performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
+                if (cut)
+                    fresh.cutViaTrash(restored, false);
+                else
+                    fresh.moveToTrash(restored);
+            });
+        };
+        playDoneSound();
+        selectResultItems(restored, false);
+    });
+}
+
+// Delete ------------------------------------------------------------------------------------------
+
+void FileOperation::removeQueueItem(const QUrl& url)
+{
+    if (isTemporaryItem(url))
+        throw MyForbiddenError(createdByUsText(url));
+    if (url.scheme() == QLatin1String("idevice"))
+        throw MyError(operationText("iOS device is not connected"));
+    FileRoutines::removeTree(QDir::cleanPath(localFilePath(url)), [this] { return isCancelled.load(); });
+}
+
+void FileOperation::deleteItems(const QList<QUrl>& urls)
+{
+    setCurrentOpKind(OpKind::deleteItem);
+    m_operationProgress->progress.setTotalUnitCount(urls.size());
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    m_operationProgress->setTitle(operationText("Deleting %1 items...").arg(urls.size()));
+    run(operationText("Deleting %1 items...").arg(urls.size()), std::nullopt);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, urls] {
+        Queue queue(pairs);
+        const int workers = std::min<int>(int(urls.size()), deleteWorkerCount(urls));
+        PairList removed;
+        if (workers >= 2) {
+            deleteInParallel(queue, workers);
+            removed = queue.doneElements();
+        } else {
+            sequentialDelete(queue);
+            removed = queue.elements();
+        }
+        fireDeviceParents(removed);
+        finishOnMain([removed] {
+            if (!removed.isEmpty())
+                playDeleteSound();
+        });
+    });
+}
+
+void FileOperation::advanceProgressByOne()
+{
+    DispatchQueue::main().async([self = shared_from_this()] {
+        self->operationProgress().progress.addCompletedUnitCount(1);
+        self->operationProgress().setUpdater(true);
+    });
+}
+
+void FileOperation::sequentialDelete(Queue& queue)
+{
+    const QString title = operationText("Error while deleting");
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if (pair.source) {
+            try {
+                removeQueueItem(*pair.source);
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, *pair.source, false);
+            }
+            advanceProgressByOne();
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+}
+
+void FileOperation::deleteInParallel(Queue& queue, int workerCount)
+{
+    const QString title = operationText("Error while deleting");
+    std::vector<std::thread> workers;
+    for (int i = 0; i < workerCount; ++i) {
+        workers.emplace_back([this, &queue, &title] {
+            while (!isCancelled) {
+                while (isPaused && !isCancelled)
+                    std::this_thread::sleep_for(100ms);
+                const auto claimed = queue.claimNext();
+                if (!claimed)
+                    return;
+                const auto& [index, element] = *claimed;
+                if (!element.source) {
+                    queue.replace(index, element);
+                    continue;
+                }
+                bool done = false;
+                while (true) {
+                    if (isCancelled)
+                        break;
+                    try {
+                        removeQueueItem(*element.source);
+                        done = true;
+                        break;
+                    } catch (const std::exception& error) {
+                        const CopyErrorResolution answer
+                            = errorDesk().resolve(error, *element.source, *element.source, title);
+                        if (answer.kind == CopyErrorResolution::Kind::retry)
+                            continue;
+                        if (answer.kind == CopyErrorResolution::Kind::handled)
+                            done = true;
+                        else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                            isCancelled = true;
+                        break;
+                    }
+                }
+                if (done)
+                    queue.replace(index, element);
+                else
+                    queue.setStatus(index, QueueItemStatus::skipped);
+                advanceProgressByOne();
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (isCancelled)
+        queue.cancelPending();
+}

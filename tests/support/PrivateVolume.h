@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+// A second volume for tests: a small tmpfs mounted on a folder of its own. A test program that
+// includes this header runs in a mount namespace of its own, entered before main while the program
+// has one thread (so every later thread shares it): its mounts are seen by no one else and go with
+// the process. Needs CAP_SYS_ADMIN (tests run as root); without it `isMounted()` is false.
+namespace PrivateVolumeDetail {
+
+inline bool enterPrivateMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return false;
+    // Keep our mounts from reaching the namespace we came from.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+inline const bool inPrivateMountNamespace = enterPrivateMountNamespace();
+
+} // namespace PrivateVolumeDetail
+
+class PrivateVolume
+{
+public:
+    // `size` as tmpfs takes it ("1m", "64k"): a small volume fills up for real.
+    explicit PrivateVolume(const char* size = "16m")
+    {
+        const QByteArray options = QByteArray("mode=0755,size=") + size;
+        m_mounted = PrivateVolumeDetail::inPrivateMountNamespace
+            && ::mount(
+                   "tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, options.constData())
+                == 0;
+    }
+    ~PrivateVolume()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+    }
+    PrivateVolume(const PrivateVolume&) = delete;
+    PrivateVolume& operator=(const PrivateVolume&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    // The volume's top folder.
+    const QString& path() const { return m_folder.path(); }
+    QString filePath(const QString& relative) const { return m_folder.filePath(relative); }
+    QString mkdir(const QString& relative) const { return m_folder.mkdir(relative); }
+    QString write(const QString& relative, const QByteArray& contents = {}) const
+    {
+        return m_folder.write(relative, contents);
+    }
+
+private:
+    TempDir m_folder;
+    bool m_mounted = false;
+};
