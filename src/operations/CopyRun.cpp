@@ -182,14 +182,11 @@ private:
 
     void updateItemTitle(uint64_t done)
     {
-        OperationProgress* progress = &m_operation.operationProgress();
-        const int64_t total = progress->itemCount.load();
-        const QString title = operationText("Copying item %1 of %2")
-                                  .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
-                                  .arg(total);
-        DispatchQueue::main().async([operation = m_operation.shared_from_this(), title] {
-            operation->operationProgress().setTitle(title);
-        });
+        OperationProgress& progress = m_operation.operationProgress();
+        const int64_t total = progress.itemCount.load();
+        progress.scheduleTitle(operationText("Copying item %1 of %2")
+                                   .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
+                                   .arg(total));
     }
 
     void countItem()

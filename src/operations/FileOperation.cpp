@@ -707,12 +707,8 @@ void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopi
         return;
     progress.ongoingFilesBytes.updateValue(source, bytesCopied);
     progress.updateCompletedBytes();
-    // One redraw pulse per block at most; nothing per byte reaches the interface.
-    QPointer<OperationProgress> record(&progress);
-    DispatchQueue::main().async([record] {
-        if (record)
-            record->setUpdater(true);
-    });
+    // Redraw pulses are one while one is queued: neither bytes nor small files flood the interface.
+    progress.schedulePulse();
 }
 
 void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_t size)

@@ -151,13 +151,47 @@ void OperationProgress::updateCompletedBytes()
     progress.setCompletedUnitCount(int64_t(inFlight + finished));
 }
 
+void OperationProgress::postOnce(std::atomic<bool>& queued, void (OperationProgress::*step)())
+{
+    if (queued.exchange(true))
+        return;
+    // The record may go before the queued step runs; the flag says whether it still exists.
+    DispatchQueue::main().async([this, alive = m_alive, &queued, step] {
+        if (!*alive)
+            return;
+        queued = false;
+        (this->*step)();
+    });
+}
+
 void OperationProgress::scheduleFileNameUpdate()
 {
-    // The record may go before the queued step runs; the flag says whether it still exists.
-    DispatchQueue::main().async([this, alive = m_alive] {
-        if (*alive)
-            updateFileName();
-    });
+    postOnce(m_fileNameQueued, &OperationProgress::updateFileName);
+}
+
+void OperationProgress::schedulePulse()
+{
+    postOnce(m_pulseQueued, &OperationProgress::changed);
+}
+
+void OperationProgress::scheduleTitle(const QString& title)
+{
+    {
+        std::lock_guard guard(m_queuedTitleLock);
+        m_queuedTitle = title;
+    }
+    postOnce(m_titleQueued, &OperationProgress::applyQueuedTitle);
+}
+
+void OperationProgress::applyQueuedTitle()
+{
+    QString latest;
+    {
+        std::lock_guard guard(m_queuedTitleLock);
+        latest = m_queuedTitle;
+    }
+    if (latest != m_title)
+        setTitle(latest);
 }
 
 void OperationProgress::updateFileName()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -130,8 +131,13 @@ public:
 
     // Any thread: the finished bytes plus the bytes in flight become the completed count.
     void updateCompletedBytes();
-    // Any thread: queues updateFileName on the main thread.
+    // Any thread: queues updateFileName on the main thread; requests made while one is queued are
+    // served by it, so a run of small files does not flood the interface thread.
     void scheduleFileNameUpdate();
+    // Any thread: a redraw pulse (changed) on the main thread, one for all asked while it is queued.
+    void schedulePulse();
+    // Any thread: sets the title on the main thread; of several set while one is queued, the last wins.
+    void scheduleTitle(const QString& title);
     void updateFileName();
 
     // The timer's step, main thread.
@@ -150,6 +156,10 @@ signals:
     void changed();
 
 private:
+    // Queues `step` on the main thread unless it is queued already.
+    void postOnce(std::atomic<bool>& queued, void (OperationProgress::*step)());
+    void applyQueuedTitle();
+
     mutable std::mutex m_countersLock;
     Counters m_counters;
     mutable std::mutex m_namedFileLock;
@@ -158,4 +168,9 @@ private:
     std::optional<double> m_publishedETA;
     std::optional<std::chrono::nanoseconds> m_publishedETATime;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::atomic<bool> m_fileNameQueued {false};
+    std::atomic<bool> m_pulseQueued {false};
+    std::atomic<bool> m_titleQueued {false};
+    std::mutex m_queuedTitleLock;
+    QString m_queuedTitle;
 };

@@ -14,6 +14,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/acl.h>
@@ -791,6 +792,8 @@ MoveResult moveIn(const ItemAt& from, const ItemAt& to, const CopyOptions& optio
     return result;
 }
 
+bool isOnRemovableDisk(dev_t deviceNumber);
+
 } // namespace
 
 namespace FileRoutines {
@@ -979,9 +982,31 @@ bool needsSyncedWrites(const QString& folder)
     struct stat info;
     if (::stat(encoded.constData(), &info) != 0)
         return false;
+    // Whether a disk is removable does not change while it is mounted: the answer is kept per device
+    // and file-system kind, so a copy of many small files asks the system once, not once per file.
+    static std::mutex knownLock;
+    static std::map<std::pair<uint64_t, unsigned long>, bool> known;
+    const std::pair<uint64_t, unsigned long> key {uint64_t(info.st_dev), static_cast<unsigned long>(fileSystem.f_type)};
+    {
+        std::lock_guard guard(knownLock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    const bool removable = isOnRemovableDisk(info.st_dev);
+    std::lock_guard guard(knownLock);
+    known[key] = removable;
+    return removable;
+}
+
+} // namespace FileRoutines
+
+namespace {
+
+bool isOnRemovableDisk(dev_t deviceNumber)
+{
     // A partition's disk says whether it is removable; a USB disk that does not say so sits below a USB bus.
     QString device
-        = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major(info.st_dev)).arg(minor(info.st_dev)))
+        = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(major(deviceNumber)).arg(minor(deviceNumber)))
               .canonicalFilePath();
     if (device.isEmpty())
         return false;
@@ -995,6 +1020,10 @@ bool needsSyncedWrites(const QString& folder)
     }
     return false;
 }
+
+} // namespace
+
+namespace FileRoutines {
 
 QString temporarySiblingPath(const QString& path)
 {

@@ -45,6 +45,7 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFixedWidth(350);
+    message->setMinimumHeight(message->heightForWidth(350));
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(message);
 
@@ -78,6 +79,8 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
             this);
         hint->setWordWrap(true);
         hint->setFixedWidth(350);
+        // A fixed-size dialog does not ask wrapped labels for their height: it is given here.
+        hint->setMinimumHeight(hint->heightForWidth(350));
         hint->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(hint);
     }

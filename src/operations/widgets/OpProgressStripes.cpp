@@ -64,7 +64,10 @@ std::optional<QColor> stripeThemeColor()
 class ElidingLabel : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    ElidingLabel(Qt::TextElideMode mode, QWidget* parent)
+        : QLabel(parent)
+        , m_mode(mode)
+    { }
 
     QSize minimumSizeHint() const override
     {
@@ -80,8 +83,11 @@ protected:
         painter.setFont(font());
         const QRect room = contentsRect();
         painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, room.width()));
+            QFontMetrics(font()).elidedText(text(), m_mode, room.width()));
     }
+
+private:
+    Qt::TextElideMode m_mode;
 };
 
 } // namespace
@@ -117,13 +123,14 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     m_bar->setFixedHeight(6);
     row->addWidget(m_bar, 0, Qt::AlignVCenter);
     row->addSpacing(10);
-    m_title = new ElidingLabel(this);
+    m_title = new ElidingLabel(Qt::ElideRight, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(stripeFont(this, 8.5, true));
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_title);
     row->addSpacing(8);
-    m_fileName = new QLabel(this);
+    // The file name takes what room is left and gives up its middle first.
+    m_fileName = new ElidingLabel(Qt::ElideMiddle, this);
     m_fileName->setTextFormat(Qt::PlainText);
     m_fileName->setFont(stripeFont(this, 8.5));
     m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -276,8 +283,7 @@ void OpProgressStripe::refresh()
     m_spacer->setVisible(!verbose);
     if (verbose) {
         const QString name = record.isUserPaused() ? QString() : record.fileName();
-        const int room = std::max(m_fileName->width(), 40);
-        m_fileName->setText(QFontMetrics(m_fileName->font()).elidedText(name, Qt::ElideMiddle, room));
+        m_fileName->setText(name);
         m_fileName->setToolTip(name);
     }
     const QString bytes = byteText();
