@@ -3,6 +3,7 @@
 #include "model/prefs/States.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "OperationTestSupport.h"
@@ -17,7 +18,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -28,37 +28,14 @@ namespace {
 
 using namespace opstest;
 
-// A small file system of the test's own below its folder: a size-limited tmpfs, kept from
-// propagating anywhere. Mounting needs root; without it the disk-full cases fail the copy routine's
-// writes with ENOSPC instead (behind the platform call, where the real error would come from).
-class SmallVolume
+// Writes a file at an absolute path, making its folders.
+void writeFileAt(const QString& path, const QByteArray& contents)
 {
-public:
-    SmallVolume(const QString& path, int kibibytes)
-        : m_path(path)
-    {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0755";
-        const QByteArray where = QFile::encodeName(path);
-        m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
-        if (m_mounted)
-            ::mount(nullptr, where.constData(), nullptr, MS_PRIVATE, nullptr);
-    }
-    ~SmallVolume()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-    bool m_mounted = false;
-};
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+}
 
 bool isHelperName(const QString& name)
 {
@@ -165,7 +142,7 @@ protected:
     States window;
 };
 
-constexpr int smallVolumeKiB = 1024;
+constexpr const char* smallVolumeSize = "1m";
 constexpr int bigFileBytes = 3 << 20;
 
 struct DiskFullCase
@@ -188,13 +165,15 @@ TEST_F(FileOperationFaultTest, aFullDiskLeavesNoPartialFileAndOldContentsIntact)
         SCOPED_TRACE(testCase.name);
         ++round;
         const QString source = dir.write(QStringLiteral("in%1/big.bin").arg(round), QByteArray(bigFileBytes, 'b'));
-        SmallVolume volume(dir.filePath(QStringLiteral("small%1").arg(round)), smallVolumeKiB);
+        // A small file system of the test's own (without the right to mount one, the copy routine's
+        // writes fail with ENOSPC instead, behind the platform call where the real error comes from).
+        PrivateVolume volume(smallVolumeSize);
         const QString target = volume.path();
         if (!volume.isMounted())
             FileFaults::deny(source, ENOSPC);
         QMap<QString, QMap<QString, QByteArray>> before;
         if (!testCase.existing.isEmpty()) {
-            dir.write(QDir(dir.path()).relativeFilePath(target + "/big.bin"), testCase.existing);
+            writeFileAt(target + "/big.bin", testCase.existing);
             before.insert("big.bin", treeOf(target + "/big.bin"));
         }
 
@@ -216,7 +195,7 @@ TEST_F(FileOperationFaultTest, aFullDiskInAFolderKeepsWhatFitAndNothingHalfWritt
     dir.write(QStringLiteral("in/tree/a.txt"), "a");
     dir.write(QStringLiteral("in/tree/big.bin"), QByteArray(bigFileBytes, 'b'));
     dir.write(QStringLiteral("in/tree/sub/c.txt"), "c");
-    SmallVolume volume(dir.filePath(QStringLiteral("small")), smallVolumeKiB);
+    PrivateVolume volume(smallVolumeSize);
     const QString target = volume.path();
     if (!volume.isMounted())
         FileFaults::deny(source + "/big.bin", ENOSPC);
@@ -341,7 +320,7 @@ TEST_F(FileOperationFaultTest, cancelAtEachPointKeepsOnlyFinishedItems)
         ++round;
         const QString in = dir.mkdir(QStringLiteral("in%1").arg(round));
         // Moves go to another file system, so they copy; the tmpfs is roomy for them.
-        SmallVolume volume(dir.filePath(QStringLiteral("other%1").arg(round)), 64 * 1024);
+        PrivateVolume volume("64m");
         const QString target = testCase.move ? volume.path() : dir.mkdir(QStringLiteral("out%1").arg(round));
         if (testCase.move && !volume.isMounted()) {
             ADD_FAILURE() << "a move across file systems needs a second one: mounting a tmpfs failed";
@@ -360,7 +339,7 @@ TEST_F(FileOperationFaultTest, cancelAtEachPointKeepsOnlyFinishedItems)
         }
         QMap<QString, QMap<QString, QByteArray>> before;
         if (testCase.cancelAtBlock == 0) {
-            dir.write(QDir(dir.path()).relativeFilePath(target + "/clash.bin"), "existing");
+            writeFileAt(target + "/clash.bin", "existing");
             before.insert("clash.bin", treeOf(target + "/clash.bin"));
         }
         QMap<QString, QMap<QString, QByteArray>> sourceTrees;
