@@ -1,6 +1,6 @@
 // Naming a copy in a folder that already holds 1,000 copies of the item: the whole series is walked
 // name by name, so each step must stay cheap.
-#include "model/utilities/CopyNames.h"
+#include "model/files/CopyNames.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"

@@ -3,7 +3,7 @@
 // reset), and a diff of 10,000 children applied as row changes and as a reset. The longest stall of
 // the event loop during the expansion is the longest gap a 1 ms timer saw.
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/Repopulation.h"
 #include "model/prefs/Preferences.h"

@@ -23,41 +23,8 @@ set(ui_folders app views sheets settings shelf rename)
 
 # Upward includes that predate the check, each to be removed; a new one fails.
 set(known_upward
-  "model/utilities/CopyNames.cpp -> devices/IDeviceManager.h"
-  "model/utilities/ErrorReporting.cpp -> model/prefs/States.h"
-  "model/utilities/FolderHistory.cpp -> model/dirs/DirItem.h"
-  "model/utilities/FolderHistory.cpp -> model/prefs/Preferences.h"
-  "model/utilities/LinkTargetProbes.cpp -> archives/ArchiveFormat.h"
-  "model/utilities/LinkTargetProbes.cpp -> model/dirs/DirTree.h"
-  "model/utilities/MergedListings.cpp -> model/dirs/DirSupport.h"
-  "model/utilities/MergedListings.cpp -> model/files/FileResourceValues.h"
-  "model/utilities/MergedListings.cpp -> model/prefs/Preferences.h"
-  "model/utilities/OperationSounds.cpp -> model/prefs/Preferences.h"
-  "model/utilities/SelectionCarryOver.h -> model/files/FileItem.h"
-  "model/utilities/SharedObjects.cpp -> model/prefs/States.h"
-  "model/utilities/SidebarChildren.cpp -> archives/ArchiveFormat.h"
-  "model/utilities/SidebarChildren.cpp -> model/dirs/DirSupport.h"
-  "model/utilities/SidebarChildren.cpp -> model/dirs/DirTree.h"
-  "model/utilities/SidebarChildren.cpp -> model/prefs/Preferences.h"
-  "model/utilities/SmallDrawings.cpp -> model/prefs/PaletteColors.h"
-  "model/utilities/SystemHelpers.cpp -> model/dirs/DirTree.h"
-  "model/utilities/SystemHelpers.cpp -> model/prefs/Preferences.h"
-  "model/utilities/UndoAction.cpp -> model/prefs/States.h"
-  "model/utilities/UrlHelpers.cpp -> devices/IDeviceManager.h"
-  "model/prefs/FolderViewOptions.h -> model/files/FileGroupType.h"
-  "model/prefs/MenuState.h -> model/files/FileGroupType.h"
   "model/prefs/States.cpp -> model/dirs/DirItem.h"
-  "model/prefs/States.cpp -> model/dirs/DirTree.h"
-  "model/prefs/States.h -> model/files/FileGroupType.h"
-  "model/prefs/States.h -> network/MountableService.h"
-  "model/prefs/StoredRecords.h -> model/files/FileGroupType.h"
-  "model/files/FileGrouping.cpp -> model/dirs/DirSupport.h"
-  "model/files/FileItemTagChanges.cpp -> model/dirs/DirMonitor2.h"
-  "model/files/FileItemTagChanges.cpp -> model/dirs/DirTree.h"
-  "model/files/ItemDetails.cpp -> info/MetadataReaders.h"
-  "model/files/ItemDownload.cpp -> operations/FileOperation.h"
-  "network/ConnectedShares.cpp -> model/dirs/DirSupport.h"
-  "tools/CustomAction.h -> model/prefs/JsonCoding.h")
+  "model/prefs/States.cpp -> model/dirs/DirTree.h")
 
 # The layer of a path relative to src/, or nothing for files outside the layered folders.
 function(layer_of path out)

@@ -2,11 +2,11 @@
 
 #include "app/ContentParts.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/SystemHelpers.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/utilities/SystemHelpers.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
 #include "views/menus/ShortcutTable.h"

@@ -1,6 +1,6 @@
 #include "app/TabSetStore.h"
 
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 
 #include <algorithm>
 
@@ -70,6 +71,6 @@ std::shared_ptr<ConnectedIDevice> connectedDeviceForURL(const QUrl& url)
 
 const QString& ideviceURLPasteboardType()
 {
-    static const QString type = QStringLiteral("com.quenlith.arvenzo.idevice-url");
+    static const QString type = QString::fromLatin1(Pasteboard::deviceURLType);
     return type;
 }

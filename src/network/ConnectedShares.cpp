@@ -1,7 +1,8 @@
 #include "network/ConnectedShares.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/Volumes.h"
 
 std::optional<ConnectedShare> connectedShares(const QUrl& volume)

@@ -1,6 +1,6 @@
 #include "network/NetworkMounter.h"
 
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "platform/NetworkMount.h"
 

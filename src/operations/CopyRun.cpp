@@ -1,7 +1,7 @@
 #include "operations/CopyRun.h"
 
-#include "model/utilities/CopyNames.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/UrlHelpers.h"
 #include "operations/FileOperation.h"

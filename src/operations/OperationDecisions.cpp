@@ -1,7 +1,7 @@
 #include "operations/OperationDecisions.h"
 
-#include "model/utilities/CopyNames.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 

@@ -1,6 +1,6 @@
 #include "operations/OperationErrors.h"
 
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "platform/Diagnostics.h"
 #include "platform/SystemError.h"
 

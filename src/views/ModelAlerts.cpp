@@ -1,7 +1,7 @@
 #include "views/ModelAlerts.h"
 
+#include "model/files/MergedListings.h"
 #include "model/prefs/Preferences.h"
-#include "model/utilities/MergedListings.h"
 #include "model/utilities/SharedObjects.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/ArvenzoApp.h"
 
-#include "SessionBus.h"
+#include "model/dirs/SystemHelpers.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/utilities/SystemHelpers.h"
+#include "SessionBus.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 

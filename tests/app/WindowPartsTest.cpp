@@ -19,7 +19,9 @@ TEST_F(WindowFixture, theInterfaceContextHoldsItsTwelveTextsAndReachesTheReporte
     BrowserWindow* window = openWindow();
     window->addTab();
     activate(window);
-    States* states = statesOf(window);
+    // A state of its own: the window's file area rewrites the options of its tabs as it loads.
+    auto standalone = std::make_unique<States>();
+    States* states = standalone.get();
     states->applied.isArchive = true;
     states->applied.isRemote = true;
     states->applied.showSupplement = true;
@@ -49,6 +51,7 @@ TEST_F(WindowFixture, theInterfaceContextHoldsItsTwelveTextsAndReachesTheReporte
     EXPECT_EQ(CrashReporter::scopeTags(), context);
 
     // A background tab's changes are not handed over; the key tab's are.
+    spinEventLoop(std::chrono::milliseconds(300));
     const int handed = CrashReporter::scopeConfigurations();
     statesOf(window, 0)->showStatusBar.setValue(!statesOf(window, 0)->showStatusBar.value());
     spinEventLoop(std::chrono::milliseconds(20));

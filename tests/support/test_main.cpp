@@ -27,22 +27,26 @@ extern "C" const char* __ubsan_default_options()
 namespace {
 
 // Tests never touch the user's own settings, caches or Trash. Test programs run in parallel and
-// several write settings (the home folder, sidebar switches), so each process also gets a settings
-// folder of its own; child processes it starts inherit it.
-QString setUpTestHome()
+// several write settings (the home folder, sidebar switches) or move items to the Trash, so each
+// process gets a settings folder and a data folder (with its Trash) of its own; child processes it
+// starts inherit them.
+QStringList setUpTestHome()
 {
     const QString home = QStringLiteral(ARVENZO_TEST_HOME);
-    const QString settings = home + QStringLiteral("/config/process-") + QString::number(::getpid());
+    const QString process = QStringLiteral("/process-") + QString::number(::getpid());
+    const QString settings = home + QStringLiteral("/config") + process;
+    const QString data = home + QStringLiteral("/data") + process;
     QDir(settings).removeRecursively();
+    QDir(data).removeRecursively();
     const QString runtime = home + QStringLiteral("/runtime");
-    for (const QString& folder : {settings, home + QStringLiteral("/cache"), home + QStringLiteral("/data"), runtime})
+    for (const QString& folder : {settings, home + QStringLiteral("/cache"), data, runtime})
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(settings).constData(), 1);
     ::setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
-    ::setenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")).constData(), 1);
+    ::setenv("XDG_DATA_HOME", QFile::encodeName(data).constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
-    return settings;
+    return {settings, data};
 }
 
 } // namespace
@@ -52,13 +56,14 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString settingsFolder = setUpTestHome();
+    const QStringList ownFolders = setUpTestHome();
     int result = 0;
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleMock(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    QDir(settingsFolder).removeRecursively();
+    for (const QString& folder : ownFolders)
+        QDir(folder).removeRecursively();
     return result;
 }

@@ -3,7 +3,7 @@
 #include "model/utilities/NameCollation.h"
 
 #include "devices/IDeviceManager.h"
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QCollator>
 

@@ -1,10 +1,12 @@
 #include "model/dirs/DirItem.h"
 
 #include "archives/ArchiveFormat.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/files/FileResourceValues.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/StableHash.h"
+#include "model/utilities/VolumeProbes.h"
 #include "network/ShareID.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"

@@ -1,8 +1,8 @@
 #include "model/dirs/DirItem.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QCoreApplication>
 #include <QFont>

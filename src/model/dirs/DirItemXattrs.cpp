@@ -1,8 +1,9 @@
 #include "model/dirs/DirItem.h"
+#include "model/utilities/UrlHelpers.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/ExpandabilityProbes.h"
 #include "model/dirs/TagTables.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/SystemError.h"

@@ -3,9 +3,11 @@
 #include "archives/ArchiveFormat.h"
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/LinkTargetProbes.h"
+#include "model/dirs/SidebarChildren.h"
 #include "model/prefs/Preferences.h"
-#include "model/utilities/LinkTargetProbes.h"
 #include "model/utilities/NameCollation.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 
@@ -64,7 +66,7 @@ bool isDeviceNameUsable(const QString& name)
 ChildOrderSettings ChildOrderSettings::current()
 {
     const Preferences& preferences = Preferences::shared();
-    return {favoritesFolderURL(), preferences.reorderFavorites(), preferences.favoritesOrder()};
+    return {workingFolders().favoritesFolderURL(), preferences.reorderFavorites(), preferences.favoritesOrder()};
 }
 
 bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& settings)
@@ -139,7 +141,7 @@ DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool 
             .forceVisible = parent->forceVisible});
     } else {
         std::optional<QString> icon;
-        const std::optional<QUrl> favorites = favoritesFolderURL();
+        const std::optional<QUrl> favorites = workingFolders().favoritesFolderURL();
         if (entry.isResolved && !(favorites && urlPath(parent->destinationUrl) == urlPath(*favorites)))
             icon = QStringLiteral("arrowshape.turn.up.forward");
         std::optional<DirItemList> children = DirItemList();

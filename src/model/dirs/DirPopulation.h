@@ -1,7 +1,8 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "model/dirs/DirSupport.h"
+#include "model/dirs/SidebarChildren.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,12 +1,13 @@
 #include "model/dirs/DirTree.h"
 
 #include "model/dirs/DirPopulation.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/PathResolution.h"
 #include "model/dirs/Repopulation.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/NameCollation.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
@@ -316,7 +317,7 @@ void DirTree::populateNode(const DirItemList& items, const QString& id, bool for
 
 void DirTree::refreshFavorites()
 {
-    const std::optional<QUrl> folder = favoritesFolderURL();
+    const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
     if (!folder)
         return;
     const DirItemList found = matchRootSections(allData, urlPath(*folder));

@@ -1,9 +1,11 @@
 #include "model/dirs/DirTree.h"
+#include "model/utilities/StableHash.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/TagTables.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
@@ -78,7 +80,7 @@ DirItemPtr DirTree::makeSectionRoot(const QString& nodeType) const
     } else if (nodeType == QLatin1String("cs")) {
         make(user + QStringLiteral("/Library/CloudStorage"), QStringLiteral("cs:"), title("Cloud Storage"));
     } else if (nodeType == QLatin1String("favorites")) {
-        const std::optional<QUrl> folder = favoritesFolderURL();
+        const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
         make(folder ? urlPath(*folder) : QString(), QStringLiteral("favorites:"), title("Favorites"),
             QStringLiteral("star.fill"));
         root->isCategory = true;

@@ -1,7 +1,8 @@
 #include "model/dirs/DirTree.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/DeadlineWorkers.h"
+#include "model/utilities/PathHelpers.h"
 #include "network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"

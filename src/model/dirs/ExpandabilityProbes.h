@@ -1,8 +1,9 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "model/dirs/DirSupport.h"
-#include "model/utilities/LinkTargetProbes.h"
+#include "model/dirs/LinkTargetProbes.h"
+#include "model/dirs/SidebarChildren.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QString>
 #include <QUrl>

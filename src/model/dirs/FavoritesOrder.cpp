@@ -1,7 +1,8 @@
 #include "model/dirs/FavoritesOrder.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -49,7 +50,7 @@ QList<QUrl> rebuildFavoritesOrder(const QList<QUrl>& visible)
 
 void followRenamedFavorite(const QUrl& oldUrl, const QUrl& newUrl)
 {
-    const std::optional<QUrl> folder = favoritesFolderURL();
+    const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
     if (!folder)
         return;
     if (QFileInfo(urlPath(oldUrl)).path() != urlPath(*folder))

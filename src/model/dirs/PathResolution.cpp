@@ -2,11 +2,12 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirPopulation.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/ExpandabilityProbes.h"
 #include "model/dirs/Repopulation.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/StableHash.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>

@@ -2,15 +2,15 @@
 #include "model/files/AttributeChanges.h"
 
 #include "model/files/FileResourceValues.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
-#include "model/utilities/UndoAction.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileModes.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
-#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QFile>

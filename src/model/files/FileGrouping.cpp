@@ -1,10 +1,10 @@
 #include "model/files/FileGrouping.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/files/SortOrder.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/NameCollation.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

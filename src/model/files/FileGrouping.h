@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/files/FileGroupType.h"
 #include "model/files/FileItem.h"
+#include "model/prefs/FileGroupType.h"
 #include "model/prefs/ViewEnums.h"
 
 #include <QCalendar>

@@ -1,7 +1,7 @@
 #include "model/files/FolderRead.h"
 
 #include "model/files/FileResourceValues.h"
-#include "model/utilities/MergedListings.h"
+#include "model/files/MergedListings.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Volumes.h"

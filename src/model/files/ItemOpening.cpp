@@ -1,10 +1,10 @@
 #include "model/files/ItemOpening.h"
 
 #include "model/files/FileItem.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
-#include "platform/DispatchQueue.h"
 #include "platform/Diagnostics.h"
+#include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

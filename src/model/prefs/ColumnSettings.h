@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prefs/JsonCoding.h"
+#include "model/utilities/JsonCoding.h"
 
 #include <QMap>
 #include <QString>

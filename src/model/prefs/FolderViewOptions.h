@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/files/FileGroupType.h"
-#include "model/prefs/ViewEnums.h"
 #include "model/prefs/ColumnSettings.h"
+#include "model/prefs/FileGroupType.h"
+#include "model/prefs/ViewEnums.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/files/FileGroupType.h"
+#include "model/prefs/FileGroupType.h"
 #include "model/prefs/ObservableObject.h"
 #include "model/prefs/ViewEnums.h"
 #include "platform/NotificationCenter.h"

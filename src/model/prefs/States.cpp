@@ -619,3 +619,9 @@ void States::rememberCurrentFolder(bool remember)
         refreshAppliedOptions();
     }
 }
+
+QPointer<States>& keyWindowStates()
+{
+    static QPointer<States> states;
+    return states;
+}

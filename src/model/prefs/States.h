@@ -1,14 +1,14 @@
 #pragma once
 
 #include "archives/ArchiveFormat.h"
-#include "model/files/FileGroupType.h"
+#include "model/prefs/ColumnSettings.h"
+#include "model/prefs/FileGroupType.h"
 #include "model/prefs/FolderViewOptions.h"
+#include "model/prefs/MountableService.h"
 #include "model/prefs/ObservableObject.h"
 #include "model/prefs/UserDefaultsBacked.h"
 #include "model/prefs/ViewEnums.h"
-#include "network/MountableService.h"
 #include "platform/UndoManager.h"
-#include "model/prefs/ColumnSettings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -417,3 +417,7 @@ private:
     QList<DirItemPtr> m_navBack {};
     QList<DirItemPtr> m_navFwd {};
 };
+
+// The state of the active browser window; empty when none is active or that window has closed.
+// Set by the window content when its window becomes active. Main thread only.
+QPointer<States>& keyWindowStates();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/files/FileGroupType.h"
-#include "model/prefs/JsonCoding.h"
-#include "model/prefs/ViewEnums.h"
 #include "model/prefs/ColumnSettings.h"
+#include "model/prefs/FileGroupType.h"
+#include "model/prefs/ViewEnums.h"
+#include "model/utilities/JsonCoding.h"
 
 #include <QDateTime>
 #include <QHash>

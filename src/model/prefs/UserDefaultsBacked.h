@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Diagnostics.h"
-#include "model/prefs/JsonCoding.h"
 #include "model/prefs/ObservableObject.h"
-#include "model/prefs/RawValueEnum.h"
+#include "model/utilities/JsonCoding.h"
+#include "model/utilities/RawValueEnum.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prefs/RawValueEnum.h"
+#include "model/utilities/RawValueEnum.h"
 
 // How a folder is presented.
 enum class FileViewType { Icons, List, Table, Gallery };

@@ -90,3 +90,23 @@ int DeadlineWorkers::abandonedRunning() const
     std::lock_guard lock(m_state->mutex);
     return m_state->abandonedRunning;
 }
+
+bool runWithDeadline(std::function<void()> work, int timeoutMs)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, work = std::move(work)] {
+        work();
+        std::lock_guard lock(shared->mutex);
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    return shared->done.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; });
+}

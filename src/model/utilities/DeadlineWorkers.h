@@ -27,3 +27,7 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
 };
+
+// Runs `work` on a new thread and waits at most `timeout` for it; false when it did not finish in
+// time (the thread is left to finish on its own).
+bool runWithDeadline(std::function<void()> work, int timeoutMs);

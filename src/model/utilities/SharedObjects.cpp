@@ -1,21 +1,8 @@
 #include "model/utilities/SharedObjects.h"
 
-#include "model/prefs/States.h"
 #include "platform/KeyValueCache.h"
 
 #include <QGuiApplication>
-
-QPointer<States>& keyWindowStates()
-{
-    static QPointer<States> states;
-    return states;
-}
-
-RegisteredSoundIDs& registeredSoundIDs()
-{
-    static RegisteredSoundIDs ids;
-    return ids;
-}
 
 KeyValueCache& directorySizeCache()
 {

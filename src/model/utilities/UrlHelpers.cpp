@@ -1,8 +1,8 @@
 #include "model/utilities/UrlHelpers.h"
 
-#include "devices/IDeviceManager.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 #include "platform/SystemError.h"
 
 #include <QJsonDocument>
@@ -106,7 +106,7 @@ bool isDirectoryResource(const QUrl& url)
 
 bool containsDeviceItems(const QMimeData* data)
 {
-    return data && data->hasFormat(ideviceURLPasteboardType());
+    return data && data->hasFormat(QString::fromLatin1(Pasteboard::deviceURLType));
 }
 
 bool isPlainSymbolName(const QString& name)

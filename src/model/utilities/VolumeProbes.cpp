@@ -175,3 +175,38 @@ bool probeVolumeResponds(const QString& path, double limit)
         [](const QString& p) { probePathThenSignal(p, [] {}); }, limit);
     return once.isResponsive(path);
 }
+
+std::optional<QUrl> remountURLForMount(const MountEntry& mount)
+{
+    const QString type = mount.fileSystemType;
+    const QString source = mount.source;
+    if (type == QLatin1String("cifs") || type == QLatin1String("smb3") || type == QLatin1String("smbfs")) {
+        QString rest = source;
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        return QUrl(QStringLiteral("smb://") + rest);
+    }
+    if (type.startsWith(QLatin1String("nfs"))) {
+        const qsizetype colon = source.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            return QUrl(QStringLiteral("nfs://") + source.left(colon) + source.mid(colon + 1));
+    }
+    if (type == QLatin1String("davfs") || type == QLatin1String("fuse.davfs")) {
+        const QUrl url(source);
+        if (url.isValid() && !url.host().isEmpty())
+            return url;
+    }
+    if (type == QLatin1String("fuse.sshfs")) {
+        QString rest = source;
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            return QUrl(
+                QStringLiteral("sftp://") + rest.left(colon) + QLatin1Char('/') + rest.mid(colon + 1));
+    }
+    return std::nullopt;
+}
+
+bool isOnNamedVolume(const QString& path)
+{
+    return Volumes::shared().namedVolumeRoot(path).has_value();
+}

@@ -76,3 +76,10 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+struct MountEntry;
+// The share URL a network mount would be mounted again with, when its source tells one.
+std::optional<QUrl> remountURLForMount(const MountEntry& mount);
+
+// The path lies on a named volume (the Linux form of a path below "/Volumes/").
+bool isOnNamedVolume(const QString& path);

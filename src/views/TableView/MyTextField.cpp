@@ -2,9 +2,9 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "operations/FileOperation.h"

@@ -2,11 +2,11 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/PathResolution.h"
 #include "model/files/FileList.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/LinkTargetProbes.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "views/TableView/MyTableView.h"

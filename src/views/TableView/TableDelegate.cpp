@@ -1,8 +1,9 @@
 #include "views/TableView/TableDelegate.h"
 
 #include "model/files/FileItem.h"
+#include "model/files/SmallDrawings.h"
 #include "model/prefs/States.h"
-#include "model/utilities/SmallDrawings.h"
+#include "model/files/SmallDrawings.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/MyTextField.h"
 #include "views/TableView/TableDataSource.h"

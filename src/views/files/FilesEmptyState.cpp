@@ -1,7 +1,7 @@
 #include "views/files/FilesEmptyState.h"
 
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
 #include "platform/ThemeIcons.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/menus/OpenWithMenu.h"
 
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "platform/ApplicationsForType.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"

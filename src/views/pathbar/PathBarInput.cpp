@@ -1,7 +1,7 @@
 #include "views/pathbar/PathBarInput.h"
 
 #include "archives/ArchiveFormat.h"
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"

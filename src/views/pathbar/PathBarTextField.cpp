@@ -2,11 +2,11 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
 #include "network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
 #include "views/pathbar/MyPathCell.h"

@@ -2,8 +2,8 @@
 
 #include "archives/ArchiveFormat.h"
 #include "devices/IDeviceManager.h"
-#include "model/dirs/DirSupport.h"
 #include "model/utilities/Localization.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Volumes.h"
 

@@ -1,13 +1,15 @@
 #include "views/sidebar/DirsView.h"
 
 #include "archives/ArchiveFormat.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "views/sidebar/MyOutlineView.h"
@@ -439,7 +441,7 @@ void DirsView::onNavigateUp()
         return;
     }
     const DirItemPtr parent = current->parentNode();
-    const std::optional<QUrl> favorites = favoritesFolderURL();
+    const std::optional<QUrl> favorites = workingFolders().favoritesFolderURL();
     if (parent && !(favorites && parent->destinationUrl == *favorites)) {
         nextRequest();
         setSelection(parent);

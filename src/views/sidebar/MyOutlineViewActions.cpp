@@ -2,9 +2,9 @@
 
 #include "views/sidebar/MyOutlineView.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/SystemHelpers.h"
 #include "model/files/FileItem.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
@@ -12,9 +12,9 @@
 #include "model/prefs/States.h"
 #include "model/prefs/StoredRecords.h"
 #include "model/utilities/Localization.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
-#include "model/utilities/SystemHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
@@ -320,7 +320,7 @@ SidebarValidationFacts MyOutlineView::validationFacts() const
     const QWidget* keyWindow = QApplication::activeWindow();
     facts.hasKeyWindow = keyWindow != nullptr;
     facts.isFullScreen = keyWindow && keyWindow->isFullScreen();
-    facts.hasFavoritesFolder = favoritesFolderURL().has_value();
+    facts.hasFavoritesFolder = workingFolders().favoritesFolderURL().has_value();
     facts.filesOnPasteboard = pasteboardHasFiles();
     if (!affectedItem)
         return facts;

@@ -2,10 +2,11 @@
 
 #include "views/sidebar/MyOutlineView.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FavoritesOrder.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QDrag>
@@ -22,7 +23,7 @@ QUrl dragURLOf(const DirItem& node)
 
 std::optional<QString> favoritesFolderPath()
 {
-    const std::optional<QUrl> folder = favoritesFolderURL();
+    const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
     return folder ? std::optional<QString>(urlPath(*folder)) : std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "views/sidebar/MyTextField2.h"
 
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
-#include "model/dirs/DirSupport.h"
-#include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
 #include "operations/FileOperation.h"
 #include "views/sidebar/MyOutlineView.h"
 

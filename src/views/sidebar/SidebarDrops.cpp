@@ -1,6 +1,6 @@
 #include "views/sidebar/SidebarDrops.h"
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 
 #include <QDir>

@@ -2,10 +2,11 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirPopulation.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/PathResolution.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/StableHash.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 

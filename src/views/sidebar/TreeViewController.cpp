@@ -1,12 +1,14 @@
 #include "views/sidebar/TreeViewController.h"
 
 #include "model/dirs/DirPopulation.h"
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
 #include "model/utilities/Localization.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
 #include "platform/Volumes.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -141,7 +143,7 @@ void TreeViewController::expandInitialSections()
     DirTree& tree = DirTree::shared();
     const QString home = urlPath(tree.homeDir);
     QStringList keys;
-    if (const auto favorites = favoritesFolderURL();
+    if (const auto favorites = workingFolders().favoritesFolderURL();
         favorites && preferences.showFavorites() && preferences.expandFavorites())
         keys << QStringLiteral("favorites:") + urlPath(*favorites);
     if (preferences.expandTags())

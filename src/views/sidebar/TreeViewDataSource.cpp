@@ -1,8 +1,9 @@
 #include "views/sidebar/TreeViewDataSource.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QSize>
 
@@ -85,9 +86,9 @@ bool TreeViewDataSource::isChildShown(const DirItem& node, const ChildVisibility
         return false;
     if (!v.showTextTags && node.isTextTagNode)
         return false;
-    if (const std::optional<QUrl> trash = privateTrashURL(); trash && *trash == node.destinationUrl)
+    if (const std::optional<QUrl> trash = workingFolders().privateTrashFolderURL(); trash && *trash == node.destinationUrl)
         return false;
-    if (const std::optional<QUrl> favorites = favoritesFolderURL();
+    if (const std::optional<QUrl> favorites = workingFolders().favoritesFolderURL();
         favorites && *favorites == node.destinationUrl)
         return false;
     return true;

@@ -1,4 +1,5 @@
 #include "DirTreeFixture.h"
+#include "model/utilities/SharedObjects.h"
 
 #include "devices/IDeviceManager.h"
 #include "model/dirs/FavoritesOrder.h"
@@ -116,7 +117,7 @@ TEST_F(FavoritesOrderTest, rebuildKeepsHiddenEntriesBehindTheirAnchor)
 
 TEST_F(FavoritesOrderTest, renameFollowsOnlyFavouritesInTheFolder)
 {
-    setFavoritesFolderURL(fileURL("/f", true));
+    workingFolders().setFavoritesFolderURL(fileURL("/f", true));
     Preferences::shared().setFavoritesOrder(urls({"/f/A", "/f/B", "/elsewhere/C"}));
     followRenamedFavorite(QUrl::fromLocalFile("/f/B"), QUrl::fromLocalFile("/f/Bee"));
     EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));

@@ -1,8 +1,9 @@
 #include "DirTreeFixture.h"
+#include "model/utilities/SharedObjects.h"
 
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirPopulation.h"
-#include "model/utilities/LinkTargetProbes.h"
+#include "model/dirs/LinkTargetProbes.h"
 
 #include <stdexcept>
 
@@ -105,7 +106,7 @@ TEST_F(DirPopulationTest, favouritesFollowTheUsersOrderAndCarryNoLinkSymbol)
     temp.symlink(a, "Favorites/A");
     temp.symlink(b, "Favorites/B");
     temp.symlink(c, "Favorites/C");
-    setFavoritesFolderURL(fileURL(favourites, true));
+    workingFolders().setFavoritesFolderURL(fileURL(favourites, true));
     Preferences::shared().setReorderFavorites(true);
     Preferences::shared().setFavoritesOrder(
         QList<QUrl> {fileURL(favourites + "/C", true), fileURL(favourites + "/A", true)});

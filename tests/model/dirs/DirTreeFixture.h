@@ -1,11 +1,12 @@
 #pragma once
 
+#include "model/utilities/SharedObjects.h"
 #include "RecordingTreeView.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TagTables.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/TempDir.h"
@@ -28,7 +29,7 @@ protected:
     {
         resetTreeSettings();
         Preferences::shared().setHomePath(temp.path());
-        setFavoritesFolderURL(std::nullopt);
+        workingFolders().setFavoritesFolderURL(std::nullopt);
         DirTree::resetShared();
         view = std::make_unique<RecordingTreeView>();
         DirTree::shared().addOutlineView(*view);

@@ -1,7 +1,9 @@
 #include "DirTreeFixture.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
 #include "MonitorTestSupport.h"
 
-#include "model/utilities/SystemHelpers.h"
+#include "model/dirs/SystemHelpers.h"
 
 #include <QFileInfo>
 
@@ -154,7 +156,7 @@ TEST_F(DirTreeTest, handOverChainsSurviveCommasAndReadTheOldForm)
 TEST_F(DirTreeTest, sectionRootsAndTagNodes)
 {
     DirTree& tree = DirTree::shared();
-    setFavoritesFolderURL(fileURL(temp.mkdir("Favorites"), true));
+    workingFolders().setFavoritesFolderURL(fileURL(temp.mkdir("Favorites"), true));
     tree.addSectionRoots();
     EXPECT_TRUE(tree.populated);
     QStringList types;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/DirTreeView.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/StableHash.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "model/prefs/ViewEnums.h"
 
-#include "model/files/FileGroupType.h"
-#include "model/prefs/JsonCoding.h"
+#include "model/prefs/FileGroupType.h"
+#include "model/utilities/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

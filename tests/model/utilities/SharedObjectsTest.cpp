@@ -1,6 +1,6 @@
 #include "model/utilities/SharedObjects.h"
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/KeyValueCache.h"
 #include "support/TempDir.h"
 
@@ -86,10 +86,10 @@ TEST(SharedObjectsTest, theTreeReadsTheWorkingFoldersSetAtStart)
     const QUrl favourites = QUrl::fromLocalFile(QStringLiteral("/srv/app/Favorites/"));
     workingFolders().setFavoritesFolderURL(favourites);
     workingFolders().setPrivateTrashFolderURL(trash);
-    EXPECT_EQ(favoritesFolderURL(), favourites);
-    EXPECT_EQ(privateTrashURL(), trash);
-    setFavoritesFolderURL(std::nullopt);
-    setPrivateTrashURL(std::nullopt);
+    EXPECT_EQ(workingFolders().favoritesFolderURL(), favourites);
+    EXPECT_EQ(workingFolders().privateTrashFolderURL(), trash);
+    workingFolders().setFavoritesFolderURL(std::nullopt);
+    workingFolders().setPrivateTrashFolderURL(std::nullopt);
     EXPECT_FALSE(workingFolders().favoritesFolderURL().has_value());
     EXPECT_FALSE(workingFolders().privateTrashFolderURL().has_value());
 }

@@ -2,8 +2,8 @@
 
 #include "views/pathbar/PathComponents.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QClipboard>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "PathBarFixture.h"
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QListView>
 #include <QSignalSpy>

@@ -1,8 +1,10 @@
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
 #include "SidebarFixture.h"
 
 #include "views/sidebar/SidebarDrops.h"
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +180,7 @@ TEST_F(SidebarFixture, droppingAFavouriteOnAnotherPutsItFirst)
             temp.filePath(QStringLiteral("Favorites/")) + QLatin1String(name)));
     }
     Preferences::shared().setReorderFavorites(true);
-    setFavoritesFolderURL(QUrl::fromLocalFile(temp.filePath(QStringLiteral("Favorites"))));
+    workingFolders().setFavoritesFolderURL(QUrl::fromLocalFile(temp.filePath(QStringLiteral("Favorites"))));
     DirTree::resetShared();
     DirTree::shared().addSectionRoots();
     showSidebar();
@@ -208,5 +210,5 @@ TEST_F(SidebarFixture, droppingAFavouriteOnAnotherPutsItFirst)
     delete data;
     Preferences::shared().storage().remove(QStringLiteral("reorderFavorites"));
     Preferences::shared().storage().remove(QStringLiteral("favoritesOrder"));
-    setFavoritesFolderURL(std::nullopt);
+    workingFolders().setFavoritesFolderURL(std::nullopt);
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "model/dirs/DirSupport.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
+#include "SidebarPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
-#include "SidebarPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ protected:
     {
         resetSettings();
         Preferences::shared().setHomePath(temp.path());
-        setFavoritesFolderURL(std::nullopt);
+        workingFolders().setFavoritesFolderURL(std::nullopt);
         DirTree::resetShared();
         states = std::make_unique<States>();
         states->showHiddenDirs.setValue(false);

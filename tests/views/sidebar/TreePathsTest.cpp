@@ -1,6 +1,6 @@
 #include "views/sidebar/TreePaths.h"
 
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

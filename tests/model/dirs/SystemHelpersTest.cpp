@@ -1,4 +1,4 @@
-#include "model/utilities/SystemHelpers.h"
+#include "model/dirs/SystemHelpers.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"

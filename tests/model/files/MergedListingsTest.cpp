@@ -1,4 +1,4 @@
-#include "model/utilities/MergedListings.h"
+#include "model/files/MergedListings.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"

@@ -1,8 +1,8 @@
-#include "model/utilities/OperationSounds.h"
+#include "model/prefs/OperationSounds.h"
 
-#include "RecordingSoundOutput.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/SystemSound.h"
+#include "RecordingSoundOutput.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>

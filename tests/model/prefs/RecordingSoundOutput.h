@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/utilities/OperationSounds.h"
+#include "model/prefs/OperationSounds.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "model/utilities/LinkTargetProbes.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/utilities/BulkDirectoryEntries.h"
 
 #include "model/dirs/DirTreeFixture.h"

@@ -1,10 +1,10 @@
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 
-#include "RecordingSoundOutput.h"
 #include "model/prefs/States.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/SystemError.h"
+#include "RecordingSoundOutput.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/utilities/OperationSounds.h"
+#include "model/prefs/OperationSounds.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
@@ -129,4 +129,10 @@ void playSoundRequestingAttention(OperationSound sound)
 void setSoundOutput(SoundOutput* output)
 {
     currentOutput().store(output ? output : &platformOutput());
+}
+
+RegisteredSoundIDs& registeredSoundIDs()
+{
+    static RegisteredSoundIDs ids;
+    return ids;
 }

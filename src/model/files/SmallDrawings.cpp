@@ -1,7 +1,7 @@
-#include "model/utilities/SmallDrawings.h"
+#include "model/files/SmallDrawings.h"
 
-#include "model/utilities/SharedObjects.h"
 #include "model/prefs/PaletteColors.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QConicalGradient>
 #include <QFont>

@@ -1,13 +1,13 @@
-#include "model/utilities/SystemHelpers.h"
+#include "model/dirs/SystemHelpers.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
-#include "model/utilities/ErrorReporting.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"
-#include "platform/Diagnostics.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

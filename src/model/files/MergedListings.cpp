@@ -1,8 +1,8 @@
-#include "model/utilities/MergedListings.h"
+#include "model/files/MergedListings.h"
 
-#include "model/dirs/DirSupport.h"
 #include "model/files/FileResourceValues.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prefs/RawValueEnum.h"
+#include "model/utilities/RawValueEnum.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "model/utilities/SelectionCarryOver.h"
+#include "model/files/SelectionCarryOver.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "model/utilities/SidebarChildren.h"
+#include "model/dirs/SidebarChildren.h"
 
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"

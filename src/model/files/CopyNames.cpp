@@ -1,4 +1,4 @@
-#include "model/utilities/CopyNames.h"
+#include "model/files/CopyNames.h"
 
 #include "devices/IDeviceManager.h"
 #include "platform/FileSystem.h"

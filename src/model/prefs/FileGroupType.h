@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/prefs/RawValueEnum.h"
+#include "model/utilities/RawValueEnum.h"
 
 // How a file view divides its items into sections; the raw values are a stored format.
 enum class FileGroupType {

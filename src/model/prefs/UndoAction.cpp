@@ -1,4 +1,4 @@
-#include "model/utilities/UndoAction.h"
+#include "model/prefs/UndoAction.h"
 
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"

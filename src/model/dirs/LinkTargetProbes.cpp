@@ -1,4 +1,4 @@
-#include "model/utilities/LinkTargetProbes.h"
+#include "model/dirs/LinkTargetProbes.h"
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"

@@ -1,4 +1,4 @@
-#include "model/utilities/SmallDrawings.h"
+#include "model/files/SmallDrawings.h"
 
 #include "model/utilities/SharedObjects.h"
 #include "support/TestUtils.h"

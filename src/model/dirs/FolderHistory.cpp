@@ -1,4 +1,4 @@
-#include "model/utilities/FolderHistory.h"
+#include "model/dirs/FolderHistory.h"
 
 #include "model/dirs/DirItem.h"
 #include "model/prefs/Preferences.h"

@@ -1,8 +1,8 @@
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 
+#include "model/prefs/OperationSounds.h"
 #include "model/prefs/States.h"
 #include "model/utilities/MyError.h"
-#include "model/utilities/OperationSounds.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"

@@ -1,11 +1,28 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+
 #include <QString>
 #include <QtGlobal>
 
 // The sounds that end operations. They follow the settings `mute` and `systemSounds`; errors and
 // questions also ask for the user's attention, even when muted.
 enum class OperationSound { Delete, Done, Error, Question, Trash };
+
+// The ids of the application's five sounds, 0 until registered at launch. Any thread.
+class RegisteredSoundIDs
+{
+public:
+    quint32 id(OperationSound sound) const { return m_ids[index(sound)].load(); }
+    void setID(OperationSound sound, quint32 id) { m_ids[index(sound)].store(id); }
+
+private:
+    static size_t index(OperationSound sound) { return static_cast<size_t>(sound); }
+    std::array<std::atomic<quint32>, 5> m_ids {};
+};
+
+RegisteredSoundIDs& registeredSoundIDs();
 
 // Registers the application's five sounds into registeredSoundIDs; the application shell calls it
 // once at launch. A sound that cannot be found keeps the id 0.

@@ -3,11 +3,11 @@
 #include "model/files/FileItem.h"
 
 #include "model/utilities/VolumeProbes.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
-#include "platform/Diagnostics.h"
 
 #include <QBuffer>
 #include <QFile>

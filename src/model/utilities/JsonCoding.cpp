@@ -1,4 +1,4 @@
-#include "model/prefs/JsonCoding.h"
+#include "model/utilities/JsonCoding.h"
 
 #include <QJsonDocument>
 

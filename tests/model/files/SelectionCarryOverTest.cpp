@@ -1,0 +1,62 @@
+#include "model/files/SelectionCarryOver.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileItemPtr carriedItem(const QString& name, std::optional<quint64> fileID = std::nullopt,
+    std::optional<QDateTime> created = std::nullopt)
+{
+    auto record = std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/folder/") + name));
+    record->fileID = fileID;
+    record->creationDate = created;
+    return record;
+}
+
+QSet<QString> names(const QList<FileItemPtr>& items)
+{
+    QSet<QString> set;
+    for (const FileItemPtr& record : items)
+        set.insert(record->url.fileName());
+    return set;
+}
+
+const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0));
+
+TEST(SelectionCarryOver, itemsAreFoundByUrlThenByFileNumberAndCreationDate)
+{
+    struct Row
+    {
+        const char* what;
+        QList<FileItemPtr> selected;
+        QList<FileItemPtr> items;
+        QSet<QString> expected;
+    };
+    const Row rows[] = {
+        {"empty new list keeps the old selection", {carriedItem("a")}, {}, {"a"}},
+        {"same url", {carriedItem("a", 1), carriedItem("b", 2)}, {carriedItem("a", 9), carriedItem("b", 8), carriedItem("c", 7)}, {"a", "b"}},
+        {"renamed in place", {carriedItem("a", 1, monday), carriedItem("b", 2)}, {carriedItem("b", 2), carriedItem("renamed", 1, monday)},
+            {"b", "renamed"}},
+        {"both dates absent", {carriedItem("a", 1)}, {carriedItem("renamed", 1)}, {"renamed"}},
+        {"creation date changed", {carriedItem("a", 1, monday)}, {carriedItem("renamed", 1, monday.addSecs(1))}, {}},
+        {"creation date lost", {carriedItem("a", 1, monday)}, {carriedItem("renamed", 1)}, {}},
+        {"shared file number selects neither", {carriedItem("a", 1)}, {carriedItem("x", 1), carriedItem("y", 1)}, {}},
+        {"no file number: only the url", {carriedItem("a")}, {carriedItem("renamed")}, {}},
+        {"two old items, one new item", {carriedItem("a", 1), carriedItem("b", 1)}, {carriedItem("c", 1)}, {"c"}},
+        {"a url match is no candidate", {carriedItem("a", 1), carriedItem("b", 2)}, {carriedItem("a", 2)}, {"a"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(names(carryOverSelection(row.selected, row.items)), row.expected) << row.what;
+}
+
+TEST(SelectionCarryOver, theResultHoldsTheNewRecords)
+{
+    const FileItemPtr fresh = carriedItem("a", 5);
+    const QList<FileItemPtr> result = carryOverSelection({carriedItem("a", 1)}, {fresh});
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result[0], fresh);
+}
+
+} // namespace
