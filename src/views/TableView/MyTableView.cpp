@@ -29,6 +29,10 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
     // A click on the name of a selected row and F2 rename in place.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
@@ -157,10 +161,19 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const bool open = returnKey || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier);
-    if (open && currentIndex().isValid()) {
-        emit openRequested(currentIndex().row());
-        event->accept();
-        return;
+    if (open) {
+        // The selection opens, as the Open command does.
+        QList<FileItemPtr> items = selectedItems();
+        if (items.isEmpty() && currentIndex().isValid()) {
+            if (auto* source = qobject_cast<TableDataSource*>(model()); source && source->itemAtRow(currentIndex().row()))
+                items = {source->itemAtRow(currentIndex().row())};
+        }
+        if (!items.isEmpty()) {
+            affectedItems = items;
+            emit openItemsRequested(items);
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }
@@ -308,7 +321,7 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
         shape.addRoundedRect(selectionShape(bounds, previous, next), 6, 6);
         QColor fill = theme;
         // A table without the focus shows a lighter selection with a thin inner line.
-        const bool focused = hasFocus() || (isEditing && isAncestorOf(QApplication::focusWidget()));
+        const bool focused = showsFocusedSelection();
         fill.setAlphaF(focused ? 0.75f : 0.5f);
         painter.fillPath(shape, fill);
         if (!focused) {
@@ -339,4 +352,9 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
         painter.fillPath(feedback, fill);
     }
     painter.restore();
+}
+
+bool MyTableView::showsFocusedSelection() const
+{
+    return hasFocus() || (isEditing && isAncestorOf(QApplication::focusWidget()));
 }

@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/prefs/ColumnSettings.h"
+#include "views/menus/Responders.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -10,11 +11,12 @@
 #include <optional>
 
 class QMenu;
+class QMimeData;
 class States;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
-class MyTableView : public QTableView
+class MyTableView : public QTableView, public FilesViewResponder
 {
     Q_OBJECT
 
@@ -52,6 +54,8 @@ public:
     std::optional<int> dropRow() const { return m_dropRow; }
     void setDropRow(std::optional<int> row);
 
+    // Whether the selection is drawn as in the focused table (the table or its rename field has the focus).
+    bool showsFocusedSelection() const;
     // The theme colour of the selection, the menu outline and the drop borders.
     static QColor themeColor();
     // The shape of a row's selection: the row inset at its sides, reaching into selected neighbours
@@ -60,7 +64,40 @@ public:
     // The outline of a row a context menu acts on.
     static QRectF menuOutlineShape(const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
 
+    // The file-view commands (open, copy, paste, rename, new folder...), through the command router.
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action) const override;
+    void performAction(const QString& action, const QVariant& argument) override;
+    // The items of the selected rows, in row order.
+    QList<FileItemPtr> selectedItems() const;
+    // The context menu for a point of the viewport: sets the affected items (the selection when the
+    // point is on a selected row, else that row's item, else none) and builds the menu; none during a
+    // search on empty space. The caller owns the menu.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // Whether the folder itself is the target of the open context menu or of a drag.
+    bool isTarget() const { return m_isTarget; }
+
+    // What a drop at a point would do.
+    struct DropPlan
+    {
+        enum Kind { None, FolderRow, ShownFolder, Application };
+        Kind kind = None;
+        std::optional<int> row;
+        QUrl destination;
+        QList<QUrl> sources;
+        Qt::DropAction action = Qt::IgnoreAction;
+    };
+    DropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+
 signals:
+    // Asks the controller to open the items, folders in this window and the rest by their kind.
+    void openItemsRequested(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // The folder itself became, or stopped being, the target of a menu or a drop.
+    void targetChanged(bool isTarget);
     // Open the item of a row (a double click, or Return on the current row).
     void openRequested(int row);
     // The user moved, resized, showed or hid a column.
@@ -73,15 +110,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Only the name column edits, never for a secondary click, and only items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
+    QUrl shownFolderURL() const;
+    void copyItems(const QList<FileItemPtr>& items) const;
+    void paste(const QUrl& folder);
+    void showDropPlan(const DropPlan& plan);
     bool isRowSelected(int row) const;
 
     QPointer<States> m_states;
     bool m_applying = false;
+    bool m_isTarget = false;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitRow = false;
     bool m_showingMenu = false;

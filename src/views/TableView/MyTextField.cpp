@@ -10,6 +10,7 @@
 #include "operations/FileOperation.h"
 #include "views/TableView/MyTableView.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QTimer>
 
@@ -20,6 +21,13 @@ MyTextField::MyTextField(States* states, MyTableView* table, QWidget* parent)
 {
     setFrame(false);
     setAutoFillBackground(true);
+    // The table draws its selection itself and clears the palette's highlight; the field needs it.
+    QPalette colors = QApplication::palette(this);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base})
+            colors.setColor(group, role, colors.color(group, role));
+    }
+    setPalette(colors);
     // A secondary click belongs to the table's menu, not to the editor's.
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -59,9 +67,6 @@ bool MyTextField::beginEditing()
     if (!mayEdit(global, fullFileName, fileName))
         return false;
     m_started = true;
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, colors.color(QPalette::Active, QPalette::Base));
-    setPalette(colors);
     // The whole name while editing, a hidden extension included; the stem selected.
     const QString name = *fullFileName;
     setText(name);

@@ -36,6 +36,7 @@ TableController::TableController(States* states, QWidget* parent)
     setFocusProxy(m_tableView);
 
     connect(m_tableView, &MyTableView::openRequested, this, &TableController::openClickedItem);
+    connect(m_tableView, &MyTableView::openItemsRequested, this, &TableController::openItems);
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
         &TableController::onSortIndicatorChanged);
@@ -238,15 +239,39 @@ bool TableController::selectURLs(const QList<QUrl>& urls)
 void TableController::openClickedItem(int row)
 {
     if (const FileItemPtr item = m_dataSource->itemAtRow(row))
-        openItem(item);
+        openItems({item});
 }
 
-void TableController::openItem(const FileItemPtr& item)
+void TableController::openItems(const QList<FileItemPtr>& items)
+{
+    // The first folder opens in this window, every later one in a window of its own.
+    auto navigated = std::make_shared<bool>(false);
+    for (const FileItemPtr& item : items)
+        openItem(item, navigated);
+}
+
+void TableController::openFolder(const QString& path, bool replace, const std::shared_ptr<bool>& navigated)
+{
+    if (!m_states)
+        return;
+    if (*navigated) {
+        emit m_tableView->openInNewWindowRequested(QUrl::fromLocalFile(path));
+        return;
+    }
+    *navigated = true;
+    if (replace)
+        m_states->setReplacePath(path);
+    else
+        m_states->setAppendPath(path);
+}
+
+void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated)
 {
     if (!m_states)
         return;
     States& states = *m_states;
-    // A folder of a device: its node in the sidebar, when there is one.
+    // A folder of a device: its node in the sidebar, when there is one; it does not count as the
+    // folder opened in this window.
     if (item->url.scheme() == u"idevice" && item->isDirectory) {
         if (const DirItemPtr child = dirItemChildForPath(states.currDir(), true, item->fullFileName)) {
             states.setNavigateToDirItem(child);
@@ -257,10 +282,7 @@ void TableController::openItem(const FileItemPtr& item)
     const bool archivesOpen = Preferences::shared().openArchives() == 1;
     const QString path = item->url.scheme() == u"idevice" ? item->url.path() : item->path();
     if (item->isDirectory || (item->isArchive && archivesOpen && !item->isSymlink)) {
-        if (searching)
-            states.setReplacePath(path);
-        else
-            states.setAppendPath(path);
+        openFolder(path, searching, navigated);
         return;
     }
     if (item->isSymlink) {
@@ -269,23 +291,21 @@ void TableController::openItem(const FileItemPtr& item)
         const std::optional<QString> target = symlinkTargetPath(path);
         if (target) {
             QPointer<TableController> self(this);
-            DispatchQueue::global().async([self, item, path, searching, archivesOpen] {
+            DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
                 const QString resolved = QFileInfo(path).canonicalFilePath();
                 const bool isFolder
                     = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
-                DispatchQueue::main().async([self, item, path, resolved, isFolder, searching, archivesOpen] {
+                DispatchQueue::main().async([self, item, path, resolved, isFolder, searching, archivesOpen,
+                                                navigated] {
                     if (!self || !self->m_states)
                         return;
-                    States& states = *self->m_states;
                     if (isFolder) {
-                        if (searching)
-                            states.setReplacePath(resolved);
-                        else
-                            states.setAppendPath(path);
+                        // In a folder the link's own path; search results show where it leads.
+                        self->openFolder(searching ? resolved : path, searching, navigated);
                         return;
                     }
                     if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
-                        states.setReplacePath(resolved);
+                        self->openFolder(resolved, true, navigated);
                         return;
                     }
                     item->open();

@@ -38,6 +38,9 @@ public:
     // A double click or Return on a row: a folder (an archive when archives open as folders, a link
     // to a folder) becomes a navigation request; anything else opens with its application.
     void openClickedItem(int row);
+    // Opens the items in order: the first folder in this window, later folders in new windows,
+    // files with their applications.
+    void openItems(const QList<FileItemPtr>& items);
 
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
@@ -64,7 +67,8 @@ private:
     void publishSelection();
     void saveColumnSettings();
     void runAfterUpdate();
-    void openItem(const FileItemPtr& item);
+    void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
+    void openFolder(const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
 
     QPointer<States> m_states;
     MyTableView* m_tableView;

@@ -1,5 +1,7 @@
 #include "views/TableView/TableDataSource.h"
 
+#include "platform/Pasteboard.h"
+
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -276,4 +278,34 @@ Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
         = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     // Names are renamed in place; the rename goes through the file operations, not setData.
     return index.column() == columnOfId(QStringLiteral("fileName")) ? flags | Qt::ItemIsEditable : flags;
+}
+
+QStringList TableDataSource::mimeTypes() const
+{
+    return {QString::fromLatin1(Pasteboard::fileURLType), QString::fromLatin1(Pasteboard::deviceURLType)};
+}
+
+QMimeData* TableDataSource::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (!rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : itemsAtRows(rows))
+        urls.append(item->url);
+    if (urls.isEmpty())
+        return nullptr;
+    return Pasteboard::makeMimeData(urls, false);
+}
+
+Qt::DropActions TableDataSource::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+Qt::DropActions TableDataSource::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }

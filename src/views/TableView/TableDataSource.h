@@ -59,6 +59,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // A drag of rows carries their items as the clipboard does: URLs with the names as text.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+
     // Whether the rows are exactly the list's displayed items (the same objects, in order); for tests.
     bool isConsistent() const;
 

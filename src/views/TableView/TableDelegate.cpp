@@ -9,6 +9,7 @@
 #include "views/TableView/TableDataSource.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 
 namespace {
@@ -33,9 +34,16 @@ TableDelegate::TableDelegate(States* states, QObject* parent)
 void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The rows show the selection; a cell of its own would draw a focus frame inside it.
+    option->state &= ~QStyle::State_HasFocus;
     // Names lose their middle, where extensions survive; other texts their end.
     if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
         option->textElideMode = Qt::ElideRight;
+    // Over the lighter selection of a table without the focus, text keeps its own colour.
+    if (const auto* table = qobject_cast<const MyTableView*>(option->widget); table && !table->showsFocusedSelection()) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            option->palette.setColor(group, QPalette::HighlightedText, option->palette.color(group, QPalette::Text));
+    }
     if (index.data(TableDataSource::DimmedRole).toBool()) {
         for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText}) {
             for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -47,9 +55,30 @@ void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
     }
 }
 
-void TableDelegate::paint(
-    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QStyleOptionViewItem TableDelegate::insetOption(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
+    // The leading column's content starts inside the rounded selection, not under its edge.
+    const auto* table = qobject_cast<const QTableView*>(option.widget);
+    if (!table || table->horizontalHeader()->visualIndex(index.column()) != 0)
+        return option;
+    QStyleOptionViewItem inset = option;
+    if (option.direction == Qt::RightToLeft)
+        inset.rect.adjust(0, 0, -leadingInset, 0);
+    else
+        inset.rect.adjust(leadingInset, 0, 0, 0);
+    return inset;
+}
+
+void TableDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, insetOption(option, index), index);
+}
+
+void TableDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& original, const QModelIndex& index) const
+{
+    const QStyleOptionViewItem option = insetOption(original, index);
     painter->save();
     if (m_states && !m_states->isKeyWindow())
         painter->setOpacity(inactiveOpacity);
@@ -101,6 +130,8 @@ void TableDelegate::paint(
 QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (insetOption(option, index).rect != option.rect)
+        size.rwidth() += leadingInset;
     const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
     if (item && index.data(TableDataSource::ColumnIdRole).toString() == u"fileName")
         size.rwidth() += int(tagCirclesWidth(*item));

@@ -27,6 +27,11 @@ public:
     // Commits the typed name through the file operations; the model itself is not written.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // How far the leading column's content stays from the table's edge.
+    static constexpr int leadingInset = 12;
 
     // The opacity of a presentation in a window that is not the key window.
     static constexpr double inactiveOpacity = 0.65;
@@ -34,6 +39,7 @@ public:
     static constexpr double dimmedOpacity = 0.5;
 
 protected:
+    static QStyleOptionViewItem insetOption(const QStyleOptionViewItem& option, const QModelIndex& index);
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:

@@ -4,6 +4,7 @@
 #include "model/prefs/States.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
+#include "views/TableView/TargetBorderView.h"
 #include "views/files/FilesEmptyState.h"
 #include "views/files/LoadingIndicator.h"
 
@@ -16,7 +17,9 @@ FilesTableView::FilesTableView(States* states, const std::shared_ptr<FileList>& 
     , m_controller(new TableController(states, this))
     , m_emptyState(new FilesEmptyState(states, QStringLiteral("folder"), this))
     , m_loading(new LoadingIndicator(this))
+    , m_border(new TargetBorderView(this))
 {
+    connect(m_controller->tableView(), &MyTableView::targetChanged, m_border, &TargetBorderView::setTarget);
     setFocusProxy(m_controller);
     m_controller->setFileList(list);
     if (list)
@@ -35,6 +38,8 @@ void FilesTableView::resizeEvent(QResizeEvent* event)
     const QRect below = rect().adjusted(0, header, 0, 0);
     m_emptyState->setGeometry(below);
     m_loading->setGeometry(below);
+    m_border->setGeometry(rect());
+    m_border->raise();
 }
 
 void FilesTableView::updateLayers()
@@ -45,4 +50,5 @@ void FilesTableView::updateLayers()
     m_loading->setVisible(loading);
     m_emptyState->raise();
     m_loading->raise();
+    m_border->raise();
 }

@@ -10,6 +10,7 @@ class FilesEmptyState;
 class LoadingIndicator;
 class States;
 class TableController;
+class TargetBorderView;
 
 // The host of the table presentation: the table over the window's displayed items, with the empty
 // area laid over it when nothing is listed, and the loading indicator while a slow load runs (the
@@ -24,6 +25,7 @@ public:
     TableController* controller() const { return m_controller; }
     FilesEmptyState* emptyState() const { return m_emptyState; }
     LoadingIndicator* loadingIndicator() const { return m_loading; }
+    TargetBorderView* targetBorder() const { return m_border; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -36,4 +38,5 @@ private:
     TableController* m_controller;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
+    TargetBorderView* m_border;
 };

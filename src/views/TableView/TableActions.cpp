@@ -1,0 +1,244 @@
+#include "views/TableView/MyTableView.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirSupport.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/SystemHelpers.h"
+#include "operations/FileOperation.h"
+#include "operations/PasteIntoFolder.h"
+#include "platform/Pasteboard.h"
+#include "views/TableView/TableCommands.h"
+#include "views/TableView/TableContextMenu.h"
+#include "views/TableView/TableDataSource.h"
+
+#include <QContextMenuEvent>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPointer>
+
+namespace {
+
+QUrl tableParentFolder(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename);
+}
+
+} // namespace
+
+QList<FileItemPtr> MyTableView::selectedItems() const
+{
+    auto* source = qobject_cast<TableDataSource*>(model());
+    if (!source || !selectionModel())
+        return {};
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    return source->itemsAtRows(rows);
+}
+
+QUrl MyTableView::shownFolderURL() const
+{
+    if (!m_states || !m_states->currDir())
+        return {};
+    return m_states->currDir()->destinationUrl;
+}
+
+bool MyTableView::respondsToAction(const QString& action) const
+{
+    return fileViewCommands().contains(action);
+}
+
+bool MyTableView::validateAction(const QString& action) const
+{
+    // Outside a context menu, commands act on the selection as it is now.
+    if (!m_showingMenu)
+        const_cast<MyTableView*>(this)->affectedItems = selectedItems();
+    FileCommandFacts facts = FileCommandFacts::of(affectedItems, m_states, isEditing);
+    // New windows and tabs need the window shell to listen.
+    if (action == u"openNewWin" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
+        return false;
+    if (action == u"openNewTab" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested)))
+        return false;
+    facts.pasteboardHasFiles = Pasteboard::general().hasFileURL();
+    return validateFileCommand(action, facts);
+}
+
+void MyTableView::performAction(const QString& action, const QVariant& argument)
+{
+    Q_UNUSED(argument);
+    const QList<FileItemPtr> items = affectedItems;
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : items)
+        urls.append(item->url);
+    if (action == u"open") {
+        emit openItemsRequested(items);
+    } else if (action == u"openNewWin" || action == u"openNewTab") {
+        for (const FileItemPtr& item : items) {
+            if (!item->isDirectory)
+                continue;
+            if (action == u"openNewWin")
+                emit openInNewWindowRequested(item->url);
+            else
+                emit openInNewTabRequested(item->url);
+        }
+    } else if (action == u"revealInFinder") {
+        if (urls.isEmpty())
+            openInFinder(shownFolderURL());
+        else
+            revealInFinder(urls);
+    } else if (action == u"revealHere") {
+        if (!urls.isEmpty() && m_states)
+            m_states->setReplacePath(urlPath(tableParentFolder(urls.first())));
+    } else if (action == u"newDir") {
+        if (m_states)
+            m_states->setNewFolder(true);
+    } else if (action == u"newDirAndMove") {
+        if (m_states) {
+            m_states->urlsToAdd = urls;
+            m_states->setNewFolder(true);
+        }
+    } else if (action == u"newFile") {
+        if (m_states)
+            m_states->setNewFile(true);
+    } else if (action == u"newClipboardFile") {
+        if (m_states)
+            m_states->setNewClipboardFile(true);
+    } else if (action == u"rename") {
+        if (items.size() == 1) {
+            if (auto* source = qobject_cast<TableDataSource*>(model())) {
+                const std::optional<int> row = source->rowForItem(*items.first());
+                if (row && !items.first()->isDocumentContainer)
+                    beginRename(*row);
+            }
+        } else if (m_states) {
+            m_states->batchRenameAll = items.isEmpty();
+            m_states->setBatchRename(true);
+        }
+    } else if (action == u"copy:") {
+        copyItems(items);
+    } else if (action == u"copyAsPath") {
+        QStringList paths;
+        for (const QUrl& url : std::as_const(urls))
+            paths.append(urlPath(url));
+        Pasteboard::general().writeText(paths.join(u'\n'));
+    } else if (action == u"paste:") {
+        paste(shownFolderURL());
+    } else if (action == u"pasteIntoDir") {
+        if (items.size() == 1 && items.first()->isDirectory)
+            paste(items.first()->url);
+    } else if (action == u"undo:") {
+        if (m_states)
+            m_states->undoManager.undo();
+    } else if (action == u"redo:") {
+        if (m_states)
+            m_states->undoManager.redo();
+    } else if (action == u"terminal") {
+        openInTerminal(items.size() == 1 && items.first()->isDirectory ? items.first()->url : shownFolderURL());
+    } else if (action == u"selectAll:") {
+        selectAll();
+    } else if (action == u"deselAll:") {
+        clearSelection();
+    } else if (action == u"selectFirst") {
+        if (model() && model()->rowCount() > 0) {
+            selectRow(0);
+            scrollToTop();
+        }
+    }
+}
+
+void MyTableView::copyItems(const QList<FileItemPtr>& items) const
+{
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : items)
+        urls.append(item->url);
+    if (urls.isEmpty())
+        Pasteboard::general().clear();
+    else
+        Pasteboard::general().writeURLs(urls);
+    // A paste after a copy copies; what a Cut marked is no longer waiting.
+    cutItems().clear();
+}
+
+void MyTableView::paste(const QUrl& folder)
+{
+    if (!m_states || folder.isEmpty() || !folder.isLocalFile())
+        return;
+    const QMimeData* data = Pasteboard::general().mimeData();
+    const QList<QUrl> sources = pastedFileURLs(data);
+    // Items another file manager (or our plain Cut) marked as cut are moved, not copied.
+    const bool plainCut = Pasteboard::isCut(data);
+    if (sources.isEmpty())
+        return;
+    QList<QPair<QUrl, QUrl>>& cut = cutToTrashItems();
+    PairList moves;
+    PairList copies;
+    QList<QUrl> movedBack;
+    for (const QUrl& source : sources) {
+        // Only what the Cut put in the Trash goes back under its old name; anything else is copied.
+        const auto entry = std::find_if(
+            cut.cbegin(), cut.cend(), [&](const QPair<QUrl, QUrl>& pair) { return pair.second == source; });
+        const QPair<QUrl, QUrl> pair = pasteIntoFolder(source, folder);
+        if (entry != cut.cend()) {
+            moves.append(Pair {pair.first, pair.second});
+            movedBack.append(source);
+        } else if (plainCut) {
+            // Moving an item into the folder it is in changes nothing.
+            if (tableParentFolder(source).adjusted(QUrl::StripTrailingSlash) != folder.adjusted(QUrl::StripTrailingSlash))
+                moves.append(Pair {pair.first, pair.second});
+        } else {
+            copies.append(Pair {pair.first, pair.second});
+        }
+    }
+    if (!moves.isEmpty()) {
+        cut.removeIf([&](const QPair<QUrl, QUrl>& pair) { return movedBack.contains(pair.second); });
+        FileOperation::create(m_states)->move(moves);
+        // A cut is pasted once; the items have left the places the clipboard names.
+        if (plainCut) {
+            cutItems().clear();
+            Pasteboard::general().clear();
+        }
+    }
+    if (!copies.isEmpty())
+        FileOperation::create(m_states)->copy(copies);
+}
+
+QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    auto* source = qobject_cast<TableDataSource*>(model());
+    const FileItemPtr clicked = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
+    m_isTarget = false;
+    if (index.isValid() && isRowSelected(index.row())) {
+        affectedItems = selectedItems();
+    } else if (clicked) {
+        affectedItems = {clicked};
+    } else {
+        affectedItems.clear();
+        // On empty space the folder itself is the target, but not while search results are shown.
+        if (m_states && m_states->isSearching())
+            return nullptr;
+        m_isTarget = true;
+    }
+    return new TableContextMenu(this);
+}
+
+void MyTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(event->pos());
+    if (!menu) {
+        event->accept();
+        return;
+    }
+    QPointer<MyTableView> self(this);
+    setShowingMenu(true);
+    emit targetChanged(m_isTarget);
+    menu->exec(event->globalPos());
+    delete menu;
+    if (!self)
+        return;
+    setShowingMenu(false);
+    if (std::exchange(m_isTarget, false))
+        emit targetChanged(false);
+    event->accept();
+}

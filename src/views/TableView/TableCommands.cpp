@@ -1,0 +1,136 @@
+#include "views/TableView/TableCommands.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/dirs/DirItem.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+
+#include "platform/Pasteboard.h"
+
+FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const States* states, bool editing)
+{
+    FileCommandFacts facts;
+    facts.count = int(items.size());
+    facts.allDirectories = !items.isEmpty();
+    for (const FileItemPtr& item : items) {
+        facts.anyDirectory = facts.anyDirectory || item->isDirectory;
+        facts.allDirectories = facts.allDirectories && item->isDirectory;
+        facts.anyNotSymlink = facts.anyNotSymlink || !item->isSymlink;
+    }
+    if (items.size() == 1) {
+        const FileItem& item = *items.first();
+        facts.singleIsSymlinkOrAlias = item.isSymlink || item.isAlias;
+        facts.singleIsDocumentContainer = item.isDocumentContainer;
+        facts.singleIsArchive = ArchiveFormats::fromUrl(item.url).has_value();
+        facts.singleIsAppOrPackage = item.isApp || item.isPackage;
+    }
+    facts.editing = editing;
+    if (states) {
+        facts.searching = states->isSearching();
+        facts.querying = states->isQuerying;
+        if (const DirItemPtr& dir = states->currDir()) {
+            facts.inTrash = dir->isInTrash;
+            facts.onDevice = dir->isIDevice();
+        }
+        facts.canUndo = states->undoManager.canUndo();
+        facts.canRedo = states->undoManager.canRedo();
+    }
+    facts.cutToTrashPending = !cutToTrashItems().isEmpty();
+    return facts;
+}
+
+const QStringList& fileViewCommands()
+{
+    static const QStringList commands {QStringLiteral("open"), QStringLiteral("openNewWin"),
+        QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"), QStringLiteral("revealHere"),
+        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
+        QStringLiteral("newClipboardFile"), QStringLiteral("rename"), QStringLiteral("copy:"),
+        QStringLiteral("copyAsPath"), QStringLiteral("paste:"), QStringLiteral("pasteIntoDir"),
+        QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("terminal"),
+        QStringLiteral("selectAll:"), QStringLiteral("deselAll:"), QStringLiteral("selectFirst"),
+        QStringLiteral("deselectAll:"), QStringLiteral("nothing")};
+    return commands;
+}
+
+bool validateFileCommand(const QString& action, const FileCommandFacts& f)
+{
+    const int n = f.count;
+    const bool browsing = !f.searching && !f.querying;
+    const bool pasteable = f.pasteboardHasFiles;
+    // A folder in the Trash takes nothing new and changes nothing in place.
+    static const QStringList notInTrash {QStringLiteral("trash"), QStringLiteral("rename"),
+        QStringLiteral("duplicate"), QStringLiteral("touch"), QStringLiteral("compress"),
+        QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("paste:"),
+        QStringLiteral("moveItemHere"), QStringLiteral("pasteIntoDir"), QStringLiteral("pasteAsSymlinks"),
+        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("terminal"),
+        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
+        QStringLiteral("newClipboardFile"), QStringLiteral("revealOriginal")};
+    if (f.inTrash && notInTrash.contains(action))
+        return false;
+    static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
+        QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("pasteAsSymlinks"),
+        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("terminal"),
+        QStringLiteral("newDirAndMove"), QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath")};
+    if (f.onDevice) {
+        if (notOnDevice.contains(action))
+            return false;
+        // Only folders open from a device's listing.
+        if (action == u"open" || action == u"openNewWin" || action == u"openNewTab")
+            return n >= 1 && f.allDirectories;
+    }
+    if (action == u"revealHere")
+        return n == 1 && !browsing;
+    if (action == u"revealOriginal")
+        return n == 1 && f.singleIsSymlinkOrAlias;
+    if (action == u"open" || action == u"copy:" || action == u"copyAsPath" || action == u"preview")
+        return n >= 1;
+    if (action == u"newFile" || action == u"newDir" || action == u"newClipboardFile")
+        return browsing;
+    if (action == u"newDirAndMove")
+        return n >= 1 && browsing;
+    if (action == u"cut:")
+        return n >= 1 && !f.searching;
+    if (action == u"touch" || action == u"rm" || action == u"trash")
+        return n >= 1 && !f.searching && !f.editing;
+    if (action == u"duplicate")
+        return n >= 1 && browsing;
+    if (action == u"deselectAll:")
+        return false;
+    if (action == u"paste:" || action == u"moveItemHere")
+        return browsing && pasteable;
+    if (action == u"pasteAsSymlinks")
+        return browsing && !f.cutToTrashPending && pasteable;
+    if (action == u"pasteIntoDir")
+        return n == 1 && f.anyDirectory && pasteable;
+    if (action == u"undo:")
+        return f.canUndo;
+    if (action == u"redo:")
+        return f.canRedo;
+    if (action == u"rename")
+        return n != 1 || (!f.searching && !f.singleIsDocumentContainer);
+    if (action == u"calculate" || action == u"openNewTab")
+        return f.anyDirectory;
+    if (action == u"openNewWin")
+        return f.hasKeyWindow && !f.fullScreen && f.anyDirectory;
+    if (action == u"compress" || action == u"pwdCompressTo:")
+        return n >= 1 && browsing && f.anyNotSymlink;
+    if (action == u"unarchive")
+        return n == 1 && f.singleIsArchive && browsing;
+    if (action == u"showContents")
+        return n == 1 && f.singleIsAppOrPackage;
+    if (action == u"terminal")
+        return n <= 1 && (n == 0 || f.anyDirectory);
+    return true;
+}
+
+QList<QUrl> pastedFileURLs(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    for (const QUrl& url : Pasteboard::fileURLs(data)) {
+        // Only absolute local paths name something to paste; a relative or foreign entry is refused.
+        if (!url.isLocalFile() || !url.toLocalFile().startsWith(u'/'))
+            continue;
+        urls.append(url);
+    }
+    return urls;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+
+#include <QList>
+#include <Qt>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class States;
+class QMimeData;
+
+// The command vocabulary of the file views and the rules that enable each command, decided from
+// facts gathered on the interface thread without touching the file system.
+
+// What the enabling of a file-view command depends on.
+struct FileCommandFacts
+{
+    int count = 0;
+    bool anyDirectory = false;
+    bool allDirectories = false;
+    bool anyNotSymlink = false;
+    bool singleIsSymlinkOrAlias = false;
+    bool singleIsDocumentContainer = false;
+    bool singleIsArchive = false;
+    bool singleIsAppOrPackage = false;
+    bool searching = false;
+    bool querying = false;
+    bool inTrash = false;
+    bool onDevice = false;
+    bool editing = false;
+    bool pasteboardHasFiles = false;
+    bool cutToTrashPending = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool hasKeyWindow = true;
+    bool fullScreen = false;
+
+    // The facts of `items` shown in the window of `states` (none: no window).
+    static FileCommandFacts of(const QList<FileItemPtr>& items, const States* states, bool editing);
+};
+
+// The commands a file view answers, by their action names.
+const QStringList& fileViewCommands();
+// Whether a file-view command is enabled for the facts.
+bool validateFileCommand(const QString& action, const FileCommandFacts& facts);
+
+// The local file URLs on a clipboard or in a drag, in order; relative paths and other schemes are
+// left out.
+QList<QUrl> pastedFileURLs(const QMimeData* data);
+
+// Whether `path` is `folder` or lies below it, compared by whole path components.
+bool isSameOrBelowPath(const QString& path, const QString& folder);
+// The action of a drop: Ctrl copies, Shift moves, Ctrl+Shift or Alt links; without modifiers a move,
+// or a copy across volumes when the drop setting is 2. None when the drag does not allow it.
+std::optional<Qt::DropAction> tableDropAction(
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes);
+// Whether a desktop entry may be started by a drop: a .desktop file in an XDG applications folder.
+bool isLaunchableApplication(const QString& path);

@@ -1,0 +1,142 @@
+#include "views/TableView/TableContextMenu.h"
+
+#include "views/TableView/MyTableView.h"
+#include "views/menus/OpenWithMenu.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+struct TableMenuEntry
+{
+    const char* action;
+    const char* title;
+    // Shown for the folder itself (a menu on empty space), for items, or both.
+    bool forFolder;
+    bool forItems;
+    // The action of the entry this one replaces while Alt is held.
+    const char* alternateOf = nullptr;
+};
+
+// The entries in menu order; "-" separates groups.
+const QList<TableMenuEntry>& tableMenuEntries()
+{
+    static const QList<TableMenuEntry> entries {
+        {"open", QT_TRANSLATE_NOOP("TableContextMenu", "Open"), false, true},
+        {"openWith", QT_TRANSLATE_NOOP("TableContextMenu", "Open With"), true, true},
+        {"openNewWin", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Window"), false, true},
+        {"openNewTab", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Tab"), false, true},
+        {"revealHere", QT_TRANSLATE_NOOP("TableContextMenu", "Show in Enclosing Folder"), false, true},
+        {"-", "", true, true},
+        {"newDir", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder"), true, false},
+        {"newDirAndMove", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder with Selection"), false, true},
+        {"newFile", QT_TRANSLATE_NOOP("TableContextMenu", "New File..."), true, false},
+        {"-", "", true, true},
+        {"rename", QT_TRANSLATE_NOOP("TableContextMenu", "Rename..."), false, true},
+        {"duplicate", QT_TRANSLATE_NOOP("TableContextMenu", "Duplicate"), false, true},
+        {"-", "", true, true},
+        {"cut:", QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true},
+        {"copy:", QT_TRANSLATE_NOOP("TableContextMenu", "Copy"), false, true},
+        {"copyAsPath", QT_TRANSLATE_NOOP("TableContextMenu", "Copy as Path"), false, true, "copy:"},
+        {"paste:", QT_TRANSLATE_NOOP("TableContextMenu", "Paste"), true, false},
+        {"pasteIntoDir", QT_TRANSLATE_NOOP("TableContextMenu", "Paste into Folder"), false, true},
+        {"-", "", true, true},
+        {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
+        {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
+        {"-", "", true, true},
+        {"revealInFinder", QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"), true, true},
+        {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
+    };
+    return entries;
+}
+
+} // namespace
+
+TableContextMenu::TableContextMenu(MyTableView* table)
+    : ValidatingMenu(QString(), table)
+    , m_table(table)
+{
+    setResponderStart(table);
+    build();
+}
+
+void TableContextMenu::build()
+{
+    const bool forItems = m_table && !m_table->affectedItems.isEmpty();
+    QHash<QString, QAction*> byAction;
+    bool pendingSeparator = false;
+    for (const TableMenuEntry& entry : tableMenuEntries()) {
+        if (!(forItems ? entry.forItems : entry.forFolder))
+            continue;
+        const QString action = QString::fromLatin1(entry.action);
+        if (action == u"-") {
+            pendingSeparator = !actions().isEmpty();
+            continue;
+        }
+        if (pendingSeparator) {
+            addSeparator();
+            pendingSeparator = false;
+        }
+        const QString title = tr(entry.title);
+        if (action == u"openWith") {
+            QList<QUrl> urls;
+            if (m_table) {
+                for (const FileItemPtr& item : std::as_const(m_table->affectedItems))
+                    urls.append(item->url);
+            }
+            QMenu* submenu = makeOpenWithMenu(urls, this);
+            submenu->setTitle(title);
+            QAction* item = addMenu(submenu);
+            item->setData(int(OpenWithTag));
+            item->setObjectName(action);
+            continue;
+        }
+        QAction* item = addCommand(title, action);
+        item->setObjectName(action);
+        byAction.insert(action, item);
+        if (entry.alternateOf) {
+            if (QAction* primary = byAction.value(QString::fromLatin1(entry.alternateOf))) {
+                m_alternates.append(qMakePair(QPointer<QAction>(primary), QPointer<QAction>(item)));
+                item->setVisible(false);
+            }
+        }
+    }
+}
+
+QStringList TableContextMenu::shownCommands() const
+{
+    QStringList shown;
+    for (QAction* item : actions()) {
+        if (!item->isVisible())
+            continue;
+        if (item->isSeparator())
+            shown.append(QStringLiteral("-"));
+        else
+            shown.append(item->objectName());
+    }
+    return shown;
+}
+
+void TableContextMenu::showAlternates(bool shown)
+{
+    for (const auto& [primary, alternate] : std::as_const(m_alternates)) {
+        if (primary)
+            primary->setVisible(!shown);
+        if (alternate)
+            alternate->setVisible(shown);
+    }
+}
+
+void TableContextMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Alt)
+        showAlternates(true);
+    ValidatingMenu::keyPressEvent(event);
+}
+
+void TableContextMenu::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Alt)
+        showAlternates(false);
+    ValidatingMenu::keyReleaseEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "views/menus/ValidatingMenu.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+class MyTableView;
+
+// The context menu of the table: the file-view commands for the items it was opened on (or for the
+// shown folder on empty space), each validated by the table before the menu shows. Items that have
+// an alternate trade places with it while Alt is held. Main thread.
+class TableContextMenu : public ValidatingMenu
+{
+    Q_OBJECT
+
+public:
+    // Menu-item tags that the file views recognise whatever their action.
+    enum Tag { OpenWithTag = 2 };
+
+    explicit TableContextMenu(MyTableView* table);
+
+    // The visible command items' actions, in order, with "-" for separators; for tests and menus.
+    QStringList shownCommands() const;
+    // Shows the alternates (Alt held) or the primary items.
+    void showAlternates(bool shown);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+
+    QPointer<MyTableView> m_table;
+    QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;
+};

@@ -1,0 +1,227 @@
+#include "views/TableView/MyTableView.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirSupport.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ErrorReporting.h"
+#include "operations/FileOperation.h"
+#include "operations/PasteIntoFolder.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Workspace.h"
+#include "views/TableView/TableCommands.h"
+#include "views/TableView/TableDataSource.h"
+
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::optional<dev_t> tableDropDevice(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
+}
+
+} // namespace
+
+bool isSameOrBelowPath(const QString& path, const QString& folder)
+{
+    const QStringList inner = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList outer = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
+    if (inner.size() < outer.size())
+        return false;
+    for (qsizetype i = 0; i < outer.size(); ++i) {
+        if (inner[i] != outer[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<Qt::DropAction> tableDropAction(
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes)
+{
+    std::optional<Qt::DropAction> wanted;
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if ((control && shift) || modifiers.testFlag(Qt::AltModifier))
+        wanted = Qt::LinkAction;
+    else if (control)
+        wanted = Qt::CopyAction;
+    else if (shift)
+        wanted = Qt::MoveAction;
+    if (wanted)
+        return possible.testFlag(*wanted) ? wanted : std::nullopt;
+    if (possible.testFlag(Qt::CopyAction) && dropOperation == 2 && acrossVolumes)
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::MoveAction))
+        return Qt::MoveAction;
+    if (possible.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return std::nullopt;
+}
+
+bool isLaunchableApplication(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return false;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        if (isSameOrBelowPath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
+            return true;
+    }
+    return false;
+}
+
+MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
+{
+    DropPlan plan;
+    if (!m_states || !m_states->currDir())
+        return plan;
+    plan.sources = pastedFileURLs(data);
+    if (plan.sources.isEmpty())
+        return plan;
+    auto* source = qobject_cast<TableDataSource*>(model());
+    const QModelIndex index = indexAt(viewportPoint);
+    const FileItemPtr item = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
+    if (item && item->isApp && item->url.isLocalFile()) {
+        if (!isLaunchableApplication(item->path()))
+            return plan;
+        plan.kind = DropPlan::Application;
+        plan.row = index.row();
+        plan.destination = item->url;
+        plan.action = Qt::CopyAction;
+        return plan;
+    }
+    if (item && item->isDirectory && item->url.isLocalFile()) {
+        plan.kind = DropPlan::FolderRow;
+        plan.row = index.row();
+        plan.destination = item->url;
+    } else {
+        const DirItemPtr& dir = m_states->currDir();
+        // Search results and folders inside the Trash take no drops; non-local folders neither.
+        if (m_states->isSearching() || m_states->isQuerying || dir->isInTrash || dir->isArchive
+            || !dir->destinationUrl.isLocalFile())
+            return plan;
+        plan.kind = DropPlan::ShownFolder;
+        plan.destination = dir->destinationUrl;
+    }
+    const QString destination = plan.destination.toLocalFile();
+    bool acrossVolumes = false;
+    const qint64 preference = Preferences::shared().dropOperation();
+    if (preference == 2) {
+        const std::optional<dev_t> target = tableDropDevice(destination);
+        for (const QUrl& url : std::as_const(plan.sources)) {
+            const std::optional<dev_t> from = tableDropDevice(QFileInfo(url.toLocalFile()).path());
+            acrossVolumes = acrossVolumes || !from || !target || *from != *target;
+        }
+    }
+    const std::optional<Qt::DropAction> action = tableDropAction(possible, modifiers, preference, acrossVolumes);
+    if (!action) {
+        plan.kind = DropPlan::None;
+        return plan;
+    }
+    plan.action = *action;
+    bool allHere = true;
+    for (const QUrl& url : std::as_const(plan.sources)) {
+        const QString path = url.toLocalFile();
+        // A folder never goes into itself or below itself.
+        if (isSameOrBelowPath(destination, path)) {
+            plan.kind = DropPlan::None;
+            return plan;
+        }
+        allHere = allHere && QDir::cleanPath(QFileInfo(path).path()) == QDir::cleanPath(destination);
+    }
+    // Moving items to where they already are changes nothing.
+    if (allHere && plan.action == Qt::MoveAction)
+        plan.kind = DropPlan::None;
+    if (plan.action == Qt::LinkAction)
+        plan.kind = DropPlan::None;
+    return plan;
+}
+
+void MyTableView::showDropPlan(const DropPlan& plan)
+{
+    setDropRow(plan.kind == DropPlan::FolderRow || plan.kind == DropPlan::Application ? plan.row : std::nullopt);
+    const bool target = plan.kind == DropPlan::ShownFolder;
+    if (std::exchange(m_isTarget, target) != target)
+        emit targetChanged(target);
+}
+
+void MyTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const DropPlan plan
+        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan(plan);
+    if (plan.kind == DropPlan::None && pastedFileURLs(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Accepted so that moves over other rows are seen; each move decides anew.
+    event->acceptProposedAction();
+    if (plan.kind == DropPlan::None)
+        event->setDropAction(Qt::IgnoreAction);
+}
+
+void MyTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const DropPlan plan
+        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan(plan);
+    if (plan.kind == DropPlan::None) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(plan.action);
+    event->accept();
+}
+
+void MyTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropPlan({});
+    event->accept();
+}
+
+void MyTableView::dropEvent(QDropEvent* event)
+{
+    const DropPlan plan
+        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan({});
+    if (plan.kind == DropPlan::None || !m_states) {
+        event->ignore();
+        return;
+    }
+    if (plan.kind == DropPlan::Application) {
+        const QList<QUrl> urls = plan.sources;
+        const QUrl application = plan.destination;
+        // Starting the application reads its entry and starts a process: not on this thread.
+        DispatchQueue::global().async([urls, application] {
+            try {
+                Workspace::openURLs(urls, application);
+            } catch (const std::exception& error) {
+                showError(error);
+            }
+        });
+    } else {
+        PairList pairs;
+        for (const QUrl& url : plan.sources)
+            pairs.append(Pair {url, transferPairInto(url, plan.destination).second});
+        if (plan.action == Qt::CopyAction)
+            FileOperation::create(m_states)->copy(pairs);
+        else
+            FileOperation::create(m_states)->move(pairs);
+    }
+    event->setDropAction(plan.action);
+    event->accept();
+}

@@ -1,0 +1,365 @@
+#include "FilesViewFixture.h"
+
+#include "model/utilities/SharedObjects.h"
+#include "platform/Pasteboard.h"
+#include "support/RecordingLauncher.h"
+#include "views/TableView/TableCommands.h"
+#include "views/TableView/TableContextMenu.h"
+#include "views/TableView/TargetBorderView.h"
+#include "views/menus/CommandRouter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTimer>
+
+TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
+{
+    const auto make = [](int count, auto change) {
+        FileCommandFacts facts;
+        facts.count = count;
+        change(facts);
+        return facts;
+    };
+    const auto plain = [](FileCommandFacts&) {};
+    struct Case
+    {
+        const char* action;
+        FileCommandFacts facts;
+        bool enabled;
+    };
+    const QList<Case> cases {
+        {"open", make(0, plain), false},
+        {"open", make(2, plain), true},
+        {"copy:", make(1, plain), true},
+        {"copy:", make(0, plain), false},
+        {"paste:", make(0, plain), false},
+        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = true; }), true},
+        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.searching = true; }), false},
+        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.inTrash = true; }), false},
+        {"pasteAsSymlinks", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutToTrashPending = true; }),
+            false},
+        {"pasteIntoDir", make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), true},
+        {"pasteIntoDir", make(2, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), false},
+        // Rename: one item in place, none or several by the batch rename.
+        {"rename", make(0, plain), true},
+        {"rename", make(3, plain), true},
+        {"rename", make(1, [](FileCommandFacts& f) { f.singleIsDocumentContainer = true; }), false},
+        {"rename", make(1, [](FileCommandFacts& f) { f.searching = true; }), false},
+        {"rename", make(1, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {"trash", make(1, plain), true},
+        {"trash", make(1, [](FileCommandFacts& f) { f.editing = true; }), false},
+        {"trash", make(0, plain), false},
+        {"newDir", make(0, plain), true},
+        {"newDir", make(0, [](FileCommandFacts& f) { f.querying = true; }), false},
+        {"newDir", make(0, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {"revealHere", make(1, plain), false},
+        {"revealHere", make(1, [](FileCommandFacts& f) { f.searching = true; }), true},
+        // A device's listing opens folders only.
+        {"open", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
+        {"open", make(2, [](FileCommandFacts& f) { f.onDevice = f.anyDirectory = f.allDirectories = true; }), true},
+        {"copyAsPath", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
+        {"deselectAll:", make(1, plain), false},
+        {"undo:", make(0, plain), false},
+        {"undo:", make(0, [](FileCommandFacts& f) { f.canUndo = true; }), true},
+        {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
+        {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.fullScreen = true; }), false},
+        {"openNewTab", make(1, plain), false},
+        {"terminal", make(0, plain), true},
+        {"terminal", make(1, plain), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(validateFileCommand(QString::fromLatin1(c.action), c.facts), c.enabled)
+            << c.action << " n=" << c.facts.count;
+}
+
+TEST(FileCommandValidation, dropsDecideTheirActionAndNeverEnterThemselves)
+{
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    EXPECT_EQ(tableDropAction(all, {}, 1, true), Qt::MoveAction);
+    EXPECT_EQ(tableDropAction(all, {}, 2, true), Qt::CopyAction);
+    EXPECT_EQ(tableDropAction(all, {}, 2, false), Qt::MoveAction);
+    EXPECT_EQ(tableDropAction(all, Qt::ControlModifier, 1, false), Qt::CopyAction);
+    EXPECT_EQ(tableDropAction(all, Qt::ShiftModifier, 2, true), Qt::MoveAction);
+    EXPECT_EQ(tableDropAction(all, Qt::ControlModifier | Qt::ShiftModifier, 1, false), Qt::LinkAction);
+    EXPECT_EQ(tableDropAction(Qt::CopyAction, {}, 1, false), Qt::CopyAction);
+    EXPECT_EQ(tableDropAction(Qt::CopyAction, Qt::ShiftModifier, 1, false), std::nullopt);
+
+    EXPECT_TRUE(isSameOrBelowPath(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(isSameOrBelowPath(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(isSameOrBelowPath(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(isSameOrBelowPath(QStringLiteral("/a"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(isLaunchableApplication(QStringLiteral("/tmp/Downloads/evil.desktop")));
+}
+
+class TableCommandsTest : public FilesViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        Pasteboard::general().clear();
+        cutToTrashItems().clear();
+        FilesViewFixture::TearDown();
+    }
+
+    void show()
+    {
+        showFolder(temp.path());
+        table()->setFocus();
+    }
+
+    // Opens the context menu at a viewport point as a right click does, runs `check` while it is
+    // open and closes it.
+    void withContextMenu(const QPoint& point, const std::function<void(TableContextMenu*)>& check)
+    {
+        bool ran = false;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
+            if (menu)
+                check(menu);
+            ran = menu != nullptr;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, table()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table()->viewport(), &event);
+        EXPECT_TRUE(ran);
+    }
+
+    QStringList names(const QList<FileItemPtr>& items) const
+    {
+        QStringList all;
+        for (const FileItemPtr& item : items)
+            all.append(item->fullFileName);
+        all.sort();
+        return all;
+    }
+};
+
+TEST_F(TableCommandsTest, aContextMenuActsOnTheClickedRowOrTheSelection)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        temp.write(QString::fromLatin1(name));
+    show();
+    clickRow(rowOf(QStringLiteral("a.txt")));
+    clickRow(rowOf(QStringLiteral("b.txt")), Qt::ControlModifier);
+
+    // On a row outside the selection: that row only, the selection stays.
+    withContextMenu(cellCenter(rowOf(QStringLiteral("c.txt"))), [&](TableContextMenu* menu) {
+        EXPECT_EQ(names(table()->affectedItems), QStringList {QStringLiteral("c.txt")});
+        EXPECT_TRUE(table()->isShowingMenu());
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copy:")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("newDir")));
+    });
+    EXPECT_FALSE(table()->isShowingMenu());
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt", "b.txt"}; }));
+
+    // On a selected row: the whole selection.
+    withContextMenu(cellCenter(rowOf(QStringLiteral("b.txt"))), [&](TableContextMenu*) {
+        EXPECT_EQ(names(table()->affectedItems), (QStringList {"a.txt", "b.txt"}));
+    });
+
+    // On empty space: the folder, with the border around the table while the menu is open.
+    const QPoint below(40, table()->viewport()->height() - 10);
+    withContextMenu(below, [&](TableContextMenu* menu) {
+        EXPECT_TRUE(table()->affectedItems.isEmpty());
+        EXPECT_TRUE(view->tableHost()->targetBorder()->isTarget());
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("newDir")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("copy:")));
+    });
+    EXPECT_FALSE(view->tableHost()->targetBorder()->isTarget());
+
+    // No menu for empty space in search results.
+    states->setIsSearching(true);
+    EXPECT_EQ(table()->makeContextMenu(below), nullptr);
+}
+
+TEST_F(TableCommandsTest, altShowsTheAlternateItems)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copy:")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("copyAsPath")));
+        QTest::keyPress(menu, Qt::Key_Alt);
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copyAsPath")));
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("rm")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("trash")));
+        QTest::keyRelease(menu, Qt::Key_Alt);
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("trash")));
+    });
+}
+
+TEST_F(TableCommandsTest, copyThenPasteCopiesTheItemsIntoTheShownFolder)
+{
+    const QString from = temp.mkdir(QStringLiteral("From"));
+    const QString to = temp.mkdir(QStringLiteral("To"));
+    temp.write(QStringLiteral("From/a.txt"), "alpha");
+    temp.write(QStringLiteral("From/b.txt"), "beta");
+    showFolder(from);
+    table()->setFocus();
+    table()->selectAll();
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("copy:"), {}, table()));
+    EXPECT_EQ(Pasteboard::general().fileURLs().size(), 2);
+
+    navigate(to);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
+    // Paste waits for files on the clipboard.
+    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("paste:"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/b.txt")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/a.txt")); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/a.txt")));
+    QFile copy(to + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("alpha"));
+}
+
+TEST_F(TableCommandsTest, aClipboardWithoutUsableFilesPastesNothing)
+{
+    temp.write(QStringLiteral("here.txt"));
+    show();
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"),
+        "relative/path.txt\r\nhttps://example.com/x.txt\r\nfile:///nonexistent-arvenzo-test/gone.txt\r\n");
+    Pasteboard::general().writeData(data);
+    EXPECT_EQ(pastedFileURLs(Pasteboard::general().mimeData()),
+        QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/nonexistent-arvenzo-test/gone.txt"))});
+    CommandRouter::sendAction(QStringLiteral("paste:"), {}, table());
+    QTest::qWait(300);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        QStringList {QStringLiteral("here.txt")});
+}
+
+TEST_F(TableCommandsTest, openOpensTheFirstFolderHereAndTheOthersInNewWindows)
+{
+    RecordingLauncher launcher;
+    temp.mkdir(QStringLiteral("One"));
+    temp.mkdir(QStringLiteral("Two"));
+    const QString note = temp.write(QStringLiteral("note.txt"), "text");
+    show();
+    QSignalSpy windows(table(), &MyTableView::openInNewWindowRequested);
+    table()->selectAll();
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_EQ(states->appendPath(), temp.filePath(QStringLiteral("One")));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.first().first().toUrl(), QUrl::fromLocalFile(temp.filePath(QStringLiteral("Two"))));
+    ASSERT_TRUE(launcher.waitForLaunches(1));
+    EXPECT_TRUE(launcher.launches().first().contains(QStringLiteral("arg=") + note));
+}
+
+TEST_F(TableCommandsTest, renameCommandRenamesOneItemInPlaceOrAsksForTheBatchRename)
+{
+    temp.write(QStringLiteral("a.txt"));
+    temp.write(QStringLiteral("b.txt"));
+    show();
+    clickRow(rowOf(QStringLiteral("a.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rename"), {}, table()));
+    EXPECT_TRUE(table()->isEditing);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    table()->selectAll();
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rename"), {}, table()));
+    EXPECT_TRUE(states->batchRename());
+    EXPECT_FALSE(states->batchRenameAll);
+}
+
+class TableDropsTest : public TableCommandsTest
+{
+protected:
+    // Drags `urls` over the viewport point and drops them; whether the drop was taken.
+    bool drop(const QList<QUrl>& urls, const QPoint& point, Qt::KeyboardModifiers modifiers = {},
+        Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = table()->viewport();
+        QDragEnterEvent enter(point, possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(point, possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(target, &leave);
+            return false;
+        }
+        QDropEvent dropped(QPointF(point), possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(TableDropsTest, aDropOnAFolderRowMovesAndWithCtrlCopies)
+{
+    TempDir outside;
+    const QString moved = outside.write(QStringLiteral("moved.txt"), "m");
+    const QString copied = outside.write(QStringLiteral("copied.txt"), "c");
+    temp.mkdir(QStringLiteral("Box"));
+    temp.write(QStringLiteral("plain.txt"));
+    show();
+    const QPoint box = cellCenter(rowOf(QStringLiteral("Box")));
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(moved)}, box));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Box/moved.txt"))); },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(moved); }));
+
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(copied)}, box, Qt::ControlModifier));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Box/copied.txt"))); },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(QFileInfo::exists(copied));
+    EXPECT_FALSE(table()->dropRow().has_value());
+}
+
+TEST_F(TableDropsTest, aDropBesideTheRowsLandsInTheShownFolderAndAFolderNeverEntersItself)
+{
+    TempDir outside;
+    const QString file = outside.write(QStringLiteral("in.txt"), "i");
+    const QString box = temp.mkdir(QStringLiteral("Box"));
+    temp.mkdir(QStringLiteral("Box/Inner"));
+    temp.write(QStringLiteral("plain.txt"));
+    show();
+    const QPoint below(40, table()->viewport()->height() - 10);
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(file)}, below, Qt::ControlModifier));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("in.txt"))); },
+        std::chrono::seconds(10)));
+
+    // The folder onto its own row, and a parent onto its child's folder: refused, nothing moves.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(box)}, cellCenter(rowOf(QStringLiteral("Box")))));
+    navigate(box);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("Inner")}; }));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(box)}, cellCenter(0)));
+    // Items moved onto the folder they are in: nothing to do.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(box + QStringLiteral("/Inner"))}, below));
+    QTest::qWait(200);
+    EXPECT_TRUE(QFileInfo(box + QStringLiteral("/Inner")).isDir());
+    EXPECT_FALSE(view->tableHost()->targetBorder()->isTarget());
+}
+
+TEST_F(TableDropsTest, aDesktopEntryOutsideTheApplicationFoldersTakesNoDrop)
+{
+    TempDir outside;
+    const QString doc = outside.write(QStringLiteral("doc.txt"), "d");
+    temp.write(QStringLiteral("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/true %F\n");
+    show();
+    const int row = rowOf(QStringLiteral("tool.desktop"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(model()->itemAtRow(row)->isApp);
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(doc)}, cellCenter(row)));
+    QTest::qWait(200);
+    EXPECT_TRUE(QFileInfo::exists(doc));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("doc.txt"))));
+}
+
+TEST_F(TableDropsTest, theDragOfRowsCarriesTheirURLs)
+{
+    temp.write(QStringLiteral("a.txt"));
+    temp.write(QStringLiteral("b.txt"));
+    show();
+    const QModelIndexList indexes {model()->index(0, 0), model()->index(0, 1), model()->index(1, 0)};
+    std::unique_ptr<QMimeData> data(model()->mimeData(indexes));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), (QList<QUrl> {model()->itemAtRow(0)->url, model()->itemAtRow(1)->url}));
+    EXPECT_TRUE(data->text().contains(QStringLiteral("a.txt")));
+}
