@@ -1,10 +1,10 @@
 #include "views/TableView/MyTableView.h"
 
 #include "model/dirs/DirItem.h"
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/utilities/SystemHelpers.h"
+#include "model/dirs/SystemHelpers.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/Pasteboard.h"

@@ -1,10 +1,10 @@
 #include "views/TableView/MyTableView.h"
 
 #include "model/dirs/DirItem.h"
-#include "model/dirs/DirSupport.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ErrorReporting.h"
+#include "model/prefs/ErrorReporting.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/DispatchQueue.h"
