@@ -4,6 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/TableView/MyTextField.h"
+#include "views/sidebar/MyOutlineView.h"
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableDataSource.h"
 
@@ -151,6 +152,23 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
     const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
     // The Return that ends a rename reaches the table too; it only commits.
     if (returnKey && state() == EditingState) {
+        event->accept();
+        return;
+    }
+    // Ctrl with "=" or "-" grows or shrinks the icons by a step of 4, within 0 to 16.
+    if (modifiers.testFlag(Qt::ControlModifier) && (event->text() == u"=" || event->key() == Qt::Key_Equal
+            || event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
+        Preferences& preferences = Preferences::shared();
+        const double step = event->key() == Qt::Key_Minus ? -4 : 4;
+        preferences.setTableIconSize(std::clamp(preferences.tableIconSize() + step, 0.0, 16.0));
+        updateRowHeight();
+        event->accept();
+        return;
+    }
+    // Escape hands the focus to the window's sidebar.
+    if (event->key() == Qt::Key_Escape && !modifiers && state() != EditingState) {
+        if (auto* outline = window()->findChild<MyOutlineView*>())
+            outline->setFocus(Qt::OtherFocusReason);
         event->accept();
         return;
     }

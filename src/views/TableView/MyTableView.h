@@ -74,6 +74,8 @@ public:
     // point is on a selected row, else that row's item, else none) and builds the menu; none during a
     // search on empty space. The caller owns the menu.
     QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // After a removal of the one selected item left nothing selected: selects the row now at its place.
+    void applySelectNextTo();
     // Whether the folder itself is the target of the open context menu or of a drag.
     bool isTarget() const { return m_isTarget; }
 
@@ -121,6 +123,9 @@ protected:
 private:
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
     QUrl shownFolderURL() const;
+    bool shownFolderIsInTrash() const;
+    bool confirmDeletion();
+    void rememberSelectionPosition(qsizetype count);
     void copyItems(const QList<FileItemPtr>& items) const;
     void paste(const QUrl& folder);
     void showDropPlan(const DropPlan& plan);
@@ -129,6 +134,7 @@ private:
     QPointer<States> m_states;
     bool m_applying = false;
     bool m_isTarget = false;
+    std::optional<int> m_selectNextTo;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitRow = false;
     bool m_showingMenu = false;

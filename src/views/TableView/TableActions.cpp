@@ -6,14 +6,20 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/dirs/SystemHelpers.h"
 #include "operations/FileOperation.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/ModalDepth.h"
 #include "operations/PasteIntoFolder.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QMimeData>
 #include <QPointer>
 
@@ -135,15 +141,56 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             m_states->undoManager.redo();
     } else if (action == u"terminal") {
         openInTerminal(items.size() == 1 && items.first()->isDirectory ? items.first()->url : shownFolderURL());
+    } else if (action == u"cut:") {
+        if (!urls.isEmpty() && m_states)
+            FileOperation::create(m_states)->cutViaTrash(urls, shownFolderIsInTrash());
+    } else if (action == u"trash") {
+        if (urls.isEmpty() || !m_states)
+            return;
+        rememberSelectionPosition(urls.size());
+        FileOperation::create(m_states)->moveToTrash(urls);
+    } else if (action == u"rm") {
+        if (urls.isEmpty() || !m_states || !confirmDeletion())
+            return;
+        rememberSelectionPosition(urls.size());
+        FileOperation::create(m_states)->deleteItems(urls);
+    } else if (action == u"moveItemHere") {
+        const QUrl folder = shownFolderURL();
+        PairList pairs;
+        for (const QUrl& source : pastedFileURLs(Pasteboard::general().mimeData())) {
+            if (tableParentFolder(source).adjusted(QUrl::StripTrailingSlash) != folder.adjusted(QUrl::StripTrailingSlash))
+                pairs.append(Pair {source, transferPairInto(source, folder).second});
+        }
+        if (!pairs.isEmpty() && m_states)
+            FileOperation::create(m_states)->move(pairs);
+    } else if (action == u"showContents") {
+        if (items.size() == 1 && m_states)
+            m_states->setAppendPath(items.first()->path());
+    } else if (action == u"revealOriginal") {
+        if (items.size() == 1 && items.first()->isSymlink && m_states) {
+            // The link's target is resolved off the interface thread: it may lie on a share.
+            const QString link = items.first()->path();
+            QPointer<MyTableView> self(this);
+            DispatchQueue::global().async([self, link] {
+                const QString original = QFileInfo(link).canonicalFilePath();
+                DispatchQueue::main().async([self, original] {
+                    if (!self || !self->m_states || original.isEmpty())
+                        return;
+                    self->m_states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(original)};
+                    self->m_states->setReplacePath(QFileInfo(original).path());
+                });
+            });
+        }
+    } else if (action == u"setIconSize16" || action == u"setIconSize24" || action == u"setIconSize32") {
+        Preferences::shared().setTableIconSize(action == u"setIconSize16" ? 0 : action == u"setIconSize24" ? 8 : 16);
+        updateRowHeight();
     } else if (action == u"selectAll:") {
         selectAll();
     } else if (action == u"deselAll:") {
         clearSelection();
     } else if (action == u"selectFirst") {
-        if (model() && model()->rowCount() > 0) {
+        if (model() && model()->rowCount() > 0 && selectedItems().isEmpty())
             selectRow(0);
-            scrollToTop();
-        }
     }
 }
 
@@ -241,4 +288,48 @@ void MyTableView::contextMenuEvent(QContextMenuEvent* event)
     if (std::exchange(m_isTarget, false))
         emit targetChanged(false);
     event->accept();
+}
+
+bool MyTableView::shownFolderIsInTrash() const
+{
+    return m_states && m_states->currDir() && m_states->currDir()->isInTrash;
+}
+
+bool MyTableView::confirmDeletion()
+{
+    // Items in a Trash are deleted at once; anywhere else the user says so first.
+    if (shownFolderIsInTrash())
+        return true;
+    QMessageBox alert(QMessageBox::Warning, tr("Are you sure you want to delete the selected items permanently?"),
+        tr("Are you sure you want to delete the selected items permanently?"), QMessageBox::NoButton, window());
+    alert.setInformativeText(tr("This action is immediate and cannot be undone."));
+    QPushButton* cancel = alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = alert.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(cancel);
+    alert.setObjectName(QStringLiteral("deleteConfirmation"));
+    {
+        const ModalDepthScope modal;
+        alert.exec();
+    }
+    return alert.clickedButton() == remove;
+}
+
+void MyTableView::rememberSelectionPosition(qsizetype count)
+{
+    // After the one item is gone, the row that takes its place is selected.
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    m_selectNextTo = count == 1 && rows.size() == 1 ? std::optional<int>(rows.first().row()) : std::nullopt;
+}
+
+void MyTableView::applySelectNextTo()
+{
+    if (!m_selectNextTo || !model() || !selectionModel())
+        return;
+    if (!selectionModel()->selectedRows().isEmpty())
+        return;
+    const int count = model()->rowCount();
+    if (count == 0)
+        return;
+    const int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
+    selectRow(row);
 }

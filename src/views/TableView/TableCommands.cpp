@@ -48,7 +48,10 @@ const QStringList& fileViewCommands()
         QStringLiteral("copyAsPath"), QStringLiteral("paste:"), QStringLiteral("pasteIntoDir"),
         QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("terminal"),
         QStringLiteral("selectAll:"), QStringLiteral("deselAll:"), QStringLiteral("selectFirst"),
-        QStringLiteral("deselectAll:"), QStringLiteral("nothing")};
+        QStringLiteral("deselectAll:"), QStringLiteral("nothing"), QStringLiteral("cut:"),
+        QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("moveItemHere"),
+        QStringLiteral("showContents"), QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"),
+        QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32")};
     return commands;
 }
 

@@ -37,6 +37,9 @@ TableController::TableController(States* states, QWidget* parent)
 
     connect(m_tableView, &MyTableView::openRequested, this, &TableController::openClickedItem);
     connect(m_tableView, &MyTableView::openItemsRequested, this, &TableController::openItems);
+    connect(m_dataSource, &QAbstractItemModel::rowsRemoved, this, [this] {
+        QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo);
+    });
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
         &TableController::onSortIndicatorChanged);

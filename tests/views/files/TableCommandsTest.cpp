@@ -363,3 +363,57 @@ TEST_F(TableDropsTest, theDragOfRowsCarriesTheirURLs)
     EXPECT_EQ(data->urls(), (QList<QUrl> {model()->itemAtRow(0)->url, model()->itemAtRow(1)->url}));
     EXPECT_TRUE(data->text().contains(QStringLiteral("a.txt")));
 }
+
+TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        temp.write(QString::fromLatin1(name));
+    show();
+    clickRow(rowOf(QStringLiteral("b.txt")));
+    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("trash"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("b.txt"))); },
+        std::chrono::seconds(10)));
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"a.txt", "c.txt"}; }));
+    // The row that took its place is selected.
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("c.txt")}; }));
+
+    // Delete asks; Cancel leaves the item, Delete removes it.
+    for (const bool confirm : {false, true}) {
+        QTimer::singleShot(100, [confirm] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != u"deleteConfirmation" || !widget->isVisible())
+                    continue;
+                for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+                    if (button->text() == (confirm ? u"Delete" : u"Cancel"))
+                        button->click();
+                }
+            }
+        });
+        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rm"), {}, table()));
+        if (!confirm) {
+            QTest::qWait(200);
+            EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))); },
+        std::chrono::seconds(10)));
+}
+
+TEST_F(TableCommandsTest, iconSizeKeysStepByFourWithinTheLimits)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    Preferences::shared().setTableIconSize(0);
+    const QList<double> expected {4, 8, 12, 16, 16};
+    for (const double size : expected) {
+        QTest::keyClick(table(), Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_EQ(Preferences::shared().tableIconSize(), size);
+    }
+    EXPECT_EQ(table()->iconSize().width(), 32);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(table(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Preferences::shared().tableIconSize(), 0);
+    Preferences::shared().storage().remove(QStringLiteral("tableIconSize"));
+}
