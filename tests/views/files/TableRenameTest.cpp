@@ -45,6 +45,9 @@ protected:
     // Selects the row of `name` and presses F2; the open field.
     MyTextField* startRename(const QString& name)
     {
+        // The folder reloads after each rename; its row must be back before it can be clicked.
+        if (!waitUntil([&] { return rowOf(name) >= 0; }))
+            return nullptr;
         clickRow(rowOf(name));
         QTest::keyClick(table(), Qt::Key_F2);
         return waitUntil([&] { return field() != nullptr; }) ? field() : nullptr;
