@@ -1,10 +1,14 @@
 #include "app/AppMenus.h"
 
 #include "app/HelpCommands.h"
+#include "app/SourceControlCommands.h"
+#include "platform/DispatchQueue.h"
+#include "tools/GitRepo.h"
 
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace {
 
@@ -21,9 +25,34 @@ QMenu* menuTitled(QMenuBar& bar, const QString& plainTitle)
     return nullptr;
 }
 
+std::function<void()>& quitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Shows the Source Control menu once git answered, asked off the interface thread (the answer is
+// found once per process, so the menu never comes and goes during a run).
+void showWhenGitRuns(QAction* menuItem)
+{
+    menuItem->setVisible(false);
+    DispatchQueue::global().async([item = QPointer<QAction>(menuItem)] {
+        const bool available = gitAvailable();
+        DispatchQueue::main().async([item, available] {
+            if (item)
+                item->setVisible(available);
+        });
+    });
+}
+
 } // namespace
 
-void completeMenuBar(QMenuBar& bar, const std::function<void()>& quit)
+void setQuitHandler(std::function<void()> quit)
+{
+    quitHandler() = std::move(quit);
+}
+
+void completeMenuBar(QMenuBar& bar)
 {
     if (bar.property(completedProperty).toBool())
         return;
@@ -38,10 +67,18 @@ void completeMenuBar(QMenuBar& bar, const std::function<void()>& quit)
     QAction* quitItem = file->addAction(QCoreApplication::translate("AppMenus", "Quit"));
     quitItem->setShortcut(QKeySequence::Quit);
     quitItem->setMenuRole(QAction::QuitRole);
-    QObject::connect(quitItem, &QAction::triggered, quitItem, [quit] {
-        if (quit)
-            quit();
+    QObject::connect(quitItem, &QAction::triggered, quitItem, [] {
+        if (quitHandler())
+            quitHandler()();
+        else
+            QCoreApplication::quit();
     });
+
+    QMenu* sourceControl = SourceControlCommands::makeMenu(&bar);
+    QMenu* windowMenu = menuTitled(bar, QCoreApplication::translate("AppMenus", "Window"));
+    QAction* sourceControlItem = windowMenu ? bar.insertMenu(windowMenu->menuAction(), sourceControl)
+                                            : bar.addMenu(sourceControl);
+    showWhenGitRuns(sourceControlItem);
 
     auto* help = new QMenu(QCoreApplication::translate("AppMenus", "&Help"), &bar);
     HelpCommands::fillHelpMenu(*help);

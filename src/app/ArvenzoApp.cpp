@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -125,6 +124,10 @@ ArvenzoApp::ArvenzoApp(QDBusConnection bus, Options options, QObject* parent)
         m_options.supportFolder = AppIdentity::dataDirectory();
     if (m_options.runtimeFolder.isEmpty())
         m_options.runtimeFolder = runtimeFolderForTemporaries();
+    setQuitHandler([self = QPointer<ArvenzoApp>(this)] {
+        if (self)
+            self->requestQuit();
+    });
 }
 
 ArvenzoApp::ArvenzoApp(QDBusConnection bus, QObject* parent)
@@ -378,11 +381,6 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
     QWidget* window = m_opener ? m_opener(target) : openAppWindow(target);
     if (!window)
         return nullptr;
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
-        completeMenuBar(*mainWindow->menuBar(), [self = QPointer<ArvenzoApp>(this)] {
-            if (self)
-                self->requestQuit();
-        });
     window->raise();
     window->activateWindow();
     reportShown(window, target);

@@ -1,5 +1,6 @@
 #include "app/BrowserWindow.h"
 
+#include "app/AppMenus.h"
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
 #include "app/TabSetStore.h"
@@ -511,6 +512,7 @@ void BrowserWindow::buildMenus()
     });
     windowMenu->addMenu(load);
     bar->addMenu(windowMenu);
+    completeMenuBar(*bar);
 }
 
 bool BrowserWindow::respondsToAction(const QString& action) const

@@ -49,6 +49,8 @@ TEST_F(WindowFixture, thePathBarHeadsTheDetailColumnOrSpansTheTabAlongTheBottom)
     for (const PathBarPlace& place : places) {
         SCOPED_TRACE(testing::Message() << "position " << place.position << " shown " << place.showPathBar
                                         << " go to folder " << place.goToFolder);
+        // Typing in the bar ends when it moves, so each row asks for the typed path afresh.
+        states->setGoToFolder(false);
         Preferences::shared().setPathBarPosition(place.position);
         states->showPathBar.setValue(place.showPathBar);
         states->setGoToFolder(place.goToFolder);
