@@ -5,17 +5,18 @@
 #include "app/MainToolbar.h"
 #include "app/TabSetStore.h"
 #include "app/TabTitleView.h"
+#include "app/WindowMenus.h"
 #include "app/WindowGroup.h"
 #include "model/dirs/PathResolution.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/NameCollation.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ShortcutTable.h"
-#include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/TreePaths.h"
@@ -428,61 +429,13 @@ void BrowserWindow::buildMenus()
     bar->addMenu(file);
 
     auto* view = new ValidatingMenu(tr("&View"), bar);
-    const auto addViewItem = [&](const QString& title, const QString& action, bool (MenuState::*get)() const,
-                                 void (MenuState::*set)(bool)) {
-        QAction* item = view->addItem(
-            title, [menuState, set] { (menuState->*set)(true); }, [] { return keyWindowStates() != nullptr; },
-            [menuState, get] { return (menuState->*get)(); });
-        item->setShortcut(ShortcutTable::shortcut(action));
-    };
-    addViewItem(tr("as Icons"), QStringLiteral("viewAsIcons"), &MenuState::viewAsIcons, &MenuState::setViewAsIcons);
-    addViewItem(tr("as List"), QStringLiteral("viewAsList"), &MenuState::viewAsList, &MenuState::setViewAsList);
-    addViewItem(tr("as Table"), QStringLiteral("viewAsTable"), &MenuState::viewAsTable, &MenuState::setViewAsTable);
-    addViewItem(
-        tr("as Gallery"), QStringLiteral("viewAsGallery"), &MenuState::viewAsGallery, &MenuState::setViewAsGallery);
-    view->addSeparator();
-    auto* sorting = new ValidatingMenu(tr("Sorting"), view);
-    sorting->setContentBuilder([menuState](ValidatingMenu& m) {
-        const States* key = keyWindowStates();
-        const SortMenuContext context = sortMenuContextOf(key, menuState->viewAsTable(), menuState->sorting());
-        m.addSection(tr("Sort by"));
-        addMenuRows(m, sortKeyRows(context), static_cast<int>(menuState->sorting()),
-            [menuState](int value) { menuState->setSorting(static_cast<FileSortType>(value)); });
-        m.addSection(tr("Sort order"));
-        addMenuRows(m, sortOrderRows(context.appliedSorting), static_cast<int>(menuState->sortOrder()),
-            [menuState](int value) { menuState->setSortOrder(static_cast<FileOrderType>(value)); });
-    });
-    view->addMenu(sorting);
-    auto* grouping = new ValidatingMenu(tr("Grouping"), view);
-    grouping->setContentBuilder([menuState](ValidatingMenu& m) {
-        const States* key = keyWindowStates();
-        const SortMenuContext context = sortMenuContextOf(key, menuState->viewAsTable(), menuState->sorting());
-        addMenuRows(m, groupingRows(context), static_cast<int>(menuState->grouping()),
-            [menuState](int value) { menuState->setGrouping(static_cast<FileGroupType>(value)); });
-    });
-    QAction* groupingItem = view->addMenu(grouping);
-    connect(view, &QMenu::aboutToShow, view, [groupingItem, menuState] {
-        const States* key = keyWindowStates();
-        const bool archive = key && key->currDir() && key->currDir()->isArchive;
-        groupingItem->setEnabled(groupingAvailable(archive, menuState->viewAsGallery()));
-    });
-    view->addCommand(tr("Remember View Options for This Folder"), QStringLiteral("rememberViewOptions"), {},
-        [menuState] { return menuState->folderRemembered(); });
-    view->addSeparator();
-    view->addCommand(tr("Show Sidebar"), QStringLiteral("toggleSidebar"), {},
-        [menuState] { return menuState->showSidebar(); });
-    view->addCommand(tr("Show Path Bar"), QStringLiteral("togglePathBar"), {},
-        [menuState] { return menuState->showPathBar(); });
-    view->addCommand(tr("Show Status Bar"), QStringLiteral("toggleStatusBar"), {},
-        [menuState] { return menuState->showStatusBar(); });
+    WindowMenus::addViewOptions(*view, *menuState);
+    WindowMenus::addVisibilityToggles(*view, *menuState);
     view->addSeparator();
     view->addCommand(tr("Customize Toolbar..."), QStringLiteral("customizeToolbar"));
     bar->addMenu(view);
 
-    auto* go = new ValidatingMenu(tr("&Go"), bar);
-    go->addCommand(tr("Back"), QStringLiteral("goBack"));
-    go->addCommand(tr("Forward"), QStringLiteral("goForward"));
-    go->addCommand(tr("Enclosing Folder"), QStringLiteral("goUp"));
+    ValidatingMenu* go = WindowMenus::makeGoMenu(bar);
     go->addSeparator();
     go->addCommand(tr("Refresh"), QStringLiteral("refresh"));
     bar->addMenu(go);
@@ -497,7 +450,9 @@ void BrowserWindow::buildMenus()
     windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
     auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
     load->setContentBuilder([this](ValidatingMenu& m) {
-        const QList<TabSet>& sets = TabSetStore::shared().sets();
+        QList<TabSet> sets = TabSetStore::shared().sets();
+        std::sort(sets.begin(), sets.end(),
+            [](const TabSet& a, const TabSet& b) { return NameCollation::compare(a.name, b.name) < 0; });
         if (sets.isEmpty())
             m.addAction(tr("No Saved Tab Sets"))->setEnabled(false);
         for (const TabSet& set : sets) {
