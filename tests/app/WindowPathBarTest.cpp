@@ -49,10 +49,13 @@ TEST_F(WindowFixture, thePathBarHeadsTheDetailColumnOrSpansTheTabAlongTheBottom)
     for (const PathBarPlace& place : places) {
         SCOPED_TRACE(testing::Message() << "position " << place.position << " shown " << place.showPathBar
                                         << " go to folder " << place.goToFolder);
-        // Typing in the bar ends when it moves, so each row asks for the typed path afresh.
+        // Typing in the bar ends when it moves or hides (the field lets go of the request when it
+        // loses the focus), so each row asks for the typed path afresh once that has happened.
         states->setGoToFolder(false);
+        spinEventLoop(std::chrono::milliseconds(50));
         Preferences::shared().setPathBarPosition(place.position);
         states->showPathBar.setValue(place.showPathBar);
+        spinEventLoop(std::chrono::milliseconds(50));
         states->setGoToFolder(place.goToFolder);
         spinEventLoop(std::chrono::milliseconds(30));
         StatusView* bar = content->pathBar();
