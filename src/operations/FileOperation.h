@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "operations/OperationProgress.h"
 #include "operations/Queue.h"
+#include "platform/FileSystem.h"
 
 #include <QList>
 #include <QObject>
@@ -203,6 +204,35 @@ public:
     void performOnNewOperation(const std::function<void(FileOperation&)>& command) const;
     static void performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command);
 
+    // Creation (FileOperationCreate.cpp). New Folder and New File run off the interface thread and
+    // finish on it; the others show progress. Each registers its undo; undo never destroys what the
+    // user made since (a folder holding anything stays, a changed file goes to the Trash).
+    void createFolder(const QUrl& url);
+    void createFolderAtPath(const QString& path);
+    void undoCreateFolder(const QUrl& url);
+    void undoCreateFolderAtPath(const QString& path);
+    void createFolderWithSelection(const QList<QUrl>& urls, const QString& path);
+    void undoCreateFolderWithSelection(const PairList& pairs, const QString& path);
+    // Copies each item beside itself under the next copy name; undo moves the copies to the Trash.
+    void duplicate(const QList<QUrl>& urls);
+    void undoDuplicate(const PairList& pairs);
+    // (target, link place) pairs; a taken name, a dangling link's included, gets the next copy name.
+    void createSymlinks(const PairList& pairs);
+    void removeSymlinks(const PairList& pairs);
+    // Aliases: symbolic links with a record of their target (AliasRecords).
+    void createAliases(const PairList& pairs);
+    void removeAliases(const PairList& pairs);
+    // New File: the template "Untitled.<ext>" of our data folder or ~/Templates, else empty.
+    void createFileFromTemplate(const QUrl& url);
+    void createFileFromTemplateAtPath(const QString& path);
+    // New File from Clipboard with the bytes to write.
+    void createFileFromClipboard(const QUrl& url, const QByteArray& data);
+    void createFileFromClipboardAtPath(const QString& path, const QByteArray& data);
+    // The undo of both: removes the file while it is the one made (device, inode, size, time), else
+    // moves it to the Trash.
+    void undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data, uint64_t device,
+        uint64_t inode, uint64_t size, FileTime modified);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).
@@ -219,6 +249,13 @@ private:
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 
+    enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
+    void runLinkCommand(const PairList& pairs, LinkCommand command);
+    void makeLink(const QUrl& target, const QUrl& link, bool alias);
+    void removeLink(const QUrl& link, bool alias);
+    std::shared_ptr<UndoAction> startFolderWithSelection(int count);
+    void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
+    void createFileAtPath(const QString& path, const std::optional<QByteArray>& data);
     void startMoveToTrash(const QList<QUrl>& urls, bool cut);
     void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
     void startPutBack(const PairList& pairs, bool cut);
@@ -252,3 +289,7 @@ bool isAppWorkingDirectory(const QUrl& url);
 void fireFolderChanges(const QSet<QUrl>& folders);
 // How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
 int deleteWorkerCount(const QList<QUrl>& urls);
+// The template a new file with this extension starts from, if there is one.
+std::optional<QString> newFileTemplatePath(const QString& extension);
+// "Create File" when a template exists for the extension, else "Create Empty File".
+QString newFileUndoName(const QString& extension);

@@ -1,0 +1,695 @@
+// New folders, folders with the selection, duplicates, links and new files, each with its undo.
+#include "operations/FileOperation.h"
+
+#include "model/dirs/DirMonitor2.h"
+#include "model/prefs/States.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/prefs/UndoAction.h"
+#include "operations/AliasRecords.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
+#include "operations/PasteIntoFolder.h"
+#include "platform/AppIdentity.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+QString createdItemName(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+QUrl folderURLOfPath(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    if (!clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return localFileURL(clean);
+}
+
+void fireParentFolderOfPath(const QString& path)
+{
+    const QUrl parent = localFileURL(QFileInfo(QDir::cleanPath(path)).path());
+    DispatchQueue::main().async([parent] { DirMonitor2::fireShared(parent); });
+}
+
+void closeNewFolderSheet(States* global)
+{
+    DispatchQueue::main().async([global = QPointer<States>(global)] {
+        if (!global)
+            return;
+        global->newFolderAtDir = nullptr;
+        global->setNewFolder(false);
+    });
+}
+
+// The step is registered at once, where the undo manager expects it (a redo while undoing); the
+// work runs off the interface thread and then gives the step its action, or withdraws it.
+void settleUndo(const std::shared_ptr<UndoAction>& undo, bool done, std::function<void()> action)
+{
+    if (done) {
+        undo->action = std::move(action);
+    } else if (undo->global) {
+        undo->global->undoManager.removeAllActions(undo.get());
+    }
+}
+
+// Removes an empty folder and nothing else: whatever was put into it since stays, and so does it.
+void removeEmptyFolder(const QString& path)
+{
+    if (::rmdir(encodedFileName(path).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST)
+        throw MyError(
+            operationText("“%1” was not removed because it is no longer empty.").arg(createdItemName(path)));
+    throw SystemError::file(error, path, true);
+}
+
+void selectInWindow(States* global, const QList<QUrl>& urls)
+{
+    if (!global)
+        return;
+    global->pendingSelectURLs = urls;
+    global->sendChange();
+}
+
+} // namespace
+
+// New Folder ---------------------------------------------------------------------------------------
+
+void FileOperation::createFolder(const QUrl& url)
+{
+    setCurrentOpKind(OpKind::mkdir);
+    if (url.scheme() == QLatin1String("idevice")) {
+        // No device is ever connected without the device layer's file service.
+        showError(MyError(operationText("iOS device is not connected")));
+        closeNewFolderSheet(m_global);
+        return;
+    }
+    createFolderAtPath(localFilePath(url));
+}
+
+void FileOperation::createFolderAtPath(const QString& path)
+{
+    setCurrentOpKind(OpKind::mkdir);
+    auto undo = UndoAction::create(undoActionName("Create Folder"), m_global);
+    // The file system may hang (a dead network volume): the folder is made off the interface thread.
+    DispatchQueue::global().async([global = m_global, path, undo] {
+        std::exception_ptr failure;
+        try {
+            FileRoutines::makeFolder(path);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, path, failure, undo] {
+            if (failure)
+                showError(failure);
+            closeNewFolderSheet(global);
+            settleUndo(undo, !failure, [global, path] {
+                performOnNewOperation(
+                    global, [path](FileOperation& fresh) { fresh.undoCreateFolderAtPath(path); });
+            });
+            if (failure)
+                return;
+            fireParentFolderOfPath(path);
+            selectInWindow(global, {folderURLOfPath(path)});
+        });
+    });
+}
+
+void FileOperation::undoCreateFolder(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice")) {
+        showError(MyError(operationText("iOS device is not connected")));
+        return;
+    }
+    undoCreateFolderAtPath(localFilePath(url));
+}
+
+void FileOperation::undoCreateFolderAtPath(const QString& path)
+{
+    auto undo = UndoAction::create(undoActionName("Create Folder"), m_global);
+    DispatchQueue::global().async([global = m_global, path, undo] {
+        std::exception_ptr failure;
+        try {
+            removeEmptyFolder(path);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, path, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global, path] {
+                performOnNewOperation(
+                    global, [path](FileOperation& fresh) { fresh.createFolderAtPath(path); });
+            });
+            if (!failure)
+                fireParentFolderOfPath(path);
+        });
+    });
+}
+
+// Create Folder with Selection ----------------------------------------------------------------------
+
+std::shared_ptr<UndoAction> FileOperation::startFolderWithSelection(int count)
+{
+    setCurrentOpKind(OpKind::move);
+    m_operationProgress->progress.setTotalUnitCount(count);
+    if (count >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %1 items...").arg(count);
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    return UndoAction::create(undoActionName("Create Folder with Selection"), m_global);
+}
+
+void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QString& path)
+{
+    auto undo = startFolderWithSelection(int(urls.size()));
+    const QUrl folder = folderURLOfPath(path);
+    PairList pairs;
+    for (const QUrl& url : urls) {
+        const auto [source, destination] = transferPairInto(url, folder);
+        pairs.append({source, destination});
+    }
+    pairs = uniqueDestinationURLs(pairs);
+    startWork([this, pairs, path, undo] {
+        try {
+            FileRoutines::makeFolder(path);
+        } catch (const std::exception& error) {
+            const std::exception_ptr failure = std::current_exception();
+            finishOnMain([this, undo, failure] {
+                showError(failure);
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+            });
+            return;
+        }
+        Queue queue(pairs);
+        moveSequentially(queue, operationText("Error while moving"), true);
+        const PairList done = queue.elements();
+        finishOnMain([this, done, path, undo] {
+            closeNewFolderSheet(m_global);
+            if (done.isEmpty()) {
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+                return;
+            }
+            undo->action = [global = m_global, done, path] {
+                performOnNewOperation(global,
+                    [done, path](FileOperation& fresh) { fresh.undoCreateFolderWithSelection(done, path); });
+            };
+            playDoneSound();
+            selectResultItems({folderURLOfPath(path)}, false);
+        });
+    });
+}
+
+void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const QString& path)
+{
+    auto undo = startFolderWithSelection(int(pairs.size()));
+    PairList back;
+    for (const Pair& pair : pairs)
+        back.append({pair.destination, pair.source});
+    startWork([this, back, path, undo] {
+        Queue queue(back);
+        moveSequentially(queue, operationText("Error while undoing"), false);
+        std::exception_ptr removal;
+        if (!isCancelled) {
+            try {
+                removeEmptyFolder(path);
+            } catch (const std::exception&) {
+                removal = std::current_exception();
+            }
+        }
+        const PairList done = queue.elements();
+        finishOnMain([this, done, path, undo, removal] {
+            if (removal)
+                showError(removal);
+            if (done.isEmpty() || removal) {
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+                return;
+            }
+            QList<QUrl> sources;
+            for (const Pair& pair : done)
+                sources.append(*pair.destination);
+            undo->action = [global = m_global, sources, path] {
+                performOnNewOperation(global, [sources, path](FileOperation& fresh) {
+                    fresh.createFolderWithSelection(sources, path);
+                });
+            };
+            playDoneSound();
+        });
+    });
+}
+
+// Moves each pair's source to its destination within the queue, one at a time.
+void FileOperation::moveSequentially(Queue& queue, const QString& title, bool refuseTemporary)
+{
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if (pair.source && pair.destination) {
+            try {
+                if (refuseTemporary
+                    && (temporaryItemURLs().contains(*pair.source) || isAppWorkingDirectory(*pair.source)))
+                    throw MyForbiddenError(
+                        operationText("Could not move “%1”. This file was created by Arvenzo and "
+                                      "will be automatically deleted when Arvenzo quits.")
+                            .arg(createdItemName(localFilePath(*pair.source))));
+                FileRoutines::moveItem(localFilePath(*pair.source), localFilePath(*pair.destination));
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+            }
+            advanceProgressByOne();
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+}
+
+// Duplicate ----------------------------------------------------------------------------------------
+
+void FileOperation::duplicate(const QList<QUrl>& urls)
+{
+    setCurrentOpKind(OpKind::copy);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to duplicate..."));
+    run(operationText("Duplicating..."), QStringLiteral("doc.on.doc"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, undo] {
+        Queue queue(pairs);
+        countTotals(pairs, "FileOperation.duplicate");
+        // One item at a time: the copy beside each item is named when its turn comes.
+        sequentialCopy(queue);
+        PairList done = queue.elements();
+        done.removeIf([](const Pair& pair) {
+            return !pair.source || !pair.destination || pair.source == pair.destination;
+        });
+        finishRun(
+            done, undo,
+            [global = m_global, done] {
+                performOnNewOperation(global, [done](FileOperation& fresh) { fresh.undoDuplicate(done); });
+            },
+            true);
+    });
+}
+
+void FileOperation::undoDuplicate(const PairList& pairs)
+{
+    setCurrentOpKind(OpKind::deleteItem);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    const QString title = operationText("Undoing duplicate...");
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
+    startWork([this, pairs, undo] {
+        Queue queue(pairs);
+        while (queue.count() > 0) {
+            if (isCancelled) {
+                queue.removeFromCurrent();
+                break;
+            }
+            const Pair pair = queue.current();
+            try {
+                // The copies go to the Trash: whatever the user did with them since stays within reach.
+                QUrl placed;
+                if (!trashItem(*pair.destination, &placed, true, true))
+                    throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                      .arg(createdItemName(localFilePath(*pair.destination))));
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while undoing duplicate"), &queue, *pair.destination,
+                    *pair.destination, false);
+            }
+            if (queue.count() == 0 || !queue.advance())
+                break;
+        }
+        const PairList done = queue.elements();
+        finishOnMain([this, done, undo] {
+            if (done.isEmpty()) {
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+                return;
+            }
+            QList<QUrl> sources;
+            for (const Pair& pair : done)
+                sources.append(*pair.source);
+            undo->action = [global = m_global, sources] {
+                performOnNewOperation(global, [sources](FileOperation& fresh) { fresh.duplicate(sources); });
+            };
+            playDeleteSound();
+        });
+    });
+}
+
+// Symbolic links and aliases ----------------------------------------------------------------------
+
+void FileOperation::createSymlinks(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::createSymlinks);
+}
+
+void FileOperation::removeSymlinks(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::removeSymlinks);
+}
+
+void FileOperation::createAliases(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::createAliases);
+}
+
+void FileOperation::removeAliases(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::removeAliases);
+}
+
+void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
+{
+    const bool creating = command == LinkCommand::createSymlinks || command == LinkCommand::createAliases;
+    const bool alias = command == LinkCommand::createAliases || command == LinkCommand::removeAliases;
+    m_operationProgress->progress.setTotalUnitCount(pairs.size());
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const char* progressText = !creating ? "Deleting %1 items..."
+        : alias                          ? "Creating %1 aliases..."
+                                         : "Creating %1 symlinks...";
+    const QString title = operationText(progressText).arg(pairs.size());
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    auto undo = UndoAction::create(undoActionName(alias ? "Create Aliases" : "Create Symlinks"), m_global);
+    startWork([this, pairs, command, creating, alias, undo] {
+        const QString errorTitle = operationText(creating
+                ? (alias ? "Error while creating an alias" : "Error while creating a symlink")
+                : (alias ? "Error while removing an alias" : "Error while removing a symlink"));
+        Queue queue(pairs);
+        while (queue.count() > 0) {
+            if (isCancelled) {
+                queue.removeFromCurrent();
+                break;
+            }
+            const Pair pair = queue.current();
+            if (pair.source && pair.destination) {
+                QUrl link = *pair.destination;
+                try {
+                    if (creating) {
+                        link = uniqueDestinationURL(true, link);
+                        queue.replaceCurrent({pair.source, link});
+                        makeLink(*pair.source, link, alias);
+                    } else {
+                        removeLink(link, alias);
+                    }
+                } catch (const std::exception& error) {
+                    handleError(error, errorTitle, &queue, creating ? *pair.source : link, link, creating);
+                }
+                advanceProgressByOne();
+            }
+            if (queue.count() == 0 || !queue.advance())
+                break;
+        }
+        const PairList done = queue.elements();
+        finishOnMain([this, done, pairs, command, creating, undo] {
+            if (done.isEmpty()) {
+                if (undo->global)
+                    undo->global->undoManager.removeAllActions(undo.get());
+                return;
+            }
+            // The redo of an alias removal makes the whole list it was given again.
+            const PairList handed = command == LinkCommand::removeAliases ? pairs : done;
+            undo->action = [global = m_global, handed, command] {
+                performOnNewOperation(global, [handed, command](FileOperation& fresh) {
+                    switch (command) {
+                    case LinkCommand::createSymlinks:
+                        fresh.removeSymlinks(handed);
+                        break;
+                    case LinkCommand::removeSymlinks:
+                        fresh.createSymlinks(handed);
+                        break;
+                    case LinkCommand::createAliases:
+                        fresh.removeAliases(handed);
+                        break;
+                    case LinkCommand::removeAliases:
+                        fresh.createAliases(handed);
+                        break;
+                    }
+                });
+            };
+            if (creating) {
+                playDoneSound();
+                QList<QUrl> links;
+                for (const Pair& pair : done)
+                    links.append(*pair.destination);
+                selectResultItems(links, false);
+            } else {
+                playDeleteSound();
+            }
+        });
+    });
+}
+
+void FileOperation::makeLink(const QUrl& target, const QUrl& link, bool alias)
+{
+    const QString targetPath = QDir::cleanPath(localFilePath(target));
+    const QString linkPath = QDir::cleanPath(localFilePath(link));
+    if (!alias && !QFileInfo::exists(targetPath))
+        throw MyNoFileError(
+            operationText("Couldn’t not create the symbolic link because the file “%1” doesn’t exist")
+                .arg(createdItemName(targetPath)));
+    // symlink fails on any existing name, a dangling link included: nothing is ever replaced.
+    if (::symlink(encodedFileName(targetPath).constData(), encodedFileName(linkPath).constData()) != 0)
+        throw SystemError::file(errno, linkPath, true);
+    if (alias) {
+        try {
+            AliasRecords::add(linkPath, targetPath);
+        } catch (...) {
+            ::unlink(encodedFileName(linkPath).constData());
+            throw;
+        }
+    }
+}
+
+void FileOperation::removeLink(const QUrl& link, bool alias)
+{
+    const QString linkPath = QDir::cleanPath(localFilePath(link));
+    const FileAttributes attributes = statAttributes(linkPath, false);
+    // Only the link itself goes: an item that took its name since is not ours to remove.
+    if (!attributes.isSymbolicLink())
+        throw MyForbiddenError(
+            operationText("“%1” is no longer a link and was not removed.").arg(createdItemName(linkPath)));
+    if (alias)
+        AliasRecords::remove(attributes.device, attributes.inode);
+    if (::unlink(encodedFileName(linkPath).constData()) != 0)
+        throw SystemError::file(errno, linkPath, true);
+}
+
+// New File and New File from Clipboard ---------------------------------------------------------------
+
+namespace {
+
+// A file this command made, as it was made: its undo removes it only while it is still that file.
+struct CreatedFile
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    FileTime modified;
+};
+
+CreatedFile createdFileNow(const QString& path)
+{
+    const FileAttributes attributes = statAttributes(path, false);
+    return {attributes.device, attributes.inode, attributes.size, attributes.modified};
+}
+
+bool stillTheCreatedFile(const QString& path, const CreatedFile& made)
+{
+    try {
+        const CreatedFile now = createdFileNow(path);
+        return now.device == made.device && now.inode == made.inode && now.size == made.size
+            && now.modified == made.modified;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void closeCreationSheets(States* global, std::exception_ptr error)
+{
+    DispatchQueue::main().async([global = QPointer<States>(global), error] {
+        if (global) {
+            global->setNewFile(false);
+            global->newFileAtDir = nullptr;
+        }
+        if (error)
+            DispatchQueue::main().asyncAfter(std::chrono::milliseconds(350), [error] { showError(error); });
+    });
+}
+
+} // namespace
+
+std::optional<QString> newFileTemplatePath(const QString& extension)
+{
+    if (extension.isEmpty())
+        return std::nullopt;
+    const QString name = QStringLiteral("Untitled.") + extension;
+    for (const QString& folder : {AppIdentity::dataDirectory() + QStringLiteral("/Templates"),
+             QDir::homePath() + QStringLiteral("/Templates")}) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        try {
+            if (statAttributes(candidate, true).isRegularFile())
+                return candidate;
+        } catch (const std::exception&) { }
+    }
+    return std::nullopt;
+}
+
+QString newFileUndoName(const QString& extension)
+{
+    return newFileTemplatePath(extension) ? undoActionName("Create File")
+                                          : undoActionName("Create Empty File");
+}
+
+void FileOperation::createFileFromTemplate(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice")) {
+        closeCreationSheets(
+            m_global, std::make_exception_ptr(MyError(operationText("iOS device is not connected"))));
+        return;
+    }
+    createFileFromTemplateAtPath(localFilePath(url));
+}
+
+void FileOperation::createFileFromTemplateAtPath(const QString& path)
+{
+    createFileAtPath(path, std::nullopt);
+}
+
+void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
+{
+    if (url.scheme() == QLatin1String("idevice")) {
+        closeCreationSheets(
+            m_global, std::make_exception_ptr(MyError(operationText("iOS device is not connected"))));
+        return;
+    }
+    createFileFromClipboardAtPath(localFilePath(url), data);
+}
+
+void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
+{
+    createFileAtPath(path, data);
+}
+
+// `data` none: New File (a template's contents, else empty); set: New File from Clipboard.
+void FileOperation::createFileAtPath(const QString& path, const std::optional<QByteArray>& data)
+{
+    const QString undoName
+        = data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(path).suffix());
+    auto undo = UndoAction::create(undoName, m_global);
+    DispatchQueue::global().async([global = m_global, path, data, undo] {
+        std::exception_ptr failure;
+        CreatedFile made;
+        const QString extension = QFileInfo(path).suffix();
+        try {
+            QByteArray contents;
+            if (data) {
+                contents = *data;
+            } else if (const auto templatePath = newFileTemplatePath(extension)) {
+                QFile source(*templatePath);
+                if (!source.open(QIODevice::ReadOnly))
+                    throw SystemError::file(EACCES, *templatePath, false);
+                contents = source.readAll();
+            }
+            try {
+                // O_EXCL: the name is refused when anything has it, a dangling link included.
+                FileRoutines::writeNewFile(path, contents, 0666);
+            } catch (const SystemError& error) {
+                if (error.kind() != SystemError::Kind::Exists)
+                    throw;
+                throw MyError(
+                    (data ? operationText("Could not create a file “%1” because a file with such name "
+                                          "already exists.")
+                          : operationText("Could not create an empty file “%1” because a file with such "
+                                          "name already exists."))
+                        .arg(createdItemName(path)));
+            }
+            made = createdFileNow(path);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, path, data, failure, made, undo] {
+            closeCreationSheets(global, failure);
+            settleUndo(undo, !failure, [global, path, data, made] {
+                performOnNewOperation(global, [path, data, made](FileOperation& fresh) {
+                    fresh.undoCreateFileAtPath(path, data, made.device, made.inode, made.size, made.modified);
+                });
+            });
+            if (failure)
+                return;
+            fireParentFolderOfPath(path);
+            selectInWindow(global, {localFileURL(path)});
+        });
+    });
+}
+
+void FileOperation::undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data,
+    uint64_t device, uint64_t inode, uint64_t size, FileTime modified)
+{
+    const CreatedFile made {device, inode, size, modified};
+    auto undo = UndoAction::create(
+        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(path).suffix()),
+        m_global);
+    // Removed for good only while it is the file the command made; a file changed since goes to the
+    // Trash, so nothing the user wrote into it is lost.
+    startWork([this, path, data, made, undo] {
+        std::exception_ptr failure;
+        try {
+            if (stillTheCreatedFile(path, made)) {
+                if (::unlink(encodedFileName(path).constData()) != 0)
+                    throw SystemError::file(errno, path, true);
+            } else {
+                QUrl placed;
+                if (!trashItem(localFileURL(path), &placed, true, true))
+                    throw MyError(
+                        operationText("“%1” was changed since it was made and could not be moved to the "
+                                      "Trash; it was kept.")
+                            .arg(createdItemName(path)));
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = shared_from_this(), path, data, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global = QPointer<States>(self->global()), path, data] {
+                performOnNewOperation(
+                    global, [path, data](FileOperation& fresh) { fresh.createFileAtPath(path, data); });
+            });
+            if (!failure)
+                fireParentFolderOfPath(path);
+        });
+    });
+}

@@ -1,0 +1,308 @@
+#include "operations/FileOperation.h"
+
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "operations/AliasRecords.h"
+#include "operations/ProgressCenter.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool createTestExists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QByteArray createTestRead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList createTestEntries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QUrl createTestURL(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+// Runs an operation that shows progress to its end, answering error questions with Skip.
+bool createTestRun(const std::shared_ptr<FileOperation>& operation, const std::function<void()>& start,
+    QStringList* errorTitles = nullptr)
+{
+    bool finished = false;
+    QObject context;
+    QObject::connect(operation.get(), &FileOperation::finished, &context, [&] { finished = true; });
+    bool errorUp = false;
+    QObject::connect(&operation->operationProgress(), &OperationProgress::changed, &context, [&] {
+        OperationProgress& progress = operation->operationProgress();
+        if (progress.noAccess() && !errorUp) {
+            if (errorTitles)
+                errorTitles->append(progress.errorTitle());
+            QTimer::singleShot(
+                0, &context, [operation] { operation->answerError(FileOperation::ErrorAnswer::skip); });
+        }
+        errorUp = progress.noAccess();
+    });
+    start();
+    return waitUntil([&] { return finished; }, 60s);
+}
+
+class CreateCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        temporaryItemURLs().clear();
+    }
+
+    std::shared_ptr<FileOperation> makeOperation() { return FileOperation::create(&window); }
+    QString homeTrashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
+
+    // Undo (or redo) of a short command: done once the undo stack changed.
+    bool stepAndWait(bool redo, const std::function<bool()>& done)
+    {
+        if (redo)
+            window.undoManager.redo();
+        else
+            window.undoManager.undo();
+        const bool ok
+            = waitUntil([&] { return done() && ProgressCenter::shared().entries().isEmpty(); }, 30s);
+        spinEventLoop(50ms);
+        return ok;
+    }
+
+    TempDir dir;
+    States window;
+
+private:
+    QByteArray m_savedDataHome;
+};
+
+} // namespace
+
+TEST_F(CreateCommandsTest, newFolderIsSelectedAndItsUndoRemovesItOnlyWhileEmpty)
+{
+    const QString folder = dir.filePath(QStringLiteral("Untitled folder"));
+    makeOperation()->createFolder(createTestURL(folder));
+    ASSERT_TRUE(waitUntil([&] { return window.pendingSelectURLs.has_value(); }, 10s));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(folder + "/")});
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Folder"));
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(folder); }));
+    window.pendingSelectURLs.reset();
+    ASSERT_TRUE(stepAndWait(true, [&] { return window.pendingSelectURLs.has_value(); }));
+    EXPECT_TRUE(createTestExists(folder));
+    EXPECT_TRUE(window.undoManager.canUndo());
+
+    // Something was put into it since: it stays, with what it holds.
+    dir.write(QStringLiteral("Untitled folder/notes.txt"), "mine");
+    window.undoManager.undo();
+    spinEventLoop(300ms);
+    EXPECT_EQ(createTestRead(folder + "/notes.txt"), "mine");
+    EXPECT_FALSE(window.undoManager.canRedo());
+}
+
+TEST_F(CreateCommandsTest, newFolderRefusesATakenNameAndAMissingParent)
+{
+    dir.write(QStringLiteral("taken"), "file");
+    for (const QString& path :
+        {dir.filePath(QStringLiteral("taken")), dir.filePath(QStringLiteral("gone/new"))}) {
+        window.setNewFolder(true);
+        makeOperation()->createFolderAtPath(path);
+        ASSERT_TRUE(waitUntil([&] { return !window.newFolder(); }, 10s)) << path.toStdString();
+        spinEventLoop(50ms);
+        EXPECT_FALSE(window.undoManager.canUndo()) << path.toStdString();
+    }
+    EXPECT_EQ(createTestRead(dir.filePath(QStringLiteral("taken"))), "file");
+    EXPECT_FALSE(createTestExists(dir.filePath(QStringLiteral("gone"))));
+}
+
+TEST_F(CreateCommandsTest, folderWithSelectionGathersTheItemsAndUndoPutsThemBack)
+{
+    const QString a = dir.write(QStringLiteral("a/notes.txt"), "first");
+    const QString b = dir.write(QStringLiteral("b/notes.txt"), "second");
+    const QString c = dir.write(QStringLiteral("c.txt"), "third");
+    const QString ours = dir.write(QStringLiteral("ours.tmp"));
+    temporaryItemURLs().append(createTestURL(ours));
+    const QString stuff = dir.filePath(QStringLiteral("Stuff"));
+
+    auto operation = makeOperation();
+    QStringList errors;
+    ASSERT_TRUE(createTestRun(
+        operation,
+        [&] {
+            operation->createFolderWithSelection(
+                {createTestURL(a), createTestURL(b), createTestURL(ours), createTestURL(c)}, stuff);
+        },
+        &errors));
+    EXPECT_EQ(errors, QStringList {"Error while moving"});
+    EXPECT_EQ(createTestEntries(stuff), (QStringList {"c.txt", "notes copy.txt", "notes.txt"}));
+    EXPECT_EQ(createTestRead(stuff + "/notes copy.txt"), "second");
+    EXPECT_TRUE(createTestExists(ours));
+    EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(stuff + "/")});
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(stuff); }));
+    EXPECT_EQ(createTestRead(a), "first");
+    EXPECT_EQ(createTestRead(b), "second");
+    EXPECT_EQ(createTestRead(c), "third");
+}
+
+TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
+{
+    const QString report = dir.write(QStringLiteral("report.txt"), "report");
+    dir.write(QStringLiteral("Photos/one.jpg"), "one");
+    auto operation = makeOperation();
+    ASSERT_TRUE(createTestRun(operation, [&] {
+        operation->duplicate({createTestURL(report), createTestURL(dir.filePath(QStringLiteral("Photos")))});
+    }));
+    auto second = makeOperation();
+    ASSERT_TRUE(createTestRun(second, [&] { second->duplicate({createTestURL(report)}); }));
+    EXPECT_EQ(createTestEntries(dir.path()),
+        (QStringList {
+            "Photos", "Photos copy", "report copy 2.txt", "report copy.txt", "report.txt"}));
+    EXPECT_EQ(createTestRead(dir.filePath(QStringLiteral("Photos copy/one.jpg"))), "one");
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Duplicate"));
+
+    // The copy was changed since: the undo keeps the change within reach, in the Trash.
+    dir.write(QStringLiteral("report copy 2.txt"), "edited");
+    ASSERT_TRUE(stepAndWait(
+        false, [&] { return !createTestExists(dir.filePath(QStringLiteral("report copy 2.txt"))); }));
+    EXPECT_EQ(createTestRead(homeTrashFiles() + "/report copy 2.txt"), "edited");
+    EXPECT_EQ(createTestRead(report), "report");
+}
+
+TEST_F(CreateCommandsTest, symlinksNeverReplaceAnythingAndUndoRemovesOnlyTheLinks)
+{
+    const QString target = dir.write(QStringLiteral("src/report.txt"), "report");
+    const QString into = dir.mkdir(QStringLiteral("into"));
+    dir.write(QStringLiteral("into/report.txt"), "existing");
+    // A dangling link holds the next name: it is taken, never removed.
+    dir.symlink(QStringLiteral("/nonexistent/target"), QStringLiteral("into/report copy.txt"));
+
+    auto operation = makeOperation();
+    QStringList errors;
+    ASSERT_TRUE(createTestRun(
+        operation,
+        [&] {
+            operation->createSymlinks({{createTestURL(target), createTestURL(into + "/report.txt")},
+                {createTestURL(dir.filePath(QStringLiteral("src/missing.txt"))),
+                    createTestURL(into + "/missing.txt")}});
+        },
+        &errors));
+    EXPECT_EQ(errors, QStringList {"Error while creating a symlink"});
+    EXPECT_EQ(createTestEntries(into), (QStringList {"report copy 2.txt", "report copy.txt", "report.txt"}));
+    EXPECT_EQ(QFile::symLinkTarget(into + "/report copy 2.txt"), target);
+    EXPECT_EQ(QFileInfo(into + "/report copy.txt").symLinkTarget(), QStringLiteral("/nonexistent/target"));
+    EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(into + "/report copy 2.txt")});
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Symlinks"));
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(into + "/report copy 2.txt"); }));
+    EXPECT_EQ(createTestRead(target), "report");
+    EXPECT_EQ(createTestEntries(into), (QStringList {"report copy.txt", "report.txt"}));
+}
+
+TEST_F(CreateCommandsTest, aliasesKeepARecordOfTheirTargetUntilRemoved)
+{
+    const QString target = dir.write(QStringLiteral("docs/plan.txt"), "plan");
+    const QString link = dir.filePath(QStringLiteral("plan.txt"));
+    auto operation = makeOperation();
+    ASSERT_TRUE(createTestRun(operation, [&] {
+        operation->createAliases({{createTestURL(target), createTestURL(link)}});
+    }));
+    const FileAttributes linkAttributes = statAttributes(link, false);
+    ASSERT_TRUE(linkAttributes.isSymbolicLink());
+    const auto record = AliasRecords::find(linkAttributes.device, linkAttributes.inode);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->targetPath, target);
+    EXPECT_EQ(record->targetInode, statAttributes(target, false).inode);
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(link); }));
+    EXPECT_FALSE(AliasRecords::find(linkAttributes.device, linkAttributes.inode));
+    EXPECT_EQ(createTestRead(target), "plan");
+
+    // A link whose place a real file took is not ours to remove.
+    ASSERT_TRUE(stepAndWait(true, [&] { return createTestExists(link); }));
+    ::unlink(QFile::encodeName(link).constData());
+    dir.write(QStringLiteral("plan.txt"), "a file now");
+    auto removal = makeOperation();
+    QStringList errors;
+    ASSERT_TRUE(createTestRun(
+        removal,
+        [&] {
+            removal->removeAliases({{createTestURL(target), createTestURL(link)}});
+        },
+        &errors));
+    EXPECT_EQ(errors, QStringList {"Error while removing an alias"});
+    EXPECT_EQ(createTestRead(link), "a file now");
+}
+
+TEST_F(CreateCommandsTest, newFilesRefuseATakenNameAndUndoRemovesOnlyAnUnchangedFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QByteArray> data;
+        bool changeBeforeUndo;
+    };
+    const Case cases[] = {
+        {"empty.txt", std::nullopt, false},
+        {"clip.txt", QByteArray("from the clipboard"), false},
+        {"edited.txt", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        window.undoManager.removeAllActions();
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.data)
+            makeOperation()->createFileFromClipboard(createTestURL(path), *c.data);
+        else
+            makeOperation()->createFileFromTemplate(createTestURL(path));
+        window.pendingSelectURLs.reset();
+        ASSERT_TRUE(waitUntil([&] { return window.pendingSelectURLs.has_value(); }, 10s)) << c.name;
+        EXPECT_EQ(createTestRead(path), c.data.value_or(QByteArray())) << c.name;
+        EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(path)}) << c.name;
+
+        // The name is taken now: a second creation changes nothing.
+        window.undoManager.removeAllActions();
+        makeOperation()->createFileFromClipboard(createTestURL(path), "other");
+        spinEventLoop(200ms);
+        EXPECT_FALSE(window.undoManager.canUndo()) << c.name;
+        EXPECT_EQ(createTestRead(path), c.data.value_or(QByteArray())) << c.name;
+
+        const auto made = statAttributes(path, false);
+        if (c.changeBeforeUndo)
+            dir.write(QString::fromLatin1(c.name), "typed since");
+        makeOperation()->undoCreateFileAtPath(
+            path, c.data, made.device, made.inode, made.size, made.modified);
+        ASSERT_TRUE(waitUntil([&] { return !createTestExists(path); }, 10s)) << c.name;
+        spinEventLoop(50ms);
+        EXPECT_EQ(createTestExists(homeTrashFiles() + "/" + c.name), c.changeBeforeUndo) << c.name;
+        EXPECT_TRUE(window.undoManager.canUndo()) << c.name << ": the redo makes it again";
+    }
+}
