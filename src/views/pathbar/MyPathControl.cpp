@@ -17,11 +17,14 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/pathbar/FolderChoices.h"
 #include "views/pathbar/PathBarTextField.h"
 #include "views/pathbar/PathController.h"
+#include "views/sidebar/FolderPaste.h"
+#include "views/sidebar/SidebarMenus.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,6 +116,7 @@ MyPathControl::MyPathControl(States* global, PathController* controller, QWidget
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    setAcceptDrops(true);
 }
 
 MyPathControl::~MyPathControl()
@@ -488,7 +492,7 @@ void MyPathControl::showContextMenu(const QPoint& point)
 
 QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new SidebarMenu(this);
     const bool atTop = Preferences::shared().pathBarPosition() == 1;
     auto addBarItems = [&] {
         if (atTop)
@@ -532,6 +536,13 @@ QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
     menu->addSeparator();
     menu->addAction(menuIcon("doc.viewfinder"),
         tr("Copy “%1” as Path").arg(lastPathComponent(urlPath(target))), this, &MyPathControl::copyPath);
+    // Nothing is pasted into an archive; links wait for the link operations.
+    if (Pasteboard::general().hasFileURL() && target.isLocalFile() && !ArchiveFormats::fromUrl(target)) {
+        QAction* paste = menu->addAction(menuIcon("doc.on.clipboard"), tr("Paste"), this, &MyPathControl::paste);
+        QAction* moveHere = menu->addAction(
+            menuIcon("arrow.forward.page.on.clipboard"), tr("Move Item Here"), this, &MyPathControl::moveItemHere);
+        menu->addAlternate(paste, moveHere);
+    }
     if (facts.isFolder) {
         menu->addSeparator();
         menu->addAction(menuIcon("terminal"), tr("Open Terminal at Folder"), this, &MyPathControl::terminal);
@@ -582,6 +593,18 @@ void MyPathControl::copyPath()
     auto* data = new QMimeData;
     data->setText(path);
     QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void MyPathControl::paste()
+{
+    if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
+        pasteClipboardIntoFolder(m_global, *m_targetUrl, false);
+}
+
+void MyPathControl::moveItemHere()
+{
+    if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
+        pasteClipboardIntoFolder(m_global, *m_targetUrl, true);
 }
 
 void MyPathControl::terminal()

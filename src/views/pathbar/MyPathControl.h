@@ -2,6 +2,7 @@
 
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathComponents.h"
+#include "views/sidebar/SidebarDrops.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FolderMonitor2;
 class PathController;
@@ -68,6 +70,16 @@ public:
     void moveToBottom();
     void pathString();
     void hidePathBar();
+    // Pastes the clipboard's files into the target folder (moving what a Cut marked); Move Item Here
+    // moves them all.
+    void paste();
+    void moveItemHere();
+
+    // The action a drop of the dragged items at `point` carries out (copy or move into the folder of
+    // the component there); none between or beyond the components, onto a dragged folder itself or
+    // one inside it, or when the source allows neither.
+    std::optional<Qt::DropAction> dropActionAt(
+        const QPointF& point, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
 
 signals:
     // A new build of the row was installed.
@@ -87,6 +99,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct MenuFacts;
@@ -114,6 +130,8 @@ private:
     quint64 m_buildGeneration = 0;
     quint64 m_menuGeneration = 0;
     QPointer<QMenu> m_openMenu;
+    // The dragged items of the drag over the control, read once when it entered.
+    std::vector<SidebarDraggedItem> m_draggedItems;
     // Watches the last component's folder, so that its chevron follows subfolders made or removed.
     FolderMonitor2* m_lastFolderMonitor;
 };

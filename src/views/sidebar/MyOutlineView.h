@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -123,6 +124,11 @@ private:
     void revealOriginal(const DirItemPtr& node);
     void startRename();
     void copyNode(const DirItemPtr& node);
+    // Moves the node's folder (a link node: the link) to the Trash through the file operations.
+    void trashNode(const DirItemPtr& node);
+    // Pastes the clipboard's files into the node's folder: cut items move (those a Cut put in the
+    // Trash under their old names), the rest are copied; `moveAll` moves them all.
+    void pasteInto(const DirItemPtr& node, bool moveAll);
     void changeShare(const QString& action, const DirItemPtr& node);
     QMenu* makeContextMenu();
     QAction* makeTagRow(QMenu* menu);
@@ -133,6 +139,10 @@ private:
     DropPlace dropPlaceAt(const QPoint& position, const QMimeData* data, Qt::KeyboardModifiers modifiers,
         Qt::DropActions allowed) const;
     void setDropTarget(const QModelIndex& index);
+    // The action a drop at the place carries out; none when this sidebar does not carry it out.
+    std::optional<Qt::DropAction> carriedOutAction(const DropPlace& place) const;
+    // Copies or moves the dragged items into the place's folder (into the Trash on the Trash's node).
+    bool dropIntoFolder(const DropPlace& place);
 
     void onExpanded(const QModelIndex& index);
     void onCollapsed(const QModelIndex& index);

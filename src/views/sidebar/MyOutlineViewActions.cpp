@@ -17,9 +17,11 @@
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
 #include "network/ConnectedShares.h"
+#include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -85,7 +87,7 @@ const QSet<QString>& implementedEntries()
         QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
         QStringLiteral("eject"), QStringLiteral("rename"), QStringLiteral("copy"), QStringLiteral("copyAsPath"),
         QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("tagRow"),
-        QStringLiteral("textTags")};
+        QStringLiteral("textTags"), QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere")};
     return ids;
 }
 
@@ -161,7 +163,8 @@ bool MyOutlineView::implementsAction(const QString& action)
         QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
         QStringLiteral("eject:"), QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
         QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("deselAll:"),
-        QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:")};
+        QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
+        QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere")};
     return actions.contains(action);
 }
 
@@ -450,11 +453,34 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         emit openInNewTabRequested(node);
     } else if (action == QLatin1String("revealOriginal")) {
         revealOriginal(node);
+    } else if (action == QLatin1String("trash")) {
+        trashNode(node);
+    } else if (action == QLatin1String("paste:") || action == QLatin1String("moveItemHere")) {
+        pasteInto(node, action == QLatin1String("moveItemHere"));
     } else if (action == QLatin1String("revealInFinder")) {
         openInFinder(node->destinationUrl);
     } else if (action == QLatin1String("terminal")) {
         openInTerminal(node->destinationUrl);
     }
+}
+
+void MyOutlineView::trashNode(const DirItemPtr& node)
+{
+    // The same rule as the menu: roots, volumes, sections and favourites never go to the Trash, and
+    // the command may arrive by key with another node affected than the menu showed.
+    const SidebarValidationFacts facts = validationFacts();
+    if (!global || !validateSidebarAction(QStringLiteral("trash"), 0, facts)
+        || node->isVolume || node->isCategory || !node->originalUrl.isLocalFile())
+        return;
+    // A link node trashes the link, never the folder it points to.
+    FileOperation::create(global)->moveToTrash({node->originalUrl});
+}
+
+void MyOutlineView::pasteInto(const DirItemPtr& node, bool moveAll)
+{
+    if (node->isInTrash || node->isSearchNode || node->isReadOnlyArchive)
+        return;
+    pasteClipboardIntoFolder(global, node->destinationUrl, moveAll);
 }
 
 void MyOutlineView::toggleSection(const QString& id)

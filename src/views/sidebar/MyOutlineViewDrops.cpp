@@ -7,11 +7,16 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/FileOperation.h"
+#include "operations/PasteIntoFolder.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +30,23 @@ std::optional<QString> favoritesFolderPath()
 {
     const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
     return folder ? std::optional<QString>(urlPath(*folder)) : std::nullopt;
+}
+
+// Whether a dragged item may go to the Trash: never the root, a volume's top (its folder lies on
+// another file system), the home folder or a folder holding it, or the favourites folder.
+bool sidebarDropMayTrash(const SidebarDraggedItem& item)
+{
+    const std::optional<QString> favorites = favoritesFolderPath();
+    if (item.path == QLatin1String("/") || (favorites && item.path == QDir::cleanPath(*favorites)))
+        return false;
+    for (const QString& home : {Preferences::shared().homePath(), QDir::homePath()}) {
+        if (!home.isEmpty()
+            && (isSameOrInsidePath(QDir::cleanPath(home), item.path)
+                || isSameOrInsidePath(QDir::cleanPath(home), item.resolvedPath)))
+            return false;
+    }
+    const std::optional<quint64> own = deviceOfFolder(item.path);
+    return !item.isFolder || (own && item.device && *own == *item.device);
 }
 
 } // namespace
@@ -132,15 +154,14 @@ void MyOutlineView::dragMoveEvent(QDragMoveEvent* event)
     const TreeViewDataSource* source = dataSource();
     setAutoExpandDelay(source && source->isDraggingFavorite ? -1 : 700);
     QTreeView::dragMoveEvent(event);
-    // Only what this sidebar carries out itself is offered: rearranging the favourites.
-    const bool carriedOut = place.decision.operation == SidebarDropOperation::Private;
-    if (!carriedOut) {
+    const std::optional<Qt::DropAction> action = carriedOutAction(place);
+    if (!action) {
         setDropTarget({});
         event->ignore();
         return;
     }
     setDropTarget(place.row);
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(*action);
     event->accept();
 }
 
@@ -156,8 +177,18 @@ void MyOutlineView::dropEvent(QDropEvent* event)
     const DropPlace place = dropPlaceAt(
         event->position().toPoint(), event->mimeData(), event->modifiers(), event->possibleActions());
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (place.decision.operation != SidebarDropOperation::Private || urls.isEmpty()) {
+    const std::optional<Qt::DropAction> action = carriedOutAction(place);
+    if (!action || urls.isEmpty()) {
         event->ignore();
+        return;
+    }
+    if (place.decision.operation != SidebarDropOperation::Private) {
+        if (!dropIntoFolder(place))
+            event->ignore();
+        else {
+            event->setDropAction(*action);
+            event->accept();
+        }
         return;
     }
     // Rearranging the favourites: the first dragged favourite moves to its new place.
@@ -177,4 +208,56 @@ void MyOutlineView::dropEvent(QDropEvent* event)
     DirTree::shared().refreshFavorites();
     event->setDropAction(Qt::MoveAction);
     event->accept();
+}
+
+std::optional<Qt::DropAction> MyOutlineView::carriedOutAction(const DropPlace& place) const
+{
+    const DirItemPtr& target = place.context.target;
+    switch (place.decision.operation) {
+    case SidebarDropOperation::Private:
+        return Qt::MoveAction;
+    case SidebarDropOperation::Copy:
+    case SidebarDropOperation::Move:
+        // Into local folders only; promised files and archives take no drops here yet.
+        if (!global || !target || !target->destinationUrl.isLocalFile() || target->isArchive
+            || place.context.hasFilePromises || m_draggedItems.empty())
+            return std::nullopt;
+        if (target->isInTrash && !std::all_of(m_draggedItems.begin(), m_draggedItems.end(), sidebarDropMayTrash))
+            return std::nullopt;
+        return place.decision.operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
+    default:
+        // Links (and favourites made by a drop) wait for the link operations; a drag never deletes.
+        return std::nullopt;
+    }
+}
+
+bool MyOutlineView::dropIntoFolder(const DropPlace& place)
+{
+    const DirItemPtr target = place.context.target;
+    const QUrl folder = target->destinationUrl;
+    const QString destination = QDir::cleanPath(urlPath(folder));
+    // A drop on the Trash's node moves the items into the Trash, with their records and undo.
+    if (target->isInTrash) {
+        QList<QUrl> urls;
+        for (const SidebarDraggedItem& item : m_draggedItems)
+            urls.append(QUrl::fromLocalFile(item.path));
+        FileOperation::create(global)->moveToTrash(urls);
+        return true;
+    }
+    const bool copy = place.decision.operation == SidebarDropOperation::Copy;
+    PairList pairs;
+    for (const SidebarDraggedItem& item : m_draggedItems) {
+        // Moving an item to the folder it is in changes nothing.
+        if (!copy && item.parentPath == destination)
+            continue;
+        const QUrl source = QUrl::fromLocalFile(item.path);
+        pairs.append(Pair {source, transferPairInto(source, folder).second});
+    }
+    if (pairs.isEmpty())
+        return false;
+    if (copy)
+        FileOperation::create(global)->copy(pairs);
+    else
+        FileOperation::create(global)->move(pairs);
+    return true;
 }

@@ -1,0 +1,232 @@
+#include "SidebarFixture.h"
+
+#include "operations/ProgressCenter.h"
+#include "platform/Pasteboard.h"
+#include "views/sidebar/SidebarMenus.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QAction* sidebarOpsAction(const QMenu& menu, const QString& id)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+QByteArray sidebarOpsRead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// The sidebar's commands that run file operations, on real folders, with a Trash of the test's own
+// on the same volume as the sidebar's folders.
+class SidebarOperations : public SidebarFixture
+{
+protected:
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(elsewhere.filePath(QStringLiteral("data"))));
+        cutItems().clear();
+        cutToTrashItems().clear();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+        spinEventLoop(50ms);
+        Pasteboard::general().clear();
+        cutItems().clear();
+        cutToTrashItems().clear();
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        SidebarFixture::TearDown();
+    }
+
+    void showWith(const QStringList& folders)
+    {
+        for (const QString& folder : folders)
+            temp.mkdir(folder);
+        showSidebar();
+        ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    }
+    // Triggers a node menu's entry, validated as the open menu would be.
+    void trigger(const DirItemPtr& node, const QString& id, bool alternate = false)
+    {
+        ASSERT_TRUE(node);
+        const QModelIndex row = rowOf(node);
+        ASSERT_TRUE(row.isValid());
+        std::unique_ptr<QMenu> menu(outline()->menuForPosition(outline()->visualRect(row).center()));
+        ASSERT_TRUE(menu);
+        outline()->setIsShowingMenu(true);
+        auto* validating = qobject_cast<SidebarMenu*>(menu.get());
+        // An alternate is chosen with Alt held; a hidden action counts as disabled.
+        validating->showAlternates(alternate);
+        validating->validate();
+        QAction* item = sidebarOpsAction(*menu, id);
+        ASSERT_TRUE(item) << id.toStdString();
+        EXPECT_TRUE(item->isEnabled()) << id.toStdString();
+        item->trigger();
+        outline()->setIsShowingMenu(false);
+    }
+    QString trashFiles() const { return elsewhere.filePath(QStringLiteral("data/Trash/files")); }
+    // Drags the URLs over the outline to `at` and drops them there; the action of an accepted drop.
+    std::optional<Qt::DropAction> dragTo(const QPoint& at, const QList<QUrl>& urls, Qt::KeyboardModifiers keys)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(outline()->viewport(), &enter);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(outline()->viewport(), &move);
+        if (!move.isAccepted())
+            return std::nullopt;
+        QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(outline()->viewport(), &drop);
+        return drop.isAccepted() ? std::optional<Qt::DropAction>(drop.dropAction()) : std::nullopt;
+    }
+
+    TempDir elsewhere;
+
+private:
+    QByteArray m_savedDataHome;
+};
+
+TEST_F(SidebarOperations, moveToTrashPutsTheFolderWithItsContentsInTheTrash)
+{
+    temp.write(QStringLiteral("Old/inside.txt"), "kept");
+    showWith({QStringLiteral("Keep")});
+    const DirItemPtr old = nodeAt(temp.filePath(QStringLiteral("Old")));
+    trigger(old, QStringLiteral("trash"));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("Old"))); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(trashFiles() + QStringLiteral("/Old/inside.txt")), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Keep"))).isDir());
+    // The sidebar follows: the row goes, its neighbour stays.
+    EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("Keep")}));
+}
+
+TEST_F(SidebarOperations, theHomeRootIsNeverTrashed)
+{
+    showWith({QStringLiteral("Keep")});
+    outline()->affectedItem = homeNode();
+    QAction trash;
+    trash.setProperty("action", QStringLiteral("trash"));
+    outline()->setIsShowingMenu(true);
+    EXPECT_FALSE(outline()->validateUserInterfaceItem(&trash));
+    // Sent anyway (a key, a stale menu), the command does nothing.
+    outline()->performAction(QStringLiteral("trash"));
+    outline()->setIsShowingMenu(false);
+    spinEventLoop(300ms);
+    EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Keep"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(trashFiles()) && !QDir(trashFiles()).isEmpty());
+}
+
+TEST_F(SidebarOperations, pasteIntoAFolderCopiesMovesCutItemsAndMoveHereMovesAll)
+{
+    struct Case
+    {
+        const char* entry;
+        bool alternate;
+        bool cut;
+        bool sourceStays;
+    };
+    const Case cases[]
+        = {{"paste", false, false, true}, {"paste", false, true, false}, {"moveItemHere", true, false, false}};
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.cut ? " cut" : ""));
+        const QString name = QStringLiteral("item%1.txt").arg(++number);
+        const QString source = elsewhere.write(QStringLiteral("src/") + name, name.toUtf8());
+        // The folder itself is on the clipboard too: it is never pasted into itself.
+        Pasteboard::general().writeURLs(
+            {QUrl::fromLocalFile(source), QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work")))}, c.cut);
+        trigger(work, QString::fromLatin1(c.entry), c.alternate);
+        const QString target = temp.filePath(QStringLiteral("Work/") + name);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(target); }, 30s));
+        ASSERT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+        EXPECT_EQ(sidebarOpsRead(target), name.toUtf8());
+        EXPECT_EQ(QFileInfo::exists(source), c.sourceStays);
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Work/Work"))));
+        // A cut is pasted once: the clipboard no longer offers it; a copy stays on offer.
+        EXPECT_EQ(Pasteboard::general().fileURLs().isEmpty(), c.cut);
+    }
+}
+
+TEST_F(SidebarOperations, dropsOnAFolderRowMoveOrCopyWithCtrlAndNeverIntoThemselves)
+{
+    struct Case
+    {
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction action;
+        bool sourceStays;
+    };
+    const Case cases[] = {{Qt::NoModifier, Qt::MoveAction, false}, {Qt::ControlModifier, Qt::CopyAction, true}};
+    showWith({QStringLiteral("Work"), QStringLiteral("Work 2")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    const QPoint onWork = outline()->visualRect(rowOf(work)).center();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.keys));
+        const QString name = QStringLiteral("dropped%1").arg(++number);
+        const QString source = temp.write(QStringLiteral("Work 2/") + name + QStringLiteral("/file.txt"), "x");
+        const std::optional<Qt::DropAction> action
+            = dragTo(onWork, {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work 2/")) + name)}, c.keys);
+        ASSERT_EQ(action, c.action);
+        const QString target = temp.filePath(QStringLiteral("Work/") + name + QStringLiteral("/file.txt"));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(target); }, 30s));
+        ASSERT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+        EXPECT_EQ(sidebarOpsRead(target), QByteArray("x"));
+        EXPECT_EQ(QFileInfo::exists(source), c.sourceStays);
+    }
+    // A folder onto itself is refused; its sibling whose name starts alike takes it.
+    EXPECT_EQ(dragTo(onWork, {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work")))}, Qt::NoModifier),
+        std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Work/Work"))));
+    const DirItemPtr work2 = nodeAt(temp.filePath(QStringLiteral("Work 2")));
+    EXPECT_EQ(dragTo(outline()->visualRect(rowOf(work2)).center(),
+                  {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work")))}, Qt::NoModifier),
+        Qt::MoveAction);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("Work 2/Work"))).isDir(); }, 30s));
+}
+
+TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
+{
+    temp.write(QStringLiteral("Old/inside.txt"), "kept");
+    QDir().mkpath(trashFiles());
+    Preferences::shared().setShowTrash(true);
+    DirTree::resetShared();
+    DirTree::shared().addSectionRoots();
+    showSidebar();
+    const DirItemPtr trash
+        = findDirItem(DirTree::shared().allData, stableUUIDForString(QStringLiteral("trash:") + trashFiles()));
+    ASSERT_TRUE(trash);
+    ASSERT_TRUE(rowOf(trash).isValid());
+    const QPoint onTrash = outline()->visualRect(rowOf(trash)).center();
+
+    EXPECT_EQ(dragTo(onTrash, {QUrl::fromLocalFile(temp.path())}, Qt::NoModifier), std::nullopt);
+    EXPECT_EQ(dragTo(onTrash, {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Old")))}, Qt::NoModifier),
+        Qt::MoveAction);
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("Old"))); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(trashFiles() + QStringLiteral("/Old/inside.txt")), QByteArray("kept"));
+    // It went as a trashed item, with the record that puts it back.
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("data/Trash/info/Old.trashinfo"))));
+    EXPECT_TRUE(QFileInfo(temp.path()).isDir());
+}
