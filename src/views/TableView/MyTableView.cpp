@@ -376,3 +376,12 @@ bool MyTableView::showsFocusedSelection() const
 {
     return hasFocus() || (isEditing && isAncestorOf(QApplication::focusWidget()));
 }
+
+void MyTableView::keyboardSearch(const QString& search)
+{
+    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != nameColumn && selectionModel())
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(nameColumn), QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
+}

@@ -117,6 +117,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Typing selects by the names, whichever column was clicked last.
+    void keyboardSearch(const QString& search) override;
     // Only the name column edits, never for a secondary click, and only items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 

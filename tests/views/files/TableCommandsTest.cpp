@@ -417,3 +417,34 @@ TEST_F(TableCommandsTest, iconSizeKeysStepByFourWithinTheLimits)
     EXPECT_EQ(Preferences::shared().tableIconSize(), 0);
     Preferences::shared().storage().remove(QStringLiteral("tableIconSize"));
 }
+
+TEST_F(TableCommandsTest, typingSelectsByNameWhicheverColumnWasClicked)
+{
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"})
+        temp.write(QString::fromLatin1(name));
+    show();
+    const int dateColumn = TableDataSource::columnOfId(QStringLiteral("dateModified"));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cellCenter(0, dateColumn));
+    QTest::keyClicks(table(), QStringLiteral("ga"));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("gamma.txt")}; }));
+}
+
+TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirNames)
+{
+    const QString from = temp.mkdir(QStringLiteral("From"));
+    const QString to = temp.mkdir(QStringLiteral("To"));
+    temp.write(QStringLiteral("From/cut.txt"), "cut");
+    showFolder(from);
+    table()->setFocus();
+    table()->selectAll();
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("cut:"), {}, table()));
+    // The cut moves the item to the Trash and records where it went.
+    ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(QFileInfo::exists(from + QStringLiteral("/cut.txt")));
+    navigate(to);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(cutToTrashItems().isEmpty());
+}
