@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,18 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
             ::close(inotifyFd);
         if (wakeFd >= 0)
             ::close(wakeFd);
+    }
+
+    // Ends the reading thread; no batch is delivered after this.
+    void stopReader()
+    {
+        if (reader.joinable()) {
+            stopping = true;
+            wake();
+            reader.join();
+        }
+        std::lock_guard lock(deliveryMutex);
+        alive = false;
     }
 
     void wake()
@@ -417,6 +431,50 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
     }
 };
 
+namespace {
+
+// A stream that is never destroyed (the shared folder monitor lives to the end of the process) would
+// go on posting to its delivery queue after exit destroyed it. Streams still running at exit stop
+// first: the queue was made before the stream started, so this handler runs before its destructor.
+struct LiveStreams
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<FileEventStream::State>> states;
+};
+
+LiveStreams& liveStreams()
+{
+    static auto* live = new LiveStreams;
+    return *live;
+}
+
+void stopLiveStreams()
+{
+    std::vector<std::shared_ptr<FileEventStream::State>> running;
+    {
+        std::lock_guard lock(liveStreams().mutex);
+        for (const auto& weak : liveStreams().states)
+            if (auto state = weak.lock())
+                running.push_back(std::move(state));
+        liveStreams().states.clear();
+    }
+    for (const auto& state : running)
+        state->stopReader();
+}
+
+void registerLiveStream(const std::shared_ptr<FileEventStream::State>& state)
+{
+    static std::once_flag exitHandler;
+    std::call_once(exitHandler, [] { std::atexit(stopLiveStreams); });
+    std::lock_guard lock(liveStreams().mutex);
+    auto& states = liveStreams().states;
+    states.erase(std::remove_if(states.begin(), states.end(), [](const auto& weak) { return weak.expired(); }),
+        states.end());
+    states.push_back(state);
+}
+
+} // namespace
+
 FileEventStream::FileEventStream(DispatchQueue& queue, Callback callback, Options options)
     : m_state(std::make_shared<State>(queue, std::move(callback), options))
 { }
@@ -427,14 +485,8 @@ FileEventStream::FileEventStream(DispatchQueue& queue, Callback callback)
 
 FileEventStream::~FileEventStream()
 {
-    if (m_state->reader.joinable()) {
-        m_state->stopping = true;
-        m_state->wake();
-        m_state->reader.join();
-    }
+    m_state->stopReader();
     m_state->watchQueue.waitUntilIdle();
-    std::lock_guard lock(m_state->deliveryMutex);
-    m_state->alive = false;
 }
 
 std::optional<QString> FileEventStream::start()
@@ -452,6 +504,7 @@ std::optional<QString> FileEventStream::start()
         return QString::fromLocal8Bit(std::strerror(error));
     }
     m_state->reader = std::thread([state = m_state.get()] { state->run(); });
+    registerLiveStream(m_state);
     return std::nullopt;
 }
 
