@@ -21,6 +21,7 @@
 
 #if __has_include("views/files/FilesView.h")
 #include "views/files/FilesView.h"
+#include "views/TableView/MyTableView.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -122,6 +123,14 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
         [this](const DirItemPtr& node) { emit openNodeRequested(node, false); });
     connect(m_dirsView->outlineView(), &MyOutlineView::openInNewTabRequested, this,
         [this](const DirItemPtr& node) { emit openNodeRequested(node, true); });
+#ifdef ARVENZO_HAS_FILES_VIEW
+    if (auto* table = m_fileArea->findChild<MyTableView*>()) {
+        connect(table, &MyTableView::openInNewWindowRequested, this,
+            [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
+        connect(table, &MyTableView::openInNewTabRequested, this,
+            [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
+    }
+#endif
 
     m_toolbar = new MainToolbar(m_states, m_menuState);
     connect(m_toolbar, &MainToolbar::duplicateTabRequested, this, [this] { emit duplicateTabRequested(tabSpec()); });

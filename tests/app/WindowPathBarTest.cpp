@@ -4,6 +4,7 @@
 #include "views/pathbar/MyPathControl.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
+#include "views/TableView/MyTableView.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QContextMenuEvent>
@@ -173,3 +174,28 @@ TEST_F(WindowFixture, thePathBarAndTheSidebarOpenFoldersInNewTabsAndWindows)
 }
 
 } // namespace
+
+TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
+{
+    temp.mkdir(QStringLiteral("Music"));
+    BrowserWindow* window = openWindow();
+    activate(window);
+    auto* table = window->currentContent()->findChild<MyTableView*>();
+    ASSERT_TRUE(table);
+    // A folder row's URL, with its closing slash.
+    const QUrl music = QUrl::fromLocalFile(temp.filePath(QStringLiteral("Music")) + QLatin1Char('/'));
+
+    emit table->openInNewTabRequested(music);
+    ASSERT_EQ(window->tabCount(), 2);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(window, 1)->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Music"));
+    }));
+
+    emit table->openInNewWindowRequested(music);
+    ASSERT_EQ(group->windows().size(), 2);
+    EXPECT_TRUE(waitUntil([&] {
+        const DirItemPtr dir = statesOf(group->windows().last())->currDir();
+        return dir && dir->path == temp.filePath(QStringLiteral("Music"));
+    }));
+}
