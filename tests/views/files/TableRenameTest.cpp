@@ -45,12 +45,17 @@ protected:
     // Selects the row of `name` and presses F2; the open field.
     MyTextField* startRename(const QString& name)
     {
-        // The folder reloads after each rename; its row must be back before it can be clicked.
-        if (!waitUntil([&] { return rowOf(name) >= 0; }))
-            return nullptr;
-        clickRow(rowOf(name));
-        QTest::keyClick(table(), Qt::Key_F2);
-        return waitUntil([&] { return field() != nullptr; }) ? field() : nullptr;
+        // A reload the last edit held back can replace the rows between the click and the key; the
+        // next try starts after the double-click interval, so it is never taken for an open.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!waitUntil([&] { return rowOf(name) >= 0; }))
+                return nullptr;
+            clickRow(rowOf(name));
+            QTest::keyClick(table(), Qt::Key_F2);
+            if (waitUntil([&] { return field() != nullptr; }, std::chrono::milliseconds(1000)))
+                return field();
+        }
+        return nullptr;
     }
 
     void typeName(MyTextField* editor, const QString& text)
