@@ -147,18 +147,21 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    TempDir dir;
+    // Directly in /tmp (root's, sticky): the install accepts only folders others cannot change.
+    TempDir dir {QStringLiteral("/tmp")};
     QString data;
     HelperInstall::Layout layout;
 };
 
 TEST_F(HelperInstallTest, CopiesTheThreeFilesWhereTheBusAndPolkitReadThem)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the files must belong to root";
     const QString failure = HelperInstall::installSystemFiles(layout);
-    if (failure.contains(QStringLiteral("only root can change")) && !failure.contains(dir.path()))
-        GTEST_SKIP() << "the temporary folder lies below one others may change: " << failure.toStdString();
+    if (::geteuid() != 0) {
+        // Files that are not root's are never installed.
+        EXPECT_FALSE(failure.isEmpty());
+        EXPECT_FALSE(QFile::exists(layout.serviceFolder + QLatin1Char('/') + ArvenzoHelperProtocol::serviceFileName));
+        return;
+    }
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(read(layout.serviceFolder + QLatin1Char('/') + ArvenzoHelperProtocol::serviceFileName),
         QByteArray(ArvenzoHelperProtocol::serviceFileName.data()) + " contents");

@@ -57,7 +57,11 @@ QString TempDir::root()
 }
 
 TempDir::TempDir()
-    : m_path(root() + QStringLiteral("/arvenzo-test-") + QUuid::createUuid().toString(QUuid::Id128))
+    : TempDir(root())
+{ }
+
+TempDir::TempDir(const QString& parent)
+    : m_path(parent + QStringLiteral("/arvenzo-test-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     if (!QDir().mkpath(m_path))
         throw std::runtime_error("TempDir: cannot create " + m_path.toStdString());

@@ -9,6 +9,8 @@ class TempDir
 {
 public:
     TempDir();
+    // A folder directly inside `parent` instead of the tests' usual temporary folder.
+    explicit TempDir(const QString& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
