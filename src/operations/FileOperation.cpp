@@ -1113,11 +1113,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
                 const QString from = pair.source->toLocalFile();
                 const QString to = pair.destination->toLocalFile();
                 if (pair.replaceExisting && itemExists(to)) {
-                    // The moved item takes the name in one step; the old one goes to the Trash.
-                    FileRoutines::exchange(from, to);
-                    const QString putAside = Trash::moveToTrash(from, to);
-                    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
-                    queue.replaceCurrent({pair.source, pair.destination});
+                    replaceByExchange(pair, queue);
                 } else {
                     FileRoutines::moveItem(from, to);
                 }
@@ -1157,6 +1153,17 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
 }
 
 // Undo of a copy -------------------------------------------------------------------------------
+
+void FileOperation::replaceByExchange(const Pair& pair, Queue& queue)
+{
+    const QString from = pair.source->toLocalFile();
+    const QString to = pair.destination->toLocalFile();
+    FileRoutines::exchange(from, to);
+    // After the exchange the old item is at the source's place.
+    const QString putAside = Trash::moveToTrash(from, to);
+    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
+    queue.replaceCurrent({pair.source, pair.destination});
+}
 
 void FileOperation::undoCopy(const PairList& pairs, std::function<void()> completion)
 {

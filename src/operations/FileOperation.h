@@ -106,6 +106,9 @@ public:
     // The items a conflict answer put aside to replace them: (where it was, where it went).
     QList<QPair<QUrl, QUrl>> replacements() const;
     void addReplacement(const QUrl& original, const QUrl& putAside);
+    // The pair's source takes its destination's name in one step and the item there goes to the
+    // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
+    void replaceByExchange(const Pair& pair, Queue& queue);
 
     enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
     enum class DirAnswer { skip, replace, merge, stop };

@@ -164,11 +164,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
                 const QString from = pair.source->toLocalFile();
                 const QString to = pair.destination->toLocalFile();
                 if (pair.replaceExisting && itemExists(to)) {
-                    // The renamed item takes the name in one step; the old one goes to the Trash.
-                    FileRoutines::exchange(from, to);
-                    const QString putAside = Trash::moveToTrash(from, to);
-                    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
-                    queue.replaceCurrent({pair.source, pair.destination});
+                    replaceByExchange(pair, queue);
                 } else {
                     FileRoutines::renameNoReplace(from, to);
                 }
