@@ -18,6 +18,17 @@ QFont scaledFont(const QFont& base, double factor, bool bold)
     return font;
 }
 
+// A wrapping label's own size hint guesses a narrow width, and the box layout sizes its height for
+// the layout's whole width: short titles broke onto a clipped second line, long texts lost lines.
+// Each label gets the width of its text, up to the column's limit, and the height that width needs.
+void fitToText(QLabel* label)
+{
+    constexpr int maxWidth = 360;
+    const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    const int width = qMin(maxWidth, advance + 2 * label->margin() + 4);
+    label->setFixedSize(width, label->heightForWidth(width));
+}
+
 } // namespace
 
 FilesEmptyState::FilesEmptyState(States* states, const QString& systemImage, QWidget* parent)
@@ -36,7 +47,6 @@ FilesEmptyState::FilesEmptyState(States* states, const QString& systemImage, QWi
     for (QLabel* label : {m_symbol, m_title, m_detail}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        label->setMaximumWidth(360);
         layout->addWidget(label, 0, Qt::AlignHCenter);
     }
     layout->addStretch();
@@ -88,6 +98,7 @@ void FilesEmptyState::update()
         m_title->setText(tr("Nothing to show"));
         m_title->setFont(scaledFont(base, 2.0, false));
         m_title->setStyleSheet(style);
+        fitToText(m_title);
         m_detail->clear();
         m_detail->hide();
         return;
@@ -99,5 +110,7 @@ void FilesEmptyState::update()
     m_detail->setText(paragraphs.value(1));
     m_detail->setFont(scaledFont(base, 1.3, false));
     m_detail->setStyleSheet(style);
+    fitToText(m_title);
+    fitToText(m_detail);
     m_detail->setVisible(paragraphs.size() > 1);
 }

@@ -5,6 +5,7 @@
 #include "views/files/FilesEmptyState.h"
 #include "views/files/LoadingIndicator.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 TEST_F(FilesViewFixture, showsTheCurrentFolderSortedWithCounts)
@@ -44,10 +45,28 @@ TEST_F(FilesViewFixture, anEmptyFolderShowsNothingToShowAndARefusalShowsWhy)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->texts(), QStringList {QStringLiteral("Nothing to show")});
     EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
+    // Every text gets the height its wrapped lines need, and the short title stays on one line.
+    const auto wholeTexts = [&] {
+        QCoreApplication::processEvents();
+        for (QLabel* label : empty->findChildren<QLabel*>()) {
+            if (label->isHidden() || label->text().isEmpty())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            EXPECT_LE(label->width(), 360);
+        }
+    };
+    QLabel* title = nullptr;
+    for (QLabel* label : empty->findChildren<QLabel*>())
+        if (label->text() == u"Nothing to show")
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    wholeTexts();
 
     states->setAccessDenied(true);
     EXPECT_EQ(empty->texts().size(), 2);
     EXPECT_TRUE(empty->texts().first().startsWith(QStringLiteral("Arvenzo does not have permission")));
+    wholeTexts();
 
     // While a slow load runs the indicator takes the empty area's place.
     states->setItemCount(-1);
