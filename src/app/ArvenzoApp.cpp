@@ -11,7 +11,9 @@
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/Updater.h"
 #include "operations/widgets/ProgressPanels.h"
+#include "operations/widgets/TrashAlerts.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
@@ -185,6 +187,7 @@ int ArvenzoApp::run(int argc, char** argv)
     installModelAlerts();
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
+    installTrashAlerts();
     ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();
@@ -342,6 +345,8 @@ void ArvenzoApp::completeLaunch()
         QGuiApplication::setQuitOnLastWindowClosed(false);
         connect(qApp, &QGuiApplication::lastWindowClosed, this, &ArvenzoApp::onLastWindowClosed);
         connect(qApp, &QCoreApplication::aboutToQuit, this, &ArvenzoApp::onAboutToQuit);
+        if (qobject_cast<QGuiApplication*>(qApp))
+            m_clipboardWatcher = std::make_unique<Updater>();
     }
     carryOverStoredSettings(preferences);
     if (!QFileInfo::exists(preferences.terminalAppPath()))
@@ -431,6 +436,7 @@ bool ArvenzoApp::requestQuit()
 
 void ArvenzoApp::onLastWindowClosed()
 {
+    returnUnpastedCutItemsAndTell(true);
     cleanTemporaryFolders(m_folders.temporary, temporaryItemURLs().items());
     if (Preferences::shared().autoQuit())
         requestQuit();
@@ -439,6 +445,9 @@ void ArvenzoApp::onLastWindowClosed()
 void ArvenzoApp::onAboutToQuit()
 {
     m_quitting = true;
+    // No clipboard question while the application goes; cut items still waiting go back.
+    m_clipboardWatcher.reset();
+    returnUnpastedCutItemsAndTell(false);
     removeItemsAtQuit(m_folders.temporary, temporaryItemURLs().items());
     temporaryItemURLs().clear();
     CrashReporter::shared().stop();

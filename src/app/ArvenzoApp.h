@@ -14,6 +14,7 @@
 
 class DispatchQueue;
 class QWidget;
+class Updater;
 
 // The application: one process serves every window. The first start owns the bus name and takes
 // requests (its own command line, later starts, other programs' "show in folder") through one
@@ -66,6 +67,8 @@ public:
     bool shouldTerminate();
 
     const WorkingFolderPaths& workingFolderPaths() const { return m_folders; }
+    // The one clipboard watcher every window observes: made at launch, stopped at quit.
+    Updater* clipboardWatcher() const { return m_clipboardWatcher.get(); }
 
     // Opens one window for a target. Replaceable for tests of the request path alone.
     using WindowOpener = std::function<QWidget*(const WindowTarget& target)>;
@@ -93,6 +96,7 @@ private:
     bool m_quitting = false;
     WorkingFolderPaths m_folders;
     std::unique_ptr<DispatchQueue> m_requestQueue;
+    std::unique_ptr<Updater> m_clipboardWatcher;
     WindowOpener m_opener;
     QObject* m_busService = nullptr;
     QObject* m_fileManagerService = nullptr;

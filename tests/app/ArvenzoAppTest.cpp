@@ -2,6 +2,8 @@
 
 #include "model/dirs/SystemHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/Updater.h"
+#include "platform/Pasteboard.h"
 #include "SessionBus.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -177,6 +179,25 @@ TEST_F(ArvenzoAppTest, quitAsksOnlyWhileOperationPanelsAreOpen)
     answerWith("Quit Now");
     EXPECT_TRUE(app->shouldTerminate());
     openProgressPanelCount() = 0;
+}
+
+TEST_F(ArvenzoAppTest, launchMakesTheOneClipboardWatcher)
+{
+    const auto privateTrash = workingFolders().privateTrashFolderURL();
+    const auto appWork = workingFolders().appWorkFolderURL();
+    const auto favorites = workingFolders().favoritesFolderURL();
+    auto app = makeApp(bus.connect());
+    EXPECT_EQ(app->clipboardWatcher(), nullptr);
+    app->launch({});
+    Updater* watcher = app->clipboardWatcher();
+    ASSERT_TRUE(watcher);
+    Pasteboard::general().writeURLs({QUrl::fromLocalFile(dir.write("copied.txt"))});
+    EXPECT_TRUE(waitUntil([&] { return watcher->hasFileURL(); }));
+    Pasteboard::general().writeText("text");
+    EXPECT_TRUE(waitUntil([&] { return !watcher->hasFileURL(); }));
+    Pasteboard::general().clear();
+    app.reset();
+    workingFolders().set(privateTrash, appWork, favorites);
 }
 
 TEST_F(ArvenzoAppTest, windowsGetQuitAndHelpInTheirMenuBar)

@@ -22,24 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool createTestExists(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-QByteArray createTestRead(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList createTestEntries(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QUrl createTestURL(const QString& path)
 {
     return QUrl::fromLocalFile(path);
@@ -115,17 +97,17 @@ TEST_F(CreateCommandsTest, newFolderIsSelectedAndItsUndoRemovesItOnlyWhileEmpty)
     EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(folder + "/")});
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Folder"));
 
-    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(folder); }));
+    ASSERT_TRUE(stepAndWait(false, [&] { return !pathExists(folder); }));
     window.pendingSelectURLs.reset();
     ASSERT_TRUE(stepAndWait(true, [&] { return window.pendingSelectURLs.has_value(); }));
-    EXPECT_TRUE(createTestExists(folder));
+    EXPECT_TRUE(pathExists(folder));
     EXPECT_TRUE(window.undoManager.canUndo());
 
     // Something was put into it since: it stays, with what it holds.
     dir.write(QStringLiteral("Untitled folder/notes.txt"), "mine");
     window.undoManager.undo();
     spinEventLoop(300ms);
-    EXPECT_EQ(createTestRead(folder + "/notes.txt"), "mine");
+    EXPECT_EQ(fileContents(folder + "/notes.txt"), "mine");
     EXPECT_FALSE(window.undoManager.canRedo());
 }
 
@@ -140,8 +122,8 @@ TEST_F(CreateCommandsTest, newFolderRefusesATakenNameAndAMissingParent)
         spinEventLoop(50ms);
         EXPECT_FALSE(window.undoManager.canUndo()) << path.toStdString();
     }
-    EXPECT_EQ(createTestRead(dir.filePath(QStringLiteral("taken"))), "file");
-    EXPECT_FALSE(createTestExists(dir.filePath(QStringLiteral("gone"))));
+    EXPECT_EQ(fileContents(dir.filePath(QStringLiteral("taken"))), "file");
+    EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("gone"))));
 }
 
 TEST_F(CreateCommandsTest, folderWithSelectionGathersTheItemsAndUndoPutsThemBack)
@@ -163,15 +145,15 @@ TEST_F(CreateCommandsTest, folderWithSelectionGathersTheItemsAndUndoPutsThemBack
         },
         &errors));
     EXPECT_EQ(errors, QStringList {"Error while moving"});
-    EXPECT_EQ(createTestEntries(stuff), (QStringList {"c.txt", "notes copy.txt", "notes.txt"}));
-    EXPECT_EQ(createTestRead(stuff + "/notes copy.txt"), "second");
-    EXPECT_TRUE(createTestExists(ours));
+    EXPECT_EQ(folderEntries(stuff), (QStringList {"c.txt", "notes copy.txt", "notes.txt"}));
+    EXPECT_EQ(fileContents(stuff + "/notes copy.txt"), "second");
+    EXPECT_TRUE(pathExists(ours));
     EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(stuff + "/")});
 
-    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(stuff); }));
-    EXPECT_EQ(createTestRead(a), "first");
-    EXPECT_EQ(createTestRead(b), "second");
-    EXPECT_EQ(createTestRead(c), "third");
+    ASSERT_TRUE(stepAndWait(false, [&] { return !pathExists(stuff); }));
+    EXPECT_EQ(fileContents(a), "first");
+    EXPECT_EQ(fileContents(b), "second");
+    EXPECT_EQ(fileContents(c), "third");
 }
 
 TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
@@ -184,18 +166,18 @@ TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
     }));
     auto second = makeOperation();
     ASSERT_TRUE(createTestRun(second, [&] { second->duplicate({createTestURL(report)}); }));
-    EXPECT_EQ(createTestEntries(dir.path()),
+    EXPECT_EQ(folderEntries(dir.path()),
         (QStringList {
             "Photos", "Photos copy", "report copy 2.txt", "report copy.txt", "report.txt"}));
-    EXPECT_EQ(createTestRead(dir.filePath(QStringLiteral("Photos copy/one.jpg"))), "one");
+    EXPECT_EQ(fileContents(dir.filePath(QStringLiteral("Photos copy/one.jpg"))), "one");
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Duplicate"));
 
     // The copy was changed since: the undo keeps the change within reach, in the Trash.
     dir.write(QStringLiteral("report copy 2.txt"), "edited");
     ASSERT_TRUE(stepAndWait(
-        false, [&] { return !createTestExists(dir.filePath(QStringLiteral("report copy 2.txt"))); }));
-    EXPECT_EQ(createTestRead(homeTrashFiles() + "/report copy 2.txt"), "edited");
-    EXPECT_EQ(createTestRead(report), "report");
+        false, [&] { return !pathExists(dir.filePath(QStringLiteral("report copy 2.txt"))); }));
+    EXPECT_EQ(fileContents(homeTrashFiles() + "/report copy 2.txt"), "edited");
+    EXPECT_EQ(fileContents(report), "report");
 }
 
 TEST_F(CreateCommandsTest, symlinksNeverReplaceAnythingAndUndoRemovesOnlyTheLinks)
@@ -217,15 +199,15 @@ TEST_F(CreateCommandsTest, symlinksNeverReplaceAnythingAndUndoRemovesOnlyTheLink
         },
         &errors));
     EXPECT_EQ(errors, QStringList {"Error while creating a symlink"});
-    EXPECT_EQ(createTestEntries(into), (QStringList {"report copy 2.txt", "report copy.txt", "report.txt"}));
+    EXPECT_EQ(folderEntries(into), (QStringList {"report copy 2.txt", "report copy.txt", "report.txt"}));
     EXPECT_EQ(QFile::symLinkTarget(into + "/report copy 2.txt"), target);
     EXPECT_EQ(QFileInfo(into + "/report copy.txt").symLinkTarget(), QStringLiteral("/nonexistent/target"));
     EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(into + "/report copy 2.txt")});
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Symlinks"));
 
-    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(into + "/report copy 2.txt"); }));
-    EXPECT_EQ(createTestRead(target), "report");
-    EXPECT_EQ(createTestEntries(into), (QStringList {"report copy.txt", "report.txt"}));
+    ASSERT_TRUE(stepAndWait(false, [&] { return !pathExists(into + "/report copy 2.txt"); }));
+    EXPECT_EQ(fileContents(target), "report");
+    EXPECT_EQ(folderEntries(into), (QStringList {"report copy.txt", "report.txt"}));
 }
 
 TEST_F(CreateCommandsTest, aliasesKeepARecordOfTheirTargetUntilRemoved)
@@ -243,12 +225,12 @@ TEST_F(CreateCommandsTest, aliasesKeepARecordOfTheirTargetUntilRemoved)
     EXPECT_EQ(record->targetPath, target);
     EXPECT_EQ(record->targetInode, statAttributes(target, false).inode);
 
-    ASSERT_TRUE(stepAndWait(false, [&] { return !createTestExists(link); }));
+    ASSERT_TRUE(stepAndWait(false, [&] { return !pathExists(link); }));
     EXPECT_FALSE(AliasRecords::find(linkAttributes.device, linkAttributes.inode));
-    EXPECT_EQ(createTestRead(target), "plan");
+    EXPECT_EQ(fileContents(target), "plan");
 
     // A link whose place a real file took is not ours to remove.
-    ASSERT_TRUE(stepAndWait(true, [&] { return createTestExists(link); }));
+    ASSERT_TRUE(stepAndWait(true, [&] { return pathExists(link); }));
     ::unlink(QFile::encodeName(link).constData());
     dir.write(QStringLiteral("plan.txt"), "a file now");
     auto removal = makeOperation();
@@ -260,7 +242,7 @@ TEST_F(CreateCommandsTest, aliasesKeepARecordOfTheirTargetUntilRemoved)
         },
         &errors));
     EXPECT_EQ(errors, QStringList {"Error while removing an alias"});
-    EXPECT_EQ(createTestRead(link), "a file now");
+    EXPECT_EQ(fileContents(link), "a file now");
 }
 
 TEST_F(CreateCommandsTest, newFilesRefuseATakenNameAndUndoRemovesOnlyAnUnchangedFile)
@@ -285,7 +267,7 @@ TEST_F(CreateCommandsTest, newFilesRefuseATakenNameAndUndoRemovesOnlyAnUnchanged
             makeOperation()->createFileFromTemplate(createTestURL(path));
         window.pendingSelectURLs.reset();
         ASSERT_TRUE(waitUntil([&] { return window.pendingSelectURLs.has_value(); }, 10s)) << c.name;
-        EXPECT_EQ(createTestRead(path), c.data.value_or(QByteArray())) << c.name;
+        EXPECT_EQ(fileContents(path), c.data.value_or(QByteArray())) << c.name;
         EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {createTestURL(path)}) << c.name;
 
         // The name is taken now: a second creation changes nothing.
@@ -293,16 +275,16 @@ TEST_F(CreateCommandsTest, newFilesRefuseATakenNameAndUndoRemovesOnlyAnUnchanged
         makeOperation()->createFileFromClipboard(createTestURL(path), "other");
         spinEventLoop(200ms);
         EXPECT_FALSE(window.undoManager.canUndo()) << c.name;
-        EXPECT_EQ(createTestRead(path), c.data.value_or(QByteArray())) << c.name;
+        EXPECT_EQ(fileContents(path), c.data.value_or(QByteArray())) << c.name;
 
         const auto made = statAttributes(path, false);
         if (c.changeBeforeUndo)
             dir.write(QString::fromLatin1(c.name), "typed since");
         makeOperation()->undoCreateFileAtPath(
             path, c.data, made.device, made.inode, made.size, made.modified);
-        ASSERT_TRUE(waitUntil([&] { return !createTestExists(path); }, 10s)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !pathExists(path); }, 10s)) << c.name;
         spinEventLoop(50ms);
-        EXPECT_EQ(createTestExists(homeTrashFiles() + "/" + c.name), c.changeBeforeUndo) << c.name;
+        EXPECT_EQ(pathExists(homeTrashFiles() + "/" + c.name), c.changeBeforeUndo) << c.name;
         EXPECT_TRUE(window.undoManager.canUndo()) << c.name << ": the redo makes it again";
     }
 }

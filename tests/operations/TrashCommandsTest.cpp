@@ -4,9 +4,11 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
+#include "operations/UnpastedCutItems.h"
 #include "platform/FileRoutines.h"
 #include "platform/Pasteboard.h"
 #include "platform/Trash.h"
+#include "support/OwnTrashes.h"
 #include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -24,27 +26,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool trashTestExists(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-QByteArray trashTestRead(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList trashTestEntries(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QUrl trashTestURL(const QString& path)
 {
     return QUrl::fromLocalFile(path);
+}
+
+// Writes a file until the volume is full: nothing more fits on it.
+void fillTrashTestVolume(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray chunk(4096, 'f');
+    while (file.write(chunk) == chunk.size()) {
+    }
+}
+
+// A volume of the test's own whose Trash the desktop cannot use (its ".Trash-$uid" is a file).
+void refuseTrashOn(const PrivateVolume& volume)
+{
+    volume.write(QStringLiteral(".Trash-") + QString::number(::getuid()), "a file, not a folder");
 }
 
 // Runs one command to its end, answering its error questions with `answer` and recording their titles.
@@ -77,32 +77,18 @@ struct CommandRun
 class TrashCommandsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_savedDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        privateTrash = dir.mkdir(QStringLiteral("private-trash"));
-        m_savedPrivateTrash = workingFolders().privateTrashFolderURL();
-        workingFolders().setPrivateTrashFolderURL(trashTestURL(privateTrash));
-        cutItems().clear();
-        cutToTrashItems().clear();
-    }
     void TearDown() override
     {
         FileFaults::reset();
-        workingFolders().setPrivateTrashFolderURL(m_savedPrivateTrash);
-        qputenv("XDG_DATA_HOME", m_savedDataHome);
         Preferences::shared().setCutViaTrash(true);
         Preferences::shared().setUsePrivateTrash(true);
         FileOperation::setTrashQuestion({});
-        cutItems().clear();
-        cutToTrashItems().clear();
         temporaryItemURLs().clear();
     }
 
     std::shared_ptr<FileOperation> makeOperation() { return FileOperation::create(&window); }
-    QString homeTrashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
-    QString homeTrashInfo() const { return dir.filePath(QStringLiteral("data/Trash/info")); }
+    QString homeTrashFiles() const { return trashes.homeTrashFiles; }
+    QString homeTrashInfo() const { return trashes.homeTrashInfo; }
 
     // Runs the window's undo (or redo) and waits until its operation has ended.
     void undoAndWait(bool redo = false)
@@ -117,12 +103,9 @@ protected:
     }
 
     TempDir dir;
+    OwnTrashes trashes {dir};
     States window;
-    QString privateTrash;
-
-private:
-    QByteArray m_savedDataHome;
-    std::optional<QUrl> m_savedPrivateTrash;
+    const QString privateTrash = trashes.privateTrash;
 };
 
 } // namespace
@@ -142,27 +125,27 @@ TEST_F(TrashCommandsTest, moveToTrashUndoPutsBackExactlyWhatWentAndRedoTrashesIt
     EXPECT_TRUE(operation->operationProgress().manyItems());
     EXPECT_EQ(run.errorTitles, QStringList {"Error while moving to trash"})
         << "our own temporary item is refused";
-    EXPECT_TRUE(trashTestExists(ours));
-    EXPECT_FALSE(trashTestExists(a));
-    EXPECT_FALSE(trashTestExists(b));
-    EXPECT_EQ(trashTestEntries(homeTrashFiles()), (QStringList {"a.txt", "b.txt"}));
-    EXPECT_EQ(trashTestEntries(homeTrashInfo()), (QStringList {"a.txt.trashinfo", "b.txt.trashinfo"}));
+    EXPECT_TRUE(pathExists(ours));
+    EXPECT_FALSE(pathExists(a));
+    EXPECT_FALSE(pathExists(b));
+    EXPECT_EQ(folderEntries(homeTrashFiles()), (QStringList {"a.txt", "b.txt"}));
+    EXPECT_EQ(folderEntries(homeTrashInfo()), (QStringList {"a.txt.trashinfo", "b.txt.trashinfo"}));
     ASSERT_TRUE(window.undoManager.canUndo());
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Move to Trash"));
 
     undoAndWait();
-    EXPECT_EQ(trashTestRead(a), "alpha");
-    EXPECT_EQ(trashTestRead(b), "bravo");
-    EXPECT_TRUE(trashTestEntries(homeTrashFiles()).isEmpty());
-    EXPECT_TRUE(trashTestEntries(homeTrashInfo()).isEmpty()) << "records leave with their items";
+    EXPECT_EQ(fileContents(a), "alpha");
+    EXPECT_EQ(fileContents(b), "bravo");
+    EXPECT_TRUE(folderEntries(homeTrashFiles()).isEmpty());
+    EXPECT_TRUE(folderEntries(homeTrashInfo()).isEmpty()) << "records leave with their items";
     EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {trashTestURL(a), trashTestURL(b)}));
     ASSERT_TRUE(window.undoManager.canRedo());
 
     undoAndWait(true);
-    EXPECT_FALSE(trashTestExists(a));
-    EXPECT_FALSE(trashTestExists(b));
-    EXPECT_TRUE(trashTestExists(ours));
-    EXPECT_EQ(trashTestEntries(homeTrashFiles()), (QStringList {"a.txt", "b.txt"}));
+    EXPECT_FALSE(pathExists(a));
+    EXPECT_FALSE(pathExists(b));
+    EXPECT_TRUE(pathExists(ours));
+    EXPECT_EQ(folderEntries(homeTrashFiles()), (QStringList {"a.txt", "b.txt"}));
 }
 
 TEST_F(TrashCommandsTest, aSingleItemIsNotManyAndNothingTrashedLeavesNoUndo)
@@ -197,13 +180,13 @@ TEST_F(TrashCommandsTest, aVolumeWithoutAUsableTrashSendsItemsToThePrivateTrashA
     CommandRun run;
     ASSERT_TRUE(run(operation, [&] { operation->moveToTrash({trashTestURL(item)}); }));
     EXPECT_TRUE(run.errorTitles.isEmpty());
-    EXPECT_FALSE(trashTestExists(item));
-    EXPECT_EQ(trashTestRead(privateTrash + "/report.txt"), "report");
-    EXPECT_TRUE(trashTestEntries(volume.filePath(QStringLiteral("elsewhere"))).isEmpty());
+    EXPECT_FALSE(pathExists(item));
+    EXPECT_EQ(fileContents(privateTrash + "/report.txt"), "report");
+    EXPECT_TRUE(folderEntries(volume.filePath(QStringLiteral("elsewhere"))).isEmpty());
 
     undoAndWait();
-    EXPECT_EQ(trashTestRead(item), "report");
-    EXPECT_TRUE(trashTestEntries(privateTrash).isEmpty());
+    EXPECT_EQ(fileContents(item), "report");
+    EXPECT_TRUE(folderEntries(privateTrash).isEmpty());
 }
 
 TEST_F(TrashCommandsTest, withoutPrivateTrashTheUserDecidesAndNothingIsDeletedUnasked)
@@ -235,8 +218,8 @@ TEST_F(TrashCommandsTest, withoutPrivateTrashTheUserDecidesAndNothingIsDeletedUn
             operation->moveToTrash({trashTestURL(first), trashTestURL(second)});
         }));
         EXPECT_EQ(questions, c.answer == FileOperation::TrashAnswer::skip ? 2 : 1) << int(c.answer);
-        EXPECT_EQ(trashTestExists(first), c.itemsStay) << int(c.answer);
-        EXPECT_EQ(trashTestExists(second), c.itemsStay) << int(c.answer);
+        EXPECT_EQ(pathExists(first), c.itemsStay) << int(c.answer);
+        EXPECT_EQ(pathExists(second), c.itemsStay) << int(c.answer);
         EXPECT_FALSE(window.undoManager.canUndo()) << "nothing went to a trash";
     }
 }
@@ -250,9 +233,9 @@ TEST_F(TrashCommandsTest, putBackNeverReplacesWhatTookThePlaceAgain)
     dir.write(QStringLiteral("keep/a.txt"), "new");
 
     undoAndWait();
-    EXPECT_EQ(trashTestRead(a), "new");
-    EXPECT_EQ(trashTestRead(homeTrashFiles() + "/a.txt"), "old");
-    EXPECT_EQ(trashTestEntries(homeTrashInfo()), QStringList {"a.txt.trashinfo"});
+    EXPECT_EQ(fileContents(a), "new");
+    EXPECT_EQ(fileContents(homeTrashFiles() + "/a.txt"), "old");
+    EXPECT_EQ(folderEntries(homeTrashInfo()), QStringList {"a.txt.trashinfo"});
 }
 
 TEST_F(TrashCommandsTest, putBackAcrossVolumesMergesIntoAFolderThatExistsAgainAndSkipsExistingFiles)
@@ -271,9 +254,9 @@ TEST_F(TrashCommandsTest, putBackAcrossVolumesMergesIntoAFolderThatExistsAgainAn
             trashTestURL(volume.filePath(QStringLiteral("Photos")))}});
     }));
     EXPECT_TRUE(run.errorTitles.isEmpty());
-    EXPECT_EQ(trashTestRead(volume.filePath(QStringLiteral("Photos/one.jpg"))), "one");
-    EXPECT_EQ(trashTestRead(volume.filePath(QStringLiteral("Photos/two.jpg"))), "two again");
-    EXPECT_EQ(trashTestRead(privateTrash + "/Photos/two.jpg"), "two from trash")
+    EXPECT_EQ(fileContents(volume.filePath(QStringLiteral("Photos/one.jpg"))), "one");
+    EXPECT_EQ(fileContents(volume.filePath(QStringLiteral("Photos/two.jpg"))), "two again");
+    EXPECT_EQ(fileContents(privateTrash + "/Photos/two.jpg"), "two from trash")
         << "the skipped file stays in the trash";
 }
 
@@ -287,8 +270,8 @@ TEST_F(TrashCommandsTest, pastingAnItemOutOfTheTrashTakesItsRecordAlong)
     ASSERT_TRUE(run(operation, [&] {
         operation->move({{trashTestURL(placed), trashTestURL(target + "/a.txt")}});
     }));
-    EXPECT_EQ(trashTestRead(target + "/a.txt"), "a");
-    EXPECT_TRUE(trashTestEntries(homeTrashInfo()).isEmpty());
+    EXPECT_EQ(fileContents(target + "/a.txt"), "a");
+    EXPECT_TRUE(folderEntries(homeTrashInfo()).isEmpty());
 }
 
 TEST_F(TrashCommandsTest, deleteRemovesTreesWithoutFollowingLinksAndRefusesOurOwnItems)
@@ -309,8 +292,8 @@ TEST_F(TrashCommandsTest, deleteRemovesTreesWithoutFollowingLinksAndRefusesOurOw
     CommandRun run;
     ASSERT_TRUE(run(operation, [&] { operation->deleteItems(urls); }));
     EXPECT_EQ(run.errorTitles, QStringList {"Error while deleting"});
-    EXPECT_EQ(trashTestEntries(dir.filePath(QStringLiteral("del"))), QStringList {"ours.tmp"});
-    EXPECT_EQ(trashTestRead(outside), "precious");
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("del"))), QStringList {"ours.tmp"});
+    EXPECT_EQ(fileContents(outside), "precious");
     EXPECT_EQ(operation->operationProgress().progress.completedUnitCount(), 9);
     EXPECT_FALSE(window.undoManager.canUndo());
 }
@@ -324,7 +307,7 @@ TEST_F(TrashCommandsTest, aFolderThatCannotBeEmptiedIsReportedNotCountedAsDelete
     ASSERT_TRUE(run(
         operation, [&] { operation->deleteItems({trashTestURL(dir.filePath(QStringLiteral("stuck")))}); }));
     EXPECT_EQ(run.errorTitles, QStringList {"Error while deleting"});
-    EXPECT_TRUE(trashTestExists(folder));
+    EXPECT_TRUE(pathExists(folder));
 }
 
 TEST_F(TrashCommandsTest, cutViaTrashPutsTheTrashPlacesOnTheClipboardAndUndoPastesBack)
@@ -345,10 +328,10 @@ TEST_F(TrashCommandsTest, cutViaTrashPutsTheTrashPlacesOnTheClipboardAndUndoPast
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Cut via Trash"));
 
     undoAndWait();
-    EXPECT_EQ(trashTestRead(a), "a");
-    EXPECT_EQ(trashTestRead(b), "b");
+    EXPECT_EQ(fileContents(a), "a");
+    EXPECT_EQ(fileContents(b), "b");
     EXPECT_TRUE(cutToTrashItems().isEmpty());
-    EXPECT_TRUE(trashTestEntries(homeTrashInfo()).isEmpty());
+    EXPECT_TRUE(folderEntries(homeTrashInfo()).isEmpty());
 }
 
 TEST_F(TrashCommandsTest, aCutIsPlainWhereTheTrashIsNoPlaceForIt)
@@ -380,7 +363,7 @@ TEST_F(TrashCommandsTest, aCutIsPlainWhereTheTrashIsNoPlaceForIt)
     makeOperation()->cutViaTrash({trashTestURL(a)}, false);
     EXPECT_EQ(cutItems(), QList<QUrl> {trashTestURL(a)});
     EXPECT_TRUE(Pasteboard::general().isCut());
-    EXPECT_TRUE(trashTestExists(a));
+    EXPECT_TRUE(pathExists(a));
     EXPECT_FALSE(window.undoManager.canUndo());
 }
 
@@ -393,7 +376,107 @@ TEST_F(TrashCommandsTest, aFullDiskDuringTheMoveLeavesTheItemInPlaceAndTheTrashC
     CommandRun run;
     ASSERT_TRUE(run(operation, [&] { operation->moveToTrash({trashTestURL(a)}); }));
     EXPECT_EQ(run.errorTitles, QStringList {"Error while moving to trash"});
-    EXPECT_EQ(trashTestRead(a), "a");
-    EXPECT_TRUE(trashTestEntries(homeTrashInfo()).isEmpty());
+    EXPECT_EQ(fileContents(a), "a");
+    EXPECT_TRUE(folderEntries(homeTrashInfo()).isEmpty());
     EXPECT_FALSE(window.undoManager.canUndo());
+}
+
+TEST_F(TrashCommandsTest, aFullPrivateTrashVolumeLeavesTheItemWholeWhereItWas)
+{
+    PrivateVolume source;
+    PrivateVolume small("256k");
+    ASSERT_TRUE(source.isMounted() && small.isMounted());
+    refuseTrashOn(source);
+    const QString fullTrash = small.mkdir(QStringLiteral("private-trash"));
+    workingFolders().setPrivateTrashFolderURL(trashTestURL(fullTrash));
+    const QByteArray contents(192 * 1024, 'b');
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut via Trash" : "move to Trash");
+        const QString item = source.write(QStringLiteral("docs/big.bin"), contents);
+        fillTrashTestVolume(small.filePath(QStringLiteral("filler")));
+        Pasteboard::general().writeText(QStringLiteral("before"));
+        auto operation = makeOperation();
+        CommandRun run;
+        ASSERT_TRUE(run(operation, [&] {
+            if (cut)
+                operation->cutViaTrash({trashTestURL(item)}, false);
+            else
+                operation->moveToTrash({trashTestURL(item)});
+        }));
+        EXPECT_EQ(fileContents(item), contents);
+        EXPECT_EQ(folderEntries(fullTrash), QStringList {}) << "nothing half-written in the trash";
+        EXPECT_EQ(folderEntries(small.path()), (QStringList {"filler", "private-trash"}));
+        EXPECT_FALSE(window.undoManager.canUndo());
+        EXPECT_TRUE(cutToTrashItems().isEmpty());
+        EXPECT_EQ(Pasteboard::general().text(), QStringLiteral("before"));
+        QFile::remove(small.filePath(QStringLiteral("filler")));
+    }
+}
+
+TEST_F(TrashCommandsTest, aFullVolumeDuringPutBackKeepsTheItemInTheTrash)
+{
+    PrivateVolume volume("256k");
+    ASSERT_TRUE(volume.isMounted());
+    const QByteArray contents(192 * 1024, 'p');
+    // As the private trash holds an item of that volume, on the startup volume.
+    dir.write(QStringLiteral("private-trash/big.bin"), contents);
+    const QString former = volume.mkdir(QStringLiteral("docs")) + QStringLiteral("/big.bin");
+    fillTrashTestVolume(volume.filePath(QStringLiteral("filler")));
+
+    auto operation = makeOperation();
+    CommandRun run;
+    ASSERT_TRUE(run(operation, [&] {
+        operation->putBack({{trashTestURL(privateTrash + "/big.bin"), trashTestURL(former)}});
+    }));
+    EXPECT_EQ(run.errorTitles, QStringList {"Error while moving items from trash"});
+    EXPECT_EQ(fileContents(privateTrash + "/big.bin"), contents);
+    EXPECT_EQ(folderEntries(volume.filePath(QStringLiteral("docs"))), QStringList {})
+        << "nothing half-written at the former place";
+    EXPECT_FALSE(window.undoManager.canUndo()) << "nothing was put back";
+}
+
+TEST_F(TrashCommandsTest, unpastedCutItemsLeaveThePrivateTrashAndThoseInTheDesktopTrashStayCut)
+{
+    PrivateVolume volume;
+    ASSERT_TRUE(volume.isMounted());
+    refuseTrashOn(volume);
+    const QString away = volume.write(QStringLiteral("cut/away.txt"), "away");
+    const QString home = dir.write(QStringLiteral("cut/home.txt"), "home");
+    auto operation = makeOperation();
+    CommandRun run;
+    ASSERT_TRUE(run(operation, [&] { operation->cutViaTrash({trashTestURL(away), trashTestURL(home)}, false); }));
+    const QUrl homeTrashed = trashTestURL(homeTrashFiles() + "/home.txt");
+    ASSERT_EQ(Pasteboard::general().fileURLs(), (QList<QUrl> {trashTestURL(privateTrash + "/away.txt"), homeTrashed}));
+
+    const UnpastedCutItems outcome = returnUnpastedCutItems(true);
+    EXPECT_EQ(outcome.returned, QList<QUrl> {trashTestURL(away)});
+    EXPECT_TRUE(outcome.kept.isEmpty());
+    EXPECT_EQ(fileContents(away), "away");
+    EXPECT_EQ(folderEntries(privateTrash), QStringList {});
+    EXPECT_EQ(fileContents(homeTrashed.toLocalFile()), "home");
+    EXPECT_EQ(cutToTrashItems(), (QList<QPair<QUrl, QUrl>> {{trashTestURL(home), homeTrashed}}));
+    EXPECT_EQ(Pasteboard::general().fileURLs(), QList<QUrl> {homeTrashed}) << "what is still cut can be pasted";
+}
+
+TEST_F(TrashCommandsTest, anUnpastedCutItemThatDoesNotFitStaysWholeInThePrivateTrash)
+{
+    PrivateVolume volume("256k");
+    ASSERT_TRUE(volume.isMounted());
+    refuseTrashOn(volume);
+    const QByteArray contents(192 * 1024, 'c');
+    const QString item = volume.write(QStringLiteral("cut/big.bin"), contents);
+    auto operation = makeOperation();
+    CommandRun run;
+    ASSERT_TRUE(run(operation, [&] { operation->cutViaTrash({trashTestURL(item)}, false); }));
+    ASSERT_EQ(cutToTrashItems().size(), 1);
+    fillTrashTestVolume(volume.filePath(QStringLiteral("filler")));
+
+    const UnpastedCutItems outcome = returnUnpastedCutItems(false);
+    EXPECT_TRUE(outcome.returned.isEmpty());
+    EXPECT_EQ(outcome.kept,
+        (QList<QPair<QUrl, QUrl>> {{trashTestURL(item), trashTestURL(privateTrash + "/big.bin")}}));
+    EXPECT_EQ(fileContents(privateTrash + "/big.bin"), contents);
+    EXPECT_EQ(folderEntries(volume.filePath(QStringLiteral("cut"))), QStringList {})
+        << "nothing half-written at the former place";
+    EXPECT_TRUE(cutToTrashItems().isEmpty());
 }

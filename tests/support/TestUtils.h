@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
 #include <functional>
 
@@ -13,3 +17,10 @@ void spinEventLoop(std::chrono::milliseconds duration);
 // Runs `work` on a thread of its own while the main thread's event loop keeps running (for work
 // that waits on the main thread); returns when it has ended.
 void runOffMainThread(const std::function<void()>& work);
+
+// Whether anything has the name (a dangling link counts).
+bool pathExists(const QString& path);
+// A file's contents, or "<missing>" when it cannot be read.
+QByteArray fileContents(const QString& path);
+// A folder's entries by name, hidden ones included.
+QStringList folderEntries(const QString& folder);
