@@ -14,6 +14,7 @@
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/SceneStorage.h"
+#include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ShortcutTable.h"
@@ -408,6 +409,10 @@ void BrowserWindow::showTabMenu(const QPoint& position)
     connect(menu.addAction(tr("Close Tab")), &QAction::triggered, this, [this, index] { closeTab(index); });
     connect(menu.addAction(tr("Duplicate Tab")), &QAction::triggered, this,
         [this, index] { addTab(contentAt(index)->tabSpec(), index + 1); });
+    connect(menu.addAction(tr("Customize This Tab...")), &QAction::triggered, this, [this, index] {
+        setCurrentIndex(index);
+        performAction(QStringLiteral("customizeTab"), {});
+    });
     QAction* move = menu.addAction(tr("Move Tab to New Window"));
     move->setEnabled(tabCount() > 1);
     connect(move, &QAction::triggered, this, [this, index] { moveTabToNewWindow(index); });
@@ -447,6 +452,8 @@ void BrowserWindow::buildMenus()
     windowMenu->addCommand(tr("Duplicate Tab"), QStringLiteral("duplicateTab"));
     windowMenu->addCommand(tr("Move Tab to New Window"), QStringLiteral("moveTabToNewWindow"));
     windowMenu->addSeparator();
+    windowMenu->addCommand(tr("Customize This Tab..."), QStringLiteral("customizeTab"))
+        ->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("heart.rectangle"))));
     windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
     auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
     load->setContentBuilder([this](ValidatingMenu& m) {
@@ -475,7 +482,7 @@ bool BrowserWindow::respondsToAction(const QString& action) const
     static const QStringList own {QStringLiteral("newTab"), QStringLiteral("closeTab"),
         QStringLiteral("closeWindow"), QStringLiteral("duplicateTab"), QStringLiteral("moveTabToNewWindow"),
         QStringLiteral("selectNextTab"), QStringLiteral("selectPreviousTab"), QStringLiteral("customizeToolbar"),
-        QStringLiteral("saveTabSet")};
+        QStringLiteral("saveTabSet"), QStringLiteral("customizeTab")};
     if (own.contains(action))
         return true;
     // Without a focused widget inside it, the window answers for its current tab.
@@ -486,7 +493,7 @@ bool BrowserWindow::respondsToAction(const QString& action) const
 bool BrowserWindow::validateAction(const QString& action) const
 {
     if (action == QLatin1String("moveTabToNewWindow") || action == QLatin1String("selectNextTab")
-        || action == QLatin1String("selectPreviousTab"))
+        || action == QLatin1String("selectPreviousTab") || action == QLatin1String("customizeTab"))
         return tabCount() > 1;
     if (action == QLatin1String("duplicateTab") || action == QLatin1String("closeTab")
         || action == QLatin1String("saveTabSet"))
@@ -515,6 +522,13 @@ void BrowserWindow::performAction(const QString& action, const QVariant& argumen
         setCurrentIndex((currentIndex() + 1) % tabCount());
     } else if (action == QLatin1String("selectPreviousTab")) {
         setCurrentIndex((currentIndex() + tabCount() - 1) % tabCount());
+    } else if (action == QLatin1String("customizeTab")) {
+        // After the menu has closed, so the sheet takes the keyboard.
+        QPointer<ContentView> content = currentContent();
+        QTimer::singleShot(0, this, [content] {
+            if (content)
+                content->states()->setShowTabCustomization(true);
+        });
     } else if (action == QLatin1String("saveTabSet")) {
         askToSaveTabSet();
     } else if (action == QLatin1String("customizeToolbar")) {

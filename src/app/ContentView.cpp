@@ -13,6 +13,7 @@
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
+#include "sheets/TabCustomizationSheet.h"
 #include "views/EventMonitorView.h"
 #include "views/pathbar/StatusView.h"
 #include "views/sidebar/MyOutlineView.h"
@@ -140,6 +141,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
+    connect(m_states, &States::showTabCustomizationChanged, this, &ContentView::showTabCustomization);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
         const QString name = folderName();
@@ -542,6 +544,26 @@ void ContentView::showErrorAlert()
             m_states->setShowError(false);
     });
     alert->open();
+}
+
+void ContentView::showTabCustomization()
+{
+    if (!m_states->showTabCustomization()) {
+        if (m_tabSheet)
+            m_tabSheet->close();
+        return;
+    }
+    if (m_tabSheet || m_shouldDestroy)
+        return;
+    TabCustomizationSheet::Bindings bindings;
+    bindings.title = [this] { return tabTitle(); };
+    bindings.setTitle = [this](const QString& title) { setTabTitle(title); };
+    bindings.color = [this] { return tabColor(); };
+    bindings.setColor = [this](qint64 color) { setTabColor(color); };
+    auto* sheet = new TabCustomizationSheet(m_states, std::move(bindings), window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_tabSheet = sheet;
+    sheet->open();
 }
 
 bool ContentView::respondsToAction(const QString& action) const

@@ -25,6 +25,7 @@ class QSplitter;
 class QVBoxLayout;
 class States;
 class StatusView;
+class TabCustomizationSheet;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
@@ -117,6 +118,7 @@ private:
     void applySidebar();
     void applyMonitorFailure();
     void showErrorAlert();
+    void showTabCustomization();
     void handOverIfKey();
     void requestMenuRefresh();
 
@@ -138,6 +140,7 @@ private:
     FolderStatusLine* m_statusLine = nullptr;
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;
+    QPointer<TabCustomizationSheet> m_tabSheet;
 
     Observed m_observed;
     std::optional<FileSortType> m_prevSorting;

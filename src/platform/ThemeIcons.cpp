@@ -352,6 +352,11 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("star.slash"), {QStringLiteral("non-starred"), QStringLiteral("starred")}},
         {QStringLiteral("symlink"), {QStringLiteral("emblem-symbolic-link"), QStringLiteral("insert-link")}},
         {QStringLiteral("alias"), {QStringLiteral("emblem-symbolic-link"), QStringLiteral("insert-link")}},
+        // The window's sheets.
+        {QStringLiteral("heart.rectangle"), {QStringLiteral("emblem-favorite-symbolic"), QStringLiteral("emblem-favorite")}},
+        {QStringLiteral("circle.slash"), {QStringLiteral("action-unavailable-symbolic")}},
+        {QStringLiteral("square.stack"), {QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")}},
+        {QStringLiteral("rectangle.stack"), {QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")}},
     };
     const auto found = table.constFind(symbol);
     if (found != table.constEnd())

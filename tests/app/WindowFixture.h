@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +96,16 @@ protected:
         const QString path = temp.filePath(relative);
         states->setAppendPath(path);
         return waitUntil([&] { return states->currDir() && states->currDir()->path == path; });
+    }
+
+    // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there to be looked at.
+    static void keepScreenshot(const QImage& image, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     TempDir temp;

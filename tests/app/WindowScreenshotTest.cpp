@@ -2,8 +2,6 @@
 
 #include "platform/ThemeIcons.h"
 
-#include <QDir>
-#include <QImage>
 #include <QTabBar>
 
 namespace {
@@ -36,15 +34,11 @@ TEST_F(WindowFixture, windowsRenderTheirTabsToolbarAndColumns)
     statesOf(window, 1)->rememberCurrentFolder(true);
     spinEventLoop(std::chrono::milliseconds(200));
 
-    const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
     const auto shoot = [&](const char* name) {
         const QImage image = window->grab().toImage();
         EXPECT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), window->size() * image.devicePixelRatio());
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-        }
+        keepScreenshot(image, QLatin1String(name));
     };
     EXPECT_TRUE(window->tabBar()->isVisible());
     EXPECT_TRUE(statesOf(window, 1)->isWideToolbar());
