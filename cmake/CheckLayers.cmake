@@ -21,11 +21,6 @@ set(layer_order
   ui)
 set(ui_folders app views sheets settings shelf rename)
 
-# Upward includes that predate the check, each to be removed; a new one fails.
-set(known_upward
-  "model/prefs/States.cpp -> model/dirs/DirItem.h"
-  "model/prefs/States.cpp -> model/dirs/DirTree.h")
-
 # The layer of a path relative to src/, or nothing for files outside the layered folders.
 function(layer_of path out)
   set(result "")
@@ -67,10 +62,7 @@ foreach(source ${sources})
     endif()
     list(FIND layer_order "${theirs}" their_rank)
     if(their_rank GREATER own_rank)
-      list(FIND known_upward "${source} -> ${header}" known)
-      if(known EQUAL -1)
-        string(APPEND failures "  ${source} includes ${header}: ${theirs} is above ${own}\n")
-      endif()
+      string(APPEND failures "  ${source} includes ${header}: ${theirs} is above ${own}\n")
     endif()
   endforeach()
 endforeach()

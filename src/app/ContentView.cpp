@@ -6,6 +6,7 @@
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -63,6 +64,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     , m_sceneIdentifier(sceneIdentifier)
     , m_states(new States(this))
 {
+    startAt(*m_states);
     m_states->window = this;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,5 @@
 #include "model/prefs/States.h"
 
-#include "model/dirs/DirItem.h"
-#include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "platform/DispatchQueue.h"
 
@@ -36,45 +34,13 @@ void wipe(QString& secret)
     secret.squeeze();
 }
 
-DirItemPtr firstFolder(const Preferences& preferences)
-{
-    DirItem::Init init;
-    if (preferences.showHome()) {
-        // The tree's own form of the path (no trailing "/"), so the node matches the Home root.
-        init.path = DirTree::shared().homeDir.toLocalFile();
-        while (init.path.size() > 1 && init.path.endsWith(u'/'))
-            init.path.chop(1);
-        init.prefix = QStringLiteral("home:");
-        init.name = QStringLiteral("Home");
-        init.nodeType = QStringLiteral("home");
-        init.children = DirItemList {};
-    } else {
-        init.path = QStringLiteral("/");
-        init.name = QString();
-        init.children = DirItemList {};
-    }
-    return DirItem::create(init);
-}
-
 } // namespace
 
-FolderFacts FolderFacts::of(const DirItem& node)
-{
-    FolderFacts facts;
-    facts.url = node.destinationUrl;
-    facts.isArchive = node.isArchive;
-    facts.isRemote = node.isRemote();
-    facts.volumeID = node.volumeID();
-    facts.isMixedListing = node.isSearchNode || node.isTagNode || node.isTextTagNode || node.isRatingNode
-        || node.key() == QLatin1String("recent:");
-    return facts;
-}
-
 States::States(QObject* parent)
-    : States(Preferences::shared(), nullptr, parent)
+    : States(Preferences::shared(), parent)
 { }
 
-States::States(Preferences& preferences, DirItemPtr firstDir, QObject* parent)
+States::States(Preferences& preferences, QObject* parent)
     : ObservableObject(parent)
     , showPackages(QStringLiteral("showAppDirectories"), false, preferences.storage())
     , showArchives(QStringLiteral("showZipDirectories"), true, preferences.storage())
@@ -108,7 +74,6 @@ States::States(Preferences& preferences, DirItemPtr firstDir, QObject* parent)
     , metadataSortKey1(QStringLiteral("metadataSortKey1"), std::nullopt, preferences.storage())
     , m_preferences(&preferences)
 {
-    m_currDir = firstDir ? std::move(firstDir) : firstFolder(preferences);
     m_searchWithSpotlight = preferences.searchWithSpotlight();
     for (PublishedWrapper* wrapper : std::initializer_list<PublishedWrapper*> {&showPackages, &showArchives,
              &showHiddenFiles1, &showHiddenDirs, &showThumbnailsGallery, &showThumbnailsGrid,
@@ -117,8 +82,6 @@ States::States(Preferences& preferences, DirItemPtr firstDir, QObject* parent)
              &sorting1, &sortOrder1, &grouping1, &foldersFirst1, &foldersLast1, &calcFolderSizes1,
              &sortingArchive, &sortOrderArchive, &foldersFirstArchive, &foldersLastArchive})
         wrapper->setObjectWillChange(this);
-    if (m_currDir)
-        applied = viewOptions(*m_currDir);
 }
 
 States::~States()
@@ -134,14 +97,23 @@ void States::archiveClosed()
     archiveLegacyNames.reset();
 }
 
-void States::setCurrDir(const DirItemPtr& value)
+void States::setCurrDir(const DirItemPtr& value, const FolderFacts& facts)
 {
     // Leaving the archive being browsed closes it, and its password goes with it.
-    if (archiveURL && value && !isInsideArchive(value->destinationUrl, *archiveURL))
+    if (archiveURL && value && !isInsideArchive(facts.url, *archiveURL))
         archiveClosed();
     m_currDir = value;
+    m_currFacts = value ? facts : FolderFacts {};
     emit currDirChanged();
     sendChange();
+}
+
+void States::setFirstDir(const DirItemPtr& value, const FolderFacts& facts)
+{
+    m_currDir = value;
+    m_currFacts = value ? facts : FolderFacts {};
+    if (m_currDir)
+        applied = viewOptions(m_currFacts);
 }
 
 // The published fields whose setter only stores the value and tells the observers.
@@ -217,7 +189,7 @@ ARVENZO_PLAIN_STATES_SETTERS(ARVENZO_DEFINE_PLAIN_SETTER)
 FolderFacts States::currentFacts() const
 {
     if (m_currDir)
-        return FolderFacts::of(*m_currDir);
+        return m_currFacts;
     FolderFacts facts;
     facts.url = applied.dirURL;
     return facts;
@@ -272,11 +244,6 @@ std::optional<QUrl> States::inheritedSortingSource() const
     if (entryKey(facts.url))
         return std::nullopt;
     return inheritedSortingURL(facts);
-}
-
-FolderViewOptions States::viewOptions(const DirItem& node) const
-{
-    return viewOptions(FolderFacts::of(node));
 }
 
 FolderViewOptions States::viewOptions(const FolderFacts& folder) const
@@ -341,9 +308,9 @@ FolderViewOptions States::viewOptions(const FolderFacts& folder) const
 
 void States::refreshAppliedOptions()
 {
-    if (!m_currDir || applied.dirURL != m_currDir->destinationUrl)
+    if (!m_currDir || applied.dirURL != m_currFacts.url)
         return;
-    const FolderViewOptions options = viewOptions(*m_currDir);
+    const FolderViewOptions options = viewOptions(m_currFacts);
     if (options != applied) {
         applied = options;
         reapplyOptions();
@@ -389,7 +356,7 @@ void States::setViewType(FileViewType value)
     applied.view = value;
     reapplyOptions();
     if (m_currDir)
-        applied.showThumbnails = viewOptions(*m_currDir).showThumbnails;
+        applied.showThumbnails = viewOptions(m_currFacts).showThumbnails;
 }
 
 void States::setSorting(FileSortType value)

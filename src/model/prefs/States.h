@@ -41,8 +41,6 @@ struct FolderFacts
     std::optional<QString> volumeID;
     // The listing may hold items of several volumes (searches, tags, ratings, recent items).
     bool isMixedListing = false;
-
-    static FolderFacts of(const DirItem& node);
 };
 
 // The observable state of one browser window (each tab is a window of its own). Views do not call
@@ -55,11 +53,11 @@ class States : public ObservableObject
     Q_OBJECT
 
 public:
-    // Over the shared settings and the standard user defaults.
+    // Over the shared settings and the standard user defaults. A new state has no current folder
+    // until `startAt` (model/dirs/WindowFolders) gives it its first one.
     explicit States(QObject* parent = nullptr);
-    // Over `preferences` and its store (tests use a store of their own). `firstDir`, when given,
-    // replaces the first current folder worked out from the settings.
-    States(Preferences& preferences, DirItemPtr firstDir, QObject* parent = nullptr);
+    // Over `preferences` and its store (tests use a store of their own).
+    explicit States(Preferences& preferences, QObject* parent = nullptr);
     ~States() override;
 
     Preferences& preferences() const { return *m_preferences; }
@@ -68,8 +66,12 @@ public:
     UndoManager undoManager;
 
     // Published fields.
+    // The node is the tree's; `facts` are what the view options need of it, taken by the tree's
+    // own code (setCurrentFolder), since this layer sits below the tree.
     const DirItemPtr& currDir() const { return m_currDir; }
-    void setCurrDir(const DirItemPtr& value);
+    void setCurrDir(const DirItemPtr& value, const FolderFacts& facts);
+    // The first folder of a new state: taken without announcing it, with its view options applied.
+    void setFirstDir(const DirItemPtr& value, const FolderFacts& facts);
     const QString& appendPath() const { return m_appendPath; }
     void setAppendPath(const QString& value);
     const QString& replacePath() const { return m_replacePath; }
@@ -257,7 +259,6 @@ public:
 
     // View options of a folder: its own remembered entry, else (with `inheritSorting`) the nearest
     // ancestor's, else this window's stored defaults.
-    FolderViewOptions viewOptions(const DirItem& node) const;
     FolderViewOptions viewOptions(const FolderFacts& folder) const;
     std::optional<QUrl> inheritedSortingURL(const FolderFacts& folder) const;
     // None when the current folder has its own entry, else where it inherits from.
@@ -360,6 +361,7 @@ private:
     Preferences* m_preferences;
     QString m_archivePasswordValue;
     DirItemPtr m_currDir {};
+    FolderFacts m_currFacts;
     QString m_appendPath {};
     QString m_replacePath {};
     DirItemPtr m_navigateToDirItem {};

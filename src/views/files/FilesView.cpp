@@ -2,6 +2,7 @@
 
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
 #include "model/files/SelectionCarryOver.h"
@@ -413,7 +414,7 @@ void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::func
     context->savedSelection = states.selection();
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->completion = std::move(completion);
-    const FolderViewOptions options = states.viewOptions(*dir);
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
     context->sort = sortOptionsOf(options);
 
     // Values the items read at once because the order or grouping needs them.
@@ -535,7 +536,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
         }
     }
 
-    const FolderViewOptions options = states.viewOptions(*context->dir);
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     // The read sorted by the options of its start; they may have changed meanwhile.
     const SortOptions sort = sortOptionsOf(options);
@@ -590,7 +591,7 @@ void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const s
         return;
     States& states = *m_states;
     m_fileList->clear();
-    const FolderViewOptions options = states.viewOptions(*context->dir);
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->sortSignature = options.sortingHash();
     m_lastApplied = options;
     states.applied = options;

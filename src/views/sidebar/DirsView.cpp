@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -202,7 +203,7 @@ void DirsView::onSelectionChange(const DirItemPtr& node, const DirItemPtr& previ
     }
     states.isQuerying = node->isNonEnumerable || node->isSearchNode;
     states.didRequestMount = false;
-    states.setCurrDir(node);
+    setCurrentFolder(states, node);
     QTimer::singleShot(0, this, &DirsView::requestMenuUpdate);
 
     if (m_deferredRestore && !previous)

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PrefsTestSupport.h"
@@ -29,14 +30,15 @@ DirItemPtr folderNode(const QString& path, bool isArchive = false, const QString
 struct Window
 {
     explicit Window(Preferences& prefs, const DirItemPtr& dir)
-        : states(prefs, dir)
+        : states(prefs)
     {
+        startAt(states, dir);
     }
     // The file view container loads a folder.
     void show(const DirItemPtr& dir)
     {
-        states.setCurrDir(dir);
-        states.applied = states.viewOptions(*dir);
+        setCurrentFolder(states, dir);
+        states.applied = states.viewOptions(folderFactsOf(*dir));
     }
     States states;
 };
@@ -55,7 +57,8 @@ protected:
 TEST_F(StatesTest, aFirstWindowOnAFreshAccountShowsATableByName)
 {
     const DirItemPtr dir = folderNode(path("docs"));
-    States states(prefs, dir);
+    States states(prefs);
+    startAt(states, dir);
     EXPECT_EQ(states.applied.view, FileViewType::Table);
     EXPECT_EQ(states.applied.sorting, FileSortType::Name);
     EXPECT_EQ(states.applied.sortOrder, FileOrderType::Ascending);
@@ -73,7 +76,8 @@ TEST_F(StatesTest, aFirstWindowOnAFreshAccountShowsATableByName)
 
 TEST_F(StatesTest, aFreshWindowStartsAtTheTreesOwnHomeRoot)
 {
-    States states(prefs, nullptr);
+    States states(prefs);
+    startAt(states);
     ASSERT_TRUE(states.currDir());
     DirItemPtr home;
     for (const DirItemPtr& root : DirTree::shared().allData)
@@ -88,15 +92,18 @@ TEST_F(StatesTest, aFreshWindowStartsAtTheTreesOwnHomeRoot)
 TEST_F(StatesTest, aStoredViewKindReachesWindowsOpenedAfterwardsOnly)
 {
     const DirItemPtr dir = folderNode(path("docs"));
-    States open(prefs, dir);
-    States writer(prefs, dir);
+    States open(prefs);
+    startAt(open, dir);
+    States writer(prefs);
+    startAt(writer, dir);
     writer.showStatusBar.setValue(false);
     writer.setViewType(FileViewType::Gallery);
     EXPECT_EQ(store.defaults.object(QStringLiteral("fileView")).toString(), QStringLiteral("Gallery"));
     EXPECT_FALSE(store.defaults.object(QStringLiteral("showStatusBar")).toBool());
     EXPECT_TRUE(open.showStatusBar.value());
     EXPECT_EQ(open.fileView1.value(), FileViewType::Table);
-    States later(prefs, dir);
+    States later(prefs);
+    startAt(later, dir);
     EXPECT_FALSE(later.showStatusBar.value());
     EXPECT_EQ(later.applied.view, FileViewType::Gallery);
     EXPECT_TRUE(later.applied.showThumbnails); // the gallery's own thumbnail default
@@ -124,7 +131,7 @@ TEST_F(StatesTest, inheritedEntriesApplyBelowAndAreChangedThroughTheDescendant)
     FolderSorting rootEntry;
     rootEntry.view = FileViewType::List;
     prefs.setFolderSorting({{QUrl::fromLocalFile(QStringLiteral("/")), rootEntry}});
-    EXPECT_EQ(window.states.inheritedSortingURL(FolderFacts::of(*child)), std::nullopt);
+    EXPECT_EQ(window.states.inheritedSortingURL(folderFactsOf(*child)), std::nullopt);
 }
 
 TEST_F(StatesTest, archivesSortByTheirOwnDefaultsAndAreNeverGrouped)
@@ -148,7 +155,8 @@ TEST_F(StatesTest, unsetEntryMembersFallBackToTheStoredValuesExceptTheMetadataKe
     store.defaults.set(QStringLiteral("dateOnly"), true);
     store.defaults.set(QStringLiteral("grouping"), QStringLiteral("Size"));
     store.defaults.setJson(QStringLiteral("metadataSortKey1"), QStringLiteral("kMDItemAuthors"));
-    States states(prefs, dir);
+    States states(prefs);
+    startAt(states, dir);
     EXPECT_EQ(states.applied.view, FileViewType::List);
     EXPECT_TRUE(states.applied.dateOnly);
     EXPECT_EQ(states.applied.grouping, FileGroupType::Size);
@@ -194,13 +202,13 @@ TEST_F(StatesTest, mixedListingsAndRefreshWhileLoading)
     const DirItemPtr tag = folderNode(path("tagged"));
     tag->isTagNode = true;
     Window window(prefs, folderNode(path("docs")));
-    EXPECT_TRUE(window.states.viewOptions(*tag).mixesVolumes);
+    EXPECT_TRUE(window.states.viewOptions(folderFactsOf(*tag)).mixesVolumes);
     window.states.setIsSpotlightSearching(true);
-    EXPECT_TRUE(window.states.viewOptions(*window.states.currDir()).mixesVolumes);
+    EXPECT_TRUE(window.states.viewOptions(folderFactsOf(*window.states.currDir())).mixesVolumes);
 
     // While the next folder loads, the options in force stay those of the previous one.
     const FolderViewOptions before = window.states.applied;
-    window.states.setCurrDir(folderNode(path("next")));
+    setCurrentFolder(window.states, folderNode(path("next")));
     window.states.refreshAppliedOptions();
     EXPECT_EQ(window.states.applied, before);
 }
@@ -220,7 +228,8 @@ TEST_F(StatesTest, theArchivePasswordGoesWhenTheWindowLeavesTheArchive)
 
 TEST_F(StatesTest, keyWindowReferenceDoesNotKeepAStateAlive)
 {
-    auto states = std::make_unique<States>(prefs, folderNode(path("docs")));
+    auto states = std::make_unique<States>(prefs);
+    startAt(*states, folderNode(path("docs")));
     keyWindowStates() = states.get();
     states.reset();
     EXPECT_TRUE(keyWindowStates().isNull());
@@ -232,7 +241,8 @@ class MenuStateTest : public StatesTest
 
 TEST_F(MenuStateTest, choosingAViewKindClearsTheOthersAndSwitchesTheKeyWindow)
 {
-    States states(prefs, folderNode(path("docs")));
+    States states(prefs);
+    startAt(states, folderNode(path("docs")));
     keyWindowStates() = &states;
     MenuState menu;
     menu.syncFromStates(states);
@@ -248,7 +258,8 @@ TEST_F(MenuStateTest, choosingAViewKindClearsTheOthersAndSwitchesTheKeyWindow)
 
 TEST_F(MenuStateTest, aSyncWritesNothingBackAndReflectsRemoteAndVolumeFacts)
 {
-    States states(prefs, folderNode(path("share"), false, QStringLiteral("remote")));
+    States states(prefs);
+    startAt(states, folderNode(path("share"), false, QStringLiteral("remote")));
     states.applied.showThumbnails = true;
     states.applied.volumeID = QStringLiteral("unresolved:/net/x");
     keyWindowStates() = &states;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -46,7 +47,8 @@ protected:
     // The file area of a window on `path`, shown and loaded.
     void showFolder(const QString& path)
     {
-        states = std::make_unique<States>(Preferences::shared(), folderNode(path));
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, folderNode(path));
         states->setIsKeyWindow(true);
         view = std::make_unique<FilesView>(states.get());
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -62,7 +64,7 @@ protected:
     }
 
     // Moves the window to another folder, as the sidebar does.
-    void navigate(const QString& path) { states->setCurrDir(folderNode(path)); }
+    void navigate(const QString& path) { setCurrentFolder(*states, folderNode(path)); }
 
     TableController* controller() const { return view->tableHost()->controller(); }
     MyTableView* table() const { return controller()->tableView(); }

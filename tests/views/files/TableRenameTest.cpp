@@ -203,9 +203,11 @@ TEST_F(TableRenameTest, aHiddenExtensionShowsWhileEditingAndTheFolderWaitsForThe
 
 TEST_F(TableRenameTest, whoMayEditAName)
 {
-    States searching(Preferences::shared(), folderNode(temp.path()));
+    States searching(Preferences::shared());
+    startAt(searching, folderNode(temp.path()));
     searching.setIsSearching(true);
-    States window(Preferences::shared(), folderNode(temp.path()));
+    States window(Preferences::shared());
+    startAt(window, folderNode(temp.path()));
     const QString docs = QStringLiteral("Documents");
     struct Case
     {

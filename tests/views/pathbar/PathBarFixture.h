@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/WindowFolders.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "support/TempDir.h"
@@ -54,7 +55,7 @@ protected:
         return DirItem::create(init);
     }
 
-    void goTo(const QString& path) { states->setCurrDir(nodeFor(path)); }
+    void goTo(const QString& path) { setCurrentFolder(*states, nodeFor(path)); }
 
     // The bar in a window `width` wide, with the current folder's row installed.
     void showBar(int width = 700, Qt::LayoutDirection direction = Qt::LeftToRight)
