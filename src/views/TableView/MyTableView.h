@@ -129,7 +129,6 @@ private:
     bool confirmDeletion();
     void rememberSelectionPosition(qsizetype count);
     void copyItems(const QList<FileItemPtr>& items) const;
-    void paste(const QUrl& folder);
     void showDropPlan(const DropPlan& plan);
     bool isRowSelected(int row) const;
 

@@ -1,19 +1,19 @@
 #include "views/TableView/MyTableView.h"
 
 #include "model/dirs/DirItem.h"
-#include "model/utilities/PathHelpers.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/dirs/SystemHelpers.h"
-#include "operations/FileOperation.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "model/utilities/ModalDepth.h"
-#include "operations/PasteIntoFolder.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/sidebar/FolderPaste.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -128,11 +128,13 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
         for (const QUrl& url : std::as_const(urls))
             paths.append(urlPath(url));
         Pasteboard::general().writeText(paths.join(u'\n'));
-    } else if (action == u"paste:") {
-        paste(shownFolderURL());
+    } else if (action == u"paste:" || action == u"moveItemHere") {
+        pasteClipboardIntoFolder(m_states, shownFolderURL(), action == u"moveItemHere");
     } else if (action == u"pasteIntoDir") {
         if (items.size() == 1 && items.first()->isDirectory)
-            paste(items.first()->url);
+            pasteClipboardIntoFolder(m_states, items.first()->url, false);
+    } else if (action == u"pasteAsSymlinks" || action == u"pasteAsAliases") {
+        pasteClipboardAsLinks(m_states, shownFolderURL(), action == u"pasteAsAliases");
     } else if (action == u"undo:") {
         if (m_states)
             m_states->undoManager.undo();
@@ -154,15 +156,6 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             return;
         rememberSelectionPosition(urls.size());
         FileOperation::create(m_states)->deleteItems(urls);
-    } else if (action == u"moveItemHere") {
-        const QUrl folder = shownFolderURL();
-        PairList pairs;
-        for (const QUrl& source : pastedFileURLs(Pasteboard::general().mimeData())) {
-            if (tableParentFolder(source).adjusted(QUrl::StripTrailingSlash) != folder.adjusted(QUrl::StripTrailingSlash))
-                pairs.append(Pair {source, transferPairInto(source, folder).second});
-        }
-        if (!pairs.isEmpty() && m_states)
-            FileOperation::create(m_states)->move(pairs);
     } else if (action == u"showContents") {
         if (items.size() == 1 && m_states)
             m_states->setAppendPath(items.first()->path());
@@ -205,49 +198,6 @@ void MyTableView::copyItems(const QList<FileItemPtr>& items) const
         Pasteboard::general().writeURLs(urls);
     // A paste after a copy copies; what a Cut marked is no longer waiting.
     cutItems().clear();
-}
-
-void MyTableView::paste(const QUrl& folder)
-{
-    if (!m_states || folder.isEmpty() || !folder.isLocalFile())
-        return;
-    const QMimeData* data = Pasteboard::general().mimeData();
-    const QList<QUrl> sources = pastedFileURLs(data);
-    // Items another file manager (or our plain Cut) marked as cut are moved, not copied.
-    const bool plainCut = Pasteboard::isCut(data);
-    if (sources.isEmpty())
-        return;
-    QList<QPair<QUrl, QUrl>>& cut = cutToTrashItems();
-    PairList moves;
-    PairList copies;
-    QList<QUrl> movedBack;
-    for (const QUrl& source : sources) {
-        // Only what the Cut put in the Trash goes back under its old name; anything else is copied.
-        const auto entry = std::find_if(
-            cut.cbegin(), cut.cend(), [&](const QPair<QUrl, QUrl>& pair) { return pair.second == source; });
-        const QPair<QUrl, QUrl> pair = pasteIntoFolder(source, folder);
-        if (entry != cut.cend()) {
-            moves.append(Pair {pair.first, pair.second});
-            movedBack.append(source);
-        } else if (plainCut) {
-            // Moving an item into the folder it is in changes nothing.
-            if (tableParentFolder(source).adjusted(QUrl::StripTrailingSlash) != folder.adjusted(QUrl::StripTrailingSlash))
-                moves.append(Pair {pair.first, pair.second});
-        } else {
-            copies.append(Pair {pair.first, pair.second});
-        }
-    }
-    if (!moves.isEmpty()) {
-        cut.removeIf([&](const QPair<QUrl, QUrl>& pair) { return movedBack.contains(pair.second); });
-        FileOperation::create(m_states)->move(moves);
-        // A cut is pasted once; the items have left the places the clipboard names.
-        if (plainCut) {
-            cutItems().clear();
-            Pasteboard::general().clear();
-        }
-    }
-    if (!copies.isEmpty())
-        FileOperation::create(m_states)->copy(copies);
 }
 
 QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)

@@ -35,7 +35,7 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
         facts.canUndo = states->undoManager.canUndo();
         facts.canRedo = states->undoManager.canRedo();
     }
-    facts.cutToTrashPending = !cutToTrashItems().isEmpty();
+    facts.cutPending = !cutToTrashItems().isEmpty() || !cutItems().isEmpty();
     return facts;
 }
 
@@ -51,7 +51,8 @@ const QStringList& fileViewCommands()
         QStringLiteral("deselectAll:"), QStringLiteral("nothing"), QStringLiteral("cut:"),
         QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("moveItemHere"),
         QStringLiteral("showContents"), QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"),
-        QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32")};
+        QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"),
+        QStringLiteral("pasteAsAliases")};
     return commands;
 }
 
@@ -65,15 +66,16 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         QStringLiteral("duplicate"), QStringLiteral("touch"), QStringLiteral("compress"),
         QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("paste:"),
         QStringLiteral("moveItemHere"), QStringLiteral("pasteIntoDir"), QStringLiteral("pasteAsSymlinks"),
-        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("terminal"),
-        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
-        QStringLiteral("newClipboardFile"), QStringLiteral("revealOriginal")};
+        QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
+        QStringLiteral("terminal"), QStringLiteral("newDir"), QStringLiteral("newDirAndMove"),
+        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("revealOriginal")};
     if (f.inTrash && notInTrash.contains(action))
         return false;
     static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
         QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("pasteAsSymlinks"),
-        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("terminal"),
-        QStringLiteral("newDirAndMove"), QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath")};
+        QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
+        QStringLiteral("terminal"), QStringLiteral("newDirAndMove"), QStringLiteral("revealOriginal"),
+        QStringLiteral("copyAsPath")};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;
@@ -101,8 +103,9 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return false;
     if (action == u"paste:" || action == u"moveItemHere")
         return browsing && pasteable;
-    if (action == u"pasteAsSymlinks")
-        return browsing && !f.cutToTrashPending && pasteable;
+    // Links to items that wait to be moved would soon point nowhere.
+    if (action == u"pasteAsSymlinks" || action == u"pasteAsAliases")
+        return browsing && !f.cutPending && pasteable;
     if (action == u"pasteIntoDir")
         return n == 1 && f.anyDirectory && pasteable;
     if (action == u"undo:")

@@ -32,7 +32,8 @@ struct FileCommandFacts
     bool onDevice = false;
     bool editing = false;
     bool pasteboardHasFiles = false;
-    bool cutToTrashPending = false;
+    // Items wait to be pasted after a Cut (plain, or via the Trash).
+    bool cutPending = false;
     bool canUndo = false;
     bool canRedo = false;
     bool hasKeyWindow = true;

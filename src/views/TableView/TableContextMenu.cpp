@@ -1,11 +1,19 @@
 #include "views/TableView/TableContextMenu.h"
 
+#include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
 #include "views/menus/OpenWithMenu.h"
 
 #include <QKeyEvent>
 
 namespace {
+
+bool tableEntryMakesLinks(const QString& id)
+{
+    return id == u"pasteAsLinks" || id == u"pasteAsLinksAlt";
+}
 
 struct TableMenuEntry
 {
@@ -38,8 +46,11 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"cut:", QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true},
         {"copy:", QT_TRANSLATE_NOOP("TableContextMenu", "Copy"), false, true},
         {"copyAsPath", QT_TRANSLATE_NOOP("TableContextMenu", "Copy as Path"), false, true, "copy:"},
-        {"paste:", QT_TRANSLATE_NOOP("TableContextMenu", "Paste"), true, false},
+        {"paste:", QT_TRANSLATE_NOOP("TableContextMenu", "Paste"), true, true},
+        {"moveItemHere", QT_TRANSLATE_NOOP("TableContextMenu", "Move Item Here"), true, true, "paste:"},
         {"pasteIntoDir", QT_TRANSLATE_NOOP("TableContextMenu", "Paste into Folder"), false, true},
+        {"pasteAsLinks", "", true, true},
+        {"pasteAsLinksAlt", "", true, true, "pasteAsLinks"},
         {"-", "", true, true},
         {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
         {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
@@ -48,6 +59,20 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
     };
     return entries;
+}
+
+// The entries that need files on the clipboard, and those that also need no Cut waiting.
+bool tableEntryNeedsFiles(const QString& id)
+{
+    return id == u"paste:" || id == u"moveItemHere" || id == u"pasteIntoDir" || tableEntryMakesLinks(id);
+}
+
+// The link entries: the kind the "linking" setting names first, the other one as its alternate.
+QString tableLinkAction(const QString& id)
+{
+    const bool symlinksFirst = Preferences::shared().linking() == 2;
+    return (id == u"pasteAsLinks") == symlinksFirst ? QStringLiteral("pasteAsSymlinks")
+                                                    : QStringLiteral("pasteAsAliases");
 }
 
 } // namespace
@@ -63,12 +88,20 @@ TableContextMenu::TableContextMenu(MyTableView* table)
 void TableContextMenu::build()
 {
     const bool forItems = m_table && !m_table->affectedItems.isEmpty();
+    // Paste entries show only while the clipboard offers files, the link entries only while no
+    // Cut waits; their titles count the clipboard's items.
+    const bool filesOffered = Pasteboard::general().hasFileURL();
+    const bool cutWaiting = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
+    const qsizetype offered = filesOffered ? Pasteboard::general().itemURLs().size() : 0;
     QHash<QString, QAction*> byAction;
     bool pendingSeparator = false;
     for (const TableMenuEntry& entry : tableMenuEntries()) {
         if (!(forItems ? entry.forItems : entry.forFolder))
             continue;
-        const QString action = QString::fromLatin1(entry.action);
+        const QString id = QString::fromLatin1(entry.action);
+        if ((tableEntryNeedsFiles(id) && !filesOffered) || (tableEntryMakesLinks(id) && cutWaiting))
+            continue;
+        const QString action = tableEntryMakesLinks(id) ? tableLinkAction(id) : id;
         if (action == u"-") {
             pendingSeparator = !actions().isEmpty();
             continue;
@@ -77,7 +110,13 @@ void TableContextMenu::build()
             addSeparator();
             pendingSeparator = false;
         }
-        const QString title = tr(entry.title);
+        QString title = tr(entry.title);
+        if (action == u"moveItemHere" && offered > 1)
+            title = tr("Move Items Here");
+        else if (action == u"pasteAsSymlinks")
+            title = offered == 1 ? tr("Paste as Symlink") : tr("Paste as Symlinks");
+        else if (action == u"pasteAsAliases")
+            title = offered == 1 ? tr("Paste as Alias") : tr("Paste as Aliases");
         if (action == u"openWith") {
             QList<QUrl> urls;
             if (m_table) {
@@ -93,7 +132,7 @@ void TableContextMenu::build()
         }
         QAction* item = addCommand(title, action);
         item->setObjectName(action);
-        byAction.insert(action, item);
+        byAction.insert(id, item);
         if (entry.alternateOf) {
             if (QAction* primary = byAction.value(QString::fromLatin1(entry.alternateOf))) {
                 m_alternates.append(qMakePair(QPointer<QAction>(primary), QPointer<QAction>(item)));

@@ -1,16 +1,15 @@
 #include "views/TableView/MyTableView.h"
 
 #include "model/dirs/DirItem.h"
-#include "model/utilities/PathHelpers.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/prefs/ErrorReporting.h"
-#include "operations/FileOperation.h"
-#include "operations/PasteIntoFolder.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Workspace.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/sidebar/FolderPaste.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
@@ -133,6 +132,9 @@ MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const Q
         return plan;
     }
     plan.action = *action;
+    // Links may be made anywhere; the rest is tested again with links resolved at the drop.
+    if (plan.action == Qt::LinkAction)
+        return plan;
     bool allHere = true;
     for (const QUrl& url : std::as_const(plan.sources)) {
         const QString path = url.toLocalFile();
@@ -145,8 +147,6 @@ MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const Q
     }
     // Moving items to where they already are changes nothing.
     if (allHere && plan.action == Qt::MoveAction)
-        plan.kind = DropPlan::None;
-    if (plan.action == Qt::LinkAction)
         plan.kind = DropPlan::None;
     return plan;
 }
@@ -214,13 +214,10 @@ void MyTableView::dropEvent(QDropEvent* event)
             }
         });
     } else {
-        PairList pairs;
-        for (const QUrl& url : plan.sources)
-            pairs.append(Pair {url, transferPairInto(url, plan.destination).second});
-        if (plan.action == Qt::CopyAction)
-            FileOperation::create(m_states)->copy(pairs);
-        else
-            FileOperation::create(m_states)->move(pairs);
+        const FolderTransfer kind = plan.action == Qt::LinkAction ? linkDropTransfer()
+            : plan.action == Qt::CopyAction                       ? FolderTransfer::Copy
+                                                                  : FolderTransfer::Move;
+        transferIntoFolder(m_states, plan.sources, plan.destination, kind);
     }
     event->setDropAction(plan.action);
     event->accept();

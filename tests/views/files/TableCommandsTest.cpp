@@ -1,6 +1,7 @@
 #include "FilesViewFixture.h"
 
 #include "model/utilities/SharedObjects.h"
+#include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "support/RecordingLauncher.h"
 #include "views/TableView/TableCommands.h"
@@ -39,10 +40,12 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = true; }), true},
         {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.searching = true; }), false},
         {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.inTrash = true; }), false},
-        {"pasteAsSymlinks", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutToTrashPending = true; }),
+        {"pasteAsSymlinks", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutPending = true; }),
             false},
-        {"pasteIntoDir", make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), true},
-        {"pasteIntoDir", make(2, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), false},
+        {"pasteIntoDir", make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }),
+            true},
+        {"pasteIntoDir", make(2, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }),
+            false},
         // Rename: one item in place, none or several by the batch rename.
         {"rename", make(0, plain), true},
         {"rename", make(3, plain), true},
@@ -59,7 +62,8 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"revealHere", make(1, [](FileCommandFacts& f) { f.searching = true; }), true},
         // A device's listing opens folders only.
         {"open", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
-        {"open", make(2, [](FileCommandFacts& f) { f.onDevice = f.anyDirectory = f.allDirectories = true; }), true},
+        {"open", make(2, [](FileCommandFacts& f) { f.onDevice = f.anyDirectory = f.allDirectories = true; }),
+            true},
         {"copyAsPath", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
         {"deselectAll:", make(1, plain), false},
         {"undo:", make(0, plain), false},
@@ -126,6 +130,14 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, table()->viewport()->mapToGlobal(point));
         QApplication::sendEvent(table()->viewport(), &event);
         EXPECT_TRUE(ran);
+    }
+
+    // Whether operations of this window are still running (those of earlier tests may linger).
+    bool windowHasOperations() const
+    {
+        const QList<ProgressEntryPtr>& entries = ProgressCenter::shared().entries();
+        return std::any_of(entries.cbegin(), entries.cend(),
+            [&](const ProgressEntryPtr& entry) { return entry->global.data() == states.get(); });
     }
 
     QStringList names(const QList<FileItemPtr>& items) const
@@ -447,4 +459,31 @@ TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirN
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); },
         std::chrono::seconds(10)));
     EXPECT_TRUE(cutToTrashItems().isEmpty());
+}
+
+TEST_F(TableCommandsTest, aFolderIsNeverPastedIntoItselfAlsoWhenReachedThroughALink)
+{
+    const QString box = temp.mkdir(QStringLiteral("Box"));
+    temp.mkdir(QStringLiteral("Box/Sub"));
+    temp.symlink(box, QStringLiteral("Via"));
+    const QString note = temp.write(QStringLiteral("note.txt"), "n");
+    // The subfolder as written, and the same subfolder through a link to its parent.
+    for (const QString& shown :
+        {temp.filePath(QStringLiteral("Box/Sub")), temp.filePath(QStringLiteral("Via/Sub"))}) {
+        SCOPED_TRACE(shown.toStdString());
+        QFile::remove(temp.filePath(QStringLiteral("Box/Sub/note.txt")));
+        showFolder(shown);
+        table()->setFocus();
+        Pasteboard::general().writeURLs({QUrl::fromLocalFile(box), QUrl::fromLocalFile(note)});
+        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
+        // The file beside the folder is pasted; the folder itself is not.
+        ASSERT_TRUE(
+            waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Box/Sub/note.txt"))); },
+                std::chrono::seconds(10)));
+        ASSERT_TRUE(waitUntil([&] { return !windowHasOperations(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(
+            QDir(temp.filePath(QStringLiteral("Box/Sub"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList {QStringLiteral("note.txt")});
+        EXPECT_TRUE(QFileInfo::exists(note));
+    }
 }
