@@ -472,7 +472,7 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
 {
     const QByteArray names[] = {
         "plain.txt",
-        "\xc3\x9cn\xc3\xafcode \xf0\x9f\x98\x80.txt",
+        "\xc3\x9cn\xc3\xaf" "code \xf0\x9f\x98\x80.txt",
         "bad\xff\xfe.txt",
         "bad\xef\xbf\xbd\xef\xbf\xbd.txt",
         "overlong\xc0\xaf",

@@ -102,7 +102,7 @@ void probeExpandability(const std::vector<std::pair<QUrl, DirItemPtr>>& pairs, s
         return;
     }
     for (const auto& [url, node] : pairs) {
-        scheduleVolumeProbe(urlPath(url), [url, node, remaining, finish] {
+        scheduleVolumeProbe(urlPath(url), [url = url, node = node, remaining, finish] {
             // A volume that stopped answering keeps its rows expandable rather than hanging a probe.
             const FolderChildren answer
                 = volumeIsResponsive(urlPath(url)) ? folderHasChildren(url) : FolderChildren {true, false};
@@ -265,7 +265,7 @@ std::vector<std::pair<int, FolderChildren>> probeResolvedLocations(
     };
     auto collector = std::make_shared<Collector>();
     for (const auto& [key, resolution] : pairs) {
-        scheduleVolumeProbe(urlPath(resolution.url), [key, url = resolution.url, collector] {
+        scheduleVolumeProbe(urlPath(resolution.url), [key = key, url = resolution.url, collector] {
             const FolderChildren answer = folderHasChildren(url);
             std::lock_guard lock(collector->mutex);
             collector->answers.emplace_back(key, answer);
