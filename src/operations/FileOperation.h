@@ -236,6 +236,13 @@ public:
     void undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data, uint64_t device,
         uint64_t inode, uint64_t size, FileTime modified);
 
+    // Touch: each item's modification time becomes now, off the interface thread; undo puts the
+    // earlier times back, redo touches again. Items that fail are reported on standard output and
+    // left out of the step; nothing changed registers nothing. `finished` follows.
+    using ModificationDates = QList<QPair<QUrl, FileTime>>;
+    void touch(const QList<QUrl>& urls);
+    void restoreModificationDates(const ModificationDates& record);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).

@@ -1,4 +1,4 @@
-// New folders, folders with the selection, duplicates, links and new files, each with its undo.
+// New folders, folders with the selection, duplicates, links, new files and touch, each with its undo.
 #include "operations/FileOperation.h"
 
 #include "model/dirs/DirMonitor2.h"
@@ -690,6 +690,81 @@ void FileOperation::undoCreateFileAtPath(const QString& path, const std::optiona
             });
             if (!failure)
                 fireParentFolderOfPath(path);
+        });
+    });
+}
+
+// Touch ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Sets each item's modification time (none: now) and gives what each had before, for those that
+// took it.
+FileOperation::ModificationDates setModificationTimes(const QList<QPair<QUrl, std::optional<FileTime>>>& items)
+{
+    FileOperation::ModificationDates changed;
+    for (const auto& [url, time] : items) {
+        const QString path = localFilePath(url);
+        try {
+            const FileTime before = statAttributes(path).modified;
+            setModificationTime(path, time);
+            changed.append({url, before});
+        } catch (const std::exception& error) {
+            printDiagnostic(QStringLiteral("Touch: ") + failureDescription(error));
+        }
+    }
+    return changed;
+}
+
+void fireParentsOfChanged(const FileOperation::ModificationDates& changed)
+{
+    QSet<QUrl> parents;
+    for (const auto& item : changed)
+        parents.insert(localFileURL(QFileInfo(QDir::cleanPath(localFilePath(item.first))).path()));
+    fireFolderChanges(parents);
+}
+
+} // namespace
+
+void FileOperation::touch(const QList<QUrl>& urls)
+{
+    QList<QPair<QUrl, std::optional<FileTime>>> items;
+    for (const QUrl& url : urls)
+        items.append({url, std::nullopt});
+    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    DispatchQueue::global().async([self = shared_from_this(), items, undo] {
+        const ModificationDates changed = setModificationTimes(items);
+        DispatchQueue::main().async([self, changed, undo] {
+            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, changed] {
+                performOnNewOperation(
+                    global, [changed](FileOperation& fresh) { fresh.restoreModificationDates(changed); });
+            });
+            if (!changed.isEmpty())
+                fireParentsOfChanged(changed);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::restoreModificationDates(const ModificationDates& record)
+{
+    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    QList<QPair<QUrl, std::optional<FileTime>>> items;
+    for (const auto& [url, time] : record)
+        items.append({url, time});
+    DispatchQueue::global().async([self = shared_from_this(), items, undo] {
+        const ModificationDates changed = setModificationTimes(items);
+        DispatchQueue::main().async([self, changed, undo] {
+            QList<QUrl> restored;
+            for (const auto& item : changed)
+                restored.append(item.first);
+            // The redo touches again: the time of that moment, not of the first touch.
+            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, restored] {
+                performOnNewOperation(global, [restored](FileOperation& fresh) { fresh.touch(restored); });
+            });
+            if (!changed.isEmpty())
+                fireParentsOfChanged(changed);
+            emit self->finished();
         });
     });
 }

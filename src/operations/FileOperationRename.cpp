@@ -10,6 +10,7 @@
 #include "model/prefs/UndoAction.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
+#include "operations/TreeSelectionAfterRename.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/Trash.h"
@@ -95,6 +96,7 @@ void FileOperation::performRename(
                 finish(false);
                 return;
             }
+            updateTreeSelectionAfterRename(oldPath, newPath);
             const QString oldParent = QFileInfo(oldPath).path();
             const QString newParent = QFileInfo(newPath).path();
             DirMonitor2::fireShared(QUrl::fromLocalFile(oldParent));
@@ -186,6 +188,9 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
         if (pair.destination)
             newUrls.append(*pair.destination);
     finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
+        for (const Pair& pair : renamed)
+            if (pair.source && pair.destination)
+                updateTreeSelectionAfterRename(pair.source->toLocalFile(), pair.destination->toLocalFile());
         if (renamed.isEmpty()) {
             withdrawUndo(undo);
         } else {

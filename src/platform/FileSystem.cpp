@@ -196,6 +196,25 @@ FileAttributes statAttributes(const QString& path, bool followLinks)
     return fromStatx(info);
 }
 
+void setModificationTime(const QString& path, std::optional<FileTime> time)
+{
+    const QByteArray encoded = encodedFileName(path);
+    if (encoded.isEmpty())
+        throw SystemError::file(ENOENT, path, true);
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    if (time) {
+        const auto since = time->time_since_epoch();
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+        times[1].tv_sec = seconds.count();
+        times[1].tv_nsec = long((since - seconds).count());
+    } else {
+        times[1].tv_nsec = UTIME_NOW;
+    }
+    if (::utimensat(AT_FDCWD, encoded.constData(), times, 0) != 0)
+        throw SystemError::file(errno, path, true);
+}
+
 FileAttributes statAttributesAt(int dirFd, const QByteArray& name, bool followLinks)
 {
     struct statx info;

@@ -83,6 +83,10 @@ FileAttributes statAttributes(const QString& path, bool followLinks = true);
 // stands for `dirFd` itself.
 FileAttributes statAttributesAt(int dirFd, const QByteArray& name, bool followLinks = false);
 
+// Sets an item's modification time (a final symbolic link is followed, as touch does); none is the
+// current time. The access time stays. Throws SystemError.
+void setModificationTime(const QString& path, std::optional<FileTime> time = std::nullopt);
+
 // The target of a symbolic link, of any length Linux allows.
 QString readSymbolicLink(const QString& path);
 QByteArray readSymbolicLinkAt(int dirFd, const QByteArray& name);

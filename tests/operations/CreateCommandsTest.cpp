@@ -288,3 +288,44 @@ TEST_F(CreateCommandsTest, newFilesRefuseATakenNameAndUndoRemovesOnlyAnUnchanged
         EXPECT_TRUE(window.undoManager.canUndo()) << c.name << ": the redo makes it again";
     }
 }
+
+TEST_F(CreateCommandsTest, touchSetsNowUndoPutsTheEarlierTimesBackAndRedoTouchesAgain)
+{
+    const QString a = dir.write(QStringLiteral("touch/a.txt"), "a");
+    const QString b = dir.write(QStringLiteral("touch/b.txt"), "b");
+    const FileTime old = FileTime(std::chrono::seconds(1'000'000'000) + std::chrono::nanoseconds(123'456'789));
+    for (const QString& path : {a, b})
+        setModificationTime(path, old);
+    const auto modified = [](const QString& path) { return statAttributes(path).modified; };
+
+    const FileTime before = std::chrono::system_clock::now();
+    auto operation = makeOperation();
+    bool finished = false;
+    QObject::connect(operation.get(), &FileOperation::finished, [&] { finished = true; });
+    operation->touch({createTestURL(a), createTestURL(dir.filePath(QStringLiteral("touch/gone.txt"))),
+        createTestURL(b)});
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 10s));
+    EXPECT_GE(modified(a), before - std::chrono::seconds(1));
+    EXPECT_GE(modified(b), before - std::chrono::seconds(1));
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Touch"));
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return modified(a) == old && modified(b) == old; }));
+    EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Touch"));
+    const FileTime redone = std::chrono::system_clock::now();
+    ASSERT_TRUE(stepAndWait(true, [&] { return modified(a) != old && modified(b) != old; }));
+    EXPECT_GE(modified(a), redone - std::chrono::seconds(1)) << "the time of the redo, not of the first touch";
+    EXPECT_TRUE(window.undoManager.canUndo());
+}
+
+TEST_F(CreateCommandsTest, touchingNothingThatExistsRegistersNothing)
+{
+    for (const QList<QUrl>& urls : {QList<QUrl> {createTestURL(dir.filePath(QStringLiteral("missing.txt")))},
+             QList<QUrl> {}}) {
+        auto operation = makeOperation();
+        bool finished = false;
+        QObject::connect(operation.get(), &FileOperation::finished, [&] { finished = true; });
+        operation->touch(urls);
+        ASSERT_TRUE(waitUntil([&] { return finished; }, 10s));
+        EXPECT_FALSE(window.undoManager.canUndo());
+    }
+}

@@ -151,6 +151,12 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             return;
         rememberSelectionPosition(urls.size());
         FileOperation::create(m_states)->moveToTrash(urls);
+    } else if (action == u"duplicate") {
+        if (!urls.isEmpty() && m_states)
+            FileOperation::create(m_states)->duplicate(urls);
+    } else if (action == u"touch") {
+        if (!urls.isEmpty() && m_states)
+            FileOperation::create(m_states)->touch(urls);
     } else if (action == u"rm") {
         if (urls.isEmpty() || !m_states || !confirmDeletion())
             return;

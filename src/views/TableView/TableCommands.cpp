@@ -49,7 +49,8 @@ const QStringList& fileViewCommands()
         QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("terminal"),
         QStringLiteral("selectAll:"), QStringLiteral("deselAll:"), QStringLiteral("selectFirst"),
         QStringLiteral("deselectAll:"), QStringLiteral("nothing"), QStringLiteral("cut:"),
-        QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("moveItemHere"),
+        QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("duplicate"), QStringLiteral("touch"),
+        QStringLiteral("moveItemHere"),
         QStringLiteral("showContents"), QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"),
         QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"),
         QStringLiteral("pasteAsAliases")};

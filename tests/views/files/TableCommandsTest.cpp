@@ -2,6 +2,7 @@
 
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "support/RecordingLauncher.h"
 #include "views/TableView/TableCommands.h"
@@ -411,6 +412,23 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
     }
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))); },
         std::chrono::seconds(10)));
+}
+
+TEST_F(TableCommandsTest, duplicateAndTouchActOnTheSelectedRows)
+{
+    const QString notes = temp.write(QStringLiteral("notes.txt"), "notes");
+    const FileTime old = FileTime(std::chrono::seconds(1'000'000'000));
+    setModificationTime(notes, old);
+    show();
+    clickRow(rowOf(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("touch"), {}, table()));
+    EXPECT_TRUE(waitUntil([&] { return statAttributes(notes).modified != old; }, std::chrono::seconds(10)));
+
+    ASSERT_TRUE(CommandRouter::validate(QStringLiteral("duplicate"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("duplicate"), {}, table()));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("notes copy.txt"))); },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("notes copy.txt"))), "notes");
 }
 
 TEST_F(TableCommandsTest, iconSizeKeysStepByFourWithinTheLimits)
