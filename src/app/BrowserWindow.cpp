@@ -26,9 +26,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QStyle>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -456,6 +453,9 @@ void BrowserWindow::buildMenus()
         ->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("heart.rectangle"))));
     windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
     auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
+    // Without saved sets there is nothing to load or manage.
+    connect(windowMenu, &QMenu::aboutToShow, load,
+        [load] { load->menuAction()->setEnabled(!TabSetStore::shared().sets().isEmpty()); });
     load->setContentBuilder([this](ValidatingMenu& m) {
         QList<TabSet> sets = TabSetStore::shared().sets();
         std::sort(sets.begin(), sets.end(),
@@ -473,6 +473,7 @@ void BrowserWindow::buildMenus()
         }
     });
     windowMenu->addMenu(load);
+    windowMenu->addCommand(tr("Manage Tab Sets..."), QStringLiteral("manageTabSets"));
     bar->addMenu(windowMenu);
     completeMenuBar(*bar);
 }
@@ -482,7 +483,7 @@ bool BrowserWindow::respondsToAction(const QString& action) const
     static const QStringList own {QStringLiteral("newTab"), QStringLiteral("closeTab"),
         QStringLiteral("closeWindow"), QStringLiteral("duplicateTab"), QStringLiteral("moveTabToNewWindow"),
         QStringLiteral("selectNextTab"), QStringLiteral("selectPreviousTab"), QStringLiteral("customizeToolbar"),
-        QStringLiteral("saveTabSet"), QStringLiteral("customizeTab")};
+        QStringLiteral("saveTabSet"), QStringLiteral("customizeTab"), QStringLiteral("manageTabSets")};
     if (own.contains(action))
         return true;
     // Without a focused widget inside it, the window answers for its current tab.
@@ -498,6 +499,8 @@ bool BrowserWindow::validateAction(const QString& action) const
     if (action == QLatin1String("duplicateTab") || action == QLatin1String("closeTab")
         || action == QLatin1String("saveTabSet"))
         return currentContent() != nullptr;
+    if (action == QLatin1String("manageTabSets"))
+        return currentContent() != nullptr && !TabSetStore::shared().sets().isEmpty();
     if (action == QLatin1String("newTab") || action == QLatin1String("closeWindow")
         || action == QLatin1String("customizeToolbar"))
         return true;
@@ -523,14 +526,11 @@ void BrowserWindow::performAction(const QString& action, const QVariant& argumen
     } else if (action == QLatin1String("selectPreviousTab")) {
         setCurrentIndex((currentIndex() + tabCount() - 1) % tabCount());
     } else if (action == QLatin1String("customizeTab")) {
-        // After the menu has closed, so the sheet takes the keyboard.
-        QPointer<ContentView> content = currentContent();
-        QTimer::singleShot(0, this, [content] {
-            if (content)
-                content->states()->setShowTabCustomization(true);
-        });
+        raiseSheetFlag(&States::setShowTabCustomization);
     } else if (action == QLatin1String("saveTabSet")) {
-        askToSaveTabSet();
+        raiseSheetFlag(&States::setShowSaveTabSet);
+    } else if (action == QLatin1String("manageTabSets")) {
+        raiseSheetFlag(&States::setShowManageTabSets);
     } else if (action == QLatin1String("customizeToolbar")) {
         m_group->customizeToolbar(this);
     } else if (ContentView* content = currentContent()) {
@@ -538,36 +538,14 @@ void BrowserWindow::performAction(const QString& action, const QVariant& argumen
     }
 }
 
-void BrowserWindow::askToSaveTabSet()
+void BrowserWindow::raiseSheetFlag(void (States::*setter)(bool))
 {
-    auto* dialog = new QInputDialog(this);
-    dialog->setWindowTitle(tr("Save Tab Set"));
-    dialog->setLabelText(tr("Name of the tab set:"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<TabSpec> specs = tabSpecs();
-    connect(dialog, &QInputDialog::textValueSelected, this, [this, specs](const QString& text) {
-        const QString name = text.trimmed();
-        if (name.isEmpty() || specs.isEmpty())
-            return;
-        TabSetStore& store = TabSetStore::shared();
-        if (!store.findSet(name)) {
-            store.saveTabSet(name, specs);
-            return;
-        }
-        auto* question = new QMessageBox(QMessageBox::Question, tr("Replace Tab Set"),
-            tr("A tab set named \u201C%1\u201D already exists. Replace it?").arg(name),
-            QMessageBox::Cancel, this);
-        QPushButton* replace = question->addButton(tr("Replace"), QMessageBox::AcceptRole);
-        question->setWindowModality(Qt::WindowModal);
-        question->setAttribute(Qt::WA_DeleteOnClose);
-        connect(question, &QMessageBox::buttonClicked, this, [replace, name, specs](QAbstractButton* button) {
-            if (button == replace)
-                TabSetStore::shared().saveTabSet(name, specs);
-        });
-        question->open();
+    // After the menu has closed, so the sheet takes the keyboard.
+    QPointer<ContentView> content = currentContent();
+    QTimer::singleShot(0, this, [content, setter] {
+        if (content)
+            (content->states()->*setter)(true);
     });
-    dialog->open();
 }
 
 void BrowserWindow::changeEvent(QEvent* event)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ContentView;
+class States;
 class MainToolbar;
 class QStackedWidget;
 class QTabBar;
@@ -73,7 +74,8 @@ private:
     void updateTabBarVisibility();
     void showTabMenu(const QPoint& position);
     void storeWindowSize();
-    void askToSaveTabSet();
+    // Sets a sheet flag of the current tab once the menu that asked has closed.
+    void raiseSheetFlag(void (States::*setter)(bool));
     int indexOf(const ContentView* content) const;
 
     WindowGroup* m_group;

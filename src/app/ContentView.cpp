@@ -1,8 +1,10 @@
 #include "app/ContentView.h"
 
+#include "app/BrowserWindow.h"
 #include "app/ChangeMonitorStatus.h"
 #include "app/ContentParts.h"
 #include "app/MainToolbar.h"
+#include "app/TabSetStore.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
@@ -14,6 +16,8 @@
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
+#include "sheets/ManageTabSetsSheet.h"
+#include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "views/EventMonitorView.h"
 #include "views/pathbar/StatusView.h"
@@ -143,7 +147,9 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    connect(m_states, &States::showTabCustomizationChanged, this, &ContentView::showTabCustomization);
+    for (auto flag : {&States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
+             &States::showManageTabSetsChanged})
+        connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
         const QString name = folderName();
@@ -548,24 +554,45 @@ void ContentView::showErrorAlert()
     alert->open();
 }
 
-void ContentView::showTabCustomization()
+void ContentView::presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make)
 {
-    if (!m_states->showTabCustomization()) {
-        if (m_tabSheet)
-            m_tabSheet->close();
+    if (!shown) {
+        if (slot)
+            slot->close();
         return;
     }
-    if (m_tabSheet || m_shouldDestroy)
+    if (slot || m_shouldDestroy)
         return;
-    TabCustomizationSheet::Bindings bindings;
-    bindings.title = [this] { return tabTitle(); };
-    bindings.setTitle = [this](const QString& title) { setTabTitle(title); };
-    bindings.color = [this] { return tabColor(); };
-    bindings.setColor = [this](qint64 color) { setTabColor(color); };
-    auto* sheet = new TabCustomizationSheet(m_states, std::move(bindings), window());
+    QDialog* sheet = make();
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_tabSheet = sheet;
+    slot = sheet;
     sheet->open();
+}
+
+void ContentView::presentSheets()
+{
+    presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
+        TabCustomizationSheet::Bindings bindings;
+        bindings.title = [this] { return tabTitle(); };
+        bindings.setTitle = [this](const QString& title) { setTabTitle(title); };
+        bindings.color = [this] { return tabColor(); };
+        bindings.setColor = [this](qint64 color) { setTabColor(color); };
+        return new TabCustomizationSheet(m_states, std::move(bindings), window());
+    });
+    presentSheet(m_saveTabSetSheet, m_states->showSaveTabSet(), [this] {
+        // Every tab of the window, gathered when the user saves.
+        QPointer<ContentView> self = this;
+        const auto collect = [self] {
+            if (!self)
+                return QList<TabSpec>();
+            if (auto* browser = qobject_cast<BrowserWindow*>(self->window()))
+                return browser->tabSpecs();
+            return QList<TabSpec> {self->tabSpec()};
+        };
+        return new SaveTabSetSheet(m_states, collect, TabSetStore::shared(), window());
+    });
+    presentSheet(m_manageTabSetsSheet, m_states->showManageTabSets(),
+        [this] { return new ManageTabSetsSheet(m_states, TabSetStore::shared(), window()); });
 }
 
 bool ContentView::respondsToAction(const QString& action) const

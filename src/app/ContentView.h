@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DirsView;
@@ -19,13 +20,13 @@ class FolderStatusLine;
 class MainToolbar;
 class MenuState;
 class MonitorFailureBanner;
+class QDialog;
 class QFrame;
 class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
 class States;
 class StatusView;
-class TabCustomizationSheet;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
@@ -118,7 +119,9 @@ private:
     void applySidebar();
     void applyMonitorFailure();
     void showErrorAlert();
-    void showTabCustomization();
+    // Shows the sheet while its flag is set, made anew each time; a flag set back to false closes it.
+    void presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make);
+    void presentSheets();
     void handOverIfKey();
     void requestMenuRefresh();
 
@@ -140,7 +143,9 @@ private:
     FolderStatusLine* m_statusLine = nullptr;
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;
-    QPointer<TabCustomizationSheet> m_tabSheet;
+    QPointer<QDialog> m_tabSheet;
+    QPointer<QDialog> m_saveTabSetSheet;
+    QPointer<QDialog> m_manageTabSetsSheet;
 
     Observed m_observed;
     std::optional<FileSortType> m_prevSorting;

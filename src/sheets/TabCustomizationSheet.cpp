@@ -3,12 +3,12 @@
 #include "app/TabTitleView.h"
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
+#include "sheets/SheetParts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -100,20 +100,8 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
 {
     setWindowTitle(tr("Customize This Tab"));
     setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(16);
-
-    auto* header = new QHBoxLayout;
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(
-        ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("heart.rectangle"))).pixmap(18, 18));
-    header->addWidget(symbol);
-    auto* title = new QLabel(tr("Customize This Tab"), this);
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    header->addWidget(title, 1);
-    layout->addLayout(header);
+    QVBoxLayout* layout = SheetParts::makeColumn(this, 320);
+    SheetParts::addHeader(layout, this, QStringLiteral("heart.rectangle"), tr("Customize This Tab"));
 
     auto* circles = new QHBoxLayout;
     circles->setSpacing(4);
@@ -143,7 +131,6 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
     buttons->addWidget(cancelButton);
     buttons->addWidget(okButton);
     layout->addLayout(buttons);
-    setFixedWidth(320 + layout->contentsMargins().left() + layout->contentsMargins().right());
 
     // What the sheet found when it came on screen, for Cancel.
     m_oldColor = m_bindings.color();

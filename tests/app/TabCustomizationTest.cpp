@@ -4,34 +4,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
 
 namespace {
-
-QAction* windowMenuItem(BrowserWindow* window, const QString& text)
-{
-    for (QAction* action : window->menuBar()->actions()) {
-        if (!action->menu() || action->text().remove(QLatin1Char('&')) != QLatin1String("Window"))
-            continue;
-        emit action->menu()->aboutToShow();
-        for (QAction* item : action->menu()->actions()) {
-            if (item->text() == text)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-QPushButton* sheetButton(TabCustomizationSheet* sheet, const QString& text)
-{
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 // The sheet edits the tab in place: typing and a colour show on the tab at once, Cancel puts back
 // what was there, Reset clears both and stays open, Return keeps the edits.
@@ -39,9 +13,8 @@ TEST_F(WindowFixture, customizeThisTabEditsTheTabInPlaceAndCancelPutsItBack)
 {
     BrowserWindow* window = openWindow();
     activate(window);
-    QAction* customize = windowMenuItem(window, QStringLiteral("Customize This Tab..."));
-    ASSERT_TRUE(customize);
-    EXPECT_FALSE(customize->isEnabled()); // one tab: no tab bar to show it on
+    const QString customize = QStringLiteral("Customize This Tab...");
+    EXPECT_FALSE(windowMenuItem(window, customize)); // one tab: no tab bar to show it on
     window->addTab();
     ASSERT_TRUE(waitUntil([&] { return statesOf(window, 1)->currDir() != nullptr; }));
     ContentView* content = window->currentContent();
@@ -50,9 +23,7 @@ TEST_F(WindowFixture, customizeThisTabEditsTheTabInPlaceAndCancelPutsItBack)
 
     const auto openSheet = [&] {
         activate(window);
-        customize = windowMenuItem(window, QStringLiteral("Customize This Tab..."));
-        EXPECT_TRUE(customize && customize->isEnabled());
-        customize->trigger();
+        EXPECT_TRUE(windowMenuItem(window, customize, true));
         TabCustomizationSheet* sheet = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             sheet = window->findChild<TabCustomizationSheet*>();
@@ -72,7 +43,7 @@ TEST_F(WindowFixture, customizeThisTabEditsTheTabInPlaceAndCancelPutsItBack)
     QTest::mouseClick(sheet->colorButtons().at(1), Qt::LeftButton); // red
     EXPECT_EQ(content->tabColor(), 6);
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("tab-customization"));
-    QTest::mouseClick(sheetButton(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
+    QTest::mouseClick(dialogButton(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(content->tabTitle(), QStringLiteral("Old"));
     EXPECT_EQ(content->tabColor(), 4);
     EXPECT_TRUE(waitUntil([&] { return !content->states()->showTabCustomization(); }));
@@ -80,7 +51,7 @@ TEST_F(WindowFixture, customizeThisTabEditsTheTabInPlaceAndCancelPutsItBack)
 
     sheet = openSheet();
     ASSERT_TRUE(sheet);
-    QTest::mouseClick(sheetButton(sheet, QStringLiteral("Reset")), Qt::LeftButton);
+    QTest::mouseClick(dialogButton(sheet, QStringLiteral("Reset")), Qt::LeftButton);
     EXPECT_TRUE(content->tabTitle().isEmpty());
     EXPECT_EQ(content->tabColor(), 0);
     EXPECT_TRUE(sheet->isVisible());

@@ -21,6 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -96,6 +99,39 @@ protected:
         const QString path = temp.filePath(relative);
         states->setAppendPath(path);
         return waitUntil([&] { return states->currDir() && states->currDir()->path == path; });
+    }
+
+    // Opens the Window menu as the menu bar does (its items validated), reads whether `item` is
+    // enabled and, when `choose`, chooses it; then closes the menu.
+    static bool windowMenuItem(BrowserWindow* window, const QString& item, bool choose = false)
+    {
+        for (QAction* action : window->menuBar()->actions()) {
+            QMenu* menu = action->menu();
+            if (!menu || action->text().remove(QLatin1Char('&')) != QLatin1String("Window"))
+                continue;
+            emit menu->aboutToShow();
+            bool enabled = false;
+            for (QAction* entry : menu->actions()) {
+                if (entry->text() != item)
+                    continue;
+                enabled = entry->isEnabled();
+                if (choose && enabled)
+                    entry->trigger();
+            }
+            emit menu->aboutToHide();
+            return enabled;
+        }
+        return false;
+    }
+
+    // The push button of a dialog with the text `text`.
+    static QPushButton* dialogButton(QWidget* dialog, const QString& text)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
     }
 
     // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there to be looked at.

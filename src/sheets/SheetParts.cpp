@@ -1,0 +1,35 @@
+#include "sheets/SheetParts.h"
+
+#include "platform/ThemeIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace SheetParts {
+
+QVBoxLayout* makeColumn(QWidget* sheet, int width)
+{
+    auto* column = new QVBoxLayout(sheet);
+    column->setSpacing(16);
+    const QMargins margins = column->contentsMargins();
+    sheet->setFixedWidth(width + margins.left() + margins.right());
+    return column;
+}
+
+void addHeader(QBoxLayout* column, QWidget* sheet, const QString& symbol, const QString& title)
+{
+    auto* header = new QHBoxLayout;
+    auto* picture = new QLabel(sheet);
+    picture->setPixmap(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)).pixmap(18, 18));
+    header->addWidget(picture);
+    auto* text = new QLabel(title, sheet);
+    QFont headline = text->font();
+    headline.setBold(true);
+    text->setFont(headline);
+    header->addWidget(text, 1);
+    column->addLayout(header);
+}
+
+} // namespace SheetParts
