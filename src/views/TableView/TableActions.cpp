@@ -4,7 +4,6 @@
 #include "model/dirs/SystemHelpers.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/ModalDepth.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/FileOperation.h"
@@ -13,13 +12,12 @@
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/files/DeleteConfirmation.h"
 #include "views/sidebar/FolderPaste.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QMetaMethod>
-#include <QPushButton>
 #include <QMimeData>
 #include <QPointer>
 
@@ -253,21 +251,7 @@ bool MyTableView::shownFolderIsInTrash() const
 
 bool MyTableView::confirmDeletion()
 {
-    // Items in a Trash are deleted at once; anywhere else the user says so first.
-    if (shownFolderIsInTrash())
-        return true;
-    QMessageBox alert(QMessageBox::Warning, tr("Are you sure you want to delete the selected items permanently?"),
-        tr("Are you sure you want to delete the selected items permanently?"), QMessageBox::NoButton, window());
-    alert.setInformativeText(tr("This action is immediate and cannot be undone."));
-    QPushButton* cancel = alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = alert.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.setObjectName(QStringLiteral("deleteConfirmation"));
-    {
-        const ModalDepthScope modal;
-        alert.exec();
-    }
-    return alert.clickedButton() == remove;
+    return confirmPermanentDeletion(window(), shownFolderIsInTrash());
 }
 
 void MyTableView::rememberSelectionPosition(qsizetype count)

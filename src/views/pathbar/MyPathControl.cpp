@@ -13,6 +13,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
@@ -536,12 +537,28 @@ QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
     menu->addSeparator();
     menu->addAction(menuIcon("doc.viewfinder"),
         tr("Copy “%1” as Path").arg(lastPathComponent(urlPath(target))), this, &MyPathControl::copyPath);
-    // Nothing is pasted into an archive; links wait for the link operations.
+    // Nothing is pasted into an archive.
     if (Pasteboard::general().hasFileURL() && target.isLocalFile() && !ArchiveFormats::fromUrl(target)) {
         QAction* paste = menu->addAction(menuIcon("doc.on.clipboard"), tr("Paste"), this, &MyPathControl::paste);
         QAction* moveHere = menu->addAction(
             menuIcon("arrow.forward.page.on.clipboard"), tr("Move Item Here"), this, &MyPathControl::moveItemHere);
         menu->addAlternate(paste, moveHere);
+        // Links to items a Cut is about to move would soon point nowhere.
+        if (cutItems().isEmpty() && cutToTrashItems().isEmpty()) {
+            QAction* symlinks = new QAction(menuIcon("symlink"), tr("Paste as Symlinks"), menu);
+            symlinks->setObjectName(QStringLiteral("pasteAsSymlinks"));
+            connect(symlinks, &QAction::triggered, this, &MyPathControl::pasteAsSymlinks);
+            QAction* aliases = new QAction(menuIcon("alias"), tr("Paste as Aliases"), menu);
+            aliases->setObjectName(QStringLiteral("pasteAsAliases"));
+            connect(aliases, &QAction::triggered, this, &MyPathControl::pasteAsAliases);
+            // The kind the "linking" setting names comes first, the other one with Alt.
+            const bool symlinksFirst = Preferences::shared().linking() == 2;
+            QAction* first = symlinksFirst ? symlinks : aliases;
+            QAction* second = symlinksFirst ? aliases : symlinks;
+            menu->addAction(first);
+            menu->addAction(second);
+            menu->addAlternate(first, second);
+        }
     }
     if (facts.isFolder) {
         menu->addSeparator();
@@ -605,6 +622,18 @@ void MyPathControl::moveItemHere()
 {
     if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
         pasteClipboardIntoFolder(m_global, *m_targetUrl, true);
+}
+
+void MyPathControl::pasteAsSymlinks()
+{
+    if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
+        pasteClipboardAsLinks(m_global, *m_targetUrl, false);
+}
+
+void MyPathControl::pasteAsAliases()
+{
+    if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
+        pasteClipboardAsLinks(m_global, *m_targetUrl, true);
 }
 
 void MyPathControl::terminal()

@@ -74,6 +74,8 @@ public:
     // moves them all.
     void paste();
     void moveItemHere();
+    void pasteAsSymlinks();
+    void pasteAsAliases();
 
     // The action a drop of the dragged items at `point` carries out (copy or move into the folder of
     // the component there); none between or beyond the components, onto a dragged folder itself or

@@ -7,6 +7,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
+#include "views/sidebar/FolderPaste.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -33,13 +34,16 @@ std::optional<Qt::DropAction> MyPathControl::dropActionAt(
     }
     const SidebarDropOperation operation = dropOperationFor(
         modifiers, allowed, m_draggedItems, deviceOfFolder(target), Preferences::shared().dropOperation());
-    // Links wait for the link operations; a drag never deletes.
-    if (operation != SidebarDropOperation::Copy && operation != SidebarDropOperation::Move) {
+    // A drag never deletes.
+    if (operation != SidebarDropOperation::Copy && operation != SidebarDropOperation::Move
+        && operation != SidebarDropOperation::Link) {
         unhighlightAll();
         return std::nullopt;
     }
     highlightOnly(hit);
-    return operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
+    return operation == SidebarDropOperation::Copy ? Qt::CopyAction
+        : operation == SidebarDropOperation::Link  ? Qt::LinkAction
+                                                   : Qt::MoveAction;
 }
 
 void MyPathControl::dragEnterEvent(QDragEnterEvent* event)
@@ -84,6 +88,15 @@ void MyPathControl::dropEvent(QDropEvent* event)
         return;
     }
     const QUrl folder = hit->url();
+    if (*action == Qt::LinkAction) {
+        QList<QUrl> urls;
+        for (const SidebarDraggedItem& item : items)
+            urls.append(QUrl::fromLocalFile(item.path));
+        transferIntoFolder(m_global, urls, folder, linkDropTransfer());
+        event->setDropAction(*action);
+        event->accept();
+        return;
+    }
     const QString target = QDir::cleanPath(urlPath(folder));
     PairList pairs;
     for (const SidebarDraggedItem& item : items) {

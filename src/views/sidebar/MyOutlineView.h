@@ -129,6 +129,11 @@ private:
     // Pastes the clipboard's files into the node's folder: cut items move (those a Cut put in the
     // Trash under their old names), the rest are copied; `moveAll` moves them all.
     void pasteInto(const DirItemPtr& node, bool moveAll);
+    // Links to the clipboard's files in the node's folder.
+    void pasteLinksInto(const DirItemPtr& node, bool aliases);
+    // Cut and Delete Immediately of the node's own item, after the same checks as the menu.
+    void cutNode(const DirItemPtr& node);
+    void deleteNode(const DirItemPtr& node);
     void changeShare(const QString& action, const DirItemPtr& node);
     QMenu* makeContextMenu();
     QAction* makeTagRow(QMenu* menu);

@@ -20,7 +20,9 @@
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "views/files/DeleteConfirmation.h"
 #include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
@@ -83,11 +85,14 @@ const SectionSwitch* sectionSwitch(const QString& id)
 const QSet<QString>& implementedEntries()
 {
     static const QSet<QString> ids {QStringLiteral("newDir"), QStringLiteral("newFile"),
-        QStringLiteral("connect"), QStringLiteral("pin"), QStringLiteral("unpin"), QStringLiteral("hideShare"),
-        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
-        QStringLiteral("eject"), QStringLiteral("rename"), QStringLiteral("copy"), QStringLiteral("copyAsPath"),
-        QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("tagRow"),
-        QStringLiteral("textTags"), QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere")};
+        QStringLiteral("connect"), QStringLiteral("pin"), QStringLiteral("unpin"),
+        QStringLiteral("hideShare"), QStringLiteral("openNewWin"), QStringLiteral("openNewTab"),
+        QStringLiteral("revealOriginal"), QStringLiteral("eject"), QStringLiteral("rename"),
+        QStringLiteral("copy"), QStringLiteral("copyAsPath"), QStringLiteral("revealInFinder"),
+        QStringLiteral("terminal"), QStringLiteral("tagRow"), QStringLiteral("textTags"),
+        QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere"),
+        QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
+        QStringLiteral("rm")};
     return ids;
 }
 
@@ -157,14 +162,17 @@ bool pasteboardHasFiles()
 bool MyOutlineView::implementsAction(const QString& action)
 {
     static const QSet<QString> actions {QStringLiteral("toggleTreeItem:"), QStringLiteral("toggleArchives"),
-        QStringLiteral("togglePackages"), QStringLiteral("toggleHiddenDirs"), QStringLiteral("openTreeSettings"),
-        QStringLiteral("newDir"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
-        QStringLiteral("mount:"), QStringLiteral("pin"), QStringLiteral("unpin"), QStringLiteral("hideShare"),
-        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"),
-        QStringLiteral("eject:"), QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
+        QStringLiteral("togglePackages"), QStringLiteral("toggleHiddenDirs"),
+        QStringLiteral("openTreeSettings"), QStringLiteral("newDir"), QStringLiteral("newFile"),
+        QStringLiteral("newClipboardFile"), QStringLiteral("mount:"), QStringLiteral("pin"),
+        QStringLiteral("unpin"), QStringLiteral("hideShare"), QStringLiteral("openNewWin"),
+        QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"), QStringLiteral("eject:"),
+        QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
         QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("deselAll:"),
         QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
-        QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere")};
+        QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
+        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
+        QStringLiteral("rm")};
     return actions.contains(action);
 }
 
@@ -325,6 +333,7 @@ SidebarValidationFacts MyOutlineView::validationFacts() const
     facts.isFullScreen = keyWindow && keyWindow->isFullScreen();
     facts.hasFavoritesFolder = workingFolders().favoritesFolderURL().has_value();
     facts.filesOnPasteboard = pasteboardHasFiles();
+    facts.cutPending = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
     if (!affectedItem)
         return facts;
     const DirItem& node = *affectedItem;
@@ -371,8 +380,19 @@ bool MyOutlineView::validateUserInterfaceItem(QAction* item)
             button->setEnabled(enabled);
         }
     }
-    return validateSidebarAction(
-        item->property("action").toString(), item->property("tag").toInt(), validationFacts());
+    const QString action = item->property("action").toString();
+    const SidebarValidationFacts facts = validationFacts();
+    if (action == QLatin1String("pasteAsSymlinks") || action == QLatin1String("pasteAsAliases")
+        || action == QLatin1String("moveItemHere")) {
+        // The titles count the clipboard's items.
+        const bool one = facts.filesOnPasteboard && Pasteboard::general().itemURLs().size() == 1;
+        const char* title = action == QLatin1String("moveItemHere")
+            ? (one ? "Move Item Here" : "Move Items Here")
+            : action == QLatin1String("pasteAsSymlinks") ? (one ? "Paste as Symlink" : "Paste as Symlinks")
+                                                         : (one ? "Paste as Alias" : "Paste as Aliases");
+        item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
+    }
+    return validateSidebarAction(action, item->property("tag").toInt(), facts);
 }
 
 DirItemPtr MyOutlineView::actionNode(bool orSelected) const
@@ -457,6 +477,12 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         trashNode(node);
     } else if (action == QLatin1String("paste:") || action == QLatin1String("moveItemHere")) {
         pasteInto(node, action == QLatin1String("moveItemHere"));
+    } else if (action == QLatin1String("pasteAsSymlinks") || action == QLatin1String("pasteAsAliases")) {
+        pasteLinksInto(node, action == QLatin1String("pasteAsAliases"));
+    } else if (action == QLatin1String("cut:")) {
+        cutNode(node);
+    } else if (action == QLatin1String("rm")) {
+        deleteNode(node);
     } else if (action == QLatin1String("revealInFinder")) {
         openInFinder(node->destinationUrl);
     } else if (action == QLatin1String("terminal")) {
@@ -481,6 +507,37 @@ void MyOutlineView::pasteInto(const DirItemPtr& node, bool moveAll)
     if (node->isInTrash || node->isSearchNode || node->isReadOnlyArchive)
         return;
     pasteClipboardIntoFolder(global, node->destinationUrl, moveAll);
+}
+
+void MyOutlineView::pasteLinksInto(const DirItemPtr& node, bool aliases)
+{
+    const QString action = aliases ? QStringLiteral("pasteAsAliases") : QStringLiteral("pasteAsSymlinks");
+    if (!validateSidebarAction(action, 0, validationFacts()) || node->isInTrash || node->isIDevice())
+        return;
+    pasteClipboardAsLinks(global, node->destinationUrl, aliases);
+}
+
+void MyOutlineView::cutNode(const DirItemPtr& node)
+{
+    // Roots, volumes, sections and favourites are never cut, whichever way the command came.
+    if (!global || !validateSidebarAction(QStringLiteral("cut:"), 0, validationFacts()) || node->isVolume
+        || node->isCategory || node->originalUrl.isEmpty())
+        return;
+    FileOperation::create(global)->cutViaTrash({node->originalUrl}, node->isInTrash);
+}
+
+void MyOutlineView::deleteNode(const DirItemPtr& node)
+{
+    if (!global || !validateSidebarAction(QStringLiteral("rm"), 0, validationFacts()) || node->isVolume
+        || node->isCategory || node->originalUrl.isEmpty())
+        return;
+    // The node may change while the question is open: what was asked about is what goes.
+    const QUrl url = node->originalUrl;
+    QPointer<MyOutlineView> self(this);
+    if (!confirmPermanentDeletion(window(), node->isInTrash) || !self || !self->global)
+        return;
+    // A link node deletes the link, never the folder it points to.
+    FileOperation::create(global)->deleteItems({url});
 }
 
 void MyOutlineView::toggleSection(const QString& id)

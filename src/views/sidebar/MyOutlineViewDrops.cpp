@@ -9,6 +9,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
+#include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QDir>
@@ -225,8 +226,16 @@ std::optional<Qt::DropAction> MyOutlineView::carriedOutAction(const DropPlace& p
         if (target->isInTrash && !std::all_of(m_draggedItems.begin(), m_draggedItems.end(), sidebarDropMayTrash))
             return std::nullopt;
         return place.decision.operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
+    case SidebarDropOperation::Link:
+        // Links into local folders; favourites made by a drop are not offered yet.
+        if (!global || !target || !target->destinationUrl.isLocalFile() || target->isArchive
+            || target->isInTrash || place.context.hasFilePromises || m_draggedItems.empty()
+            || (place.context.favoritesPath
+                && urlPath(target->destinationUrl) == *place.context.favoritesPath))
+            return std::nullopt;
+        return Qt::LinkAction;
     default:
-        // Links (and favourites made by a drop) wait for the link operations; a drag never deletes.
+        // A drag never deletes.
         return std::nullopt;
     }
 }
@@ -242,6 +251,13 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
         for (const SidebarDraggedItem& item : m_draggedItems)
             urls.append(QUrl::fromLocalFile(item.path));
         FileOperation::create(global)->moveToTrash(urls);
+        return true;
+    }
+    if (place.decision.operation == SidebarDropOperation::Link) {
+        QList<QUrl> urls;
+        for (const SidebarDraggedItem& item : m_draggedItems)
+            urls.append(QUrl::fromLocalFile(item.path));
+        transferIntoFolder(global, urls, folder, linkDropTransfer());
         return true;
     }
     const bool copy = place.decision.operation == SidebarDropOperation::Copy;

@@ -87,6 +87,8 @@ struct SidebarValidationFacts
     bool isFullScreen = false;
     bool hasFavoritesFolder = false;
     bool filesOnPasteboard = false;
+    // Items wait to be pasted after a Cut (plain, or via the Trash).
+    bool cutPending = false;
 };
 
 // Whether a sidebar action (or a menu holder of `tag` without action) is enabled.

@@ -1,9 +1,11 @@
 #include "FilesViewFixture.h"
 
 #include "model/utilities/SharedObjects.h"
+#include "operations/AliasRecords.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
@@ -16,6 +18,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
 {
@@ -394,16 +398,8 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
 
     // Delete asks; Cancel leaves the item, Delete removes it.
     for (const bool confirm : {false, true}) {
-        QTimer::singleShot(100, [confirm] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() != u"deleteConfirmation" || !widget->isVisible())
-                    continue;
-                for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
-                    if (button->text() == (confirm ? u"Delete" : u"Cancel"))
-                        button->click();
-                }
-            }
-        });
+        clickInAlertLater(QStringLiteral("deleteConfirmation"),
+            confirm ? QStringLiteral("Delete") : QStringLiteral("Cancel"));
         ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rm"), {}, table()));
         if (!confirm) {
             QTest::qWait(200);
@@ -504,4 +500,53 @@ TEST_F(TableCommandsTest, aFolderIsNeverPastedIntoItselfAlsoWhenReachedThroughAL
             QStringList {QStringLiteral("note.txt")});
         EXPECT_TRUE(QFileInfo::exists(note));
     }
+}
+
+TEST_F(TableDropsTest, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThem)
+{
+    TempDir outside;
+    const QString one = outside.write(QStringLiteral("one.txt"), "1");
+    const QString two = outside.write(QStringLiteral("two.txt"), "2");
+    temp.mkdir(QStringLiteral("Box"));
+    show();
+    Pasteboard::general().writeURLs({QUrl::fromLocalFile(one)});
+    // The kind "linking" names comes first, the other one with Alt; one item gives the singular.
+    const QPoint below(40, table()->viewport()->height() - 10);
+    withContextMenu(below, [&](TableContextMenu* menu) {
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
+        const QAction* symlinks = menu->findChild<QAction*>(QStringLiteral("pasteAsSymlinks"));
+        ASSERT_TRUE(symlinks);
+        EXPECT_EQ(symlinks->text(), QStringLiteral("Paste as Symlink"));
+        EXPECT_TRUE(symlinks->isEnabled());
+        QTest::keyPress(menu, Qt::Key_Alt);
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
+        QTest::keyRelease(menu, Qt::Key_Alt);
+    });
+    // While a Cut waits, links are not offered.
+    cutItems() = {QUrl::fromLocalFile(two)};
+    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("pasteAsSymlinks"), table()));
+    withContextMenu(below, [&](TableContextMenu* menu) {
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("paste:")));
+    });
+    cutItems().clear();
+
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("pasteAsAliases"), {}, table()));
+    const QString alias = temp.filePath(QStringLiteral("one.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(alias).isSymLink(); }, std::chrono::seconds(10)));
+    // The alias record follows the link.
+    ASSERT_TRUE(waitUntil([&] { return !windowHasOperations(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(QFileInfo(alias).symLinkTarget(), one);
+    struct stat link = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(alias).constData(), &link), 0);
+    EXPECT_TRUE(AliasRecords::find(link.st_dev, link.st_ino).has_value());
+
+    // Alt over a folder row links the dragged file into it.
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(two)}, cellCenter(rowOf(QStringLiteral("Box"))), Qt::AltModifier));
+    const QString dropped = temp.filePath(QStringLiteral("Box/two.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(dropped).isSymLink(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(QFileInfo(dropped).symLinkTarget(), two);
+    EXPECT_TRUE(QFileInfo::exists(two));
 }

@@ -1,5 +1,6 @@
 #include "PathBarFixture.h"
 
+#include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -29,11 +31,11 @@ protected:
     }
 
     // Drags the URLs over the control to `at` and drops them there; the action of an accepted drop.
-    std::optional<Qt::DropAction> dropOn(const QPoint& at, const QList<QUrl>& urls, Qt::KeyboardModifiers keys)
+    std::optional<Qt::DropAction> dropOn(const QPoint& at, const QList<QUrl>& urls,
+        Qt::KeyboardModifiers keys, Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction)
     {
         QMimeData data;
         data.setUrls(urls);
-        const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
         QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
         QCoreApplication::sendEvent(control(), &enter);
         QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
@@ -163,4 +165,68 @@ TEST_F(PathBarOperations, dropsOnAComponentMoveOrCopyWithCtrlAndNeverIntoTheDrag
         Qt::MoveAction);
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("A 2/A"))).isDir(); }, 30s));
     EXPECT_FALSE(QFileInfo::exists(prefix));
+}
+
+TEST_F(PathBarOperations, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThem)
+{
+    temp.mkdir(QStringLiteral("A/B"));
+    const QString source = elsewhere.write(QStringLiteral("report.txt"), "report");
+    goTo(temp.filePath(QStringLiteral("A/B")));
+    showBar();
+    Pasteboard::general().writeURLs({QUrl::fromLocalFile(source)});
+    QSignalSpy shown(control(), &MyPathControl::contextMenuShown);
+    const auto openMenu = [&] {
+        control()->showContextMenu(titlePoint(QStringLiteral("A")));
+        EXPECT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        // The menu deletes itself when closed.
+        return QPointer<SidebarMenu>(qobject_cast<SidebarMenu*>(shown.takeFirst().first().value<QMenu*>()));
+    };
+    struct Case
+    {
+        qint64 linking;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[]
+        = {{2, "Paste as Symlinks", "Paste as Aliases"}, {1, "Paste as Aliases", "Paste as Symlinks"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linking);
+        Preferences::shared().setLinking(c.linking);
+        const QPointer<SidebarMenu> menu = openMenu();
+        ASSERT_TRUE(menu);
+        const qsizetype first = menuTitles(menu.data()).indexOf(QLatin1String(c.first));
+        ASSERT_GE(first, 0) << menuTitles(menu.data()).join(u'|').toStdString();
+        QAction* second = menu->actions().at(first + 1);
+        EXPECT_EQ(second->text(), QLatin1String(c.second));
+        EXPECT_FALSE(second->isVisible());
+        menu->showAlternates(true);
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_FALSE(menu->actions().at(first)->isVisible());
+        menu->close();
+    }
+    Preferences::shared().setLinking(2);
+    // While a Cut waits no link is offered.
+    cutItems() = {QUrl::fromLocalFile(source)};
+    {
+        const QPointer<SidebarMenu> menu = openMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menuTitles(menu.data()).contains(QStringLiteral("Paste")));
+        EXPECT_FALSE(menuTitles(menu.data()).contains(QStringLiteral("Paste as Symlinks")));
+        menu->close();
+    }
+    cutItems().clear();
+
+    control()->setTargetUrl(QUrl::fromLocalFile(temp.filePath(QStringLiteral("A"))));
+    control()->pasteAsSymlinks();
+    const QString link = temp.filePath(QStringLiteral("A/report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, 30s));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), source);
+
+    // Ctrl+Shift over a component links the dragged file there.
+    EXPECT_EQ(dropOn(titlePoint(QStringLiteral("B")), {QUrl::fromLocalFile(source)},
+                  Qt::ControlModifier | Qt::ShiftModifier, Qt::MoveAction | Qt::CopyAction | Qt::LinkAction),
+        Qt::LinkAction);
+    const QString dropped = temp.filePath(QStringLiteral("A/B/report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(dropped).isSymLink(); }, 30s));
+    EXPECT_EQ(QFileInfo(dropped).symLinkTarget(), source);
 }

@@ -1,16 +1,24 @@
 #include "SidebarFixture.h"
 
+#include "support/AlertAnswers.h"
+
+#include "operations/AliasRecords.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "views/sidebar/SidebarMenus.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -229,4 +237,73 @@ TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
     // It went as a trashed item, with the record that puts it back.
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("data/Trash/info/Old.trashinfo"))));
     EXPECT_TRUE(QFileInfo(temp.path()).isDir());
+}
+
+TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOrWithAltAliasesAndWaitsWhileACutIsPending)
+{
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
+    struct Case
+    {
+        const char* entry;
+        bool alternate;
+        bool alias;
+    };
+    const Case cases[] = {{"pasteAsLinks", false, false}, {"pasteAsLinksAlt", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString source = elsewhere.write(QStringLiteral("src/") + QLatin1String(c.entry), "x");
+        Pasteboard::general().writeURLs({QUrl::fromLocalFile(source)});
+        trigger(work, QString::fromLatin1(c.entry), c.alternate);
+        const QString link = temp.filePath(QStringLiteral("Work/") + QLatin1String(c.entry));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, 30s));
+        // The alias record follows the link.
+        ASSERT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), source);
+        struct stat info = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &info), 0);
+        EXPECT_EQ(AliasRecords::find(info.st_dev, info.st_ino).has_value(), c.alias);
+    }
+    // One item on the clipboard: singular titles. A Cut waiting: no link entries.
+    std::unique_ptr<QMenu> menu(outline()->menuForPosition(outline()->visualRect(rowOf(work)).center()));
+    ASSERT_TRUE(menu);
+    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    QAction* symlinks = sidebarOpsAction(*menu, QStringLiteral("pasteAsLinks"));
+    ASSERT_TRUE(symlinks);
+    EXPECT_EQ(symlinks->text(), QStringLiteral("Paste as Symlink"));
+    cutItems() = Pasteboard::general().fileURLs();
+    menu.reset(outline()->menuForPosition(outline()->visualRect(rowOf(work)).center()));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(sidebarOpsAction(*menu, QStringLiteral("pasteAsLinks")));
+    EXPECT_TRUE(sidebarOpsAction(*menu, QStringLiteral("paste")));
+}
+
+TEST_F(SidebarOperations, deleteImmediatelyAsksFirstAndCutMovesTheFolderAtTheNextPaste)
+{
+    temp.write(QStringLiteral("Old/inside.txt"), "old");
+    temp.write(QStringLiteral("Cut/inside.txt"), "cut");
+    showWith({QStringLiteral("Work")});
+    const DirItemPtr old = nodeAt(temp.filePath(QStringLiteral("Old")));
+    // Cancel keeps the folder; Delete removes it, without a trip to the Trash.
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        clickInAlertLater(QStringLiteral("deleteConfirmation"),
+            confirm ? QStringLiteral("Delete") : QStringLiteral("Cancel"));
+        trigger(old, QStringLiteral("rm"), true);
+        EXPECT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+        if (!confirm)
+            EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("Old/inside.txt"))));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("Old"))); }, 30s));
+    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/Old")));
+
+    // Cut, then Paste on another folder: the folder moves there with its contents.
+    trigger(nodeAt(temp.filePath(QStringLiteral("Cut"))), QStringLiteral("cut"));
+    ASSERT_TRUE(waitUntil([] { return !cutItems().isEmpty() || !cutToTrashItems().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+    trigger(nodeAt(temp.filePath(QStringLiteral("Work"))), QStringLiteral("paste"));
+    const QString arrived = temp.filePath(QStringLiteral("Work/Cut/inside.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(arrived); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(arrived), QByteArray("cut"));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Cut"))));
 }
