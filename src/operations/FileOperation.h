@@ -243,6 +243,15 @@ public:
     void touch(const QList<QUrl>& urls);
     void restoreModificationDates(const ModificationDates& record);
 
+    // Change File: saves `text` in `encoding` (an ICU converter name) into an existing file, off the
+    // interface thread; the file is replaced whole or not at all, and its earlier contents are staged
+    // in the temporary folder for undo. `done` gets the failure (none on success) on the interface
+    // thread: text the encoding cannot hold, no temporary folder, or the file system's error.
+    void changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+        std::function<void(std::exception_ptr)> done = {});
+    // Puts the staged contents back into the file and stages the ones they replace: undo and redo.
+    void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).
@@ -297,6 +306,10 @@ bool isAppWorkingDirectory(const QUrl& url);
 
 // Tells the directory monitor that these folders changed, on the main queue. Any thread.
 void fireFolderChanges(const QSet<QUrl>& folders);
+
+// The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
+// MyError "Could not encode text in the selected encoding.".
+QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
 // How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
 int deleteWorkerCount(const QList<QUrl>& urls);
 // The template a new file with this extension starts from, if there is one.

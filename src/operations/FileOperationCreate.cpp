@@ -1,4 +1,5 @@
-// New folders, folders with the selection, duplicates, links, new files and touch, each with its undo.
+// New folders, folders with the selection, duplicates, links, new files, touch and changed contents,
+// each with its undo.
 #include "operations/FileOperation.h"
 
 #include "model/dirs/DirMonitor2.h"
@@ -22,6 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -764,6 +769,149 @@ void FileOperation::restoreModificationDates(const ModificationDates& record)
             });
             if (!changed.isEmpty())
                 fireParentsOfChanged(changed);
+            emit self->finished();
+        });
+    });
+}
+
+// Changing a file's contents -------------------------------------------------------------------------
+// The contents it had are kept aside as a staged copy in the application's temporary folder; undo
+// and redo swap them back and forth.
+
+namespace {
+
+// The staged copy's place: the file's name in the temporary folder, made unique by the copy-naming rule.
+QUrl stagedCopyURL(const QUrl& temporaryFolder, const QString& path)
+{
+    return uniqueDestinationURL(true, childURL(temporaryFolder, QFileInfo(path).fileName()));
+}
+
+QUrl contentsTemporaryFolder()
+{
+    const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
+    if (!folder || !QFileInfo(localFilePath(*folder)).isDir())
+        throw MyError(operationText("Could not access temporary directory."));
+    return *folder;
+}
+
+void fireParentOfContents(const QString& path)
+{
+    fireFolderChanges({localFileURL(QFileInfo(path).path())});
+}
+
+// Keeps the file's present contents aside, then gives it `contents`. Gives the staged copy's place.
+QUrl stageAndReplace(const QString& path, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        throw SystemError::file(ENOENT, path, true);
+    const QUrl staged = stagedCopyURL(temporaryFolder, target);
+    FileRoutines::copyItem(target, localFilePath(staged));
+    try {
+        FileRoutines::replaceFileContents(target, contents);
+    } catch (...) {
+        FileRoutines::removeTree(localFilePath(staged));
+        throw;
+    }
+    return staged;
+}
+
+} // namespace
+
+QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding)
+{
+    const auto failure = [] { return MyError(operationText("Could not encode text in the selected encoding.")); };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(encoding.constData(), &status), ucnv_close);
+    if (U_FAILURE(status) || !converter)
+        throw failure();
+    // A character the encoding lacks stops the conversion instead of becoming a substitute.
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, source, int32_t(text.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        throw failure();
+    QByteArray bytes(needed, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    ucnv_fromUChars(converter.get(), bytes.data(), needed, source, int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        throw failure();
+    return bytes;
+}
+
+void FileOperation::changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+    std::function<void(std::exception_ptr)> done)
+{
+    const auto report = [done](std::exception_ptr failure) {
+        DispatchQueue::main().async([done, failure] {
+            if (done)
+                done(failure);
+        });
+    };
+    QByteArray contents;
+    QUrl temporaryFolder;
+    try {
+        if (url.scheme() == QLatin1String("idevice"))
+            throw MyError(operationText("iOS device is not connected"));
+        contents = encodeTextStrictly(text, encoding);
+        temporaryFolder = contentsTemporaryFolder();
+    } catch (...) {
+        report(std::current_exception());
+        return;
+    }
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    const QString path = localFilePath(url);
+    DispatchQueue::global().async([self = shared_from_this(), path, contents, temporaryFolder, undo, done] {
+        std::exception_ptr failure;
+        QUrl staged;
+        try {
+            staged = stageAndReplace(path, contents, temporaryFolder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self, path, staged, failure, undo, done] {
+            settleUndo(undo, !failure, [global = self->m_global, path, staged] {
+                performOnNewOperation(global, [path, staged](FileOperation& fresh) {
+                    fresh.swapWithStagedCopy(localFileURL(path), staged);
+                });
+            });
+            if (!failure)
+                fireParentOfContents(path);
+            if (done)
+                done(failure);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
+{
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    const QString path = localFilePath(url);
+    DispatchQueue::global().async([self = shared_from_this(), path, staged, undo] {
+        std::exception_ptr failure;
+        QUrl setAside;
+        try {
+            QFile file(localFilePath(staged));
+            if (!file.open(QIODevice::ReadOnly))
+                throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
+            const QByteArray earlier = file.readAll();
+            file.close();
+            setAside = stageAndReplace(path, earlier, contentsTemporaryFolder());
+            FileRoutines::removeTree(localFilePath(staged));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self, path, setAside, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global = self->m_global, path, setAside] {
+                performOnNewOperation(global, [path, setAside](FileOperation& fresh) {
+                    fresh.swapWithStagedCopy(localFileURL(path), setAside);
+                });
+            });
+            if (!failure)
+                fireParentOfContents(path);
             emit self->finished();
         });
     });

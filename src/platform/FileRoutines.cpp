@@ -922,6 +922,29 @@ FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path)
     return FileDescriptor(int(::syscall(SYS_openat2, base, path.constData(), &how, sizeof how)));
 }
 
+namespace {
+
+// Writes all of `contents` to `fd`; the error number of the write that failed (an injected fault
+// included), else 0.
+int writeWhole(int fd, const QByteArray& contents)
+{
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        if (const int injected = blockFault())
+            return injected;
+        const ssize_t step = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (step < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += step;
+    }
+    return 0;
+}
+
+} // namespace
+
 void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode)
 {
     checkDenied(path, true);
@@ -929,23 +952,38 @@ void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         fail(errno, path, true);
-    qsizetype written = 0;
-    int error = 0;
-    while (written < contents.size()) {
-        if (const int injected = blockFault()) {
-            error = injected;
-            break;
-        }
-        const ssize_t step = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
-        if (step < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        written += step;
-    }
+    int error = writeWhole(fd, contents);
     if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(encoded.constData());
+        fail(error, path, true);
+    }
+}
+
+void replaceFileContents(const QString& path, const QByteArray& contents)
+{
+    checkDenied(path, true);
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        fail(ENOENT, path, true);
+    const QString staging = temporarySiblingPath(target);
+    CopyOptions options;
+    options.sync = SyncMode::Never;
+    copyItem(target, staging, options);
+    const QByteArray encoded = encodedFileName(staging);
+    int error = 0;
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        error = writeWhole(fd, contents);
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+    }
+    if (error == 0 && ::rename(encoded.constData(), encodedFileName(target).constData()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(encoded.constData());

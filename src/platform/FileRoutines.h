@@ -117,6 +117,11 @@ void removeTree(const QString& path, const std::function<bool()>& isCancelled = 
 // included. A failed write removes what it made.
 void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode = 0666);
 
+// Gives an existing file new contents without a moment where it is missing or half-written: a copy
+// beside it (O_EXCL, with its mode, owner, attributes and access lists) takes the bytes, is synced and
+// renamed over it. A failure leaves the file as it was and nothing beside it. A link is followed.
+void replaceFileContents(const QString& path, const QByteArray& contents);
+
 // Creates one folder; EEXIST when anything has the name.
 void makeFolder(const QString& path, unsigned mode = 0777);
 

@@ -6,16 +6,19 @@
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -327,5 +330,127 @@ TEST_F(CreateCommandsTest, touchingNothingThatExistsRegistersNothing)
         operation->touch(urls);
         ASSERT_TRUE(waitUntil([&] { return finished; }, 10s));
         EXPECT_FALSE(window.undoManager.canUndo());
+    }
+}
+
+namespace {
+
+// The application's temporary folder for one test, set back when it goes.
+class ContentsTemporaryFolder
+{
+public:
+    explicit ContentsTemporaryFolder(const std::optional<QString>& path)
+        : m_trash(workingFolders().privateTrashFolderURL())
+        , m_work(workingFolders().appWorkFolderURL())
+        , m_favorites(workingFolders().favoritesFolderURL())
+    {
+        workingFolders().set(m_trash, path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt, m_favorites);
+    }
+    ~ContentsTemporaryFolder() { workingFolders().set(m_trash, m_work, m_favorites); }
+
+private:
+    std::optional<QUrl> m_trash;
+    std::optional<QUrl> m_work;
+    std::optional<QUrl> m_favorites;
+};
+
+// Saves and waits for the end; gives the failure's text, empty on success.
+QString saveContents(FileOperation& operation, const QString& path, const QString& text, const QByteArray& encoding)
+{
+    bool finished = false;
+    QString failure;
+    operation.changeFileContents(QUrl::fromLocalFile(path), text, encoding, [&](std::exception_ptr error) {
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& caught) {
+                failure = QString::fromUtf8(caught.what());
+            }
+            failure = failure.isEmpty() ? QStringLiteral("failed") : failure;
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 10s));
+    return failure;
+}
+
+} // namespace
+
+TEST_F(CreateCommandsTest, savedContentsReplaceTheFileWholeAndUndoAndRedoSwapThem)
+{
+    const QString work = dir.mkdir(QStringLiteral("work"));
+    ContentsTemporaryFolder temporary(work);
+    const QString notes = dir.write(QStringLiteral("edit/notes.txt"), "one");
+    ::chmod(QFile::encodeName(notes).constData(), 0640);
+    const bool attributes = ::setxattr(QFile::encodeName(notes).constData(), "user.kept", "yes", 3, 0) == 0;
+
+    EXPECT_EQ(saveContents(*makeOperation(), notes, QStringLiteral("two"), "UTF-8"), QString());
+    EXPECT_EQ(fileContents(notes), "two");
+    EXPECT_EQ(fileContents(work + "/notes.txt"), "one");
+    EXPECT_EQ(saveContents(*makeOperation(), notes, QStringLiteral("drei é"), "ISO-8859-1"), QString());
+    EXPECT_EQ(fileContents(notes), QByteArray("drei \xe9"));
+    EXPECT_EQ(fileContents(work + "/notes copy.txt"), "two");
+    EXPECT_EQ(statAttributes(notes).mode & 07777, 0640u);
+    if (attributes) {
+        char value[8] {};
+        EXPECT_EQ(::getxattr(QFile::encodeName(notes).constData(), "user.kept", value, sizeof value), 3);
+        EXPECT_STREQ(value, "yes");
+    }
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("edit"))), QStringList {"notes.txt"});
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Change File"));
+
+    ASSERT_TRUE(stepAndWait(false, [&] { return fileContents(notes) == "two"; }));
+    ASSERT_TRUE(stepAndWait(false, [&] { return fileContents(notes) == "one"; }));
+    ASSERT_TRUE(stepAndWait(true, [&] { return fileContents(notes) == "two"; }));
+    ASSERT_TRUE(stepAndWait(true, [&] { return fileContents(notes) == QByteArray("drei \xe9"); }));
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("edit"))), QStringList {"notes.txt"});
+
+    // Saved through a link, the file it leads to changes and the link stays a link.
+    const QString link = dir.symlink(notes, QStringLiteral("edit/link.txt"));
+    EXPECT_EQ(saveContents(*makeOperation(), link, QStringLiteral("four"), "UTF-8"), QString());
+    EXPECT_EQ(fileContents(notes), "four");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(CreateCommandsTest, aSaveThatCannotBeMadeLeavesTheFileAsItWas)
+{
+    PrivateVolume volume("256k");
+    ASSERT_TRUE(volume.isMounted());
+    const QString work = dir.mkdir(QStringLiteral("work"));
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QByteArray encoding;
+        bool temporaryFolder;
+        bool diskFull;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a character the encoding lacks", QStringLiteral("done ✓"), "ISO-8859-1", true, false,
+            QStringLiteral("Could not encode text in the selected encoding.")},
+        {"an unknown encoding", QStringLiteral("text"), "no-such-encoding", true, false,
+            QStringLiteral("Could not encode text in the selected encoding.")},
+        {"no temporary folder", QStringLiteral("text"), "UTF-8", false, false,
+            QStringLiteral("Could not access temporary directory.")},
+        {"a full disk", QString(128 * 1024, QLatin1Char('x')), "UTF-8", true, true, {}},
+    };
+    const QString notes = volume.write(QStringLiteral("notes.txt"), "as it was");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentsTemporaryFolder temporary(c.temporaryFolder ? std::optional<QString>(work) : std::nullopt);
+        if (c.diskFull)
+            volume.fill(QStringLiteral("filler"));
+        const QString failure = saveContents(*makeOperation(), notes, c.text, c.encoding);
+        if (c.failure.isEmpty())
+            EXPECT_FALSE(failure.isEmpty());
+        else
+            EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(fileContents(notes), "as it was");
+        EXPECT_EQ(folderEntries(work), QStringList {}) << "nothing staged";
+        const QStringList onVolume = c.diskFull ? QStringList {"filler", "notes.txt"} : QStringList {"notes.txt"};
+        EXPECT_EQ(folderEntries(volume.path()), onVolume);
+        EXPECT_FALSE(window.undoManager.canUndo());
+        QFile::remove(volume.filePath(QStringLiteral("filler")));
     }
 }

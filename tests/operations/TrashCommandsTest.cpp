@@ -31,16 +31,6 @@ QUrl trashTestURL(const QString& path)
     return QUrl::fromLocalFile(path);
 }
 
-// Writes a file until the volume is full: nothing more fits on it.
-void fillTrashTestVolume(const QString& path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray chunk(4096, 'f');
-    while (file.write(chunk) == chunk.size()) {
-    }
-}
-
 // A volume of the test's own whose Trash the desktop cannot use (its ".Trash-$uid" is a file).
 void refuseTrashOn(const PrivateVolume& volume)
 {
@@ -393,7 +383,7 @@ TEST_F(TrashCommandsTest, aFullPrivateTrashVolumeLeavesTheItemWholeWhereItWas)
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut via Trash" : "move to Trash");
         const QString item = source.write(QStringLiteral("docs/big.bin"), contents);
-        fillTrashTestVolume(small.filePath(QStringLiteral("filler")));
+        small.fill(QStringLiteral("filler"));
         Pasteboard::general().writeText(QStringLiteral("before"));
         auto operation = makeOperation();
         CommandRun run;
@@ -421,7 +411,7 @@ TEST_F(TrashCommandsTest, aFullVolumeDuringPutBackKeepsTheItemInTheTrash)
     // As the private trash holds an item of that volume, on the startup volume.
     dir.write(QStringLiteral("private-trash/big.bin"), contents);
     const QString former = volume.mkdir(QStringLiteral("docs")) + QStringLiteral("/big.bin");
-    fillTrashTestVolume(volume.filePath(QStringLiteral("filler")));
+    volume.fill(QStringLiteral("filler"));
 
     auto operation = makeOperation();
     CommandRun run;
@@ -469,7 +459,7 @@ TEST_F(TrashCommandsTest, anUnpastedCutItemThatDoesNotFitStaysWholeInThePrivateT
     CommandRun run;
     ASSERT_TRUE(run(operation, [&] { operation->cutViaTrash({trashTestURL(item)}, false); }));
     ASSERT_EQ(cutToTrashItems().size(), 1);
-    fillTrashTestVolume(volume.filePath(QStringLiteral("filler")));
+    volume.fill(QStringLiteral("filler"));
 
     const UnpastedCutItems outcome = returnUnpastedCutItems(false);
     EXPECT_TRUE(outcome.returned.isEmpty());

@@ -56,6 +56,16 @@ public:
     {
         return m_folder.write(relative, contents);
     }
+    // Writes the file `relative` until the volume is full: nothing more fits on it.
+    void fill(const QString& relative) const
+    {
+        QFile file(m_folder.filePath(relative));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray chunk(4096, 'f');
+        while (file.write(chunk) == chunk.size()) {
+        }
+    }
 
 private:
     TempDir m_folder;
