@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -68,6 +69,7 @@ MyTableView::MyTableView(States* states, QWidget* parent)
         if (!m_applying)
             emit columnLayoutChanged();
     });
+    header->viewport()->installEventFilter(this);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit openRequested(index.row());
@@ -384,4 +386,51 @@ void MyTableView::keyboardSearch(const QString& search)
     if (current.isValid() && current.column() != nameColumn && selectionModel())
         selectionModel()->setCurrentIndex(current.siblingAtColumn(nameColumn), QItemSelectionModel::NoUpdate);
     QTableView::keyboardSearch(search);
+}
+
+void MyTableView::fitColumnToContent(int column)
+{
+    QAbstractItemModel* rows = model();
+    if (!rows || column < 0 || column >= rows->columnCount())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QAbstractItemDelegate* delegate = itemDelegateForColumn(column);
+    if (!delegate)
+        delegate = itemDelegate();
+    // Every row, not only the shown ones: the click asks for the whole column.
+    int widest = 0;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        widest = std::max(widest, delegate->sizeHint(option, rows->index(row, column)).width());
+    if (widest <= 0)
+        return;
+    QHeaderView* header = horizontalHeader();
+    header->resizeSection(
+        column, std::clamp(widest, header->minimumSectionSize(), header->maximumSectionSize()));
+}
+
+bool MyTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    QHeaderView* header = horizontalHeader();
+    if (watched != header->viewport() || event->type() != QEvent::MouseButtonPress)
+        return QTableView::eventFilter(watched, event);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const int column = header->logicalIndexAt(press->position().toPoint());
+    if (press->button() == Qt::LeftButton && press->modifiers().testFlag(Qt::AltModifier)) {
+        // Alt+click fits instead of sorting or dragging the column.
+        fitColumnToContent(column);
+        return true;
+    }
+    if (press->button() == Qt::MiddleButton) {
+        // The header handles the click first.
+        QPointer<MyTableView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, column] {
+                if (self)
+                    self->fitColumnToContent(column);
+            },
+            Qt::QueuedConnection);
+    }
+    return QTableView::eventFilter(watched, event);
 }

@@ -34,6 +34,9 @@ public:
 
     // Row height from the settings: the icon size and the font size, plus the row gap.
     void updateRowHeight();
+    // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
+    // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
+    void fitColumnToContent(int column);
 
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
@@ -121,6 +124,8 @@ protected:
     void keyboardSearch(const QString& search) override;
     // Only the name column edits, never for a secondary click, and only items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Alt+click and middle click on the header fit a column.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
