@@ -143,6 +143,7 @@ private:
     FolderStatusLine* m_statusLine = nullptr;
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;
+    QPointer<QDialog> m_newFolderSheet;
     QPointer<QDialog> m_tabSheet;
     QPointer<QDialog> m_saveTabSetSheet;
     QPointer<QDialog> m_manageTabSetsSheet;

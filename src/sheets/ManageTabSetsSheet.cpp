@@ -112,12 +112,7 @@ ManageTabSetsSheet::ManageTabSetsSheet(States* global, TabSetStore& store, QWidg
     m_scroll->setWidget(m_list);
     column->addWidget(m_scroll);
 
-    auto* buttons = new QHBoxLayout;
-    auto* doneButton = new QPushButton(tr("Done"), this);
-    doneButton->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(doneButton);
-    column->addLayout(buttons);
+    QPushButton* doneButton = SheetParts::addButtonRow(column, this, {}, {tr("Done")}).first();
     connect(doneButton, &QPushButton::clicked, this, &QDialog::accept);
 
     connect(m_store, &TabSetStore::setsChanged, this, &ManageTabSetsSheet::rebuildRows);

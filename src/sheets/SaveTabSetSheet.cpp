@@ -4,7 +4,6 @@
 #include "model/prefs/States.h"
 #include "sheets/SheetParts.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,18 +25,11 @@ SaveTabSetSheet::SaveTabSetSheet(
     m_name->setPlaceholderText(tr("Name"));
     column->addWidget(m_name);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    m_save = new QPushButton(tr("Save"), this);
-    cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
     // Return in the name field saves (while there is a name); Escape cancels.
-    m_save->setDefault(true);
+    const QList<QPushButton*> buttons = SheetParts::addButtonRow(column, this, {}, {tr("Cancel"), tr("Save")});
+    QPushButton* cancel = buttons[0];
+    m_save = buttons[1];
     m_save->setEnabled(false);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
 
     connect(m_name, &QLineEdit::textChanged, this,
         [this](const QString& text) { m_save->setEnabled(!text.trimmed().isEmpty()); });

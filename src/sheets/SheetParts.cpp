@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,6 +31,28 @@ void addHeader(QBoxLayout* column, QWidget* sheet, const QString& symbol, const 
     text->setFont(headline);
     header->addWidget(text, 1);
     column->addLayout(header);
+}
+
+QList<QPushButton*> addButtonRow(
+    QBoxLayout* column, QWidget* sheet, const QStringList& leading, const QStringList& trailing)
+{
+    auto* row = new QHBoxLayout;
+    QList<QPushButton*> buttons;
+    const auto add = [&](const QString& text) {
+        auto* button = new QPushButton(text, sheet);
+        button->setAutoDefault(false);
+        row->addWidget(button);
+        buttons << button;
+    };
+    for (const QString& text : leading)
+        add(text);
+    row->addStretch(1);
+    for (const QString& text : trailing)
+        add(text);
+    if (!buttons.isEmpty())
+        buttons.last()->setDefault(true);
+    column->addLayout(row);
+    return buttons;
 }
 
 } // namespace SheetParts

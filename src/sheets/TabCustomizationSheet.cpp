@@ -119,18 +119,11 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
     m_label->setPlaceholderText(tr("Label"));
     layout->addWidget(m_label);
 
-    auto* buttons = new QHBoxLayout;
-    auto* resetButton = new QPushButton(tr("Reset"), this);
-    auto* cancelButton = new QPushButton(tr("Cancel"), this);
-    auto* okButton = new QPushButton(tr("OK"), this);
-    for (QPushButton* button : {resetButton, cancelButton, okButton})
-        button->setAutoDefault(false);
-    okButton->setDefault(true);
-    buttons->addWidget(resetButton);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
-    layout->addLayout(buttons);
+    const QList<QPushButton*> buttons
+        = SheetParts::addButtonRow(layout, this, {tr("Reset")}, {tr("Cancel"), tr("OK")});
+    QPushButton* resetButton = buttons[0];
+    QPushButton* cancelButton = buttons[1];
+    QPushButton* okButton = buttons[2];
 
     // What the sheet found when it came on screen, for Cancel.
     m_oldColor = m_bindings.color();

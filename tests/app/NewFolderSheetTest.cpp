@@ -1,0 +1,127 @@
+#include "WindowFixture.h"
+
+#include "sheets/NewFolderSheet.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+class NewFolderSheetTest : public WindowFixture
+{
+protected:
+    NewFolderSheet* openSheet(BrowserWindow* window)
+    {
+        activate(window);
+        window->performAction(QStringLiteral("newFolder"), {});
+        NewFolderSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            sheet = window->findChild<NewFolderSheet*>();
+            return sheet && sheet->isVisible();
+        }));
+        return sheet;
+    }
+
+    // A window showing the folder `relative` (made first).
+    BrowserWindow* windowAt(const QString& relative)
+    {
+        temp.mkdir(relative);
+        BrowserWindow* window = openWindow();
+        EXPECT_TRUE(goTo(statesOf(window), relative));
+        return window;
+    }
+
+    bool sheetClosed(BrowserWindow* window)
+    {
+        return waitUntil([&] { return window->findChild<NewFolderSheet*>() == nullptr && !statesOf(window)->newFolder(); });
+    }
+};
+
+// New Folder names the window's folder, offers "Untitled folder" and creates it there; the same name
+// again fails with the error alert and closes the sheet; Escape creates nothing.
+TEST_F(NewFolderSheetTest, createsTheNamedFolderInTheWindowsFolder)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Projects"));
+    NewFolderSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled folder"));
+    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new folder will be created inside \u201CProjects\u201D"));
+    EXPECT_FALSE(sheet->moveNote()->isVisible());
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-folder"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(sheetClosed(window));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Projects/Untitled folder"))).isDir());
+    EXPECT_FALSE(statesOf(window)->showError());
+
+    sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(sheetClosed(window));
+    EXPECT_TRUE(waitUntil([&] { return statesOf(window)->showError(); }));
+    QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !statesOf(window)->showError(); }));
+
+    sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    sheet->nameField()->setText(QStringLiteral(" spaced "));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    EXPECT_TRUE(sheetClosed(window));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Projects/ spaced "))));
+}
+
+// A name that is not one path component is refused, so nothing is made outside the target folder.
+TEST_F(NewFolderSheetTest, aNameLeavingTheFolderIsRefused)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Projects/Inner"));
+    NewFolderSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    for (const QString& name : {QStringLiteral("../Escaped"), QStringLiteral(".."), QStringLiteral("."),
+             QStringLiteral("a/b"), QString()}) {
+        sheet->nameField()->setText(name);
+        EXPECT_FALSE(sheet->okButton()->isEnabled()) << name.toStdString();
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        EXPECT_TRUE(sheet->isVisible()) << name.toStdString();
+    }
+    sheet->nameField()->setText(QStringLiteral("../Escaped"));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-folder-refused"));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Projects/Escaped"))));
+    sheet->nameField()->setText(QStringLiteral("..hidden dots"));
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+}
+
+// With items to add, the folder is made in the window's folder and the items move into it; Cancel
+// empties the list so the next New Folder is a plain one.
+TEST_F(NewFolderSheetTest, theSelectionMovesIntoTheNewFolder)
+{
+    temp.write(QStringLiteral("Box/one.txt"), "1");
+    temp.write(QStringLiteral("Box/two.txt"), "2");
+    BrowserWindow* window = openWindow();
+    States* states = statesOf(window);
+    ASSERT_TRUE(goTo(states, QStringLiteral("Box")));
+    const QList<QUrl> items {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Box/one.txt"))),
+        QUrl::fromLocalFile(temp.filePath(QStringLiteral("Box/two.txt")))};
+
+    states->urlsToAdd = items;
+    NewFolderSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->moveNote()->isVisible());
+    QTest::mouseClick(dialogButton(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
+    EXPECT_TRUE(sheetClosed(window));
+    EXPECT_TRUE(states->urlsToAdd.isEmpty());
+
+    states->urlsToAdd = items;
+    sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    sheet->nameField()->setText(QStringLiteral("Both"));
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheetClosed(window));
+    for (const char* name : {"Both/one.txt", "Both/two.txt"})
+        EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Box/") + QLatin1String(name))).isFile()) << name;
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Box/one.txt"))));
+}
+
+} // namespace
