@@ -3,6 +3,7 @@
 #include "operations/FileOperation.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/files/CopyNames.h"
@@ -377,6 +378,9 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
                     fresh.putBack(back);
             });
         };
+        // The sidebar drops what it kept for items reached through a link.
+        for (const Pair& pair : done)
+            DirTree::shared().forgetHashPrefix(*pair.source);
         if (!cut) {
             playTrashSound();
             return;
@@ -550,6 +554,9 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
         finishOnMain([removed] {
             if (!removed.isEmpty())
                 playDeleteSound();
+            for (const Pair& pair : removed)
+                if (pair.source)
+                    DirTree::shared().forgetHashPrefix(*pair.source);
         });
     });
 }

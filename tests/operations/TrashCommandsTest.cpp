@@ -1,6 +1,8 @@
 #include "operations/FileOperation.h"
 
 #include "model/prefs/Preferences.h"
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
@@ -469,4 +471,34 @@ TEST_F(TrashCommandsTest, anUnpastedCutItemThatDoesNotFitStaysWholeInThePrivateT
     EXPECT_EQ(folderEntries(volume.filePath(QStringLiteral("cut"))), QStringList {})
         << "nothing half-written at the former place";
     EXPECT_TRUE(cutToTrashItems().isEmpty());
+}
+
+TEST_F(TrashCommandsTest, trashingAndDeletingThroughALinkedFolderDropTheSidebarsIdentityForIt)
+{
+    dir.mkdir(QStringLiteral("real"));
+    const QString via = dir.symlink(dir.filePath(QStringLiteral("real")), QStringLiteral("via"));
+    QMap<QString, QUrl>& prefixes = DirTree::shared().prefixes;
+    const QString plain = dir.mkdir(QStringLiteral("plain/kept"));
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "delete" : "move to Trash");
+        const QString linked = dir.mkdir(QStringLiteral("real/inner"));
+        const QString throughLink = via + QStringLiteral("/inner");
+        prefixes.insert(hashPrefix(QUrl::fromLocalFile(throughLink + "/")), QUrl::fromLocalFile(linked));
+        prefixes.insert(hashPrefix(QUrl::fromLocalFile(plain + "/")), QUrl::fromLocalFile(plain));
+        auto operation = makeOperation();
+        CommandRun run;
+        ASSERT_TRUE(run(operation, [&] {
+            const QList<QUrl> urls {trashTestURL(throughLink), trashTestURL(plain)};
+            if (remove)
+                operation->deleteItems(urls);
+            else
+                operation->moveToTrash(urls);
+        }));
+        EXPECT_FALSE(pathExists(linked));
+        EXPECT_FALSE(prefixes.contains(hashPrefix(QUrl::fromLocalFile(throughLink + "/"))));
+        EXPECT_TRUE(prefixes.contains(hashPrefix(QUrl::fromLocalFile(plain + "/"))))
+            << "a place without links keeps its identity";
+        dir.mkdir(QStringLiteral("plain/kept"));
+    }
+    prefixes.remove(hashPrefix(QUrl::fromLocalFile(plain + "/")));
 }

@@ -343,10 +343,19 @@ void DirTree::forgetHashPrefix(const QUrl& url)
         if (standardizedPath(QFileInfo(container).path()) == mobileDocuments)
             keep = lastPathComponent(container) == QLatin1String("com~apple~CloudDocs");
     }
-    const QString resolved = QFileInfo(path).canonicalFilePath();
+    // An item that has just left its place is resolved through its folder.
+    QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty()) {
+        const QString folder = QFileInfo(QFileInfo(path).path()).canonicalFilePath();
+        if (!folder.isEmpty())
+            resolved = standardizedPath(folder + QLatin1Char('/') + lastPathComponent(path));
+    }
     if ((resolved.isEmpty() || resolved == path) && keep)
         return;
+    // A folder's link is keyed by its URL with the closing "/", a file's without.
     prefixes.remove(hashPrefix(url));
+    prefixes.remove(hashPrefix(fileURL(path, true)));
+    prefixes.remove(hashPrefix(fileURL(path, false)));
 }
 
 void DirTree::removeShareRoots(const QUrl& url)

@@ -81,6 +81,8 @@ public:
     void repopulateNode(const DirItemList& items, const QString& id, bool restore);
     void populateNode(const DirItemList& items, const QString& id, bool force, bool reload, bool bounded);
     void refreshFavorites();
+    // Forgets the sidebar identity kept for a location reached through a symbolic link (also one that
+    // has just left its place); a location without links keeps it.
     void forgetHashPrefix(const QUrl& url);
     void removeShareRoots(const QUrl& url);
     void reloadOutlines();
