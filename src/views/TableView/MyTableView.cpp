@@ -434,3 +434,8 @@ bool MyTableView::eventFilter(QObject* watched, QEvent* event)
     }
     return QTableView::eventFilter(watched, event);
 }
+
+States* MyTableView::states() const
+{
+    return m_states;
+}

@@ -34,6 +34,7 @@ public:
 
     // Row height from the settings: the icon size and the font size, plus the row gap.
     void updateRowHeight();
+    States* states() const;
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
     void fitColumnToContent(int column);

@@ -1,12 +1,23 @@
 #include "views/TableView/TableContextMenu.h"
 
+#include "model/files/FileItem.h"
+#include "model/files/TagChanges.h"
+#include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
 #include "views/menus/OpenWithMenu.h"
+#include "views/sidebar/SidebarMenus.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +65,9 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"-", "", true, true},
         {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
         {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
+        {"-", "", true, true},
+        {"tagRow", "", false, true},
+        {"textTags", QT_TRANSLATE_NOOP("TableContextMenu", "Text Tags & Ratings"), false, true},
         {"-", "", true, true},
         {"revealInFinder", QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"), true, true},
         {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
@@ -117,6 +131,16 @@ void TableContextMenu::build()
             title = offered == 1 ? tr("Paste as Symlink") : tr("Paste as Symlinks");
         else if (action == u"pasteAsAliases")
             title = offered == 1 ? tr("Paste as Alias") : tr("Paste as Aliases");
+        if (action == u"tagRow" || action == u"textTags") {
+            // Tags change items; search results take none.
+            MyTableView* table = m_table;
+            if (!table || !table->states() || table->states()->isSearching())
+                continue;
+            QAction* item = action == u"tagRow" ? makeTagRow() : makeTextTagsMenu(title)->menuAction();
+            item->setObjectName(action);
+            addAction(item);
+            continue;
+        }
         if (action == u"openWith") {
             QList<QUrl> urls;
             if (m_table) {
@@ -178,4 +202,89 @@ void TableContextMenu::keyReleaseEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Alt)
         showAlternates(false);
     ValidatingMenu::keyReleaseEvent(event);
+}
+
+QAction* TableContextMenu::makeTagRow()
+{
+    auto* row = new QWidgetAction(this);
+    auto* holder = new QWidget(this);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(12, 2, 8, 2);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(tr("Tags: "), holder));
+    const QList<FileItemPtr> items = m_table->affectedItems;
+    const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
+    for (int number = 1; number <= 7; ++number) {
+        const QColor color = colors.value(QString::number(number));
+        // On when every item has the colour: a click then takes it off all of them, else puts it on all.
+        const bool allHave = std::all_of(items.cbegin(), items.cend(),
+            [&](const FileItemPtr& item) { return item->colorTags().contains(color); });
+        auto* button = new QToolButton(holder);
+        button->setObjectName(QStringLiteral("tagButton%1").arg(number));
+        button->setCheckable(true);
+        button->setChecked(allHave);
+        button->setAutoRaise(true);
+        button->setIcon(labelSwatch(color, 18));
+        button->setIconSize(QSize(18, 18));
+        button->setToolTip(TagVocabulary::labelNames().value(number));
+        QPointer<MyTableView> table = m_table;
+        connect(button, &QToolButton::clicked, this, [this, table, items, number, allHave] {
+            if (table && table->states()) {
+                QList<ColorTagChange> changes;
+                for (const FileItemPtr& item : items)
+                    changes.append(ColorTagChange {item->url, !allHave, std::nullopt});
+                FileItem::changeColorTag(changes, number, *table->states());
+            }
+            close();
+        });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    row->setDefaultWidget(holder);
+    return row;
+}
+
+QMenu* TableContextMenu::makeTextTagsMenu(const QString& title)
+{
+    // "&" would mark a shortcut letter.
+    auto* menu = new ValidatingMenu(QString(title).replace(u'&', QStringLiteral("&&")), this);
+    const QList<FileItemPtr> items = m_table->affectedItems;
+    QPointer<MyTableView> table = m_table;
+    for (const QString& tag : TagVocabulary::allTagNames()) {
+        const bool allHave = std::all_of(items.cbegin(), items.cend(),
+            [&](const FileItemPtr& item) { return item->tags().contains(tag); });
+        QAction* item = menu->addItem(
+            QString(tag).replace(u'&', QStringLiteral("&&")),
+            [table, items, tag, allHave] {
+                if (!table || !table->states())
+                    return;
+                QList<TextTagChange> changes;
+                for (const FileItemPtr& each : items)
+                    changes.append(TextTagChange {each->url, !allHave});
+                FileItem::changeTextTag(changes, tag, *table->states());
+            },
+            {}, [allHave] { return allHave; });
+        item->setObjectName(QStringLiteral("textTag:") + tag);
+    }
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    for (int stars = 0; stars <= 5; ++stars) {
+        const bool allHave = std::all_of(
+            items.cbegin(), items.cend(), [&](const FileItemPtr& item) { return item->starRating == stars; });
+        const QString label = stars == 0 ? tr("No Rating")
+                                         : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+        QAction* item = menu->addItem(
+            label,
+            [table, items, stars] {
+                if (!table || !table->states())
+                    return;
+                QList<StarRatingChange> changes;
+                for (const FileItemPtr& each : items)
+                    changes.append(StarRatingChange {each->url, stars});
+                FileItem::changeStarRating(changes, *table->states());
+            },
+            {}, [allHave] { return allHave; });
+        item->setObjectName(QStringLiteral("rating%1").arg(stars));
+    }
+    return menu;
 }

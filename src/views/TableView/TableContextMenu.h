@@ -32,6 +32,9 @@ protected:
 
 private:
     void build();
+    // The colour-tag buttons and the text tags and ratings of the affected items.
+    QAction* makeTagRow();
+    QMenu* makeTextTagsMenu(const QString& title);
 
     QPointer<MyTableView> m_table;
     QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;

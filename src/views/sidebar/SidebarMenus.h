@@ -3,6 +3,8 @@
 #include "model/dirs/DirItem.h"
 #include "model/prefs/MenuOrderItem.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -121,3 +123,6 @@ private:
     Validator m_validator;
     QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;
 };
+
+// A round swatch of a label colour, `side` points wide; its On state has a ring and a check mark.
+QIcon labelSwatch(const QColor& color, int side);

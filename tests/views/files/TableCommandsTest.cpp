@@ -1,5 +1,6 @@
 #include "FilesViewFixture.h"
 
+#include "model/files/TagVocabulary.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/AliasRecords.h"
 #include "operations/ProgressCenter.h"
@@ -18,6 +19,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include <sys/stat.h>
 
@@ -549,4 +552,38 @@ TEST_F(TableDropsTest, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThe
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(dropped).isSymLink(); }, std::chrono::seconds(10)));
     EXPECT_EQ(QFileInfo(dropped).symLinkTarget(), two);
     EXPECT_TRUE(QFileInfo::exists(two));
+}
+
+TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        temp.write(QString::fromLatin1(name));
+    show();
+    table()->selectAll();
+    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+        auto* row = qobject_cast<QWidgetAction*>(menu->findChild<QAction*>(QStringLiteral("tagRow")));
+        ASSERT_TRUE(row);
+        auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
+        ASSERT_TRUE(red);
+        EXPECT_FALSE(red->isChecked());
+        QMenu* ratings = menu->findChild<QAction*>(QStringLiteral("textTags"))->menu();
+        ASSERT_TRUE(ratings);
+        QAction* three = ratings->findChild<QAction*>(QStringLiteral("rating3"));
+        ASSERT_TRUE(three);
+        three->trigger();
+        red->click();
+    });
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        FileItem labelled(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
+        labelled.readTags();
+        labelled.readStarRating();
+        EXPECT_TRUE(
+            labelled.colorTags().contains(TagVocabulary::tagColorByNumberText().value(QStringLiteral("6"))));
+        EXPECT_EQ(labelled.starRating, 3);
+    }
+    // On empty space the folder is the target: no tags.
+    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](TableContextMenu* menu) {
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("tagRow")));
+    });
 }
