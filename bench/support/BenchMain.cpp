@@ -1,5 +1,6 @@
 #include "BenchMain.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -10,9 +11,11 @@
 int runBenchmarks(int argc, char** argv, BenchApplication application)
 {
     std::unique_ptr<QCoreApplication> app;
-    if (application == BenchApplication::Gui) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (application != BenchApplication::Core && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (application == BenchApplication::Widgets) {
+        app = std::make_unique<QApplication>(argc, argv);
+    } else if (application == BenchApplication::Gui) {
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -4,6 +4,7 @@
 enum class BenchApplication {
     Core, // QCoreApplication
     Gui, // QGuiApplication on the offscreen platform unless QT_QPA_PLATFORM says otherwise
+    Widgets, // QApplication, on the same platform as Gui
 };
 
 // The whole of a benchmark program's main: makes the application, runs the benchmarks the command
