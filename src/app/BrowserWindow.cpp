@@ -2,6 +2,7 @@
 
 #include "app/AppMenus.h"
 #include "app/ContentView.h"
+#include "app/FileEditMenus.h"
 #include "app/MainToolbar.h"
 #include "app/TabSetStore.h"
 #include "app/TabTitleView.h"
@@ -421,14 +422,8 @@ void BrowserWindow::buildMenus()
     MenuState* menuState = &m_group->menuState();
     QMenuBar* bar = menuBar();
 
-    auto* file = new ValidatingMenu(tr("&File"), bar);
-    file->addCommand(tr("New Window"), QStringLiteral("newWindow"));
-    file->addCommand(tr("New Tab"), QStringLiteral("newTab"));
-    file->addCommand(tr("New Folder..."), QStringLiteral("newFolder"));
-    file->addSeparator();
-    file->addCommand(tr("Close Tab"), QStringLiteral("closeTab"));
-    file->addCommand(tr("Close Window"), QStringLiteral("closeWindow"));
-    bar->addMenu(file);
+    bar->addMenu(FileEditMenus::makeFileMenu(bar));
+    bar->addMenu(FileEditMenus::makeEditMenu(bar));
 
     auto* view = new ValidatingMenu(tr("&View"), bar);
     WindowMenus::addViewOptions(*view, *menuState);

@@ -92,12 +92,16 @@ QList<BrowserWindow*> WindowGroup::windows() const
 
 bool WindowGroup::respondsToAction(const QString& action) const
 {
-    return action == QLatin1String("newWindow");
+    return action == QLatin1String("newWindow") || action == QLatin1String("closeAllWindows");
 }
 
 void WindowGroup::performAction(const QString& action, const QVariant& argument)
 {
     Q_UNUSED(argument);
-    if (action == QLatin1String("newWindow"))
+    if (action == QLatin1String("newWindow")) {
         newWindow();
+    } else if (action == QLatin1String("closeAllWindows")) {
+        for (BrowserWindow* window : windows())
+            window->close();
+    }
 }

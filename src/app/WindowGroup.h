@@ -41,7 +41,7 @@ public:
     // Asks every window to re-read what the general refresh covers (a folder's remembered options).
     void raiseGeneralRefresh() { emit generalRefresh(); }
 
-    // The application's commands: "newWindow".
+    // The application's commands: "newWindow", "closeAllWindows".
     bool respondsToAction(const QString& action) const override;
     void performAction(const QString& action, const QVariant& argument) override;
 

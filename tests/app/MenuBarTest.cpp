@@ -38,9 +38,9 @@ TEST_F(WindowFixture, everyWindowHasTheWholeMenuBar)
     BrowserWindow* moved = group->windows().last();
     ASSERT_NE(moved, first);
 
-    QStringList expected {"File", "View", "Go", "Window", "Help"};
+    QStringList expected {"File", "Edit", "View", "Go", "Window", "Help"};
     if (gitAvailable())
-        expected.insert(3, QStringLiteral("Source Control"));
+        expected.insert(4, QStringLiteral("Source Control"));
     for (BrowserWindow* window : {first, moved}) {
         EXPECT_TRUE(waitUntil([&] { return shownMenuTitles(window) == expected; }))
             << shownMenuTitles(window).join(", ").toStdString();

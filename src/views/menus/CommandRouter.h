@@ -9,7 +9,8 @@ class QWidget;
 
 // Finds the target of a command the way a responder chain would: from the focused widget up through
 // its parents to the first that implements `CommandResponder` and takes the action; with no focused
-// widget, from the active window; then the application's responder. Menus and toolbars send
+// widget, from the active window; then the application's responder. A focused text field takes the
+// edit commands (undo, cut, copy, paste, delete, select all) for its own text. Menus and toolbars send
 // their commands here and ask it before they show whether each command is enabled. Main thread.
 namespace CommandRouter {
 

@@ -40,17 +40,45 @@ constexpr ShortcutRow shortcutRows[] = {
     {"showHiddenFiles", u"⇧⌘."},
     {"selectNextTab", u"⌘⇟"},
     {"selectPreviousTab", u"⌘⇞"},
+    {"closeAllWindows", u"⌥⌘W"},
+    {"newFile", u"⌥⌘N"},
+    {"newClipboardFile", u"⌃⌘N"},
+    {"open", u"⌘O"},
+    {"openNewWin", u"⌥⌘O"},
+    {"openNewTab", u"⌃⌘O"},
+    {"rm", u"⌥⌘⌫"},
+    {"rename", u"F2"},
+    {"duplicate", u"⌘D"},
+    {"undo:", u"⌘Z"},
+    {"redo:", u"⇧⌘Z"},
+    {"cut:", u"⌘X"},
+    {"copy:", u"⌘C"},
+    {"copyAsPath", u"⌥⌘C"},
+    {"paste:", u"⌘V"},
+    {"moveItemHere", u"⌥⌘V"},
+    {"pasteAsSymlinks", u"⇧⌘V"},
+    {"pasteAsAliases", u"⌃⌘V"},
+    {"selectAll:", u"⌘A"},
+    {"deselAll:", u"⌥⌘A"},
 };
+
+// Second keys of a few commands, for menu items that are never shown but whose keys work.
+constexpr ShortcutRow hiddenShortcutRows[] = {
+    {"trash", u"⌦"},
+    {"rm", u"⌥⌦"},
+};
+
+template <std::size_t N> QHash<QString, QKeySequence> readRows(const ShortcutRow (&rows)[N])
+{
+    QHash<QString, QKeySequence> result;
+    for (const ShortcutRow& row : rows)
+        result.insert(QString::fromLatin1(row.action), ShortcutTable::fromMacNotation(QString::fromUtf16(row.keys)));
+    return result;
+}
 
 const QHash<QString, QKeySequence>& shortcutMap()
 {
-    static const QHash<QString, QKeySequence> map = [] {
-        QHash<QString, QKeySequence> result;
-        for (const ShortcutRow& row : shortcutRows)
-            result.insert(QString::fromLatin1(row.action),
-                ShortcutTable::fromMacNotation(QString::fromUtf16(row.keys)));
-        return result;
-    }();
+    static const QHash<QString, QKeySequence> map = readRows(shortcutRows);
     return map;
 }
 
@@ -61,6 +89,12 @@ namespace ShortcutTable {
 QKeySequence shortcut(const QString& action)
 {
     return shortcutMap().value(action);
+}
+
+QKeySequence hiddenShortcut(const QString& action)
+{
+    static const QHash<QString, QKeySequence> map = readRows(hiddenShortcutRows);
+    return map.value(action);
 }
 
 QString shortcutText(const QString& action)

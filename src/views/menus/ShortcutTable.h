@@ -11,6 +11,10 @@ namespace ShortcutTable {
 // The shortcut of an action; empty for an action without one.
 QKeySequence shortcut(const QString& action);
 
+// The second key of an action, for a menu item that is never shown but whose key works (Delete
+// for "trash"); empty for most actions.
+QKeySequence hiddenShortcut(const QString& action);
+
 // The text of an action's shortcut as the desktop writes it ("Ctrl+Alt+S"); empty without one.
 QString shortcutText(const QString& action);
 

@@ -1,0 +1,183 @@
+#include "WindowFixture.h"
+
+#include "operations/ProgressCenter.h"
+#include "platform/Pasteboard.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableDataSource.h"
+#include "views/menus/MenuKeyItems.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+class FileEditMenusTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        temp.mkdir(QStringLiteral("A"));
+        temp.write(QStringLiteral("A/a.txt"), "a");
+        temp.write(QStringLiteral("A/b.txt"), "b");
+        window = openWindow();
+        activate(window);
+        ASSERT_TRUE(goTo(statesOf(window), QStringLiteral("A")));
+        table = window->currentContent()->findChild<MyTableView*>();
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(waitUntil([&] { return names() == QStringList {"a.txt", "b.txt"}; }));
+        table->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    }
+
+    QStringList names() const
+    {
+        QStringList result;
+        auto* source = qobject_cast<TableDataSource*>(table->model());
+        for (int row = 0; source && row < source->rowCount(); ++row)
+            result << source->itemAtRow(row)->url.adjusted(QUrl::StripTrailingSlash).fileName();
+        result.sort();
+        return result;
+    }
+
+    void select(const QString& name)
+    {
+        table->clearSelection();
+        auto* source = qobject_cast<TableDataSource*>(table->model());
+        for (int row = 0; row < source->rowCount(); ++row) {
+            if (source->itemAtRow(row)->url.fileName() == name)
+                table->selectRow(row);
+        }
+    }
+
+    QMenu* menu(const QString& title) const
+    {
+        for (QAction* action : window->menuBar()->actions()) {
+            if (action->menu() && action->text().remove(u'&') == title)
+                return action->menu();
+        }
+        return nullptr;
+    }
+
+    static QStringList shownTitles(QMenu* menu)
+    {
+        QStringList titles;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                titles << action->text();
+        }
+        return titles;
+    }
+
+    BrowserWindow* window = nullptr;
+    MyTableView* table = nullptr;
+};
+
+// The keys of the menu bar reach the focused table through the router: copy puts the file itself
+// on the clipboard, select all takes every row, duplicate copies, Delete moves to the Trash and
+// undo brings the item back.
+TEST_F(FileEditMenusTest, menuKeysActOnTheTablesItems)
+{
+    select(QStringLiteral("a.txt"));
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Pasteboard::general().fileURLs(), QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("A/a.txt")))});
+
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 2);
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+
+    select(QStringLiteral("b.txt"));
+    QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+    const QDir folder(temp.filePath(QStringLiteral("A")));
+    EXPECT_TRUE(waitUntil([&] { return folder.entryList(QDir::Files).size() == 3; }))
+        << folder.entryList(QDir::Files).join(", ").toStdString();
+
+    select(QStringLiteral("a.txt"));
+    QTest::keyClick(table, Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(temp.filePath(QStringLiteral("A/a.txt"))); }));
+    // The step can be undone once the operation has ended and knows how to reverse itself.
+    ASSERT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath(QStringLiteral("A/a.txt"))); }));
+}
+
+// In a text field the Edit menu acts on the text, not on the files.
+TEST_F(FileEditMenusTest, theEditMenuActsOnAFocusedTextField)
+{
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : window->findChildren<QLineEdit*>())
+        if (candidate->isVisible() && !field)
+            field = candidate;
+    ASSERT_TRUE(field);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("report"));
+    QMenu* edit = menu(QStringLiteral("Edit"));
+    ASSERT_TRUE(edit);
+    auto item = [&](const QString& title) {
+        emit edit->aboutToShow();
+        QAction* found = nullptr;
+        for (QAction* action : edit->actions())
+            if (action->text() == title)
+                found = action;
+        return found;
+    };
+    ASSERT_TRUE(item(QStringLiteral("Copy")));
+    EXPECT_FALSE(item(QStringLiteral("Copy"))->isEnabled()); // nothing selected yet
+    item(QStringLiteral("Select All"))->trigger();
+    EXPECT_TRUE(item(QStringLiteral("Copy"))->isEnabled());
+    item(QStringLiteral("Copy"))->trigger();
+    emit edit->aboutToHide();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("report"));
+    EXPECT_FALSE(Pasteboard::general().hasFileURL());
+}
+
+// The open menus show alternates only with Alt held and never show the items kept for their keys;
+// closed, every item is there so its key works.
+TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
+{
+    QMenu* file = menu(QStringLiteral("File"));
+    QMenu* edit = menu(QStringLiteral("Edit"));
+    ASSERT_TRUE(file && edit);
+    auto* keys = file->findChild<MenuKeyItems*>();
+    ASSERT_TRUE(keys);
+
+    emit file->aboutToShow();
+    keys->showAlternates(false);
+    QStringList shown = shownTitles(file);
+    EXPECT_EQ(shown.count(QStringLiteral("Move to Trash")), 1);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Delete Permanently")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Close Window")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Close All Windows")));
+    keys->showAlternates(true);
+    shown = shownTitles(file);
+    EXPECT_EQ(shown.count(QStringLiteral("Delete Permanently")), 1);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Move to Trash")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Open in New Window")));
+    emit file->aboutToHide();
+    shown = shownTitles(file);
+    EXPECT_EQ(shown.count(QStringLiteral("Move to Trash")), 2);
+    EXPECT_EQ(shown.count(QStringLiteral("Delete Permanently")), 2);
+
+    // Open, as the user sees them (kept for a look with ARVENZO_SCREENSHOT_DIR set).
+    for (QMenu* menu : {file, edit}) {
+        menu->popup(window->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        keepScreenshot(menu->grab().toImage(), menu == file ? QStringLiteral("file-menu") : QStringLiteral("edit-menu"));
+        menu->hide();
+    }
+
+    emit edit->aboutToShow();
+    edit->findChild<MenuKeyItems*>()->showAlternates(false);
+    EXPECT_EQ(shownTitles(edit),
+        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Paste as Aliases", "Delete",
+            "Select All"}));
+    emit edit->aboutToHide();
+}
+
+} // namespace
