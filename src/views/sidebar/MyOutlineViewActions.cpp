@@ -122,10 +122,10 @@ QAction* makeMenuAction(QObject* parent, const QString& title, const QString& ac
     return item;
 }
 
+// A look at the offered types only: reading the contents may wait on another program.
 bool pasteboardHasFiles()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasUrls();
+    return Pasteboard::general().hasFileURL();
 }
 
 } // namespace
@@ -564,13 +564,8 @@ void MyOutlineView::startRename()
 
 void MyOutlineView::copyNode(const DirItemPtr& node)
 {
-    auto* data = new QMimeData;
-    if (node->originalUrl.scheme() == QLatin1String("idevice"))
-        data->setData(QStringLiteral("application/x-arvenzo-idevice-url"), node->originalUrl.toString().toUtf8());
-    else
-        data->setUrls({node->originalUrl});
-    data->setText(node->name ? *node->name : node->description());
-    QGuiApplication::clipboard()->setMimeData(data);
+    // The same clipboard form as the file views, so that what is copied here pastes there too.
+    Pasteboard::general().writeURLs({node->originalUrl});
     // A paste after this copy copies instead of moving the last cut.
     cutItems().clear();
 }

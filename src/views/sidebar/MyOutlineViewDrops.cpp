@@ -9,6 +9,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
+#include "platform/Pasteboard.h"
 #include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
@@ -106,7 +107,7 @@ MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(
     SidebarDropContext& c = place.context;
     c.favoritesPath = favoritesFolderPath();
     c.reorderFavorites = preferences.reorderFavorites();
-    c.hasDeviceItems = data->hasFormat(QStringLiteral("application/x-arvenzo-idevice-url"));
+    c.hasDeviceItems = data->hasFormat(QString::fromLatin1(Pasteboard::deviceURLType));
     c.target = node;
     c.parent = node->parentNode();
     place.row = index;

@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
+#include "platform/Pasteboard.h"
 #include "views/sidebar/MyTextField2.h"
 #include "views/sidebar/SidebarMenus.h"
 
@@ -144,6 +145,8 @@ TEST_F(SidebarActions, folderMenuCopiesCreatesAndOpens)
     ASSERT_EQ(copied->urls().size(), 1);
     EXPECT_EQ(QDir::cleanPath(copied->urls().first().toLocalFile()), temp.filePath(QStringLiteral("Work")));
     EXPECT_EQ(copied->text(), QStringLiteral("Work"));
+    // The form every view and other file managers paste.
+    EXPECT_TRUE(copied->hasFormat(QString::fromLatin1(Pasteboard::gnomeCopiedFilesType)));
 
     actionNamed(*menu, QStringLiteral("copyAsPath"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), temp.filePath(QStringLiteral("Work")));
