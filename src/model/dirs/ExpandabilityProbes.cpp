@@ -1,8 +1,10 @@
 #include "model/dirs/ExpandabilityProbes.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>

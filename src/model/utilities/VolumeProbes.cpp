@@ -101,8 +101,10 @@ bool VolumeProbes::probe(const QString& key)
         probe = m_state->running.value(key);
         if (probe) {
             // A probe thread that outlived its own limit is stuck on the volume: answer at once
-            // rather than start another thread that would hang beside it.
-            if (std::chrono::steady_clock::now() >= probe->deadline)
+            // rather than start another thread that would hang beside it. One that is done but not
+            // yet off the list has answered.
+            std::lock_guard g(probe->lock);
+            if (!probe->done && std::chrono::steady_clock::now() >= probe->deadline)
                 return false;
         } else {
             probe = std::make_shared<Probe>();

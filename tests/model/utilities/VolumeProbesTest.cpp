@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -91,11 +92,13 @@ TEST(VolumeProbesTest, startupVolumeIsNeverProbedAndQuickFailuresCountAsAnswers)
 
 TEST(VolumeProbesTest, hungVolumeIsBlackedOutAndNeverGetsASecondProbeThread)
 {
-    HungVolume volume;
+    // Probe threads are detached and may still reach the volume after the test returns.
+    auto hung = std::make_shared<HungVolume>();
+    HungVolume& volume = *hung;
     std::chrono::steady_clock::time_point now {};
     const auto start = now;
     VolumeProbes probes([](const QString&) { return std::optional<QString>(QStringLiteral("/mnt/dead")); },
-        [&](const QString&) { volume.hang(); }, 0.05, [&] { return now; });
+        [hung](const QString&) { hung->hang(); }, 0.05, [&] { return now; });
 
     EXPECT_FALSE(probes.isResponsive(QStringLiteral("/mnt/dead/a")));
     EXPECT_EQ(volume.probes, 1);
