@@ -17,7 +17,7 @@
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
 #include "sheets/ManageTabSetsSheet.h"
-#include "sheets/NewFolderSheet.h"
+#include "sheets/NewItemSheets.h"
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "views/EventMonitorView.h"
@@ -148,7 +148,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
+    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
@@ -576,6 +576,7 @@ void ContentView::presentSheet(QPointer<QDialog>& slot, bool shown, const std::f
 void ContentView::presentSheets()
 {
     presentSheet(m_newFolderSheet, m_states->newFolder(), [this] { return new NewFolderSheet(m_states, window()); });
+    presentSheet(m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         bindings.title = [this] { return tabTitle(); };

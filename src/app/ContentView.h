@@ -144,6 +144,7 @@ private:
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QDialog> m_newFolderSheet;
+    QPointer<QDialog> m_newFileSheet;
     QPointer<QDialog> m_tabSheet;
     QPointer<QDialog> m_saveTabSetSheet;
     QPointer<QDialog> m_manageTabSetsSheet;

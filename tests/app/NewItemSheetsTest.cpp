@@ -1,7 +1,8 @@
 #include "WindowFixture.h"
 
-#include "sheets/NewFolderSheet.h"
+#include "sheets/NewItemSheets.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,7 @@
 
 namespace {
 
-class NewFolderSheetTest : public WindowFixture
+class NewItemSheetsTest : public WindowFixture
 {
 protected:
     NewFolderSheet* openSheet(BrowserWindow* window)
@@ -41,7 +42,7 @@ protected:
 
 // New Folder names the window's folder, offers "Untitled folder" and creates it there; the same name
 // again fails with the error alert and closes the sheet; Escape creates nothing.
-TEST_F(NewFolderSheetTest, createsTheNamedFolderInTheWindowsFolder)
+TEST_F(NewItemSheetsTest, createsTheNamedFolderInTheWindowsFolder)
 {
     BrowserWindow* window = windowAt(QStringLiteral("Projects"));
     NewFolderSheet* sheet = openSheet(window);
@@ -73,7 +74,7 @@ TEST_F(NewFolderSheetTest, createsTheNamedFolderInTheWindowsFolder)
 }
 
 // A name that is not one path component is refused, so nothing is made outside the target folder.
-TEST_F(NewFolderSheetTest, aNameLeavingTheFolderIsRefused)
+TEST_F(NewItemSheetsTest, aNameLeavingTheFolderIsRefused)
 {
     BrowserWindow* window = windowAt(QStringLiteral("Projects/Inner"));
     NewFolderSheet* sheet = openSheet(window);
@@ -95,7 +96,7 @@ TEST_F(NewFolderSheetTest, aNameLeavingTheFolderIsRefused)
 
 // With items to add, the folder is made in the window's folder and the items move into it; Cancel
 // empties the list so the next New Folder is a plain one.
-TEST_F(NewFolderSheetTest, theSelectionMovesIntoTheNewFolder)
+TEST_F(NewItemSheetsTest, theSelectionMovesIntoTheNewFolder)
 {
     temp.write(QStringLiteral("Box/one.txt"), "1");
     temp.write(QStringLiteral("Box/two.txt"), "2");
@@ -122,6 +123,46 @@ TEST_F(NewFolderSheetTest, theSelectionMovesIntoTheNewFolder)
     for (const char* name : {"Both/one.txt", "Both/two.txt"})
         EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Box/") + QLatin1String(name))).isFile()) << name;
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Box/one.txt"))));
+}
+
+// New File offers "Untitled.txt" with its stem selected, so typing keeps the extension; an existing
+// name closes the sheet, leaves the file as it was and shows the error.
+TEST_F(NewItemSheetsTest, newFileReplacesTheStemAndKeepsAnExistingFile)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Notes"));
+    temp.write(QStringLiteral("Notes/kept.txt"), "keep me");
+    States* states = statesOf(window);
+    const auto openFileSheet = [&] {
+        activate(window);
+        states->setNewFile(true);
+        NewFileSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            sheet = window->findChild<NewFileSheet*>();
+            return sheet && sheet->isVisible() && sheet->nameField()->selectedText() == QStringLiteral("Untitled");
+        }));
+        return sheet;
+    };
+    NewFileSheet* sheet = openFileSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new empty file will be created inside \u201CNotes\u201D"));
+    EXPECT_EQ(sheet->nameField()->selectedText(), QStringLiteral("Untitled"));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-file"));
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("todo"));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("todo.txt"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NewFileSheet*>() && !states->newFile(); }));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Notes/todo.txt"))).isFile());
+
+    sheet = openFileSheet();
+    ASSERT_TRUE(sheet);
+    sheet->nameField()->setText(QStringLiteral("kept.txt"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NewFileSheet*>() && !states->newFile(); }));
+    EXPECT_TRUE(waitUntil([&] { return states->showError(); }));
+    EXPECT_TRUE(states->errorText.contains(QStringLiteral("kept.txt")));
+    QFile kept(temp.filePath(QStringLiteral("Notes/kept.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
 }
 
 } // namespace

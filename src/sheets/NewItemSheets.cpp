@@ -1,0 +1,224 @@
+#include "sheets/NewItemSheets.h"
+
+#include "model/prefs/States.h"
+#include "operations/FileOperation.h"
+#include "sheets/SheetParts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString displayNameOf(const DirItemPtr& node)
+{
+    if (!node)
+        return QString();
+    if (node->name)
+        return *node->name;
+    return node->originalUrl.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+}
+
+QUrl itemUrlIn(const DirItemPtr& folder, const QString& name)
+{
+    QUrl url = folder->destinationUrl;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + name);
+    return url;
+}
+
+} // namespace
+
+NewItemSheet::NewItemSheet(States* global, const Texts& texts, QWidget* parent)
+    : QDialog(parent)
+    , m_global(global)
+    , m_messageText(texts.message)
+{
+    setWindowTitle(texts.title);
+    setWindowModality(Qt::WindowModal);
+    m_column = SheetParts::makeColumn(this, 320);
+    SheetParts::addHeader(m_column, this, texts.symbol, texts.title);
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_column->addWidget(m_message);
+    m_name = new QLineEdit(texts.name, this);
+    m_name->setPlaceholderText(texts.placeholder);
+    m_column->addWidget(m_name);
+    m_refusal = new QLabel(this);
+    m_refusal->setWordWrap(true);
+    m_refusal->setForegroundRole(QPalette::PlaceholderText);
+    m_refusal->hide();
+    m_column->addWidget(m_refusal);
+    m_name->setFocus();
+}
+
+void NewItemSheet::finishLayout()
+{
+    const QList<QPushButton*> buttons = SheetParts::addButtonRow(m_column, this, {}, {tr("Cancel"), tr("OK")});
+    m_ok = buttons[1];
+    connect(buttons[0], &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &NewItemSheet::create);
+    connect(m_name, &QLineEdit::textChanged, this, &NewItemSheet::update);
+    if (m_global)
+        connect(m_global, &States::changed, this, &NewItemSheet::update);
+    update();
+}
+
+bool NewItemSheet::isSingleComponent(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+void NewItemSheet::update()
+{
+    if (!m_global || !m_ok)
+        return;
+    m_message->setText(m_messageText.arg(displayNameOf(target())));
+    const QString name = m_name->text();
+    const bool acceptable = isSingleComponent(name);
+    if (acceptable || name.isEmpty())
+        m_refusal->clear();
+    else if (name.contains(QLatin1Char('/')))
+        m_refusal->setText(tr("A name can\u2019t contain \u201C/\u201D."));
+    else
+        m_refusal->setText(tr("\u201C%1\u201D can\u2019t be used as a name.").arg(name));
+    m_refusal->setVisible(!m_refusal->text().isEmpty());
+    m_ok->setEnabled(acceptable && !m_submitted);
+    m_name->setEnabled(!m_submitted);
+    adjustSize();
+}
+
+void NewItemSheet::create()
+{
+    const QString name = m_name->text();
+    if (!m_global || m_submitted || !isSingleComponent(name) || !target())
+        return;
+    // The operation closes the sheet once it has tried; until then nothing is sent twice.
+    m_submitted = true;
+    update();
+    send(name);
+}
+
+void NewItemSheet::done(int result)
+{
+    QDialog::done(result);
+    if (m_global && isRequested())
+        withdraw();
+}
+
+// New Folder ---------------------------------------------------------------------------------------
+
+NewFolderSheet::NewFolderSheet(States* global, QWidget* parent)
+    : NewItemSheet(global,
+          {QStringLiteral("folder.badge.plus"), tr("New Folder"),
+              tr("A new folder will be created inside \u201C%1\u201D"), tr("New Folder"), tr("Untitled folder")},
+          parent)
+{
+    m_moveNote = new QLabel(tr("The selected items will be moved to the newly created folder."), this);
+    m_moveNote->setWordWrap(true);
+    m_column->addWidget(m_moveNote);
+    finishLayout();
+}
+
+DirItemPtr NewFolderSheet::target() const
+{
+    if (!m_global)
+        return nullptr;
+    return m_global->newFolderAtDir ? m_global->newFolderAtDir : m_global->currDir();
+}
+
+bool NewFolderSheet::isRequested() const
+{
+    return m_global->newFolder();
+}
+
+void NewFolderSheet::send(const QString& name)
+{
+    States* global = m_global;
+    if (global->urlsToAdd.isEmpty()) {
+        const QUrl url = itemUrlIn(target(), name);
+        FileOperation::performOnNewOperation(global, [url](FileOperation& operation) { operation.createFolder(url); });
+        return;
+    }
+    const DirItemPtr current = global->currDir();
+    if (!current)
+        return;
+    const QList<QUrl> urls = global->urlsToAdd;
+    const QString path = current->path + QLatin1Char('/') + name;
+    global->urlsToAdd.clear();
+    global->sendChange();
+    FileOperation::performOnNewOperation(
+        global, [urls, path](FileOperation& operation) { operation.createFolderWithSelection(urls, path); });
+}
+
+void NewFolderSheet::withdraw()
+{
+    m_global->newFolderAtDir = nullptr;
+    m_global->urlsToAdd.clear();
+    m_global->setNewFolder(false);
+}
+
+void NewFolderSheet::update()
+{
+    NewItemSheet::update();
+    if (m_global)
+        m_moveNote->setVisible(!m_global->urlsToAdd.isEmpty());
+}
+
+// New File -----------------------------------------------------------------------------------------
+
+NewFileSheet::NewFileSheet(States* global, QWidget* parent)
+    : NewItemSheet(global,
+          {QStringLiteral("doc.badge.plus"), tr("New Empty File"),
+              tr("A new empty file will be created inside \u201C%1\u201D"), tr("File Name"), tr("Untitled.txt")},
+          parent)
+{
+    nameField()->installEventFilter(this);
+    finishLayout();
+}
+
+bool NewFileSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == nameField() && event->type() == QEvent::FocusIn && !m_configured) {
+        m_configured = true;
+        // After the field's own focus handling (which may select it whole): the stem only, so
+        // typing keeps the extension.
+        QTimer::singleShot(0, this, [this] {
+            const QString text = nameField()->text();
+            const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+            nameField()->setSelection(0, int(dot >= 0 ? dot : text.size()));
+        });
+    }
+    return NewItemSheet::eventFilter(watched, event);
+}
+
+DirItemPtr NewFileSheet::target() const
+{
+    if (!m_global)
+        return nullptr;
+    return m_global->newFileAtDir ? m_global->newFileAtDir : m_global->currDir();
+}
+
+bool NewFileSheet::isRequested() const
+{
+    return m_global->newFile();
+}
+
+void NewFileSheet::send(const QString& name)
+{
+    const QUrl url = itemUrlIn(target(), name);
+    FileOperation::performOnNewOperation(
+        m_global, [url](FileOperation& operation) { operation.createFileFromTemplate(url); });
+}
+
+void NewFileSheet::withdraw()
+{
+    m_global->newFileAtDir = nullptr;
+    m_global->setNewFile(false);
+}
