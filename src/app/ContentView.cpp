@@ -579,10 +579,18 @@ void ContentView::presentSheets()
     presentSheet(m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
-        bindings.title = [this] { return tabTitle(); };
-        bindings.setTitle = [this](const QString& title) { setTabTitle(title); };
-        bindings.color = [this] { return tabColor(); };
-        bindings.setColor = [this](qint64 color) { setTabColor(color); };
+        // The sheet belongs to the window and may outlive this tab.
+        const QPointer<ContentView> tab = this;
+        bindings.title = [tab] { return tab ? tab->tabTitle() : QString(); };
+        bindings.setTitle = [tab](const QString& title) {
+            if (tab)
+                tab->setTabTitle(title);
+        };
+        bindings.color = [tab] { return tab ? tab->tabColor() : 0; };
+        bindings.setColor = [tab](qint64 color) {
+            if (tab)
+                tab->setTabColor(color);
+        };
         return new TabCustomizationSheet(m_states, std::move(bindings), window());
     });
     presentSheet(m_saveTabSetSheet, m_states->showSaveTabSet(), [this] {

@@ -60,6 +60,15 @@ TEST_F(WindowFixture, customizeThisTabEditsTheTabInPlaceAndCancelPutsItBack)
     EXPECT_TRUE(waitUntil([&] { return !content->states()->showTabCustomization(); }));
     EXPECT_EQ(content->tabTitle(), QStringLiteral("Kept"));
     EXPECT_EQ(content->tabColor(), 0);
+
+    // The sheet belongs to the window: its tab closing under it leaves Cancel harmless.
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    window->closeTab(window->currentIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(dialogButton(sheet, QStringLiteral("Cancel")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return window->findChild<TabCustomizationSheet*>() == nullptr; }));
+    EXPECT_EQ(window->tabCount(), 1);
 }
 
 } // namespace
