@@ -737,9 +737,11 @@ void FileOperation::touch(const QList<QUrl>& urls)
     for (const QUrl& url : urls)
         items.append({url, std::nullopt});
     auto undo = UndoAction::create(undoActionName("Touch"), m_global);
-    DispatchQueue::global().async([self = shared_from_this(), items, undo] {
+    // The references move on to the main queue: the operation and its undo step are QObjects that
+    // must end on the main thread, never with this block on the worker.
+    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
         const ModificationDates changed = setModificationTimes(items);
-        DispatchQueue::main().async([self, changed, undo] {
+        DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
             settleUndo(undo, !changed.isEmpty(), [global = self->m_global, changed] {
                 performOnNewOperation(
                     global, [changed](FileOperation& fresh) { fresh.restoreModificationDates(changed); });
@@ -757,9 +759,9 @@ void FileOperation::restoreModificationDates(const ModificationDates& record)
     QList<QPair<QUrl, std::optional<FileTime>>> items;
     for (const auto& [url, time] : record)
         items.append({url, time});
-    DispatchQueue::global().async([self = shared_from_this(), items, undo] {
+    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
         const ModificationDates changed = setModificationTimes(items);
-        DispatchQueue::main().async([self, changed, undo] {
+        DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
             QList<QUrl> restored;
             for (const auto& item : changed)
                 restored.append(item.first);
@@ -861,7 +863,7 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
     }
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
     const QString path = localFilePath(url);
-    DispatchQueue::global().async([self = shared_from_this(), path, contents, temporaryFolder, undo, done] {
+    DispatchQueue::global().async([self = shared_from_this(), path, contents, temporaryFolder, undo, done]() mutable {
         std::exception_ptr failure;
         QUrl staged;
         try {
@@ -869,7 +871,8 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
         } catch (...) {
             failure = std::current_exception();
         }
-        DispatchQueue::main().async([self, path, staged, failure, undo, done] {
+        DispatchQueue::main().async([self = std::move(self), path, staged, failure, undo = std::move(undo),
+                                        done = std::move(done)] {
             settleUndo(undo, !failure, [global = self->m_global, path, staged] {
                 performOnNewOperation(global, [path, staged](FileOperation& fresh) {
                     fresh.swapWithStagedCopy(localFileURL(path), staged);
@@ -888,7 +891,7 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
 {
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
     const QString path = localFilePath(url);
-    DispatchQueue::global().async([self = shared_from_this(), path, staged, undo] {
+    DispatchQueue::global().async([self = shared_from_this(), path, staged, undo]() mutable {
         std::exception_ptr failure;
         QUrl setAside;
         try {
@@ -902,7 +905,7 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
         } catch (...) {
             failure = std::current_exception();
         }
-        DispatchQueue::main().async([self, path, setAside, failure, undo] {
+        DispatchQueue::main().async([self = std::move(self), path, setAside, failure, undo = std::move(undo)] {
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global = self->m_global, path, setAside] {
