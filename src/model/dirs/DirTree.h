@@ -40,9 +40,10 @@ struct VolumeNotification
     bool operator==(const VolumeNotification&) const = default;
 };
 
-// Whether a mount is a volume the sidebar shows: a network file system anywhere, or a file system of
-// its own one or two levels below one of `places` (where desktops mount user volumes), never "/", a
-// pseudo file system or a mount point whose name begins with ".". Any thread.
+// Whether a mount is a volume the sidebar shows: "/" (the system's disk), a network file system
+// anywhere, or a file system of its own one or two levels below one of `places` (where desktops
+// mount user volumes); never a pseudo file system or a mount point whose name begins with ".".
+// Any thread.
 bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType, const QStringList& places);
 
 // One saved tab handed to the next window: the node keys of its location from a root down (stored as a

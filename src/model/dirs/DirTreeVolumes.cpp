@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,9 @@ QString volumeDisplayName(const QString& mountPoint)
         if (!device->label.isEmpty())
             return device->label;
     }
+    // The system's disk without a label goes by the computer's name, as in the path bar.
+    if (standardizedPath(mountPoint) == QLatin1String("/") && !QSysInfo::machineHostName().isEmpty())
+        return QSysInfo::machineHostName();
     return lastPathComponent(mountPoint);
 }
 
@@ -142,7 +146,11 @@ std::optional<QString> movedPath(const QString& path, const QString& oldRoot, co
 bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType, const QStringList& places)
 {
     const QString point = standardizedPath(mountPoint);
-    if (point.isEmpty() || point == QLatin1String("/") || Volumes::isPseudoFileSystem(fileSystemType)
+    // The system's own volume is the internal disk, whatever holds it: without it nothing outside
+    // the home folder and the user's mounts could be reached.
+    if (point == QLatin1String("/"))
+        return true;
+    if (point.isEmpty() || Volumes::isPseudoFileSystem(fileSystemType)
         || lastPathComponent(point).startsWith(QLatin1Char('.')))
         return false;
     if (Volumes::isNetworkFileSystem(fileSystemType))
