@@ -656,8 +656,8 @@ void FileOperation::finishRun(
             destinations.append(*pair.destination);
     finishOnMain([this, results, undo, undoBody, playSound, destinations] {
         if (results.isEmpty()) {
-            if (undo && undo->global)
-                undo->global->undoManager.removeAllActions(undo.get());
+            if (undo)
+                undo->withdraw();
             return;
         }
         if (undo)
@@ -1199,8 +1199,7 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
         DispatchQueue::main().async([self = shared_from_this(), done, undo, completion] {
             self->closeProgressPanel();
             if (done.isEmpty()) {
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
             } else {
                 undo->action = [global = self->global(), done] { FileOperation::create(global)->copy(done); };
                 playDeleteSound();

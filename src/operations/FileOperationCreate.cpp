@@ -65,11 +65,10 @@ void closeNewFolderSheet(States* global)
 // work runs off the interface thread and then gives the step its action, or withdraws it.
 void settleUndo(const std::shared_ptr<UndoAction>& undo, bool done, std::function<void()> action)
 {
-    if (done) {
+    if (done)
         undo->action = std::move(action);
-    } else if (undo->global) {
-        undo->global->undoManager.removeAllActions(undo.get());
-    }
+    else
+        undo->withdraw();
 }
 
 // Removes an empty folder and nothing else: whatever was put into it since stays, and so does it.
@@ -199,8 +198,7 @@ void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QSt
             const std::exception_ptr failure = std::current_exception();
             finishOnMain([this, undo, failure] {
                 showError(failure);
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
             });
             return;
         }
@@ -210,8 +208,7 @@ void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QSt
         finishOnMain([this, done, path, undo] {
             closeNewFolderSheet(m_global);
             if (done.isEmpty()) {
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
                 return;
             }
             undo->action = [global = m_global, done, path] {
@@ -246,8 +243,7 @@ void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const Q
             if (removal)
                 showError(removal);
             if (done.isEmpty() || removal) {
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
                 return;
             }
             QList<QUrl> sources;
@@ -357,8 +353,7 @@ void FileOperation::undoDuplicate(const PairList& pairs)
         const PairList done = queue.elements();
         finishOnMain([this, done, undo] {
             if (done.isEmpty()) {
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
                 return;
             }
             QList<QUrl> sources;
@@ -440,8 +435,7 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
         const PairList done = queue.elements();
         finishOnMain([this, done, pairs, command, creating, undo] {
             if (done.isEmpty()) {
-                if (undo->global)
-                    undo->global->undoManager.removeAllActions(undo.get());
+                undo->withdraw();
                 return;
             }
             // The redo of an alias removal makes the whole list it was given again.

@@ -60,8 +60,8 @@ PairList pairsOfReplacements(const QList<QPair<QUrl, QUrl>>& records)
 
 void withdrawUndo(const std::shared_ptr<UndoAction>& undo)
 {
-    if (undo && undo->global)
-        undo->global->undoManager.removeAllActions(undo.get());
+    if (undo)
+        undo->withdraw();
 }
 
 } // namespace

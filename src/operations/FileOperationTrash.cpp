@@ -360,8 +360,7 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
         fireDeviceParents(done);
     finishOnMain([this, done, undo, cut] {
         if (done.isEmpty()) {
-            if (undo->global)
-                undo->global->undoManager.removeAllActions(undo.get());
+            undo->withdraw();
             return;
         }
         PairList back;
@@ -496,8 +495,7 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
         if (cut)
             cutToTrashItems().clear();
         if (done.isEmpty()) {
-            if (undo->global)
-                undo->global->undoManager.removeAllActions(undo.get());
+            undo->withdraw();
             return;
         }
         QList<QUrl> restored;

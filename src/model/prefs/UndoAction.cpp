@@ -19,6 +19,12 @@ std::shared_ptr<UndoAction> UndoAction::create(const QString& name, States* glob
     return step;
 }
 
+void UndoAction::withdraw()
+{
+    if (global)
+        global->undoManager.removeAllActions(this);
+}
+
 QString undoActionName(const char* englishName)
 {
     const QByteArray key = QByteArray(englishName) + " 1";

@@ -20,6 +20,9 @@ public:
     // the step. Without a window state nothing is registered.
     static std::shared_ptr<UndoAction> create(const QString& name, States* global);
 
+    // Takes the step off its window's undo stack: the work it stood for changed nothing.
+    void withdraw();
+
     const QString name;
     const QPointer<States> global;
     std::function<void()> action = [] {};
