@@ -135,7 +135,14 @@ bool isAppWorkingDirectory(const QUrl& url)
 
 std::shared_ptr<FileOperation> FileOperation::create(States* global)
 {
-    return std::make_shared<FileOperation>(global);
+    // Workers and their closures share the operation; whichever lets it go last, it dies on its own
+    // thread, where its progress timer is registered.
+    return std::shared_ptr<FileOperation>(new FileOperation(global), [](FileOperation* operation) {
+        if (QThread::currentThread() == operation->thread())
+            delete operation;
+        else
+            QMetaObject::invokeMethod(operation, [operation] { delete operation; }, Qt::QueuedConnection);
+    });
 }
 
 FileOperation::FileOperation(States* global)
@@ -494,8 +501,8 @@ void FileOperation::startWork(std::function<void()> work)
 {
     std::thread([self = shared_from_this(), work = std::move(work)]() mutable {
         work();
-        // The operation goes on the main thread, where its progress record lives.
-        DispatchQueue::main().async([self = std::move(self)] { });
+        // The operation and what the work captured (undo steps, completions) go back to the main thread.
+        DispatchQueue::main().async([self = std::move(self), work = std::move(work)] { });
     }).detach();
 }
 

@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -63,6 +66,17 @@ TEST_F(FileOperationTest, copiesFilesAndFolderTreesWithProgressAndUndo)
     EXPECT_FALSE(ProgressCenter::shared().hasEntry(operation.get()));
     EXPECT_TRUE(window.undoManager.canUndo());
     EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(target + "/a.txt"), url(target + "/tree")}));
+}
+
+TEST_F(FileOperationTest, anOperationLetGoLastOnAWorkerDiesOnTheMainThread)
+{
+    // Its progress timer belongs to the main thread: stopped anywhere else, it would fire on freed memory.
+    auto operation = makeOperation();
+    QThread* diedOn = nullptr;
+    QObject::connect(operation.get(), &QObject::destroyed, [&] { diedOn = QThread::currentThread(); });
+    std::thread([held = std::move(operation)]() mutable { held.reset(); }).join();
+    ASSERT_TRUE(waitUntil([&] { return diedOn != nullptr; }, 10s));
+    EXPECT_EQ(diedOn, QThread::currentThread());
 }
 
 TEST_F(FileOperationTest, undoOfACopyTrashesTheCopiesAndRedoCopiesAgain)
