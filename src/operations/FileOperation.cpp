@@ -21,6 +21,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnThreadShared.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
 
@@ -135,14 +136,8 @@ bool isAppWorkingDirectory(const QUrl& url)
 
 std::shared_ptr<FileOperation> FileOperation::create(States* global)
 {
-    // Workers and their closures share the operation; whichever lets it go last, it dies on its own
-    // thread, where its progress timer is registered.
-    return std::shared_ptr<FileOperation>(new FileOperation(global), [](FileOperation* operation) {
-        if (QThread::currentThread() == operation->thread())
-            delete operation;
-        else
-            QMetaObject::invokeMethod(operation, [operation] { delete operation; }, Qt::QueuedConnection);
-    });
+    // Workers and their closures share the operation; its progress timer must stop on the main thread.
+    return shareOnOwnThread(new FileOperation(global));
 }
 
 FileOperation::FileOperation(States* global)

@@ -2,6 +2,7 @@
 
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
+#include "platform/OwnThreadShared.h"
 
 UndoAction::UndoAction(const QString& name, States* global)
     : name(name)
@@ -10,7 +11,8 @@ UndoAction::UndoAction(const QString& name, States* global)
 
 std::shared_ptr<UndoAction> UndoAction::create(const QString& name, States* global)
 {
-    std::shared_ptr<UndoAction> step(new UndoAction(name, global));
+    // Worker closures hold steps too; the last of them may let go off the main thread.
+    std::shared_ptr<UndoAction> step = shareOnOwnThread(new UndoAction(name, global));
     if (!global)
         return step;
     // The handler reads `action` when it runs, so an action set later is the one that undoes.
