@@ -28,11 +28,9 @@
 #include "views/sidebar/SidebarMenus.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCollator>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -607,9 +605,7 @@ void MyPathControl::copyPath()
         path = m_global->currDir()->path;
     else
         return;
-    auto* data = new QMimeData;
-    data->setText(path);
-    QGuiApplication::clipboard()->setMimeData(data);
+    Pasteboard::general().writeText(path);
 }
 
 void MyPathControl::paste()

@@ -3,15 +3,14 @@
 #include "model/dirs/DirItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathController.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -185,9 +184,7 @@ void StatusView::copyCurrentPath()
 {
     if (!m_global || !m_global->currDir())
         return;
-    auto* data = new QMimeData;
-    data->setText(m_global->currDir()->path);
-    QGuiApplication::clipboard()->setMimeData(data);
+    Pasteboard::general().writeText(m_global->currDir()->path);
 }
 
 void StatusView::requestGoToFolder()

@@ -29,11 +29,9 @@
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -401,11 +399,8 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         return;
     }
     if (action == QLatin1String("copyAsPath")) {
-        if (const DirItemPtr node = actionNode(true)) {
-            auto* data = new QMimeData;
-            data->setText(urlPath(node->originalUrl));
-            QGuiApplication::clipboard()->setMimeData(data);
-        }
+        if (const DirItemPtr node = actionNode(true))
+            Pasteboard::general().writeText(urlPath(node->originalUrl));
         return;
     }
     if (action == QLatin1String("rename")) {
