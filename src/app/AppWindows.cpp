@@ -4,12 +4,16 @@
 #include "app/ContentView.h"
 #include "app/WindowGroup.h"
 #include "model/prefs/States.h"
+#include "views/files/FilesView.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 QWidget* openAppWindow(const WindowTarget& target)
 {
@@ -30,7 +34,37 @@ QWidget* openAppWindow(const WindowTarget& target)
     return window;
 }
 
-void whenWindowListed(QWidget* window, std::function<void()> done)
+void whenWindowListed(
+    QWidget* window, const WindowTarget& target, std::function<void(const QString& folder, bool failed)> done)
 {
-    QTimer::singleShot(0, window, std::move(done));
+    auto* browser = qobject_cast<BrowserWindow*>(window);
+    ContentView* content = browser ? browser->currentContent() : nullptr;
+    auto* files = content ? qobject_cast<FilesView*>(content->fileArea()) : nullptr;
+    if (!files) {
+        QTimer::singleShot(0, window, [done] { done(QString(), true); });
+        return;
+    }
+    // The connections go with the first answer; the shared flag keeps a second one from running.
+    auto answered = std::make_shared<bool>(false);
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto finish = [answered, connections, done](const QString& folder, bool failed) {
+        if (*answered)
+            return;
+        *answered = true;
+        for (const QMetaObject::Connection& connection : *connections)
+            QObject::disconnect(connection);
+        done(folder, failed);
+    };
+    const QString wanted = target.defaultFolder ? QString() : QDir::cleanPath(target.folder);
+    QPointer<ContentView> tab(content);
+    *connections << QObject::connect(files, &FilesView::loadFinished, files, [tab, files, wanted, finish] {
+        const DirItemPtr current = tab ? tab->states()->currDir() : nullptr;
+        if (!current || files->isLoading() || (!wanted.isEmpty() && current->path != wanted))
+            return;
+        // One more turn, so the rows are laid out and painted.
+        const QString shown = current->path;
+        QTimer::singleShot(0, files, [finish, shown] { finish(shown, false); });
+    });
+    *connections << QObject::connect(content->dirsView(), &DirsView::navigationFailed, content,
+        [finish](const QString& path) { finish(path, true); });
 }

@@ -12,5 +12,7 @@ class QWidget;
 // folder of the items to select. Main thread.
 QWidget* openAppWindow(const WindowTarget& target);
 
-// Runs `done` once the window is shown with its folder's rows listed.
-void whenWindowListed(QWidget* window, std::function<void()> done);
+// Runs `done` once the window shows the target's folder (any folder for the default one) with its
+// rows listed, with the folder shown; or with `failed` set once the window could not go there.
+void whenWindowListed(
+    QWidget* window, const WindowTarget& target, std::function<void(const QString& folder, bool failed)> done);

@@ -398,9 +398,9 @@ void ArvenzoApp::reportShown(QWidget* window, const WindowTarget& target)
     // The start-up measurement reads when each window shows.
     if (!qEnvironmentVariableIsSet("ARVENZO_REPORT_WINDOWS"))
         return;
-    const QString folder = target.defaultFolder ? QStringLiteral("(default)") : target.folder;
-    whenWindowListed(window, [folder] {
-        std::fprintf(stdout, "window-shown %s %s\n", qPrintable(monotonicNow()), qPrintable(folder));
+    whenWindowListed(window, target, [](const QString& folder, bool failed) {
+        std::fprintf(stdout, "%s %s %s\n", failed ? "window-failed" : "window-shown", qPrintable(monotonicNow()),
+            qPrintable(folder));
         std::fflush(stdout);
     });
 }

@@ -1,12 +1,22 @@
 #include "app/ArvenzoApp.h"
 
+#include "app/AppWindows.h"
+#include "app/BrowserWindow.h"
+#include "app/ContentView.h"
+#include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
+#include "model/files/FileList.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/Updater.h"
 #include "platform/Pasteboard.h"
+#include "platform/Volumes.h"
 #include "SessionBus.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
+#include "views/files/FilesView.h"
+#include "views/sidebar/DirsView.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -39,13 +49,14 @@ protected:
             delete window.data();
     }
 
-    std::unique_ptr<ArvenzoApp> makeApp(QDBusConnection connection)
+    // With `sidebarRoots` launch reads the volumes and sections into the sidebar as a start does.
+    std::unique_ptr<ArvenzoApp> makeApp(QDBusConnection connection, bool sidebarRoots = false)
     {
         ArvenzoApp::Options options;
         options.supportFolder = dir.filePath("support");
         options.runtimeFolder = dir.mkdir("runtime");
         options.startCrashReporter = false;
-        options.buildSidebarRoots = false;
+        options.buildSidebarRoots = sidebarRoots;
         auto app = std::make_unique<ArvenzoApp>(connection, options);
         QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(),
             [this](QWidget* window, const WindowTarget& target) {
@@ -226,6 +237,107 @@ TEST_F(ArvenzoAppTest, windowsGetQuitAndHelpInTheirMenuBar)
     EXPECT_EQ(help->actions().last()->text(), "Check for Updates...");
 }
 
+namespace {
+
+// Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
+// system's disk in the sidebar leads to them.
+class StartFolderTest : public ArvenzoAppTest
+{
+protected:
+    void SetUp() override
+    {
+        ArvenzoAppTest::SetUp();
+        Preferences::shared().setHomePath(dir.mkdir("home"));
+        DirTree::resetShared();
+    }
+
+    void TearDown() override
+    {
+        ArvenzoAppTest::TearDown();
+        spinEventLoop(std::chrono::milliseconds(30));
+        DirTree::resetShared();
+        Preferences::shared().storage().remove(QStringLiteral("homePath"));
+        Volumes::setShared(nullptr);
+        ownMountTable.reset();
+    }
+
+    static ContentView* tabOf(QWidget* window)
+    {
+        auto* browser = qobject_cast<BrowserWindow*>(window);
+        return browser ? browser->currentContent() : nullptr;
+    }
+
+    // The folder the window lists and the one its sidebar selects.
+    static std::pair<QString, QString> shownIn(QWidget* window)
+    {
+        ContentView* tab = tabOf(window);
+        if (!tab || !tab->states()->currDir() || !tab->dirsView()->selection())
+            return {};
+        return {tab->states()->currDir()->path, tab->dirsView()->selection()->path};
+    }
+
+    bool waitForShown(int window, const QString& folder)
+    {
+        return waitUntil([&] { return windows.size() > window && shownIn(windows[window]) == std::pair {folder, folder}; },
+            std::chrono::seconds(20));
+    }
+
+    TempDir outside;
+    std::unique_ptr<Volumes> ownMountTable;
+};
+
+} // namespace
+
+TEST_F(StartFolderTest, foldersOutsideHomeOpenAtStartWhenHandedOverAndForOtherPrograms)
+{
+    const QString atStart = outside.mkdir("usr/share");
+    const QString handedOver = outside.mkdir("srv/data/2026");
+    const QString forAnotherProgram = outside.mkdir("opt/tool");
+    outside.write("usr/share/readme.txt", "x");
+    auto app = makeApp(bus.connect(), true);
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    ASSERT_TRUE(app->ownsFileManager());
+
+    app->launch({});
+    // The first window asks for its folder while the volumes, the system's disk among them, are
+    // still being read.
+    ASSERT_GT(DirTree::shared().pendingVolumeEvents(), 0);
+    windows << openAppWindow(WindowTarget {false, atStart, {}});
+    ASSERT_TRUE(waitForShown(0, atStart)) << shownIn(windows.value(0)).first.toStdString();
+    auto* files = qobject_cast<FilesView*>(tabOf(windows[0])->fileArea());
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(waitUntil([&] { return files->fileList() && files->fileList()->count() == 1; }));
+
+    QDBusConnection client = bus.connect();
+    QDBusMessage reply = callApp(client, "Open", {QStringList {handedOver}});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(waitForShown(1, handedOver)) << shownIn(windows.value(1)).first.toStdString();
+
+    reply = call(client, AppBus::fileManagerService, AppBus::fileManagerPath, "org.freedesktop.FileManager1",
+        "ShowFolders", {QStringList {QUrl::fromLocalFile(forAnotherProgram).toString()}, QString()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(waitForShown(2, forAnotherProgram)) << shownIn(windows.value(2)).first.toStdString();
+}
+
+TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
+{
+    // A mount table without the system's disk: nothing in the sidebar holds the folder.
+    ownMountTable = std::make_unique<Volumes>(
+        dir.write("mountinfo", "1 0 0:40 / /proc rw - proc proc rw\n"), std::chrono::hours(1));
+    Volumes::setShared(ownMountTable.get());
+    const QString folder = outside.mkdir("srv/data");
+    auto app = makeApp(bus.connect(), true);
+    CommandLineRequests commandLine;
+    commandLine.requests << AppRequest {AppRequest::Kind::Open, {folder}};
+    app->launch(commandLine);
+
+    ASSERT_TRUE(waitUntil([&] { return !windows.isEmpty() && tabOf(windows[0]); }));
+    States* states = tabOf(windows[0])->states();
+    ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(states->errorText.contains(folder)) << states->errorText.toStdString();
+    EXPECT_NE(shownIn(windows[0]).first, folder);
+}
+
 #ifdef ARVENZO_BINARY
 
 namespace {
@@ -241,6 +353,8 @@ protected:
         env.insert("XDG_DATA_HOME", dir.mkdir("data"));
         env.insert("XDG_CACHE_HOME", dir.mkdir("cache"));
         env.insert("ARVENZO_REPORT_WINDOWS", "1");
+        // The folders the tests open lie outside the home folder, as most folders do.
+        env.insert("HOME", dir.mkdir("home"));
         return env;
     }
 

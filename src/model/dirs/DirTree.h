@@ -177,6 +177,8 @@ signals:
     void dayDidChange();
     // A new volume cannot be read: the active window shows its access warning.
     void accessWarningRequested(const QString& volumePath);
+    // Every queued volume event has reached the tree (queued, after the last one's changes).
+    void volumesSettled();
 
 private:
     DirTree();
@@ -189,6 +191,7 @@ private:
     void applyUnmount(const VolumeNotification& notification);
     void applyRename(const VolumeNotification& notification, const VolumeReading& reading);
     void finishVolumeEvent();
+    void volumeEventApplied();
     void deviceLabelsChanged();
     DispatchQueue& volumeQueue();
     bool searchNode(DirItemList& items, const QString& id, bool populate, bool force, bool reload,

@@ -43,6 +43,16 @@ QString volumeDisplayName(const QString& mountPoint)
     return lastPathComponent(mountPoint);
 }
 
+// The system's disk is the tree's "/" node: its key is "/" and its folders are keyed by their paths,
+// which is where the sidebar looks for a folder outside every other section. Other volumes are keyed
+// by their mount point.
+QString volumeNodePrefix(const QString& mountPoint)
+{
+    if (standardizedPath(mountPoint) == QLatin1String("/"))
+        return {};
+    return hashPrefix(fileURL(mountPoint, true));
+}
+
 bool readableWithin(const QString& path, int limitMs)
 {
     const QByteArray encoded = encodedFileName(path);
@@ -227,7 +237,7 @@ void DirTree::addMountedVolumes()
 void DirTree::mountVolume(const VolumeNotification& notification, bool askForAccess)
 {
     ++m_pendingVolumeEvents;
-    const QString prefix = hashPrefix(fileURL(notification.path, true));
+    const QString prefix = volumeNodePrefix(notification.path);
     volumeQueue().async([notification, prefix, places = volumePlaces, askForAccess,
                             tree = QPointer<DirTree>(this)] {
         const VolumeReading reading = readVolume(notification.path, notification.name, prefix, places, true);
@@ -241,7 +251,7 @@ void DirTree::mountVolume(const VolumeNotification& notification, bool askForAcc
 void DirTree::applyMount(
     const VolumeNotification& notification, const VolumeReading& reading, bool askForAccess)
 {
-    --m_pendingVolumeEvents;
+    volumeEventApplied();
     if (reading.outcome == VolumeReading::Outcome::Unreadable) {
         if (askForAccess && !Preferences::shared().hideAccessWarningForever()) {
             pendingMountNotification = notification;
@@ -310,6 +320,17 @@ void DirTree::applyMount(
     finishVolumeEvent();
 }
 
+void DirTree::volumeEventApplied()
+{
+    if (--m_pendingVolumeEvents > 0)
+        return;
+    // Announced once the caller has put its node in.
+    DispatchQueue::main().async([tree = QPointer<DirTree>(this)] {
+        if (tree && tree->m_pendingVolumeEvents == 0)
+            emit tree->volumesSettled();
+    });
+}
+
 void DirTree::finishVolumeEvent()
 {
     rebuildInStoredOrder();
@@ -355,7 +376,7 @@ void DirTree::onVolumeUnmounted(const VolumeNotification& notification)
 
 void DirTree::applyUnmount(const VolumeNotification& notification)
 {
-    --m_pendingVolumeEvents;
+    volumeEventApplied();
     // Linux tells of an unmount afterwards: windows still inside the volume leave it now.
     onVolumeWillUnmount(notification.path);
     if (pendingMountNotification && pendingMountNotification->path == notification.path)
@@ -391,7 +412,7 @@ void DirTree::applyUnmount(const VolumeNotification& notification)
         }
     }
 
-    prefixes.remove(hashPrefix(volume));
+    prefixes.remove(volumeNodePrefix(notification.path));
     for (const auto& view : pruneOutlineViews())
         view->refresh(true);
     scanReconnectables();
@@ -402,7 +423,7 @@ void DirTree::onVolumeRenamed(const VolumeNotification& notification)
 {
     ++m_pendingVolumeEvents;
     // The node takes the prefix of its new place, so its identity and the prefix table agree.
-    const QString prefix = hashPrefix(fileURL(notification.path, true));
+    const QString prefix = volumeNodePrefix(notification.path);
     volumeQueue().async([notification, prefix, places = volumePlaces, tree = QPointer<DirTree>(this)] {
         const VolumeReading reading = readVolume(notification.path, notification.name, prefix, places, false);
         DispatchQueue::main().async([notification, reading, tree] {
@@ -414,7 +435,7 @@ void DirTree::onVolumeRenamed(const VolumeNotification& notification)
 
 void DirTree::applyRename(const VolumeNotification& notification, const VolumeReading& reading)
 {
-    --m_pendingVolumeEvents;
+    volumeEventApplied();
     const QUrl oldUrl = fileURL(notification.oldPath, true);
     size_t index = allData.size();
     for (size_t i = 0; i < allData.size(); ++i) {
@@ -424,7 +445,7 @@ void DirTree::applyRename(const VolumeNotification& notification, const VolumeRe
         }
     }
     std::erase_if(allData, [&](const DirItemPtr& root) { return root->destinationUrl == oldUrl; });
-    prefixes.remove(hashPrefix(oldUrl));
+    prefixes.remove(volumeNodePrefix(notification.oldPath));
 
     if (reading.outcome == VolumeReading::Outcome::Node) {
         const DirItemPtr& node = reading.node;
@@ -508,7 +529,7 @@ void DirTree::addShareNode(const QUrl& url)
         DispatchQueue::main().async([node, share, path, shown, tree] {
             if (!tree)
                 return;
-            --tree->m_pendingVolumeEvents;
+            tree->volumeEventApplied();
             if (!node || shown(tree->allData, path))
                 return;
             const bool webdav = share && share->id.family == QLatin1String("webdav");

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -74,6 +75,11 @@ bool restoreTargetReachable(const QString& path)
     }
     std::printf("DirsView.restoreTargetResponds: gave up waiting for %s\n", encoded.constData());
     return false;
+}
+
+QString unreachablePathText(const QString& path)
+{
+    return QObject::tr("“%1” cannot be shown: no place in the sidebar leads to it.").arg(path);
 }
 
 DispatchQueue& restoreQueue()
@@ -256,9 +262,24 @@ void DirsView::selectPath(const QString& path, bool preferLongest, bool withAnce
     DirTree& tree = DirTree::shared();
     const std::optional<TreePathChoice> choice
         = chooseTreeSection(tree.allData, tree.prefixes, path, preferLongest);
-    if (!choice)
-        return;
     const quint64 request = nextRequest();
+    if (!choice || !nodeForKey(choice->keys().constFirst())) {
+        if (tree.pendingVolumeEvents() > 0) {
+            // The section's volume is still being read (at start, the system's disk joins after
+            // its probe): the path is looked for again once the volumes are in.
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(&tree, &DirTree::volumesSettled, this,
+                [this, once, request, path, preferLongest, withAncestors, listTarget] {
+                    disconnect(*once);
+                    if (request == m_request)
+                        selectPath(path, preferLongest, withAncestors, listTarget);
+                });
+            return;
+        }
+        showError(MyError(unreachablePathText(path)));
+        emit navigationFailed(path);
+        return;
+    }
     const QString key = choice->key();
     walkKeyChain(this, choice->keys(), listTarget,
         [this, request, key, withAncestors, path](const KeyChainResult& result) {
@@ -271,6 +292,7 @@ void DirsView::selectPath(const QString& path, bool preferLongest, bool withAnce
             }
             const DirItemPtr node = nodeForKey(key);
             if (!node) {
+                showError(MyError(unreachablePathText(path)));
                 emit navigationFailed(path);
                 return;
             }
@@ -629,6 +651,10 @@ void DirsView::restoreOnAppear()
 
 void DirsView::showHandedOverPath(const QString& path)
 {
+    // The folder asked for wins over the remembered one: a restore still waiting is dropped, and
+    // none starts when the sidebar appears later.
+    m_isRevealing = true;
+    m_deferredRestore.reset();
     if (const std::optional<QString> clean = cleanAbsolutePath(path))
         selectPath(*clean, false, false, false);
 }

@@ -152,6 +152,27 @@ TEST_F(DirTreeVolumesTest, mountedVolumeGetsAHashPrefixedRootAndOnlyTheAskingWin
     EXPECT_EQ(view->count("replacePath"), 1);
 }
 
+// The sidebar looks for a folder outside every section under the key "/", and for its folders
+// under their paths.
+TEST_F(DirTreeVolumesTest, systemDiskIsTheRootKeyedBySlashAndIsInWhenTheVolumesSettle)
+{
+    DirTree& tree = DirTree::shared();
+    std::optional<bool> rootInWhenSettled;
+    QObject::connect(&tree, &DirTree::volumesSettled, &tree, [&] { rootInWhenSettled = rootAt("/") != nullptr; });
+    tree.addMountedVolumes();
+    EXPECT_GT(tree.pendingVolumeEvents(), 0);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return rootInWhenSettled.has_value(); }));
+    EXPECT_TRUE(*rootInWhenSettled);
+
+    const DirItemPtr root = rootAt("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->key(), QString("/"));
+    EXPECT_EQ(findDirItem(tree.allData, stableUUIDForString(QStringLiteral("/"))), root);
+    EXPECT_EQ(tree.prefixes.value(QString()), fileURL(QStringLiteral("/"), true));
+    EXPECT_EQ(root->nodeType, QString("hd"));
+}
+
 TEST_F(DirTreeVolumesTest, hiddenOrNestedMountsGetNoRoot)
 {
     const QString hidden = temp.mkdir(QStringLiteral("media/al/.snap"));
