@@ -1,0 +1,250 @@
+// Start-up as a user meets it. The release application is started offscreen, on a private session
+// bus, with settings, caches and a home folder of its own, on a generated folder of 1,000 files:
+// from the process start to its first window shown with the folder's rows listed, beside a minimal
+// Qt Widgets program showing an empty window. Then, with an instance running, a second start with
+// another folder until the running instance shows it. The programs print a monotonic timestamp
+// when their window shows (the application with ARVENZO_REPORT_WINDOWS set); 20 runs each, reported
+// as mean, median and spread.
+
+#include "app/AppBus.h"
+#include "SessionBus.h"
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int itemCount = 1'000;
+constexpr int runs = 20;
+
+qint64 monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+void makeFolderOfFiles(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < itemCount; ++i) {
+        QFile file(folder + QStringLiteral("/file %1.txt").arg(i, 4, 10, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+    }
+}
+
+// The private bus, the generated home folder with its two folders of 1,000 files, and the
+// environment every start gets.
+struct StartupWorld
+{
+    StartupWorld()
+        : home(benchFolder(QStringLiteral("startup-bench")))
+        , first(home + QStringLiteral("/Thousand"))
+        , second(home + QStringLiteral("/Another Thousand"))
+        , environment(bus.environment())
+        , watcher(bus.connect())
+    {
+        makeFolderOfFiles(first);
+        makeFolderOfFiles(second);
+        for (const char* name : {"config", "data", "cache", "runtime"})
+            QDir(home).mkpath(QStringLiteral(".%1").arg(QLatin1String(name)));
+        QFile::setPermissions(home + QStringLiteral("/.runtime"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+        environment.insert(QStringLiteral("ARVENZO_REPORT_WINDOWS"), QStringLiteral("1"));
+    }
+
+    // No process owns the application's name: the next start is a first start.
+    bool waitUntilNameIsFree()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (watcher.interface()->isServiceRegistered(QLatin1String(AppBus::serviceName)).value()) {
+            if (clock.elapsed() > 10'000)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    SessionBus bus;
+    QString home;
+    QString first;
+    QString second;
+    QProcessEnvironment environment;
+    QDBusConnection watcher;
+};
+
+StartupWorld& world()
+{
+    static StartupWorld* shared = new StartupWorld;
+    return *shared;
+}
+
+// Reads `process`'s output until it reports a window shown (listing `folder`, when given): the
+// timestamp it printed, none when it did not within 30 s or reported a failure.
+std::optional<qint64> waitForWindowShown(QProcess& process, QByteArray& output, const QString& folder = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30'000) {
+        output += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = output.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(output.left(end));
+            output.remove(0, end + 1);
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() < 2 || !parts[0].startsWith(QLatin1String("window-")))
+                continue;
+            if (parts[0] != QLatin1String("window-shown"))
+                return std::nullopt;
+            if (folder.isEmpty() || line.section(QLatin1Char(' '), 2) == folder)
+                return parts[1].toLongLong();
+        }
+        if (process.state() == QProcess::NotRunning)
+            return std::nullopt;
+        process.waitForReadyRead(100);
+    }
+    return std::nullopt;
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10'000)) {
+        process.kill();
+        process.waitForFinished(10'000);
+    }
+}
+
+// One start of `program` until its window shows; the seconds it took, none when it failed.
+std::optional<double> timeOneStart(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    StartupWorld& w = world();
+    if (!w.waitUntilNameIsFree())
+        return std::nullopt;
+    QProcess process;
+    process.setProcessEnvironment(w.environment);
+    QByteArray output;
+    const qint64 started = monotonicNanoseconds();
+    process.start(program, arguments);
+    const std::optional<qint64> shown = waitForWindowShown(process, output, folder);
+    stop(process);
+    if (!shown)
+        return std::nullopt;
+    return double(*shown - started) / 1e9;
+}
+
+void FirstStartUntilRowsListed(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::optional<double> seconds = timeOneStart(QStringLiteral(ARVENZO_BINARY), {world().first}, world().first);
+        if (!seconds) {
+            state.SkipWithError("the application did not show the folder");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+    state.counters["rows"] = itemCount;
+}
+
+void EmptyQtWidgetsWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::optional<double> seconds = timeOneStart(QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
+        if (!seconds) {
+            state.SkipWithError("the empty window program did not show its window");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+// The instance the second starts hand their folder to; it lives for the whole program.
+QProcess*& runningInstance()
+{
+    static QProcess* running = nullptr;
+    return running;
+}
+
+QByteArray& runningOutput()
+{
+    static QByteArray output;
+    return output;
+}
+
+void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
+{
+    StartupWorld& w = world();
+    if (!runningInstance()) {
+        w.waitUntilNameIsFree();
+        runningInstance() = new QProcess;
+        runningInstance()->setProcessEnvironment(w.environment);
+        runningInstance()->start(QStringLiteral(ARVENZO_BINARY), {w.first});
+        if (!waitForWindowShown(*runningInstance(), runningOutput(), w.first)) {
+            state.SkipWithError("the running instance did not start");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QProcess later;
+        later.setProcessEnvironment(w.environment);
+        const qint64 started = monotonicNanoseconds();
+        later.start(QStringLiteral(ARVENZO_BINARY), {w.second});
+        const std::optional<qint64> shown = waitForWindowShown(*runningInstance(), runningOutput(), w.second);
+        later.waitForFinished(10'000);
+        if (!shown || later.exitCode() != 0) {
+            state.SkipWithError("the running instance did not show the second start's folder");
+            break;
+        }
+        state.SetIterationTime(double(*shown - started) / 1e9);
+    }
+}
+
+BENCHMARK(FirstStartUntilRowsListed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(EmptyQtWidgetsWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SecondStartUntilShownByTheRunningOne)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = runBenchmarks(argc, argv, BenchApplication::Core);
+    if (QProcess* running = runningInstance()) {
+        stop(*running);
+        delete running;
+    }
+    return status;
+}
