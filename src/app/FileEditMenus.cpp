@@ -3,11 +3,18 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/ThemeIcons.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableContextMenu.h"
+#include "views/menus/CommandRouter.h"
 #include "views/menus/MenuKeyItems.h"
+#include "views/menus/OpenWithMenu.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -40,6 +47,77 @@ QString undoTitle(const char* plain, bool redo)
     return name.isEmpty() ? tr(plain) : tr(plain) + u' ' + name;
 }
 
+// The table the File menu's item commands go to (the focused one, as the router finds it), with its
+// selection as the items acted on; none when the focus is elsewhere or the table shows search results.
+MyTableView* tableForItemMenus()
+{
+    auto* table = dynamic_cast<MyTableView*>(CommandRouter::targetForAction(QStringLiteral("open")));
+    if (!table || !table->states() || table->states()->isSearching())
+        return nullptr;
+    table->affectedItems = table->selectedItems();
+    return table->affectedItems.isEmpty() ? nullptr : table;
+}
+
+// Swaps `item`'s submenu for `replacement`; none leaves an empty one and disables the item.
+void replaceSubmenu(QAction* item, QMenu* replacement, const QString& title, QWidget* parent)
+{
+    QMenu* old = item->menu();
+    item->setMenu(replacement ? replacement : new QMenu(parent));
+    // The menu's title becomes the item's text; "&" would mark a shortcut letter.
+    item->menu()->setTitle(QString(title).replace(u'&', QStringLiteral("&&")));
+    item->setEnabled(replacement != nullptr);
+    if (old)
+        old->deleteLater();
+}
+
+// The items whose content follows the selection of the focused table: Open With, the colour-tag row
+// and Text Tags & Ratings, made anew each time the menu opens.
+void addItemMenus(ValidatingMenu& file, QAction* openWithBefore, QAction* tagsBefore)
+{
+    // The items belong to the menu; their submenus are replaced at each opening.
+    const QString openWithTitle = tr("Open With");
+    auto* openWithItem = new QAction(&file);
+    openWithItem->setObjectName(QStringLiteral("openWith"));
+    openWithItem->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("arrow.up.forward.app"))));
+    replaceSubmenu(openWithItem, nullptr, openWithTitle, &file);
+    file.insertAction(openWithBefore, openWithItem);
+
+    auto* tagRow = new QAction(tr("Tags: "), &file);
+    tagRow->setObjectName(QStringLiteral("tagRow"));
+    file.insertAction(tagsBefore, tagRow);
+    const QString textTagsTitle = tr("Text Tags & Ratings");
+    auto* textTagsItem = new QAction(&file);
+    textTagsItem->setObjectName(QStringLiteral("textTags"));
+    replaceSubmenu(textTagsItem, nullptr, textTagsTitle, &file);
+    file.insertAction(tagsBefore, textTagsItem);
+    file.insertSeparator(tagsBefore);
+
+    auto row = std::make_shared<QPointer<QAction>>(tagRow);
+    QObject::connect(&file, &QMenu::aboutToShow, &file, [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
+        MyTableView* table = tableForItemMenus();
+        QList<QUrl> urls;
+        if (table) {
+            for (const FileItemPtr& item : std::as_const(table->affectedItems))
+                urls << item->url;
+        }
+        replaceSubmenu(openWithItem, table ? makeOpenWithMenu(urls, &file) : nullptr, openWithTitle, &file);
+        replaceSubmenu(textTagsItem, table ? TableContextMenu::makeTextTagsMenu(table, textTagsTitle, &file) : nullptr,
+            textTagsTitle, &file);
+
+        // The row's buttons show the colours every selected item has.
+        QAction* fresh = table ? TableContextMenu::makeTagRow(table, &file) : new QAction(tr("Tags: "), &file);
+        fresh->setObjectName(QStringLiteral("tagRow"));
+        fresh->setText(tr("Tags: "));
+        fresh->setEnabled(table != nullptr);
+        if (QAction* old = *row) {
+            file.insertAction(old, fresh);
+            file.removeAction(old);
+            old->deleteLater();
+        }
+        *row = fresh;
+    });
+}
+
 } // namespace
 
 namespace FileEditMenus {
@@ -59,7 +137,7 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     QAction* open = command(*file, "Open", "open", "arrow.up.forward");
     keys->addAlternate(open, command(*file, "Open in New Window", "openNewWin", "arrow.up.forward.rectangle"));
     command(*file, "Open in New Tab", "openNewTab", "arrow.up.forward.square.on.square");
-    file->addSeparator();
+    QAction* afterOpen = file->addSeparator();
     command(*file, "Close Tab", "closeTab");
     QAction* close = command(*file, "Close Window", "closeWindow", "xmark");
     keys->addAlternate(close, command(*file, "Close All Windows", "closeAllWindows", "xmark"));
@@ -68,14 +146,17 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     keys->addAlternate(trash, command(*file, "Delete Permanently", "rm", "trash.fill"));
     hiddenCommand(*file, *keys, "Move to Trash", "trash");
     hiddenCommand(*file, *keys, "Delete Permanently", "rm");
+    // The selected volume: the sidebar's node (the file views have no volumes of their own).
+    command(*file, "Eject", "eject:", "eject");
     file->addSeparator();
     command(*file, "Rename", "rename", "pencil");
     command(*file, "Duplicate", "duplicate", "rectangle.portrait.on.rectangle.portrait");
     command(*file, "Touch", "touch", "hand.point.up");
     file->addSeparator();
-    command(*file, "Open Terminal", "terminal", "terminal");
+    QAction* terminal = command(*file, "Open Terminal", "terminal", "terminal");
     file->addSeparator();
     command(*file, "Find", "find", "magnifyingglass");
+    addItemMenus(*file, afterOpen, terminal);
     return file;
 }
 

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "model/files/TagVocabulary.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -58,6 +61,15 @@ protected:
         for (QAction* action : window->menuBar()->actions()) {
             if (action->menu() && action->text().remove(u'&') == title)
                 return action->menu();
+        }
+        return nullptr;
+    }
+
+    static QAction* item(QMenu* menu, const QString& name)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == name)
+                return action;
         }
         return nullptr;
     }
@@ -178,6 +190,73 @@ TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
         (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Paste as Aliases", "Delete",
             "Select All"}));
     emit edit->aboutToHide();
+}
+
+// Open With, the colour-tag row and Text Tags & Ratings follow the focused table's selection each
+// time the File menu opens, and label every selected file; Eject is for the sidebar's volumes.
+TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
+{
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    table->selectAll();
+    emit file->aboutToShow();
+    // As the user reads them: "&&" shows as "&".
+    const QStringList shown = shownTitles(file).replaceInStrings("&&", "&");
+    const auto follows = [&](const QString& first, const QString& second) {
+        const qsizetype at = shown.indexOf(first);
+        return at >= 0 && shown.value(at + 1) == second;
+    };
+    EXPECT_TRUE(follows("Open in New Tab", "Open With")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Touch", "Tags: ")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Tags: ", "Text Tags & Ratings")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Text Tags & Ratings", "Open Terminal")) << shown.join(", ").toStdString();
+    QAction* eject = nullptr;
+    for (QAction* action : file->actions())
+        eject = action->text() == "Eject" ? action : eject;
+    ASSERT_TRUE(eject);
+    EXPECT_EQ(eject->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_E));
+    EXPECT_FALSE(eject->isEnabled());
+
+    // Open over the selection, as the user sees it (kept for a look with ARVENZO_SCREENSHOT_DIR set).
+    file->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
+    keepScreenshot(file->grab().toImage(), QStringLiteral("file-menu-selection"));
+    file->hide();
+    emit file->aboutToShow();
+
+    QAction* openWith = item(file, QStringLiteral("openWith"));
+    ASSERT_TRUE(openWith && openWith->menu());
+    EXPECT_TRUE(openWith->isEnabled());
+    auto* row = qobject_cast<QWidgetAction*>(item(file, QStringLiteral("tagRow")));
+    ASSERT_TRUE(row && row->defaultWidget());
+    auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
+    ASSERT_TRUE(red);
+    EXPECT_FALSE(red->isChecked());
+    QAction* ratings = item(file, QStringLiteral("textTags"));
+    ASSERT_TRUE(ratings && ratings->isEnabled() && ratings->menu());
+    QAction* three = ratings->menu()->findChild<QAction*>(QStringLiteral("rating3"));
+    ASSERT_TRUE(three);
+    three->trigger();
+    red->click();
+    emit file->aboutToHide();
+    for (const char* name : {"A/a.txt", "A/b.txt"}) {
+        SCOPED_TRACE(name);
+        FileItem labelled(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
+        EXPECT_TRUE(waitUntil([&] {
+            labelled.readTags();
+            labelled.readStarRating();
+            return labelled.starRating == 3
+                && labelled.colorTags().contains(TagVocabulary::tagColorByNumberText().value(QStringLiteral("6")));
+        }));
+    }
+
+    // With nothing selected the item menus are off.
+    table->clearSelection();
+    emit file->aboutToShow();
+    EXPECT_FALSE(item(file, QStringLiteral("openWith"))->isEnabled());
+    EXPECT_FALSE(item(file, QStringLiteral("tagRow"))->isEnabled());
+    EXPECT_FALSE(item(file, QStringLiteral("textTags"))->isEnabled());
+    emit file->aboutToHide();
 }
 
 } // namespace

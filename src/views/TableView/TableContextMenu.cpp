@@ -136,7 +136,7 @@ void TableContextMenu::build()
             MyTableView* table = m_table;
             if (!table || !table->states() || table->states()->isSearching())
                 continue;
-            QAction* item = action == u"tagRow" ? makeTagRow() : makeTextTagsMenu(title)->menuAction();
+            QAction* item = action == u"tagRow" ? makeTagRow(table, this) : makeTextTagsMenu(table, title, this)->menuAction();
             item->setObjectName(action);
             addAction(item);
             continue;
@@ -204,15 +204,15 @@ void TableContextMenu::keyReleaseEvent(QKeyEvent* event)
     ValidatingMenu::keyReleaseEvent(event);
 }
 
-QAction* TableContextMenu::makeTagRow()
+QAction* TableContextMenu::makeTagRow(MyTableView* table, QMenu* menu)
 {
-    auto* row = new QWidgetAction(this);
-    auto* holder = new QWidget(this);
+    auto* row = new QWidgetAction(menu);
+    auto* holder = new QWidget(menu);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(12, 2, 8, 2);
     layout->setSpacing(2);
     layout->addWidget(new QLabel(tr("Tags: "), holder));
-    const QList<FileItemPtr> items = m_table->affectedItems;
+    const QList<FileItemPtr> items = table->affectedItems;
     const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
     for (int number = 1; number <= 7; ++number) {
         const QColor color = colors.value(QString::number(number));
@@ -227,15 +227,15 @@ QAction* TableContextMenu::makeTagRow()
         button->setIcon(labelSwatch(color, 18));
         button->setIconSize(QSize(18, 18));
         button->setToolTip(TagVocabulary::labelNames().value(number));
-        QPointer<MyTableView> table = m_table;
-        connect(button, &QToolButton::clicked, this, [this, table, items, number, allHave] {
-            if (table && table->states()) {
+        QPointer<MyTableView> target = table;
+        connect(button, &QToolButton::clicked, menu, [menu, target, items, number, allHave] {
+            if (target && target->states()) {
                 QList<ColorTagChange> changes;
                 for (const FileItemPtr& item : items)
                     changes.append(ColorTagChange {item->url, !allHave, std::nullopt});
-                FileItem::changeColorTag(changes, number, *table->states());
+                FileItem::changeColorTag(changes, number, *target->states());
             }
-            close();
+            menu->close();
         });
         layout->addWidget(button);
     }
@@ -244,12 +244,12 @@ QAction* TableContextMenu::makeTagRow()
     return row;
 }
 
-QMenu* TableContextMenu::makeTextTagsMenu(const QString& title)
+QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& title, QWidget* parent)
 {
     // "&" would mark a shortcut letter.
-    auto* menu = new ValidatingMenu(QString(title).replace(u'&', QStringLiteral("&&")), this);
-    const QList<FileItemPtr> items = m_table->affectedItems;
-    QPointer<MyTableView> table = m_table;
+    auto* menu = new ValidatingMenu(QString(title).replace(u'&', QStringLiteral("&&")), parent);
+    const QList<FileItemPtr> items = target->affectedItems;
+    QPointer<MyTableView> table = target;
     for (const QString& tag : TagVocabulary::allTagNames()) {
         const bool allHave = std::all_of(items.cbegin(), items.cend(),
             [&](const FileItemPtr& item) { return item->tags().contains(tag); });

@@ -26,15 +26,17 @@ public:
     // Shows the alternates (Alt held) or the primary items.
     void showAlternates(bool shown);
 
+    // The colour-tag buttons and the text tags and ratings of the table's affected items, for this
+    // menu and the menu bar's File menu; a click on a colour closes `menu`.
+    static QAction* makeTagRow(MyTableView* table, QMenu* menu);
+    static QMenu* makeTextTagsMenu(MyTableView* table, const QString& title, QWidget* parent);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void build();
-    // The colour-tag buttons and the text tags and ratings of the affected items.
-    QAction* makeTagRow();
-    QMenu* makeTextTagsMenu(const QString& title);
 
     QPointer<MyTableView> m_table;
     QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;

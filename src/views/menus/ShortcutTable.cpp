@@ -49,6 +49,7 @@ constexpr ShortcutRow shortcutRows[] = {
     {"rm", u"⌥⌘⌫"},
     {"rename", u"F2"},
     {"duplicate", u"⌘D"},
+    {"eject:", u"⌘E"},
     {"undo:", u"⌘Z"},
     {"redo:", u"⇧⌘Z"},
     {"cut:", u"⌘X"},
