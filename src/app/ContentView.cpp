@@ -148,7 +148,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
+    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
+             &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
@@ -577,6 +578,8 @@ void ContentView::presentSheets()
 {
     presentSheet(m_newFolderSheet, m_states->newFolder(), [this] { return new NewFolderSheet(m_states, window()); });
     presentSheet(m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
+    presentSheet(m_newClipboardFileSheet, m_states->newClipboardFile(),
+        [this] { return new NewClipboardFileSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.

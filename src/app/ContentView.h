@@ -145,6 +145,7 @@ private:
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QDialog> m_newFolderSheet;
     QPointer<QDialog> m_newFileSheet;
+    QPointer<QDialog> m_newClipboardFileSheet;
     QPointer<QDialog> m_tabSheet;
     QPointer<QDialog> m_saveTabSetSheet;
     QPointer<QDialog> m_manageTabSetsSheet;

@@ -7,6 +7,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ClipboardFiles.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
 #include "views/menus/ShortcutTable.h"
@@ -15,13 +16,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
@@ -82,21 +81,6 @@ QIcon tintedIcon(const QIcon& icon, QColor color, int size)
 
 // Whether the clipboard holds something a new file can be made of: text, files, a picture or a
 // document type.
-bool clipboardCanBecomeFile()
-{
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data)
-        return false;
-    if (data->hasText() || data->hasImage() || data->hasUrls())
-        return true;
-    for (const QString& format : data->formats()) {
-        if (format == QLatin1String("application/pdf") || format == QLatin1String("text/rtf")
-            || format == QLatin1String("image/png") || format == QLatin1String("image/tiff"))
-            return true;
-    }
-    return false;
-}
-
 bool isDeviceFolder(const DirItemPtr& dir)
 {
     return dir && dir->prefix.startsWith(QLatin1String("idevice-"));
@@ -326,7 +310,7 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
             QAction* empty = m.addAction(symbolIcon(QStringLiteral("doc.badge.plus")), tr("New Empty File..."));
             connect(empty, &QAction::triggered, s, [s] { s->setNewFile(true); });
             QAction* clip = m.addAction(symbolIcon(QStringLiteral("clipboard")), tr("New File from Clipboard..."));
-            clip->setEnabled(clipboardCanBecomeFile());
+            clip->setEnabled(canCreateFileFromClipboard());
             connect(clip, &QAction::triggered, s, [s] { s->setNewClipboardFile(true); });
             m.addSeparator();
             // Linux has no scriptable document applications: the one document kind is RTF.

@@ -231,6 +231,9 @@ public:
     // New File from Clipboard with the bytes to write.
     void createFileFromClipboard(const QUrl& url, const QByteArray& data);
     void createFileFromClipboardAtPath(const QString& path, const QByteArray& data);
+    // New File from Clipboard for an image: the clipboard's image in the named format. False, with the
+    // error shown and the sheet left open, when there is no image any more or it cannot be encoded.
+    bool createImageFileFromClipboard(const QUrl& url, const QString& formatName);
     // The undo of both: removes the file while it is the one made (device, inode, size, time), else
     // moves it to the Trash.
     void undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data, uint64_t device,

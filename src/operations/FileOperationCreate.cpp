@@ -2,6 +2,8 @@
 // each with its undo.
 #include "operations/FileOperation.h"
 
+#include "operations/ClipboardFiles.h"
+
 #include "model/dirs/DirMonitor2.h"
 #include "model/prefs/States.h"
 #include "model/files/CopyNames.h"
@@ -11,6 +13,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/prefs/UndoAction.h"
 #include "operations/AliasRecords.h"
+#include "operations/ClipboardFiles.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
 #include "operations/PasteIntoFolder.h"
@@ -541,6 +544,7 @@ void closeCreationSheets(States* global, std::exception_ptr error)
     DispatchQueue::main().async([global = QPointer<States>(global), error] {
         if (global) {
             global->setNewFile(false);
+            global->setNewClipboardFile(false);
             global->newFileAtDir = nullptr;
         }
         if (error)
@@ -600,6 +604,22 @@ void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& d
 void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
 {
     createFileAtPath(path, data);
+}
+
+bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString& formatName)
+{
+    const std::optional<QImage> image = pasteboardImage();
+    if (!image || !clipboardImageFormatNames().contains(formatName)) {
+        showError(MyError(operationText("Could not read an image from the clipboard.")));
+        return false;
+    }
+    const QByteArray bytes = encodeClipboardImage(*image, formatName);
+    if (bytes.isEmpty()) {
+        showError(MyError(operationText("Could not convert the clipboard image to the selected format.")));
+        return false;
+    }
+    createFileFromClipboard(url, bytes);
+    return true;
 }
 
 // `data` none: New File (a template's contents, else empty); set: New File from Clipboard.

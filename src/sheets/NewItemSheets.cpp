@@ -1,10 +1,13 @@
 #include "sheets/NewItemSheets.h"
 
 #include "model/prefs/States.h"
+#include "operations/ClipboardFiles.h"
 #include "operations/FileOperation.h"
 #include "sheets/SheetParts.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +108,32 @@ void NewItemSheet::create()
     send(name);
 }
 
+void NewItemSheet::selectStemOnFirstFocus()
+{
+    m_selectsStem = true;
+    m_name->installEventFilter(this);
+}
+
+bool NewItemSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_selectsStem && watched == m_name && event->type() == QEvent::FocusIn && !m_stemSelected) {
+        m_stemSelected = true;
+        // After the field's own focus handling (which may select it whole).
+        QTimer::singleShot(0, this, [this] {
+            const QString text = m_name->text();
+            const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+            m_name->setSelection(0, int(dot >= 0 ? dot : text.size()));
+        });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void NewItemSheet::allowAnotherTry()
+{
+    m_submitted = false;
+    update();
+}
+
 void NewItemSheet::done(int result)
 {
     QDialog::done(result);
@@ -179,23 +208,8 @@ NewFileSheet::NewFileSheet(States* global, QWidget* parent)
               tr("A new empty file will be created inside \u201C%1\u201D"), tr("File Name"), tr("Untitled.txt")},
           parent)
 {
-    nameField()->installEventFilter(this);
+    selectStemOnFirstFocus();
     finishLayout();
-}
-
-bool NewFileSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == nameField() && event->type() == QEvent::FocusIn && !m_configured) {
-        m_configured = true;
-        // After the field's own focus handling (which may select it whole): the stem only, so
-        // typing keeps the extension.
-        QTimer::singleShot(0, this, [this] {
-            const QString text = nameField()->text();
-            const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-            nameField()->setSelection(0, int(dot >= 0 ? dot : text.size()));
-        });
-    }
-    return NewItemSheet::eventFilter(watched, event);
 }
 
 DirItemPtr NewFileSheet::target() const
@@ -221,4 +235,115 @@ void NewFileSheet::withdraw()
 {
     m_global->newFileAtDir = nullptr;
     m_global->setNewFile(false);
+}
+
+// New File from Clipboard -------------------------------------------------------------------------
+
+NewClipboardFileSheet::NewClipboardFileSheet(States* global, QWidget* parent)
+    : NewItemSheet(global,
+          {QStringLiteral("clipboard"), tr("New File from Clipboard"),
+              tr("A new file with clipboard contents will be created inside \u201C%1\u201D"), tr("File Name"),
+              QStringLiteral("Untitled.txt")},
+          parent)
+{
+    // The format picker stands beside the name.
+    const int at = m_column->indexOf(nameField());
+    m_column->removeWidget(nameField());
+    auto* row = new QHBoxLayout;
+    row->addWidget(nameField(), 1);
+    m_formats = new QComboBox(this);
+    m_formats->setFixedWidth(90);
+    m_formats->hide();
+    row->addWidget(m_formats);
+    m_column->insertLayout(at, row);
+    m_emptyNote = new QLabel(tr("The clipboard is empty or holds content that cannot be saved to a file."), this);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = m_emptyNote->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_emptyNote->setFont(caption);
+    m_emptyNote->hide();
+    m_column->addWidget(m_emptyNote);
+    selectStemOnFirstFocus();
+    finishLayout();
+}
+
+void NewClipboardFileSheet::showEvent(QShowEvent* event)
+{
+    loadClipboard();
+    NewItemSheet::showEvent(event);
+}
+
+void NewClipboardFileSheet::loadClipboard()
+{
+    m_formats->clear();
+    m_clipboardExtension.reset();
+    if (pasteboardImage()) {
+        for (const QString& format : clipboardImageFormatNames())
+            m_formats->addItem(QLatin1Char('.') + format, format);
+        nameField()->setText(tr("Untitled"));
+    } else {
+        m_clipboardExtension = pasteboardFileExtension();
+        nameField()->setText(m_clipboardExtension ? tr("Untitled") + QLatin1Char('.') + *m_clipboardExtension
+                                                  : tr("Untitled"));
+    }
+    m_formats->setVisible(m_formats->count() > 0);
+    update();
+}
+
+bool NewClipboardFileSheet::canCreate() const
+{
+    return m_formats->count() > 0 || m_clipboardExtension.has_value();
+}
+
+void NewClipboardFileSheet::update()
+{
+    NewItemSheet::update();
+    if (!okButton())
+        return;
+    m_emptyNote->setVisible(!canCreate());
+    if (!canCreate())
+        okButton()->setEnabled(false);
+}
+
+DirItemPtr NewClipboardFileSheet::target() const
+{
+    if (!m_global)
+        return nullptr;
+    return m_global->newFileAtDir ? m_global->newFileAtDir : m_global->currDir();
+}
+
+bool NewClipboardFileSheet::isRequested() const
+{
+    return m_global->newClipboardFile();
+}
+
+void NewClipboardFileSheet::send(const QString& name)
+{
+    if (!canCreate()) {
+        allowAnotherTry();
+        return;
+    }
+    if (m_formats->count() > 0) {
+        // The picked format's extension follows the name as typed.
+        const QString format = m_formats->currentData().toString();
+        const QUrl url = itemUrlIn(target(), name + QLatin1Char('.') + format);
+        bool started = false;
+        FileOperation::performOnNewOperation(m_global, [&](FileOperation& operation) {
+            started = operation.createImageFileFromClipboard(url, format);
+        });
+        if (!started)
+            allowAnotherTry();
+        return;
+    }
+    const QUrl url = itemUrlIn(target(), name);
+    const QByteArray bytes = pasteboardFileData().value_or(QByteArray());
+    FileOperation::performOnNewOperation(
+        m_global, [url, bytes](FileOperation& operation) { operation.createFileFromClipboard(url, bytes); });
+}
+
+void NewClipboardFileSheet::withdraw()
+{
+    m_global->newFileAtDir = nullptr;
+    m_global->setNewClipboardFile(false);
 }

@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+
 class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +55,12 @@ protected:
     // Closed without an item: the request and what it pointed at are cleared.
     virtual void withdraw() = 0;
     virtual void update();
+    // On the name field's first focus, selects the name up to its last dot, so typing keeps the
+    // extension.
+    void selectStemOnFirstFocus();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The operation stopped without closing the sheet: the user may try again.
+    void allowAnotherTry();
 
     QPointer<States> m_global;
     QBoxLayout* m_column;
@@ -63,6 +72,8 @@ private:
     QLabel* m_refusal;
     QPushButton* m_ok = nullptr;
     bool m_submitted = false;
+    bool m_selectsStem = false;
+    bool m_stemSelected = false;
 };
 
 // New Folder: in the window's folder or the sidebar node the command came from; with items to add,
@@ -97,12 +108,40 @@ public:
     NewFileSheet(States* global, QWidget* parent);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     DirItemPtr target() const override;
     bool isRequested() const override;
     void send(const QString& name) override;
     void withdraw() override;
+};
+
+// New File from Clipboard: the clipboard's contents as a new file where the window or the sidebar
+// node points. An image is saved in the format picked; other contents as they are, named by what
+// they hold. The clipboard is read when the sheet comes on screen and again on OK.
+class NewClipboardFileSheet : public NewItemSheet
+{
+    Q_OBJECT
+
+public:
+    NewClipboardFileSheet(States* global, QWidget* parent);
+
+    // The image formats offered; empty unless the clipboard held an image.
+    QComboBox* formatPicker() const { return m_formats; }
+    // "The clipboard is empty..." while nothing can be saved.
+    QLabel* emptyNote() const { return m_emptyNote; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    DirItemPtr target() const override;
+    bool isRequested() const override;
+    void send(const QString& name) override;
+    void withdraw() override;
+    void update() override;
 
 private:
-    bool m_configured = false;
+    void loadClipboard();
+    bool canCreate() const;
+
+    QComboBox* m_formats;
+    QLabel* m_emptyNote;
+    std::optional<QString> m_clipboardExtension;
 };

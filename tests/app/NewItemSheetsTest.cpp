@@ -2,11 +2,15 @@
 
 #include "sheets/NewItemSheets.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -163,6 +167,86 @@ TEST_F(NewItemSheetsTest, newFileReplacesTheStemAndKeepsAnExistingFile)
     QFile kept(temp.filePath(QStringLiteral("Notes/kept.txt")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+}
+
+// New File from Clipboard names text by what it holds and writes it as it is; an image is saved in
+// the picked format, its extension after the typed name; an empty clipboard leaves OK disabled.
+TEST_F(NewItemSheetsTest, clipboardContentsBecomeAFileNamedByWhatTheyHold)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Inbox"));
+    States* states = statesOf(window);
+    const auto openClipboardSheet = [&] {
+        activate(window);
+        states->setNewClipboardFile(true);
+        NewClipboardFileSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            sheet = window->findChild<NewClipboardFileSheet*>();
+            return sheet && sheet->isVisible();
+        }));
+        return sheet;
+    };
+    const auto sheetGone = [&] {
+        return waitUntil([&] { return !window->findChild<NewClipboardFileSheet*>() && !states->newClipboardFile(); });
+    };
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("  {\"name\": \"Ada\"}\n"));
+    NewClipboardFileSheet* sheet = openClipboardSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled.json"));
+    EXPECT_FALSE(sheet->formatPicker()->isVisible());
+    EXPECT_FALSE(sheet->emptyNote()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return sheet->nameField()->selectedText() == QStringLiteral("Untitled"); }));
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("person"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetGone());
+    QFile json(temp.filePath(QStringLiteral("Inbox/person.json")));
+    ASSERT_TRUE(waitUntil([&] { return json.exists(); }));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_EQ(json.readAll(), QByteArray("  {\"name\": \"Ada\"}\n"));
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Create File from Clipboard"));
+
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    sheet = openClipboardSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled"));
+    ASSERT_TRUE(sheet->formatPicker()->isVisible());
+    EXPECT_EQ(sheet->formatPicker()->currentText(), QStringLiteral(".png"));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-clipboard-file-image"));
+    sheet->formatPicker()->setCurrentIndex(sheet->formatPicker()->findData(QStringLiteral("jpg")));
+    sheet->nameField()->setText(QStringLiteral("shot.png"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetGone());
+    const QString picture = temp.filePath(QStringLiteral("Inbox/shot.png.jpg"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(picture).size() > 0; }));
+    EXPECT_EQ(QImage(picture, "jpg").size(), QSize(8, 6));
+
+    // The image went away while the sheet was open: the sheet says so and stays.
+    QGuiApplication::clipboard()->setImage(image);
+    sheet = openClipboardSheet();
+    ASSERT_TRUE(sheet);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return states->showError(); }));
+    EXPECT_EQ(states->errorText, QStringLiteral("Could not read an image from the clipboard."));
+    QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !states->showError(); }));
+    EXPECT_TRUE(window->findChild<NewClipboardFileSheet*>());
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetGone());
+
+    sheet = openClipboardSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(sheet->emptyNote()->isVisible());
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-clipboard-file-empty"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_EQ(QDir(temp.filePath(QStringLiteral("Inbox"))).entryList(QDir::Files),
+        (QStringList {"person.json", "shot.png.jpg"}));
 }
 
 } // namespace

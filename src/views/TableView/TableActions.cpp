@@ -6,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ClipboardFiles.h"
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
@@ -65,6 +66,8 @@ bool MyTableView::validateAction(const QString& action) const
     if (action == u"openNewTab" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested)))
         return false;
     facts.pasteboardHasFiles = Pasteboard::general().hasFileURL();
+    if (action == u"newClipboardFile")
+        facts.clipboardCanBecomeFile = canCreateFileFromClipboard();
     return validateFileCommand(action, facts);
 }
 

@@ -90,8 +90,10 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return n == 1 && f.singleIsSymlinkOrAlias;
     if (action == u"open" || action == u"copy:" || action == u"copyAsPath" || action == u"preview")
         return n >= 1;
-    if (action == u"newFile" || action == u"newDir" || action == u"newClipboardFile")
+    if (action == u"newFile" || action == u"newDir")
         return browsing;
+    if (action == u"newClipboardFile")
+        return browsing && f.clipboardCanBecomeFile;
     if (action == u"newDirAndMove")
         return n >= 1 && browsing;
     if (action == u"cut:")

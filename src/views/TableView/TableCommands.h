@@ -32,6 +32,8 @@ struct FileCommandFacts
     bool onDevice = false;
     bool editing = false;
     bool pasteboardHasFiles = false;
+    // The clipboard holds something New File from Clipboard can save.
+    bool clipboardCanBecomeFile = false;
     // Items wait to be pasted after a Cut (plain, or via the Trash).
     bool cutPending = false;
     bool canUndo = false;

@@ -17,6 +17,7 @@
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
 #include "network/ConnectedShares.h"
+#include "operations/ClipboardFiles.h"
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -302,6 +303,7 @@ SidebarValidationFacts MyOutlineView::validationFacts() const
     facts.isFullScreen = keyWindow && keyWindow->isFullScreen();
     facts.hasFavoritesFolder = workingFolders().favoritesFolderURL().has_value();
     facts.filesOnPasteboard = pasteboardHasFiles();
+    facts.clipboardCanBecomeFile = canCreateFileFromClipboard();
     facts.cutPending = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
     if (!affectedItem)
         return facts;

@@ -417,6 +417,8 @@ bool validateSidebarAction(const QString& action, int tag, const SidebarValidati
         return !f.isReadOnlyArchive && !f.isSearchNode && f.filesOnPasteboard;
     if (action == QLatin1String("pasteAsAliases") || action == QLatin1String("pasteAsSymlinks"))
         return !f.isArchive && !f.isSearchNode && !f.cutPending && f.filesOnPasteboard;
+    if (action == QLatin1String("newClipboardFile"))
+        return !f.isSearchNode && f.clipboardCanBecomeFile;
     if (action == QLatin1String("rename"))
         return f.level == 0 ? f.canRename : !f.isDocumentContainer;
     if (action == QLatin1String("duplicate"))

@@ -89,6 +89,8 @@ struct SidebarValidationFacts
     bool isFullScreen = false;
     bool hasFavoritesFolder = false;
     bool filesOnPasteboard = false;
+    // The clipboard holds something New File from Clipboard can save.
+    bool clipboardCanBecomeFile = false;
     // Items wait to be pasted after a Cut (plain, or via the Trash).
     bool cutPending = false;
 };

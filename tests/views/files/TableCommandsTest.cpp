@@ -66,6 +66,10 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"newDir", make(0, plain), true},
         {"newDir", make(0, [](FileCommandFacts& f) { f.querying = true; }), false},
         {"newDir", make(0, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {"newClipboardFile", make(0, plain), false},
+        {"newClipboardFile", make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = true; }), true},
+        {"newClipboardFile", make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = f.searching = true; }),
+            false},
         {"revealHere", make(1, plain), false},
         {"revealHere", make(1, [](FileCommandFacts& f) { f.searching = true; }), true},
         // A device's listing opens folders only.
