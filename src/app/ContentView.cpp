@@ -148,7 +148,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
+    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
              &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
@@ -580,6 +580,7 @@ void ContentView::presentSheets()
     presentSheet(m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
     presentSheet(m_newClipboardFileSheet, m_states->newClipboardFile(),
         [this] { return new NewClipboardFileSheet(m_states, window()); });
+    presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.

@@ -228,6 +228,9 @@ public:
     // New File: the template "Untitled.<ext>" of our data folder or ~/Templates, else empty.
     void createFileFromTemplate(const QUrl& url);
     void createFileFromTemplateAtPath(const QString& path);
+    // New Document: a document of the format the path's extension names, from the template for it
+    // (ours for RTF) or empty. Documents are written directly: no application is asked to make them.
+    void createEmptyFile(const QString& path);
     // New File from Clipboard with the bytes to write.
     void createFileFromClipboard(const QUrl& url, const QByteArray& data);
     void createFileFromClipboardAtPath(const QString& path, const QByteArray& data);

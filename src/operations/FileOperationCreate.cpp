@@ -33,6 +33,12 @@
 
 #include <unistd.h>
 
+// Outside any namespace, as resource registration needs.
+static void registerTemplateResources()
+{
+    Q_INIT_RESOURCE(templates);
+}
+
 namespace {
 
 QString createdItemName(const QString& path)
@@ -539,6 +545,16 @@ bool stillTheCreatedFile(const QString& path, const CreatedFile& made)
     }
 }
 
+QString builtInTemplatesFolder()
+{
+    static const bool registered = [] {
+        registerTemplateResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QStringLiteral(":/templates");
+}
+
 void closeCreationSheets(States* global, std::exception_ptr error)
 {
     DispatchQueue::main().async([global = QPointer<States>(global), error] {
@@ -546,6 +562,10 @@ void closeCreationSheets(States* global, std::exception_ptr error)
             global->setNewFile(false);
             global->setNewClipboardFile(false);
             global->newFileAtDir = nullptr;
+            global->newDocAtDir = nullptr;
+            global->newDocFormat.reset();
+            global->newDocApp.reset();
+            global->setNewDoc(false);
         }
         if (error)
             DispatchQueue::main().asyncAfter(std::chrono::milliseconds(350), [error] { showError(error); });
@@ -567,6 +587,10 @@ std::optional<QString> newFileTemplatePath(const QString& extension)
                 return candidate;
         } catch (const std::exception&) { }
     }
+    // The application's own, so a new document is one its editors open (an empty RTF file is not).
+    const QString builtIn = builtInTemplatesFolder() + QLatin1Char('/') + name;
+    if (QFile::exists(builtIn))
+        return builtIn;
     return std::nullopt;
 }
 
@@ -589,6 +613,11 @@ void FileOperation::createFileFromTemplate(const QUrl& url)
 void FileOperation::createFileFromTemplateAtPath(const QString& path)
 {
     createFileAtPath(path, std::nullopt);
+}
+
+void FileOperation::createEmptyFile(const QString& path)
+{
+    createFileFromTemplateAtPath(path);
 }
 
 void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)

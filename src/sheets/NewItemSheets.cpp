@@ -83,7 +83,7 @@ void NewItemSheet::update()
     if (!m_global || !m_ok)
         return;
     m_message->setText(m_messageText.arg(displayNameOf(target())));
-    const QString name = m_name->text();
+    const QString name = itemName(m_name->text());
     const bool acceptable = isSingleComponent(name);
     if (acceptable || name.isEmpty())
         m_refusal->clear();
@@ -99,7 +99,7 @@ void NewItemSheet::update()
 
 void NewItemSheet::create()
 {
-    const QString name = m_name->text();
+    const QString name = itemName(m_name->text());
     if (!m_global || m_submitted || !isSingleComponent(name) || !target())
         return;
     // The operation closes the sheet once it has tried; until then nothing is sent twice.
@@ -318,6 +318,14 @@ bool NewClipboardFileSheet::isRequested() const
     return m_global->newClipboardFile();
 }
 
+QString NewClipboardFileSheet::itemName(const QString& typed) const
+{
+    // The picked format's extension follows the name as typed.
+    if (m_formats->count() > 0)
+        return typed + QLatin1Char('.') + m_formats->currentData().toString();
+    return typed;
+}
+
 void NewClipboardFileSheet::send(const QString& name)
 {
     if (!canCreate()) {
@@ -325,9 +333,8 @@ void NewClipboardFileSheet::send(const QString& name)
         return;
     }
     if (m_formats->count() > 0) {
-        // The picked format's extension follows the name as typed.
         const QString format = m_formats->currentData().toString();
-        const QUrl url = itemUrlIn(target(), name + QLatin1Char('.') + format);
+        const QUrl url = itemUrlIn(target(), name);
         bool started = false;
         FileOperation::performOnNewOperation(m_global, [&](FileOperation& operation) {
             started = operation.createImageFileFromClipboard(url, format);
@@ -346,4 +353,60 @@ void NewClipboardFileSheet::withdraw()
 {
     m_global->newFileAtDir = nullptr;
     m_global->setNewClipboardFile(false);
+}
+
+// New Document -----------------------------------------------------------------------------------
+
+NewDocSheet::NewDocSheet(States* global, QWidget* parent)
+    : NewItemSheet(global,
+          {QStringLiteral("doc.badge.plus"), tr("New Empty Document"),
+              tr("A new empty document will be created inside \u201C%1\u201D"), tr("File Name"), tr("Untitled")},
+          parent)
+{
+    const int at = m_column->indexOf(nameField());
+    m_column->removeWidget(nameField());
+    auto* row = new QHBoxLayout;
+    row->addWidget(nameField(), 1);
+    m_extension = new QLabel(this);
+    row->addWidget(m_extension);
+    m_column->insertLayout(at, row);
+    finishLayout();
+}
+
+DirItemPtr NewDocSheet::target() const
+{
+    if (!m_global)
+        return nullptr;
+    return m_global->newDocAtDir ? m_global->newDocAtDir : m_global->currDir();
+}
+
+bool NewDocSheet::isRequested() const
+{
+    return m_global->newDoc();
+}
+
+QString NewDocSheet::itemName(const QString& typed) const
+{
+    return typed + QLatin1Char('.') + (m_global ? m_global->newDocFormat.value_or(QString()) : QString());
+}
+
+void NewDocSheet::update()
+{
+    if (m_global)
+        m_extension->setText(QLatin1Char('.') + m_global->newDocFormat.value_or(QString()));
+    NewItemSheet::update();
+}
+
+void NewDocSheet::send(const QString& name)
+{
+    const QString path = target()->path + QLatin1Char('/') + name;
+    FileOperation::performOnNewOperation(m_global, [path](FileOperation& operation) { operation.createEmptyFile(path); });
+}
+
+void NewDocSheet::withdraw()
+{
+    m_global->newDocAtDir = nullptr;
+    m_global->newDocFormat.reset();
+    m_global->newDocApp.reset();
+    m_global->setNewDoc(false);
 }

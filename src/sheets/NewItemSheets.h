@@ -51,6 +51,8 @@ protected:
     virtual DirItemPtr target() const = 0;
     // Whether the window still asks for the item (the flag that shows the sheet).
     virtual bool isRequested() const = 0;
+    // The item's name for what was typed; this is the name checked and sent.
+    virtual QString itemName(const QString& typed) const { return typed; }
     virtual void send(const QString& name) = 0;
     // Closed without an item: the request and what it pointed at are cleared.
     virtual void withdraw() = 0;
@@ -133,6 +135,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     DirItemPtr target() const override;
     bool isRequested() const override;
+    QString itemName(const QString& typed) const override;
     void send(const QString& name) override;
     void withdraw() override;
     void update() override;
@@ -144,4 +147,27 @@ private:
     QComboBox* m_formats;
     QLabel* m_emptyNote;
     std::optional<QString> m_clipboardExtension;
+};
+
+// New Document: a document of the format the command chose (its extension beside the name), where
+// the window or the sidebar node points.
+class NewDocSheet : public NewItemSheet
+{
+    Q_OBJECT
+
+public:
+    NewDocSheet(States* global, QWidget* parent);
+    // "." and the format's extension.
+    QLabel* extensionLabel() const { return m_extension; }
+
+protected:
+    DirItemPtr target() const override;
+    bool isRequested() const override;
+    QString itemName(const QString& typed) const override;
+    void send(const QString& name) override;
+    void withdraw() override;
+    void update() override;
+
+private:
+    QLabel* m_extension;
 };

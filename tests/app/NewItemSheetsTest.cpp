@@ -249,4 +249,59 @@ TEST_F(NewItemSheetsTest, clipboardContentsBecomeAFileNamedByWhatTheyHold)
         (QStringList {"person.json", "shot.png.jpg"}));
 }
 
+// New Document writes the chosen format from its template beside the typed name; Escape forgets the
+// format; the name of an existing document closes the sheet and leaves that document alone.
+TEST_F(NewItemSheetsTest, newDocumentWritesTheChosenFormatFromItsTemplate)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Letters"));
+    States* states = statesOf(window);
+    const auto openDocSheet = [&] {
+        activate(window);
+        states->newDocFormat = QStringLiteral("rtf");
+        states->setNewDoc(true);
+        NewDocSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            sheet = window->findChild<NewDocSheet*>();
+            return sheet && sheet->isVisible();
+        }));
+        return sheet;
+    };
+    const auto sheetGone = [&] {
+        return waitUntil([&] { return !window->findChild<NewDocSheet*>() && !states->newDoc(); });
+    };
+    NewDocSheet* sheet = openDocSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(sheet->extensionLabel()->text(), QStringLiteral(".rtf"));
+    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new empty document will be created inside \u201CLetters\u201D"));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-document"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_FALSE(states->newDocFormat);
+    QFile document(temp.filePath(QStringLiteral("Letters/Untitled.rtf")));
+    ASSERT_TRUE(waitUntil([&] { return document.exists(); }));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(document.readAll().startsWith("{\\rtf1"));
+    document.close();
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Create File"));
+
+    sheet = openDocSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_FALSE(states->newDocFormat);
+
+    temp.write(QStringLiteral("Letters/Kept.rtf"), "mine");
+    sheet = openDocSheet();
+    ASSERT_TRUE(sheet);
+    sheet->nameField()->setText(QStringLiteral("Kept"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_TRUE(waitUntil([&] { return states->showError(); }));
+    EXPECT_TRUE(states->errorText.contains(QStringLiteral("Kept.rtf")));
+    QFile kept(temp.filePath(QStringLiteral("Letters/Kept.rtf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
 } // namespace
