@@ -177,8 +177,8 @@ signals:
     void dayDidChange();
     // A new volume cannot be read: the active window shows its access warning.
     void accessWarningRequested(const QString& volumePath);
-    // Every queued volume event has reached the tree (queued, after the last one's changes).
-    void volumesSettled();
+    // A queued volume event has reached the tree (announced after its changes are in).
+    void volumeEventDone();
 
 private:
     DirTree();

@@ -322,12 +322,11 @@ void DirTree::applyMount(
 
 void DirTree::volumeEventApplied()
 {
-    if (--m_pendingVolumeEvents > 0)
-        return;
+    --m_pendingVolumeEvents;
     // Announced once the caller has put its node in.
     DispatchQueue::main().async([tree = QPointer<DirTree>(this)] {
-        if (tree && tree->m_pendingVolumeEvents == 0)
-            emit tree->volumesSettled();
+        if (tree)
+            emit tree->volumeEventDone();
     });
 }
 

@@ -265,10 +265,11 @@ void DirsView::selectPath(const QString& path, bool preferLongest, bool withAnce
     const quint64 request = nextRequest();
     if (!choice || !nodeForKey(choice->keys().constFirst())) {
         if (tree.pendingVolumeEvents() > 0) {
-            // The section's volume is still being read (at start, the system's disk joins after
-            // its probe): the path is looked for again once the volumes are in.
+            // The section's volume may still be being read (at start, the system's disk joins after
+            // its probe): the path is looked for again as each volume joins, so a slow volume read
+            // after it does not hold it up.
             auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(&tree, &DirTree::volumesSettled, this,
+            *once = connect(&tree, &DirTree::volumeEventDone, this,
                 [this, once, request, path, preferLongest, withAncestors, listTarget] {
                     disconnect(*once);
                     if (request == m_request)

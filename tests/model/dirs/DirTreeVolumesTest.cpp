@@ -154,16 +154,19 @@ TEST_F(DirTreeVolumesTest, mountedVolumeGetsAHashPrefixedRootAndOnlyTheAskingWin
 
 // The sidebar looks for a folder outside every section under the key "/", and for its folders
 // under their paths.
-TEST_F(DirTreeVolumesTest, systemDiskIsTheRootKeyedBySlashAndIsInWhenTheVolumesSettle)
+TEST_F(DirTreeVolumesTest, systemDiskIsTheRootKeyedBySlashAndIsInWhenItsEventIsDone)
 {
     DirTree& tree = DirTree::shared();
-    std::optional<bool> rootInWhenSettled;
-    QObject::connect(&tree, &DirTree::volumesSettled, &tree, [&] { rootInWhenSettled = rootAt("/") != nullptr; });
+    std::optional<bool> rootInWhenDone;
+    QObject::connect(&tree, &DirTree::volumeEventDone, &tree, [&] {
+        if (!rootInWhenDone)
+            rootInWhenDone = rootAt("/") != nullptr;
+    });
     tree.addMountedVolumes();
     EXPECT_GT(tree.pendingVolumeEvents(), 0);
     settle();
-    ASSERT_TRUE(waitUntil([&] { return rootInWhenSettled.has_value(); }));
-    EXPECT_TRUE(*rootInWhenSettled);
+    ASSERT_TRUE(waitUntil([&] { return rootInWhenDone.has_value(); }));
+    EXPECT_TRUE(*rootInWhenDone);
 
     const DirItemPtr root = rootAt("/");
     ASSERT_TRUE(root);
