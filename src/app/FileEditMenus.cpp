@@ -153,6 +153,9 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     command(*file, "Duplicate", "duplicate", "rectangle.portrait.on.rectangle.portrait");
     command(*file, "Touch", "touch", "hand.point.up");
     file->addSeparator();
+    // The focused view retitles it "Remove from Favorites" when every item is a favourite already.
+    command(*file, "Add to Favorites", "addToFav", "star");
+    file->addSeparator();
     QAction* terminal = command(*file, "Open Terminal", "terminal", "terminal");
     file->addSeparator();
     command(*file, "Find", "find", "magnifyingglass");

@@ -222,6 +222,14 @@ public:
     // (target, link place) pairs; a taken name, a dangling link's included, gets the next copy name.
     void createSymlinks(const PairList& pairs);
     void removeSymlinks(const PairList& pairs);
+    // Favourites (FileOperationFavorites.cpp): (target, link place in the favourites folder) pairs.
+    // Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
+    // copy name); removing removes each link, never an item that took its place nor what it led to.
+    // No progress display: a failure is shown and its pair left out. The favourites section is read
+    // again at the end, whatever happened. One undo step, "Remove from Favorites" when `removal`, else
+    // "Add to Favorites"; undo runs the opposite command with the same flag. Main thread.
+    void addToFavorites(const PairList& pairs, bool removal);
+    void removeFromFavorites(const PairList& pairs, bool removal);
     // Aliases: symbolic links with a record of their target (AliasRecords).
     void createAliases(const PairList& pairs);
     void removeAliases(const PairList& pairs);
@@ -277,6 +285,7 @@ private:
     enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
     void runLinkCommand(const PairList& pairs, LinkCommand command);
     void makeLink(const QUrl& target, const QUrl& link, bool alias);
+    void runFavoritesCommand(const PairList& pairs, bool adding, bool removal);
     void removeLink(const QUrl& link, bool alias);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
     void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);

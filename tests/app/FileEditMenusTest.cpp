@@ -3,12 +3,14 @@
 #include "model/files/TagVocabulary.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
+#include "support/OwnFavorites.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -207,7 +209,8 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
         return at >= 0 && shown.value(at + 1) == second;
     };
     EXPECT_TRUE(follows("Open in New Tab", "Open With")) << shown.join(", ").toStdString();
-    EXPECT_TRUE(follows("Touch", "Tags: ")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Touch", "Add to Favorites")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Add to Favorites", "Tags: ")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Tags: ", "Text Tags & Ratings")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Text Tags & Ratings", "Open Terminal")) << shown.join(", ").toStdString();
     QAction* eject = nullptr;
@@ -257,6 +260,44 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
     EXPECT_FALSE(item(file, QStringLiteral("tagRow"))->isEnabled());
     EXPECT_FALSE(item(file, QStringLiteral("textTags"))->isEnabled());
     emit file->aboutToHide();
+}
+
+// Add to Favorites by its key and from the File menu: it links the selected folder into the
+// favourites folder, then offers (and with the same key does) its removal.
+TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
+{
+    OwnFavorites favorites;
+    temp.mkdir(QStringLiteral("A/Sub"));
+    statesOf(window)->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return names().contains(QStringLiteral("Sub")); }));
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    // The item's title and state while the menu is open (closed, command items stay enabled for keys).
+    const auto favoritesItem = [&] {
+        emit file->aboutToShow();
+        std::pair<QString, bool> shown;
+        for (QAction* action : file->actions())
+            if (action->shortcut() == QKeySequence(Qt::MetaModifier | Qt::ControlModifier | Qt::Key_T))
+                shown = {action->text(), action->isEnabled()};
+        emit file->aboutToHide();
+        return shown;
+    };
+
+    select(QStringLiteral("a.txt"));
+    EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Add to Favorites"), false));
+
+    select(QStringLiteral("Sub"));
+    QTest::keyClick(table, Qt::Key_T, Qt::MetaModifier | Qt::ControlModifier);
+    const QString link = favorites.entry(QStringLiteral("Sub"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
+    EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Remove from Favorites"), true));
+
+    QTest::keyClick(table, Qt::Key_T, Qt::MetaModifier | Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("A/Sub"))).isDir());
+    ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().isEmpty(); }));
+    EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Add to Favorites"), true));
 }
 
 } // namespace

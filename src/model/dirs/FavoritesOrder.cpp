@@ -62,3 +62,21 @@ void followRenamedFavorite(const QUrl& oldUrl, const QUrl& newUrl)
     order[*index] = fileURL(urlPath(newUrl), true);
     Preferences::shared().setFavoritesOrder(order);
 }
+
+void appendToFavoritesOrder(const QUrl& url)
+{
+    const std::optional<QList<QUrl>> order = Preferences::shared().favoritesOrder();
+    if (!order || favoritesOrderIndex(url))
+        return;
+    Preferences::shared().setFavoritesOrder(QList<QUrl>(*order) << url);
+}
+
+void removeFromFavoritesOrder(const QUrl& url)
+{
+    const std::optional<qsizetype> index = favoritesOrderIndex(url);
+    if (!index)
+        return;
+    QList<QUrl> order = *Preferences::shared().favoritesOrder();
+    order.removeAt(*index);
+    Preferences::shared().setFavoritesOrder(order);
+}

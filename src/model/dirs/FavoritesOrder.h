@@ -14,3 +14,8 @@ std::optional<qsizetype> favoritesOrderIndex(const QUrl& url);
 QList<QUrl> rebuildFavoritesOrder(const QList<QUrl>& visible);
 // A favourite renamed inside the favourites folder keeps its place under its new name.
 void followRenamedFavorite(const QUrl& oldUrl, const QUrl& newUrl);
+// A new favourite goes to the end of a stored order that does not hold it yet; without a stored
+// order nothing is written (the favourites are then sorted by name).
+void appendToFavoritesOrder(const QUrl& url);
+// A removed favourite leaves the stored order (its first entry).
+void removeFromFavoritesOrder(const QUrl& url);

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QMimeData;
+enum class FavoritesCommand;
 class States;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
@@ -72,6 +73,8 @@ public:
     bool respondsToAction(const QString& action) const override;
     bool validateAction(const QString& action) const override;
     void performAction(const QString& action, const QVariant& argument) override;
+    // The favourites item reads "Remove from Favorites" when every affected folder is a favourite.
+    std::optional<CommandForm> commandForm(const QString& action) const override;
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     // The context menu for a point of the viewport: sets the affected items (the selection when the
@@ -131,6 +134,7 @@ protected:
 private:
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
     QUrl shownFolderURL() const;
+    FavoritesCommand favoritesCommand() const;
     bool shownFolderIsInTrash() const;
     bool confirmDeletion();
     void rememberSelectionPosition(qsizetype count);

@@ -7,6 +7,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ClipboardFiles.h"
+#include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
@@ -54,12 +55,35 @@ bool MyTableView::respondsToAction(const QString& action) const
     return fileViewCommands().contains(action);
 }
 
+FavoritesCommand MyTableView::favoritesCommand() const
+{
+    QList<FavoriteCandidate> candidates;
+    for (const FileItemPtr& item : affectedItems)
+        candidates.append(FavoriteCandidate {item->path(), item->isDirectory});
+    return favoritesCommandFor(
+        candidates, FavoriteLinks::shared().links(), workingFolders().favoritesFolderURL().has_value());
+}
+
+std::optional<CommandForm> MyTableView::commandForm(const QString& action) const
+{
+    if (action != u"addToFav" && action != u"removeFromFav")
+        return std::nullopt;
+    if (!m_showingMenu)
+        const_cast<MyTableView*>(this)->affectedItems = selectedItems();
+    if (favoritesCommand() == FavoritesCommand::remove)
+        return CommandForm {
+            QStringLiteral("removeFromFav"), tr("Remove from Favorites"), QStringLiteral("star.slash")};
+    return CommandForm {QStringLiteral("addToFav"), tr("Add to Favorites"), QStringLiteral("star")};
+}
+
 bool MyTableView::validateAction(const QString& action) const
 {
     // Outside a context menu, commands act on the selection as it is now.
     if (!m_showingMenu)
         const_cast<MyTableView*>(this)->affectedItems = selectedItems();
     FileCommandFacts facts = FileCommandFacts::of(affectedItems, m_states, isEditing);
+    if (action == u"addToFav" || action == u"removeFromFav")
+        facts.favorites = favoritesCommand();
     // New windows and tabs need the window shell to listen.
     if (action == u"openNewWin" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
         return false;
@@ -181,6 +205,12 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
                 });
             });
         }
+    } else if (action == u"addToFav") {
+        if (m_states)
+            addFoldersToFavorites(m_states, urls);
+    } else if (action == u"removeFromFav") {
+        if (m_states)
+            removeFoldersFromFavorites(m_states, urls);
     } else if (action == u"setIconSize16" || action == u"setIconSize24" || action == u"setIconSize32") {
         Preferences::shared().setTableIconSize(action == u"setIconSize16" ? 0 : action == u"setIconSize24" ? 8 : 16);
         updateRowHeight();

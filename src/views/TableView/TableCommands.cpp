@@ -50,10 +50,10 @@ const QStringList& fileViewCommands()
         QStringLiteral("selectAll:"), QStringLiteral("deselAll:"), QStringLiteral("selectFirst"),
         QStringLiteral("deselectAll:"), QStringLiteral("nothing"), QStringLiteral("cut:"),
         QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("duplicate"), QStringLiteral("touch"),
-        QStringLiteral("moveItemHere"),
-        QStringLiteral("showContents"), QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"),
-        QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"),
-        QStringLiteral("pasteAsAliases")};
+        QStringLiteral("moveItemHere"), QStringLiteral("showContents"), QStringLiteral("revealOriginal"),
+        QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"),
+        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
+        QStringLiteral("removeFromFav")};
     return commands;
 }
 
@@ -129,6 +129,9 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return n == 1 && f.singleIsAppOrPackage;
     if (action == u"terminal")
         return n <= 1 && (n == 0 || f.anyDirectory);
+    // One rule for both, so that the item is validated the same way whichever form it shows.
+    if (action == u"addToFav" || action == u"removeFromFav")
+        return f.favorites != FavoritesCommand::unavailable;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileItem.h"
+#include "operations/FavoriteLinks.h"
 
 #include <QList>
 #include <Qt>
@@ -40,6 +41,8 @@ struct FileCommandFacts
     bool canRedo = false;
     bool hasKeyWindow = true;
     bool fullScreen = false;
+    // What Add to Favorites offers for the items (from the last reading of the favourites folder).
+    FavoritesCommand favorites = FavoritesCommand::unavailable;
 
     // The facts of `items` shown in the window of `states` (none: no window).
     static FileCommandFacts of(const QList<FileItemPtr>& items, const States* states, bool editing);

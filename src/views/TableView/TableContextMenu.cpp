@@ -66,6 +66,8 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
         {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
         {"-", "", true, true},
+        {"addToFav", QT_TRANSLATE_NOOP("TableContextMenu", "Add to Favorites"), false, true},
+        {"-", "", true, true},
         {"tagRow", "", false, true},
         {"textTags", QT_TRANSLATE_NOOP("TableContextMenu", "Text Tags & Ratings"), false, true},
         {"-", "", true, true},

@@ -3,6 +3,17 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
+// The form a command's menu item takes when the validation says what the command will do now: the
+// action it sends, its title and its symbol ("Add to Favorites" turns into "Remove from Favorites").
+struct CommandForm
+{
+    QString action;
+    QString title;
+    QString symbol;
+};
+
 // A target of menu, toolbar and key commands. Commands are named by their action ("trash",
 // "newFolder", "goBack"); the router offers each one to the responders along the focus chain and the
 // first that answers it takes it. Main thread.
@@ -19,6 +30,13 @@ public:
     {
         Q_UNUSED(action);
         return true;
+    }
+    // The form the item of `action` (the action it was made with) takes now; none keeps the item as
+    // it was made. Asked with the validation and again before a key sends the item's action.
+    virtual std::optional<CommandForm> commandForm(const QString& action) const
+    {
+        Q_UNUSED(action);
+        return std::nullopt;
     }
     // Carries the action out; `argument` is the chosen row's value for menus that pass one.
     virtual void performAction(const QString& action, const QVariant& argument) = 0;

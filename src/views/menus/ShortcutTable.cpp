@@ -61,6 +61,7 @@ constexpr ShortcutRow shortcutRows[] = {
     {"pasteAsAliases", u"⌃⌘V"},
     {"selectAll:", u"⌘A"},
     {"deselAll:", u"⌥⌘A"},
+    {"addToFav", u"⌃⌘T"},
 };
 
 // Second keys of a few commands, for menu items that are never shown but whose keys work.

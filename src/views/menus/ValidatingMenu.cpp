@@ -3,12 +3,50 @@
 #include "model/prefs/MenuState.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThemeIcons.h"
 #include "views/menus/CommandRouter.h"
+#include "views/menus/Responders.h"
 #include "views/menus/ShortcutTable.h"
+
+#include <QIcon>
 
 namespace {
 
 const char* const commandProperty = "arvenzoCommand";
+// The action the item was made with; while its target gives it another form, the title and icon
+// it had before.
+const char* const baseCommandProperty = "arvenzoBaseCommand";
+const char* const baseTitleProperty = "arvenzoBaseTitle";
+const char* const baseIconProperty = "arvenzoBaseIcon";
+
+// Puts the item into the form its target gives it now, or back into the form it had before.
+void applyCommandForm(QAction* item, QWidget* start)
+{
+    const QString base = item->property(baseCommandProperty).toString();
+    if (base.isEmpty())
+        return;
+    const CommandResponder* target = CommandRouter::targetForAction(base, start);
+    const std::optional<CommandForm> form = target ? target->commandForm(base) : std::nullopt;
+    const bool changed = item->property(baseTitleProperty).isValid();
+    if (!form) {
+        if (!changed)
+            return;
+        item->setProperty(commandProperty, base);
+        item->setText(item->property(baseTitleProperty).toString());
+        item->setIcon(item->property(baseIconProperty).value<QIcon>());
+        item->setProperty(baseTitleProperty, QVariant());
+        item->setProperty(baseIconProperty, QVariant());
+        return;
+    }
+    if (!changed) {
+        item->setProperty(baseTitleProperty, item->text());
+        item->setProperty(baseIconProperty, QVariant::fromValue(item->icon()));
+    }
+    item->setProperty(commandProperty, form->action);
+    item->setText(form->title);
+    item->setIcon(form->symbol.isEmpty() ? item->property(baseIconProperty).value<QIcon>()
+                                         : ThemeIcons::icon(ThemeIcons::namesForSymbol(form->symbol)));
+}
 
 struct StateItem
 {
@@ -48,13 +86,16 @@ QAction* ValidatingMenu::addCommand(
 {
     QAction* item = addAction(title);
     item->setProperty(commandProperty, action);
+    item->setProperty(baseCommandProperty, action);
     if (checked) {
         item->setCheckable(true);
         new StateItemHolder(StateItem {{}, std::move(checked)}, item);
     }
     item->setShortcut(ShortcutTable::shortcut(action));
-    connect(item, &QAction::triggered, this, [this, action, argument] {
-        CommandRouter::sendAction(action, argument, m_responderStart);
+    connect(item, &QAction::triggered, this, [this, item, argument] {
+        // A key validates as a menu does: the item takes its current form before its action goes.
+        applyCommandForm(item, m_responderStart);
+        CommandRouter::sendAction(commandOf(item), argument, m_responderStart);
     });
     return item;
 }
@@ -86,9 +127,10 @@ QString ValidatingMenu::commandOf(const QAction* action)
 void ValidatingMenu::validateItems()
 {
     for (QAction* item : actions()) {
-        const QString command = commandOf(item);
-        if (!command.isEmpty())
-            item->setEnabled(CommandRouter::validate(command, m_responderStart));
+        if (!commandOf(item).isEmpty()) {
+            applyCommandForm(item, m_responderStart);
+            item->setEnabled(CommandRouter::validate(commandOf(item), m_responderStart));
+        }
         const auto* holder = item->findChild<StateItemHolder*>(QString(), Qt::FindDirectChildrenOnly);
         if (!holder)
             continue;

@@ -10,12 +10,16 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
+#include "operations/FavoriteLinks.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
+#include "views/sidebar/TreeViewDataSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,9 +138,82 @@ DirsView::DirsView(States* states, QWidget* parent)
         connect(states, &States::changed, this, &DirsView::onStatesChanged);
     }
     connect(&Preferences::shared(), &Preferences::settingChanged, this, &DirsView::onSettingChanged);
+    if (states) {
+        NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(favoritesAddedNotification), this,
+            [this](const Notification& note) {
+                revealFavorites(note.userInfo.value(QStringLiteral("links")).toStringList());
+            },
+            states);
+    }
+    // New favourites show once the section lists them.
+    connect(m_controller->dataSource(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_pendingFavorites.isEmpty())
+            showPendingFavorites();
+    });
 }
 
 DirsView::~DirsView() = default;
+
+bool DirsView::respondsToAction(const QString& action) const
+{
+    return action == u"addToFav" || action == u"removeFromFav";
+}
+
+bool DirsView::validateAction(const QString& action) const
+{
+    return outlineView()->validateCommand(action);
+}
+
+std::optional<CommandForm> DirsView::commandForm(const QString& action) const
+{
+    if (!respondsToAction(action))
+        return std::nullopt;
+    outlineView()->validateCommand(action);
+    if (outlineView()->affectedNodeIsFavorite())
+        return CommandForm {
+            QStringLiteral("removeFromFav"), tr("Remove from Favorites"), QStringLiteral("star.slash")};
+    return CommandForm {QStringLiteral("addToFav"), tr("Add to Favorites"), QStringLiteral("star")};
+}
+
+void DirsView::performAction(const QString& action, const QVariant& argument)
+{
+    Q_UNUSED(argument);
+    outlineView()->performAction(action);
+}
+
+void DirsView::revealFavorites(const QStringList& linkPaths)
+{
+    m_pendingFavorites = linkPaths;
+    showPendingFavorites();
+}
+
+void DirsView::showPendingFavorites()
+{
+    const std::optional<QUrl> folder = workingFolders().favoritesFolderURL();
+    TreeViewDataSource* model = m_controller->dataSource();
+    const DirItemPtr root = folder ? findDirItem(DirTree::shared().allData,
+                                stableUUIDForString(QStringLiteral("favorites:") + urlPath(*folder)))
+                                   : nullptr;
+    const QModelIndex rootIndex = root ? model->indexOf(root) : QModelIndex();
+    // A hidden section has nothing to show.
+    if (!rootIndex.isValid()) {
+        m_pendingFavorites.clear();
+        return;
+    }
+    MyOutlineView* outline = outlineView();
+    if (!outline->isExpanded(rootIndex))
+        outline->expand(rootIndex);
+    for (int row = 0; row < model->rowCount(rootIndex); ++row) {
+        const QModelIndex child = model->index(row, 0, rootIndex);
+        const DirItemPtr node = outline->nodeAt(child);
+        if (node && m_pendingFavorites.contains(urlPath(node->originalUrl))) {
+            m_pendingFavorites.clear();
+            outline->scrollTo(child);
+            return;
+        }
+    }
+}
 
 void DirsView::setMenuState(MenuState* menuState)
 {

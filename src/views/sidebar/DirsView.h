@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
+#include "views/menus/Responders.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ class UserDefaults;
 // The sidebar of one window or tab: the outline of the shared tree, the window's selected node (its
 // current folder), its history and remembered locations, and the reactions to the navigation
 // requests the other views write into the window's `States`. Main thread only.
-class DirsView : public QWidget
+class DirsView : public QWidget, public ContextMenuResponder
 {
     Q_OBJECT
 
@@ -54,6 +56,17 @@ public:
     // item to the file view. Only absolute local paths are taken.
     void handleOpenURL(const QUrl& url);
 
+    // The menu-bar commands the focused sidebar answers: Add to Favorites and Remove from Favorites,
+    // for the selected node.
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action) const override;
+    std::optional<CommandForm> commandForm(const QString& action) const override;
+    void performAction(const QString& action, const QVariant& argument) override;
+
+    // Shows these entries of the favourites folder in the Favorites section (opened, scrolled to) as
+    // soon as the section lists them; a later request replaces one not yet shown.
+    void revealFavorites(const QStringList& linkPaths);
+
     // Shift held at launch: the windows do not restore their remembered locations.
     static bool restoreSuppressedAtLaunch();
     static void setRestoreSuppressedAtLaunch(bool value);
@@ -86,6 +99,7 @@ private:
     void forceVisibleIfFiltered(const DirItemPtr& node, bool withAncestors);
     bool isFiltered(const DirItem& node) const;
     void requestMenuUpdate();
+    void showPendingFavorites();
     quint64 nextRequest() { return ++m_request; }
 
     QPointer<States> m_states;
@@ -103,4 +117,5 @@ private:
     bool m_lastShowHiddenDirs = false;
     bool m_lastShowPackages = false;
     bool m_lastShowArchives = false;
+    QStringList m_pendingFavorites;
 };

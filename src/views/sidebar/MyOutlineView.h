@@ -81,6 +81,12 @@ public:
     // Whether a menu item (its action name in the "action" property, or a holder's tag in "tag") is
     // enabled now; keeps `affectedItem` in step with the selection while no menu is open.
     bool validateUserInterfaceItem(QAction* item);
+    // Whether a command of the menu bar is enabled for the selected node (or the node a context menu
+    // is open on); keeps `affectedItem` in step like the menu validation.
+    bool validateCommand(const QString& action);
+    // Whether a favourite leads to the affected node's folder, or the node is one (from the last
+    // reading of the favourites folder).
+    bool affectedNodeIsFavorite() const;
     // Runs a sidebar action by name; `sender` is the menu item when a menu sent it.
     void performAction(const QString& action, QAction* sender = nullptr);
     // The actions this sidebar carries out.

@@ -18,6 +18,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "network/ConnectedShares.h"
 #include "operations/ClipboardFiles.h"
+#include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -91,7 +92,7 @@ const QSet<QString>& implementedEntries()
         QStringLiteral("terminal"), QStringLiteral("tagRow"), QStringLiteral("textTags"),
         QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
-        QStringLiteral("rm")};
+        QStringLiteral("rm"), QStringLiteral("addToFav")};
     return ids;
 }
 
@@ -142,7 +143,7 @@ bool MyOutlineView::implementsAction(const QString& action)
         QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
         QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
-        QStringLiteral("rm")};
+        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav")};
     return actions.contains(action);
 }
 
@@ -363,7 +364,30 @@ bool MyOutlineView::validateUserInterfaceItem(QAction* item)
                                                          : (one ? "Paste as Alias" : "Paste as Aliases");
         item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
     }
-    return validateSidebarAction(action, item->property("tag").toInt(), facts);
+    if (action == QLatin1String("addToFav") || action == QLatin1String("removeFromFav")) {
+        // One item that says what it will do: add the folder, or remove its favourite.
+        const bool remove = affectedNodeIsFavorite();
+        const char* title = remove ? "Remove from Favorites" : "Add to Favorites";
+        item->setProperty("action", remove ? QStringLiteral("removeFromFav") : QStringLiteral("addToFav"));
+        item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
+    }
+    return validateSidebarAction(item->property("action").toString(), item->property("tag").toInt(), facts);
+}
+
+bool MyOutlineView::validateCommand(const QString& action)
+{
+    if (!isShowingMenu())
+        affectedItem = nodeAt(selectedRow());
+    return validateSidebarAction(action, 0, validationFacts());
+}
+
+bool MyOutlineView::affectedNodeIsFavorite() const
+{
+    if (!affectedItem)
+        return false;
+    return !matchingFavoriteLinks(FavoriteLinks::shared().links(), urlPath(affectedItem->destinationUrl),
+        urlPath(affectedItem->originalUrl))
+                .isEmpty();
 }
 
 DirItemPtr MyOutlineView::actionNode(bool orSelected) const
@@ -407,6 +431,18 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
     }
     if (action == QLatin1String("rename")) {
         startRename();
+        return;
+    }
+    if (action == QLatin1String("addToFav") || action == QLatin1String("removeFromFav")) {
+        const DirItemPtr node = actionNode(true);
+        if (!node || !global || !node->destinationUrl.isLocalFile()
+            || !validateSidebarAction(action, 0, validationFacts()))
+            return;
+        if (action == QLatin1String("addToFav"))
+            addFoldersToFavorites(global, {node->destinationUrl});
+        else
+            // A favourite's own entry goes; for another folder, the favourites that lead to it.
+            removeFoldersFromFavorites(global, {node->destinationUrl}, {node->originalUrl});
         return;
     }
     if (action == QLatin1String("pin") || action == QLatin1String("unpin") || action == QLatin1String("hideShare")) {

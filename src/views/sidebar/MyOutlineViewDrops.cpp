@@ -7,6 +7,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/Pasteboard.h"
@@ -58,6 +59,8 @@ struct MyOutlineView::DropPlace
     QModelIndex row;
     SidebarDropContext context;
     SidebarDropDecision decision;
+    // The actions the drag's source allows.
+    Qt::DropActions allowed;
 };
 
 void MyOutlineView::startDrag(Qt::DropActions supportedActions)
@@ -99,6 +102,7 @@ MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(
     const QPoint& position, const QMimeData* data, Qt::KeyboardModifiers modifiers, Qt::DropActions allowed) const
 {
     DropPlace place;
+    place.allowed = allowed;
     const QModelIndex index = indexAt(position);
     const DirItemPtr node = nodeAt(index);
     if (!node)
@@ -228,12 +232,15 @@ std::optional<Qt::DropAction> MyOutlineView::carriedOutAction(const DropPlace& p
             return std::nullopt;
         return place.decision.operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
     case SidebarDropOperation::Link:
-        // Links into local folders; favourites made by a drop are not offered yet.
         if (!global || !target || !target->destinationUrl.isLocalFile() || target->isArchive
-            || target->isInTrash || place.context.hasFilePromises || m_draggedItems.empty()
-            || (place.context.favoritesPath
-                && urlPath(target->destinationUrl) == *place.context.favoritesPath))
+            || target->isInTrash || place.context.hasFilePromises || m_draggedItems.empty())
             return std::nullopt;
+        // On the Favorites section the drop makes favourites, links too. A source that offers no
+        // link is told of a copy, never of a move, after which it could remove its items.
+        if (place.context.favoritesPath && urlPath(target->destinationUrl) == *place.context.favoritesPath
+            && !(place.allowed & Qt::LinkAction))
+            return place.allowed & Qt::CopyAction ? std::optional<Qt::DropAction>(Qt::CopyAction)
+                                                  : std::nullopt;
         return Qt::LinkAction;
     default:
         // A drag never deletes.
@@ -258,7 +265,11 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
         QList<QUrl> urls;
         for (const SidebarDraggedItem& item : m_draggedItems)
             urls.append(QUrl::fromLocalFile(item.path));
-        transferIntoFolder(global, urls, folder, linkDropTransfer());
+        // Folders dropped on the Favorites section become favourites: links, never the items moved.
+        if (place.context.favoritesPath && destination == QDir::cleanPath(*place.context.favoritesPath))
+            addFoldersToFavorites(global, urls);
+        else
+            transferIntoFolder(global, urls, folder, linkDropTransfer());
         return true;
     }
     const bool copy = place.decision.operation == SidebarDropOperation::Copy;

@@ -85,6 +85,25 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"openNewTab", make(1, plain), false},
         {"terminal", make(0, plain), true},
         {"terminal", make(1, plain), false},
+        // Favourites: one rule for both forms of the item; never in the Trash or on a device.
+        {"addToFav", make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::add; }), true},
+        {"removeFromFav", make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::remove; }), true},
+        {"addToFav", make(2, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::unavailable; }),
+            false},
+        {"addToFav",
+            make(1,
+                [](FileCommandFacts& f) {
+                    f.favorites = FavoritesCommand::add;
+                    f.inTrash = true;
+                }),
+            false},
+        {"removeFromFav",
+            make(1,
+                [](FileCommandFacts& f) {
+                    f.favorites = FavoritesCommand::remove;
+                    f.onDevice = true;
+                }),
+            false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(validateFileCommand(QString::fromLatin1(c.action), c.facts), c.enabled)

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "SidebarPrinters.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
-#include "SidebarPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
+#include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
@@ -87,6 +88,21 @@ protected:
             names << model()->index(row, 0, parent).data().toString();
         return names;
     }
+    // The node's context menu as a right click on its row opens it, the menu counted as open; none
+    // when the node has no row or no menu. The caller closes it with `closeNodeMenu`.
+    std::unique_ptr<SidebarMenu> openNodeMenu(const DirItemPtr& node)
+    {
+        const QModelIndex row = rowOf(node);
+        if (!row.isValid())
+            return nullptr;
+        std::unique_ptr<SidebarMenu> menu(
+            qobject_cast<SidebarMenu*>(outline()->menuForPosition(outline()->visualRect(row).center())));
+        if (menu)
+            outline()->setIsShowingMenu(true);
+        return menu;
+    }
+    void closeNodeMenu() { outline()->setIsShowingMenu(false); }
+
     // Lists the node again in the background and waits until its rows show `names`.
     bool relistUntil(const DirItemPtr& node, const QStringList& names)
     {

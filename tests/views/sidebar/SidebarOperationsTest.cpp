@@ -76,20 +76,16 @@ protected:
     void trigger(const DirItemPtr& node, const QString& id, bool alternate = false)
     {
         ASSERT_TRUE(node);
-        const QModelIndex row = rowOf(node);
-        ASSERT_TRUE(row.isValid());
-        std::unique_ptr<QMenu> menu(outline()->menuForPosition(outline()->visualRect(row).center()));
+        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(node);
         ASSERT_TRUE(menu);
-        outline()->setIsShowingMenu(true);
-        auto* validating = qobject_cast<SidebarMenu*>(menu.get());
         // An alternate is chosen with Alt held; a hidden action counts as disabled.
-        validating->showAlternates(alternate);
-        validating->validate();
+        menu->showAlternates(alternate);
+        menu->validate();
         QAction* item = sidebarOpsAction(*menu, id);
         ASSERT_TRUE(item) << id.toStdString();
         EXPECT_TRUE(item->isEnabled()) << id.toStdString();
         item->trigger();
-        outline()->setIsShowingMenu(false);
+        closeNodeMenu();
     }
     QString trashFiles() const { return elsewhere.filePath(QStringLiteral("data/Trash/files")); }
     // Drags the URLs over the outline to `at` and drops them there; the action of an accepted drop.
