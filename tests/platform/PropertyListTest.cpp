@@ -25,9 +25,12 @@ TEST(PropertyList, hostileBinaryListsAreRefusedWithADiagnosticLine)
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
+        // Checked once the capture has ended: a failure reported while it runs would be captured too.
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(PropertyList::parse(bytes).has_value());
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("PropertyList.parse: refused"), std::string::npos);
+        const bool parsed = PropertyList::parse(bytes).has_value();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(parsed);
+        EXPECT_NE(said.find("PropertyList.parse: refused"), std::string::npos);
     }
 }
 

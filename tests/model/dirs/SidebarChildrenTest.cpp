@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,41 +89,63 @@ TEST(SidebarChildren, aFolderReachedThroughALinkStillKnowsItsSiblings)
     EXPECT_EQ(children[0].url, childrenFolderUrl(alias + "/sub"));
 }
 
-// A link to the folder or to one above it would hold itself again at every level.
+// A link to the folder or to one above it would hold itself again at every level: in a folder listed
+// as it is, and in the Trash, which is listed merged with the other Trash folders.
 TEST(SidebarChildren, linksToTheFolderOrAboveItAreShownAsLinksNeverExpanded)
 {
     TempDir dir;
     const QString folder = dir.mkdir("outer/inner");
     dir.mkdir("outer/other");
+    const QString trash = Trash::homeTrashFilesPath();
+    ASSERT_TRUE(QDir().mkpath(trash));
+    ASSERT_TRUE(QDir().mkpath(Trash::homeTrashDirectory() + "/other"));
+    struct Cleanup
+    {
+        ~Cleanup() { QDir(Trash::homeTrashDirectory()).removeRecursively(); }
+    } cleanup;
     const struct
     {
-        const char* name;
-        const char* target;
-        bool loops;
-    } links[] = {
-        {"self", ".", true},
-        {"up", "..", true},
-        {"top", "/", true},
-        {"again", "../inner", true},
-        {"sibling", "../other", false},
+        QString folder;
+        // A link to a folder beside it: listed as a folder, at the target's place or at its own.
+        QUrl sibling;
+    } places[] = {
+        {folder, childrenFolderUrl(dir.filePath("outer/other"))},
+        {trash, childrenFolderUrl(trash + "/sibling")},
     };
-    for (const auto& link : links)
-        dir.symlink(QString::fromLatin1(link.target), QStringLiteral("outer/inner/") + QLatin1String(link.name));
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.folder.toStdString());
+        const struct
+        {
+            const char* name;
+            QString target;
+            bool loops;
+        } links[] = {
+            {"self", ".", true},
+            {"up", "..", true},
+            {"top", "/", true},
+            {"again", "../" + QFileInfo(place.folder).fileName(), true},
+            {"sibling", "../other", false},
+        };
+        for (const auto& link : links) {
+            const QByteArray linkPath = QFile::encodeName(place.folder + u'/' + QLatin1String(link.name));
+            ASSERT_EQ(::symlink(QFile::encodeName(link.target).constData(), linkPath.constData()), 0);
+        }
 
-    const std::vector<URLResolution> children = listSidebarChildren(folderUrl(folder));
-    ASSERT_EQ(children.size(), std::size(links));
-    for (const auto& link : links) {
-        SCOPED_TRACE(link.name);
-        const QString path = folder + u'/' + QLatin1String(link.name);
-        const auto found = std::find_if(children.begin(), children.end(),
-            [&](const URLResolution& child) { return child.oldUrl.path().startsWith(path); });
-        ASSERT_NE(found, children.end());
-        EXPECT_EQ(found->isLoop, link.loops);
-        if (link.loops) {
-            EXPECT_EQ(found->url, QUrl::fromLocalFile(path));
-            EXPECT_FALSE(found->isResolved);
-        } else {
-            EXPECT_EQ(found->url, folderUrl(dir.filePath("outer/other")));
+        const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(place.folder));
+        ASSERT_EQ(children.size(), std::size(links));
+        for (const auto& link : links) {
+            SCOPED_TRACE(link.name);
+            const QString path = place.folder + u'/' + QLatin1String(link.name);
+            const auto found = std::find_if(children.begin(), children.end(),
+                [&](const URLResolution& child) { return child.oldUrl.path().startsWith(path); });
+            ASSERT_NE(found, children.end());
+            EXPECT_EQ(found->isLoop, link.loops);
+            if (link.loops) {
+                EXPECT_EQ(found->url, QUrl::fromLocalFile(path));
+                EXPECT_FALSE(found->isResolved);
+            } else {
+                EXPECT_EQ(found->url, place.sibling);
+            }
         }
     }
 }
