@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "sheets/ManageTabSetsSheet.h"
 #include "sheets/NewItemSheets.h"
+#include "sheets/NewTagSheet.h"
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "views/EventMonitorView.h"
@@ -149,6 +150,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
     for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
+             &States::newTextTagSheetChanged,
              &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
@@ -581,6 +583,7 @@ void ContentView::presentSheets()
     presentSheet(m_newClipboardFileSheet, m_states->newClipboardFile(),
         [this] { return new NewClipboardFileSheet(m_states, window()); });
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
+    presentSheet(m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.

@@ -1,6 +1,9 @@
 #include "WindowFixture.h"
 
+#include "model/files/FileItem.h"
+#include "model/files/TagChanges.h"
 #include "sheets/NewItemSheets.h"
+#include "sheets/NewTagSheet.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -302,6 +305,65 @@ TEST_F(NewItemSheetsTest, newDocumentWritesTheChosenFormatFromItsTemplate)
     QFile kept(temp.filePath(QStringLiteral("Letters/Kept.rtf")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
+// A new text tag goes to every item as typed (spaces and the comma are part of it); one undo step
+// takes it off exactly the items that received it. Cancel forgets the items.
+TEST_F(NewItemSheetsTest, aNewTextTagGoesToTheItemsAndItsUndoTakesItOffThoseThatGotIt)
+{
+    BrowserWindow* window = windowAt(QStringLiteral("Tagged"));
+    States* states = statesOf(window);
+    QList<FileItemPtr> items;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        items.append(std::make_shared<FileItem>(
+            QUrl::fromLocalFile(temp.write(QStringLiteral("Tagged/") + QLatin1String(name), "x"))));
+    const QString tag = QStringLiteral(" urgent, now ");
+    ASSERT_TRUE(FileItem::changeTextTag({{items[1]->url, true}}, tag, *states));
+    // Control goes back to the event loop, so that step is an undo group of its own.
+    spinEventLoop(std::chrono::milliseconds(20));
+    const auto tagsOf = [](const FileItemPtr& item) {
+        FileItem fresh(item->url);
+        fresh.readTags();
+        return fresh.tags();
+    };
+    const auto openTagSheet = [&](const QList<FileItemPtr>& forItems) {
+        activate(window);
+        states->affectedItems = forItems;
+        states->setNewTextTagSheet(true);
+        NewTagSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            sheet = window->findChild<NewTagSheet*>();
+            return sheet && sheet->isVisible();
+        }));
+        return sheet;
+    };
+    const auto sheetGone = [&] {
+        return waitUntil([&] { return !window->findChild<NewTagSheet*>() && !states->newTextTagSheet(); });
+    };
+
+    NewTagSheet* sheet = openTagSheet(items);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-text-tag"));
+    QTest::keyClicks(sheet->tagField(), tag);
+    QTest::keyClick(sheet->tagField(), Qt::Key_Return);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_TRUE(states->affectedItems.isEmpty());
+    for (const FileItemPtr& item : items)
+        EXPECT_EQ(tagsOf(item), QStringList {tag}) << item->url.fileName().toStdString();
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Change Text Tag"));
+    states->undoManager.undo();
+    EXPECT_TRUE(tagsOf(items[0]).isEmpty());
+    EXPECT_EQ(tagsOf(items[1]), QStringList {tag});
+    EXPECT_TRUE(tagsOf(items[2]).isEmpty());
+
+    sheet = openTagSheet({items[0]});
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->tagField(), QStringLiteral("never"));
+    QTest::keyClick(sheet->tagField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetGone());
+    EXPECT_TRUE(states->affectedItems.isEmpty());
+    EXPECT_TRUE(tagsOf(items[0]).isEmpty());
 }
 
 } // namespace

@@ -135,6 +135,11 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"newClipboardFile") {
         if (m_states)
             m_states->setNewClipboardFile(true);
+    } else if (action == u"newTextTag") {
+        if (m_states && !items.isEmpty()) {
+            m_states->affectedItems = items;
+            m_states->setNewTextTagSheet(true);
+        }
     } else if (action == u"rename") {
         if (items.size() == 1) {
             if (auto* source = qobject_cast<TableDataSource*>(model())) {

@@ -53,7 +53,7 @@ const QStringList& fileViewCommands()
         QStringLiteral("moveItemHere"), QStringLiteral("showContents"), QStringLiteral("revealOriginal"),
         QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
-        QStringLiteral("removeFromFav")};
+        QStringLiteral("removeFromFav"), QStringLiteral("newTextTag")};
     return commands;
 }
 
@@ -94,6 +94,8 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return browsing;
     if (action == u"newClipboardFile")
         return browsing && f.clipboardCanBecomeFile;
+    if (action == u"newTextTag")
+        return n >= 1 && !f.onDevice;
     if (action == u"newDirAndMove")
         return n >= 1 && browsing;
     if (action == u"cut:")

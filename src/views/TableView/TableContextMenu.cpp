@@ -270,6 +270,17 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
     }
     if (!menu->isEmpty())
         menu->addSeparator();
+    QAction* newTag = menu->addItem(
+        tr("Add Text Tag..."),
+        [table, items] {
+            if (!table)
+                return;
+            table->affectedItems = items;
+            table->performAction(QStringLiteral("newTextTag"), {});
+        },
+        [table] { return table && table->validateAction(QStringLiteral("newTextTag")); });
+    newTag->setObjectName(QStringLiteral("newTextTag"));
+    menu->addSeparator();
     for (int stars = 0; stars <= 5; ++stars) {
         const bool allHave = std::all_of(
             items.cbegin(), items.cend(), [&](const FileItemPtr& item) { return item->starRating == stars; });

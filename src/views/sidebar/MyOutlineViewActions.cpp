@@ -140,7 +140,7 @@ bool MyOutlineView::implementsAction(const QString& action)
         QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"), QStringLiteral("eject:"),
         QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
         QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("deselAll:"),
-        QStringLiteral("toggleTextTag:"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
+        QStringLiteral("toggleTextTag:"), QStringLiteral("newTextTag"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
         QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
         QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav")};
@@ -467,6 +467,9 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
     } else if (action == QLatin1String("newClipboardFile") && global) {
         global->newFileAtDir = node;
         global->setNewClipboardFile(true);
+    } else if (action == QLatin1String("newTextTag") && global) {
+        global->affectedItems = {std::make_shared<FileItem>(node->destinationUrl)};
+        global->setNewTextTagSheet(true);
     } else if (action == QLatin1String("mount:") && controller) {
         controller->mountShare(node);
     } else if (action == QLatin1String("eject:") && controller) {
@@ -706,6 +709,11 @@ QMenu* MyOutlineView::makeTextTagsMenu(QMenu* menu)
     }
     if (!sub->isEmpty())
         sub->addSeparator();
+    QAction* newTag = makeMenuAction(sub, localizedString("Add Text Tag...", QStringLiteral("Add Text Tag...")),
+        QStringLiteral("newTextTag"), QStringLiteral("newTextTag"));
+    sub->addAction(newTag);
+    connect(newTag, &QAction::triggered, this, [this] { performAction(QStringLiteral("newTextTag"), nullptr); });
+    sub->addSeparator();
     for (int stars = 0; stars <= 5; ++stars) {
         const QString title = stars == 0 ? localizedString("No Rating", QStringLiteral("No Rating"))
                                          : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));

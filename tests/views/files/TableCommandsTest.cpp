@@ -595,7 +595,13 @@ TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
         ASSERT_TRUE(three);
         three->trigger();
         red->click();
+        // Add Text Tag... hands the same items to the window's tag sheet.
+        QAction* newTag = ratings->findChild<QAction*>(QStringLiteral("newTextTag"));
+        ASSERT_TRUE(newTag);
+        newTag->trigger();
     });
+    EXPECT_TRUE(states->newTextTagSheet());
+    EXPECT_EQ(states->affectedItems.size(), 2);
     for (const char* name : {"a.txt", "b.txt"}) {
         SCOPED_TRACE(name);
         FileItem labelled(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
