@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 constexpr qint64 bigFileSize = qint64(1) << 30;
@@ -74,6 +76,17 @@ void dropCaches()
     ::sync();
 }
 
+// Reads a file through once, so each side of a comparison starts with its source in the page cache
+// (the first case would otherwise pay for reading what the second finds cached).
+void warmCache(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    while (file.read(block.data(), block.size()) > 0) { }
+}
+
 void clear(const QString& path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
@@ -105,14 +118,18 @@ void copyBigFileEngine(benchmark::State& state)
         state.PauseTiming();
         clear(target);
         dropCaches();
+        warmCache(source);
         state.ResumeTiming();
         engineCopy(source, target);
     }
-    // The method the file routines chose on this file system, for the note.
-    clear(target);
-    const auto result = FileRoutines::copyItem(source, target);
-    const char* names[] = {"clone", "copy_file_range", "read/write"};
-    state.SetLabel(result.method ? names[int(*result.method)] : "none");
+    // The method the file routines chose on this file system, for the note (asked once per run).
+    static const char* const method = [&] {
+        clear(target);
+        const auto result = FileRoutines::copyItem(source, target);
+        const char* names[] = {"clone", "copy_file_range", "read/write"};
+        return result.method ? names[int(*result.method)] : "none";
+    }();
+    state.SetLabel(method);
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clear(target);
 }
@@ -125,6 +142,7 @@ void copyBigFileCp(benchmark::State& state)
         state.PauseTiming();
         clear(target);
         dropCaches();
+        warmCache(source);
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), source, target});
     }
@@ -224,15 +242,25 @@ void copyWithoutProgress(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(copyBigFileEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copyBigFileCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copySmallFilesEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copySmallFilesCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(moveByRenames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copyWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(copyWithoutProgress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Each case runs once per repetition and the repetitions of all cases are interleaved in a random
+// order, so a drift in the machine's load or cache state falls on every case alike; read the medians.
+#define ARVENZO_FILE_BENCH(name)                                                                        \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime()->DisplayAggregatesOnly()
+
+ARVENZO_FILE_BENCH(copyBigFileEngine);
+ARVENZO_FILE_BENCH(copyBigFileCp);
+ARVENZO_FILE_BENCH(copySmallFilesEngine);
+ARVENZO_FILE_BENCH(copySmallFilesCp);
+ARVENZO_FILE_BENCH(moveByRenames);
+ARVENZO_FILE_BENCH(copyWithProgress);
+ARVENZO_FILE_BENCH(copyWithoutProgress);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, BenchApplication::Gui);
+    // Interleaving is the default here; a later --benchmark_enable_random_interleaving=false turns it off.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    arguments.push_back(nullptr);
+    return runBenchmarks(int(arguments.size()) - 1, arguments.data(), BenchApplication::Gui);
 }

@@ -210,7 +210,9 @@ int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder, cons
 
 bool isRoot()
 {
-    return ::geteuid() == 0;
+    // The process never changes its user: asked once, not once per copied item.
+    static const bool root = ::geteuid() == 0;
+    return root;
 }
 
 struct Acl
@@ -228,6 +230,9 @@ bool copyExtendedAttributes(int source, int destination, const QString& sourcePa
 {
     bool dropped = false;
     const ssize_t length = ::flistxattr(source, nullptr, 0);
+    // An access list is kept as a system attribute, so an item that lists none has none to read.
+    if (length == 0)
+        return false;
     if (length > 0) {
         QByteArray names(length, Qt::Uninitialized);
         const ssize_t got = ::flistxattr(source, names.data(), size_t(names.size()));
@@ -382,14 +387,18 @@ private:
 
         TemporaryFile target;
         target.folder = destinationFolder;
-        target.fd.reset(::openat(destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        // Made with the source's permission bits (never its set-id bits): when the folder's umask
+        // and access lists leave them as they are, no chmod is needed. Nobody can open the unnamed
+        // file meanwhile; the hidden name below is the source's own content and mode either way.
+        const mode_t createMode = mode_t(attributes.mode & 0777);
+        target.fd.reset(::openat(destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
         if (!target.fd.isValid()) {
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
                 fail(errno, destinationPath, true);
             for (int attempt = 0; attempt < temporaryNameAttempts && !target.fd.isValid(); ++attempt) {
                 target.hiddenName = temporaryName();
                 target.fd.reset(::openat(destinationFolder, target.hiddenName.constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
                 if (!target.fd.isValid() && errno != EEXIST)
                     fail(errno, destinationPath, true);
             }
@@ -397,8 +406,12 @@ private:
                 fail(EEXIST, destinationPath, true);
         }
 
-        copyData(source.get(), target.fd.get(), uint64_t(opened.st_size), sourcePath, destinationPath);
-        applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false);
+        struct stat made;
+        if (::fstat(target.fd.get(), &made) != 0)
+            fail(errno, destinationPath, true);
+        copyData(source.get(), target.fd.get(), uint64_t(opened.st_size), uint64_t(opened.st_blocks) * 512,
+            sourcePath, destinationPath);
+        applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false, &made);
         if (m_sync && ::fsync(target.fd.get()) != 0)
             fail(errno, destinationPath, true);
 
@@ -423,13 +436,13 @@ private:
         if (error)
             fail(error, destinationPath, true);
         target.named = true;
-        struct stat written;
-        ::fstat(target.fd.get(), &written);
-        record(sourcePath, destinationPath, attributes, written.st_ino);
+        record(sourcePath, destinationPath, attributes, made.st_ino);
     }
 
-    void copyData(
-        int source, int destination, uint64_t size, const QString& sourcePath, const QString& destinationPath)
+    // `allocated` is the source's bytes on disk: a file that has all of its size allocated has no
+    // holes to look for.
+    void copyData(int source, int destination, uint64_t size, uint64_t allocated, const QString& sourcePath,
+        const QString& destinationPath)
     {
         checkCancelled(m_options.isCancelled, destinationPath);
         std::optional<CopyMethod> method = forcedMethod();
@@ -443,17 +456,23 @@ private:
         if (!method)
             method = CopyMethod::CopyFileRange;
         std::unique_ptr<char[]> buffer;
+        const bool mayHaveHoles = allocated < size;
         uint64_t offset = 0;
+        uint64_t writtenEnd = 0;
         while (offset < size) {
-            off_t dataStart = ::lseek(source, off_t(offset), SEEK_DATA);
-            if (dataStart < 0) {
-                if (errno == ENXIO)
-                    break; // the rest is a hole
-                dataStart = off_t(offset);
+            off_t dataStart = off_t(offset);
+            off_t dataEnd = off_t(size);
+            if (mayHaveHoles) {
+                dataStart = ::lseek(source, off_t(offset), SEEK_DATA);
+                if (dataStart < 0) {
+                    if (errno == ENXIO)
+                        break; // the rest is a hole
+                    dataStart = off_t(offset);
+                }
+                dataEnd = ::lseek(source, dataStart, SEEK_HOLE);
+                if (dataEnd < 0 || uint64_t(dataEnd) > size)
+                    dataEnd = off_t(size);
             }
-            off_t dataEnd = ::lseek(source, dataStart, SEEK_HOLE);
-            if (dataEnd < 0 || uint64_t(dataEnd) > size)
-                dataEnd = off_t(size);
             if (dataEnd <= dataStart)
                 break;
             off_t position = dataStart;
@@ -499,13 +518,15 @@ private:
                 if (copied == 0)
                     throw changedWhileCopied(sourcePath);
                 position += copied;
+                writtenEnd = uint64_t(position);
                 result.bytes += uint64_t(copied);
                 if (m_options.progress)
                     m_options.progress(uint64_t(copied));
             }
             offset = uint64_t(dataEnd);
         }
-        if (::ftruncate(destination, off_t(size)) != 0)
+        // A hole at the end still needs the file's full length.
+        if (writtenEnd != size && ::ftruncate(destination, off_t(size)) != 0)
             fail(errno, destinationPath, true);
         struct stat after;
         if (::fstat(source, &after) != 0 || uint64_t(after.st_size) != size)
@@ -514,12 +535,18 @@ private:
     }
 
     // Owner first (a change of owner clears set-id bits), then attributes, mode, access lists, times.
+    // `current` is the destination as it was made, when known: an owner or mode it already has is
+    // not set again.
     void applyMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
-        const FileAttributes& attributes, bool isFolder)
+        const FileAttributes& attributes, bool isFolder, const struct stat* current = nullptr)
     {
-        if (isRoot() && ::fchown(destination, attributes.uid, attributes.gid) != 0)
+        const bool ownerMatches = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
+        if (isRoot() && !ownerMatches && ::fchown(destination, attributes.uid, attributes.gid) != 0)
             fail(errno, destinationPath, true);
-        if (::fchmod(destination, attributes.mode & 07777) != 0)
+        // A change of owner may have cleared bits, so the mode is only trusted when the owner stayed.
+        const bool modeMatches = current && (!isRoot() || ownerMatches)
+            && (current->st_mode & 07777) == (attributes.mode & 07777);
+        if (!modeMatches && ::fchmod(destination, attributes.mode & 07777) != 0)
             fail(errno, destinationPath, true);
         if (m_options.copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder))
             result.attributesDropped = true;

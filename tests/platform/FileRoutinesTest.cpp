@@ -120,6 +120,75 @@ TEST_F(FileRoutinesTest, holesStayHolesWithEveryMethod)
     }
 }
 
+// The copy's new file starts with the owner, group and mode the system gives it (umask, a set-group
+// folder, the user copying); every case must still end with the source's own.
+TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStartsWith)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another owner needs root";
+    struct OwnerCase
+    {
+        const char* name;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        mode_t umask;
+        bool setGroupFolder;
+    };
+    const OwnerCase cases[] = {
+        {"plain", 0644, 0, 0, 022, false},
+        {"bitsTheUmaskTakes", 0777, 0, 0, 077, false},
+        {"noBitsAtAll", 0000, 0, 0, 022, false},
+        {"setUserAndGroupIds", 06755, 0, 0, 022, false},
+        {"sticky", 01644, 0, 0, 022, false},
+        {"anotherOwner", 0640, 65534, 65534, 022, false},
+        {"anotherOwnerWithSetUserId", 04750, 65534, 0, 022, false},
+        {"folderGivesItsGroup", 0644, 0, 0, 022, true},
+    };
+    for (const OwnerCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString source = dir.write(QString::fromLatin1(testCase.name) + "/source", "data");
+        const QByteArray encoded = QFile::encodeName(source);
+        ASSERT_EQ(::chown(encoded.constData(), testCase.uid, testCase.gid), 0);
+        ASSERT_EQ(::chmod(encoded.constData(), testCase.mode), 0);
+        const QString into = dir.mkdir(QString::fromLatin1(testCase.name) + "/into");
+        if (testCase.setGroupFolder) {
+            ASSERT_EQ(::chown(QFile::encodeName(into).constData(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(into).constData(), 02775), 0);
+        }
+        const mode_t previous = ::umask(testCase.umask);
+        copyItem(source, into + "/copy");
+        ::umask(previous);
+        const struct stat copied = lstatOf(into + "/copy");
+        EXPECT_EQ(copied.st_mode & 07777, testCase.mode);
+        EXPECT_EQ(copied.st_uid, testCase.uid);
+        EXPECT_EQ(copied.st_gid, testCase.gid);
+        EXPECT_EQ(contents(into + "/copy"), "data");
+        EXPECT_EQ(namesIn(into), QStringList {"copy"});
+    }
+}
+
+// Only a file's holes are looked for; a hole at its end must still give the copy its full length.
+TEST_F(FileRoutinesTest, denseFilesAndATrailingHoleCopyWholeWithEveryMethod)
+{
+    const QString dense = dir.write("dense", pattern(mebibyte + 3, 'd'));
+    const QString trailing = dir.write("trailing", pattern(mebibyte / 2, 't'));
+    ASSERT_EQ(::truncate(QFile::encodeName(trailing).constData(), 5 * mebibyte), 0);
+    const QString empty = dir.write("empty", {});
+    for (const CopyMethod method : {CopyMethod::CopyFileRange, CopyMethod::ReadWrite}) {
+        FileFaults::forceMethod(method);
+        for (const QString& source : {dense, trailing, empty}) {
+            const QString destination = source + QStringLiteral("-copy%1").arg(int(method));
+            const CopyResult result = copyItem(source, destination);
+            SCOPED_TRACE(destination.toStdString());
+            EXPECT_EQ(lstatOf(destination).st_size, lstatOf(source).st_size);
+            EXPECT_EQ(contents(destination), contents(source));
+            EXPECT_LE(result.bytes, uint64_t(mebibyte + 3));
+        }
+        EXPECT_LT(lstatOf(trailing + QStringLiteral("-copy%1").arg(int(method))).st_blocks * 512, 2 * mebibyte);
+    }
+}
+
 TEST_F(FileRoutinesTest, accessControlListIsCopied)
 {
     const QString source = dir.write("shared", "x");
