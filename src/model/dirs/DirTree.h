@@ -93,7 +93,10 @@ public:
     // Queues the change announcement.
     void notifyChanged();
 
-    // The roots the application's start adds after Home and the volumes, in their order.
+    // The roots the application's start adds after Home and the volumes, in their order: iCloud Drive
+    // (its folder writable) and Cloud Storage (its folder readable) when their folders can be used,
+    // Favorites first of all when the favourites folder is set and readable, then Recent Files, Tags,
+    // Star Rating, Saved Searches and Trash. The folder sections start listing in the background.
     void addSectionRoots();
     DirItemPtr makeSectionRoot(const QString& nodeType) const;
 

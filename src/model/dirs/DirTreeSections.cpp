@@ -6,11 +6,16 @@
 #include "model/dirs/TagTables.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,22 @@ QString userTrashPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Trash/files");
+}
+
+// Whether a section's folder can be used: it can be listed (and, with `writable`, written to). A
+// volume that does not answer counts as unusable. Blocking up to the volume probe's bound.
+bool sectionFolderUsable(const QString& path, bool writable)
+{
+    if (path.isEmpty() || !volumeIsResponsive(path))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (writable && ::access(name.constData(), W_OK) != 0)
+        return false;
+    DIR* folder = ::opendir(name.constData());
+    if (!folder)
+        return false;
+    ::closedir(folder);
+    return true;
 }
 
 DirItemPtr tagNode(const DirItemPtr& root, const QString& prefix, const QString& name)
@@ -121,8 +142,25 @@ void DirTree::addSectionRoots()
 {
     for (const char* section :
         {"icloud", "cs", "favorites", "recent", "tags", "ratings", "searches", "trash"}) {
-        if (DirItemPtr root = makeSectionRoot(QString::fromLatin1(section)))
+        const QString type = QString::fromLatin1(section);
+        DirItemPtr root = makeSectionRoot(type);
+        if (!root)
+            continue;
+        const bool overFolder = type == u"icloud" || type == u"cs" || type == u"favorites";
+        if (!overFolder) {
             allData.push_back(root);
+            continue;
+        }
+        // A section over a folder that cannot be used is left out for the whole run.
+        if (!sectionFolderUsable(root->path, type == u"icloud"))
+            continue;
+        if (type == u"favorites")
+            allData.insert(allData.begin(), root);
+        else
+            allData.push_back(root);
+        prefixes.insert(root->prefix, root->destinationUrl);
+        // Listed in the background, so the section is filled when it first shows.
+        populateNode(allData, root->key(), false, false, false);
     }
     populated = true;
 }

@@ -153,17 +153,62 @@ TEST_F(DirTreeTest, handOverChainsSurviveCommasAndReadTheOldForm)
     EXPECT_TRUE(decodeDirIdChain(QString()).isEmpty());
 }
 
+// The roots over folders join only when their folders can be used; Favorites comes first. The
+// user's home is one of the test's own, with or without the cloud folders.
+TEST_F(DirTreeTest, sectionRootsOverFoldersJoinWhenTheirFoldersCanBeUsed)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList folders;
+        bool favorites;
+        QStringList types;
+    };
+    const QString cloudDocs = QStringLiteral("user/Library/Mobile Documents/com~apple~CloudDocs");
+    const QString cloudStorage = QStringLiteral("user/Library/CloudStorage");
+    const QList<Case> cases {
+        {"no cloud folders", {}, true,
+            {"favorites", "home", "recent", "tags", "ratings", "searches", "trash"}},
+        {"both cloud folders", {cloudDocs, cloudStorage}, true,
+            {"favorites", "home", "icloud", "cs", "recent", "tags", "ratings", "searches", "trash"}},
+        {"no favourites folder", {cloudStorage}, false,
+            {"home", "cs", "recent", "tags", "ratings", "searches", "trash"}},
+    };
+    const QByteArray savedHome = qgetenv("HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        home.mkdir(QStringLiteral("user"));
+        for (const QString& folder : c.folders)
+            home.mkdir(folder);
+        qputenv("HOME", QFile::encodeName(home.filePath(QStringLiteral("user"))));
+        workingFolders().setFavoritesFolderURL(c.favorites
+                ? std::optional<QUrl>(fileURL(home.mkdir(QStringLiteral("Favorites")), true))
+                : std::nullopt);
+        DirTree::resetShared();
+        DirTree& tree = DirTree::shared();
+        tree.addSectionRoots();
+        EXPECT_TRUE(tree.populated);
+        QStringList types;
+        for (const DirItemPtr& node : tree.allData)
+            types << node->nodeType;
+        EXPECT_EQ(types, c.types);
+        // The folder sections are known by their prefixes and are listed at once.
+        EXPECT_EQ(tree.prefixes.contains(QStringLiteral("favorites:")), c.favorites);
+        if (c.favorites)
+            EXPECT_TRUE(waitUntil([&] { return tree.allData.front()->populated; }));
+        spinEventLoop(std::chrono::milliseconds(20));
+        DirTree::resetShared();
+    }
+    qputenv("HOME", savedHome);
+    workingFolders().setFavoritesFolderURL(std::nullopt);
+}
+
 TEST_F(DirTreeTest, sectionRootsAndTagNodes)
 {
     DirTree& tree = DirTree::shared();
-    workingFolders().setFavoritesFolderURL(fileURL(temp.mkdir("Favorites"), true));
     tree.addSectionRoots();
     EXPECT_TRUE(tree.populated);
-    QStringList types;
-    for (const DirItemPtr& node : tree.allData)
-        types << node->nodeType;
-    EXPECT_EQ(types,
-        QStringList({"home", "icloud", "cs", "favorites", "recent", "tags", "ratings", "searches", "trash"}));
 
     const DirItemPtr tags = findDirItem(tree.allData, stableUUIDForString("tags:"));
     ASSERT_TRUE(tags && tags->children);

@@ -56,6 +56,10 @@ protected:
             QAction* item = menu ? menu->findChild<QAction*>(QStringLiteral("addToFav")) : nullptr;
             if (item) {
                 shown = {item->text(), ValidatingMenu::commandOf(item), item->isEnabled()};
+                // Kept for a look when ARVENZO_SHOT_DIR names a folder.
+                if (const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR"); !folder.isEmpty())
+                    menu->grab().save(folder + QStringLiteral("/table-favorites-menu-") + shown.action
+                        + QStringLiteral(".png"));
                 ran = true;
                 if (trigger && item->isEnabled())
                     item->trigger();

@@ -98,9 +98,12 @@ TEST_F(SidebarFavorites, addToFavoritesLinksTheFolderShowsItAndTurnsIntoRemove)
 
     // Now the same folder offers its removal, and that takes only the link.
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
+    keepShot(*view, QStringLiteral("sidebar-favorite-added"));
     withFavoritesItem(nodeAt(home("Projects")), [](QAction* item) {
         EXPECT_EQ(item->text(), QStringLiteral("Remove from Favorites"));
         EXPECT_TRUE(item->isEnabled());
+        if (QWidget* menu = qobject_cast<QWidget*>(item->parent()))
+            keepShot(*menu, QStringLiteral("sidebar-favorite-menu"));
         item->trigger();
     });
     ASSERT_TRUE(waitUntil([&] { return folderEntries(favorites).isEmpty(); }, 30s));

@@ -68,6 +68,14 @@ protected:
             waitUntil([&] { return homeNode() && homeNode()->populated && rowOf(homeNode()).isValid(); }));
     }
 
+    // Saves what a widget draws when ARVENZO_SHOT_DIR names a folder (to be looked at).
+    static void keepShot(QWidget& widget, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR");
+        if (!folder.isEmpty())
+            widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     TreeViewDataSource* model() const { return view->controller()->dataSource(); }
     MyOutlineView* outline() const { return view->outlineView(); }
     DirItemPtr homeNode() const

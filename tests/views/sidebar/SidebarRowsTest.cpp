@@ -7,14 +7,6 @@
 
 namespace {
 
-// Saves what the sidebar draws when ARVENZO_SHOT_DIR names a folder (to be looked at).
-void keepShot(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // A volume root as the mount handling makes it, ejectable.
 DirItemPtr ejectableVolume(const QString& path)
 {
