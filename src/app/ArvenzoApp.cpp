@@ -12,6 +12,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/Updater.h"
+#include "operations/widgets/ArchivePasswordPrompt.h"
 #include "operations/widgets/ProgressPanels.h"
 #include "operations/widgets/TrashAlerts.h"
 #include "platform/AppIdentity.h"
@@ -188,6 +189,7 @@ int ArvenzoApp::run(int argc, char** argv)
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
     installTrashAlerts();
+    installArchivePasswordPrompt();
     ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();

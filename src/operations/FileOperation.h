@@ -266,6 +266,27 @@ public:
     // Puts the staged contents back into the file and stages the ones they replace: undo and redo.
     void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
 
+    // Archives (FileOperationArchive.cpp). Both run off the interface thread with progress; a cancel
+    // or a failure leaves nothing behind; the result never replaces anything (a taken name gets the
+    // next one of the series) and is selected. Undo moves the result to the Trash, redo brings it back.
+    // Compresses the items into a new archive in the format that `archive`'s name gives.
+    void compress(
+        const QList<QUrl>& urls, const QUrl& archive, const std::optional<QString>& password = std::nullopt);
+    // Extracts the archive into a new folder in `folderPath`, named after the archive without its
+    // extension; a bare compressed stream (notes.txt.gz) becomes the one file beside it. Entries never
+    // land outside the new folder, and no device node or set-user-ID bit is made. Encrypted entries ask
+    // for the password (`setArchivePasswordQuestion`) when none was given.
+    void extractArchive(const QUrl& archive, const QString& folderPath,
+        const std::optional<QString>& password = std::nullopt);
+    void trashArchiveResult(const QUrl& item, const QString& undoName);
+    void restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName);
+
+    // Asks for the password of an encrypted archive: none when the user declines; `wrongBefore` when
+    // the last one given did not open it. Main thread. Without a question, such archives are refused.
+    using ArchivePasswordQuestion
+        = std::function<std::optional<QString>(const QString& archiveName, bool wrongBefore)>;
+    static void setArchivePasswordQuestion(ArchivePasswordQuestion question);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).
@@ -299,6 +320,9 @@ private:
     void advanceProgressByOne();
     void sequentialDelete(Queue& queue);
     void deleteInParallel(Queue& queue, int workerCount);
+    std::optional<QString> askArchivePassword(const QString& archiveName, bool wrongBefore);
+    // Names the finished item at `staging` `destination`, or the next free name of its series.
+    QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
 
     QPointer<States> m_global;
     std::unique_ptr<OperationProgress> m_operationProgress;

@@ -27,7 +27,7 @@ struct SoundRegistry
     QHash<quint32, QString> paths;
 };
 
-SoundRegistry& registry()
+SoundRegistry& soundRegistry()
 {
     static SoundRegistry instance;
     return instance;
@@ -77,7 +77,7 @@ quint32 create(const QString& path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return 0;
-    SoundRegistry& r = registry();
+    SoundRegistry& r = soundRegistry();
     std::lock_guard guard(r.lock);
     const quint32 id = r.nextID++;
     r.paths.insert(id, path);
@@ -86,7 +86,7 @@ quint32 create(const QString& path)
 
 QString pathForID(quint32 id)
 {
-    SoundRegistry& r = registry();
+    SoundRegistry& r = soundRegistry();
     std::lock_guard guard(r.lock);
     return r.paths.value(id);
 }

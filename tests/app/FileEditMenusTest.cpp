@@ -1,6 +1,9 @@
 #include "WindowFixture.h"
 
+#include "archives/ArchiveFormat.h"
+#include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
+#include "model/prefs/Preferences.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnFavorites.h"
@@ -120,6 +123,54 @@ TEST_F(FileEditMenusTest, menuKeysActOnTheTablesItems)
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath(QStringLiteral("A/a.txt"))); }));
 }
 
+// Compress names the remembered format; a format chosen from "Compress to" is remembered and used;
+// Ctrl+R extracts the selected archive beside it, never over what is there.
+TEST_F(FileEditMenusTest, compressAndExtractFromTheFileMenu)
+{
+    // The operations' change notices reach the shown folder through the shared monitor (not started).
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    emit file->aboutToShow();
+    EXPECT_TRUE(shownTitles(file).contains(QStringLiteral("Compress to .ZIP")));
+    EXPECT_TRUE(shownTitles(file).contains(QStringLiteral("Extract")));
+    emit file->aboutToHide();
+    QMenu* compressTo = nullptr;
+    for (QAction* item : file->actions())
+        if (item->menu() && item->data().toInt() == 6)
+            compressTo = item->menu();
+    ASSERT_TRUE(compressTo);
+    EXPECT_EQ(shownTitles(compressTo),
+        (QStringList {".ZIP", ".7Z", ".TAR", "(.TAR).GZ", "(.TAR).BZ2", "(.TAR).XZ", "(.TAR).LZ4"}));
+
+    select(QStringLiteral("a.txt"));
+    table->setFocus();
+    emit compressTo->aboutToShow();
+    for (QAction* item : compressTo->actions())
+        if (item->text() == QLatin1String("(.TAR).GZ")) {
+            EXPECT_TRUE(item->isEnabled());
+            item->trigger();
+        }
+    emit compressTo->aboutToHide();
+    ASSERT_TRUE(
+        waitUntil([&] { return names().contains(QStringLiteral("a.txt.gz")); }, std::chrono::seconds(10)));
+    EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
+    emit file->aboutToShow();
+    EXPECT_TRUE(shownTitles(file).contains(QStringLiteral("Compress to (.TAR).GZ")));
+    emit file->aboutToHide();
+
+    select(QStringLiteral("a.txt.gz"));
+    QTest::keyClick(table, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return names().contains(QStringLiteral("a-1.txt")); }, std::chrono::seconds(10)))
+        << QDir(temp.filePath(QStringLiteral("A"))).entryList().join(u',').toStdString();
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("A/a-1.txt"))), "a");
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("A/a.txt"))), "a");
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
+}
+
 // In a text field the Edit menu acts on the text, not on the files.
 TEST_F(FileEditMenusTest, theEditMenuActsOnAFocusedTextField)
 {
@@ -209,7 +260,7 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
         return at >= 0 && shown.value(at + 1) == second;
     };
     EXPECT_TRUE(follows("Open in New Tab", "Open With")) << shown.join(", ").toStdString();
-    EXPECT_TRUE(follows("Touch", "Add to Favorites")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Extract", "Add to Favorites")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Add to Favorites", "Tags: ")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Tags: ", "Text Tags & Ratings")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Text Tags & Ratings", "Open Terminal")) << shown.join(", ").toStdString();

@@ -1,11 +1,13 @@
 #include "views/TableView/MyTableView.h"
 
+#include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ArchiveCreation.h"
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
@@ -97,7 +99,6 @@ bool MyTableView::validateAction(const QString& action) const
 
 void MyTableView::performAction(const QString& action, const QVariant& argument)
 {
-    Q_UNUSED(argument);
     const QList<FileItemPtr> items = affectedItems;
     QList<QUrl> urls;
     for (const FileItemPtr& item : items)
@@ -184,6 +185,23 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"duplicate") {
         if (!urls.isEmpty() && m_states)
             FileOperation::create(m_states)->duplicate(urls);
+    } else if (action == u"compress" || action == u"compressTo:") {
+        // A chosen format becomes the remembered one before the items are compressed in it.
+        if (const auto chosen = ArchiveFormats::fromRawValue(argument.toString());
+            chosen && action == u"compressTo:")
+            Preferences::shared().setLastCompressionFormat(*chosen);
+        if (urls.isEmpty() || !m_states)
+            return;
+        const CompressionTarget target
+            = compressionTarget(urls, items.size() == 1 && items.first()->isDirectory, shownFolderURL(),
+                Preferences::shared().lastCompressionFormat());
+        // The operation selects the archive it made, under whatever name it took.
+        FileOperation::create(m_states)->compress(urls, target.destination);
+    } else if (action == u"unarchive") {
+        // Into the shown folder as it is on disk, whatever path the window shows it under.
+        const QUrl folder = shownFolderURL();
+        if (!urls.isEmpty() && m_states && folder.isLocalFile())
+            FileOperation::create(m_states)->extractArchive(urls.first(), localFilePath(folder));
     } else if (action == u"touch") {
         if (!urls.isEmpty() && m_states)
             FileOperation::create(m_states)->touch(urls);

@@ -53,7 +53,8 @@ const QStringList& fileViewCommands()
         QStringLiteral("moveItemHere"), QStringLiteral("showContents"), QStringLiteral("revealOriginal"),
         QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
-        QStringLiteral("removeFromFav"), QStringLiteral("newTextTag")};
+        QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"), QStringLiteral("compress"),
+        QStringLiteral("compressTo:"), QStringLiteral("unarchive")};
     return commands;
 }
 
@@ -65,18 +66,19 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
     // A folder in the Trash takes nothing new and changes nothing in place.
     static const QStringList notInTrash {QStringLiteral("trash"), QStringLiteral("rename"),
         QStringLiteral("duplicate"), QStringLiteral("touch"), QStringLiteral("compress"),
-        QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("paste:"),
-        QStringLiteral("moveItemHere"), QStringLiteral("pasteIntoDir"), QStringLiteral("pasteAsSymlinks"),
-        QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
-        QStringLiteral("terminal"), QStringLiteral("newDir"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("revealOriginal")};
+        QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
+        QStringLiteral("paste:"), QStringLiteral("moveItemHere"), QStringLiteral("pasteIntoDir"),
+        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
+        QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDir"),
+        QStringLiteral("newDirAndMove"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
+        QStringLiteral("revealOriginal")};
     if (f.inTrash && notInTrash.contains(action))
         return false;
     static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
-        QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("pasteAsSymlinks"),
-        QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
-        QStringLiteral("terminal"), QStringLiteral("newDirAndMove"), QStringLiteral("revealOriginal"),
-        QStringLiteral("copyAsPath")};
+        QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
+        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
+        QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDirAndMove"),
+        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath")};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;
@@ -123,7 +125,7 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return f.anyDirectory;
     if (action == u"openNewWin")
         return f.hasKeyWindow && !f.fullScreen && f.anyDirectory;
-    if (action == u"compress" || action == u"pwdCompressTo:")
+    if (action == u"compress" || action == u"compressTo:" || action == u"pwdCompressTo:")
         return n >= 1 && browsing && f.anyNotSymlink;
     if (action == u"unarchive")
         return n == 1 && f.singleIsArchive && browsing;

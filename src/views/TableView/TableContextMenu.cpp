@@ -1,5 +1,6 @@
 #include "views/TableView/TableContextMenu.h"
 
+#include "archives/ArchiveFormat.h"
 #include "model/files/FileItem.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
@@ -8,6 +9,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
+#include "views/menus/CompressMenu.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/sidebar/SidebarMenus.h"
 
@@ -53,6 +55,9 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"-", "", true, true},
         {"rename", QT_TRANSLATE_NOOP("TableContextMenu", "Rename..."), false, true},
         {"duplicate", QT_TRANSLATE_NOOP("TableContextMenu", "Duplicate"), false, true},
+        {"compress", "", false, true},
+        {"compressTo", "", false, true},
+        {"unarchive", QT_TRANSLATE_NOOP("TableContextMenu", "Extract"), false, true},
         {"-", "", true, true},
         {"cut:", QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true},
         {"copy:", QT_TRANSLATE_NOOP("TableContextMenu", "Copy"), false, true},
@@ -81,6 +86,13 @@ const QList<TableMenuEntry>& tableMenuEntries()
 bool tableEntryNeedsFiles(const QString& id)
 {
     return id == u"paste:" || id == u"moveItemHere" || id == u"pasteIntoDir" || tableEntryMakesLinks(id);
+}
+
+// Extract is offered for one archive, not shown disabled for every other item.
+bool tableMenuOffersExtract(const MyTableView* table)
+{
+    return table && table->affectedItems.size() == 1
+        && ArchiveFormats::fromUrl(table->affectedItems.first()->url);
 }
 
 // The link entries: the kind the "linking" setting names first, the other one as its alternate.
@@ -141,6 +153,18 @@ void TableContextMenu::build()
             QAction* item = action == u"tagRow" ? makeTagRow(table, this) : makeTextTagsMenu(table, title, this)->menuAction();
             item->setObjectName(action);
             addAction(item);
+            continue;
+        }
+        if (action == u"compress") {
+            title = CompressMenu::compressTitle();
+        } else if (action == u"compressTo") {
+            ValidatingMenu* submenu = CompressMenu::makeCompressToMenu(this);
+            submenu->setResponderStart(m_table);
+            QAction* item = addMenu(submenu);
+            item->setData(CompressMenu::compressToTag);
+            item->setObjectName(action);
+            continue;
+        } else if (action == u"unarchive" && !tableMenuOffersExtract(m_table)) {
             continue;
         }
         if (action == u"openWith") {

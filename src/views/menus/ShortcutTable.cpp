@@ -50,6 +50,7 @@ constexpr ShortcutRow shortcutRows[] = {
     {"rename", u"F2"},
     {"duplicate", u"⌘D"},
     {"eject:", u"⌘E"},
+    {"unarchive", u"⌘R"},
     {"undo:", u"⌘Z"},
     {"redo:", u"⇧⌘Z"},
     {"cut:", u"⌘X"},

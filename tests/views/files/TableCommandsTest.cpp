@@ -1,5 +1,6 @@
 #include "FilesViewFixture.h"
 
+#include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/AliasRecords.h"
@@ -104,6 +105,17 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
                     f.onDevice = true;
                 }),
             false},
+        // Compress takes any selection with something that is not a link; Extract one archive.
+        {"compress", make(0, plain), false},
+        {"compress", make(2, [](FileCommandFacts& f) { f.anyNotSymlink = true; }), true},
+        {"compress", make(1, plain), false},
+        {"compressTo:", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.searching = true; }), false},
+        {"compress", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.inTrash = true; }), false},
+        {"compress", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.onDevice = true; }), false},
+        {"unarchive", make(1, [](FileCommandFacts& f) { f.singleIsArchive = true; }), true},
+        {"unarchive", make(1, plain), false},
+        {"unarchive", make(2, [](FileCommandFacts& f) { f.singleIsArchive = true; }), false},
+        {"unarchive", make(1, [](FileCommandFacts& f) { f.singleIsArchive = f.querying = true; }), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(validateFileCommand(QString::fromLatin1(c.action), c.facts), c.enabled)
@@ -451,6 +463,58 @@ TEST_F(TableCommandsTest, duplicateAndTouchActOnTheSelectedRows)
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("notes copy.txt"))); },
         std::chrono::seconds(10)));
     EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("notes copy.txt"))), "notes");
+}
+
+TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatTheyMade)
+{
+    // The operations' change notices reach the shown folder through the shared monitor.
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
+    temp.write(QStringLiteral("notes.txt"), "notes");
+    temp.write(QStringLiteral("Photos/one.jpg"), "one");
+    show();
+    clickRow(rowOf(QStringLiteral("notes.txt")));
+    clickRow(rowOf(QStringLiteral("Photos")), Qt::ControlModifier);
+    const QString folderName = QFileInfo(temp.path()).fileName();
+    const auto menuItem = [](QMenu* menu, const char* name) {
+        for (QAction* item : menu->actions())
+            if (item->objectName() == QLatin1String(name))
+                return item;
+        return static_cast<QAction*>(nullptr);
+    };
+
+    // Compress names the remembered format; Extract is offered for one archive only.
+    withContextMenu(cellCenter(rowOf(QStringLiteral("notes.txt"))), [&](TableContextMenu* menu) {
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("compressTo")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("unarchive")));
+        ASSERT_NE(menuItem(menu, "compress"), nullptr);
+        EXPECT_EQ(menuItem(menu, "compress")->text(), QStringLiteral("Compress to .ZIP"));
+        EXPECT_TRUE(menuItem(menu, "compress")->isEnabled());
+    });
+    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("unarchive"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compress"), {}, table()));
+    const QString archiveName = folderName + QStringLiteral(".zip");
+    ASSERT_TRUE(
+        waitUntil([&] { return selectedNames() == QStringList {archiveName}; }, std::chrono::seconds(10)));
+
+    withContextMenu(cellCenter(rowOf(archiveName)), [&](TableContextMenu* menu) {
+        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("unarchive")));
+    });
+    ASSERT_TRUE(CommandRouter::validate(QStringLiteral("unarchive"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("unarchive"), {}, table()));
+    ASSERT_TRUE(
+        waitUntil([&] { return selectedNames() == QStringList {folderName}; }, std::chrono::seconds(10)));
+    EXPECT_EQ(fileContents(temp.filePath(folderName + QStringLiteral("/notes.txt"))), "notes");
+    EXPECT_EQ(fileContents(temp.filePath(folderName + QStringLiteral("/Photos/one.jpg"))), "one");
+
+    // A format chosen from "Compress to" is remembered; one file in a tar format becomes a stream.
+    clickRow(rowOf(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compressTo:"), QStringLiteral("tarGz"), table()));
+    ASSERT_TRUE(
+        waitUntil([&] { return selectedNames() == QStringList {"notes.txt.gz"}; }, std::chrono::seconds(10)));
+    EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
 }
 
 TEST_F(TableCommandsTest, iconSizeKeysStepByFourWithinTheLimits)

@@ -1,0 +1,200 @@
+#include "operations/ArchiveExtraction.h"
+
+#include "operations/OperationErrors.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ArchiveReadDeleter
+{
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using ArchiveReader = std::unique_ptr<archive, ArchiveReadDeleter>;
+
+QString extractionArchiveName(const QString& archivePath)
+{
+    return QFileInfo(archivePath).fileName();
+}
+
+[[noreturn]] void throwReadFailure(archive* reader, const QString& archivePath)
+{
+    const char* reason = archive_error_string(reader);
+    printDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
+        + QString::fromUtf8(reason ? reason : "unknown error"));
+    throw MyError(operationText("“%1” could not be extracted: %2")
+                      .arg(extractionArchiveName(archivePath),
+                          reason ? QString::fromUtf8(reason) : operationText("the archive is damaged.")));
+}
+
+[[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
+{
+    const QString name = extractionArchiveName(archivePath);
+    throw ArchivePasswordError(wrong ? operationText("The password for “%1” is incorrect.").arg(name)
+                                     : operationText("“%1” is protected by a password.").arg(name),
+        wrong);
+}
+
+void checkExtractionCancelled(const ExtractionHooks& hooks, const QString& archivePath)
+{
+    if (hooks.isCancelled && hooks.isCancelled())
+        throw SystemError::file(ECANCELED, archivePath, false);
+}
+
+std::optional<FileTime> entryModified(archive_entry* entry)
+{
+    if (!archive_entry_mtime_is_set(entry))
+        return std::nullopt;
+    return FileTime(std::chrono::seconds(archive_entry_mtime(entry))
+        + std::chrono::nanoseconds(archive_entry_mtime_nsec(entry)));
+}
+
+QByteArray entryBytes(const char* utf8, const char* raw)
+{
+    return QByteArray(utf8 ? utf8 : raw ? raw : "");
+}
+
+void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
+    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+{
+    const FileDescriptor file = folder.createFile(path);
+    int64_t end = 0;
+    for (;;) {
+        checkExtractionCancelled(hooks, archivePath);
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN) {
+            if (archive_entry_is_encrypted(entry))
+                throwPasswordFailure(archivePath, true);
+            throwReadFailure(reader, archivePath);
+        }
+        // Blocks come with their offset: holes of sparse entries stay holes.
+        const char* bytes = static_cast<const char*>(block);
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t step
+                = ::pwrite(file.get(), bytes + written, size - written, offset + off_t(written));
+            if (step < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+            }
+            written += size_t(step);
+        }
+        end = std::max<int64_t>(end, offset + int64_t(size));
+        if (hooks.progress)
+            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(reader, -1), 0)), total);
+    }
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
+        && ::ftruncate(file.get(), archive_entry_size(entry)) != 0)
+        throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+    const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
+    folder.finishFile(file.get(), path, mode, entryModified(entry));
+}
+
+// Errors that mean the entry's place is not inside the folder (a link or a file on the way).
+bool isConfinementRefusal(const SystemError& error)
+{
+    const int code = error.posixCode();
+    return code == ELOOP || code == ENOTDIR || code == EXDEV || code == EEXIST;
+}
+
+} // namespace
+
+ExtractionResult extractArchiveInto(const QString& archivePath, const QString& folderPath,
+    const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
+    const ExtractionHooks& hooks)
+{
+    ArchiveReader reader(archive_read_new());
+    archive* a = reader.get();
+    archive_read_support_filter_all(a);
+    if (bareStreamName)
+        archive_read_support_format_raw(a);
+    else
+        archive_read_support_format_all(a);
+    if (password)
+        archive_read_add_passphrase(a, password->toUtf8().constData());
+    const uint64_t total = statAttributes(archivePath).size;
+    if (archive_read_open_filename(a, encodedFileName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+        throwReadFailure(a, archivePath);
+
+    ConfinedFolder folder(folderPath);
+    ExtractionResult result;
+    for (;;) {
+        checkExtractionCancelled(hooks, archivePath);
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status == ARCHIVE_RETRY)
+            continue;
+        if (status < ARCHIVE_WARN)
+            throwReadFailure(a, archivePath);
+        const QByteArray entryPath = bareStreamName
+            ? *bareStreamName
+            : entryBytes(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+        if (archive_entry_is_encrypted(entry) && !password)
+            throwPasswordFailure(archivePath, false);
+        const std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);
+        if (!path) {
+            result.refusedEntries.append(decodedFileName(entryPath));
+            continue;
+        }
+        const char* hardLink = archive_entry_hardlink(entry);
+        try {
+            if (hardLink) {
+                const auto existing
+                    = ConfinedFolder::confinedPath(entryBytes(archive_entry_hardlink_utf8(entry), hardLink));
+                if (!existing) {
+                    result.refusedEntries.append(decodedFileName(entryPath));
+                    continue;
+                }
+                folder.makeHardLink(*path, *existing);
+            } else {
+                switch (archive_entry_filetype(entry)) {
+                case AE_IFDIR:
+                    folder.makeFolder(*path, archive_entry_perm(entry) ? archive_entry_perm(entry) : 0755,
+                        entryModified(entry));
+                    break;
+                case AE_IFLNK:
+                    folder.makeSymbolicLink(*path,
+                        entryBytes(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry)),
+                        entryModified(entry));
+                    break;
+                case AE_IFREG:
+                    writeEntryData(a, entry, folder, *path, archivePath, total, hooks);
+                    break;
+                default:
+                    // Device nodes, pipes and sockets from an archive are never made.
+                    result.skippedSpecialEntries.append(decodedFileName(entryPath));
+                    continue;
+                }
+            }
+        } catch (const SystemError& error) {
+            if (!isConfinementRefusal(error))
+                throw;
+            result.refusedEntries.append(decodedFileName(entryPath));
+            continue;
+        }
+        ++result.writtenItems;
+        if (hooks.progress)
+            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0)), total);
+    }
+    folder.finishFolders();
+    return result;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/utilities/MyError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// An archive whose entries are encrypted: no password was given (`wrongPassword` false) or the
+// one given does not open them.
+class ArchivePasswordError : public MyError
+{
+public:
+    ArchivePasswordError(QString text, bool wrongPassword)
+        : MyError(std::move(text))
+        , wrongPassword(wrongPassword)
+    { }
+    const bool wrongPassword;
+};
+
+struct ExtractionHooks
+{
+    // Asked between blocks; true ends the extraction with ECANCELED.
+    std::function<bool()> isCancelled;
+    // Bytes of the archive file read so far, and its size.
+    std::function<void(uint64_t read, uint64_t total)> progress;
+};
+
+struct ExtractionResult
+{
+    // Entries left out because their path leads outside the folder (absolute, "..", through a link).
+    QStringList refusedEntries;
+    // Device nodes, pipes and sockets, which are never made.
+    QStringList skippedSpecialEntries;
+    uint64_t writtenItems = 0;
+};
+
+// Unpacks the archive at `archivePath` (any format libarchive reads) into the existing folder
+// `folder`, which nothing outside may reach into meanwhile. Every entry stays inside the folder;
+// set-user-ID, set-group-ID and sticky bits are dropped. A bare compressed stream (gz, xz, ...) has
+// no names: pass `bareStreamName` for the one file it holds. Throws ArchivePasswordError, MyError for
+// an archive that cannot be read, SystemError for a failed write or a cancel (ECANCELED); what was
+// written stays for the caller to remove. Worker thread.
+ExtractionResult extractArchiveInto(const QString& archivePath, const QString& folder,
+    const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
+    const ExtractionHooks& hooks);

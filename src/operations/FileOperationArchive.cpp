@@ -1,0 +1,374 @@
+// Compress and Extract, with their undo.
+#include "operations/FileOperation.h"
+
+#include "archives/ArchiveFormat.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/MyError.h"
+#include "operations/ArchiveCreation.h"
+#include "operations/ArchiveExtraction.h"
+#include "operations/OperationDecisions.h"
+#include "operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::mutex& archivePasswordLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FileOperation::ArchivePasswordQuestion& archivePasswordQuestion()
+{
+    static FileOperation::ArchivePasswordQuestion question;
+    return question;
+}
+
+QString archiveItemName(const QUrl& url)
+{
+    return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
+}
+
+bool isCancelError(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SystemError& error) {
+        return error.kind() == SystemError::Kind::Cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The folder an archive extracts into, or for a bare stream the file: the name without the
+// archive's extension.
+QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> format)
+{
+    const QString extension = format ? u'.' + ArchiveFormats::fileExtension(*format) : QString();
+    if (!extension.isEmpty() && archiveName.size() > extension.size()
+        && archiveName.endsWith(extension, Qt::CaseInsensitive))
+        return archiveName.left(archiveName.size() - extension.size());
+    const qsizetype dot = archiveName.lastIndexOf(u'.');
+    return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
+}
+
+bool isBareStreamFormat(std::optional<ArchiveFormat> format)
+{
+    return format
+        && (*format == ArchiveFormat::gz || *format == ArchiveFormat::bz2 || *format == ArchiveFormat::xz
+            || *format == ArchiveFormat::lz4 || *format == ArchiveFormat::zlib);
+}
+
+void removeStaging(const QString& staging)
+{
+    if (!itemExists(staging))
+        return;
+    try {
+        FileRoutines::removeTree(staging);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("FileOperation.archive: removing ") + staging + QStringLiteral(": ")
+            + failureDescription(error));
+    }
+}
+
+} // namespace
+
+void FileOperation::setArchivePasswordQuestion(ArchivePasswordQuestion question)
+{
+    std::lock_guard guard(archivePasswordLock());
+    archivePasswordQuestion() = std::move(question);
+}
+
+std::optional<QString> FileOperation::askArchivePassword(const QString& archiveName, bool wrongBefore)
+{
+    isPaused = true;
+    struct Reply
+    {
+        std::atomic<bool> given {false};
+        std::optional<QString> password;
+    };
+    auto reply = std::make_shared<Reply>();
+    DispatchQueue::main().async([self = shared_from_this(), archiveName, wrongBefore, reply] {
+        ArchivePasswordQuestion question;
+        {
+            std::lock_guard guard(archivePasswordLock());
+            question = archivePasswordQuestion();
+        }
+        if (question) {
+            playQuestionSound();
+            reply->password = question(archiveName, wrongBefore);
+        }
+        reply->given = true;
+        self->m_answered.notify_all();
+    });
+    {
+        std::unique_lock guard(m_answerLock);
+        while (!reply->given)
+            m_answered.wait_for(guard, 100ms);
+    }
+    isPaused = false;
+    return reply->password;
+}
+
+QUrl FileOperation::placeArchiveResult(const QString& staging, const QUrl& destination)
+{
+    // Another program may take the name between the look and the rename: the rename never replaces.
+    for (int attempt = 0;; ++attempt) {
+        const QUrl target = uniqueDestinationURL(false, destination);
+        try {
+            FileRoutines::renameNoReplace(staging, localFilePath(target));
+            return target;
+        } catch (const SystemError& error) {
+            if (error.kind() != SystemError::Kind::Exists || attempt >= 8)
+                throw;
+        }
+    }
+}
+
+// Compress ----------------------------------------------------------------------------------------
+
+void FileOperation::compress(
+    const QList<QUrl>& urls, const QUrl& archive, const std::optional<QString>& password)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to compress..."));
+    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Compress"), m_global);
+    startWork([this, urls, archive, password, undo]() mutable {
+        std::exception_ptr failure;
+        std::optional<QUrl> made;
+        const QString destination = localFilePath(archive);
+        const QString staging = FileRoutines::temporarySiblingPath(destination);
+        try {
+            const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+            const std::optional<QUrl> base = commonParentURL(urls);
+            if (!format || !base)
+                throw MyError(
+                    operationText("“%1” does not name an archive format.").arg(archiveItemName(archive)));
+            QList<QString> items;
+            for (const QUrl& url : std::as_const(urls))
+                items.append(localFilePath(url));
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.counted = [this](uint64_t count, uint64_t bytes) {
+                m_operationProgress->itemCount = int64_t(count);
+                DispatchQueue::main().async([self = shared_from_this(), count, bytes] {
+                    OperationProgress& progress = self->operationProgress();
+                    progress.progress.setTotalUnitCount(int64_t(bytes));
+                    progress.setTitle(operationText("Compressing %1 items...").arg(count));
+                    progress.setShowBytes(true);
+                    progress.setUpdater(true);
+                });
+            };
+            hooks.progress = [this](uint64_t done, uint64_t) {
+                m_operationProgress->progress.setCompletedUnitCount(int64_t(done));
+                m_operationProgress->schedulePulse();
+            };
+            writeArchive(items, localFilePath(*base), staging, *format, password, hooks);
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, destination, true);
+            made = placeArchiveResult(staging, archive);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            removeStaging(staging);
+        }
+        finishOnMain([this, failure, made, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!made) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, item = *made] {
+                performOnNewOperation(global, [item](FileOperation& fresh) {
+                    fresh.trashArchiveResult(item, undoActionName("Compress"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
+            playDoneSound();
+            selectResultItems({*made}, false);
+        });
+    });
+}
+
+// Extract -----------------------------------------------------------------------------------------
+
+void FileOperation::extractArchive(
+    const QUrl& archive, const QString& folderPath, const std::optional<QString>& password)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Extracting “%1”...").arg(archiveName));
+    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
+    startWork([this, archive, archiveName, folderPath, password, undo]() mutable {
+        const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+        const bool bareStream = isBareStreamFormat(format);
+        const QString name = extractedName(archiveName, format);
+        const QString folder = QDir::cleanPath(folderPath);
+        const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
+        const QString staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
+        std::exception_ptr failure;
+        std::optional<QUrl> made;
+        ExtractionResult result;
+        std::optional<QString> secret = password;
+        try {
+            ExtractionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            bool totalSet = false;
+            hooks.progress = [this, &totalSet](uint64_t read, uint64_t total) {
+                if (!std::exchange(totalSet, true)) {
+                    DispatchQueue::main().async([self = shared_from_this(), total] {
+                        OperationProgress& progress = self->operationProgress();
+                        progress.progress.setTotalUnitCount(int64_t(total));
+                        progress.setShowBytes(true);
+                        progress.setUpdater(true);
+                    });
+                }
+                m_operationProgress->progress.setCompletedUnitCount(int64_t(read));
+                m_operationProgress->schedulePulse();
+            };
+            for (;;) {
+                FileRoutines::makeFolder(staging, 0700);
+                try {
+                    result = extractArchiveInto(localFilePath(archive), staging,
+                        bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, secret,
+                        hooks);
+                    break;
+                } catch (const ArchivePasswordError& error) {
+                    removeStaging(staging);
+                    secret = askArchivePassword(archiveName, error.wrongPassword);
+                    if (!secret) {
+                        // Declined: nothing to report. Without anyone to ask: the refusal is shown.
+                        bool asked = false;
+                        {
+                            std::lock_guard guard(archivePasswordLock());
+                            asked = bool(archivePasswordQuestion());
+                        }
+                        if (asked)
+                            throw SystemError::file(ECANCELED, localFilePath(archive), false);
+                        throw;
+                    }
+                }
+            }
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, localFilePath(archive), false);
+            if (bareStream) {
+                made = placeArchiveResult(staging + u'/' + name, destination);
+                removeStaging(staging);
+            } else {
+                made = placeArchiveResult(staging, destination);
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            removeStaging(staging);
+        }
+        finishOnMain([this, failure, made, result, archiveName, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!made) {
+                undo->withdraw();
+                return;
+            }
+            if (!result.refusedEntries.isEmpty()) {
+                printDiagnostic(QStringLiteral("FileOperation.extractArchive: refused entries: ")
+                    + result.refusedEntries.join(QStringLiteral(", ")));
+                showError(
+                    MyError(operationText("%1 items of “%2” were not extracted: their paths lead outside "
+                                          "the destination folder.")
+                                .arg(result.refusedEntries.size())
+                                .arg(archiveName)));
+            }
+            if (!result.skippedSpecialEntries.isEmpty())
+                printDiagnostic(
+                    QStringLiteral("FileOperation.extractArchive: device nodes, pipes and sockets "
+                                   "not made: ")
+                    + result.skippedSpecialEntries.join(QStringLiteral(", ")));
+            undo->action = [global = m_global, item = *made] {
+                performOnNewOperation(global, [item](FileOperation& fresh) {
+                    fresh.trashArchiveResult(item, undoActionName("Extract Archive"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
+            playDoneSound();
+            selectResultItems({*made}, false);
+        });
+    });
+}
+
+// Undo and redo -----------------------------------------------------------------------------------
+
+void FileOperation::trashArchiveResult(const QUrl& item, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, item, undoName, undo]() mutable {
+        QUrl placed;
+        std::exception_ptr failure;
+        try {
+            if (!trashItem(item, &placed, true, true))
+                throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                  .arg(archiveItemName(item)));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, item, placed, undoName, undo = std::move(undo)] {
+            if (failure) {
+                if (!isCancelError(failure))
+                    showError(failure);
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, placed, item, undoName] {
+                performOnNewOperation(global, [placed, item, undoName](FileOperation& fresh) {
+                    fresh.restoreArchiveResult(placed, item, undoName);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(item)).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+void FileOperation::restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, trashed, item, undoName, undo]() mutable {
+        std::optional<QUrl> restored;
+        std::exception_ptr failure;
+        try {
+            const QUrl target = uniqueDestinationURL(false, item);
+            restored = localFileURL(Trash::putBack(localFilePath(trashed), localFilePath(target)));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, restored, undoName, undo = std::move(undo)] {
+            if (failure)
+                showError(failure);
+            if (!restored) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, item = *restored, undoName] {
+                performOnNewOperation(global,
+                    [item, undoName](FileOperation& fresh) { fresh.trashArchiveResult(item, undoName); });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*restored)).path())});
+            selectResultItems({*restored}, false);
+        });
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Writes items at relative paths inside one folder, never outside it, whatever the paths say: every
+// step below the folder is resolved beneath it without following any symbolic link, so an absolute
+// path, "..", or a link written earlier cannot lead a write elsewhere. Made for unpacking archives,
+// whose entry paths come from strangers. Modes lose their set-user-ID, set-group-ID and sticky bits.
+// Failures throw SystemError. Any thread; one object is used by one thread at a time.
+class ConfinedFolder
+{
+public:
+    // Opens an existing folder (a symbolic link is refused).
+    explicit ConfinedFolder(const QString& path);
+
+    // The entry path made relative and plain ("./a//b/" gives "a/b"); none when it is empty or
+    // absolute, or when a component is "..". Pure.
+    static std::optional<QByteArray> confinedPath(const QByteArray& entryPath);
+
+    // Each call takes a path that confinedPath has accepted; missing folders on the way are made.
+    // A folder's mode and time are applied by finishFolders, once nothing more goes into it.
+    void makeFolder(const QByteArray& path, unsigned mode, std::optional<FileTime> modified);
+    // A new file open for writing; an item of that name written earlier (not a folder) is replaced.
+    FileDescriptor createFile(const QByteArray& path);
+    // Gives a written file its mode and time.
+    void finishFile(int fd, const QByteArray& path, unsigned mode, std::optional<FileTime> modified);
+    void makeSymbolicLink(const QByteArray& path, const QByteArray& target, std::optional<FileTime> modified);
+    // A second name for an item already written here.
+    void makeHardLink(const QByteArray& path, const QByteArray& existing);
+    // Applies the folders' modes (always readable, writable and searchable by their owner) and times,
+    // deepest first.
+    void finishFolders();
+
+    const QString& path() const { return m_path; }
+
+private:
+    // The open folder that holds `path`, made on the way where missing, and the last name.
+    FileDescriptor parentOf(const QByteArray& path, QByteArray* name);
+    // Removes an item of that name that is not a folder, so a later entry takes its place.
+    void clearName(int parent, const QByteArray& name, const QByteArray& path);
+    QString describe(const QByteArray& path) const;
+
+    struct FolderRecord
+    {
+        QByteArray path;
+        unsigned mode;
+        std::optional<FileTime> modified;
+    };
+
+    QString m_path;
+    FileDescriptor m_root;
+    std::vector<FolderRecord> m_folders;
+};

@@ -1,0 +1,488 @@
+#include "operations/FileOperation.h"
+
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "operations/ArchiveCreation.h"
+#include "operations/ArchiveExtraction.h"
+#include "operations/ProgressCenter.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QUrl archiveTestURL(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode;
+}
+
+// One entry of an archive a test writes itself, as an attacker could.
+struct CraftedEntry
+{
+    QByteArray path;
+    unsigned type;
+    QByteArray data;
+    // The link target of a symbolic link, or the earlier entry a hard link names.
+    QByteArray link;
+    unsigned mode;
+    bool hardLink;
+};
+
+CraftedEntry craftedFile(const QByteArray& path, const QByteArray& data, unsigned mode = 0644)
+{
+    return {path, AE_IFREG, data, {}, mode, false};
+}
+
+CraftedEntry craftedLink(const QByteArray& path, const QByteArray& target, bool hard = false)
+{
+    return {path, unsigned(hard ? AE_IFREG : AE_IFLNK), {}, target, 0644, hard};
+}
+
+void writeCraftedArchive(const QString& path, bool zip, const QList<CraftedEntry>& entries)
+{
+    archive* writer = archive_write_new();
+    if (zip)
+        archive_write_set_format_zip(writer);
+    else
+        archive_write_set_format_pax_restricted(writer);
+    ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const CraftedEntry& crafted : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, crafted.path.constData());
+        archive_entry_set_filetype(entry, crafted.type);
+        archive_entry_set_perm(entry, crafted.mode);
+        archive_entry_set_mtime(entry, 1'600'000'000, 0);
+        if (crafted.hardLink)
+            archive_entry_set_hardlink(entry, crafted.link.constData());
+        else if (crafted.type == AE_IFLNK)
+            archive_entry_set_symlink(entry, crafted.link.constData());
+        if (crafted.type == AE_IFCHR)
+            archive_entry_set_rdev(entry, makedev(1, 3));
+        archive_entry_set_size(
+            entry, crafted.type == AE_IFREG && !crafted.hardLink ? crafted.data.size() : 0);
+        EXPECT_GE(archive_write_header(writer, entry), ARCHIVE_WARN) << archive_error_string(writer);
+        if (!crafted.data.isEmpty())
+            archive_write_data(writer, crafted.data.constData(), size_t(crafted.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+class ArchiveOperationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        m_previousKeyWindow = keyWindowStates();
+        keyWindowStates() = &window;
+    }
+    void TearDown() override
+    {
+        keyWindowStates() = m_previousKeyWindow;
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        FileOperation::setArchivePasswordQuestion({});
+    }
+
+    // Runs one operation to its end; gives whether it ended.
+    bool runOperation(const std::function<void(FileOperation&)>& start, bool cancelAtOnce = false)
+    {
+        auto operation = FileOperation::create(&window);
+        bool finished = false;
+        QObject context;
+        QObject::connect(operation.get(), &FileOperation::finished, &context, [&] { finished = true; });
+        start(*operation);
+        if (cancelAtOnce)
+            operation->operationProgress().progress.cancel();
+        const bool ended = waitUntil([&] { return finished; }, 60s);
+        spinEventLoop(20ms);
+        return ended;
+    }
+
+    QString compress(
+        const QStringList& paths, const QString& archive, const std::optional<QString>& password = {})
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(archiveTestURL(path));
+        window.pendingSelectURLs.reset();
+        EXPECT_TRUE(runOperation(
+            [&](FileOperation& operation) { operation.compress(urls, archiveTestURL(archive), password); }));
+        return window.pendingSelectURLs && window.pendingSelectURLs->size() == 1
+            ? localFilePath(window.pendingSelectURLs->first())
+            : QString();
+    }
+
+    QString extract(const QString& archive, const QString& folder)
+    {
+        window.pendingSelectURLs.reset();
+        EXPECT_TRUE(runOperation(
+            [&](FileOperation& operation) { operation.extractArchive(archiveTestURL(archive), folder); }));
+        return window.pendingSelectURLs && window.pendingSelectURLs->size() == 1
+            ? QDir::cleanPath(localFilePath(window.pendingSelectURLs->first()))
+            : QString();
+    }
+
+    bool undoOrRedo(bool redo, const std::function<bool()>& done)
+    {
+        if (redo)
+            window.undoManager.redo();
+        else
+            window.undoManager.undo();
+        const bool ok
+            = waitUntil([&] { return done() && ProgressCenter::shared().entries().isEmpty(); }, 30s);
+        spinEventLoop(50ms);
+        return ok;
+    }
+
+    QString trashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
+
+    TempDir dir;
+    States window;
+
+private:
+    QByteArray m_savedDataHome;
+    QPointer<States> m_previousKeyWindow;
+};
+
+} // namespace
+
+TEST(ArchiveNames, compressionTargetFollowsTheItemsAndTheChosenFormat)
+{
+    const QUrl work = archiveTestURL(QStringLiteral("/home/ann/Work"));
+    const auto in = [](const char* name) {
+        return archiveTestURL(QStringLiteral("/home/ann/Work/") + QLatin1String(name));
+    };
+    struct Case
+    {
+        QList<QUrl> items;
+        bool singleIsFolder;
+        ArchiveFormat chosen;
+        QString destination;
+        ArchiveFormat format;
+    };
+    const QList<Case> cases {
+        {{in("notes.txt")}, false, ArchiveFormat::tarGz, "/home/ann/Work/notes.txt.gz", ArchiveFormat::gz},
+        {{in("notes.txt")}, false, ArchiveFormat::tarXz, "/home/ann/Work/notes.txt.xz", ArchiveFormat::xz},
+        {{in("notes.txt")}, false, ArchiveFormat::zip, "/home/ann/Work/notes.zip", ArchiveFormat::zip},
+        {{in("notes.txt")}, false, ArchiveFormat::tar, "/home/ann/Work/notes.tar", ArchiveFormat::tar},
+        {{in("Photos")}, true, ArchiveFormat::tarGz, "/home/ann/Work/Photos.tar.gz", ArchiveFormat::tarGz},
+        {{in("photo.v2.jpg")}, false, ArchiveFormat::sevenZ, "/home/ann/Work/photo.v2.7z",
+            ArchiveFormat::sevenZ},
+        {{in(".profile")}, false, ArchiveFormat::zip, "/home/ann/Work/.profile.zip", ArchiveFormat::zip},
+        {{in("a"), in("b"), in("c")}, false, ArchiveFormat::zip, "/home/ann/Work/Work.zip",
+            ArchiveFormat::zip},
+        {{archiveTestURL("/a"), archiveTestURL("/b")}, false, ArchiveFormat::zip, "/Archive.zip",
+            ArchiveFormat::zip},
+    };
+    for (const Case& c : cases) {
+        const QUrl shown
+            = c.items.first().path().startsWith(u"/home") ? work : archiveTestURL(QStringLiteral("/"));
+        const CompressionTarget target = compressionTarget(c.items, c.singleIsFolder, shown, c.chosen);
+        EXPECT_EQ(target.destination.toLocalFile(), c.destination);
+        EXPECT_EQ(target.format, c.format) << c.destination.toStdString();
+    }
+
+    EXPECT_EQ(commonParentURL({archiveTestURL("/a/b/c.txt")}), archiveTestURL("/a/b"));
+    EXPECT_EQ(
+        commonParentURL({archiveTestURL("/a/b/c.txt"), archiveTestURL("/a/bc/d")}), archiveTestURL("/a"));
+    EXPECT_EQ(commonParentURL({archiveTestURL("/a/b"), archiveTestURL("/x/y")}), archiveTestURL("/"));
+    EXPECT_EQ(commonParentURL({}), std::nullopt);
+    EXPECT_EQ(commonParentURL({QUrl(QStringLiteral("https://example.com/a"))}), std::nullopt);
+}
+
+TEST_F(ArchiveOperationsTest, filesFoldersLinksAndUnicodeNamesComeBackFromEachFormat)
+{
+    const QString work = dir.mkdir(QStringLiteral("Work"));
+    const QString notes = dir.write(QStringLiteral("Work/notes.txt"), "plain notes\n");
+    ::chmod(QFile::encodeName(notes).constData(), 0640);
+    // An even second: zip keeps times to two seconds.
+    setModificationTime(notes, FileTime(std::chrono::seconds(1'600'000'000)));
+    const QString unicode = dir.write(QStringLiteral("Work/Ünïcødé 文件.txt"), "ünïcødé");
+    dir.write(QStringLiteral("Work/Фото/снимок.txt"), QByteArray(200'000, 'x'));
+    dir.mkdir(QStringLiteral("Work/Фото/Empty"));
+    const QString link = dir.symlink(QStringLiteral("notes.txt"), QStringLiteral("Work/link to notes"));
+    const QStringList items {notes, unicode, dir.filePath(QStringLiteral("Work/Фото")), link};
+
+    for (const char* extension : {"zip", "tar.gz", "tar.xz", "tar.bz2", "tar.lz4", "tar", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.mkdir(QStringLiteral("out-") + QLatin1String(extension));
+        const QString archive = compress(items, work + QStringLiteral("/Work.") + QLatin1String(extension));
+        ASSERT_EQ(archive, work + QStringLiteral("/Work.") + QLatin1String(extension));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Compress"));
+
+        const QString result = extract(archive, out);
+        ASSERT_EQ(result, out + QStringLiteral("/Work"));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Extract Archive"));
+        EXPECT_EQ(
+            folderEntries(result), (QStringList {"link to notes", "notes.txt", "Ünïcødé 文件.txt", "Фото"}));
+        EXPECT_EQ(fileContents(result + QStringLiteral("/notes.txt")), "plain notes\n");
+        EXPECT_EQ(modeOf(result + QStringLiteral("/notes.txt")) & 07777, 0640u);
+        EXPECT_EQ(fileContents(result + QStringLiteral("/Ünïcødé 文件.txt")), "ünïcødé");
+        EXPECT_EQ(fileContents(result + QStringLiteral("/Фото/снимок.txt")), QByteArray(200'000, 'x'));
+        EXPECT_TRUE(QFileInfo(result + QStringLiteral("/Фото/Empty")).isDir());
+        EXPECT_EQ(QFile::symLinkTarget(result + QStringLiteral("/link to notes")),
+            result + QStringLiteral("/notes.txt"));
+        EXPECT_TRUE(S_ISLNK(modeOf(result + QStringLiteral("/link to notes"))));
+        EXPECT_EQ(QFileInfo(result + QStringLiteral("/notes.txt")).lastModified().toSecsSinceEpoch(),
+            1'600'000'000);
+        QFile::remove(archive);
+    }
+}
+
+TEST_F(ArchiveOperationsTest, newArchivesAndFoldersNeverReplaceWhatIsThere)
+{
+    const QString notes = dir.write(QStringLiteral("notes.txt"), "notes");
+    const QString first = compress({notes}, dir.filePath(QStringLiteral("notes.zip")));
+    const QString second = compress({notes}, dir.filePath(QStringLiteral("notes.zip")));
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("notes.zip")));
+    EXPECT_EQ(second, dir.filePath(QStringLiteral("notes-1.zip")));
+
+    const QString taken = dir.write(QStringLiteral("out/notes/mine.txt"), "mine");
+    const QString result = extract(first, dir.filePath(QStringLiteral("out")));
+    EXPECT_EQ(result, dir.filePath(QStringLiteral("out/notes-1")));
+    EXPECT_EQ(fileContents(taken), "mine");
+    EXPECT_EQ(fileContents(result + QStringLiteral("/notes.txt")), "notes");
+    // Nothing half-made stays behind under a hidden name.
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("out"))), (QStringList {"notes", "notes-1"}));
+    for (const QString& name : folderEntries(dir.path()))
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+}
+
+TEST_F(ArchiveOperationsTest, aBareStreamHoldsOneFileAndGivesItBack)
+{
+    const QString notes = dir.write(QStringLiteral("notes.txt"), "stream me");
+    const QString archive = compress({notes}, dir.filePath(QStringLiteral("notes.txt.gz")));
+    ASSERT_EQ(archive, dir.filePath(QStringLiteral("notes.txt.gz")));
+    const QString result = extract(archive, dir.path());
+    EXPECT_EQ(result, dir.filePath(QStringLiteral("notes-1.txt")));
+    EXPECT_EQ(fileContents(result), "stream me");
+
+    // A folder does not fit in a bare stream: refused, nothing made.
+    dir.write(QStringLiteral("Photos/one.jpg"), "one");
+    EXPECT_TRUE(compress({dir.filePath(QStringLiteral("Photos"))}, dir.filePath(QStringLiteral("Photos.gz")))
+                    .isEmpty());
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("exactly one file")))
+        << window.errorText.toStdString();
+    EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("Photos.gz"))));
+}
+
+TEST_F(ArchiveOperationsTest, hostileEntriesNeverLandOutsideTheNewFolder)
+{
+    const QString outside = dir.mkdir(QStringLiteral("outside"));
+    const QString dest = dir.mkdir(QStringLiteral("dest"));
+    const QString victim = dir.write(QStringLiteral("outside/victim.txt"), "untouched");
+    struct Case
+    {
+        const char* name;
+        bool zip;
+        QList<CraftedEntry> entries;
+    };
+    const QList<Case> cases {
+        {"hostile-tar.tar", false,
+            {
+                craftedFile("ok.txt", "fine"),
+                craftedFile("../escape.txt", "up one"),
+                craftedFile("a/../../../escape2.txt", "up three"),
+                craftedFile(QFile::encodeName(outside) + "/absolute.txt", "absolute"),
+                // A link written first, then entries through it.
+                craftedLink("link", QFile::encodeName(outside)),
+                craftedFile("link/pwned.txt", "through the link"),
+                craftedFile("link/victim.txt", "overwritten"),
+                craftedLink("up", ".."),
+                craftedFile("up/climbed.txt", "climbed"),
+                // Hard links may only name what this archive wrote here.
+                craftedLink("hard-out", QFile::encodeName(victim), true),
+                craftedLink("hard-through", "link/victim.txt", true),
+                craftedLink("hard-ok", "ok.txt", true),
+                // Never a device node, never a set-user-ID bit.
+                {"null", AE_IFCHR, {}, {}, 0666, false},
+                craftedFile("tool", "#!/bin/sh\n", 04755),
+            }},
+        {"hostile-zip.zip", true,
+            {
+                craftedFile("ok.txt", "fine"),
+                craftedFile("../escape.txt", "up one"),
+                craftedFile(QFile::encodeName(outside) + "/absolute.txt", "absolute"),
+                craftedLink("link", QFile::encodeName(outside)),
+                craftedFile("link/pwned.txt", "through the link"),
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QString::fromLatin1(c.name));
+        writeCraftedArchive(archive, c.zip, c.entries);
+        window.errorText.clear();
+        const QString result = extract(archive, dest);
+        ASSERT_EQ(result, dest + u'/' + QFileInfo(archive).completeBaseName());
+        EXPECT_EQ(fileContents(result + QStringLiteral("/ok.txt")), "fine");
+        EXPECT_EQ(folderEntries(outside), QStringList {"victim.txt"});
+        EXPECT_EQ(fileContents(victim), "untouched");
+        EXPECT_FALSE(pathExists(dest + QStringLiteral("/escape.txt")));
+        EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("escape.txt"))));
+        EXPECT_FALSE(pathExists(result + QStringLiteral("/link/pwned.txt")));
+        EXPECT_TRUE(window.errorText.contains(QStringLiteral("were not extracted")))
+            << window.errorText.toStdString();
+        QFile::remove(archive);
+    }
+    const QString tar = dest + QStringLiteral("/hostile-tar");
+    EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("climbed.txt"))));
+    EXPECT_FALSE(pathExists(dest + QStringLiteral("/climbed.txt")));
+    EXPECT_FALSE(pathExists(tar + QStringLiteral("/hard-out")));
+    EXPECT_FALSE(pathExists(tar + QStringLiteral("/hard-through")));
+    EXPECT_EQ(fileContents(tar + QStringLiteral("/hard-ok")), "fine");
+    EXPECT_FALSE(pathExists(tar + QStringLiteral("/null")));
+    EXPECT_EQ(modeOf(tar + QStringLiteral("/tool")) & 07777, 0755u);
+    // The links themselves are kept as links; nothing was written through them.
+    EXPECT_EQ(QFile::symLinkTarget(tar + QStringLiteral("/link")), outside);
+}
+
+TEST_F(ArchiveOperationsTest, aCancelLeavesNoArchiveAndNoFolderBehind)
+{
+    dir.write(QStringLiteral("Work/big.bin"), QByteArray(4 << 20, 'b'));
+    dir.write(QStringLiteral("Work/small.txt"), "small");
+    const QString work = dir.filePath(QStringLiteral("Work"));
+    const QString zip = compress({work + QStringLiteral("/big.bin"), work + QStringLiteral("/small.txt")},
+        work + QStringLiteral("/Work.zip"));
+    ASSERT_FALSE(zip.isEmpty());
+    const QStringList before = folderEntries(work);
+
+    // Mid-way through the data, for each writer and for the reader.
+    for (const char* extension : {"zip", "tar.gz"}) {
+        int blocks = 0;
+        CompressionHooks hooks;
+        hooks.progress = [&](uint64_t, uint64_t) { ++blocks; };
+        hooks.isCancelled = [&] { return blocks >= 1; };
+        const QString target = dir.filePath(QStringLiteral("partial.") + QLatin1String(extension));
+        try {
+            writeArchive(
+                {work}, dir.path(), target, *ArchiveFormats::fromFileName(target), std::nullopt, hooks);
+            ADD_FAILURE() << extension << ": not cancelled";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.kind(), SystemError::Kind::Cancelled) << extension;
+        }
+        QFile::remove(target);
+    }
+    {
+        int blocks = 0;
+        ExtractionHooks hooks;
+        hooks.progress = [&](uint64_t, uint64_t) { ++blocks; };
+        hooks.isCancelled = [&] { return blocks >= 1; };
+        const QString into = dir.mkdir(QStringLiteral("into"));
+        EXPECT_THROW(extractArchiveInto(zip, into, std::nullopt, std::nullopt, hooks), SystemError);
+    }
+
+    // The operations clean up after a cancel: no archive, no folder, no hidden staging item, no undo.
+    window.undoManager.removeAllActions();
+    EXPECT_TRUE(runOperation(
+        [&](FileOperation& operation) {
+            operation.compress({archiveTestURL(work + QStringLiteral("/big.bin"))},
+                archiveTestURL(work + QStringLiteral("/big.zip")));
+        },
+        true));
+    EXPECT_TRUE(runOperation(
+        [&](FileOperation& operation) { operation.extractArchive(archiveTestURL(zip), work); }, true));
+    EXPECT_EQ(folderEntries(work), before);
+    EXPECT_FALSE(window.undoManager.canUndo());
+}
+
+TEST_F(ArchiveOperationsTest, undoMovesTheResultToTheTrashAndRedoBringsItBack)
+{
+    const QString notes = dir.write(QStringLiteral("Work/notes.txt"), "notes");
+    const QString archive = compress({notes}, dir.filePath(QStringLiteral("Work/notes.zip")));
+    ASSERT_FALSE(archive.isEmpty());
+    ASSERT_TRUE(undoOrRedo(false, [&] { return !pathExists(archive); }));
+    EXPECT_TRUE(pathExists(trashFiles() + QStringLiteral("/notes.zip")));
+    EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Compress"));
+    ASSERT_TRUE(undoOrRedo(true, [&] { return pathExists(archive); }));
+    EXPECT_FALSE(pathExists(trashFiles() + QStringLiteral("/notes.zip")));
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Compress"));
+
+    const QString folder = extract(archive, dir.filePath(QStringLiteral("Work")));
+    ASSERT_EQ(folder, dir.filePath(QStringLiteral("Work/notes")));
+    ASSERT_TRUE(undoOrRedo(false, [&] { return !pathExists(folder); }));
+    EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/notes/notes.txt")), "notes");
+    ASSERT_TRUE(undoOrRedo(true, [&] { return pathExists(folder); }));
+    EXPECT_EQ(fileContents(folder + QStringLiteral("/notes.txt")), "notes");
+    EXPECT_EQ(fileContents(notes), "notes");
+}
+
+TEST_F(ArchiveOperationsTest, anEncryptedArchiveAsksForItsPasswordOrIsRefused)
+{
+    const QString secret = dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
+    const QString archive
+        = compress({secret}, dir.filePath(QStringLiteral("Vault/secret.zip")), QStringLiteral("opensesame"));
+    ASSERT_FALSE(archive.isEmpty());
+    const QString out = dir.mkdir(QStringLiteral("out"));
+
+    // Nobody to ask: refused with a message, nothing made.
+    window.errorText.clear();
+    EXPECT_TRUE(extract(archive, out).isEmpty());
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("protected by a password")))
+        << window.errorText.toStdString();
+    EXPECT_TRUE(folderEntries(out).isEmpty());
+
+    // A wrong password is asked again; the right one opens it.
+    QList<bool> asked;
+    FileOperation::setArchivePasswordQuestion(
+        [&](const QString& name, bool wrongBefore) -> std::optional<QString> {
+            EXPECT_EQ(name, QStringLiteral("secret.zip"));
+            asked.append(wrongBefore);
+            return asked.size() == 1 ? QStringLiteral("guess") : QStringLiteral("opensesame");
+        });
+    const QString result = extract(archive, out);
+    EXPECT_EQ(asked, (QList<bool> {false, true}));
+    EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
+
+    // Declined: nothing made, nothing reported.
+    asked.clear();
+    FileOperation::setArchivePasswordQuestion(
+        [&](const QString&, bool wrongBefore) -> std::optional<QString> {
+            asked.append(wrongBefore);
+            return std::nullopt;
+        });
+    window.errorText.clear();
+    EXPECT_TRUE(extract(archive, out).isEmpty());
+    EXPECT_EQ(asked, QList<bool> {false});
+    EXPECT_TRUE(window.errorText.isEmpty());
+    EXPECT_EQ(folderEntries(out), QStringList {"secret"});
+}
+
+TEST_F(ArchiveOperationsTest, whatIsNoArchiveIsReportedNotExtracted)
+{
+    const QString fake = dir.write(QStringLiteral("fake.zip"), "this is not a zip file at all");
+    window.errorText.clear();
+    EXPECT_TRUE(extract(fake, dir.path()).isEmpty());
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("could not be extracted")))
+        << window.errorText.toStdString();
+    EXPECT_EQ(folderEntries(dir.path()).filter(QStringLiteral("fake")), (QStringList {"fake.zip"}));
+    for (const QString& name : folderEntries(dir.path()))
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    EXPECT_FALSE(window.undoManager.canUndo());
+}
