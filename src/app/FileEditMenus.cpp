@@ -153,12 +153,7 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     command(*file, "Rename", "rename", "pencil");
     command(*file, "Duplicate", "duplicate", "rectangle.portrait.on.rectangle.portrait");
     command(*file, "Touch", "touch", "hand.point.up");
-    // The remembered format names the item; it may change while the menu is closed.
-    QAction* compress = file->addCommand(CompressMenu::compressTitle(), QStringLiteral("compress"));
-    compress->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.zipper"))));
-    QObject::connect(file, &QMenu::aboutToShow, compress,
-        [compress] { compress->setText(CompressMenu::compressTitle()); });
-    file->addMenu(CompressMenu::makeCompressToMenu(file))->setData(CompressMenu::compressToTag);
+    CompressMenu::addCompressItems(*file);
     command(*file, "Extract", "unarchive", "arrow.up.archivebox");
     file->addSeparator();
     // The focused view retitles it "Remove from Favorites" when every item is a favourite already.

@@ -165,12 +165,16 @@ void FileOperation::compress(
                 items.append(localFilePath(url));
             CompressionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
-            hooks.counted = [this](uint64_t count, uint64_t bytes) {
+            const QString single = urls.size() == 1 ? archiveItemName(urls.first()) : QString();
+            hooks.counted = [this, single](uint64_t count, uint64_t bytes) {
                 m_operationProgress->itemCount = int64_t(count);
-                DispatchQueue::main().async([self = shared_from_this(), count, bytes] {
+                const QString title = count == 1 && !single.isEmpty()
+                    ? operationText("Compressing “%1”...").arg(single)
+                    : operationText("Compressing %1 items...").arg(count);
+                DispatchQueue::main().async([self = shared_from_this(), title, bytes] {
                     OperationProgress& progress = self->operationProgress();
                     progress.progress.setTotalUnitCount(int64_t(bytes));
-                    progress.setTitle(operationText("Compressing %1 items...").arg(count));
+                    progress.setTitle(title);
                     progress.setShowBytes(true);
                     progress.setUpdater(true);
                 });
@@ -244,7 +248,8 @@ void FileOperation::extractArchive(
                 m_operationProgress->schedulePulse();
             };
             for (;;) {
-                FileRoutines::makeFolder(staging, 0700);
+                // Under its hidden name until it is complete; its mode is the one a new folder gets.
+                FileRoutines::makeFolder(staging);
                 try {
                     result = extractArchiveInto(localFilePath(archive), staging,
                         bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, secret,

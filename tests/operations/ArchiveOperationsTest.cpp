@@ -239,6 +239,8 @@ TEST_F(ArchiveOperationsTest, filesFoldersLinksAndUnicodeNamesComeBackFromEachFo
 
         const QString result = extract(archive, out);
         ASSERT_EQ(result, out + QStringLiteral("/Work"));
+        // The new folder is made as any new folder is, whatever the extraction needed meanwhile.
+        EXPECT_EQ(modeOf(result) & 07777, modeOf(out) & 07777);
         EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Extract Archive"));
         EXPECT_EQ(
             folderEntries(result), (QStringList {"link to notes", "notes.txt", "Ünïcødé 文件.txt", "Фото"}));

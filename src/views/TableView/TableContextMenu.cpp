@@ -55,8 +55,8 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"-", "", true, true},
         {"rename", QT_TRANSLATE_NOOP("TableContextMenu", "Rename..."), false, true},
         {"duplicate", QT_TRANSLATE_NOOP("TableContextMenu", "Duplicate"), false, true},
+        // With the "Compress to" submenu after it.
         {"compress", "", false, true},
-        {"compressTo", "", false, true},
         {"unarchive", QT_TRANSLATE_NOOP("TableContextMenu", "Extract"), false, true},
         {"-", "", true, true},
         {"cut:", QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true},
@@ -156,17 +156,11 @@ void TableContextMenu::build()
             continue;
         }
         if (action == u"compress") {
-            title = CompressMenu::compressTitle();
-        } else if (action == u"compressTo") {
-            ValidatingMenu* submenu = CompressMenu::makeCompressToMenu(this);
-            submenu->setResponderStart(m_table);
-            QAction* item = addMenu(submenu);
-            item->setData(CompressMenu::compressToTag);
-            item->setObjectName(action);
-            continue;
-        } else if (action == u"unarchive" && !tableMenuOffersExtract(m_table)) {
+            byAction.insert(id, CompressMenu::addCompressItems(*this, m_table));
             continue;
         }
+        if (action == u"unarchive" && !tableMenuOffersExtract(m_table))
+            continue;
         if (action == u"openWith") {
             QList<QUrl> urls;
             if (m_table) {

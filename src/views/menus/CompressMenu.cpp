@@ -3,6 +3,7 @@
 #include "archives/ArchiveFormat.h"
 #include "model/prefs/Preferences.h"
 #include "operations/ArchiveCreation.h"
+#include "platform/ThemeIcons.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,24 @@ ValidatingMenu* makeCompressToMenu(QWidget* parent)
                 ArchiveFormats::rawValue(format));
     }
     return menu;
+}
+
+QAction* addCompressItems(ValidatingMenu& menu, QWidget* responderStart)
+{
+    QAction* compress = menu.addCommand(compressTitle(), QStringLiteral("compress"));
+    compress->setObjectName(QStringLiteral("compress"));
+    compress->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.zipper"))));
+    ValidatingMenu* formats = makeCompressToMenu(&menu);
+    formats->setResponderStart(responderStart);
+    QAction* holder = menu.addMenu(formats);
+    holder->setData(compressToTag);
+    holder->setObjectName(QStringLiteral("compressTo"));
+    // Connected after the menu's own validation, which has just enabled or disabled the compress item.
+    QObject::connect(&menu, &QMenu::aboutToShow, compress, [compress, holder] {
+        compress->setText(compressTitle());
+        holder->setEnabled(compress->isEnabled());
+    });
+    return compress;
 }
 
 } // namespace CompressMenu

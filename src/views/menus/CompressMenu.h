@@ -2,8 +2,9 @@
 
 #include <QString>
 
-class ValidatingMenu;
+class QAction;
 class QWidget;
+class ValidatingMenu;
 
 // The compress items every file view shares: "Compress to <format>" with the remembered format, and
 // the "Compress to" submenu, whose entries remember their format and compress in it.
@@ -11,6 +12,11 @@ namespace CompressMenu {
 
 QString compressTitle();
 ValidatingMenu* makeCompressToMenu(QWidget* parent);
+
+// Adds both items to `menu` (object names "compress" and "compressTo"); the title follows the
+// remembered format and the submenu is enabled with the compress item, each time the menu opens.
+// Commands start at `responderStart` (the focus widget when none). Gives the compress item.
+QAction* addCompressItems(ValidatingMenu& menu, QWidget* responderStart = nullptr);
 
 // The tag the file views' validation knows the submenu's item by.
 constexpr int compressToTag = 6;
