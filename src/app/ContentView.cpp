@@ -25,6 +25,7 @@
 #include "views/pathbar/StatusView.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/DirsView.h"
+#include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreePaths.h"
 
 #if __has_include("views/files/FilesView.h")
@@ -138,6 +139,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
             [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
         connect(table, &MyTableView::openInNewTabRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
+        connect(table, &MyTableView::ejectVolumeRequested, this,
+            [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
     }
 #endif
 

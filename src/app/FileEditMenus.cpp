@@ -147,7 +147,7 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     keys->addAlternate(trash, command(*file, "Delete Permanently", "rm", "trash.fill"));
     hiddenCommand(*file, *keys, "Move to Trash", "trash");
     hiddenCommand(*file, *keys, "Delete Permanently", "rm");
-    // The selected volume: the sidebar's node (the file views have no volumes of their own).
+    // The selected volume: the sidebar's node, or a volume's row in the table.
     command(*file, "Eject", "eject:", "eject");
     file->addSeparator();
     command(*file, "Rename", "rename", "pencil");

@@ -4,6 +4,7 @@
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnFavorites.h"
@@ -349,6 +350,44 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("A/Sub"))).isDir());
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().isEmpty(); }));
     EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Add to Favorites"), true));
+}
+
+// Eject takes a table row that is a volume the sidebar shows, as the sidebar would: the volume layer
+// is asked (it knows no device here and says so), and a failure is reported, not swallowed.
+TEST_F(FileEditMenusTest, ejectTakesAVolumeSelectedInTheTable)
+{
+    const QString point = temp.mkdir(QStringLiteral("B/USB"));
+    DirItemPtr volume = DirItem::create(
+        {.path = point, .prefix = hashPrefix(fileURL(point, true)), .name = QStringLiteral("USB"), .children = DirItemList()});
+    volume->isVolume = true;
+    volume->isEjectable = true;
+    DirTree::shared().allData.push_back(volume);
+    ASSERT_TRUE(goTo(statesOf(window), QStringLiteral("B")));
+    auto* source = qobject_cast<TableDataSource*>(table->model());
+    ASSERT_TRUE(waitUntil([&] { return source->rowCount() == 1; }));
+    table->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    QMenu* file = menu(QStringLiteral("File"));
+    QAction* eject = nullptr;
+    for (QAction* action : file->actions())
+        eject = action->text() == "Eject" ? action : eject;
+    ASSERT_TRUE(eject);
+
+    table->clearSelection();
+    emit file->aboutToShow();
+    EXPECT_FALSE(eject->isEnabled());
+    emit file->aboutToHide();
+    table->selectRow(0);
+    emit file->aboutToShow();
+    EXPECT_TRUE(eject->isEnabled());
+    eject->trigger();
+    emit file->aboutToHide();
+    EXPECT_TRUE(volume->isEjecting);
+
+    States* states = statesOf(window);
+    ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(states->errorText.contains("cannot be ejected")) << states->errorText.toStdString();
+    EXPECT_FALSE(volume->isEjecting);
 }
 
 } // namespace

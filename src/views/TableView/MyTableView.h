@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "model/prefs/ColumnSettings.h"
 #include "views/menus/Responders.h"
@@ -105,6 +106,8 @@ signals:
     // A folder to show in a new window or tab of this window.
     void openInNewWindowRequested(const QUrl& folder);
     void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as a row is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
     // The folder itself became, or stopped being, the target of a menu or a drop.
     void targetChanged(bool isTarget);
     // Open the item of a row (a double click, or Return on the current row).

@@ -114,6 +114,11 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             else
                 emit openInNewTabRequested(item->url);
         }
+    } else if (action == u"eject:") {
+        if (items.size() == 1) {
+            if (const DirItemPtr volume = ejectableVolumeAt(items.first()->url))
+                emit ejectVolumeRequested(volume);
+        }
     } else if (action == u"revealInFinder") {
         if (urls.isEmpty())
             openInFinder(shownFolderURL());

@@ -2,7 +2,9 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
 #include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 
 #include "platform/Pasteboard.h"
@@ -23,6 +25,7 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
         facts.singleIsDocumentContainer = item.isDocumentContainer;
         facts.singleIsArchive = ArchiveFormats::fromUrl(item.url).has_value();
         facts.singleIsAppOrPackage = item.isApp || item.isPackage;
+        facts.singleIsEjectableVolume = item.isDirectory && ejectableVolumeAt(item.url);
     }
     facts.editing = editing;
     if (states) {
@@ -39,9 +42,20 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
     return facts;
 }
 
+DirItemPtr ejectableVolumeAt(const QUrl& url)
+{
+    const QString path = standardizedPath(urlPath(url));
+    for (const DirItemPtr& root : DirTree::shared().allData) {
+        if (root->isVolume && root->isEjectable && !root->isEjecting && !root->isUnmounted
+            && root->destinationUrl.isLocalFile() && standardizedPath(urlPath(root->destinationUrl)) == path)
+            return root;
+    }
+    return nullptr;
+}
+
 const QStringList& fileViewCommands()
 {
-    static const QStringList commands {QStringLiteral("open"), QStringLiteral("openNewWin"),
+    static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"), QStringLiteral("openNewWin"),
         QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"), QStringLiteral("revealHere"),
         QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
         QStringLiteral("newClipboardFile"), QStringLiteral("rename"), QStringLiteral("copy:"),
@@ -90,6 +104,8 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return n == 1 && !browsing;
     if (action == u"revealOriginal")
         return n == 1 && f.singleIsSymlinkOrAlias;
+    if (action == u"eject:")
+        return n == 1 && f.singleIsEjectableVolume;
     if (action == u"open" || action == u"copy:" || action == u"copyAsPath" || action == u"preview")
         return n >= 1;
     if (action == u"newFile" || action == u"newDir")

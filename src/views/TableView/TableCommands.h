@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "operations/FavoriteLinks.h"
 
@@ -27,6 +28,8 @@ struct FileCommandFacts
     bool singleIsDocumentContainer = false;
     bool singleIsArchive = false;
     bool singleIsAppOrPackage = false;
+    // The one item is the mount point of a volume the sidebar shows and can eject.
+    bool singleIsEjectableVolume = false;
     bool searching = false;
     bool querying = false;
     bool inTrash = false;
@@ -47,6 +50,10 @@ struct FileCommandFacts
     // The facts of `items` shown in the window of `states` (none: no window).
     static FileCommandFacts of(const QList<FileItemPtr>& items, const States* states, bool editing);
 };
+
+// The sidebar root of the ejectable volume mounted at `url`, none for anything else (and while it
+// is being ejected). Main thread.
+DirItemPtr ejectableVolumeAt(const QUrl& url);
 
 // The commands a file view answers, by their action names.
 const QStringList& fileViewCommands();

@@ -116,6 +116,10 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"unarchive", make(1, plain), false},
         {"unarchive", make(2, [](FileCommandFacts& f) { f.singleIsArchive = true; }), false},
         {"unarchive", make(1, [](FileCommandFacts& f) { f.singleIsArchive = f.querying = true; }), false},
+        // Eject: one row that is an ejectable volume.
+        {"eject:", make(1, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), true},
+        {"eject:", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.allDirectories = true; }), false},
+        {"eject:", make(2, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(validateFileCommand(QString::fromLatin1(c.action), c.facts), c.enabled)
