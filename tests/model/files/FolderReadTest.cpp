@@ -1,11 +1,17 @@
 #include "model/files/FolderRead.h"
 #include "model/files/FileList.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +64,39 @@ TEST(FolderRead, listsEveryEntryOnceSortedWithHiddenItemsMarked)
         if (item->fullFileName == u"link")
             EXPECT_TRUE(item->isSymlink);
     }
+}
+
+// Names whose bytes differ only where one is no UTF-8 are two items, each standing for its own file,
+// also in a folder whose own name is no UTF-8.
+TEST(FolderRead, namesThatAreNotUTF8KeepTheirOwnFile)
+{
+    TempDir dir;
+    const QByteArray folder = encodedFileName(dir.path()) + "/odd\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QMap<QByteArray, QByteArray> files {
+        {folder + "/bad\xff\xfe.txt", "1"},
+        {folder + "/bad\xef\xbf\xbd\xef\xbf\xbd.txt", "22222"},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const int fd = ::open(it.key().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, it.value().constData(), size_t(it.value().size())), it.value().size());
+        ::close(fd);
+    }
+
+    FolderReadRequest request = requestFor(QString());
+    request.folder = localFileURL(decodedFileName(folder));
+    const FolderReadResult result = readLocalFolder(request, TaskHandle());
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.items.size(), files.size());
+    QMap<QByteArray, qint64> found;
+    for (const FileItemPtr& item : result.items) {
+        EXPECT_EQ(item->fullFileName, QStringLiteral("bad\uFFFD\uFFFD.txt"));
+        found.insert(encodedFileName(localFilePath(item->url)), item->fileSize());
+    }
+    EXPECT_EQ(found.keys(), files.keys());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_EQ(found.value(it.key()), it.value().size()) << it.key().toHex().toStdString();
 }
 
 TEST(FolderRead, aMissingFolderIsAnErrorAndACancelledReadGivesNothing)
