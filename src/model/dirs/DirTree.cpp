@@ -324,7 +324,9 @@ void DirTree::refreshFavorites()
     if (found.empty())
         return;
     const DirItemPtr favorites = found.front();
-    repopulateNode(allData, favorites->key(), true);
+    // A listing under way may have read the folder before the change: it is listed again after it.
+    DirItemList roots = allData;
+    requestRepopulation(roots, favorites->key());
     if (favorites->children) {
         const DirItemList current = *favorites->children;
         for (const DirItemPtr& child : current)

@@ -125,3 +125,45 @@ TEST_F(FavoritesOrderTest, renameFollowsOnlyFavouritesInTheFolder)
     followRenamedFavorite(QUrl::fromLocalFile("/f/Z"), QUrl::fromLocalFile("/f/Y"));
     EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/Bee", "/elsewhere/C"}));
 }
+
+TEST_F(FavoritesOrderTest, addedFavouritesGoLastAndRemovedOnesLeaveAStoredOrderOnly)
+{
+    // Without a stored order nothing is written: the favourites are sorted by name.
+    Preferences::shared().setFavoritesOrder(std::nullopt);
+    appendToFavoritesOrder(QUrl::fromLocalFile("/f/A"));
+    removeFromFavoritesOrder(QUrl::fromLocalFile("/f/A"));
+    EXPECT_FALSE(Preferences::shared().favoritesOrder());
+
+    Preferences::shared().setFavoritesOrder(urls({"/f/A", "/f/B"}));
+    appendToFavoritesOrder(fileURL("/f/C", true));
+    appendToFavoritesOrder(QUrl::fromLocalFile("/f/A"));
+    EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/B", "/f/C"}));
+    removeFromFavoritesOrder(QUrl::fromLocalFile("/f/B"));
+    removeFromFavoritesOrder(QUrl::fromLocalFile("/f/Z"));
+    EXPECT_EQ(*Preferences::shared().favoritesOrder(), urls({"/f/A", "/f/C"}));
+}
+
+// A change of the favourites while the section is being listed is not lost: the section is listed
+// again once that listing is over.
+TEST_F(FavoritesOrderTest, aRefreshDuringAListingListsTheSectionAgainAfterIt)
+{
+    const QString data = temp.mkdir("data/Projects");
+    const QString favourites = temp.mkdir("Favorites");
+    workingFolders().setFavoritesFolderURL(fileURL(favourites, true));
+    DirTree& tree = DirTree::shared();
+    tree.addSectionRoots();
+    const DirItemPtr root = tree.allData.front();
+    ASSERT_EQ(root->nodeType, QStringLiteral("favorites"));
+    ASSERT_TRUE(waitUntil([&] { return root->populated && !root->isPopulating(); }));
+
+    // A listing that read the folder before the link was made is still under way.
+    root->setIsPopulating(true);
+    ASSERT_TRUE(QFile::link(data, favourites + "/Projects"));
+    tree.refreshFavorites();
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(!root->children || root->children->empty());
+    root->setIsPopulating(false);
+    ASSERT_TRUE(waitUntil([&] { return root->children && root->children->size() == 1; }));
+    EXPECT_EQ(urlPath(root->children->front()->originalUrl), favourites + "/Projects");
+    workingFolders().setFavoritesFolderURL(std::nullopt);
+}
