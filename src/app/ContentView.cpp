@@ -16,6 +16,7 @@
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
+#include "sheets/GitCommitSheet.h"
 #include "sheets/ManageTabSetsSheet.h"
 #include "sheets/NewItemSheets.h"
 #include "sheets/NewTagSheet.h"
@@ -153,7 +154,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
     for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
-             &States::newTextTagSheetChanged,
+             &States::newTextTagSheetChanged, &States::gitCommitChanged,
              &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
@@ -587,6 +588,7 @@ void ContentView::presentSheets()
         [this] { return new NewClipboardFileSheet(m_states, window()); });
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
     presentSheet(m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
+    presentSheet(m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.

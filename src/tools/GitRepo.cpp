@@ -36,3 +36,22 @@ void findGitInBackground()
 {
     gitLookUp();
 }
+
+GitResult runGitCommand(const QStringList& arguments, const QString& folder)
+{
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    // Answers in the user's language are fine; a pager or a prompt for credentials would hang the run.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("GIT_PAGER"), QStringLiteral("cat"));
+    git.setProcessEnvironment(environment);
+    git.start(QStringLiteral("git"), arguments);
+    if (!git.waitForStarted())
+        return {false, git.errorString()};
+    git.closeWriteChannel();
+    git.waitForFinished(-1);
+    const QString output
+        = (QString::fromUtf8(git.readAllStandardError()) + QString::fromUtf8(git.readAllStandardOutput())).trimmed();
+    return {git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0, output};
+}

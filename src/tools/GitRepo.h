@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // One file's state in a git work tree.
 struct GitItemStatus
@@ -28,3 +29,15 @@ public:
 bool gitAvailable();
 // Starts the look-up off the calling thread; later calls of gitAvailable take its answer.
 void findGitInBackground();
+
+// What one git run gave: whether it exited 0, and its standard error followed by its standard output,
+// trimmed (or the reason it could not start).
+struct GitResult
+{
+    bool ok = false;
+    QString output;
+};
+
+// Runs git with `arguments` (an argument vector, never a shell line) in `folder` and waits until it
+// ends. Blocks: a worker thread only.
+GitResult runGitCommand(const QStringList& arguments, const QString& folder);
