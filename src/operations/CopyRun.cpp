@@ -42,18 +42,6 @@ struct StagedFolder
 
 namespace {
 
-uint64_t fileSizeOf(const QUrl& url, const char* routine)
-{
-    try {
-        const FileAttributes attributes = statAttributes(url.toLocalFile(), false);
-        return attributes.isRegularFile() ? attributes.size : 0;
-    } catch (const std::exception& error) {
-        printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Reading source file size: ")
-            + failureDescription(error));
-        return 0;
-    }
-}
-
 void discardStaging(const QString& staging)
 {
     if (staging.isEmpty())
@@ -77,12 +65,22 @@ public:
 
     void work()
     {
+        // The folders of the files handed out from one folder being built stay open from one file
+        // to the next; the tree is only named (and its folders moved) once all its files are in.
+        CopyFolders folders;
+        std::shared_ptr<StagedFolder> foldersBelongTo;
         while (std::optional<CopyJob> job = m_jobs.next()) {
             if (auto* file = std::get_if<CopyJob::File>(&job->job)) {
-                copyFileJob(file->source, file->destination);
+                if (file->folder != foldersBelongTo) {
+                    folders.close();
+                    foldersBelongTo = file->folder;
+                }
+                copyFileJob(file->source, file->destination, false, &folders);
                 release(file->folder);
                 continue;
             }
+            folders.close();
+            foldersBelongTo.reset();
             auto& item = std::get<CopyJob::Item>(job->job);
             runItem(item.index, item.element);
             m_jobs.itemEnded();
@@ -118,27 +116,36 @@ private:
             m_queue.setStatus(index, QueueItemStatus::skipped);
     }
 
-    // Copies one file (or link or special item); the destination it ended at, or none.
-    std::optional<QUrl> copyFileJob(const QUrl& source, QUrl destination, bool replaceExisting = false)
+    // Copies one file (or link or special item); the destination it ended at, or none. `folders`,
+    // when given, are the worker's open folders for items of one folder.
+    std::optional<QUrl> copyFileJob(
+        const QUrl& source, QUrl destination, bool replaceExisting = false, CopyFolders* folders = nullptr)
     {
         OperationProgress& progress = m_operation.operationProgress();
-        const uint64_t size = fileSizeOf(source, "copyFileJob");
-        progress.fileStarted(source, size);
+        // The size comes from the copy's own look at the source, before any data moves.
+        uint64_t size = 0;
+        CopyItemContext context;
+        context.folders = folders;
+        context.sizeKnown = [&](uint64_t known) {
+            size = known;
+            progress.ongoingFilesBytes.setValue(source, 0);
+            progress.fileStarted(source, known);
+        };
         std::optional<QUrl> result;
         while (!m_operation.isCancelled) {
-            progress.ongoingFilesBytes.setValue(source, 0);
             try {
                 if (replaceExisting) {
                     const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
                     try {
-                        m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), true);
+                        m_operation.copyItemWithCopyfile(
+                            source, QUrl::fromLocalFile(staging), true, {nullptr, context.sizeKnown});
                         m_operation.placeStaged(staging, destination, true);
                     } catch (...) {
                         ::unlink(QFile::encodeName(staging).constData());
                         throw;
                     }
                 } else {
-                    m_operation.copyItemWithCopyfile(source, destination, true);
+                    m_operation.copyItemWithCopyfile(source, destination, true, context);
                 }
                 result = destination;
                 break;
@@ -279,6 +286,7 @@ private:
             return;
         }
         const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
+        CopyFolders ownFolders;
         for (const DirectoryEntry& entry : entries) {
             if (m_operation.isCancelled)
                 return;
@@ -296,7 +304,7 @@ private:
             if (!isFolder) {
                 folder->pending.fetch_add(1);
                 if (auto back = m_jobs.offerFileJob({item, QUrl::fromLocalFile(targetPath), folder})) {
-                    copyFileJob(back->source, back->destination);
+                    copyFileJob(back->source, back->destination, false, &ownFolders);
                     release(folder);
                 }
                 continue;
@@ -432,21 +440,21 @@ std::optional<CopyJob> CopyJobSource::next()
             m_operation.waitForAnswer(100ms);
             continue;
         }
-        {
-            std::lock_guard guard(m_lock);
-            if (!m_fileJobs.empty()) {
-                CopyJob job {m_fileJobs.front()};
-                m_fileJobs.pop_front();
-                return job;
-            }
-            if (auto claimed = m_queue.claimNext()) {
-                ++m_activeItems;
-                return CopyJob {CopyJob::Item {claimed->first, claimed->second}};
-            }
-            if (m_activeItems == 0)
-                return std::nullopt;
+        std::unique_lock guard(m_lock);
+        if (!m_fileJobs.empty()) {
+            CopyJob job {std::move(m_fileJobs.front())};
+            m_fileJobs.pop_front();
+            return job;
         }
-        std::this_thread::sleep_for(50ms);
+        if (auto claimed = m_queue.claimNext()) {
+            ++m_activeItems;
+            return CopyJob {CopyJob::Item {claimed->first, claimed->second}};
+        }
+        if (m_activeItems == 0)
+            return std::nullopt;
+        // Woken by a new file job or an item's end; pause and cancel are looked at again at least
+        // this often.
+        m_changed.wait_for(guard, 50ms);
     }
 }
 
@@ -457,17 +465,24 @@ std::optional<CopyJob::File> CopyJobSource::offerFileJob(CopyJob::File job)
             job.folder->pending.fetch_sub(1);
         return std::nullopt;
     }
-    std::lock_guard guard(m_lock);
-    if (m_fileJobs.size() >= maximumWaitingFiles)
-        return job;
-    m_fileJobs.push_back(std::move(job));
+    {
+        std::lock_guard guard(m_lock);
+        if (m_fileJobs.size() >= maximumWaitingFiles)
+            return job;
+        m_fileJobs.push_back(std::move(job));
+    }
+    m_changed.notify_one();
     return std::nullopt;
 }
 
 void CopyJobSource::itemEnded()
 {
-    std::lock_guard guard(m_lock);
-    --m_activeItems;
+    {
+        std::lock_guard guard(m_lock);
+        --m_activeItems;
+    }
+    // The last item's end lets every idle worker go.
+    m_changed.notify_all();
 }
 
 CopyErrorDesk::CopyErrorDesk(FileOperation& operation)

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -79,6 +80,8 @@ private:
     FileOperation& m_operation;
     Queue& m_queue;
     std::mutex m_lock;
+    // Wakes idle workers when a file job is queued or an item ends.
+    std::condition_variable m_changed;
     std::deque<CopyJob::File> m_fileJobs;
     int m_activeItems = 0;
 };

@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -670,15 +671,62 @@ void FileOperation::finishRun(
     });
 }
 
+bool CopyFolders::prepare(const QString& sourceFolder, const QString& destinationFolder)
+{
+    if (m_source.isValid() && m_destination.isValid() && sourceFolder == m_sourcePath
+        && destinationFolder == m_destinationPath)
+        return true;
+    close();
+    // Opened as a path is resolved for a single copy, so both ways reach the same folders.
+    FileDescriptor source(
+        ::open(encodedFileName(sourceFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor destination(
+        ::open(encodedFileName(destinationFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!source.isValid() || !destination.isValid())
+        return false;
+    m_source = std::move(source);
+    m_destination = std::move(destination);
+    m_sourcePath = sourceFolder;
+    m_destinationPath = destinationFolder;
+    m_synced = FileRoutines::needsSyncedWrites(destinationFolder);
+    return true;
+}
+
+void CopyFolders::close()
+{
+    m_source.reset();
+    m_destination.reset();
+    m_sourcePath.clear();
+    m_destinationPath.clear();
+}
+
+namespace {
+
+// The folder of an absolute item path and the item's name in it; none for the root or a path
+// that does not name an item plainly.
+std::optional<std::pair<QString, QString>> splitItemPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0 || slash == path.size() - 1)
+        return std::nullopt;
+    const QString name = path.mid(slash + 1);
+    if (name == u"." || name == u"..")
+        return std::nullopt;
+    return std::pair {path.left(slash), name};
+}
+
+} // namespace
+
 // The one file copy routine: an item that is not a folder with its data and attributes (a folder
 // without its contents), never replacing anything.
 FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
-    const QUrl& source, const QUrl& destination, bool reportProgress)
+    const QUrl& source, const QUrl& destination, bool reportProgress, const CopyItemContext& context)
 {
     FileRoutines::CopyOptions options;
     options.recordEntries = true;
     options.deferFolderMetadata = true;
     options.isCancelled = [this] { return isCancelled.load(); };
+    options.sizeKnown = context.sizeKnown;
     uint64_t copied = 0;
     if (reportProgress) {
         options.progress = [this, &copied, &source](uint64_t bytes) {
@@ -686,8 +734,18 @@ FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
             copyWithProgressQueue(source, copied);
         };
     }
-    FileRoutines::CopyResult result
-        = FileRoutines::copyItem(source.toLocalFile(), destination.toLocalFile(), options);
+    const QString sourcePath = source.toLocalFile();
+    const QString destinationPath = destination.toLocalFile();
+    const auto from = context.folders ? splitItemPath(sourcePath) : std::nullopt;
+    const auto to = context.folders ? splitItemPath(destinationPath) : std::nullopt;
+    FileRoutines::CopyResult result;
+    if (from && to && context.folders->prepare(from->first, to->first)) {
+        options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always : FileRoutines::SyncMode::Never;
+        result = FileRoutines::copyItemAt({context.folders->source(), encodedFileName(from->second), sourcePath},
+            {context.folders->destination(), encodedFileName(to->second), destinationPath}, options);
+    } else {
+        result = FileRoutines::copyItem(sourcePath, destinationPath, options);
+    }
     if (result.entries.empty())
         return {};
     return result.entries.front();
@@ -819,15 +877,14 @@ struct TreeCopy
     std::vector<FileRoutines::CopiedEntry> entries;
 };
 
-uint64_t sizeForProgress(const QUrl& source)
+// Counts a file in progress once the copy has read its size (no stat of its own).
+std::function<void(uint64_t)> sizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size)
 {
-    try {
-        const FileAttributes attributes = statAttributes(source.toLocalFile(), false);
-        return attributes.isRegularFile() ? attributes.size : 0;
-    } catch (const std::exception& error) {
-        printDiagnostic(QStringLiteral("copyOrMove: Reading source file size: ") + failureDescription(error));
-        return 0;
-    }
+    return [&progress, &source, &size](uint64_t known) {
+        size = known;
+        progress.ongoingFilesBytes.setValue(source, 0);
+        progress.fileStarted(source, known);
+    };
 }
 
 // Copies the children of `source` into `target`; each child's failure is settled for that child.
@@ -844,8 +901,12 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
     if (entries.empty())
         return Success::success;
     Success result = Success::ignore;
+    const QString sourceFolder = QDir::cleanPath(source.toLocalFile());
+    // This folder's files are copied with it and its copy opened once; nothing renames either
+    // while its entries are copied.
+    CopyFolders folders;
     for (const DirectoryEntry& entry : entries) {
-        const QString itemPath = QDir::cleanPath(source.toLocalFile()) + u'/' + entry.fileName();
+        const QString itemPath = sourceFolder + u'/' + entry.fileName();
         if (itemPath == tree.destinationPath || tree.destinationPath.startsWith(itemPath + u'/')
             || itemPath == tree.stagingPath || tree.stagingPath.startsWith(itemPath + u'/'))
             continue;
@@ -854,22 +915,23 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
         operation.waitWhileUserPaused();
         const QUrl item = QUrl::fromLocalFile(itemPath);
         QUrl itemTarget = QUrl::fromLocalFile(target + u'/' + entry.fileName());
-        const bool isFolder = isDirectoryResource(item);
+        const bool isFolder = entry.type == DirectoryEntryType::Unknown ? isDirectoryResource(item)
+                                                                        : entry.type == DirectoryEntryType::Directory;
         Success childResult = Success::fail;
         bool merging = false;
         while (!operation.isCancelled) {
-            const uint64_t size = isFolder || tree.quiet ? 0 : sizeForProgress(item);
+            uint64_t size = 0;
+            CopyItemContext context;
+            context.folders = &folders;
             if (!tree.quiet) {
                 operation.operationProgress().withCounters(
                     [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
-                if (!isFolder) {
-                    operation.operationProgress().ongoingFilesBytes.setValue(item, 0);
-                    operation.operationProgress().fileStarted(item, size);
-                }
+                if (!isFolder)
+                    context.sizeKnown = sizeReporter(operation.operationProgress(), item, size);
             }
             try {
                 if (!merging)
-                    tree.entries.push_back(operation.copyItemWithCopyfile(item, itemTarget, !tree.quiet));
+                    tree.entries.push_back(operation.copyItemWithCopyfile(item, itemTarget, !tree.quiet, context));
                 if (!isFolder)
                     operation.finishItemAccounting(tree.quiet, item, size);
                 if (isFolder) {
@@ -936,23 +998,22 @@ Success FileOperation::copyOrMove(
     Success result = Success::success;
 
     if (!isDirectoryResource(source)) {
-        const uint64_t size = quiet ? 0 : sizeForProgress(source);
-        if (!quiet) {
-            progress.ongoingFilesBytes.setValue(source, 0);
-            progress.fileStarted(source, size);
-        }
+        uint64_t size = 0;
+        CopyItemContext context;
+        if (!quiet)
+            context.sizeKnown = sizeReporter(progress, source, size);
         try {
             if (replaceExisting) {
                 const QString staging = FileRoutines::temporarySiblingPath(target);
                 try {
-                    entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), !quiet));
+                    entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), !quiet, context));
                     placeStaged(staging, destination, true);
                 } catch (...) {
                     ::unlink(QFile::encodeName(staging).constData());
                     throw;
                 }
             } else {
-                entries.push_back(copyItemWithCopyfile(source, destination, !quiet));
+                entries.push_back(copyItemWithCopyfile(source, destination, !quiet, context));
             }
         } catch (...) {
             finishItemAccounting(quiet, source, size);

@@ -28,6 +28,39 @@ namespace FileRoutines {
 struct CopiedEntry;
 }
 
+// The source and destination folders of the items a worker copies, kept open while the items come
+// from the same two folders: each folder is opened, and its volume asked whether writes are synced,
+// once rather than once per item. One per thread. Its owner must drop it (`close`) before either
+// folder could be renamed or replaced.
+class CopyFolders
+{
+public:
+    // Makes `sourceFolder` and `destinationFolder` the open pair, opening them unless they are
+    // already; false (and nothing open) when either cannot be opened.
+    bool prepare(const QString& sourceFolder, const QString& destinationFolder);
+    void close();
+
+    int source() const { return m_source.get(); }
+    int destination() const { return m_destination.get(); }
+    bool syncedWrites() const { return m_synced; }
+
+private:
+    QString m_sourcePath;
+    QString m_destinationPath;
+    FileDescriptor m_source;
+    FileDescriptor m_destination;
+    bool m_synced = false;
+};
+
+// What a caller of copyItemWithCopyfile may add.
+struct CopyItemContext
+{
+    // Open folders to copy between, when the caller copies many items of one folder.
+    CopyFolders* folders = nullptr;
+    // The item's size (0 unless a file) as soon as it is read, for its progress.
+    std::function<void(uint64_t size)> sizeKnown;
+};
+
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
 //
@@ -139,7 +172,7 @@ public:
     // Worker side (any thread but the main one).
     // Copies one item that is not a folder (a folder without its contents), never replacing.
     FileRoutines::CopiedEntry copyItemWithCopyfile(
-        const QUrl& source, const QUrl& destination, bool reportProgress);
+        const QUrl& source, const QUrl& destination, bool reportProgress, const CopyItemContext& context = {});
     void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);

@@ -9,26 +9,26 @@
 void SafeDict::setValue(const QUrl& key, uint64_t value)
 {
     std::unique_lock guard(m_lock);
-    m_threadUnsafeDict[key.toString()] = {key, value};
+    m_threadUnsafeDict.insert_or_assign(key, value);
 }
 
 bool SafeDict::updateValue(const QUrl& key, uint64_t value)
 {
     std::unique_lock guard(m_lock);
-    auto found = m_threadUnsafeDict.find(key.toString());
+    auto found = m_threadUnsafeDict.find(key);
     if (found == m_threadUnsafeDict.end())
         return false;
-    found->second.second = value;
+    found->second = value;
     return true;
 }
 
 std::optional<uint64_t> SafeDict::removeValue(const QUrl& key)
 {
     std::unique_lock guard(m_lock);
-    auto found = m_threadUnsafeDict.find(key.toString());
+    auto found = m_threadUnsafeDict.find(key);
     if (found == m_threadUnsafeDict.end())
         return std::nullopt;
-    const uint64_t value = found->second.second;
+    const uint64_t value = found->second;
     m_threadUnsafeDict.erase(found);
     return value;
 }
@@ -37,7 +37,8 @@ std::vector<QUrl> SafeDict::keysSnapshot() const
 {
     std::shared_lock guard(m_lock);
     std::vector<QUrl> keys;
-    for (const auto& [text, entry] : m_threadUnsafeDict)
+    keys.reserve(m_threadUnsafeDict.size());
+    for (const auto& entry : m_threadUnsafeDict)
         keys.push_back(entry.first);
     return keys;
 }
@@ -46,23 +47,25 @@ std::vector<uint64_t> SafeDict::valuesSnapshot() const
 {
     std::shared_lock guard(m_lock);
     std::vector<uint64_t> values;
-    for (const auto& [text, entry] : m_threadUnsafeDict)
+    values.reserve(m_threadUnsafeDict.size());
+    for (const auto& entry : m_threadUnsafeDict)
         values.push_back(entry.second);
     return values;
 }
 
 uint64_t SafeDict::sum() const
 {
+    std::shared_lock guard(m_lock);
     uint64_t total = 0;
-    for (uint64_t value : valuesSnapshot())
-        total += value;
+    for (const auto& entry : m_threadUnsafeDict)
+        total += entry.second;
     return total;
 }
 
 bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
 {
-    sizes[url.toString()] = {url, size};
-    for (const auto& [key, entry] : sizes)
+    sizes.insert_or_assign(url, size);
+    for (const auto& entry : sizes)
         if (entry.second > size)
             return false;
     shown = url;
@@ -71,12 +74,12 @@ bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
 
 bool OperationProgress::NamedFile::removeFile(const QUrl& url)
 {
-    sizes.erase(url.toString());
+    sizes.erase(url);
     if (shown != url)
         return false;
     shown.reset();
     uint64_t largest = 0;
-    for (const auto& [key, entry] : sizes) {
+    for (const auto& entry : sizes) {
         if (!shown || entry.second > largest) {
             shown = entry.first;
             largest = entry.second;
@@ -151,27 +154,35 @@ void OperationProgress::updateCompletedBytes()
     progress.setCompletedUnitCount(int64_t(inFlight + finished));
 }
 
-void OperationProgress::postOnce(std::atomic<bool>& queued, void (OperationProgress::*step)())
+void OperationProgress::postOnce(PostedStep& posted, void (OperationProgress::*step)())
 {
-    if (queued.exchange(true))
+    if (posted.queued.exchange(true))
         return;
     // The record may go before the queued step runs; the flag says whether it still exists.
-    DispatchQueue::main().async([this, alive = m_alive, &queued, step] {
+    auto run = [this, alive = m_alive, &posted, step] {
         if (!*alive)
             return;
-        queued = false;
+        posted.lastRun = std::chrono::steady_clock::now().time_since_epoch().count();
+        posted.queued = false;
         (this->*step)();
-    });
+    };
+    const auto sinceLastRun = std::chrono::steady_clock::now().time_since_epoch()
+        - std::chrono::steady_clock::duration(posted.lastRun.load());
+    if (sinceLastRun >= stepInterval)
+        DispatchQueue::main().async(std::move(run));
+    else
+        DispatchQueue::main().asyncAfter(
+            std::chrono::ceil<std::chrono::milliseconds>(stepInterval - sinceLastRun), std::move(run));
 }
 
 void OperationProgress::scheduleFileNameUpdate()
 {
-    postOnce(m_fileNameQueued, &OperationProgress::updateFileName);
+    postOnce(m_fileNamePosted, &OperationProgress::updateFileName);
 }
 
 void OperationProgress::schedulePulse()
 {
-    postOnce(m_pulseQueued, &OperationProgress::changed);
+    postOnce(m_pulsePosted, &OperationProgress::changed);
 }
 
 void OperationProgress::scheduleTitle(const QString& title)
@@ -180,7 +191,7 @@ void OperationProgress::scheduleTitle(const QString& title)
         std::lock_guard guard(m_queuedTitleLock);
         m_queuedTitle = title;
     }
-    postOnce(m_titleQueued, &OperationProgress::applyQueuedTitle);
+    postOnce(m_titlePosted, &OperationProgress::applyQueuedTitle);
 }
 
 void OperationProgress::applyQueuedTitle()

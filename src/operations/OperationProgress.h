@@ -35,7 +35,8 @@ public:
 
 private:
     mutable std::shared_mutex m_lock;
-    std::map<QString, std::pair<QUrl, uint64_t>> m_threadUnsafeDict;
+    // Keyed by the URL itself: no text is made of it on each file's start, block and end.
+    std::map<QUrl, uint64_t> m_threadUnsafeDict;
 };
 
 // The observable progress of one file operation: counts and bytes, the file in flight shown, the
@@ -71,7 +72,7 @@ public:
     // The files in flight and which of them the panel names: the largest, ties to the newest.
     struct NamedFile
     {
-        std::map<QString, std::pair<QUrl, uint64_t>> sizes;
+        std::map<QUrl, uint64_t> sizes;
         std::optional<QUrl> shown;
         bool addFile(const QUrl& url, uint64_t size);
         bool removeFile(const QUrl& url);
@@ -156,8 +157,18 @@ signals:
     void changed();
 
 private:
-    // Queues `step` on the main thread unless it is queued already.
-    void postOnce(std::atomic<bool>& queued, void (OperationProgress::*step)());
+    // One kind of step queued on the main thread: whether it is queued, and when it last ran.
+    struct PostedStep
+    {
+        std::atomic<bool> queued {false};
+        std::atomic<int64_t> lastRun {0};
+    };
+    // At most this often per kind: a run of small files would otherwise wake the interface thread
+    // several times per file.
+    static constexpr std::chrono::milliseconds stepInterval {20};
+    // Queues `step` on the main thread unless it is queued already; within `stepInterval` of its last
+    // run it is queued to run when the interval is over.
+    void postOnce(PostedStep& posted, void (OperationProgress::*step)());
     void applyQueuedTitle();
 
     mutable std::mutex m_countersLock;
@@ -168,9 +179,9 @@ private:
     std::optional<double> m_publishedETA;
     std::optional<std::chrono::nanoseconds> m_publishedETATime;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::atomic<bool> m_fileNameQueued {false};
-    std::atomic<bool> m_pulseQueued {false};
-    std::atomic<bool> m_titleQueued {false};
+    PostedStep m_fileNamePosted;
+    PostedStep m_pulsePosted;
+    PostedStep m_titlePosted;
     std::mutex m_queuedTitleLock;
     QString m_queuedTitle;
 };

@@ -315,10 +315,12 @@ public:
         bool recurse, const QByteArray& sourceBytes)
     {
         m_sourceBytes = sourceBytes;
+        const FileAttributes attributes = statAttributesAt(sourceFolder, sourceName, false);
+        if (m_options.sizeKnown)
+            m_options.sizeKnown(attributes.isRegularFile() ? attributes.size : 0);
         checkDenied(sourcePath, false);
         checkDenied(destinationPath, true);
         checkCancelled(m_options.isCancelled, destinationPath);
-        const FileAttributes attributes = statAttributesAt(sourceFolder, sourceName, false);
         if (attributes.isRegularFile())
             copyFile(sourceFolder, sourceName, sourcePath, attributes, destinationFolder, destinationName,
                 destinationPath);
@@ -832,6 +834,16 @@ CopyResult copyItem(const QString& source, const QString& destination, const Cop
     Copier copier(options, syncFor(options, destination));
     copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, false,
         encodedFileName(from.path));
+    return std::move(copier.result);
+}
+
+CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options)
+{
+    checkItemAt(source);
+    checkItemAt(destination);
+    Copier copier(options, syncFor(options, folderPathOf(destination)));
+    copier.copy(source.folder, source.name, source.path, destination.folder, destination.name, destination.path,
+        false, encodedFileName(source.path));
     return std::move(copier.result);
 }
 

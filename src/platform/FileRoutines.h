@@ -33,6 +33,9 @@ struct CopyOptions
 {
     // Bytes written since the last call, after every block (and once for a clone).
     std::function<void(uint64_t bytes)> progress;
+    // An item's size (0 unless a file) as soon as it is read, before anything is written or refused:
+    // a caller counts the item from it without a stat of its own.
+    std::function<void(uint64_t size)> sizeKnown;
     // Asked before the first block and between blocks and items; true ends the copy as cancelled.
     std::function<bool()> isCancelled;
     // Called once per item finished in a tree copy (files, links, folders when complete).
@@ -135,7 +138,9 @@ struct ItemAt
     QString path;
 };
 
-// The calls above for items given by an open folder and a name.
+// The calls above for items given by an open folder and a name. Copying many items between the same
+// two folders this way opens each folder once, not once per item.
+CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
 CopyResult copyTreeAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
 MoveResult moveItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
 void removeTreeAt(const ItemAt& item, const std::function<bool()>& isCancelled = {});

@@ -1,0 +1,128 @@
+#include "operations/OperationProgress.h"
+
+#include "platform/FileSystem.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+QUrl progressFile(const QByteArray& path)
+{
+    return localFileURL(decodedFileName(path));
+}
+
+struct NamedFileStep
+{
+    enum class Kind { add, remove } kind;
+    QByteArray path;
+    uint64_t size;
+    // The file named after the step; empty for none.
+    QByteArray shown;
+    bool nameChanged;
+};
+
+} // namespace
+
+// The panel names the largest file in flight, ties to the newest; a name goes when its file ends and
+// the largest of the rest takes its place. Names that are not UTF-8 or that hold URL characters are
+// files of their own.
+TEST(OperationProgressNamedFile, namesTheLargestFileInFlight)
+{
+    using Kind = NamedFileStep::Kind;
+    const NamedFileStep steps[] = {
+        {Kind::add, "/in/small", 10, "/in/small", true},
+        {Kind::add, "/in/large", 500, "/in/large", true},
+        {Kind::add, "/in/medium", 100, "/in/large", false},
+        {Kind::add, "/in/tie", 500, "/in/tie", true},
+        {Kind::add, "/in/bad\xff name", 900, "/in/bad\xff name", true},
+        {Kind::add, "/in/bad\xfe name", 1, "/in/bad\xff name", false},
+        {Kind::add, "/in/50% #1?.txt", 2, "/in/bad\xff name", false},
+        {Kind::remove, "/in/medium", 0, "/in/bad\xff name", false},
+        {Kind::remove, "/in/bad\xff name", 0, "/in/large", true},
+        {Kind::remove, "/in/large", 0, "/in/tie", true},
+        {Kind::remove, "/in/tie", 0, "/in/small", true},
+        {Kind::remove, "/in/small", 0, "/in/50% #1?.txt", true},
+        {Kind::remove, "/in/50% #1?.txt", 0, "/in/bad\xfe name", true},
+        {Kind::remove, "/in/never added", 0, "/in/bad\xfe name", false},
+        {Kind::remove, "/in/bad\xfe name", 0, "", true},
+    };
+    OperationProgress::NamedFile named;
+    int index = 0;
+    for (const NamedFileStep& step : steps) {
+        SCOPED_TRACE(index++);
+        const bool changed = step.kind == Kind::add ? named.addFile(progressFile(step.path), step.size)
+                                                    : named.removeFile(progressFile(step.path));
+        EXPECT_EQ(changed, step.nameChanged);
+        if (step.shown.isEmpty()) {
+            EXPECT_FALSE(named.shown.has_value());
+        } else {
+            ASSERT_TRUE(named.shown.has_value());
+            EXPECT_EQ(*named.shown, progressFile(step.shown));
+        }
+    }
+    EXPECT_TRUE(named.sizes.empty());
+}
+
+// The bytes in flight are kept per file: an update reaches only a file that was started, and an
+// ended file's bytes leave the sum.
+TEST(OperationProgressInFlight, bytesAreKeptPerFileUntilItEnds)
+{
+    SafeDict inFlight;
+    const QUrl first = progressFile("/in/a");
+    const QUrl second = progressFile("/in/b\xff");
+    const QUrl unknown = progressFile("/in/c");
+    inFlight.setValue(first, 0);
+    inFlight.setValue(second, 0);
+    EXPECT_TRUE(inFlight.updateValue(first, 4096));
+    EXPECT_TRUE(inFlight.updateValue(second, 100));
+    EXPECT_FALSE(inFlight.updateValue(unknown, 7));
+    EXPECT_EQ(inFlight.sum(), 4196u);
+    EXPECT_EQ(inFlight.keysSnapshot().size(), 2u);
+    EXPECT_EQ(inFlight.removeValue(first), std::optional<uint64_t>(4096));
+    EXPECT_EQ(inFlight.removeValue(first), std::nullopt);
+    EXPECT_EQ(inFlight.sum(), 100u);
+    inFlight.setValue(second, 5);
+    EXPECT_EQ(inFlight.sum(), 5u);
+    EXPECT_EQ(inFlight.keysSnapshot(), std::vector<QUrl> {second});
+}
+
+// Titles, names and redraw pulses asked for by many workers at once reach the interface thread as a
+// few steps, and what was asked last is what shows once they have run.
+TEST(OperationProgressPosting, requestsFromWorkersCoalesceAndTheLastOneShows)
+{
+    OperationProgress progress;
+    int changes = 0;
+    QObject context;
+    QObject::connect(&progress, &OperationProgress::changed, &context, [&] { ++changes; });
+    constexpr int workers = 4;
+    constexpr int requestsEach = 2000;
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&progress, worker] {
+            for (int request = 0; request < requestsEach; ++request) {
+                const QUrl file = progressFile("/in/w" + QByteArray::number(worker) + "-" + QByteArray::number(request));
+                progress.fileStarted(file, uint64_t(request));
+                progress.scheduleTitle(QStringLiteral("Copying item %1").arg(request));
+                progress.schedulePulse();
+                progress.fileEnded(file);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const QUrl last = progressFile("/in/the last one.txt");
+    progress.fileStarted(last, 1);
+    progress.scheduleTitle(QStringLiteral("Copying item 8000 of 8000"));
+    progress.schedulePulse();
+    EXPECT_TRUE(waitUntil([&] {
+        return progress.title() == QStringLiteral("Copying item 8000 of 8000")
+            && progress.fileName() == QStringLiteral("the last one.txt") && changes > 0;
+    }));
+    // Every title and name set emits a change too; far fewer than the requests all the same.
+    EXPECT_LT(changes, workers * requestsEach / 10);
+    EXPECT_EQ(progress.shownFile(), std::optional<QUrl>(last));
+}
