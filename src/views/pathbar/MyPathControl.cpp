@@ -16,6 +16,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "operations/FavoriteLinks.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
@@ -558,6 +559,17 @@ QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
             menu->addAlternate(first, second);
         }
     }
+    if (workingFolders().favoritesFolderURL()) {
+        // From the last reading of the favourites folder: the menu reads no disk here.
+        const bool favourite
+            = !matchingFavoriteLinks(FavoriteLinks::shared().links(), urlPath(target), QString()).isEmpty();
+        menu->addSeparator();
+        QAction* item = favourite
+            ? menu->addAction(menuIcon("star.slash"), tr("Remove from Favorites"), this,
+                &MyPathControl::removeFromFavorites)
+            : menu->addAction(menuIcon("star"), tr("Add to Favorites"), this, &MyPathControl::addToFavorites);
+        item->setObjectName(favourite ? QStringLiteral("removeFromFav") : QStringLiteral("addToFav"));
+    }
     if (facts.isFolder) {
         menu->addSeparator();
         menu->addAction(menuIcon("terminal"), tr("Open Terminal at Folder"), this, &MyPathControl::terminal);
@@ -630,6 +642,18 @@ void MyPathControl::pasteAsAliases()
 {
     if (m_targetUrl && !ArchiveFormats::fromUrl(*m_targetUrl))
         pasteClipboardAsLinks(m_global, *m_targetUrl, true);
+}
+
+void MyPathControl::addToFavorites()
+{
+    if (m_targetUrl && m_global)
+        addFoldersToFavorites(m_global, {*m_targetUrl});
+}
+
+void MyPathControl::removeFromFavorites()
+{
+    if (m_targetUrl && m_global)
+        removeFoldersFromFavorites(m_global, {*m_targetUrl});
 }
 
 void MyPathControl::terminal()

@@ -76,6 +76,9 @@ public:
     void moveItemHere();
     void pasteAsSymlinks();
     void pasteAsAliases();
+    // Makes the target folder a favourite, or removes the favourites that lead to it.
+    void addToFavorites();
+    void removeFromFavorites();
 
     // The action a drop of the dragged items at `point` carries out (copy or move into the folder of
     // the component there); none between or beyond the components, onto a dragged folder itself or

@@ -4,6 +4,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
+#include "support/OwnFavorites.h"
 #include "views/sidebar/SidebarMenus.h"
 
 #include <QDropEvent>
@@ -229,4 +230,37 @@ TEST_F(PathBarOperations, linksArePastedInTheKindTheSettingNamesAndLinkDropsMake
     const QString dropped = temp.filePath(QStringLiteral("A/B/report.txt"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(dropped).isSymLink(); }, 30s));
     EXPECT_EQ(QFileInfo(dropped).symLinkTarget(), source);
+}
+
+// A component's menu adds its folder to the favourites, and once it is one, removes only the link.
+TEST_F(PathBarOperations, theMenuAddsTheFolderToFavouritesAndRemovesItAgain)
+{
+    OwnFavorites favorites;
+    ASSERT_TRUE(OwnFavorites::loaded());
+    temp.mkdir(QStringLiteral("A/B"));
+    goTo(temp.filePath(QStringLiteral("A/B")));
+    showBar();
+    QSignalSpy shown(control(), &MyPathControl::contextMenuShown);
+    // Opens the menu of component A and chooses its favourites item, which must read `title`.
+    const auto choose = [&](const QString& id, const QString& title) {
+        control()->showContextMenu(titlePoint(QStringLiteral("A")));
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        QPointer<QMenu> menu = shown.takeFirst().first().value<QMenu*>();
+        ASSERT_TRUE(menu);
+        QAction* item = menu->findChild<QAction*>(id);
+        ASSERT_TRUE(item) << menuTitles(menu.data()).join(u'|').toStdString();
+        EXPECT_EQ(item->text(), title);
+        item->trigger();
+        if (menu)
+            menu->close();
+    };
+    const QString link = favorites.entry(QStringLiteral("A"));
+    choose(QStringLiteral("addToFav"), QStringLiteral("Add to Favorites"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, 30s));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), temp.filePath(QStringLiteral("A")));
+
+    ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
+    choose(QStringLiteral("removeFromFav"), QStringLiteral("Remove from Favorites"));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo(link).isSymLink(); }, 30s));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("A/B"))).isDir());
 }
