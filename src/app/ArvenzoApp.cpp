@@ -11,6 +11,7 @@
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/FavoriteLinks.h"
 #include "operations/Updater.h"
 #include "operations/widgets/ArchivePasswordPrompt.h"
 #include "operations/widgets/ProgressPanels.h"
@@ -306,6 +307,8 @@ void ArvenzoApp::prepareLaunch()
     };
     // The one record of the working folders; the sidebar reads its favourites and Trash from it.
     workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
+    // The menus offer "Remove from Favorites" from this reading, made before any menu opens.
+    FavoriteLinks::shared().refresh();
 
     // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
     // this thread, and the order is written back when they are done.

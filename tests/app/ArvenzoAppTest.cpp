@@ -1,5 +1,6 @@
 #include "app/ArvenzoApp.h"
 
+#include "SessionBus.h"
 #include "app/AppWindows.h"
 #include "app/BrowserWindow.h"
 #include "app/ContentView.h"
@@ -9,27 +10,28 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/FavoriteLinks.h"
 #include "operations/Updater.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
-#include "SessionBus.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/files/FilesView.h"
 #include "views/sidebar/DirsView.h"
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -209,6 +211,26 @@ TEST_F(ArvenzoAppTest, launchMakesTheOneClipboardWatcher)
     Pasteboard::general().clear();
     app.reset();
     workingFolders().set(privateTrash, appWork, favorites);
+}
+
+// The favourites folder is read at launch, so the first menu already knows the favourites.
+TEST_F(ArvenzoAppTest, launchReadsTheFavouritesFolder)
+{
+    const auto privateTrash = workingFolders().privateTrashFolderURL();
+    const auto appWork = workingFolders().appWorkFolderURL();
+    const auto favorites = workingFolders().favoritesFolderURL();
+    const QString kept = dir.mkdir("Kept");
+    dir.mkdir("support/Favorites");
+    ASSERT_TRUE(QFile::link(kept, dir.filePath("support/Favorites/Kept")));
+    QSignalSpy read(&FavoriteLinks::shared(), &FavoriteLinks::changed);
+    auto app = makeApp(bus.connect());
+    app->launch({});
+    ASSERT_TRUE(waitUntil([&] { return read.count() > 0; }));
+    ASSERT_EQ(FavoriteLinks::shared().links().size(), 1);
+    EXPECT_EQ(FavoriteLinks::shared().links().first().linkPath, dir.filePath("support/Favorites/Kept"));
+    app.reset();
+    workingFolders().set(privateTrash, appWork, favorites);
+    FavoriteLinks::shared().refresh();
 }
 
 TEST_F(ArvenzoAppTest, windowsGetQuitAndHelpInTheirMenuBar)
