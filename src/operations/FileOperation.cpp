@@ -86,41 +86,102 @@ PairList toPairs(const QList<QPair<QUrl, QUrl>>& records)
     return pairs;
 }
 
-// Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
-std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, const std::atomic<bool>& cancelled)
+// Folders still to count, shared by the threads counting one tree.
+struct TreeCount
 {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<QString> folders;
+    // Threads counting a folder now: while any is, more folders may come.
+    int busy = 0;
     uint64_t items = 0;
     uint64_t bytes = 0;
-    std::vector<QString> folders {path};
-    while (!folders.empty()) {
-        if (cancelled)
-            return std::pair<uint64_t, uint64_t> {0, 0};
-        const QString folder = folders.back();
-        folders.pop_back();
-        std::vector<DirectoryEntry> entries;
-        try {
-            DirectoryEnumerator enumerator(folder, DirectoryEnumerator::Option::StatEntries);
-            entries = enumerator.readAll();
-        } catch (const std::exception&) {
-            // A folder that cannot be listed is passed over, as the walk's own errors are.
+    bool unreadable = false;
+};
+
+// Lists and counts one folder: its subfolders join the shared list.
+void countFolder(TreeCount& count, const QString& folder)
+{
+    std::vector<DirectoryEntry> entries;
+    try {
+        DirectoryEnumerator enumerator(folder, DirectoryEnumerator::Option::StatEntries);
+        entries = enumerator.readAll();
+    } catch (const std::exception&) {
+        // A folder that cannot be listed is passed over, as the walk's own errors are.
+        return;
+    }
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+    std::vector<QString> subfolders;
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.vanished())
+            continue;
+        if (!entry.attributes) {
+            printDiagnostic(QStringLiteral("FileOperation.copy: Counting directory bytes: ")
+                + QString::fromLocal8Bit(std::strerror(entry.statError)));
+            std::lock_guard guard(count.lock);
+            count.unreadable = true;
+            return;
+        }
+        ++items;
+        if (entry.attributes->isRegularFile())
+            bytes += entry.attributes->size;
+        else if (entry.attributes->isDirectory())
+            subfolders.push_back(folder + u'/' + entry.fileName());
+    }
+    std::lock_guard guard(count.lock);
+    count.items += items;
+    count.bytes += bytes;
+    count.folders.insert(count.folders.end(), subfolders.begin(), subfolders.end());
+}
+
+// Counts folders from the shared list until none is left and no thread may add more.
+void countFolders(TreeCount& count, const std::atomic<bool>& cancelled)
+{
+    std::unique_lock guard(count.lock);
+    while (true) {
+        if (cancelled || count.unreadable)
+            break;
+        if (count.folders.empty()) {
+            if (count.busy == 0)
+                break;
+            count.changed.wait(guard);
             continue;
         }
-        for (const DirectoryEntry& entry : entries) {
-            if (entry.vanished())
-                continue;
-            if (!entry.attributes) {
-                printDiagnostic(QStringLiteral("FileOperation.copy: Counting directory bytes: ")
-                    + QString::fromLocal8Bit(std::strerror(entry.statError)));
-                return std::nullopt;
-            }
-            ++items;
-            if (entry.attributes->isRegularFile())
-                bytes += entry.attributes->size;
-            else if (entry.attributes->isDirectory())
-                folders.push_back(folder + u'/' + entry.fileName());
-        }
+        const QString folder = std::move(count.folders.back());
+        count.folders.pop_back();
+        ++count.busy;
+        guard.unlock();
+        countFolder(count, folder);
+        guard.lock();
+        --count.busy;
+        count.changed.notify_all();
     }
-    return std::pair {items, bytes};
+    count.changed.notify_all();
+}
+
+// Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
+// A tree of several folders is counted by a few threads at once: the copy waits for its totals.
+std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, const std::atomic<bool>& cancelled)
+{
+    constexpr int countingThreads = 4;
+    TreeCount count;
+    countFolder(count, path);
+    if (count.folders.size() >= 2) {
+        std::vector<std::thread> helpers;
+        for (int helper = 1; helper < countingThreads; ++helper)
+            helpers.emplace_back([&count, &cancelled] { countFolders(count, cancelled); });
+        countFolders(count, cancelled);
+        for (std::thread& helper : helpers)
+            helper.join();
+    } else {
+        countFolders(count, cancelled);
+    }
+    if (cancelled)
+        return std::pair<uint64_t, uint64_t> {0, 0};
+    if (count.unreadable)
+        return std::nullopt;
+    return std::pair {count.items, count.bytes};
 }
 
 } // namespace

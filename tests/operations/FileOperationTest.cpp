@@ -68,6 +68,61 @@ TEST_F(FileOperationTest, copiesFilesAndFolderTreesWithProgressAndUndo)
     EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(target + "/a.txt"), url(target + "/tree")}));
 }
 
+// The totals are counted before the copy (several folders by several threads at once) and the copy's
+// progress reaches them exactly, whatever the tree's shape.
+TEST_F(FileOperationTest, treeTotalsAreCountedWholeAndTheCopyReachesThem)
+{
+    struct Shape
+    {
+        const char* name;
+        int folders; // below the copied folder, each holding `files` files and `subfolders` more
+        int subfolders;
+        int files;
+    };
+    const Shape shapes[] = {
+        {"flat", 0, 0, 7},
+        {"twoFolders", 2, 0, 3},
+        {"wide", 12, 2, 4},
+        {"emptyFolders", 9, 3, 0},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QString name = QString::fromLatin1(shape.name);
+        int64_t items = 0;
+        int64_t bytes = 0;
+        auto fill = [&](const QString& folder, int files) {
+            dir.mkdir(folder);
+            for (int file = 0; file < files; ++file) {
+                const QByteArray data(100 * file + 1, 'x');
+                dir.write(folder + QStringLiteral("/f%1").arg(file), data);
+                ++items;
+                bytes += data.size();
+            }
+        };
+        fill(name + "/in", shape.files);
+        for (int folder = 0; folder < shape.folders; ++folder) {
+            const QString path = name + QStringLiteral("/in/d%1").arg(folder);
+            fill(path, shape.files);
+            ++items;
+            for (int sub = 0; sub < shape.subfolders; ++sub) {
+                fill(path + QStringLiteral("/s%1").arg(sub), shape.files);
+                ++items;
+            }
+        }
+        const QString target = dir.mkdir(name + "/out");
+        auto operation = makeOperation();
+        Answerer answers;
+        ASSERT_TRUE(runToEnd(operation,
+            [&] { operation->copy({{url(dir.filePath(name + "/in")), url(target + "/in")}}); }, answers));
+        OperationProgress& progress = operation->operationProgress();
+        EXPECT_EQ(progress.itemCount.load(), items + 1) << "the folder and everything in it";
+        EXPECT_EQ(progress.progress.totalUnitCount(), bytes);
+        EXPECT_EQ(progress.progress.completedUnitCount(), bytes);
+        EXPECT_EQ(progress.counters().completedFilesBytes, uint64_t(bytes));
+        EXPECT_EQ(folderEntries(target + "/in"), folderEntries(dir.filePath(name + "/in")));
+    }
+}
+
 TEST_F(FileOperationTest, anOperationLetGoLastOnAWorkerDiesOnTheMainThread)
 {
     // Its progress timer belongs to the main thread: stopped anywhere else, it would fire on freed memory.
