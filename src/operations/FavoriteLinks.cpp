@@ -198,11 +198,15 @@ void addFoldersToFavorites(States* global, const QList<QUrl>& urls)
     favoritesQueue().async([window, urls, folder = *folder]() mutable {
         const QList<FavoriteLink> links = readFavoriteLinks(urlPath(folder));
         QStringList taken = resolvedPathsOf(links);
+        const QString favorites = resolvedFavoritePath(urlPath(folder));
         PairList pairs;
         for (const QUrl& url : urls) {
             const std::optional<ExaminedItem> item = examineFavoriteCandidate(url);
             if (!item || !item->isFolder || containsSamePath(taken, item->path)
                 || containsSamePath(taken, item->resolvedPath))
+                continue;
+            // The favourites folder itself, or a folder in it, would make the section hold itself.
+            if (pathIsAtOrBelow(item->resolvedPath, favorites))
                 continue;
             // The same folder twice in one request is linked once.
             taken.append(item->resolvedPath);

@@ -97,8 +97,9 @@ private:
 // Add to Favorites for the items at `urls`: off the interface thread, each item that is a folder (a
 // link that leads to one counts) and that no entry of the favourites folder leads to yet (compared
 // with links resolved on both sides) is linked into the favourites folder by a new operation of
-// `global`'s window. Files, vanished items, items on a volume that does not answer and folders
-// already there are left out; with none left nothing happens. Main thread.
+// `global`'s window. Files, vanished items, items on a volume that does not answer, folders already
+// there and the favourites folder itself (or a folder in it) are left out; with none left nothing
+// happens. Main thread.
 void addFoldersToFavorites(States* global, const QList<QUrl>& urls);
 
 // Remove from Favorites: off the interface thread, the entries of the favourites folder that are one

@@ -247,8 +247,9 @@ TEST_F(FavoritesTest, addToFavoritesLinksEachNewFolderOnce)
     EXPECT_TRUE(isLinkTo(entry("Photos"), photos));
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Add to Favorites"));
 
-    // Asked again, nothing is added twice.
-    addFoldersToFavorites(&window, {QUrl::fromLocalFile(photos)});
+    // Asked again, nothing is added twice; the favourites folder never holds a link to itself.
+    addFoldersToFavorites(&window,
+        {QUrl::fromLocalFile(photos), QUrl::fromLocalFile(favorites), QUrl::fromLocalFile(entry("Photos"))});
     spinEventLoop(300ms);
     EXPECT_EQ(folderEntries(favorites), (QStringList {"Music", "Photos", "Projects"}));
 }
