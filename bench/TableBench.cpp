@@ -1,0 +1,647 @@
+// The table of a browser window on the generated folder of 100,000 entries, each case beside its
+// reference, in one run:
+// - opening the folder until the first rows are painted and until the complete sorted listing,
+//   beside one batched getdents64 + statx pass over the folder and beside QFileSystemModel +
+//   QTableView loading it to its complete row count;
+// - re-sorting on a click on the header, painting one screen of rows, 1,000 files created in the
+//   shown folder until the incremental update shows them (selection and scroll position checked),
+//   and the heap each row holds beyond its FileItem;
+// - Select All and Deselect All through the table's commands, beside one QItemSelectionModel::select
+//   of the whole range on a bare QStandardItemModel of the same size;
+// - an inline rename from the Return that commits it until the row shows the new name, beside a bare
+//   renameat2 of the same file.
+
+#include "app/BrowserWindow.h"
+#include "app/ChangeMonitorStatus.h"
+#include "app/ContentView.h"
+#include "app/WindowGroup.h"
+#include "model/dirs/DirTree.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/files/FileList.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "platform/FileSystem.h"
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+#include "support/LargeFolder.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/MyTextField.h"
+#include "views/TableView/TableDataSource.h"
+#include "views/files/FilesView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <malloc.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int createdCount = 1'000;
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The folder that holds the large folder; the window's home, so the sidebar reaches it as a child.
+QString benchBase()
+{
+    return QFileInfo(largeFolder()).absolutePath();
+}
+
+// Entries of the large folder a window lists (none is hidden).
+int largeRowCount()
+{
+    static const int count = [] {
+        int n = 0;
+        DirectoryEnumerator enumerator(largeFolder());
+        for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
+            for (const DirectoryEntry& entry : batch)
+                n += !entry.fileName().startsWith(u'.');
+        }
+        return n;
+    }();
+    return count;
+}
+
+// Notes the first paint of a viewport after it was armed.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Window
+{
+    Window()
+    {
+        Preferences::shared().setHomePath(benchBase());
+        DirTree::resetShared();
+        ChangeMonitorStatus::shared().ensureStarted();
+        window = group.newWindow({});
+        window->resize(1200, 800);
+        window->show();
+        waitUntil([&] { return states()->currDir() != nullptr; });
+        showLarge();
+    }
+
+    States* states() const { return window->contentAt(0)->states(); }
+    MyTableView* table() const
+    {
+        QWidget* area = window->contentAt(0)->fileArea();
+        return area ? area->findChild<MyTableView*>() : nullptr;
+    }
+    FilesView* filesView() const
+    {
+        return qobject_cast<FilesView*>(window->contentAt(0)->fileArea());
+    }
+    TableDataSource* source() const
+    {
+        return table() ? qobject_cast<TableDataSource*>(table()->model()) : nullptr;
+    }
+    int rows() const
+    {
+        MyTableView* view = table();
+        return view && view->model() && view->isVisible() ? view->model()->rowCount() : 0;
+    }
+    // The table lists `folder`: its load is over and the rows are that folder's items.
+    bool lists(const QString& folder) const
+    {
+        const DirItemPtr dir = states()->currDir();
+        if (!dir || QDir::cleanPath(dir->destinationUrl.toLocalFile()) != folder || filesView()->isLoading())
+            return false;
+        const FileItemPtr first = rows() > 0 ? source()->itemAtRow(0) : nullptr;
+        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder;
+    }
+    bool showsLarge() const { return rows() == largeRowCount() && lists(largeFolder()); }
+
+    // Navigates as the path bar or Go to Folder does; true once the listing is shown.
+    bool navigate(const QString& path, const std::function<bool()>& shown)
+    {
+        states()->setAppendPath(path);
+        return waitUntil(shown);
+    }
+    bool showLarge()
+    {
+        if (showsLarge())
+            return true;
+        const bool ok = navigate(largeFolder(), [&] { return showsLarge(); });
+        QCoreApplication::processEvents();
+        return ok;
+    }
+    bool showHome()
+    {
+        return navigate(benchBase(), [&] { return lists(benchBase()); });
+    }
+
+    WindowGroup group;
+    BrowserWindow* window = nullptr;
+};
+
+Window& sharedWindow()
+{
+    static Window* window = new Window;
+    return *window;
+}
+
+// --- opening ---------------------------------------------------------------------------------------
+
+// Navigates from the home to the large folder; `firstPaint` stops at the first paint of the table
+// with rows, otherwise at the complete listing.
+void openLarge(benchmark::State& state, bool firstPaint)
+{
+    Window& w = sharedWindow();
+    PaintWatch watch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!w.showHome())
+            state.SkipWithError("the home folder never showed");
+        QCoreApplication::processEvents();
+        MyTableView* table = w.table();
+        table->viewport()->installEventFilter(&watch);
+        watch.painted = false;
+        state.ResumeTiming();
+        w.states()->setAppendPath(largeFolder());
+        const bool ok = firstPaint ? waitUntil([&] {
+            if (!w.showsLarge()) {
+                watch.painted = false;
+                return false;
+            }
+            return watch.painted;
+        })
+                                   : waitUntil([&] { return w.showsLarge(); });
+        state.PauseTiming();
+        if (!ok)
+            state.SkipWithError("the table never showed the folder");
+        if (w.table())
+            w.table()->viewport()->removeEventFilter(&watch);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = largeRowCount();
+}
+
+void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
+{
+    openLarge(state, true);
+}
+
+void Table_OpenUntilCompleteSortedListing(benchmark::State& state)
+{
+    openLarge(state, false);
+}
+
+// One batched getdents64 + statx pass over the folder, the platform's enumeration.
+void Reference_GetdentsStatxPass(benchmark::State& state)
+{
+    const QString& folder = largeFolder();
+    for (auto _ : state) {
+        DirectoryEnumerator enumerator(folder, DirectoryEnumerator::Option::StatEntries);
+        int count = 0;
+        uint64_t sum = 0;
+        for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
+            for (const DirectoryEntry& entry : batch) {
+                if (entry.attributes) {
+                    ++count;
+                    sum += entry.attributes->size;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        if (count != largeFolderEntryCount)
+            state.SkipWithError("wrong number of entries");
+    }
+    state.counters["rows"] = largeFolderEntryCount;
+}
+
+void Reference_QFileSystemModelTableView(benchmark::State& state)
+{
+    const QString& folder = largeFolder();
+    for (auto _ : state) {
+        QFileSystemModel model;
+        QTableView view;
+        view.resize(1200, 800);
+        view.setModel(&model);
+        view.setSortingEnabled(true);
+        view.sortByColumn(0, Qt::AscendingOrder);
+        const QModelIndex root = model.setRootPath(folder);
+        view.setRootIndex(root);
+        view.show();
+        if (!waitUntil([&] { return model.rowCount(root) == largeFolderEntryCount; }, 120'000))
+            state.SkipWithError("QFileSystemModel never listed the folder");
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        view.hide();
+        view.setModel(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = largeFolderEntryCount;
+}
+
+// --- sorting, painting, incremental update, heap ---------------------------------------------------
+
+void Table_ResortOnHeaderClick(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    if (!w.showLarge()) {
+        state.SkipWithError("the table never showed the folder");
+        return;
+    }
+    for (auto _ : state) {
+        MyTableView* table = w.table();
+        QHeaderView* header = table->horizontalHeader();
+        int section = header->sortIndicatorSection();
+        if (section < 0 || header->isSectionHidden(section))
+            section = TableDataSource::columnOfId(QStringLiteral("fileName"));
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2);
+        const FileItemPtr firstBefore = w.source()->itemAtRow(0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+        QApplication::sendEvent(header->viewport(), &release);
+        if (!waitUntil([&] { return w.source()->itemAtRow(0) != firstBefore; }, 20'000))
+            state.SkipWithError("the click did not re-sort the rows");
+        // The re-sorted screen drawn.
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = w.rows();
+}
+
+void Table_PaintOneScreen(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    if (!w.showLarge()) {
+        state.SkipWithError("the table never showed the folder");
+        return;
+    }
+    MyTableView* table = w.table();
+    table->scrollTo(table->model()->index(largeRowCount() / 2, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    QImage image(table->viewport()->size() * table->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(table->devicePixelRatioF());
+    table->viewport()->render(&image);
+    for (auto _ : state) {
+        table->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["rows_on_screen"] = table->viewport()->height() / std::max(1, table->rowHeight(0));
+}
+
+QList<QUrl> selectedURLs(MyTableView* table)
+{
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : table->selectedItems())
+        urls << item->url;
+    return urls;
+}
+
+QUrl topItemURL(Window& w)
+{
+    const FileItemPtr item = w.source()->itemAtRow(w.table()->rowAt(0));
+    return item ? item->url : QUrl();
+}
+
+void Table_IncrementalUpdateOf1000NewFiles(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    if (!w.showLarge()) {
+        state.SkipWithError("the table never showed the folder");
+        return;
+    }
+    const QByteArray prefix = QFile::encodeName(largeFolder()) + "/zz new ";
+    const int base = largeRowCount();
+    double fireToRows = 0;
+    double createdToRows = 0;
+    int kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MyTableView* table = w.table();
+        table->clearSelection();
+        for (int row = 40'000; row < 40'010; ++row)
+            table->selectionModel()->select(
+                table->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->scrollTo(table->model()->index(30'000, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const QList<QUrl> selectedBefore = selectedURLs(table);
+        const QUrl topBefore = topItemURL(w);
+        const int scrollBefore = table->verticalScrollBar()->value();
+        QElapsedTimer clock;
+        qint64 lastFire = -1;
+        FolderMonitor2* monitor = w.filesView()->folderMonitor();
+        const QMetaObject::Connection fired = QObject::connect(
+            monitor, &FolderMonitor2::folderDidChangeChanged, [&] { lastFire = clock.nsecsElapsed(); });
+        state.ResumeTiming();
+
+        clock.start();
+        for (int i = 0; i < createdCount; ++i) {
+            const QByteArray name = prefix + QByteArray::number(i) + ".txt";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const qint64 created = clock.nsecsElapsed();
+        const bool ok = waitUntil([&] { return w.rows() == base + createdCount; }, 30'000);
+        const qint64 shown = clock.nsecsElapsed();
+        QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        QObject::disconnect(fired);
+        if (!ok || lastFire < 0)
+            state.SkipWithError("the new files never appeared");
+        fireToRows += double(shown - lastFire) / 1e6;
+        createdToRows += double(shown - created) / 1e6;
+        kept += selectedURLs(table) == selectedBefore && topItemURL(w) == topBefore
+            && table->verticalScrollBar()->value() == scrollBefore;
+        for (int i = 0; i < createdCount; ++i)
+            ::unlink((prefix + QByteArray::number(i) + ".txt").constData());
+        waitUntil([&] { return w.rows() == base; }, 30'000);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["last_monitor_fire_to_rows_ms"] = fireToRows / n;
+    state.counters["files_created_to_rows_ms"] = createdToRows / n;
+    state.counters["selection_and_scroll_kept"] = kept / n;
+}
+
+void Table_HeapPerRowBeyondFileItem(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    for (auto _ : state) {
+        w.showHome();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const size_t beforeTable = mallinfo2().uordblks;
+        w.showLarge();
+        QCoreApplication::processEvents();
+        const size_t withTable = mallinfo2().uordblks;
+
+        const size_t beforeItems = mallinfo2().uordblks;
+        QList<FileItemPtr> items = largeFolderItems();
+        const size_t withItems = mallinfo2().uordblks;
+
+        if (withTable == beforeTable)
+            state.SkipWithError("the heap figures need the C library's allocator (not a sanitizer build)");
+        const double rows = largeRowCount();
+        const double perRowShown = double(withTable - beforeTable) / rows;
+        const double perItem = double(withItems - beforeItems) / rows;
+        state.counters["heap_per_row_shown_B"] = perRowShown;
+        state.counters["heap_per_FileItem_B"] = perItem;
+        state.counters["heap_per_row_beyond_FileItem_B"] = perRowShown - perItem;
+        state.PauseTiming();
+        items.clear();
+        state.ResumeTiming();
+    }
+}
+
+// --- selection -------------------------------------------------------------------------------------
+
+// A table command as the menu or its shortcut sends it; the posted work (the window's selection,
+// the repaint) included.
+void selectionCommand(benchmark::State& state, const QString& command, const QString& undo)
+{
+    Window& w = sharedWindow();
+    if (!w.showLarge()) {
+        state.SkipWithError("the table never showed the folder");
+        return;
+    }
+    MyTableView* table = w.table();
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->performAction(undo, {});
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        table->performAction(command, {});
+        QCoreApplication::processEvents();
+    }
+    state.counters["selected_rows"] = double(table->selectionModel()->selectedRows().size());
+}
+
+void Table_SelectAllCommand(benchmark::State& state)
+{
+    selectionCommand(state, QStringLiteral("selectAll:"), QStringLiteral("deselAll:"));
+}
+
+void Table_DeselectAllCommand(benchmark::State& state)
+{
+    selectionCommand(state, QStringLiteral("deselAll:"), QStringLiteral("selectAll:"));
+}
+
+QStandardItemModel& bareModel()
+{
+    static QStandardItemModel* model = [] {
+        const int columns = sharedWindow().source()->columnCount();
+        auto* m = new QStandardItemModel(largeRowCount(), columns);
+        return m;
+    }();
+    return *model;
+}
+
+void bareSelection(benchmark::State& state, bool select)
+{
+    QStandardItemModel& model = bareModel();
+    QItemSelectionModel selection(&model);
+    const QItemSelection whole(model.index(0, 0), model.index(model.rowCount() - 1, model.columnCount() - 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        selection.select(whole, select ? QItemSelectionModel::Clear : QItemSelectionModel::Select);
+        state.ResumeTiming();
+        selection.select(whole, select ? QItemSelectionModel::Select : QItemSelectionModel::Clear);
+    }
+    state.counters["rows"] = model.rowCount();
+}
+
+void Reference_BareSelectWholeRange(benchmark::State& state)
+{
+    bareSelection(state, true);
+}
+
+void Reference_BareClearWholeRange(benchmark::State& state)
+{
+    bareSelection(state, false);
+}
+
+// --- rename ----------------------------------------------------------------------------------------
+
+// The file renamed to and fro: the first file from the middle of the listing, and its new name.
+const QStringList& renamedNames()
+{
+    static const QStringList names = [] {
+        TableDataSource* source = sharedWindow().source();
+        for (int row = largeRowCount() / 2; row < source->rowCount(); ++row) {
+            const FileItemPtr item = source->itemAtRow(row);
+            if (item && !item->isDirectory) {
+                const QString name = item->fullFileName;
+                const qsizetype dot = name.lastIndexOf(u'.');
+                return QStringList {name, dot > 0 ? name.left(dot) + QStringLiteral(" renamed") + name.mid(dot)
+                                                  : name + QStringLiteral(" renamed")};
+            }
+        }
+        return QStringList {QString(), QString()};
+    }();
+    return names;
+}
+
+void Table_InlineRenameCommitToRow(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    if (!w.showLarge()) {
+        state.SkipWithError("the table never showed the folder");
+        return;
+    }
+    const QString folder = largeFolder() + u'/';
+    const QStringList& names = renamedNames();
+    int from = QFileInfo::exists(folder + names[0]) ? 0 : 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MyTableView* table = w.table();
+        const QUrl oldURL = QUrl::fromLocalFile(folder + names[from]);
+        const QUrl newURL = QUrl::fromLocalFile(folder + names[1 - from]);
+        const std::optional<int> row = w.source()->rowForURL(oldURL);
+        MyTextField* field = nullptr;
+        if (row && table->beginRename(*row)) {
+            const QModelIndex index
+                = table->model()->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
+            field = qobject_cast<MyTextField*>(table->indexWidget(index));
+        }
+        if (!field) {
+            state.SkipWithError("the rename field did not open");
+            break;
+        }
+        field->setText(names[1 - from]);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        const bool ok = waitUntil([&] {
+            const std::optional<int> shown = w.source()->rowForURL(newURL);
+            return shown && !w.source()->rowForURL(oldURL);
+        }, 20'000);
+        QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("the row never showed the new name");
+            break;
+        }
+        from = 1 - from;
+        state.ResumeTiming();
+    }
+}
+
+void Reference_BareRenameat2(benchmark::State& state)
+{
+    const QByteArray folder = QFile::encodeName(largeFolder()) + '/';
+    const QByteArray names[2]
+        = {folder + QFile::encodeName(renamedNames()[0]), folder + QFile::encodeName(renamedNames()[1])};
+    int from = ::access(names[0].constData(), F_OK) == 0 ? 0 : 1;
+    for (auto _ : state) {
+        if (::renameat2(AT_FDCWD, names[from].constData(), AT_FDCWD, names[1 - from].constData(), RENAME_NOREPLACE)
+            != 0) {
+            state.SkipWithError("renameat2 failed");
+            break;
+        }
+        from = 1 - from;
+    }
+    // The window's table follows the renames by the monitor; let it settle for the cases after.
+    waitUntil([&] { return sharedWindow().showsLarge(); }, 10'000);
+}
+
+BENCHMARK(Reference_GetdentsStatxPass)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Table_OpenUntilFirstRowsPainted)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Table_OpenUntilCompleteSortedListing)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Reference_QFileSystemModelTableView)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Table_ResortOnHeaderClick)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Table_PaintOneScreen)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(Table_IncrementalUpdateOf1000NewFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Table_HeapPerRowBeyondFileItem)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Table_SelectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Reference_BareSelectWholeRange)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Table_DeselectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Reference_BareClearWholeRange)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Table_InlineRenameCommitToRow)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(Reference_BareRenameat2)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
+
+// Settings, data and caches go to a private folder, so the user's own are never touched; so does
+// the window's home (the folder that holds the large folder) unless $ARVENZO_BENCH_TMP names one.
+QStringList& privateFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+std::optional<QString> makePrivateFolder(const QByteArray& pattern)
+{
+    QByteArray path = pattern + "-XXXXXX";
+    if (!::mkdtemp(path.data()))
+        return std::nullopt;
+    privateFolders() << QFile::decodeName(path);
+    return privateFolders().last();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The list is made before the handler is registered, so it outlives the handler.
+    privateFolders();
+    std::atexit([] {
+        for (const QString& folder : privateFolders())
+            QDir(folder).removeRecursively();
+    });
+    const std::optional<QString> settings = makePrivateFolder("/tmp/arvenzo-tablebench");
+    if (!settings) {
+        std::fprintf(stderr, "TableBench: cannot make a private settings folder\n");
+        return 1;
+    }
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = *settings + u'/' + QString::fromLatin1(variable).toLower();
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+    if (qEnvironmentVariableIsEmpty("ARVENZO_BENCH_TMP")) {
+        // On the disk of the current folder, as the other benchmarks' folders (/tmp may be tmpfs).
+        const std::optional<QString> home = makePrivateFolder(QFile::encodeName(QDir::currentPath()) + "/table-bench");
+        if (!home) {
+            std::fprintf(stderr, "TableBench: cannot make a folder in the current folder\n");
+            return 1;
+        }
+        qputenv("ARVENZO_BENCH_TMP", QFile::encodeName(*home));
+    }
+    return runBenchmarks(argc, argv, BenchApplication::Widgets);
+}
