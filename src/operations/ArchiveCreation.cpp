@@ -1,12 +1,16 @@
 #include "operations/ArchiveCreation.h"
 
+#include "model/files/CopyNames.h"
 #include "model/utilities/MyError.h"
 #include "operations/OperationErrors.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -144,11 +148,10 @@ struct ZipProgressState
     uint64_t total;
 };
 
-void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePath,
-    const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total)
+zip_t* openZip(const QString& archivePath, int flags)
 {
     int openError = 0;
-    zip_t* zip = zip_open(encodedFileName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &openError);
+    zip_t* zip = zip_open(encodedFileName(archivePath).constData(), flags, &openError);
     if (!zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
@@ -156,6 +159,13 @@ void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePat
         zip_error_fini(&error);
         throw MyError(operationText("The archive could not be created: %1").arg(reason));
     }
+    return zip;
+}
+
+// Adds the entries to an open zip; discards it on a failure.
+void addZipEntries(zip_t* zip, const std::vector<SourceEntry>& entries, const QString& archivePath,
+    const std::optional<QString>& password, const CompressionHooks& hooks)
+{
     const auto fail = [&](const QString& path) {
         const QString reason = QString::fromUtf8(zip_strerror(zip));
         zip_discard(zip);
@@ -203,6 +213,11 @@ void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePat
             || zip_file_set_mtime(zip, item, creationTimeOf(attributes.modified).tv_sec, 0) != 0)
             fail(entry.path);
     }
+}
+
+// Writes the open zip out (libzip builds it under a temporary name and renames it last).
+void closeZip(zip_t* zip, const QString& archivePath, const CompressionHooks& hooks, uint64_t total)
+{
     ZipProgressState state {&hooks, total};
     zip_register_progress_callback_with_state(
         zip, 0.001,
@@ -227,6 +242,14 @@ void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePat
             throw SystemError::file(ECANCELED, archivePath, true);
         throw MyError(operationText("The archive could not be written: %1").arg(reason));
     }
+}
+
+void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePath,
+    const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total)
+{
+    zip_t* zip = openZip(archivePath, ZIP_CREATE | ZIP_EXCL);
+    addZipEntries(zip, entries, archivePath, password, hooks);
+    closeZip(zip, archivePath, hooks, total);
 }
 
 // tar, 7z and bare streams (libarchive) ----------------------------------------------------------
@@ -274,19 +297,17 @@ void configureWriter(archive* writer, ArchiveFormat format)
     }
 }
 
-void writeWithLibarchive(const std::vector<SourceEntry>& entries, const QString& archivePath,
-    ArchiveFormat format, const CompressionHooks& hooks, uint64_t total)
+[[noreturn]] void failWriting(archive* writer)
 {
-    std::unique_ptr<archive, ArchiveWriteDeleter> holder(archive_write_new());
-    archive* writer = holder.get();
-    configureWriter(writer, format);
-    const auto fail = [&] {
-        const char* reason = archive_error_string(writer);
-        throw MyError(operationText("The archive could not be written: %1")
-                          .arg(QString::fromUtf8(reason ? reason : "unknown error")));
-    };
-    if (archive_write_open_filename(writer, encodedFileName(archivePath).constData()) != ARCHIVE_OK)
-        fail();
+    const char* reason = archive_error_string(writer);
+    throw MyError(operationText("The archive could not be written: %1")
+                      .arg(QString::fromUtf8(reason ? reason : "unknown error")));
+}
+
+void writeLibarchiveEntries(
+    archive* writer, const std::vector<SourceEntry>& entries, const CompressionHooks& hooks, uint64_t total)
+{
+    const auto fail = [&] { failWriting(writer); };
     uint64_t done = 0;
     for (const SourceEntry& entry : entries) {
         const FileAttributes& attributes = entry.attributes;
@@ -323,8 +344,131 @@ void writeWithLibarchive(const std::vector<SourceEntry>& entries, const QString&
             left -= kept;
         });
     }
-    if (archive_write_close(writer) != ARCHIVE_OK)
-        fail();
+}
+
+std::unique_ptr<archive, ArchiveWriteDeleter> openArchiveWriter(
+    const QString& archivePath, ArchiveFormat format)
+{
+    std::unique_ptr<archive, ArchiveWriteDeleter> writer(archive_write_new());
+    configureWriter(writer.get(), format);
+    if (archive_write_open_filename(writer.get(), encodedFileName(archivePath).constData()) != ARCHIVE_OK)
+        failWriting(writer.get());
+    return writer;
+}
+
+void writeWithLibarchive(const std::vector<SourceEntry>& entries, const QString& archivePath,
+    ArchiveFormat format, const CompressionHooks& hooks, uint64_t total)
+{
+    const auto writer = openArchiveWriter(archivePath, format);
+    writeLibarchiveEntries(writer.get(), entries, hooks, total);
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        failWriting(writer.get());
+}
+
+// Adding to an existing archive --------------------------------------------------------------------
+
+// An entry name without a trailing slash.
+QByteArray plainEntryName(QByteArray name)
+{
+    while (name.endsWith('/'))
+        name.chop(1);
+    return name;
+}
+
+// Renames the items' top entries inside the archive folder `prefix` where the archive already has the
+// name: the next copy name, keeping the extension of a file.
+void placeBesideExisting(
+    std::vector<SourceEntry>& entries, const QByteArray& prefix, const QSet<QByteArray>& taken)
+{
+    QHash<QByteArray, QByteArray> renamed;
+    for (SourceEntry& entry : entries) {
+        const qsizetype slash = entry.name.indexOf('/');
+        const QByteArray top = slash < 0 ? entry.name : entry.name.left(slash);
+        if (!renamed.contains(top)) {
+            QString stem = decodedFileName(top);
+            QString extension;
+            const qsizetype dot = stem.lastIndexOf(u'.');
+            if (slash < 0 && !entry.attributes.isDirectory() && dot > 0) {
+                extension = stem.mid(dot);
+                stem = stem.left(dot);
+            }
+            QByteArray name = top;
+            while (taken.contains(prefix + name)) {
+                stem = copyNameWithNumber(true, stem);
+                name = encodedFileName(stem + extension);
+            }
+            renamed.insert(top, name);
+        }
+        entry.name = prefix + renamed.value(top) + (slash < 0 ? QByteArray() : entry.name.mid(slash));
+    }
+}
+
+void updateZip(std::vector<SourceEntry> entries, const QByteArray& prefix, const QString& archivePath,
+    const QString& updatedPath, const CompressionHooks& hooks, uint64_t total)
+{
+    FileRoutines::copyItem(archivePath, updatedPath);
+    zip_t* zip = openZip(updatedPath, 0);
+    QSet<QByteArray> taken;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        if (const char* name = zip_get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_RAW))
+            taken.insert(plainEntryName(name));
+    }
+    placeBesideExisting(entries, prefix, taken);
+    addZipEntries(zip, entries, updatedPath, std::nullopt, hooks);
+    closeZip(zip, updatedPath, hooks, total);
+}
+
+struct ArchiveReadFree
+{
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+
+void updateWithLibarchive(std::vector<SourceEntry> entries, const QByteArray& prefix,
+    const QString& archivePath, const QString& updatedPath, ArchiveFormat format,
+    const CompressionHooks& hooks, uint64_t total)
+{
+    std::unique_ptr<archive, ArchiveReadFree> reader(archive_read_new());
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_all(reader.get());
+    const auto failReading = [&] {
+        const char* reason = archive_error_string(reader.get());
+        throw MyError(operationText("The archive could not be read: %1")
+                          .arg(QString::fromUtf8(reason ? reason : "unknown error")));
+    };
+    if (archive_read_open_filename(reader.get(), encodedFileName(archivePath).constData(), 1 << 16)
+        != ARCHIVE_OK)
+        failReading();
+    const auto writer = openArchiveWriter(updatedPath, format);
+    // The entries there are copied as they are, then the new ones follow.
+    QSet<QByteArray> taken;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        if (hooks.isCancelled && hooks.isCancelled())
+            throw SystemError::file(ECANCELED, updatedPath, true);
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            failReading();
+        taken.insert(plainEntryName(archive_entry_pathname(entry)));
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            failWriting(writer.get());
+        for (;;) {
+            const la_ssize_t read = archive_read_data(reader.get(), buffer.data(), buffer.size());
+            if (read < 0)
+                failReading();
+            if (read == 0)
+                break;
+            if (archive_write_data(writer.get(), buffer.data(), size_t(read)) < 0)
+                failWriting(writer.get());
+        }
+    }
+    placeBesideExisting(entries, prefix, taken);
+    writeLibarchiveEntries(writer.get(), entries, hooks, total);
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        failWriting(writer.get());
 }
 
 } // namespace
@@ -418,4 +562,29 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         writeZip(entries, archivePath, password, hooks, bytes);
     else
         writeWithLibarchive(entries, archivePath, format, hooks, bytes);
+}
+
+void writeArchiveWithAddedItems(const QList<QString>& items, const QString& base, const QString& archivePath,
+    const QString& pathInside, const QString& updatedPath, const CompressionHooks& hooks)
+{
+    const std::optional<ArchiveFormat> format
+        = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName());
+    if (!format || ArchiveFormats::isReadOnly(*format) || !canCreateArchive(*format))
+        throw MyError(operationText("Items cannot be added to “%1”.").arg(QFileInfo(archivePath).fileName()));
+    std::vector<SourceEntry> entries = collectEntries(items, base, hooks.isCancelled);
+    uint64_t bytes = 0;
+    for (const SourceEntry& entry : entries)
+        bytes += entry.attributes.isRegularFile() ? entry.attributes.size : 0;
+    if (hooks.counted)
+        hooks.counted(entries.size(), bytes);
+    QByteArray prefix = encodedFileName(pathInside);
+    while (prefix.startsWith('/'))
+        prefix.remove(0, 1);
+    prefix = plainEntryName(prefix);
+    if (!prefix.isEmpty())
+        prefix += '/';
+    if (*format == ArchiveFormat::zip)
+        updateZip(std::move(entries), prefix, archivePath, updatedPath, hooks, bytes);
+    else
+        updateWithLibarchive(std::move(entries), prefix, archivePath, updatedPath, *format, hooks, bytes);
 }

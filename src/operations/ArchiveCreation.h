@@ -47,3 +47,11 @@ struct CompressionHooks
 // file stays for the caller to remove. Worker thread.
 void writeArchive(const QList<QString>& items, const QString& base, const QString& archivePath,
     ArchiveFormat format, const std::optional<QString>& password, const CompressionHooks& hooks);
+
+// Writes a new archive file at `updatedPath`: the archive at `archivePath` with the items added in
+// its folder `pathInside` ("" for its top level), each with everything below it, named by its path
+// below `base`. An item whose name is taken there gets the next copy name; nothing in the archive is
+// replaced. The archive itself is not touched. Throws MyError for a format that cannot take items
+// (bare streams, RAR, volumes), else as writeArchive. Worker thread.
+void writeArchiveWithAddedItems(const QList<QString>& items, const QString& base, const QString& archivePath,
+    const QString& pathInside, const QString& updatedPath, const CompressionHooks& hooks);

@@ -311,6 +311,13 @@ public:
     // for the password (`setArchivePasswordQuestion`) when none was given.
     void extractArchive(const QUrl& archive, const QString& folderPath,
         const std::optional<QString>& password = std::nullopt);
+    // Adds the items (with `parent`, their common folder, naming them) to an existing archive, in its
+    // folder `pathInside` ("" for its top level); a name taken there gets the next copy name. The
+    // archive is replaced whole once the new one is complete; the earlier one is kept for undo, which
+    // swaps them back (redo swaps again).
+    void addEntriesToArchive(
+        const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
+    void swapArchiveWithStaged(const QUrl& archive, const QUrl& staged);
     void trashArchiveResult(const QUrl& item, const QString& undoName);
     void restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName);
 

@@ -8,11 +8,13 @@
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
 #include "operations/ArchiveExtraction.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileModes.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -312,6 +314,127 @@ void FileOperation::extractArchive(
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
             playDoneSound();
             selectResultItems({*made}, false);
+        });
+    });
+}
+
+// Add entries ------------------------------------------------------------------------------------
+
+namespace {
+
+// Keeps an earlier version of an archive for undo, in the application's working folder.
+QUrl stageEarlierArchive(const QString& earlier, const QString& archivePath)
+{
+    const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
+    if (!folder)
+        throw MyError(operationText("Could not access temporary directory."));
+    if (!QFileInfo(localFilePath(*folder)).isDir() && !QDir().mkpath(localFilePath(*folder)))
+        throw MyError(operationText("Could not access temporary directory."));
+    const QUrl staged = uniqueDestinationURL(true,
+        localFileURL(QDir::cleanPath(localFilePath(*folder)) + u'/' + QFileInfo(archivePath).fileName()));
+    FileRoutines::moveItem(earlier, localFilePath(staged));
+    return staged;
+}
+
+} // namespace
+
+void FileOperation::addEntriesToArchive(
+    const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to add items to “%1”...").arg(archiveName));
+    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    startWork([this, urls, parent, archive, archiveName, pathInside, undo]() mutable {
+        // A link to an archive: the archive itself changes, the link stays.
+        const QString canonical = QFileInfo(localFilePath(archive)).canonicalFilePath();
+        const QString archivePath = canonical.isEmpty() ? localFilePath(archive) : canonical;
+        const QString updated = FileRoutines::temporarySiblingPath(archivePath);
+        std::exception_ptr failure;
+        std::optional<QUrl> staged;
+        try {
+            QList<QString> items;
+            for (const QUrl& url : std::as_const(urls))
+                items.append(localFilePath(url));
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
+                m_operationProgress->itemCount = int64_t(count);
+                DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
+                    OperationProgress& progress = self->operationProgress();
+                    progress.progress.setTotalUnitCount(int64_t(bytes));
+                    progress.setTitle(
+                        operationText("Adding %1 items to “%2”...").arg(count).arg(archiveName));
+                    progress.setShowBytes(true);
+                    progress.setUpdater(true);
+                });
+            };
+            hooks.progress = [this](uint64_t done, uint64_t) {
+                m_operationProgress->progress.setCompletedUnitCount(int64_t(done));
+                m_operationProgress->schedulePulse();
+            };
+            writeArchiveWithAddedItems(items, localFilePath(parent), archivePath, pathInside, updated, hooks);
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, archivePath, true);
+            setPermissions(updated, statAttributes(archivePath).mode & 0777);
+            // The complete archive takes the place of the earlier one in one step.
+            FileRoutines::exchange(updated, archivePath);
+            staged = stageEarlierArchive(updated, archivePath);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            removeStaging(updated);
+        }
+        finishOnMain([this, failure, staged, archive = localFileURL(archivePath), undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!staged) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, archive, earlier = *staged] {
+                performOnNewOperation(global, [archive, earlier](FileOperation& fresh) {
+                    fresh.swapArchiveWithStaged(archive, earlier);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDoneSound();
+        });
+    });
+}
+
+void FileOperation::swapArchiveWithStaged(const QUrl& archive, const QUrl& staged)
+{
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    startWork([this, archive, staged, undo]() mutable {
+        const QString archivePath = localFilePath(archive);
+        const QString swapped = FileRoutines::temporarySiblingPath(archivePath);
+        std::exception_ptr failure;
+        std::optional<QUrl> nowStaged;
+        try {
+            FileRoutines::copyItem(localFilePath(staged), swapped);
+            FileRoutines::exchange(swapped, archivePath);
+            nowStaged = stageEarlierArchive(swapped, archivePath);
+            FileRoutines::removeTree(localFilePath(staged));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            removeStaging(swapped);
+        }
+        finishOnMain([this, failure, nowStaged, archive, undo = std::move(undo)] {
+            if (failure)
+                showError(failure);
+            if (!nowStaged) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, archive, earlier = *nowStaged] {
+                performOnNewOperation(global, [archive, earlier](FileOperation& fresh) {
+                    fresh.swapArchiveWithStaged(archive, earlier);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
         });
     });
 }

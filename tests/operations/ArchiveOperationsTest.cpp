@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -92,6 +93,49 @@ void writeCraftedArchive(const QString& path, bool zip, const QList<CraftedEntry
     archive_write_close(writer);
     archive_write_free(writer);
 }
+
+// The entry names of an archive and the contents of its files, as libarchive reads them.
+QMap<QString, QByteArray> archiveListing(const QString& path)
+{
+    QMap<QString, QByteArray> listing;
+    archive* reader = archive_read_new();
+    archive_read_support_filter_all(reader);
+    archive_read_support_format_all(reader);
+    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+            QByteArray data;
+            char buffer[4096];
+            la_ssize_t read = 0;
+            while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
+                data.append(buffer, read);
+            listing.insert(QString::fromUtf8(archive_entry_pathname(entry)), data);
+        }
+    }
+    archive_read_free(reader);
+    return listing;
+}
+
+// The application's working folder, where earlier versions of changed archives wait for undo, for one
+// test; set back when it goes.
+class ArchiveWorkFolder
+{
+public:
+    explicit ArchiveWorkFolder(const QString& path)
+        : m_trash(workingFolders().privateTrashFolderURL())
+        , m_work(workingFolders().appWorkFolderURL())
+        , m_favorites(workingFolders().favoritesFolderURL())
+    {
+        QDir().mkpath(path);
+        workingFolders().set(m_trash, QUrl::fromLocalFile(path), m_favorites);
+    }
+    ~ArchiveWorkFolder() { workingFolders().set(m_trash, m_work, m_favorites); }
+
+private:
+    std::optional<QUrl> m_trash;
+    std::optional<QUrl> m_work;
+    std::optional<QUrl> m_favorites;
+};
 
 class ArchiveOperationsTest : public ::testing::Test
 {
@@ -487,4 +531,72 @@ TEST_F(ArchiveOperationsTest, whatIsNoArchiveIsReportedNotExtracted)
     for (const QString& name : folderEntries(dir.path()))
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     EXPECT_FALSE(window.undoManager.canUndo());
+}
+
+TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Work/notes.txt"), "old notes");
+    dir.write(QStringLiteral("Work/docs/a.txt"), "a");
+    const QString folder = dir.filePath(QStringLiteral("Work"));
+    const QString more = dir.write(QStringLiteral("More/notes.txt"), "new notes");
+    dir.write(QStringLiteral("More/pics/b.jpg"), "b");
+    struct Case
+    {
+        const char* extension;
+        QString pathInside;
+        QStringList added;
+    };
+    const QList<Case> cases {
+        {"zip", QString(), {"notes copy.txt", "pics/", "pics/b.jpg"}},
+        {"tar.gz", QString(), {"notes copy.txt", "pics/", "pics/b.jpg"}},
+        {"7z", QStringLiteral("docs"), {"docs/notes.txt", "docs/pics/", "docs/pics/b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString archive
+            = compress({folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/docs")},
+                dir.filePath(QStringLiteral("Work.") + QLatin1String(c.extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QMap<QString, QByteArray> before = archiveListing(archive);
+        ASSERT_FALSE(before.isEmpty());
+
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive(
+                {archiveTestURL(more), archiveTestURL(dir.filePath(QStringLiteral("More/pics")))},
+                archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(archive), c.pathInside);
+        }));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"))
+            << window.errorText.toStdString();
+        const QMap<QString, QByteArray> after = archiveListing(archive);
+        QStringList added = after.keys();
+        for (const QString& name : before.keys())
+            added.removeOne(name);
+        EXPECT_EQ(added, c.added);
+        // What was there stays as it was.
+        for (auto entry = before.cbegin(); entry != before.cend(); ++entry)
+            EXPECT_EQ(after.value(entry.key()), entry.value()) << entry.key().toStdString();
+        EXPECT_EQ(after.value(c.added.first()), "new notes");
+
+        ASSERT_TRUE(undoOrRedo(false, [&] { return archiveListing(archive) == before; }));
+        ASSERT_TRUE(undoOrRedo(true, [&] { return archiveListing(archive) == after; }));
+        // No half-made archive beside it.
+        for (const QString& name : folderEntries(dir.path()))
+            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+        QFile::remove(archive);
+    }
+
+    // A bare stream takes no entries; the file is left as it was.
+    const QString stream
+        = compress({folder + QStringLiteral("/notes.txt")}, dir.filePath(QStringLiteral("notes.txt.gz")));
+    const QByteArray streamBytes = fileContents(stream);
+    window.errorText.clear();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(more)},
+            archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(stream), QString());
+    }));
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("cannot be added")))
+        << window.errorText.toStdString();
+    EXPECT_EQ(fileContents(stream), streamBytes);
 }

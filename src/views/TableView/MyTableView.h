@@ -90,7 +90,7 @@ public:
     // What a drop at a point would do.
     struct DropPlan
     {
-        enum Kind { None, FolderRow, ShownFolder, Application };
+        enum Kind { None, FolderRow, ShownFolder, Application, ArchiveRow };
         Kind kind = None;
         std::optional<int> row;
         QUrl destination;

@@ -1,10 +1,13 @@
 #include "views/TableView/MyTableView.h"
 
+#include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
+#include "operations/ArchiveCreation.h"
+#include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Workspace.h"
 #include "views/TableView/TableCommands.h"
@@ -29,6 +32,13 @@ std::optional<dev_t> tableDropDevice(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info.st_dev;
+}
+
+// An archive whose format this build can write takes dropped items as entries.
+bool tableRowTakesEntries(const QUrl& url)
+{
+    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(url);
+    return format && !ArchiveFormats::isReadOnly(*format) && canCreateArchive(*format);
 }
 
 } // namespace
@@ -94,14 +104,25 @@ MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const Q
     auto* source = qobject_cast<TableDataSource*>(model());
     const QModelIndex index = indexAt(viewportPoint);
     const FileItemPtr item = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
-    if (item && item->isApp && item->url.isLocalFile()) {
-        if (!isLaunchableApplication(item->path()))
-            return plan;
-        plan.kind = DropPlan::Application;
+    // A row that takes the items as they are: an application opens them, an archive copies them in.
+    const auto copyOntoRow = [&](DropPlan::Kind kind) {
+        plan.kind = kind;
         plan.row = index.row();
         plan.destination = item->url;
         plan.action = Qt::CopyAction;
         return plan;
+    };
+    if (item && item->isApp && item->url.isLocalFile()) {
+        if (!isLaunchableApplication(item->path()))
+            return plan;
+        return copyOntoRow(DropPlan::Application);
+    }
+    if (item && !item->isDirectory && item->url.isLocalFile() && tableRowTakesEntries(item->url)) {
+        // Items go into an archive as copies, never the archive into itself.
+        if (!(possible & Qt::CopyAction) || plan.sources.contains(item->url)
+            || !commonParentURL(plan.sources))
+            return plan;
+        return copyOntoRow(DropPlan::ArchiveRow);
     }
     if (item && item->isDirectory && item->url.isLocalFile()) {
         plan.kind = DropPlan::FolderRow;
@@ -153,7 +174,9 @@ MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const Q
 
 void MyTableView::showDropPlan(const DropPlan& plan)
 {
-    setDropRow(plan.kind == DropPlan::FolderRow || plan.kind == DropPlan::Application ? plan.row : std::nullopt);
+    const bool onRow = plan.kind == DropPlan::FolderRow || plan.kind == DropPlan::Application
+        || plan.kind == DropPlan::ArchiveRow;
+    setDropRow(onRow ? plan.row : std::nullopt);
     const bool target = plan.kind == DropPlan::ShownFolder;
     if (std::exchange(m_isTarget, target) != target)
         emit targetChanged(target);
@@ -213,6 +236,9 @@ void MyTableView::dropEvent(QDropEvent* event)
                 showError(error);
             }
         });
+    } else if (plan.kind == DropPlan::ArchiveRow) {
+        FileOperation::create(m_states)->addEntriesToArchive(
+            plan.sources, *commonParentURL(plan.sources), plan.destination, QString());
     } else {
         const FolderTransfer kind = plan.action == Qt::LinkAction ? linkDropTransfer()
             : plan.action == Qt::CopyAction                       ? FolderTransfer::Copy

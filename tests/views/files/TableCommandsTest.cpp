@@ -350,6 +350,40 @@ protected:
     }
 };
 
+TEST_F(TableDropsTest, itemsDroppedOnAnArchiveRowBecomeItsEntries)
+{
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    TempDir outside;
+    // Where the archive's earlier version waits for undo.
+    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(),
+        QUrl::fromLocalFile(outside.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());
+    const QString dropped = outside.write(QStringLiteral("dropped.txt"), "d");
+    const QString inner = temp.write(QStringLiteral("inner.txt"), "i");
+    temp.write(QStringLiteral("plain.txt"));
+    show();
+    clickRow(rowOf(QStringLiteral("inner.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compress"), {}, table()));
+    const QString archive = temp.filePath(QStringLiteral("inner.zip"));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("inner.zip")) >= 0; }, std::chrono::seconds(10)));
+    const QPoint row = cellCenter(rowOf(QStringLiteral("inner.zip")));
+
+    // Only as a copy, and never the archive into itself.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(dropped)}, row, {}, Qt::MoveAction));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(archive)}, row));
+    const qint64 before = QFileInfo(archive).size();
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(dropped)}, row));
+    EXPECT_TRUE(waitUntil([&] { return !windowHasOperations() && QFileInfo(archive).size() != before; },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(QFileInfo::exists(dropped));
+    EXPECT_EQ(fileContents(inner), "i");
+    EXPECT_FALSE(table()->dropRow().has_value());
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"));
+    workingFolders().set(
+        workingFolders().privateTrashFolderURL(), savedWork, workingFolders().favoritesFolderURL());
+}
+
 TEST_F(TableDropsTest, aDropOnAFolderRowMovesAndWithCtrlCopies)
 {
     TempDir outside;
