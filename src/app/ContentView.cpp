@@ -13,6 +13,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "network/widgets/NetworkSheet.h"
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
@@ -154,7 +155,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
     for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
-             &States::newTextTagSheetChanged, &States::gitCommitChanged,
+             &States::newTextTagSheetChanged, &States::gitCommitChanged, &States::showNetworkChanged,
              &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
              &States::showManageTabSetsChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
@@ -305,6 +306,7 @@ void ContentView::appear()
     m_states->tabColorIndex = tabColor();
     if (!keyWindowStates()) {
         keyWindowStates() = m_states;
+        lastKeyWindowStates() = m_states;
         requestMenuRefresh();
     }
     QTimer::singleShot(0, this, [this] { m_isVisible = true; });
@@ -335,6 +337,7 @@ void ContentView::setIsKeyWindow(bool key)
     m_states->setIsKeyWindow(key);
     if (key) {
         keyWindowStates() = m_states;
+        lastKeyWindowStates() = m_states;
         handOverInterfaceContext(interfaceContext());
         m_states->refreshAppliedOptions();
         QTimer::singleShot(0, this, [this] {
@@ -589,6 +592,7 @@ void ContentView::presentSheets()
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
     presentSheet(m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
     presentSheet(m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
+    presentSheet(m_networkSheet, m_states->showNetwork(), [this] { return new NetworkSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.

@@ -149,6 +149,7 @@ private:
     QPointer<QDialog> m_newDocSheet;
     QPointer<QDialog> m_newTagSheet;
     QPointer<QDialog> m_gitCommitSheet;
+    QPointer<QDialog> m_networkSheet;
     QPointer<QDialog> m_tabSheet;
     QPointer<QDialog> m_saveTabSetSheet;
     QPointer<QDialog> m_manageTabSetsSheet;

@@ -39,6 +39,7 @@ protected:
         Preferences::shared().setHomePath(temp.path());
         DirTree::resetShared();
         keyWindowStates() = nullptr;
+        lastKeyWindowStates() = nullptr;
         ChangeMonitorStatus::shared().resetForTesting();
         ChangeMonitorStatus::shared().setStarterForTesting([] { return std::optional<QString>(); });
         group = std::make_unique<WindowGroup>();
@@ -50,6 +51,7 @@ protected:
         spinEventLoop(std::chrono::milliseconds(30));
         ChangeMonitorStatus::shared().resetForTesting();
         keyWindowStates() = nullptr;
+        lastKeyWindowStates() = nullptr;
         DirTree::resetShared();
         resetSettings();
     }

@@ -50,7 +50,10 @@ namespace {
 void presentError(const QString& message)
 {
     DispatchQueue::main().async([message] {
-        if (States* states = keyWindowStates().data()) {
+        // With no window active (a sheet just closed, another program has the focus) the error still
+        // reaches the window the user worked in last.
+        States* states = keyWindowStates() ? keyWindowStates().data() : lastKeyWindowStates().data();
+        if (states) {
             states->errorText = message;
             states->setShowError(true);
         }

@@ -592,3 +592,9 @@ QPointer<States>& keyWindowStates()
     static QPointer<States> states;
     return states;
 }
+
+QPointer<States>& lastKeyWindowStates()
+{
+    static QPointer<States> states;
+    return states;
+}

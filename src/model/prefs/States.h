@@ -423,3 +423,7 @@ private:
 // The state of the active browser window; empty when none is active or that window has closed.
 // Set by the window content when its window becomes active. Main thread only.
 QPointer<States>& keyWindowStates();
+// The state of the browser window that was active last, while it is open: what must reach the user
+// while no window is active (an error after a sheet closed, or while another program has the focus)
+// goes there. Main thread only.
+QPointer<States>& lastKeyWindowStates();
