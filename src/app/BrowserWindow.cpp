@@ -448,15 +448,20 @@ void BrowserWindow::buildMenus()
         ->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("heart.rectangle"))));
     windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
     auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
-    // Without saved sets there is nothing to load or manage.
-    connect(windowMenu, &QMenu::aboutToShow, load,
-        [load] { load->menuAction()->setEnabled(!TabSetStore::shared().sets().isEmpty()); });
+    // Without saved sets there is nothing to load or manage: the item is a plain one, without a
+    // submenu to open.
+    QAction* nothingToLoad = windowMenu->addAction(tr("Load Tab Set"));
+    nothingToLoad->setEnabled(false);
+    connect(windowMenu, &QMenu::aboutToShow, load, [load, nothingToLoad] {
+        const bool none = TabSetStore::shared().sets().isEmpty();
+        nothingToLoad->setVisible(none);
+        load->menuAction()->setVisible(!none);
+        load->menuAction()->setEnabled(!none);
+    });
     load->setContentBuilder([this](ValidatingMenu& m) {
         QList<TabSet> sets = TabSetStore::shared().sets();
         std::sort(sets.begin(), sets.end(),
             [](const TabSet& a, const TabSet& b) { return NameCollation::compare(a.name, b.name) < 0; });
-        if (sets.isEmpty())
-            m.addAction(tr("No Saved Tab Sets"))->setEnabled(false);
         for (const TabSet& set : sets) {
             const QUuid id = set.id;
             connect(m.addAction(set.name), &QAction::triggered, this, [this, id] {

@@ -153,13 +153,31 @@ TEST_F(TabSetSheetsTest, aNameInUseIsReplacedOnlyAfterTheQuestion)
 TEST_F(TabSetSheetsTest, manageTabSetsDeletesAtOnceAndRenamesOnDone)
 {
     BrowserWindow* window = openThreeTabs();
+    // The shown "Load Tab Set" item: a plain one while no set is saved, else a submenu.
+    const auto loadItemHasSubmenu = [&] {
+        QMenu* windowMenu = nullptr;
+        for (QAction* action : window->menuBar()->actions()) {
+            if (action->menu() && action->text().remove(QLatin1Char('&')) == QLatin1String("Window"))
+                windowMenu = action->menu();
+        }
+        emit windowMenu->aboutToShow();
+        bool submenu = false;
+        for (QAction* entry : windowMenu->actions()) {
+            if (entry->text() == QLatin1String("Load Tab Set") && entry->isVisible())
+                submenu = entry->menu() != nullptr;
+        }
+        emit windowMenu->aboutToHide();
+        return submenu;
+    };
     EXPECT_FALSE(windowMenuItem(window, QStringLiteral("Manage Tab Sets...")));
     EXPECT_FALSE(windowMenuItem(window, QStringLiteral("Load Tab Set")));
+    EXPECT_FALSE(loadItemHasSubmenu());
     TabSetStore& store = TabSetStore::shared();
     store.saveTabSet(QStringLiteral("Work"), window->tabSpecs().mid(0, 2));
     store.saveTabSet(QStringLiteral("Home"), {window->contentAt(0)->tabSpec()});
     store.saveTabSet(QStringLiteral("Old"), {window->contentAt(1)->tabSpec()});
     EXPECT_TRUE(windowMenuItem(window, QStringLiteral("Load Tab Set")));
+    EXPECT_TRUE(loadItemHasSubmenu());
     ASSERT_TRUE(windowMenuItem(window, QStringLiteral("Manage Tab Sets..."), true));
     auto* sheet = shownSheet<ManageTabSetsSheet>(window);
     ASSERT_TRUE(sheet);
