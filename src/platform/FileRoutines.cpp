@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <acl/libacl.h>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -206,6 +207,35 @@ int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder, cons
     if (existsAt(toFolder, to))
         return EEXIST;
     return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+// Devices whose file system has answered that it cannot clone at all: their copies go straight to
+// copy_file_range (which clones by itself where the kernel can) instead of asking again per file.
+class CloneRefusals
+{
+public:
+    bool refused(uint64_t device) const
+    {
+        for (const std::atomic<uint64_t>& slot : m_devices)
+            if (slot.load(std::memory_order_relaxed) == device + 1)
+                return true;
+        return false;
+    }
+    void add(uint64_t device)
+    {
+        m_devices[m_next.fetch_add(1, std::memory_order_relaxed) % m_devices.size()].store(
+            device + 1, std::memory_order_relaxed);
+    }
+
+private:
+    std::array<std::atomic<uint64_t>, 8> m_devices {};
+    std::atomic<size_t> m_next {0};
+};
+
+CloneRefusals& cloneRefusals()
+{
+    static CloneRefusals refusals;
+    return refusals;
 }
 
 bool isRoot()
@@ -412,7 +442,7 @@ private:
         if (::fstat(target.fd.get(), &made) != 0)
             fail(errno, destinationPath, true);
         copyData(source.get(), target.fd.get(), uint64_t(opened.st_size), uint64_t(opened.st_blocks) * 512,
-            sourcePath, destinationPath);
+            uint64_t(made.st_dev), sourcePath, destinationPath);
         applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false, &made);
         if (m_sync && ::fsync(target.fd.get()) != 0)
             fail(errno, destinationPath, true);
@@ -443,17 +473,21 @@ private:
 
     // `allocated` is the source's bytes on disk: a file that has all of its size allocated has no
     // holes to look for.
-    void copyData(int source, int destination, uint64_t size, uint64_t allocated, const QString& sourcePath,
-        const QString& destinationPath)
+    void copyData(int source, int destination, uint64_t size, uint64_t allocated, uint64_t destinationDevice,
+        const QString& sourcePath, const QString& destinationPath)
     {
         checkCancelled(m_options.isCancelled, destinationPath);
         std::optional<CopyMethod> method = forcedMethod();
-        if (!method && size > 0 && !blockFaultArmed() && ::ioctl(destination, FICLONE, source) == 0) {
-            result.bytes += size;
-            result.method = CopyMethod::Clone;
-            if (m_options.progress)
-                m_options.progress(size);
-            return;
+        if (!method && size > 0 && !blockFaultArmed() && !cloneRefusals().refused(destinationDevice)) {
+            if (::ioctl(destination, FICLONE, source) == 0) {
+                result.bytes += size;
+                result.method = CopyMethod::Clone;
+                if (m_options.progress)
+                    m_options.progress(size);
+                return;
+            }
+            if (errno == EOPNOTSUPP || errno == ENOTTY)
+                cloneRefusals().add(destinationDevice);
         }
         if (!method)
             method = CopyMethod::CopyFileRange;
@@ -530,8 +564,10 @@ private:
         // A hole at the end still needs the file's full length.
         if (writtenEnd != size && ::ftruncate(destination, off_t(size)) != 0)
             fail(errno, destinationPath, true);
+        // A file that went across in one block was read in one call: a shorter file would have ended
+        // it early, so only a longer copy is looked at again for a source that changed meanwhile.
         struct stat after;
-        if (::fstat(source, &after) != 0 || uint64_t(after.st_size) != size)
+        if (size > blockSize && (::fstat(source, &after) != 0 || uint64_t(after.st_size) != size))
             throw changedWhileCopied(sourcePath);
         result.method = *method;
     }

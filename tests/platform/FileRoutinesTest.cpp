@@ -402,6 +402,15 @@ TEST_F(FileRoutinesTest, sourceTruncatedWhileCopiedFailsWithoutAPartialCopy)
     options.progress = [&](uint64_t) { ::truncate(QFile::encodeName(source).constData(), mebibyte + 10); };
     EXPECT_THROW(copyItem(source, dir.filePath("dst"), options), SystemError);
     EXPECT_EQ(namesIn(dir.path()), QStringList {"src"});
+
+    // A file of one block is read in one call; cut short before it, the copy fails all the same.
+    for (const CopyMethod method : {CopyMethod::CopyFileRange, CopyMethod::ReadWrite}) {
+        FileFaults::forceMethod(method);
+        const QString small = dir.write("small", pattern(100 * 1024, 's'));
+        FileFaults::atBlock(1, [&] { ::truncate(QFile::encodeName(small).constData(), 10); });
+        EXPECT_THROW(copyItem(small, dir.filePath("small copy")), SystemError) << "method " << int(method);
+        EXPECT_EQ(namesIn(dir.path()), (QStringList {"small", "src"}));
+    }
 }
 
 TEST_F(FileRoutinesTest, folderIsNotCopiedIntoItself)
