@@ -131,6 +131,8 @@ private:
     void startRename();
     void copyNode(const DirItemPtr& node);
     // Moves the node's folder (a link node: the link) to the Trash through the file operations.
+    // Compresses the node beside itself, in the remembered format.
+    void compressNode(const DirItemPtr& node);
     void trashNode(const DirItemPtr& node);
     // Pastes the clipboard's files into the node's folder: cut items move (those a Cut put in the
     // Trash under their old names), the rest are copied; `moveAll` moves them all.

@@ -2,6 +2,7 @@
 
 #include "views/sidebar/MyOutlineView.h"
 
+#include "archives/ArchiveFormat.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
@@ -17,6 +18,7 @@
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
 #include "network/ConnectedShares.h"
+#include "operations/ArchiveCreation.h"
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
@@ -92,7 +94,8 @@ const QSet<QString>& implementedEntries()
         QStringLiteral("terminal"), QStringLiteral("tagRow"), QStringLiteral("textTags"),
         QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
-        QStringLiteral("rm"), QStringLiteral("addToFav")};
+        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("compress"),
+        QStringLiteral("unarchive")};
     return ids;
 }
 
@@ -490,11 +493,34 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         cutNode(node);
     } else if (action == QLatin1String("rm")) {
         deleteNode(node);
+    } else if (action == QLatin1String("compress")) {
+        compressNode(node);
+    } else if (action == QLatin1String("unarchive")) {
+        // Beside the archive, into the folder that holds it.
+        if (global && node->destinationUrl.isLocalFile())
+            FileOperation::create(global)->extractArchive(
+                node->destinationUrl, QFileInfo(QDir::cleanPath(localFilePath(node->destinationUrl))).path());
     } else if (action == QLatin1String("revealInFinder")) {
         openInFinder(node->destinationUrl);
     } else if (action == QLatin1String("terminal")) {
         openInTerminal(node->destinationUrl);
     }
+}
+
+void MyOutlineView::compressNode(const DirItemPtr& node)
+{
+    const DirItemPtr parent = node->parentNode();
+    if (!global || !parent || !node->destinationUrl.isLocalFile() || !parent->destinationUrl.isLocalFile())
+        return;
+    // Named after the node as it is; one file in a tar format becomes the matching single stream.
+    const QString name = QFileInfo(QDir::cleanPath(localFilePath(node->destinationUrl))).fileName();
+    const ArchiveFormat format = compressionTarget({node->destinationUrl}, !node->isArchive,
+        parent->destinationUrl, Preferences::shared().lastCompressionFormat())
+                                     .format;
+    const QString folder = QDir::cleanPath(localFilePath(parent->destinationUrl));
+    const QString archive
+        = (folder == u"/" ? folder : folder + u'/') + name + u'.' + ArchiveFormats::fileExtension(format);
+    FileOperation::create(global)->compress({node->destinationUrl}, localFileURL(archive));
 }
 
 void MyOutlineView::trashNode(const DirItemPtr& node)

@@ -2,6 +2,7 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/Localization.h"
+#include "views/menus/CompressMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -316,6 +317,8 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
         return menuText("Rename");
     if (id == QLatin1String("duplicate"))
         return c.isNormal() && c.isSymlinkNode ? menuText("Duplicate") + symlink : menuText("Duplicate");
+    if (id == QLatin1String("compress"))
+        return CompressMenu::compressTitle();
     if (id == QLatin1String("compressTo"))
         return menuText("Compress to");
     if (id == QLatin1String("unarchive"))

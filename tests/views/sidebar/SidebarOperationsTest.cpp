@@ -2,6 +2,8 @@
 
 #include "support/AlertAnswers.h"
 
+#include "archives/ArchiveFormat.h"
+#include "model/prefs/Preferences.h"
 #include "operations/AliasRecords.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
@@ -302,4 +304,24 @@ TEST_F(SidebarOperations, deleteImmediatelyAsksFirstAndCutMovesTheFolderAtTheNex
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(arrived); }, 30s));
     EXPECT_EQ(sidebarOpsRead(arrived), QByteArray("cut"));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Cut"))));
+}
+
+TEST_F(SidebarOperations, compressPutsTheArchiveBesideTheFolderAndExtractUnpacksBesideTheArchive)
+{
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
+    temp.write(QStringLiteral("Photos/one.jpg"), "one");
+    states->showArchives.setValue(true);
+    showWith({QStringLiteral("Keep")});
+    trigger(nodeAt(temp.filePath(QStringLiteral("Photos"))), QStringLiteral("compress"));
+    const QString archive = temp.filePath(QStringLiteral("Photos.zip"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(archive); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos/one.jpg"))), QByteArray("one"));
+
+    ASSERT_TRUE(relistUntil(
+        homeNode(), {QStringLiteral("Keep"), QStringLiteral("Photos"), QStringLiteral("Photos.zip")}));
+    trigger(nodeAt(archive), QStringLiteral("unarchive"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))), QByteArray("one"));
+    states->showArchives.setValue(false);
 }
