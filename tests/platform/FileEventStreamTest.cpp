@@ -92,11 +92,17 @@ TEST(FileEventStream, changesInAWatchedFolderArriveCoalescedAsTheFolderPath)
     for (const auto& batch : batches)
         EXPECT_EQ(batch.paths, QStringList {docs});
 
-    // Changes in an unwatched folder are not reported.
-    recorder.clear();
+    // Changes in an unwatched folder are not reported. Batches of the burst may still be on their
+    // way on a busy machine, so a change in a second watched folder, made after the other one, tells
+    // when to look: by its batch, nothing has named any folder but the two watched ones.
+    const QString marker = dir.mkdir(QStringLiteral("Marker"));
+    stream.setWatchedFolders({docs, marker}, {});
+    stream.waitUntilApplied();
     dir.write(QStringLiteral("Other/x"));
-    spinEventLoop(200ms);
-    EXPECT_TRUE(recorder.batches().empty());
+    dir.write(QStringLiteral("Marker/x"));
+    ASSERT_TRUE(waitUntil([&] { return recorder.allPaths().contains(marker); }));
+    for (const QString& path : recorder.allPaths())
+        EXPECT_TRUE(path == docs || path == marker) << qPrintable(path);
 }
 
 TEST(FileEventStream, subfoldersOfExpandedFoldersAreWatchedIncludingNewOnes)
