@@ -440,14 +440,28 @@ void selectionCommand(benchmark::State& state, const QString& command, const QSt
         return;
     }
     MyTableView* table = w.table();
+    double commandMs = 0;
+    double postedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         table->performAction(undo, {});
         QCoreApplication::processEvents();
+        QElapsedTimer clock;
         state.ResumeTiming();
+        clock.start();
         table->performAction(command, {});
+        const qint64 commanded = clock.nsecsElapsed();
         QCoreApplication::processEvents();
+        const qint64 done = clock.nsecsElapsed();
+        state.PauseTiming();
+        commandMs += double(commanded) / 1e6;
+        postedMs += double(done - commanded) / 1e6;
+        state.ResumeTiming();
     }
+    const double n = double(state.iterations());
+    // Where the time goes: the command itself, and what it posted (the window's selection, the repaint).
+    state.counters["command_ms"] = commandMs / n;
+    state.counters["posted_work_ms"] = postedMs / n;
     state.counters["selected_rows"] = double(table->selectionModel()->selectedRows().size());
 }
 
@@ -526,6 +540,10 @@ void Table_InlineRenameCommitToRow(benchmark::State& state)
     const QString folder = largeFolder() + u'/';
     const QStringList& names = renamedNames();
     int from = QFileInfo::exists(folder + names[0]) ? 0 : 1;
+    // Where the time goes: from the commit to the monitor's last firing, and from there to the row.
+    int fires = 0;
+    double commitToFireMs = 0;
+    double fireToRowMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         MyTableView* table = w.table();
@@ -544,17 +562,29 @@ void Table_InlineRenameCommitToRow(benchmark::State& state)
         }
         field->setText(names[1 - from]);
         QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        qint64 lastFire = -1;
+        const QMetaObject::Connection fired = QObject::connect(w.filesView()->folderMonitor(),
+            &FolderMonitor2::folderDidChangeChanged, [&] { lastFire = clock.nsecsElapsed(); });
         state.ResumeTiming();
 
+        clock.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(field, &press);
         const bool ok = waitUntil([&] {
             const std::optional<int> shown = w.source()->rowForURL(newURL);
             return shown && !w.source()->rowForURL(oldURL);
         }, 20'000);
+        const qint64 shown = clock.nsecsElapsed();
         QCoreApplication::processEvents();
 
         state.PauseTiming();
+        QObject::disconnect(fired);
+        if (lastFire >= 0) {
+            ++fires;
+            commitToFireMs += double(lastFire) / 1e6;
+            fireToRowMs += double(shown - lastFire) / 1e6;
+        }
         if (!ok) {
             state.SkipWithError("the row never showed the new name");
             break;
@@ -562,6 +592,11 @@ void Table_InlineRenameCommitToRow(benchmark::State& state)
         from = 1 - from;
         state.ResumeTiming();
     }
+    if (fires > 0) {
+        state.counters["commit_to_last_monitor_fire_ms"] = commitToFireMs / fires;
+        state.counters["last_monitor_fire_to_row_ms"] = fireToRowMs / fires;
+    }
+    state.counters["renames_seen_by_monitor"] = fires;
 }
 
 void Reference_BareRenameat2(benchmark::State& state)
