@@ -2,6 +2,7 @@
 
 #include "platform/AppIdentity.h"
 #include "platform/PropertyList.h"
+#include "support/PlistFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -331,6 +332,8 @@ TEST(UserDefaults, aCorruptFileGivesDefaultsAndIsKeptWhenFirstReplaced)
         {"truncated binary", PropertyList::serialize(QVariantMap {{defaultsKey("a"), 1}})->left(20)},
         {"array root", *PropertyList::serialize(QVariantList {1, 2}, PropertyList::Format::Xml)},
         {"empty file", QByteArray()},
+        // Deep enough to overflow the stack of a reader that recurses per level.
+        {"binary nested 100,000 deep", PlistFixtures::nested(100000)},
     };
     for (const auto& [name, bytes] : corrupt) {
         SCOPED_TRACE(name);
