@@ -144,7 +144,8 @@ TEST_F(FileEditMenusTest, compressAndExtractFromTheFileMenu)
             compressTo = item->menu();
     ASSERT_TRUE(compressTo);
     EXPECT_EQ(shownTitles(compressTo),
-        (QStringList {".ZIP", ".7Z", ".TAR", "(.TAR).GZ", "(.TAR).BZ2", "(.TAR).XZ", "(.TAR).LZ4"}));
+        (QStringList {
+            ".ZIP", ".7Z", ".TAR", "(.TAR).GZ", "(.TAR).BZ2", "(.TAR).XZ", "(.TAR).LZ4", "Protected .ZIP"}));
 
     select(QStringLiteral("a.txt"));
     table->setFocus();

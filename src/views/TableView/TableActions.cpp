@@ -11,6 +11,7 @@
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
+#include "operations/widgets/ArchivePasswordPrompt.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/TableCommands.h"
@@ -202,6 +203,15 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
                 Preferences::shared().lastCompressionFormat());
         // The operation selects the archive it made, under whatever name it took.
         FileOperation::create(m_states)->compress(urls, target.destination);
+    } else if (action == u"pwdCompressTo:") {
+        const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(argument.toString());
+        if (!chosen || urls.isEmpty() || !m_states)
+            return;
+        const CompressionTarget target = compressionTarget(
+            urls, items.size() == 1 && items.first()->isDirectory, shownFolderURL(), *chosen);
+        const std::optional<QString> password = askPasswordForNewArchive(target.destination.fileName());
+        if (password)
+            FileOperation::create(m_states)->compress(urls, target.destination, password);
     } else if (action == u"unarchive") {
         // Into the shown folder as it is on disk, whatever path the window shows it under.
         const QUrl folder = shownFolderURL();

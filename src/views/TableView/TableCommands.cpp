@@ -55,20 +55,21 @@ DirItemPtr ejectableVolumeAt(const QUrl& url)
 
 const QStringList& fileViewCommands()
 {
-    static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"), QStringLiteral("openNewWin"),
-        QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"), QStringLiteral("revealHere"),
-        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
-        QStringLiteral("newClipboardFile"), QStringLiteral("rename"), QStringLiteral("copy:"),
-        QStringLiteral("copyAsPath"), QStringLiteral("paste:"), QStringLiteral("pasteIntoDir"),
-        QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("terminal"),
-        QStringLiteral("selectAll:"), QStringLiteral("deselAll:"), QStringLiteral("selectFirst"),
-        QStringLiteral("deselectAll:"), QStringLiteral("nothing"), QStringLiteral("cut:"),
-        QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("duplicate"), QStringLiteral("touch"),
-        QStringLiteral("moveItemHere"), QStringLiteral("showContents"), QStringLiteral("revealOriginal"),
-        QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"), QStringLiteral("setIconSize32"),
-        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
-        QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"), QStringLiteral("compress"),
-        QStringLiteral("compressTo:"), QStringLiteral("unarchive")};
+    static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"),
+        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"),
+        QStringLiteral("revealHere"), QStringLiteral("newDir"), QStringLiteral("newDirAndMove"),
+        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("rename"),
+        QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
+        QStringLiteral("pasteIntoDir"), QStringLiteral("undo:"), QStringLiteral("redo:"),
+        QStringLiteral("terminal"), QStringLiteral("selectAll:"), QStringLiteral("deselAll:"),
+        QStringLiteral("selectFirst"), QStringLiteral("deselectAll:"), QStringLiteral("nothing"),
+        QStringLiteral("cut:"), QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("duplicate"),
+        QStringLiteral("touch"), QStringLiteral("moveItemHere"), QStringLiteral("showContents"),
+        QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"),
+        QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"),
+        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
+        QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
+        QStringLiteral("unarchive")};
     return commands;
 }
 

@@ -27,6 +27,11 @@ ValidatingMenu* makeCompressToMenu(QWidget* parent)
             menu->addCommand(ArchiveFormats::displayName(format), QStringLiteral("compressTo:"),
                 ArchiveFormats::rawValue(format));
     }
+    // Of the formats that can carry a password, zip is the one written here with one (AES-256).
+    menu->addSeparator();
+    menu->addCommand(QCoreApplication::translate("CompressMenu", "Protected %1")
+                         .arg(ArchiveFormats::displayName(ArchiveFormat::zip)),
+        QStringLiteral("pwdCompressTo:"), ArchiveFormats::rawValue(ArchiveFormat::zip));
     return menu;
 }
 

@@ -3,9 +3,11 @@
 #include "model/utilities/ModalDepth.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -81,5 +83,48 @@ TEST(ArchivePasswordPrompt, givesWhatWasTypedOrNothingWhenCancelled)
         EXPECT_EQ(answer, c.typed);
         std::lock_guard guard(modalDepthLock());
         EXPECT_EQ(modalDepthCounter(), 0);
+    }
+}
+
+// The password of a new archive is typed twice; the button compresses only while both agree.
+TEST(ArchivePasswordPrompt, aNewArchivesPasswordMustBeTypedTwiceAlike)
+{
+    struct Case
+    {
+        QString password;
+        QString verify;
+        bool accepted;
+    };
+    const QList<Case> cases {
+        {QStringLiteral("s3cret"), QStringLiteral("s3cret"), true},
+        {QStringLiteral("s3cret"), QStringLiteral("secret"), false},
+        {QString(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        bool buttonEnabled = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+            auto* verify = dialog->findChild<QLineEdit*>(QStringLiteral("verify"));
+            ASSERT_TRUE(password && verify);
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(password, c.password);
+            QTest::keyClicks(verify, c.verify);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QLatin1String("Compress"))
+                    buttonEnabled = button->isEnabled();
+            QTest::keyClick(verify, Qt::Key_Return);
+            // Return on a disabled default button does nothing: Escape then ends the prompt.
+            if (dialog->isVisible())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        timer.start(10);
+        const std::optional<QString> answer = askPasswordForNewArchive(QStringLiteral("Work.zip"));
+        EXPECT_EQ(buttonEnabled, c.accepted) << c.verify.toStdString();
+        EXPECT_EQ(answer, c.accepted ? std::optional<QString>(c.password) : std::nullopt);
     }
 }

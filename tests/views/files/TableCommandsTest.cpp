@@ -15,13 +15,18 @@
 #include "views/menus/CommandRouter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <sys/stat.h>
 
@@ -553,6 +558,32 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
         waitUntil([&] { return selectedNames() == QStringList {"notes.txt.gz"}; }, std::chrono::seconds(10)));
     EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
     Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
+
+    // "Protected .ZIP" asks for the password twice and encrypts every file with it.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answerer.stop();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("password")), QStringLiteral("pw"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("verify")), QStringLiteral("pw"));
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("verify")), Qt::Key_Return);
+    });
+    answerer.start(10);
+    clickRow(rowOf(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("pwdCompressTo:"), QStringLiteral("zip"), table()));
+    ASSERT_TRUE(
+        waitUntil([&] { return selectedNames() == QStringList {"notes.zip"}; }, std::chrono::seconds(10)));
+    archive* reader = archive_read_new();
+    archive_read_support_format_all(reader);
+    ASSERT_EQ(archive_read_open_filename(
+                  reader, QFile::encodeName(temp.filePath(QStringLiteral("notes.zip"))).constData(), 4096),
+        ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    ASSERT_EQ(archive_read_next_header(reader, &entry), ARCHIVE_OK);
+    EXPECT_TRUE(archive_entry_is_encrypted(entry));
+    archive_read_free(reader);
 }
 
 TEST_F(TableCommandsTest, iconSizeKeysStepByFourWithinTheLimits)
