@@ -45,6 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -57,14 +58,25 @@ namespace {
 
 constexpr int createdCount = 1'000;
 
+// The longest single turn of the event loop during the last waitUntil: how long the interface
+// thread was held at once.
+qint64& longestTurnNs()
+{
+    static qint64 longest = 0;
+    return longest;
+}
+
 bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000)
 {
     QElapsedTimer clock;
     clock.start();
+    longestTurnNs() = 0;
     while (!done()) {
         if (clock.elapsed() > limitMs)
             return false;
+        const qint64 before = clock.nsecsElapsed();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestTurnNs() = std::max(longestTurnNs(), clock.nsecsElapsed() - before);
     }
     return true;
 }
@@ -184,6 +196,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
 {
     Window& w = sharedWindow();
     PaintWatch watch;
+    double longestTurnMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!w.showHome())
@@ -203,6 +216,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
         })
                                    : waitUntil([&] { return w.showsLarge(); });
         state.PauseTiming();
+        longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
         if (!ok)
             state.SkipWithError("the table never showed the folder");
         if (w.table())
@@ -210,6 +224,8 @@ void openLarge(benchmark::State& state, bool firstPaint)
         state.ResumeTiming();
     }
     state.counters["rows"] = largeRowCount();
+    // The rest of the time the listing is read off the interface thread.
+    state.counters["longest_interface_turn_ms"] = longestTurnMs;
 }
 
 void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
