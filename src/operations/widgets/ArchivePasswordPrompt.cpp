@@ -2,6 +2,7 @@
 
 #include "model/utilities/ModalDepth.h"
 #include "operations/FileOperation.h"
+#include "operations/ProgressCenter.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 std::optional<QString> askArchivePasswordForExtraction(const QString& archiveName, bool wrongBefore)
 {
@@ -20,6 +22,9 @@ std::optional<QString> askArchivePasswordForExtraction(const QString& archiveNam
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setOkButtonText(tr("Extract"));
+    // The operation's progress panel may show up while the question waits: the question stays above it.
+    QObject::connect(&ProgressCenter::shared(), &ProgressCenter::entryShown, &dialog,
+        [&dialog] { QTimer::singleShot(0, &dialog, [&dialog] { dialog.raise(); }); });
     dialog.setLabelText(wrongBefore
             ? tr("The password for “%1” is incorrect. Try again:").arg(archiveName)
             : tr("“%1” is protected by a password. Enter it to extract the archive:").arg(archiveName));
@@ -35,6 +40,7 @@ std::optional<QString> askPasswordForNewArchive(const QString& archiveName)
         = [](const char* text) { return QCoreApplication::translate("ArchivePasswordPrompt", text); };
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(tr("Protect Archive"));
+    dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 48);
     auto* form = new QFormLayout(&dialog);
     auto* intro = new QLabel(tr("Choose a password for “%1”:").arg(archiveName), &dialog);
     intro->setWordWrap(true);
