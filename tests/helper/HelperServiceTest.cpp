@@ -340,7 +340,9 @@ TEST_F(HelperServiceTest, TheBusPolicyLetsCallersReachOnlyTheInterfaceAndIntrosp
 TEST_F(HelperServiceTest, TheHelperExitsAfterItsLastCallerLeftForTheIdleInterval)
 {
     HelperBus::Options options;
-    options.idleExit = 300ms;
+    // Long enough for a helper started by the last call below to serve it on a loaded machine (a
+    // sanitizer build starts slowly) before its idle interval can end it.
+    options.idleExit = 1500ms;
     startBus(options);
     QDBusConnection first = bus->connectClient();
     QDBusConnection second = bus->connectClient();
@@ -350,7 +352,7 @@ TEST_F(HelperServiceTest, TheHelperExitsAfterItsLastCallerLeftForTheIdleInterval
     ASSERT_NE(pid, 0u);
 
     HelperBus::disconnectClient(first);
-    spinEventLoop(1200ms);
+    spinEventLoop(3000ms);
     EXPECT_EQ(bus->helperPid(), pid) << "a caller is still on the bus";
 
     HelperBus::disconnectClient(second);
