@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -240,6 +242,41 @@ void copyWithoutProgress(benchmark::State& state)
     copyTreeThroughEngine(state, true);
 }
 
+// The same two copies in pairs, one right after the other and in alternating order, so the machine's
+// drift falls on both: the median of the pairs' differences is what the progress record costs.
+void progressRecordCost(benchmark::State& state)
+{
+    const QString source = smallTree();
+    auto operation = FileOperation::create(nullptr);
+    operation->operationProgress().setShowBytes(true);
+    std::vector<double> withRecord;
+    std::vector<double> differences;
+    int pair = 0;
+    for (auto _ : state) {
+        double milliseconds[2] = {0, 0};
+        for (int step = 0; step < 2; ++step) {
+            const bool quiet = (step + pair) % 2 == 0;
+            const QString target = root() + (quiet ? QStringLiteral("/paired-quiet") : QStringLiteral("/paired-record"));
+            clear(target);
+            const auto start = std::chrono::steady_clock::now();
+            operation->copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+            milliseconds[quiet ? 0 : 1]
+                = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            clear(target);
+        }
+        withRecord.push_back(milliseconds[1]);
+        differences.push_back((milliseconds[1] - milliseconds[0]) / milliseconds[0] * 100);
+        ++pair;
+    }
+    QCoreApplication::processEvents();
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["with_record_ms"] = median(withRecord);
+    state.counters["apart_percent"] = median(differences);
+}
+
 } // namespace
 
 // Each case runs once per repetition and the repetitions of all cases are interleaved in a random
@@ -254,6 +291,7 @@ ARVENZO_FILE_BENCH(copySmallFilesCp);
 ARVENZO_FILE_BENCH(moveByRenames);
 ARVENZO_FILE_BENCH(copyWithProgress);
 ARVENZO_FILE_BENCH(copyWithoutProgress);
+BENCHMARK(progressRecordCost)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 int main(int argc, char** argv)
 {

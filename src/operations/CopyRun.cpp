@@ -126,11 +126,7 @@ private:
         uint64_t size = 0;
         CopyItemContext context;
         context.folders = folders;
-        context.sizeKnown = [&](uint64_t known) {
-            size = known;
-            progress.ongoingFilesBytes.setValue(source, 0);
-            progress.fileStarted(source, known);
-        };
+        context.sizeKnown = progressSizeReporter(progress, source, size);
         std::optional<QUrl> result;
         while (!m_operation.isCancelled) {
             try {

@@ -732,6 +732,19 @@ void FileOperation::finishRun(
     });
 }
 
+std::function<void(uint64_t)> progressSizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size)
+{
+    // A file of one copy block goes across in one step: following its bytes in flight would only
+    // cost each small file of a large copy a table entry.
+    constexpr uint64_t trackedAbove = 1 << 20;
+    return [&progress, &source, &size](uint64_t known) {
+        size = known;
+        if (known > trackedAbove)
+            progress.ongoingFilesBytes.setValue(source, 0);
+        progress.fileStarted(source, known);
+    };
+}
+
 bool CopyFolders::prepare(const QString& sourceFolder, const QString& destinationFolder)
 {
     if (m_source.isValid() && m_destination.isValid() && sourceFolder == m_sourcePath
@@ -826,8 +839,9 @@ void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopi
     OperationProgress& progress = *m_operationProgress;
     if (!progress.showBytes())
         return;
-    progress.ongoingFilesBytes.updateValue(source, bytesCopied);
-    progress.updateCompletedBytes();
+    // A file not followed in flight (one block) changes the completed bytes only when it ends.
+    if (progress.ongoingFilesBytes.updateValue(source, bytesCopied))
+        progress.updateCompletedBytes();
     // Redraw pulses are one while one is queued: neither bytes nor small files flood the interface.
     progress.schedulePulse();
 }
@@ -938,16 +952,6 @@ struct TreeCopy
     std::vector<FileRoutines::CopiedEntry> entries;
 };
 
-// Counts a file in progress once the copy has read its size (no stat of its own).
-std::function<void(uint64_t)> sizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size)
-{
-    return [&progress, &source, &size](uint64_t known) {
-        size = known;
-        progress.ongoingFilesBytes.setValue(source, 0);
-        progress.fileStarted(source, known);
-    };
-}
-
 // Copies the children of `source` into `target`; each child's failure is settled for that child.
 Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
 {
@@ -988,7 +992,7 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
                 operation.operationProgress().withCounters(
                     [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
                 if (!isFolder)
-                    context.sizeKnown = sizeReporter(operation.operationProgress(), item, size);
+                    context.sizeKnown = progressSizeReporter(operation.operationProgress(), item, size);
             }
             try {
                 if (!merging)
@@ -1062,7 +1066,7 @@ Success FileOperation::copyOrMove(
         uint64_t size = 0;
         CopyItemContext context;
         if (!quiet)
-            context.sizeKnown = sizeReporter(progress, source, size);
+            context.sizeKnown = progressSizeReporter(progress, source, size);
         try {
             if (replaceExisting) {
                 const QString staging = FileRoutines::temporarySiblingPath(target);

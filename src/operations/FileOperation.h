@@ -61,6 +61,10 @@ struct CopyItemContext
     std::function<void(uint64_t size)> sizeKnown;
 };
 
+// A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
+// is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
+std::function<void(uint64_t)> progressSizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size);
+
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
 //
