@@ -149,6 +149,8 @@ private:
     bool m_applying = false;
     bool m_isTarget = false;
     std::optional<int> m_selectNextTo;
+    // The folder that position belongs to: another folder's rows never take it.
+    QUrl m_selectNextToFolder;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitRow = false;
     bool m_showingMenu = false;

@@ -330,14 +330,20 @@ void MyTableView::rememberSelectionPosition(qsizetype count)
     // After the one item is gone, the row that takes its place is selected.
     const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     m_selectNextTo = count == 1 && rows.size() == 1 ? std::optional<int>(rows.first().row()) : std::nullopt;
+    m_selectNextToFolder = m_states && m_states->currDir() ? m_states->currDir()->destinationUrl : QUrl();
 }
 
 void MyTableView::applySelectNextTo()
 {
     if (!m_selectNextTo || !model() || !selectionModel())
         return;
+    if (!m_states || !m_states->currDir() || m_states->currDir()->destinationUrl != m_selectNextToFolder) {
+        m_selectNextTo.reset();
+        return;
+    }
     if (!selectionModel()->selectedRows().isEmpty())
         return;
+    // A reload that emptied the list first keeps the position for the rows that come back.
     const int count = model()->rowCount();
     if (count == 0)
         return;

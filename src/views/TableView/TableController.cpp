@@ -37,9 +37,14 @@ TableController::TableController(States* states, QWidget* parent)
 
     connect(m_tableView, &MyTableView::openRequested, this, &TableController::openClickedItem);
     connect(m_tableView, &MyTableView::openItemsRequested, this, &TableController::openItems);
-    connect(m_dataSource, &QAbstractItemModel::rowsRemoved, this, [this] {
-        QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo);
-    });
+    // After a removed item, the row that takes its place is selected; a slow reload may empty the
+    // list and fill it again, so the rows coming back take it too.
+    for (auto rowsChanged : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted}) {
+        connect(m_dataSource, rowsChanged, this,
+            [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
+    }
+    connect(m_dataSource, &QAbstractItemModel::modelReset, this,
+        [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
         &TableController::onSortIndicatorChanged);

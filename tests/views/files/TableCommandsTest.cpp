@@ -491,6 +491,24 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
         std::chrono::seconds(10)));
 }
 
+// A reload slow enough to empty the list first still selects the row that took the trashed item's
+// place once the rows come back.
+TEST_F(TableCommandsTest, aReloadThatEmptiedTheListStillSelectsTheRowThatTookTheTrashedOnesPlace)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        temp.write(QString::fromLatin1(name));
+    show();
+    clickRow(rowOf(QStringLiteral("b.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    // What a slow reload does first: the list is emptied while the folder is read.
+    view->fileList()->setFiltered({});
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("b.txt"))); },
+        std::chrono::seconds(10)));
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"a.txt", "c.txt"}; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("c.txt")}; }));
+}
+
 TEST_F(TableCommandsTest, duplicateAndTouchActOnTheSelectedRows)
 {
     const QString notes = temp.write(QStringLiteral("notes.txt"), "notes");
