@@ -27,6 +27,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The progress record's timer recomputes the completed bytes from its counters: the archive's bytes
+// go there as well, or the bar would fall back to nothing at each tick.
+void reportArchiveBytes(OperationProgress& progress, uint64_t done)
+{
+    progress.withCounters([done](OperationProgress::Counters& counters) { counters.completedFilesBytes = done; });
+    progress.progress.setCompletedUnitCount(int64_t(done));
+    progress.schedulePulse();
+}
+
 std::mutex& archivePasswordLock()
 {
     static std::mutex lock;
@@ -182,8 +191,7 @@ void FileOperation::compress(
                 });
             };
             hooks.progress = [this](uint64_t done, uint64_t) {
-                m_operationProgress->progress.setCompletedUnitCount(int64_t(done));
-                m_operationProgress->schedulePulse();
+                reportArchiveBytes(*m_operationProgress, done);
             };
             writeArchive(items, localFilePath(*base), staging, *format, password, hooks);
             if (isCancelled)
@@ -246,8 +254,7 @@ void FileOperation::extractArchive(
                         progress.setUpdater(true);
                     });
                 }
-                m_operationProgress->progress.setCompletedUnitCount(int64_t(read));
-                m_operationProgress->schedulePulse();
+                reportArchiveBytes(*m_operationProgress, read);
             };
             for (;;) {
                 // Under its hidden name until it is complete; its mode is the one a new folder gets.
@@ -373,8 +380,7 @@ void FileOperation::addEntriesToArchive(
                 });
             };
             hooks.progress = [this](uint64_t done, uint64_t) {
-                m_operationProgress->progress.setCompletedUnitCount(int64_t(done));
-                m_operationProgress->schedulePulse();
+                reportArchiveBytes(*m_operationProgress, done);
             };
             writeArchiveWithAddedItems(items, localFilePath(parent), archivePath, pathInside, updated, hooks);
             if (isCancelled)

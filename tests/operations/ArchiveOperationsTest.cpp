@@ -479,6 +479,24 @@ TEST_F(ArchiveOperationsTest, undoMovesTheResultToTheTrashAndRedoBringsItBack)
     EXPECT_EQ(fileContents(notes), "notes");
 }
 
+// The progress record's timer recounts the completed bytes twice a second; the archive's bytes
+// survive that recount instead of dropping the bar back to nothing.
+TEST_F(ArchiveOperationsTest, theProgressTimersRecountKeepsTheBytesWritten)
+{
+    const QString notes = dir.write(QStringLiteral("Work/notes.txt"), QByteArray(300000, 'n'));
+    std::shared_ptr<FileOperation> kept;
+    ASSERT_TRUE(runOperation([&](FileOperation& operation) {
+        kept = operation.shared_from_this();
+        operation.compress({archiveTestURL(notes)}, archiveTestURL(dir.filePath(QStringLiteral("Work/notes.zip"))),
+            std::nullopt);
+    }));
+    OperationProgress& progress = kept->operationProgress();
+    const int64_t written = progress.progress.completedUnitCount();
+    ASSERT_GT(written, 0);
+    progress.updateCompletedBytes();
+    EXPECT_EQ(progress.progress.completedUnitCount(), written);
+}
+
 TEST_F(ArchiveOperationsTest, anEncryptedArchiveAsksForItsPasswordOrIsRefused)
 {
     const QString secret = dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
