@@ -124,8 +124,11 @@ TEST_F(FileRoutinesTest, holesStayHolesWithEveryMethod)
 // folder, the user copying); every case must still end with the source's own.
 TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStartsWith)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a file another owner needs root";
+    // Giving a file another owner, or a folder a group of someone else's, needs root; the other cases
+    // run as whoever runs the tests, with that user's own ids.
+    const bool root = ::geteuid() == 0;
+    const uid_t self = ::geteuid();
+    const gid_t group = ::getegid();
     struct OwnerCase
     {
         const char* name;
@@ -134,17 +137,24 @@ TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStart
         gid_t gid;
         mode_t umask;
         bool setGroupFolder;
+        bool needsRoot;
     };
-    const OwnerCase cases[] = {
-        {"plain", 0644, 0, 0, 022, false},
-        {"bitsTheUmaskTakes", 0777, 0, 0, 077, false},
-        {"noBitsAtAll", 0000, 0, 0, 022, false},
-        {"setUserAndGroupIds", 06755, 0, 0, 022, false},
-        {"sticky", 01644, 0, 0, 022, false},
-        {"anotherOwner", 0640, 65534, 65534, 022, false},
-        {"anotherOwnerWithSetUserId", 04750, 65534, 0, 022, false},
-        {"folderGivesItsGroup", 0644, 0, 0, 022, true},
+    const OwnerCase allCases[] = {
+        {"plain", 0644, self, group, 022, false, false},
+        {"bitsTheUmaskTakes", 0777, self, group, 077, false, false},
+        // Without read permission only root can copy the file at all.
+        {"noBitsAtAll", 0000, self, group, 022, false, true},
+        {"setUserAndGroupIds", 06755, self, group, 022, false, false},
+        {"sticky", 01644, self, group, 022, false, false},
+        {"anotherOwner", 0640, 65534, 65534, 022, false, true},
+        {"anotherOwnerWithSetUserId", 04750, 65534, 0, 022, false, true},
+        {"folderGivesItsGroup", 0644, self, group, 022, true, true},
     };
+    std::vector<OwnerCase> cases;
+    for (const OwnerCase& testCase : allCases) {
+        if (root || !testCase.needsRoot)
+            cases.push_back(testCase);
+    }
     for (const OwnerCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const QString source = dir.write(QString::fromLatin1(testCase.name) + "/source", "data");
