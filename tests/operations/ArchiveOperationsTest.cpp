@@ -10,6 +10,8 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include "OperationTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,17 +195,7 @@ protected:
             : QString();
     }
 
-    bool undoOrRedo(bool redo, const std::function<bool()>& done)
-    {
-        if (redo)
-            window.undoManager.redo();
-        else
-            window.undoManager.undo();
-        const bool ok
-            = waitUntil([&] { return done() && ProgressCenter::shared().entries().isEmpty(); }, 30s);
-        spinEventLoop(50ms);
-        return ok;
-    }
+    bool undoOrRedo(bool redo, const std::function<bool()>& done) { return opstest::undoStepAndWait(window, redo, done); }
 
     QString trashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 

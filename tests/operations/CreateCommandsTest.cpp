@@ -10,6 +10,8 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include "OperationTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,17 +72,7 @@ protected:
     QString homeTrashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
     // Undo (or redo) of a short command: done once the undo stack changed.
-    bool stepAndWait(bool redo, const std::function<bool()>& done)
-    {
-        if (redo)
-            window.undoManager.redo();
-        else
-            window.undoManager.undo();
-        const bool ok
-            = waitUntil([&] { return done() && ProgressCenter::shared().entries().isEmpty(); }, 30s);
-        spinEventLoop(50ms);
-        return ok;
-    }
+    bool stepAndWait(bool redo, const std::function<bool()>& done) { return opstest::undoStepAndWait(window, redo, done); }
 
     TempDir dir;
     States window;

@@ -2,6 +2,7 @@
 
 #include "model/prefs/States.h"
 #include "operations/FileOperation.h"
+#include "operations/ProgressCenter.h"
 #include "support/TestUtils.h"
 
 #include <QDir>
@@ -94,6 +95,19 @@ inline bool runToEnd(const std::shared_ptr<FileOperation>& operation, const std:
     // The selection is handed over on the main queue after the end.
     spinEventLoop(std::chrono::milliseconds(20));
     return ended;
+}
+
+// Undo (or redo) on the window's stack, until `done` holds and no operation shows progress.
+inline bool undoStepAndWait(States& window, bool redo, const std::function<bool()>& done)
+{
+    using namespace std::chrono_literals;
+    if (redo)
+        window.undoManager.redo();
+    else
+        window.undoManager.undo();
+    const bool ok = waitUntil([&] { return done() && ProgressCenter::shared().entries().isEmpty(); }, 30s);
+    spinEventLoop(50ms);
+    return ok;
 }
 
 } // namespace opstest
