@@ -203,9 +203,9 @@ void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QSt
     startWork([this, pairs, path, undo] {
         try {
             FileRoutines::makeFolder(path);
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             const std::exception_ptr failure = std::current_exception();
-            finishOnMain([this, undo, failure] {
+            finishOnMain([undo, failure] {
                 showError(failure);
                 undo->withdraw();
             });
