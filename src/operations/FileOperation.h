@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileItem.h"
+#include "operations/ImageTransform.h"
 #include "operations/OperationProgress.h"
 #include "operations/Queue.h"
 #include "platform/FileSystem.h"
@@ -302,6 +303,19 @@ public:
         std::function<void(std::exception_ptr)> done = {});
     // Puts the staged contents back into the file and stages the ones they replace: undo and redo.
     void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
+
+    // Image edits (FileOperationImage.cpp). Turns or mirrors one local image file off the interface
+    // thread: the new image is encoded whole first, the file's present contents are kept in the
+    // private trash for undo, then a copy beside the file (its mode, owner and attributes) takes the new
+    // bytes and is renamed over it. Without a backup nothing is changed; a failure changes nothing and
+    // keeps no backup. The undo step ("Rotate Image" or "Flip Image") is withdrawn on failure. `done`
+    // gets the failure (none on success) on the interface thread, after the file's folder is announced.
+    void rotateImage(const FileItem& item, ImageTransform transform,
+        std::function<void(std::exception_ptr)> done = {});
+    // Undo and redo of an image edit: the backup takes the file's place and the version it displaces
+    // becomes the backup, in one exchange on one volume, else by way of a copy beside the file; the
+    // file's place is never empty. A failure is shown and ends the chain.
+    void restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName);
 
     // Archives (FileOperationArchive.cpp). Both run off the interface thread with progress; a cancel
     // or a failure leaves nothing behind; the result never replaces anything (a taken name gets the

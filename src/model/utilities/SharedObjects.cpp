@@ -138,6 +138,12 @@ bool TemporaryItemURLs::contains(const QUrl& url) const
     return m_items.contains(url);
 }
 
+void TemporaryItemURLs::remove(const QUrl& url)
+{
+    std::lock_guard guard(m_lock);
+    m_items.removeAll(url);
+}
+
 QList<QUrl> TemporaryItemURLs::items() const
 {
     std::lock_guard guard(m_lock);

@@ -82,6 +82,8 @@ class TemporaryItemURLs
 public:
     void append(const QUrl& url);
     bool contains(const QUrl& url) const;
+    // Leaves the list: the file is no longer the application's own (an undo copy put back in place).
+    void remove(const QUrl& url);
     QList<QUrl> items() const;
     void clear();
 
