@@ -1,51 +1,6 @@
 #include "app/AppBus.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
-
-namespace AppBus {
-
-int forwardTimeoutMilliseconds()
-{
-    bool ok = false;
-    const int configured = qEnvironmentVariableIntValue("ARVENZO_BUS_TIMEOUT_MS", &ok);
-    return ok && configured > 0 ? configured : 10000;
-}
-
-QString forwardRequest(QDBusConnection bus, const AppRequest& request)
-{
-    QString method;
-    switch (request.kind) {
-    case AppRequest::Kind::NewWindow:
-        method = QStringLiteral("NewWindow");
-        break;
-    case AppRequest::Kind::Open:
-        method = QStringLiteral("Open");
-        break;
-    case AppRequest::Kind::Reveal:
-        method = QStringLiteral("Reveal");
-        break;
-    case AppRequest::Kind::Show:
-        method = QStringLiteral("Show");
-        break;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
-        QLatin1String(interfaceName), method);
-    if (request.kind != AppRequest::Kind::NewWindow)
-        call << request.items;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, forwardTimeoutMilliseconds());
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-            return QObject::tr("The running Arvenzo Pro did not answer within %1 seconds.")
-                .arg(forwardTimeoutMilliseconds() / 1000.0);
-        return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    }
-    return {};
-}
-
-} // namespace AppBus
 
 BusRequestService::BusRequestService(AppRequestSink sink, QObject* parent)
     : QObject(parent)

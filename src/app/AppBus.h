@@ -24,6 +24,9 @@ int forwardTimeoutMilliseconds();
 // Hands one request to the running instance and waits for its answer; the empty text on success,
 // else the reason.
 QString forwardRequest(QDBusConnection bus, const AppRequest& request);
+// Hands every request over and says on standard error why any failed; the exit status of the start:
+// 0 when all were taken, else 1.
+int forwardRequests(QDBusConnection bus, const QList<AppRequest>& requests);
 
 } // namespace AppBus
 

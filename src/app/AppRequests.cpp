@@ -23,33 +23,6 @@ QString requestText(const char* text)
     return QCoreApplication::translate("AppRequests", text);
 }
 
-// A URL given as an argument rather than a path: a scheme of two letters or more before ":".
-bool looksLikeURL(const QString& argument)
-{
-    const qsizetype colon = argument.indexOf(u':');
-    if (colon < 2 || argument.startsWith(u'/'))
-        return false;
-    for (qsizetype i = 0; i < colon; ++i) {
-        const QChar c = argument.at(i);
-        if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))
-            return false;
-    }
-    return true;
-}
-
-void appendItem(QList<AppRequest>& requests, AppRequest::Kind kind, const QString& item)
-{
-    if (!requests.isEmpty() && requests.last().kind == kind && kind != AppRequest::Kind::NewWindow) {
-        requests.last().items << item;
-        return;
-    }
-    AppRequest request;
-    request.kind = kind;
-    if (kind != AppRequest::Kind::NewWindow)
-        request.items << item;
-    requests << request;
-}
-
 // The local path an item names, or the reason it names none.
 std::optional<QString> localPathOfItem(const QString& item, QString& problem)
 {
@@ -129,90 +102,6 @@ QString parentFolder(const QString& path)
 }
 
 } // namespace
-
-CommandLineRequests parseCommandLine(const QStringList& arguments, const QString& workingDirectory)
-{
-    CommandLineRequests result;
-    const QDir base(workingDirectory);
-    const auto absolute = [&base](const QString& path) {
-        return QDir::isAbsolutePath(path) ? path : base.absoluteFilePath(path);
-    };
-    bool optionsEnded = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
-            if (argument == QLatin1String("--")) {
-                optionsEnded = true;
-            } else if (argument == QLatin1String("--new-window")) {
-                appendItem(result.requests, AppRequest::Kind::NewWindow, {});
-            } else if (argument == QLatin1String("--service")) {
-                result.startedByBus = true;
-            } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-                result.showHelp = true;
-            } else if (argument == QLatin1String("--reveal") || argument == QLatin1String("--open")) {
-                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                    result.error = requestText("%1 needs a path.").arg(argument);
-                    return result;
-                }
-                const QString item = arguments.at(++i);
-                appendItem(result.requests,
-                    argument == QLatin1String("--reveal") ? AppRequest::Kind::Reveal : AppRequest::Kind::Open,
-                    looksLikeURL(item) ? item : absolute(item));
-            } else {
-                result.error = requestText("Unknown option %1.").arg(argument);
-                return result;
-            }
-            continue;
-        }
-        if (argument.isEmpty())
-            continue;
-        if (!looksLikeURL(argument)) {
-            appendItem(result.requests, AppRequest::Kind::Show, absolute(argument));
-            continue;
-        }
-        const QUrl url(argument);
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("file")) {
-            appendItem(result.requests, AppRequest::Kind::Show, argument);
-        } else if (scheme == openScheme || scheme == revealScheme) {
-            const std::optional<SchemeRequest> request = parseSchemeURL(url);
-            if (!request) {
-                result.error = requestText("%1 names no local item.").arg(argument);
-                return result;
-            }
-            switch (request->action) {
-            case SchemeRequest::Action::NewWindow:
-                appendItem(result.requests, AppRequest::Kind::NewWindow, {});
-                break;
-            case SchemeRequest::Action::Reveal:
-                appendItem(result.requests, AppRequest::Kind::Reveal, request->fileURL.toLocalFile());
-                break;
-            case SchemeRequest::Action::Open:
-                appendItem(result.requests, AppRequest::Kind::Show, request->fileURL.toLocalFile());
-                break;
-            }
-        } else {
-            result.error = requestText("Only local items can be shown: %1").arg(argument);
-            return result;
-        }
-    }
-    if (result.requests.isEmpty() && !result.startedByBus && !result.showHelp)
-        result.requests << AppRequest {};
-    return result;
-}
-
-QString commandLineHelp()
-{
-    return requestText("Usage: arvenzo [OPTION]... [FOLDER|FILE|URL]...\n"
-                       "Shows folders and items in the running Arvenzo Pro, starting it when needed.\n\n"
-                       "  --new-window     open a window at the default folder\n"
-                       "  --open PATH      open a folder or archive\n"
-                       "  --reveal PATH    show an item selected in its folder\n"
-                       "  --service        start without a window, to answer requests over D-Bus\n"
-                       "  -h, --help       show this help\n\n"
-                       "A folder or archive is opened; any other item is shown in its folder. URLs may be\n"
-                       "file URLs or the application's arvenzo: and arvenzoreveal: URLs.\n");
-}
 
 ResolvedRequest resolveRequest(const AppRequest& request)
 {

@@ -25,7 +25,8 @@ struct AppRequest
 
 // What a start's command line asks for: folders, "--new-window", "--reveal PATH", "--open PATH",
 // "arvenzo:" and "arvenzoreveal:" URLs and file URLs, with relative paths made absolute against
-// `workingDirectory`. "--service" marks a start by the bus (no window of its own).
+// `workingDirectory`. "--service" marks a start by the bus (no window of its own). Parsed on Qt Core
+// alone (CommandLine.cpp), as the launcher does it before any window library is loaded.
 struct CommandLineRequests
 {
     QList<AppRequest> requests;

@@ -174,17 +174,8 @@ int ArvenzoApp::run(int argc, char** argv)
     }
 
     ArvenzoApp shell(QDBusConnection::sessionBus());
-    if (shell.claimInstance() == Role::Forwarded) {
-        int status = 0;
-        for (const AppRequest& request : commandLine.requests) {
-            const QString error = AppBus::forwardRequest(QDBusConnection::sessionBus(), request);
-            if (!error.isEmpty()) {
-                std::fprintf(stderr, "arvenzo: %s\n", qPrintable(error));
-                status = 1;
-            }
-        }
-        return status;
-    }
+    if (shell.claimInstance() == Role::Forwarded)
+        return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
     QApplication::setStyle(new AppStyle);
     installModelAlerts();
     // File operations show their progress panels and questions from the start.

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "devices/AfcClient.h"
+#include "platform/IDeviceServices.h"
 
 #include <memory>
 #include <mutex>
 
-// The file service of a real device, through libimobiledevice.
+// The file service of a real device, through libimobiledevice (loaded on first use).
 class LibimobiledeviceAfcClient final : public AfcClient
 {
 public:
@@ -23,8 +24,7 @@ public:
     AfcAttributes fileInfo(const QString& path) override;
 
 private:
-    struct Handles;
-    std::unique_ptr<Handles> m_handles;
+    std::unique_ptr<IDeviceFileConnection> m_files;
     QString m_productType;
     QString m_deviceName;
     // One request at a time on the connection.

@@ -2,15 +2,13 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/Diagnostics.h"
+#include "platform/LoadableModule.h"
+#include "platform/SoundPlayback.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
-#include <QSoundEffect>
 #include <QUrl>
-
-#include <canberra.h>
 
 #include <cstdio>
 #include <mutex>
@@ -33,33 +31,12 @@ SoundRegistry& soundRegistry()
     return instance;
 }
 
-// Loaded effects, kept on the main thread and owned by the application object.
-QHash<quint32, QPointer<QSoundEffect>>& effects()
-{
-    static QHash<quint32, QPointer<QSoundEffect>> instance;
-    return instance;
-}
-
-// Canberra may talk to the sound server, which can be slow: it gets a queue of its own.
-DispatchQueue& themeQueue()
+// Loading the sound module and canberra's talk with the sound server can be slow: they get a queue
+// of their own.
+DispatchQueue& soundQueue()
 {
     static DispatchQueue queue(QStringLiteral("com.quenlith.arvenzo.theme-sounds"));
     return queue;
-}
-
-ca_context* canberraContext()
-{
-    static ca_context* context = [] {
-        ca_context* created = nullptr;
-        if (int result = ca_context_create(&created); result != CA_SUCCESS) {
-            writeDiagnostic(QStringLiteral("SystemSound.playThemeSound: ") + QString::fromUtf8(ca_strerror(result)));
-            return static_cast<ca_context*>(nullptr);
-        }
-        ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Arvenzo Pro", CA_PROP_APPLICATION_ID,
-            "com.quenlith.arvenzo-pro", nullptr);
-        return created;
-    }();
-    return context;
 }
 
 QUrl urlForPath(const QString& path)
@@ -114,13 +91,10 @@ void play(quint32 id)
     const QString path = pathForID(id);
     if (path.isEmpty() || !QCoreApplication::instance())
         return;
-    DispatchQueue::main().async([id, path] {
-        QPointer<QSoundEffect>& effect = effects()[id];
-        if (!effect) {
-            effect = new QSoundEffect(QCoreApplication::instance());
-            effect->setSource(urlForPath(path));
-        }
-        effect->play();
+    // The module is loaded off the main thread; the sound then plays on it.
+    soundQueue().async([id, url = urlForPath(path)] {
+        if (SoundPlayer* player = loadedModule<SoundPlayer>())
+            DispatchQueue::main().async([player, id, url] { player->playFile(id, url); });
     });
 }
 
@@ -128,12 +102,12 @@ void playThemeSound(const QString& eventName)
 {
     if (eventName.isEmpty())
         return;
-    themeQueue().async([name = eventName.toUtf8()] {
-        ca_context* context = canberraContext();
-        if (!context)
+    soundQueue().async([name = eventName.toUtf8()] {
+        SoundPlayer* player = loadedModule<SoundPlayer>();
+        if (!player)
             return;
-        // A missing sound server or theme is normal on many desktops; it is not worth a line each time.
-        ca_context_play(context, 0, CA_PROP_EVENT_ID, name.constData(), nullptr);
+        if (const QString problem = player->playThemeSound(name); !problem.isEmpty())
+            writeDiagnostic(QStringLiteral("SystemSound.playThemeSound: ") + problem);
     });
 }
 

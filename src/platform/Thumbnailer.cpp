@@ -1,6 +1,9 @@
 #include "platform/Thumbnailer.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
+#include "platform/MediaDecoding.h"
+#include "platform/PdfRendering.h"
 #include "platform/ThemeIcons.h"
 
 #include <QImageReader>
@@ -9,16 +12,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <poppler-qt6.h>
-
 #include <sys/stat.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <chrono>
@@ -33,17 +27,6 @@ bool isCancelled(const Thumbnailer::CancelFlag* cancelled)
     return cancelled && cancelled->load(std::memory_order_relaxed);
 }
 
-// The largest size of `source`'s shape that fits in `bounds`, never larger than `source`.
-QSize fitted(QSize source, QSize bounds)
-{
-    if (source.isEmpty() || bounds.isEmpty())
-        return {};
-    if (source.width() <= bounds.width() && source.height() <= bounds.height())
-        return source;
-    QSize size = source.scaled(bounds, Qt::KeepAspectRatio);
-    return size.expandedTo(QSize(1, 1));
-}
-
 QImage decodeImage(const QString& path, QSize bounds, const Thumbnailer::CancelFlag* cancelled)
 {
     QImageReader reader(path);
@@ -56,7 +39,7 @@ QImage decodeImage(const QString& path, QSize bounds, const Thumbnailer::CancelF
         QSize storedBounds = bounds;
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
             storedBounds.transpose();
-        const QSize target = fitted(stored, storedBounds);
+        const QSize target = fittedSize(stored, storedBounds);
         if (target.isEmpty())
             return {};
         if (target != stored)
@@ -70,32 +53,10 @@ QImage decodeImage(const QString& path, QSize bounds, const Thumbnailer::CancelF
     return image;
 }
 
-bool popplerShouldAbort(const QVariant& closure)
-{
-    const auto* cancelled = reinterpret_cast<const Thumbnailer::CancelFlag*>(closure.value<quintptr>());
-    return isCancelled(cancelled);
-}
-
 QImage renderPdf(const QString& path, QSize bounds, bool iconMode, const Thumbnailer::CancelFlag* cancelled)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}); });
-
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked() || document->numPages() < 1 || isCancelled(cancelled))
-        return {};
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return {};
-    const QSizeF points = page->pageSizeF();
-    if (points.width() <= 0 || points.height() <= 0)
-        return {};
-    const QSize target = points.toSize().scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const double dpi = 72.0 * target.width() / points.width();
-    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-        popplerShouldAbort, QVariant::fromValue(reinterpret_cast<quintptr>(cancelled)));
+    PdfRenderer* renderer = loadedModule<PdfRenderer>();
+    QImage image = renderer ? renderer->firstPage(path, bounds, cancelled) : QImage();
     if (image.isNull() || isCancelled(cancelled))
         return {};
     if (iconMode) {
@@ -107,138 +68,10 @@ QImage renderPdf(const QString& path, QSize bounds, bool iconMode, const Thumbna
     return image;
 }
 
-struct InterruptState
-{
-    const Thumbnailer::CancelFlag* cancelled;
-};
-
-int interruptCallback(void* opaque)
-{
-    return isCancelled(static_cast<InterruptState*>(opaque)->cancelled) ? 1 : 0;
-}
-
-struct FormatCloser
-{
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser
-{
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameCloser
-{
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketCloser
-{
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScaleCloser
-{
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-// Reads packets of `stream` until the decoder gives one frame; false at the end, on an error or on
-// cancellation. A file that keeps giving packets without a picture is given up after a bound.
-bool decodeOneFrame(AVFormatContext* format, AVCodecContext* codec, int stream, AVFrame* frame,
-    const Thumbnailer::CancelFlag* cancelled)
-{
-    const std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    if (!packet)
-        return false;
-    for (int packets = 0; packets < 4000 && !isCancelled(cancelled); ++packets) {
-        const int read = av_read_frame(format, packet.get());
-        if (read < 0) {
-            avcodec_send_packet(codec, nullptr);
-            return avcodec_receive_frame(codec, frame) == 0;
-        }
-        if (packet->stream_index == stream) {
-            const int sent = avcodec_send_packet(codec, packet.get());
-            av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN))
-                continue;
-            const int received = avcodec_receive_frame(codec, frame);
-            if (received == 0)
-                return true;
-            if (received != AVERROR(EAGAIN))
-                return false;
-        } else {
-            av_packet_unref(packet.get());
-        }
-    }
-    return false;
-}
-
 QImage videoFrame(const QString& path, QSize bounds, const Thumbnailer::CancelFlag* cancelled)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-
-    InterruptState interrupt {cancelled};
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return {};
-    raw->interrupt_callback.callback = interruptCallback;
-    raw->interrupt_callback.opaque = &interrupt;
-    if (avformat_open_input(&raw, encodedFileName(path).constData(), nullptr, nullptr) < 0)
-        return {};
-    const std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return {};
-    const AVCodec* decoder = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream < 0 || !decoder)
-        return {};
-    AVStream* video = format->streams[stream];
-    const std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), video->codecpar) < 0)
-        return {};
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return {};
-
-    const std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-    if (!frame)
-        return {};
-    bool decoded = false;
-    // A frame a little into the film says more than the first, which is often black.
-    if (format->duration > 0 && !(video->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        const int64_t target = std::min<int64_t>(format->duration / 10, 10LL * AV_TIME_BASE);
-        if (av_seek_frame(format.get(), -1, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-            avcodec_flush_buffers(codec.get());
-            decoded = decodeOneFrame(format.get(), codec.get(), stream, frame.get(), cancelled);
-        }
-    }
-    if (!decoded) {
-        if (av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0 && format->pb)
-            avio_seek(format->pb, 0, SEEK_SET);
-        avcodec_flush_buffers(codec.get());
-        decoded = decodeOneFrame(format.get(), codec.get(), stream, frame.get(), cancelled);
-    }
-    if (!decoded || frame->width < 1 || frame->height < 1 || isCancelled(cancelled))
-        return {};
-
-    double width = frame->width;
-    const AVRational aspect = frame->sample_aspect_ratio;
-    if (aspect.num > 0 && aspect.den > 0)
-        width = width * aspect.num / aspect.den;
-    const QSize shown(std::max(1, int(std::lround(width))), frame->height);
-    const QSize target = fitted(shown, bounds);
-    if (target.isEmpty())
-        return {};
-    const std::unique_ptr<SwsContext, ScaleCloser> scale(
-        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), target.width(),
-            target.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scale)
-        return {};
-    QImage image(target, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
-        return {};
-    return image;
+    MediaDecoder* decoder = loadedModule<MediaDecoder>();
+    return decoder ? decoder->videoFrame(encodedFileName(path), bounds, cancelled) : QImage();
 }
 
 bool isOfKind(const QMimeType& type, const QString& prefix)

@@ -3,6 +3,8 @@
 #include "model/files/FileItem.h"
 #include "model/utilities/DeadlineWorkers.h"
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
+#include "platform/MediaDecoding.h"
 #include "platform/SmallFiles.h"
 
 #include <QBuffer>
@@ -15,42 +17,21 @@
 
 #include <unistd.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
-
 namespace {
 
 using Clock = DeadlineWorkers::Clock;
 
-int interruptAtDeadline(void* opaque)
-{
-    const auto* deadline = static_cast<const Clock::time_point*>(opaque);
-    return Clock::now() >= *deadline ? 1 : 0;
-}
-
 std::optional<double> readDuration(const QString& path, const Clock::time_point& deadline)
 {
+    MediaDecoder* decoder = loadedModule<MediaDecoder>();
+    if (!decoder)
+        return std::nullopt;
     // Only a regular file goes to the demuxer: it would wait for good on a FIFO's writer.
     const int fd = openRegularFile(path, true);
     if (fd < 0)
         return std::nullopt;
-    const QByteArray openedPath = "/proc/self/fd/" + QByteArray::number(fd);
-    std::optional<double> seconds;
-    AVFormatContext* context = avformat_alloc_context();
-    if (context) {
-        context->interrupt_callback.callback = interruptAtDeadline;
-        context->interrupt_callback.opaque = const_cast<Clock::time_point*>(&deadline);
-        // avformat_open_input frees the context itself when it fails.
-        if (avformat_open_input(&context, openedPath.constData(), nullptr, nullptr) >= 0) {
-            if (context->duration == AV_NOPTS_VALUE || context->duration <= 0)
-                avformat_find_stream_info(context, nullptr);
-            if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-                seconds = double(context->duration) / AV_TIME_BASE;
-            avformat_close_input(&context);
-        }
-    }
+    const std::optional<double> seconds = decoder->duration(
+        "/proc/self/fd/" + QByteArray::number(fd), [&deadline] { return Clock::now() >= deadline; });
     ::close(fd);
     return seconds;
 }
@@ -67,9 +48,6 @@ DeadlineWorkers& durationWorkers()
 
 std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-
     const Clock::time_point deadline = Clock::now()
         + std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(std::max(0.0, std::min(timeout, 86400.0))));

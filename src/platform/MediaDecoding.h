@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// Media files read with libav* (module "media").
+class MediaDecoder
+{
+public:
+    static constexpr const char* moduleName = "media";
+    static constexpr const char* interfaceName = "MediaDecoder 1";
+
+    virtual ~MediaDecoder() = default;
+
+    // How long the media file at `path` plays, in seconds; none when it tells no length or cannot
+    // be read. `interrupted` is asked now and then while reading; true gives up.
+    virtual std::optional<double> duration(const QByteArray& path, const std::function<bool()>& interrupted) = 0;
+
+    // A frame of the video at `path`, a little into the film, fitted into `bounds` in its shown
+    // shape; null when there is none or once `cancelled` is set.
+    virtual QImage videoFrame(const QByteArray& path, QSize bounds, const std::atomic_bool* cancelled) = 0;
+};
+
+// The largest size of `source`'s shape that fits in `bounds`, never larger than `source`.
+inline QSize fittedSize(QSize source, QSize bounds)
+{
+    if (source.isEmpty() || bounds.isEmpty())
+        return {};
+    if (source.width() <= bounds.width() && source.height() <= bounds.height())
+        return source;
+    return source.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
