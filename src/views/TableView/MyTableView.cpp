@@ -211,8 +211,8 @@ bool MyTableView::beginRename(std::optional<int> row)
 {
     if (!row && currentIndex().isValid())
         row = currentIndex().row();
-    if (!row && selectionModel() && !selectionModel()->selectedRows().isEmpty())
-        row = selectionModel()->selectedRows().first().row();
+    if (const QList<ItemRange> selected = selectedRowRanges(); !row && !selected.isEmpty())
+        row = int(selected.first().first);
     if (!row || !model())
         return false;
     const QModelIndex name = model()->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
+#include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
 #include "views/menus/Responders.h"
 
@@ -78,6 +79,8 @@ public:
     std::optional<CommandForm> commandForm(const QString& action) const override;
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
+    // The selected rows (every cell selected) as ascending, disjoint runs.
+    QList<ItemRange> selectedRowRanges() const;
     // The context menu for a point of the viewport: sets the affected items (the selection when the
     // point is on a selected row, else that row's item, else none) and builds the menu; none during a
     // search on empty space. The caller owns the menu.

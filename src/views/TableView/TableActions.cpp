@@ -22,9 +22,12 @@
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,15 +38,44 @@ QUrl tableParentFolder(const QUrl& url)
 
 } // namespace
 
+QList<ItemRange> MyTableView::selectedRowRanges() const
+{
+    if (!model() || !selectionModel())
+        return {};
+    // Read from the selection's ranges in one pass: asking row by row (selectedRows) costs every
+    // cell of every row, which a Select All of a large folder cannot afford.
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    QList<std::pair<int, int>> spans;
+    QList<std::pair<int, int>> partial;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        (range.left() == 0 && range.right() == lastColumn ? spans : partial).append({range.top(), range.bottom()});
+    }
+    // Rows selected cell by cell count when every cell is selected, as selectedRows has it.
+    for (const auto& [top, bottom] : std::as_const(partial)) {
+        for (int row = top; row <= bottom; ++row) {
+            if (selectionModel()->isRowSelected(row, rootIndex()))
+                spans.append({row, row});
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<ItemRange> ranges;
+    for (const auto& [top, bottom] : std::as_const(spans)) {
+        if (!ranges.isEmpty() && top <= ranges.last().last() + 1)
+            ranges.last().count = std::max<qsizetype>(ranges.last().count, bottom - ranges.last().first + 1);
+        else
+            ranges.append({top, bottom - top + 1});
+    }
+    return ranges;
+}
+
 QList<FileItemPtr> MyTableView::selectedItems() const
 {
     auto* source = qobject_cast<TableDataSource*>(model());
-    if (!source || !selectionModel())
+    if (!source)
         return {};
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.append(index.row());
-    return source->itemsAtRows(rows);
+    return source->itemsInRanges(selectedRowRanges());
 }
 
 QUrl MyTableView::shownFolderURL() const
@@ -341,7 +373,7 @@ void MyTableView::applySelectNextTo()
         m_selectNextTo.reset();
         return;
     }
-    if (!selectionModel()->selectedRows().isEmpty())
+    if (!selectedRowRanges().isEmpty())
         return;
     // A reload that emptied the list first keeps the position for the rows that come back.
     const int count = model()->rowCount();

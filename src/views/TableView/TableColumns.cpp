@@ -1,6 +1,7 @@
 #include "views/TableView/TableColumns.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace {
 
@@ -62,12 +63,16 @@ const QStringList& standardColumnIds()
 
 std::optional<int> columnRank(const QString& id)
 {
-    const QList<ColumnProperties>& columns = standardColumns();
-    for (int rank = 0; rank < columns.size(); ++rank) {
-        if (columns[rank].id == id)
-            return rank;
-    }
-    return std::nullopt;
+    // Asked for cells by the thousand (flags, data): one look-up, not a walk over the identifiers.
+    static const QHash<QString, int> ranks = [] {
+        QHash<QString, int> byId;
+        const QList<ColumnProperties>& columns = standardColumns();
+        for (int rank = 0; rank < columns.size(); ++rank)
+            byId.insert(columns[rank].id, rank);
+        return byId;
+    }();
+    const auto found = ranks.constFind(id);
+    return found != ranks.cend() ? std::optional<int>(*found) : std::nullopt;
 }
 
 std::optional<QString> sortKeyForSorting(FileSortType sorting)

@@ -187,10 +187,7 @@ void TableController::onSortIndicatorChanged(int column, Qt::SortOrder order)
 
 QList<FileItemPtr> TableController::selectedItems() const
 {
-    QList<int> rows;
-    for (const QModelIndex& index : m_tableView->selectionModel()->selectedRows())
-        rows.append(index.row());
-    return m_dataSource->itemsAtRows(rows);
+    return m_tableView->selectedItems();
 }
 
 void TableController::publishSelection()
@@ -207,7 +204,10 @@ void TableController::onSelectionFromOutside()
         return;
     const QList<FileItemPtr>& wanted = m_states->selection();
     // Only the counts are compared: the table's own selection written back changes nothing.
-    if (wanted.size() == m_tableView->selectionModel()->selectedRows().size())
+    qsizetype shown = 0;
+    for (const ItemRange& range : m_tableView->selectedRowRanges())
+        shown += range.count;
+    if (wanted.size() == shown)
         return;
     QItemSelection selection;
     for (const FileItemPtr& item : wanted) {

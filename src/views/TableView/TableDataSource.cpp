@@ -153,6 +153,22 @@ QList<FileItemPtr> TableDataSource::itemsAtRows(QList<int> rows) const
     return result;
 }
 
+QList<FileItemPtr> TableDataSource::itemsInRanges(const QList<ItemRange>& ranges) const
+{
+    QList<FileItemPtr> result;
+    qsizetype total = 0;
+    for (const ItemRange& range : ranges)
+        total += range.count;
+    result.reserve(total);
+    for (const ItemRange& range : ranges) {
+        const qsizetype first = std::max<qsizetype>(range.first, 0);
+        const qsizetype end = std::min<qsizetype>(range.first + range.count, m_items.size());
+        for (qsizetype row = first; row < end; ++row)
+            result.append(m_items[row]);
+    }
+    return result;
+}
+
 QString TableDataSource::columnId(int column)
 {
     const QList<ColumnProperties>& columns = standardColumns();
@@ -277,7 +293,8 @@ Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
     const Qt::ItemFlags flags
         = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     // Names are renamed in place; the rename goes through the file operations, not setData.
-    return index.column() == columnOfId(QStringLiteral("fileName")) ? flags | Qt::ItemIsEditable : flags;
+    static const int nameColumn = columnOfId(QStringLiteral("fileName"));
+    return index.column() == nameColumn ? flags | Qt::ItemIsEditable : flags;
 }
 
 QStringList TableDataSource::mimeTypes() const

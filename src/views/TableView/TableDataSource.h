@@ -45,6 +45,8 @@ public:
     std::optional<int> rowForURL(const QUrl& url) const;
     // The items at those rows, in ascending row order; rows out of range give nothing.
     QList<FileItemPtr> itemsAtRows(QList<int> rows) const;
+    // The items of ascending, disjoint runs of rows; rows out of range give nothing.
+    QList<FileItemPtr> itemsInRanges(const QList<ItemRange>& ranges) const;
 
     // The column identifier of a model column, and back.
     static QString columnId(int column);
