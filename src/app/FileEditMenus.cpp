@@ -73,7 +73,7 @@ void replaceSubmenu(QAction* item, QMenu* replacement, const QString& title, QWi
 
 // The items whose content follows the selection of the focused table: Open With, the colour-tag row
 // and Text Tags & Ratings, made anew each time the menu opens.
-void addItemMenus(ValidatingMenu& file, QAction* openWithBefore, QAction* tagsBefore)
+void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBefore, QAction* tagsBefore)
 {
     // The items belong to the menu; their submenus are replaced at each opening.
     const QString openWithTitle = tr("Open With");
@@ -92,6 +92,18 @@ void addItemMenus(ValidatingMenu& file, QAction* openWithBefore, QAction* tagsBe
     replaceSubmenu(textTagsItem, nullptr, textTagsTitle, &file);
     file.insertAction(tagsBefore, textTagsItem);
     file.insertSeparator(tagsBefore);
+    // The rating keys work while the menus are closed; Text Tags & Ratings shows them.
+    for (int stars = 0; stars <= 5; ++stars) {
+        auto* rate = new QAction(tr("Rating %1").arg(stars), &file);
+        rate->setObjectName(QStringLiteral("ratingKey%1").arg(stars));
+        rate->setShortcut(ShortcutTable::shortcut(QStringLiteral("setRating:%1").arg(stars)));
+        QObject::connect(rate, &QAction::triggered, &file, [stars] {
+            if (MyTableView* table = tableForItemMenus())
+                TableContextMenu::rateItems(table, table->affectedItems, stars);
+        });
+        file.insertAction(tagsBefore, rate);
+        keys.addHidden(rate);
+    }
 
     auto row = std::make_shared<QPointer<QAction>>(tagRow);
     QObject::connect(&file, &QMenu::aboutToShow, &file, [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
@@ -162,7 +174,7 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     QAction* terminal = command(*file, "Open Terminal", "terminal", "terminal");
     file->addSeparator();
     command(*file, "Find", "find", "magnifyingglass");
-    addItemMenus(*file, afterOpen, terminal);
+    addItemMenus(*file, *keys, afterOpen, terminal);
     return file;
 }
 

@@ -315,6 +315,52 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
     emit file->aboutToHide();
 }
 
+// Ctrl+Meta+0 to 5 rate the selected files with the menus closed; Text Tags & Ratings shows the keys.
+TEST_F(FileEditMenusTest, ratingKeysRateTheSelectedFiles)
+{
+    const auto ratingOf = [&](const char* name) {
+        FileItem item(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
+        item.readStarRating();
+        return item.starRating;
+    };
+    struct Case
+    {
+        bool all;
+        Qt::Key key;
+        int a;
+        int b;
+    };
+    for (const Case& c : {Case {false, Qt::Key_4, 4, 0}, Case {true, Qt::Key_2, 2, 2}, Case {false, Qt::Key_0, 0, 2}}) {
+        SCOPED_TRACE(c.key);
+        if (c.all)
+            table->selectAll();
+        else
+            select(QStringLiteral("a.txt"));
+        QTest::keyClick(table, c.key, Qt::ControlModifier | Qt::MetaModifier);
+        EXPECT_TRUE(waitUntil([&] { return ratingOf("A/a.txt") == c.a && ratingOf("A/b.txt") == c.b; }))
+            << ratingOf("A/a.txt") << " " << ratingOf("A/b.txt");
+    }
+    // Nothing selected: nothing rated.
+    table->clearSelection();
+    QTest::keyClick(table, Qt::Key_5, Qt::ControlModifier | Qt::MetaModifier);
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(ratingOf("A/a.txt"), 0);
+    EXPECT_EQ(ratingOf("A/b.txt"), 2);
+
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    select(QStringLiteral("a.txt"));
+    emit file->aboutToShow();
+    QAction* ratings = item(file, QStringLiteral("textTags"));
+    ASSERT_TRUE(ratings && ratings->menu());
+    for (int stars = 0; stars <= 5; ++stars) {
+        QAction* rating = ratings->menu()->findChild<QAction*>(QStringLiteral("rating%1").arg(stars));
+        ASSERT_TRUE(rating);
+        EXPECT_EQ(rating->shortcut(), QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key(Qt::Key_0 + stars)));
+    }
+    emit file->aboutToHide();
+}
+
 // Add to Favorites by its key and from the File menu: it links the selected folder into the
 // favourites folder, then offers (and with the same key does) its removal.
 TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)

@@ -11,6 +11,7 @@
 #include "views/TableView/MyTableView.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/OpenWithMenu.h"
+#include "views/menus/ShortcutTable.h"
 #include "views/sidebar/SidebarMenus.h"
 
 #include <QHBoxLayout>
@@ -305,17 +306,21 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
         const QString label = stars == 0 ? tr("No Rating")
                                          : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
         QAction* item = menu->addItem(
-            label,
-            [table, items, stars] {
-                if (!table || !table->states())
-                    return;
-                QList<StarRatingChange> changes;
-                for (const FileItemPtr& each : items)
-                    changes.append(StarRatingChange {each->url, stars});
-                FileItem::changeStarRating(changes, *table->states());
-            },
-            {}, [allHave] { return allHave; });
+            label, [table, items, stars] { rateItems(table, items, stars); }, {}, [allHave] { return allHave; });
         item->setObjectName(QStringLiteral("rating%1").arg(stars));
+        // The key is shown here; the File menu's own items take it while menus are closed.
+        item->setShortcut(ShortcutTable::shortcut(QStringLiteral("setRating:%1").arg(stars)));
+        item->setShortcutContext(Qt::WidgetShortcut);
     }
     return menu;
+}
+
+void TableContextMenu::rateItems(MyTableView* table, const QList<FileItemPtr>& items, int stars)
+{
+    if (!table || !table->states() || items.isEmpty())
+        return;
+    QList<StarRatingChange> changes;
+    for (const FileItemPtr& each : items)
+        changes.append(StarRatingChange {each->url, stars});
+    FileItem::changeStarRating(changes, *table->states());
 }

@@ -30,6 +30,8 @@ public:
     // menu and the menu bar's File menu; a click on a colour closes `menu`.
     static QAction* makeTagRow(MyTableView* table, QMenu* menu);
     static QMenu* makeTextTagsMenu(MyTableView* table, const QString& title, QWidget* parent);
+    // Gives every item of `items` the rating `stars` (0 takes it away), undoably in the table's window.
+    static void rateItems(MyTableView* table, const QList<FileItemPtr>& items, int stars);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

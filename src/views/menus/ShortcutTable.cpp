@@ -63,6 +63,13 @@ constexpr ShortcutRow shortcutRows[] = {
     {"selectAll:", u"⌘A"},
     {"deselAll:", u"⌥⌘A"},
     {"addToFav", u"⌃⌘T"},
+    // One key per rating of the selected items; the rating is the command's argument.
+    {"setRating:0", u"⌃⌘0"},
+    {"setRating:1", u"⌃⌘1"},
+    {"setRating:2", u"⌃⌘2"},
+    {"setRating:3", u"⌃⌘3"},
+    {"setRating:4", u"⌃⌘4"},
+    {"setRating:5", u"⌃⌘5"},
 };
 
 // Second keys of a few commands, for menu items that are never shown but whose keys work.
