@@ -13,7 +13,6 @@
 #include "model/utilities/SharedObjects.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/Updater.h"
-#include "operations/widgets/ArchivePasswordPrompt.h"
 #include "operations/widgets/ProgressPanels.h"
 #include "operations/widgets/TrashAlerts.h"
 #include "platform/AppIdentity.h"
@@ -181,7 +180,6 @@ int ArvenzoApp::run(int argc, char** argv)
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
     installTrashAlerts();
-    installArchivePasswordPrompt();
     ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();

@@ -17,6 +17,7 @@
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
+#include "sheets/ArchivePasswordSheets.h"
 #include "sheets/GitCommitSheet.h"
 #include "sheets/ManageTabSetsSheet.h"
 #include "sheets/NewItemSheets.h"
@@ -157,7 +158,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
              &States::newTextTagSheetChanged, &States::gitCommitChanged, &States::showNetworkChanged,
              &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
-             &States::showManageTabSetsChanged})
+             &States::showManageTabSetsChanged, &States::archivePasswordChanged,
+             &States::archivePasswordFmtChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
@@ -572,7 +574,8 @@ void ContentView::presentSheet(QPointer<QDialog>& slot, bool shown, const std::f
             slot->close();
         return;
     }
-    if (slot || m_shouldDestroy)
+    // A sheet that closed is deleted later; raised again meanwhile, a new one is made.
+    if ((slot && slot->isVisible()) || m_shouldDestroy)
         return;
     QDialog* sheet = make();
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -592,6 +595,10 @@ void ContentView::presentSheets()
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
     presentSheet(m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
     presentSheet(m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
+    presentSheet(m_archivePasswordSheet, m_states->archivePassword(),
+        [this] { return new ArchivePasswordSheet(m_states, window()); });
+    presentSheet(m_newArchivePasswordSheet, m_states->archivePasswordFmt().has_value(),
+        [this] { return new NewArchivePasswordSheet(m_states, window()); });
     presentSheet(m_networkSheet, m_states->showNetwork(), [this] { return new NetworkSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;

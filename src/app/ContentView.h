@@ -148,6 +148,8 @@ private:
     QPointer<QDialog> m_newClipboardFileSheet;
     QPointer<QDialog> m_newDocSheet;
     QPointer<QDialog> m_newTagSheet;
+    QPointer<QDialog> m_archivePasswordSheet;
+    QPointer<QDialog> m_newArchivePasswordSheet;
     QPointer<QDialog> m_gitCommitSheet;
     QPointer<QDialog> m_networkSheet;
     QPointer<QDialog> m_tabSheet;

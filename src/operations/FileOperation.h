@@ -325,8 +325,9 @@ public:
         const QList<QUrl>& urls, const QUrl& archive, const std::optional<QString>& password = std::nullopt);
     // Extracts the archive into a new folder in `folderPath`, named after the archive without its
     // extension; a bare compressed stream (notes.txt.gz) becomes the one file beside it. Entries never
-    // land outside the new folder, and no device node or set-user-ID bit is made. Encrypted entries ask
-    // for the password (`setArchivePasswordQuestion`) when none was given.
+    // land outside the new folder, and no device node or set-user-ID bit is made. Without a password, an
+    // archive that cannot be read (locked, damaged or empty) raises the window's password sheet, which
+    // extracts again with the password typed; with one, the failure is shown.
     void extractArchive(const QUrl& archive, const QString& folderPath,
         const std::optional<QString>& password = std::nullopt);
     // Adds the items (with `parent`, their common folder, naming them) to an existing archive, in its
@@ -338,12 +339,6 @@ public:
     void swapArchiveWithStaged(const QUrl& archive, const QUrl& staged);
     void trashArchiveResult(const QUrl& item, const QString& undoName);
     void restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName);
-
-    // Asks for the password of an encrypted archive: none when the user declines; `wrongBefore` when
-    // the last one given did not open it. Main thread. Without a question, such archives are refused.
-    using ArchivePasswordQuestion
-        = std::function<std::optional<QString>(const QString& archiveName, bool wrongBefore)>;
-    static void setArchivePasswordQuestion(ArchivePasswordQuestion question);
 
 signals:
     void applyToAllChanged();
@@ -378,7 +373,6 @@ private:
     void advanceProgressByOne();
     void sequentialDelete(Queue& queue);
     void deleteInParallel(Queue& queue, int workerCount);
-    std::optional<QString> askArchivePassword(const QString& archiveName, bool wrongBefore);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
     QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
 

@@ -36,18 +36,6 @@ void reportArchiveBytes(OperationProgress& progress, uint64_t done)
     progress.schedulePulse();
 }
 
-std::mutex& archivePasswordLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-FileOperation::ArchivePasswordQuestion& archivePasswordQuestion()
-{
-    static FileOperation::ArchivePasswordQuestion question;
-    return question;
-}
-
 QString archiveItemName(const QUrl& url)
 {
     return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
@@ -96,43 +84,6 @@ void removeStaging(const QString& staging)
 }
 
 } // namespace
-
-void FileOperation::setArchivePasswordQuestion(ArchivePasswordQuestion question)
-{
-    std::lock_guard guard(archivePasswordLock());
-    archivePasswordQuestion() = std::move(question);
-}
-
-std::optional<QString> FileOperation::askArchivePassword(const QString& archiveName, bool wrongBefore)
-{
-    isPaused = true;
-    struct Reply
-    {
-        std::atomic<bool> given {false};
-        std::optional<QString> password;
-    };
-    auto reply = std::make_shared<Reply>();
-    DispatchQueue::main().async([self = shared_from_this(), archiveName, wrongBefore, reply] {
-        ArchivePasswordQuestion question;
-        {
-            std::lock_guard guard(archivePasswordLock());
-            question = archivePasswordQuestion();
-        }
-        if (question) {
-            playQuestionSound();
-            reply->password = question(archiveName, wrongBefore);
-        }
-        reply->given = true;
-        self->m_answered.notify_all();
-    });
-    {
-        std::unique_lock guard(m_answerLock);
-        while (!reply->given)
-            m_answered.wait_for(guard, 100ms);
-    }
-    isPaused = false;
-    return reply->password;
-}
 
 QUrl FileOperation::placeArchiveResult(const QString& staging, const QUrl& destination)
 {
@@ -240,7 +191,7 @@ void FileOperation::extractArchive(
         std::exception_ptr failure;
         std::optional<QUrl> made;
         ExtractionResult result;
-        std::optional<QString> secret = password;
+        bool unreadable = false;
         try {
             ExtractionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
@@ -256,30 +207,10 @@ void FileOperation::extractArchive(
                 }
                 reportArchiveBytes(*m_operationProgress, read);
             };
-            for (;;) {
-                // Under its hidden name until it is complete; its mode is the one a new folder gets.
-                FileRoutines::makeFolder(staging);
-                try {
-                    result = extractArchiveInto(localFilePath(archive), staging,
-                        bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, secret,
-                        hooks);
-                    break;
-                } catch (const ArchivePasswordError& error) {
-                    removeStaging(staging);
-                    secret = askArchivePassword(archiveName, error.wrongPassword);
-                    if (!secret) {
-                        // Declined: nothing to report. Without anyone to ask: the refusal is shown.
-                        bool asked = false;
-                        {
-                            std::lock_guard guard(archivePasswordLock());
-                            asked = bool(archivePasswordQuestion());
-                        }
-                        if (asked)
-                            throw SystemError::file(ECANCELED, localFilePath(archive), false);
-                        throw;
-                    }
-                }
-            }
+            // Under its hidden name until it is complete; its mode is the one a new folder gets.
+            FileRoutines::makeFolder(staging);
+            result = extractArchiveInto(localFilePath(archive), staging,
+                bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, password, hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, localFilePath(archive), false);
             if (bareStream) {
@@ -288,13 +219,31 @@ void FileOperation::extractArchive(
             } else {
                 made = placeArchiveResult(staging, destination);
             }
-        } catch (const std::exception&) {
+        } catch (const SystemError&) {
             failure = std::current_exception();
             removeStaging(staging);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            // Without a password, an archive that cannot be read may only be locked: the window asks.
+            unreadable = true;
+            removeStaging(staging);
         }
-        finishOnMain([this, failure, made, result, archiveName, undo = std::move(undo)] {
-            if (failure && !isCancelError(failure))
+        if (made && !password && !bareStream && result.writtenItems == 0 && result.refusedEntries.isEmpty()
+            && result.skippedSpecialEntries.isEmpty()) {
+            removeStaging(localFilePath(*made));
+            made.reset();
+            unreadable = true;
+        }
+        finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, unreadable,
+                         undo = std::move(undo)] {
+            if (!made && unreadable && !password && m_global) {
+                m_global->archiveURL = archive;
+                m_global->unarchiveTo = folderPath;
+                m_global->archivePasswordForBrowsing = false;
+                m_global->setArchivePassword(true);
+            } else if (failure && !isCancelError(failure)) {
                 showError(failure);
+            }
             if (!made) {
                 undo->withdraw();
                 return;

@@ -273,6 +273,8 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("shippingbox"), {QStringLiteral("package-x-generic"), QStringLiteral("folder")}},
         {QStringLiteral("doc.zipper"), {QStringLiteral("package-x-generic"), QStringLiteral("folder")}},
         {QStringLiteral("t.circle"), {QStringLiteral("tag"), QStringLiteral("bookmark-new")}},
+        {QStringLiteral("lock"), {QStringLiteral("dialog-password"), QStringLiteral("system-lock-screen")}},
+        {QStringLiteral("lock.doc"), {QStringLiteral("dialog-password"), QStringLiteral("system-lock-screen")}},
         {QStringLiteral("circlebadge.2"), {QStringLiteral("tag"), QStringLiteral("bookmark-new")}},
         {QStringLiteral("folder.badge.gear"), {QStringLiteral("folder-templates"), QStringLiteral("folder")}},
         {QStringLiteral("suitcase"), {QStringLiteral("folder-remote"), QStringLiteral("network-server")}},

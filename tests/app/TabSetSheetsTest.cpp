@@ -49,23 +49,6 @@ protected:
         activate(window);
         return window;
     }
-
-    template <typename Sheet>
-    Sheet* shownSheet(BrowserWindow* window)
-    {
-        Sheet* sheet = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            sheet = window->findChild<Sheet*>();
-            return sheet && sheet->isVisible();
-        }));
-        return sheet;
-    }
-
-    template <typename Sheet>
-    bool sheetGone(BrowserWindow* window)
-    {
-        return waitUntil([&] { return window->findChild<Sheet*>() == nullptr; });
-    }
 };
 
 // Save Tab Set... stores every tab of the window, in tab order, under the trimmed name; a blank

@@ -127,6 +127,26 @@ protected:
     }
 
     // The push button of a dialog with the text `text`.
+    // The window's sheet of that type once it shows; a closed one may wait for its deletion.
+    template <typename Sheet>
+    Sheet* shownSheet(BrowserWindow* window)
+    {
+        Sheet* shown = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (Sheet* sheet : window->findChildren<Sheet*>())
+                if (sheet->isVisible())
+                    shown = sheet;
+            return shown != nullptr;
+        }));
+        return shown;
+    }
+
+    template <typename Sheet>
+    bool sheetGone(BrowserWindow* window)
+    {
+        return waitUntil([&] { return window->findChild<Sheet*>() == nullptr; });
+    }
+
     static QPushButton* dialogButton(QWidget* dialog, const QString& text)
     {
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {

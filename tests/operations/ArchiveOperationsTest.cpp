@@ -153,7 +153,6 @@ protected:
     {
         keyWindowStates() = m_previousKeyWindow;
         qputenv("XDG_DATA_HOME", m_savedDataHome);
-        FileOperation::setArchivePasswordQuestion({});
     }
 
     // Runs one operation to its end; gives whether it ended.
@@ -185,11 +184,13 @@ protected:
             : QString();
     }
 
-    QString extract(const QString& archive, const QString& folder)
+    QString extract(const QString& archive, const QString& folder,
+        const std::optional<QString>& password = std::nullopt)
     {
         window.pendingSelectURLs.reset();
-        EXPECT_TRUE(runOperation(
-            [&](FileOperation& operation) { operation.extractArchive(archiveTestURL(archive), folder); }));
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.extractArchive(archiveTestURL(archive), folder, password);
+        }));
         return window.pendingSelectURLs && window.pendingSelectURLs->size() == 1
             ? QDir::cleanPath(localFilePath(window.pendingSelectURLs->first()))
             : QString();
@@ -489,58 +490,47 @@ TEST_F(ArchiveOperationsTest, theProgressTimersRecountKeepsTheBytesWritten)
     EXPECT_EQ(progress.progress.completedUnitCount(), written);
 }
 
-TEST_F(ArchiveOperationsTest, anEncryptedArchiveAsksForItsPasswordOrIsRefused)
+// Without a password, what cannot be read (locked, not an archive, no entries) raises the window's
+// password sheet with the archive and destination recorded, and nothing is made or reported. With a
+// password, a wrong one is reported and the right one extracts.
+TEST_F(ArchiveOperationsTest, anArchiveThatCannotBeReadAsksTheWindowForAPassword)
 {
     const QString secret = dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
-    const QString archive
+    const QString locked
         = compress({secret}, dir.filePath(QStringLiteral("Vault/secret.zip")), QStringLiteral("opensesame"));
-    ASSERT_FALSE(archive.isEmpty());
+    ASSERT_FALSE(locked.isEmpty());
+    const QString fake = dir.write(QStringLiteral("Vault/fake.zip"), "this is not a zip file at all");
+    // A zip of no entries: only its end-of-directory record.
+    const QString noEntries
+        = dir.write(QStringLiteral("Vault/none.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     const QString out = dir.mkdir(QStringLiteral("out"));
 
-    // Nobody to ask: refused with a message, nothing made.
+    for (const QString& archive : {locked, fake, noEntries}) {
+        SCOPED_TRACE(archive.toStdString());
+        window.errorText.clear();
+        window.setArchivePassword(false);
+        window.archiveURL.reset();
+        window.archivePasswordForBrowsing = true;
+        EXPECT_TRUE(extract(archive, out).isEmpty());
+        EXPECT_TRUE(window.archivePassword());
+        EXPECT_EQ(window.archiveURL, std::optional<QUrl>(archiveTestURL(archive)));
+        EXPECT_EQ(window.unarchiveTo, out);
+        EXPECT_FALSE(window.archivePasswordForBrowsing);
+        EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+        EXPECT_TRUE(folderEntries(out).isEmpty());
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Compress"));
+    }
+
+    window.setArchivePassword(false);
     window.errorText.clear();
-    EXPECT_TRUE(extract(archive, out).isEmpty());
-    EXPECT_TRUE(window.errorText.contains(QStringLiteral("protected by a password")))
-        << window.errorText.toStdString();
+    EXPECT_TRUE(extract(locked, out, QStringLiteral("guess")).isEmpty());
+    EXPECT_FALSE(window.archivePassword());
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("incorrect"))) << window.errorText.toStdString();
     EXPECT_TRUE(folderEntries(out).isEmpty());
 
-    // A wrong password is asked again; the right one opens it.
-    QList<bool> asked;
-    FileOperation::setArchivePasswordQuestion(
-        [&](const QString& name, bool wrongBefore) -> std::optional<QString> {
-            EXPECT_EQ(name, QStringLiteral("secret.zip"));
-            asked.append(wrongBefore);
-            return asked.size() == 1 ? QStringLiteral("guess") : QStringLiteral("opensesame");
-        });
-    const QString result = extract(archive, out);
-    EXPECT_EQ(asked, (QList<bool> {false, true}));
+    const QString result = extract(locked, out, QStringLiteral("opensesame"));
     EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
-
-    // Declined: nothing made, nothing reported.
-    asked.clear();
-    FileOperation::setArchivePasswordQuestion(
-        [&](const QString&, bool wrongBefore) -> std::optional<QString> {
-            asked.append(wrongBefore);
-            return std::nullopt;
-        });
-    window.errorText.clear();
-    EXPECT_TRUE(extract(archive, out).isEmpty());
-    EXPECT_EQ(asked, QList<bool> {false});
-    EXPECT_TRUE(window.errorText.isEmpty());
-    EXPECT_EQ(folderEntries(out), QStringList {"secret"});
-}
-
-TEST_F(ArchiveOperationsTest, whatIsNoArchiveIsReportedNotExtracted)
-{
-    const QString fake = dir.write(QStringLiteral("fake.zip"), "this is not a zip file at all");
-    window.errorText.clear();
-    EXPECT_TRUE(extract(fake, dir.path()).isEmpty());
-    EXPECT_TRUE(window.errorText.contains(QStringLiteral("could not be extracted")))
-        << window.errorText.toStdString();
-    EXPECT_EQ(folderEntries(dir.path()).filter(QStringLiteral("fake")), (QStringList {"fake.zip"}));
-    for (const QString& name : folderEntries(dir.path()))
-        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
-    EXPECT_FALSE(window.undoManager.canUndo());
+    EXPECT_FALSE(window.archivePassword());
 }
 
 TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)

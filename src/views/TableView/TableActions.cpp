@@ -11,7 +11,6 @@
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
-#include "operations/widgets/ArchivePasswordPrompt.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/TableCommands.h"
@@ -239,11 +238,9 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
         const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(argument.toString());
         if (!chosen || urls.isEmpty() || !m_states)
             return;
-        const CompressionTarget target = compressionTarget(
-            urls, items.size() == 1 && items.first()->isDirectory, shownFolderURL(), *chosen);
-        const std::optional<QString> password = askPasswordForNewArchive(target.destination.fileName());
-        if (password)
-            FileOperation::create(m_states)->compress(urls, target.destination, password);
+        // The window's sheet takes the password and compresses.
+        m_states->urlsToAdd = urls;
+        m_states->setArchivePasswordFmt(chosen);
     } else if (action == u"unarchive") {
         // Into the shown folder as it is on disk, whatever path the window shows it under.
         const QUrl folder = shownFolderURL();

@@ -7,6 +7,7 @@
 #include "operations/ProgressCenter.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "sheets/ArchivePasswordSheets.h"
 #include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
 #include "views/TableView/TableCommands.h"
@@ -577,20 +578,18 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
     Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
 
-    // "Protected .ZIP" asks for the password twice and encrypts every file with it.
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        answerer.stop();
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("password")), QStringLiteral("pw"));
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("verify")), QStringLiteral("pw"));
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("verify")), Qt::Key_Return);
-    });
-    answerer.start(10);
+    // "Protected .ZIP" hands the items and the format to the window's password sheet, which
+    // encrypts every file with the password typed.
     clickRow(rowOf(QStringLiteral("notes.txt")));
     ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("pwdCompressTo:"), QStringLiteral("zip"), table()));
+    EXPECT_EQ(states->urlsToAdd, QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("notes.txt")))});
+    ASSERT_EQ(states->archivePasswordFmt(), std::optional<ArchiveFormat>(ArchiveFormat::zip));
+    NewArchivePasswordSheet sheet(states.get(), table());
+    EXPECT_EQ(sheet.message(), QStringLiteral("\u201Cnotes.zip\u201D will be created with password protection."));
+    QTest::keyClicks(sheet.passwordField(), QStringLiteral("pw"));
+    QTest::keyClick(sheet.passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(states->urlsToAdd.isEmpty());
+    EXPECT_FALSE(states->archivePasswordFmt());
     ASSERT_TRUE(
         waitUntil([&] { return selectedNames() == QStringList {"notes.zip"}; }, std::chrono::seconds(10)));
     archive* reader = archive_read_new();
