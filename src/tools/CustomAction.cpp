@@ -22,6 +22,13 @@ CustomAction JsonCoder<CustomAction>::decode(const QJsonValue& value)
     return action;
 }
 
+bool CustomAction::isAvailable(qsizetype count) const
+{
+    const bool namesAnItem = body.contains(QLatin1String("{path}")) || body.contains(QLatin1String("{name}"))
+        || body.contains(QLatin1String("{stem}"));
+    return !namesAnItem || count >= 1;
+}
+
 const QList<CustomAction>& builtInCustomActions()
 {
     // Linux has no sips: the image conversions use ImageMagick, which desktop distributions ship.
@@ -32,15 +39,18 @@ const QList<CustomAction>& builtInCustomActions()
             QStringLiteral("convert {path} {dir}/{stem}.png"), true},
         {QUuid::createUuid(), QStringLiteral("Trash All Duplicates"), CustomAction::Kind::appleScript,
             QStringLiteral(
-                "set targetFolder to \"{dir}\"\n"
-                "set dupes to paragraphs of (do shell script \"find \" & quoted form of targetFolder & "
-                "\" -maxdepth 1 -type f -exec md5 -r {} + | awk 'seen[$1]++ {sub(/^[^ ]+ /, \\\"\\\"); "
-                "print}'\")\n"
-                "tell application \"Finder\"\n"
-                "    repeat with p in dupes\n"
-                "        if (p as text) is not \"\" then delete (POSIX file (p as text) as alias)\n"
+                "set theFolder to {dir}\n"
+                "set dupes to do shell script \"find \" & quoted form of theFolder & \" -maxdepth 1 -type f "
+                "-exec md5 -r {} + | awk '{h=$1; sub(/^[^ ]+ +/, \\\"\\\"); print length($0), h, $0}' | "
+                "sort -n -k1,1 | awk 'seen[$2]++ {sub(/^[^ ]+ [^ ]+ /, \\\"\\\"); print}'\"\n"
+                "if dupes is not \"\" then\n"
+                "    set toDelete to {}\n"
+                "    repeat with p in paragraphs of dupes\n"
+                "        set pp to p as text\n"
+                "        if pp is not \"\" then set end of toDelete to (POSIX file pp) as alias\n"
                 "    end repeat\n"
-                "end tell"),
+                "    if toDelete is not {} then tell application \"Finder\" to delete toDelete\n"
+                "end if"),
             false},
     };
     return actions;

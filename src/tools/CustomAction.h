@@ -18,6 +18,10 @@ struct CustomAction
     QString body;
     bool runOncePerFile = true;
 
+    // Whether the action can run for `count` items: a body naming an item ({path}, {name}, {stem})
+    // needs at least one; any other body runs on the shown folder alone.
+    bool isAvailable(qsizetype count) const;
+
     friend bool operator==(const CustomAction&, const CustomAction&) = default;
 };
 
