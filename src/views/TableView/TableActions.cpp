@@ -13,10 +13,12 @@
 #include "operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
+#include "tools/CustomActionRun.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/files/DeleteConfirmation.h"
+#include "views/menus/CustomActionsMenu.h"
 #include "views/sidebar/FolderPaste.h"
 
 #include <QContextMenuEvent>
@@ -151,6 +153,15 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             if (const DirItemPtr volume = ejectableVolumeAt(items.first()->url))
                 emit ejectVolumeRequested(volume);
         }
+    } else if (action == u"runAction:") {
+        // Sent by an item of the Actions submenu, carrying its action; anything else runs nothing.
+        if (argument.metaType() != QMetaType::fromType<CustomAction>())
+            return;
+        const CustomAction custom = argument.value<CustomAction>();
+        if (!custom.isAvailable(urls.size()))
+            return;
+        runCustomAction(custom, urls, shownFolderURL(),
+            [custom](const QStringList& errors) { showActionFailure(custom, errors); });
     } else if (action == u"revealInFinder") {
         if (urls.isEmpty())
             openInFinder(shownFolderURL());

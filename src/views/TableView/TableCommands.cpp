@@ -69,7 +69,7 @@ const QStringList& fileViewCommands()
         QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"),
         QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
         QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive")};
+        QStringLiteral("unarchive"), QStringLiteral("runAction:")};
     return commands;
 }
 
@@ -86,14 +86,14 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
         QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDir"),
         QStringLiteral("newDirAndMove"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
-        QStringLiteral("revealOriginal")};
+        QStringLiteral("revealOriginal"), QStringLiteral("runAction:")};
     if (f.inTrash && notInTrash.contains(action))
         return false;
     static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
         QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
         QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath")};
+        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath"), QStringLiteral("runAction:")};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;

@@ -6,10 +6,12 @@
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/Localization.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
 #include "views/menus/CompressMenu.h"
+#include "views/menus/CustomActionsMenu.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/sidebar/SidebarMenus.h"
@@ -79,6 +81,8 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"-", "", true, true},
         {"revealInFinder", QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"), true, true},
         {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
+        {"-", "", true, true},
+        {"actions", "", true, true},
     };
     return entries;
 }
@@ -102,6 +106,18 @@ QString tableLinkAction(const QString& id)
     const bool symlinksFirst = Preferences::shared().linking() == 2;
     return (id == u"pasteAsLinks") == symlinksFirst ? QStringLiteral("pasteAsSymlinks")
                                                     : QStringLiteral("pasteAsAliases");
+}
+
+// The user's actions are offered where they can change things: not for search results, the Trash, a
+// device's listing or the shown query without a selection, and not at all while there are none.
+bool tableMenuOffersActions(const MyTableView* table)
+{
+    const States* states = table ? table->states() : nullptr;
+    if (!states || states->isSearching() || Preferences::shared().customActions().isEmpty())
+        return false;
+    if (const DirItemPtr& dir = states->currDir(); dir && (dir->isInTrash || dir->isIDevice()))
+        return false;
+    return !(states->isQuerying && table->affectedItems.isEmpty());
 }
 
 } // namespace
@@ -162,6 +178,17 @@ void TableContextMenu::build()
         }
         if (action == u"unarchive" && !tableMenuOffersExtract(m_table))
             continue;
+        if (action == u"actions") {
+            if (!tableMenuOffersActions(m_table))
+                continue;
+            auto* holder = new QAction(standaloneString("Actions", QStringLiteral("Actions")), this);
+            holder->setData(int(ActionsTag));
+            holder->setObjectName(action);
+            holder->setEnabled(customActionsMenu(
+                holder, m_table->affectedItems.size(), QStringLiteral("runAction:"), this, m_table));
+            addAction(holder);
+            continue;
+        }
         if (action == u"openWith") {
             QList<QUrl> urls;
             if (m_table) {

@@ -17,7 +17,7 @@ class TableContextMenu : public ValidatingMenu
 
 public:
     // Menu-item tags that the file views recognise whatever their action.
-    enum Tag { OpenWithTag = 2 };
+    enum Tag { OpenWithTag = 2, ActionsTag = 8 };
 
     explicit TableContextMenu(MyTableView* table);
 

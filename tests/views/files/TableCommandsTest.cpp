@@ -14,13 +14,16 @@
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TargetBorderView.h"
 #include "views/menus/CommandRouter.h"
+#include "views/menus/CustomActionsMenu.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -765,4 +768,193 @@ TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
     withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](TableContextMenu* menu) {
         EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("tagRow")));
     });
+}
+
+TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems)
+{
+    const auto action = [](const char* name, const char* body) {
+        return CustomAction {QUuid::createUuid(), QString::fromUtf8(name), CustomAction::Kind::shell,
+            QString::fromUtf8(body), true};
+    };
+    // The stored order is the user's; the menu sorts by name, digit runs as numbers, case ignored.
+    const QList<CustomAction> stored {action("Action 10", "ls {path}"), action("beta", "ls {dir}"),
+        action("action 2", "echo {stem}"), action("Alpha & Omega", "ls")};
+    Preferences::shared().setCustomActions(stored);
+    QWidget owner;
+    QAction holder(QStringLiteral("Actions"));
+    struct Case
+    {
+        qsizetype count;
+        QList<bool> enabled;
+        bool anyAvailable;
+    };
+    for (const Case& c :
+        {Case {0, {false, false, true, true}, true}, Case {2, {true, true, true, true}, true}}) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(customActionsMenu(&holder, c.count, QStringLiteral("runAction:"), &owner, nullptr),
+            c.anyAvailable);
+        ASSERT_TRUE(holder.menu());
+        QStringList titles;
+        QList<bool> enabled;
+        for (QAction* item : holder.menu()->actions()) {
+            titles.append(item->text());
+            enabled.append(item->isEnabled());
+            auto* actionItem = qobject_cast<ActionMenuItem*>(item);
+            ASSERT_TRUE(actionItem && actionItem->actionDef);
+            EXPECT_EQ(actionItem->actionDef->name, QString(item->text()).replace("&&", "&"));
+        }
+        EXPECT_EQ(titles, (QStringList {"action 2", "Action 10", "Alpha && Omega", "beta"}));
+        EXPECT_EQ(enabled, c.enabled);
+    }
+    EXPECT_EQ(Preferences::shared().customActions(), stored);
+
+    Preferences::shared().setCustomActions({action("Needs one", "ls {name}")});
+    EXPECT_FALSE(customActionsMenu(&holder, 0, QStringLiteral("runAction:"), &owner, nullptr));
+    Preferences::shared().setCustomActions({});
+    EXPECT_FALSE(customActionsMenu(&holder, 3, QStringLiteral("runAction:"), &owner, nullptr));
+    EXPECT_TRUE(holder.menu()->actions().isEmpty());
+    Preferences::shared().storage().remove(QStringLiteral("customActions"));
+}
+
+class TableActionsTest : public TableCommandsTest
+{
+protected:
+    void TearDown() override
+    {
+        Preferences::shared().storage().remove(QStringLiteral("customActions"));
+        TableCommandsTest::TearDown();
+    }
+
+    static CustomAction action(const QString& name, const QString& body, bool oncePerFile)
+    {
+        return CustomAction {QUuid::createUuid(), name, CustomAction::Kind::shell, body, oncePerFile};
+    }
+
+    // The Actions submenu of an open context menu, or null when the menu has none.
+    static QMenu* actionsMenu(TableContextMenu* menu)
+    {
+        QAction* holder = menu->findChild<QAction*>(QStringLiteral("actions"));
+        return holder ? holder->menu() : nullptr;
+    }
+    static ActionMenuItem* actionItem(QMenu* submenu, const QString& title)
+    {
+        for (QAction* item : submenu->actions()) {
+            if (item->text() == title)
+                return qobject_cast<ActionMenuItem*>(item);
+        }
+        return nullptr;
+    }
+};
+
+// Chosen from the context menu, an action runs on what the menu was opened on, in the shown folder,
+// with the names reaching the command as they are.
+TEST_F(TableActionsTest, theActionsSubmenuRunsTheChosenActionOnTheMenusItems)
+{
+    const QStringList names {QStringLiteral("a b.txt"), QStringLiteral("$(touch pwned)")};
+    for (const QString& name : names)
+        temp.write(name);
+    Preferences::shared().setCustomActions({action("Copy Names", "printf %s {name} > {path}.name", true),
+        action("List Folder", "ls > listing", false),
+        action("Count Items", "echo $# > count; echo {path} >/dev/null", false)});
+    show();
+    table()->selectAll();
+    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+        EXPECT_EQ(menu->shownCommands().last(), QStringLiteral("actions"));
+        QMenu* submenu = actionsMenu(menu);
+        ASSERT_TRUE(submenu);
+        EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("actions"))->isEnabled());
+        // As the user sees it (kept for a look with ARVENZO_SCREENSHOT_DIR set).
+        const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            submenu->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
+            ASSERT_TRUE(waitUntil([&] { return submenu->isVisible(); }));
+            const QImage main = menu->grab().toImage();
+            const QImage sub = submenu->grab().toImage();
+            QImage both(
+                main.width() + sub.width(), std::max(main.height(), sub.height()), QImage::Format_ARGB32);
+            both.fill(Qt::darkGray);
+            QPainter painter(&both);
+            painter.drawImage(0, 0, main);
+            painter.drawImage(main.width(), main.height() - sub.height(), sub);
+            painter.end();
+            both.save(QDir(folder).filePath(QStringLiteral("table-context-menu-actions.png")));
+            submenu->hide();
+        }
+        ActionMenuItem* copyNames = actionItem(submenu, QStringLiteral("Copy Names"));
+        ASSERT_TRUE(copyNames);
+        EXPECT_TRUE(copyNames->isEnabled());
+        copyNames->trigger();
+        ActionMenuItem* count = actionItem(submenu, QStringLiteral("Count Items"));
+        ASSERT_TRUE(count);
+        count->trigger();
+    });
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString made = temp.filePath(name + QStringLiteral(".name"));
+        ASSERT_TRUE(waitUntil([&] { return fileContents(made) == name.toUtf8(); }, std::chrono::seconds(20)));
+    }
+    ASSERT_TRUE(
+        waitUntil([&] { return fileContents(temp.filePath("count")) == "2\n"; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(pathExists(temp.filePath(QStringLiteral("pwned"))));
+
+    // On empty space no item is affected: only the action that needs none can run, in the shown folder.
+    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](TableContextMenu* menu) {
+        QMenu* submenu = actionsMenu(menu);
+        ASSERT_TRUE(submenu);
+        EXPECT_FALSE(actionItem(submenu, QStringLiteral("Copy Names"))->isEnabled());
+        EXPECT_FALSE(actionItem(submenu, QStringLiteral("Count Items"))->isEnabled());
+        ActionMenuItem* list = actionItem(submenu, QStringLiteral("List Folder"));
+        ASSERT_TRUE(list && list->isEnabled());
+        list->trigger();
+    });
+    ASSERT_TRUE(waitUntil([&] { return fileContents(temp.filePath("listing")).contains("a b.txt"); },
+        std::chrono::seconds(20)));
+}
+
+TEST_F(TableActionsTest, aFailingActionShowsItsErrorsInTheWindowsAlert)
+{
+    for (const char* name : {"a", "b", "c"})
+        temp.write(QString::fromLatin1(name));
+    Preferences::shared().setCustomActions(
+        {action("Check", "[ {name} = b ] || { echo \"{name} is not b\" >&2; exit 1; }", true)});
+    show();
+    // Errors go to the window the user works in.
+    keyWindowStates() = states.get();
+    table()->selectAll();
+    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+        QMenu* submenu = actionsMenu(menu);
+        ASSERT_TRUE(submenu);
+        actionItem(submenu, QStringLiteral("Check"))->trigger();
+    });
+    const bool shown = waitUntil([&] { return states->showError(); }, std::chrono::seconds(20));
+    keyWindowStates() = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(states->errorText, QStringLiteral("“Check” failed\n\na is not b\nc is not b"));
+    states->setShowError(false);
+}
+
+TEST_F(TableActionsTest, theActionsSubmenuIsOfferedOnlyWhereActionsCanRun)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    const auto offered = [&] {
+        bool shown = false;
+        withContextMenu(cellCenter(0), [&](TableContextMenu* menu) { shown = actionsMenu(menu) != nullptr; });
+        return shown;
+    };
+    // The built-in samples, while the list was never changed.
+    EXPECT_TRUE(offered());
+    Preferences::shared().setCustomActions({});
+    EXPECT_FALSE(offered());
+    Preferences::shared().setCustomActions({action("List", "ls", false)});
+    EXPECT_TRUE(offered());
+    states->setIsSearching(true);
+    EXPECT_FALSE(offered());
+    states->setIsSearching(false);
+    EXPECT_FALSE(validateFileCommand(QStringLiteral("runAction:"), [] {
+        FileCommandFacts facts;
+        facts.count = 1;
+        facts.inTrash = true;
+        return facts;
+    }()));
 }
