@@ -24,7 +24,7 @@ UndoManager::~UndoManager()
         disconnect(connection);
 }
 
-void UndoManager::registerUndo(QObject* target, Handler handler)
+void UndoManager::registerUndo(QObject* target, Handler handler, Readiness ready)
 {
     if (m_disableCount > 0)
         return;
@@ -49,6 +49,7 @@ void UndoManager::registerUndo(QObject* target, Handler handler)
     step->target = target;
     step->targetKey = target;
     step->handler = std::move(handler);
+    step->ready = std::move(ready);
     m_openGroup->steps.push_back(std::move(step));
     watch(target);
 
@@ -112,14 +113,24 @@ const UndoManager::Group* UndoManager::topUndoGroup() const
     return nullptr;
 }
 
+bool UndoManager::isReady(const Group& group)
+{
+    for (const std::shared_ptr<Step>& step : group.steps) {
+        if (!step->removed && step->ready && !step->ready())
+            return false;
+    }
+    return true;
+}
+
 bool UndoManager::canUndo() const
 {
-    return topUndoGroup() != nullptr;
+    const Group* group = topUndoGroup();
+    return group && isReady(*group);
 }
 
 bool UndoManager::canRedo() const
 {
-    return !m_redoStack.empty();
+    return !m_redoStack.empty() && isReady(m_redoStack.back());
 }
 
 void UndoManager::undo()
@@ -143,7 +154,8 @@ void UndoManager::replay(std::deque<Group>& from, State state, const char* metho
         diagnostic(method, QStringLiteral("an undo group is still open"));
         return;
     }
-    if (from.empty())
+    // A step whose work still runs would be used up with nothing to do.
+    if (from.empty() || !isReady(from.back()))
         return;
     Group group = std::move(from.back());
     from.pop_back();

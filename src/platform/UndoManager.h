@@ -31,13 +31,16 @@ class UndoManager : public QObject
 
 public:
     using Handler = std::function<void()>;
+    // Whether a step can run now; a step whose work is still under way cannot, and undo and redo
+    // wait for every step of their group (canUndo and canRedo answer false meanwhile).
+    using Readiness = std::function<bool()>;
 
     explicit UndoManager(QObject* parent = nullptr);
     ~UndoManager() override;
 
     // Ignored while registration is disabled. A null target is allowed; such a step goes only with
     // removeAllActions() or as the stack is trimmed.
-    void registerUndo(QObject* target, Handler handler);
+    void registerUndo(QObject* target, Handler handler, Readiness ready = {});
     // Names the group being built (the redo group while undoing), else the newest undo group.
     void setActionName(const QString& name);
 
@@ -89,6 +92,7 @@ private:
         QPointer<QObject> target;
         const QObject* targetKey = nullptr;
         Handler handler;
+        Readiness ready;
         bool removed = false;
     };
     struct Group
@@ -106,6 +110,7 @@ private:
     void trim(std::deque<Group>& stack);
     void watch(QObject* target);
     static bool removeSteps(Group& group, const QObject* target);
+    static bool isReady(const Group& group);
     const Group* topUndoGroup() const;
 
     std::deque<Group> m_undoStack;

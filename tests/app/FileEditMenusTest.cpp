@@ -390,7 +390,9 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
     const QString link = favorites.entry(QStringLiteral("Sub"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
-    EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Remove from Favorites"), true));
+    // The selection is published a moment after the key; the item follows it.
+    waitUntil([&] { return favoritesItem() == std::make_pair(QStringLiteral("Remove from Favorites"), true); });
+    ASSERT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Remove from Favorites"), true));
 
     QTest::keyClick(table, Qt::Key_T, Qt::MetaModifier | Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));

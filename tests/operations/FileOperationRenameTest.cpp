@@ -56,10 +56,13 @@ TEST_F(FileOperationRenameTest, renameRunsOffTheInterfaceThreadAndUndoAndRedoFol
     const QString to = dir.filePath(QStringLiteral("y.txt"));
     std::optional<bool> outcome;
     FileOperation(&window).performRename(from, to, true, [&](bool renamed) { outcome = renamed; });
-    // The call returns before the file system is touched; the step is already there to be undone.
+    // The call returns before the file system is touched; the step is already there, and waits for
+    // the rename before it can be undone.
     EXPECT_FALSE(outcome.has_value());
-    EXPECT_TRUE(window.undoManager.canUndo());
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Rename"));
+    EXPECT_FALSE(window.undoManager.canUndo());
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 10s));
     EXPECT_TRUE(*outcome);
     EXPECT_EQ(readAll(to), "x");
     EXPECT_FALSE(exists(from));
@@ -70,7 +73,7 @@ TEST_F(FileOperationRenameTest, renameRunsOffTheInterfaceThreadAndUndoAndRedoFol
     ASSERT_TRUE(waitUntil([&] { return exists(from); }, 10s));
     EXPECT_FALSE(exists(to));
     EXPECT_TRUE(waitUntil([&] { return window.pendingSelectURLs == QList<QUrl> {url(from)}; }));
-    ASSERT_TRUE(window.undoManager.canRedo());
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canRedo(); }, 10s));
     window.undoManager.redo();
     ASSERT_TRUE(waitUntil([&] { return exists(to); }, 10s));
     EXPECT_FALSE(exists(from));

@@ -101,6 +101,9 @@ inline bool runToEnd(const std::shared_ptr<FileOperation>& operation, const std:
 inline bool undoStepAndWait(States& window, bool redo, const std::function<bool()>& done)
 {
     using namespace std::chrono_literals;
+    // The step is ready once the operation that registered it has ended.
+    if (!waitUntil([&] { return redo ? window.undoManager.canRedo() : window.undoManager.canUndo(); }, 30s))
+        return false;
     if (redo)
         window.undoManager.redo();
     else

@@ -403,3 +403,22 @@ TEST(UndoManager, stepsThatOwnTheirTargetsAreWithdrawnWhole)
         }
     }
 }
+
+// A step whose work still runs is not used up by an undo pressed meanwhile: undo waits for it.
+TEST(UndoManager, aStepThatIsNotReadyWaitsInsteadOfBeingUsedUp)
+{
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    QObject target;
+    bool ready = false;
+    int runs = 0;
+    undo.registerUndo(&target, [&] { ++runs; }, [&] { return ready; });
+    EXPECT_FALSE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(runs, 0);
+    ready = true;
+    EXPECT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(undo.canUndo());
+}

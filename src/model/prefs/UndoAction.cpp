@@ -16,7 +16,17 @@ std::shared_ptr<UndoAction> UndoAction::create(const QString& name, States* glob
     if (!global)
         return step;
     // The handler reads `action` when it runs, so an action set later is the one that undoes.
-    global->undoManager.registerUndo(step.get(), [step] { step->action(); });
+    // A step nobody else holds any more belongs to work that ended without an action: it undoes nothing.
+    global->undoManager.registerUndo(
+        step.get(),
+        [step] {
+            if (step->action)
+                step->action();
+        },
+        [weak = std::weak_ptr<UndoAction>(step)] {
+            const std::shared_ptr<UndoAction> held = weak.lock();
+            return !held || held->action || held.use_count() <= 2;
+        });
     global->undoManager.setActionName(name);
     return step;
 }

@@ -25,7 +25,9 @@ public:
 
     const QString name;
     const QPointer<States> global;
-    std::function<void()> action = [] {};
+    // Set when the work it undoes has ended. Until then, while the work still holds the step, undo
+    // waits (the Edit menu's Undo is disabled) instead of using the step up with nothing to do.
+    std::function<void()> action;
 
 private:
     UndoAction(const QString& name, States* global);

@@ -62,3 +62,28 @@ TEST(UndoAction, anActionSetAfterRegistrationIsTheOneThatRuns)
     EXPECT_TRUE(orphan->global.isNull());
     EXPECT_FALSE(states.undoManager.canUndo());
 }
+
+// Undo pressed while the work still holds its step waits for the action; a step its work let go
+// without an action undoes nothing, as before.
+TEST(UndoAction, undoWaitsWhileTheWorkHoldsTheStepWithoutAnAction)
+{
+    States states;
+    UndoManager& manager = states.undoManager;
+    manager.setGroupsByEvent(false);
+    int undone = 0;
+    std::shared_ptr<UndoAction> running = UndoAction::create(undoActionName("Copy"), &states);
+    EXPECT_FALSE(manager.canUndo());
+    manager.undo();
+    running->action = [&] { ++undone; };
+    EXPECT_TRUE(manager.canUndo());
+    running.reset();
+    manager.undo();
+    EXPECT_EQ(undone, 1);
+
+    std::shared_ptr<UndoAction> abandoned = UndoAction::create(undoActionName("Move"), &states);
+    EXPECT_FALSE(manager.canUndo());
+    abandoned.reset();
+    EXPECT_TRUE(manager.canUndo());
+    manager.undo();
+    EXPECT_FALSE(manager.canUndo());
+}
