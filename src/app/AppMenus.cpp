@@ -52,6 +52,14 @@ void setQuitHandler(std::function<void()> quit)
     quitHandler() = std::move(quit);
 }
 
+void requestApplicationQuit()
+{
+    if (quitHandler())
+        quitHandler()();
+    else
+        QCoreApplication::quit();
+}
+
 void completeMenuBar(QMenuBar& bar)
 {
     if (bar.property(completedProperty).toBool())
@@ -68,10 +76,7 @@ void completeMenuBar(QMenuBar& bar)
     quitItem->setShortcut(QKeySequence::Quit);
     quitItem->setMenuRole(QAction::QuitRole);
     QObject::connect(quitItem, &QAction::triggered, quitItem, [] {
-        if (quitHandler())
-            quitHandler()();
-        else
-            QCoreApplication::quit();
+        requestApplicationQuit();
     });
 
     QMenu* sourceControl = SourceControlCommands::makeMenu(&bar);

@@ -268,6 +268,14 @@ public:
     // "Add to Favorites"; undo runs the opposite command with the same flag. Main thread.
     void addToFavorites(const PairList& pairs, bool removal);
     void removeFromFavorites(const PairList& pairs, bool removal);
+    // The default folder and the application's home folder (FileOperationFavorites.cpp): store the
+    // path ("" clears it) unless the setting holds it already; one undo step puts the earlier value
+    // back through a new operation. A new home folder takes effect at the next start, which
+    // setHomeFolder offers at once (also on undo). Main thread.
+    void setDefaultFolder(const QString& path);
+    void setHomeFolder(const QString& path);
+    // The relaunch question setHomeFolder asks; installed by the interface.
+    static void setRelaunchQuestion(std::function<void()> ask);
     // Aliases: symbolic links with a record of their target (AliasRecords).
     void createAliases(const PairList& pairs);
     void removeAliases(const PairList& pairs);
@@ -360,6 +368,7 @@ private:
     void runLinkCommand(const PairList& pairs, LinkCommand command);
     void makeLink(const QUrl& target, const QUrl& link, bool alias);
     void runFavoritesCommand(const PairList& pairs, bool adding, bool removal);
+    void storeFolderSetting(const QString& path, bool home);
     void removeLink(const QUrl& link, bool alias);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
     void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);

@@ -1,4 +1,5 @@
-// Adding and removing favourites: symbolic links in the favourites folder.
+// Adding and removing favourites (symbolic links in the favourites folder), and the default and home
+// folders.
 
 #include "operations/FileOperation.h"
 
@@ -98,4 +99,59 @@ void FileOperation::runFavoritesCommand(const PairList& pairs, bool adding, bool
             emit self->finished();
         });
     });
+}
+
+namespace {
+
+std::function<void()>& relaunchQuestion()
+{
+    static std::function<void()> ask;
+    return ask;
+}
+
+} // namespace
+
+void FileOperation::setRelaunchQuestion(std::function<void()> ask)
+{
+    relaunchQuestion() = std::move(ask);
+}
+
+void FileOperation::setDefaultFolder(const QString& path)
+{
+    storeFolderSetting(path, false);
+}
+
+void FileOperation::setHomeFolder(const QString& path)
+{
+    storeFolderSetting(path, true);
+}
+
+void FileOperation::storeFolderSetting(const QString& path, bool home)
+{
+    const Preferences& preferences = Preferences::shared();
+    const QString old = home ? preferences.homePath() : preferences.defaultPath();
+    if (old == path)
+        return;
+    DispatchQueue::main().async([path, home] {
+        if (home)
+            Preferences::shared().setHomePath(path);
+        else
+            Preferences::shared().setDefaultPath(path);
+    });
+    auto undo = UndoAction::create(undoActionName(home ? "Set Home Folder" : "Set Default Folder"), m_global);
+    undo->action = [global = m_global, old, home] {
+        performOnNewOperation(global, [old, home](FileOperation& fresh) {
+            if (home)
+                fresh.setHomeFolder(old);
+            else
+                fresh.setDefaultFolder(old);
+        });
+    };
+    // Asked once the setting is stored, so that a relaunch starts with it.
+    if (home) {
+        DispatchQueue::main().async([] {
+            if (relaunchQuestion())
+                relaunchQuestion()();
+        });
+    }
 }

@@ -14,6 +14,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <array>
+#include <memory>
 #include <mutex>
 
 ImageTransform imageTransformFromCode(int code)
@@ -126,6 +127,14 @@ MyError imageError(const char* text, const QString& path, const QString& detail 
 // dimensions of the new image and without the EXIF thumbnail (it would show the old turn). Only for
 // JPEG and PNG, whose metadata lives apart from the pixels. A source whose metadata cannot be read
 // has none to keep; metadata that cannot be written fails the edit.
+// Exiv2 of this release hands images over in a std::auto_ptr; ownership moves on at once.
+std::unique_ptr<Exiv2::Image> openExivImage(const QByteArray& bytes)
+{
+    return std::unique_ptr<Exiv2::Image>(
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()))
+            .release());
+}
+
 QByteArray withSourceMetadata(
     const QString& path, const QByteArray& original, const QByteArray& encoded, const QSize& size)
 {
@@ -135,8 +144,7 @@ QByteArray withSourceMetadata(
     Exiv2::IptcData iptc;
     Exiv2::XmpData xmp;
     try {
-        Exiv2::Image::AutoPtr source = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(original.constData()), long(original.size()));
+        const std::unique_ptr<Exiv2::Image> source = openExivImage(original);
         source->readMetadata();
         exif = source->exifData();
         iptc = source->iptcData();
@@ -155,8 +163,7 @@ QByteArray withSourceMetadata(
         }
         if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
             xmp["Xmp.tiff.Orientation"] = "1";
-        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
+        const std::unique_ptr<Exiv2::Image> target = openExivImage(encoded);
         target->readMetadata();
         target->setExifData(exif);
         target->setIptcData(iptc);

@@ -1,11 +1,14 @@
 #include "views/ModelAlerts.h"
 
+#include "app/AppMenus.h"
 #include "model/files/MergedListings.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/FileOperation.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 
 FirstSyncChoice askFirstSyncWithMessageBox()
@@ -53,8 +56,35 @@ void showFullDiskAccessPrompt(std::function<void()> onDecline)
         onDecline();
 }
 
+void askToRelaunchWithMessageBox()
+{
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Question);
+    alert.setText(QCoreApplication::translate(
+        "Localizable", "Changing Home folder requires Arvenzo to be relaunched to take effect."));
+    alert.setInformativeText(QCoreApplication::translate("Localizable", "Do you want to relaunch now?"));
+    QPushButton* later = alert.addButton(QCoreApplication::translate("Localizable", "Later"), QMessageBox::RejectRole);
+    QPushButton* relaunch
+        = alert.addButton(QCoreApplication::translate("Localizable", "Relaunch Now"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(later);
+    alert.setEscapeButton(later);
+    incrementModalAlertDepth();
+    alert.exec();
+    decrementModalAlertDepth();
+    if (alert.clickedButton() != relaunch)
+        return;
+    // The new instance waits for this one to end, so that it takes the bus name instead of handing
+    // its start to the instance that is quitting.
+    QProcess::startDetached(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$2\""),
+            QStringLiteral("arvenzo-relaunch"), QString::number(QCoreApplication::applicationPid()),
+            QCoreApplication::applicationFilePath()});
+    requestApplicationQuit();
+}
+
 void installModelAlerts()
 {
+    FileOperation::setRelaunchQuestion(askToRelaunchWithMessageBox);
     setFirstSyncQuestion(askFirstSyncWithMessageBox);
     setFullDiskAccessPrompt([](std::function<void()> onDecline) { showFullDiskAccessPrompt(std::move(onDecline)); });
 }

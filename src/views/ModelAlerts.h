@@ -14,5 +14,9 @@ FirstSyncChoice askFirstSyncWithMessageBox();
 // `onDecline`. Main thread only.
 void showFullDiskAccessPrompt(std::function<void()> onDecline = {});
 
+// "Changing Home folder requires Arvenzo to be relaunched to take effect." with "Later" (the default)
+// and "Relaunch Now", which starts the application again once this instance has quit. Main thread.
+void askToRelaunchWithMessageBox();
+
 // Hands the models the alerts above. Called once at start-up.
 void installModelAlerts();

@@ -293,3 +293,50 @@ TEST_F(FavoritesTest, theSharedReadingFollowsTheFolder)
     shared.refresh();
     EXPECT_TRUE(shared.links().isEmpty());
 }
+
+// The default and home folder settings: one undo step per change, undo and redo through new
+// operations, a new home folder offering a relaunch each time it changes.
+TEST(FolderSettingsTest, defaultAndHomeFolderChangeWithUndoAndTheHomeAsksToRelaunch)
+{
+    Preferences& preferences = Preferences::shared();
+    preferences.setDefaultPath(QString());
+    preferences.setHomePath(QString());
+    int questions = 0;
+    FileOperation::setRelaunchQuestion([&] { ++questions; });
+    States window;
+
+    struct Case
+    {
+        bool home;
+        const char* undoName;
+    };
+    for (const Case& c : {Case {false, "Set Default Folder"}, Case {true, "Set Home Folder"}}) {
+        SCOPED_TRACE(c.undoName);
+        const auto value = [&] { return c.home ? preferences.homePath() : preferences.defaultPath(); };
+        const auto set = [&](const QString& path) {
+            auto operation = FileOperation::create(&window);
+            if (c.home)
+                operation->setHomeFolder(path);
+            else
+                operation->setDefaultFolder(path);
+        };
+        const int asked = questions;
+        set(QStringLiteral("/srv/work"));
+        ASSERT_TRUE(waitUntil([&] { return value() == u"/srv/work"; }));
+        EXPECT_EQ(window.undoManager.undoActionName(), QString::fromLatin1(c.undoName));
+        // The same value again changes nothing and adds no step.
+        set(QStringLiteral("/srv/work"));
+        window.undoManager.undo();
+        ASSERT_TRUE(waitUntil([&] { return value().isEmpty(); }));
+        EXPECT_FALSE(window.undoManager.canUndo());
+        window.undoManager.redo();
+        ASSERT_TRUE(waitUntil([&] { return value() == u"/srv/work"; }));
+        EXPECT_TRUE(window.undoManager.canUndo());
+        spinEventLoop(20ms);
+        EXPECT_EQ(questions - asked, c.home ? 3 : 0);
+        window.undoManager.removeAllActions();
+    }
+    FileOperation::setRelaunchQuestion({});
+    preferences.setDefaultPath(QString());
+    preferences.setHomePath(QString());
+}

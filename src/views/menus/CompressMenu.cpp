@@ -16,22 +16,39 @@ QString compressTitle()
         .arg(ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()));
 }
 
-ValidatingMenu* makeCompressToMenu(QWidget* parent)
+QList<ArchiveFormat> offeredFormats()
 {
-    auto* menu = new ValidatingMenu(QCoreApplication::translate("CompressMenu", "Compress to"), parent);
     // Formats this build cannot write (a tar in a bare zlib stream) are not offered.
+    QList<ArchiveFormat> formats;
     for (ArchiveFormat format :
         {ArchiveFormat::zip, ArchiveFormat::sevenZ, ArchiveFormat::tar, ArchiveFormat::tarGz,
             ArchiveFormat::tarBz2, ArchiveFormat::tarXz, ArchiveFormat::tarLz4, ArchiveFormat::tarZlib}) {
         if (canCreateArchive(format))
-            menu->addCommand(ArchiveFormats::displayName(format), QStringLiteral("compressTo:"),
-                ArchiveFormats::rawValue(format));
+            formats.append(format);
     }
+    return formats;
+}
+
+ArchiveFormat protectedFormat()
+{
     // Of the formats that can carry a password, zip is the one written here with one (AES-256).
+    return ArchiveFormat::zip;
+}
+
+QString protectedTitle()
+{
+    return QCoreApplication::translate("CompressMenu", "Protected %1")
+        .arg(ArchiveFormats::displayName(protectedFormat()));
+}
+
+ValidatingMenu* makeCompressToMenu(QWidget* parent)
+{
+    auto* menu = new ValidatingMenu(QCoreApplication::translate("CompressMenu", "Compress to"), parent);
+    for (ArchiveFormat format : offeredFormats())
+        menu->addCommand(
+            ArchiveFormats::displayName(format), QStringLiteral("compressTo:"), ArchiveFormats::rawValue(format));
     menu->addSeparator();
-    menu->addCommand(QCoreApplication::translate("CompressMenu", "Protected %1")
-                         .arg(ArchiveFormats::displayName(ArchiveFormat::zip)),
-        QStringLiteral("pwdCompressTo:"), ArchiveFormats::rawValue(ArchiveFormat::zip));
+    menu->addCommand(protectedTitle(), QStringLiteral("pwdCompressTo:"), ArchiveFormats::rawValue(protectedFormat()));
     return menu;
 }
 

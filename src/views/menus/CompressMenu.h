@@ -1,5 +1,8 @@
 #pragma once
 
+#include "archives/ArchiveFormat.h"
+
+#include <QList>
 #include <QString>
 
 class QAction;
@@ -11,6 +14,13 @@ class ValidatingMenu;
 namespace CompressMenu {
 
 QString compressTitle();
+
+// The formats "Compress to" offers, in menu order: those this build can write.
+QList<ArchiveFormat> offeredFormats();
+// The one format offered with a password, and its menu title ("Protected .ZIP").
+ArchiveFormat protectedFormat();
+QString protectedTitle();
+
 ValidatingMenu* makeCompressToMenu(QWidget* parent);
 
 // Adds both items to `menu` (object names "compress" and "compressTo"); the title follows the

@@ -27,6 +27,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "views/files/DeleteConfirmation.h"
+#include "views/menus/CompressMenu.h"
 #include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
@@ -95,7 +96,8 @@ const QSet<QString>& implementedEntries()
         QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
         QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("compress"),
-        QStringLiteral("unarchive")};
+        QStringLiteral("compressTo"), QStringLiteral("unarchive"), QStringLiteral("makeDefault"),
+        QStringLiteral("makeHome")};
     return ids;
 }
 
@@ -146,7 +148,9 @@ bool MyOutlineView::implementsAction(const QString& action)
         QStringLiteral("toggleTextTag:"), QStringLiteral("newTextTag"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
         QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
-        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav")};
+        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
+        QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
+        QStringLiteral("unarchive"), QStringLiteral("makeDefault"), QStringLiteral("makeHome")};
     return actions.contains(action);
 }
 
@@ -279,6 +283,26 @@ QMenu* MyOutlineView::makeContextMenu()
             item = sub->menuAction();
             item->setObjectName(id);
             item->setProperty("tag", 7);
+        } else if (id == QLatin1String("compressTo")) {
+            auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
+            for (ArchiveFormat format : CompressMenu::offeredFormats()) {
+                const QString raw = ArchiveFormats::rawValue(format);
+                QAction* subItem = makeMenuAction(sub, ArchiveFormats::displayName(format),
+                    QStringLiteral("compressTo:"), QStringLiteral("compressTo:") + raw);
+                subItem->setData(raw);
+                sub->addAction(subItem);
+                wire(subItem);
+            }
+            sub->addSeparator();
+            const QString raw = ArchiveFormats::rawValue(CompressMenu::protectedFormat());
+            QAction* protectedItem = makeMenuAction(sub, CompressMenu::protectedTitle(),
+                QStringLiteral("pwdCompressTo:"), QStringLiteral("pwdCompressTo:") + raw);
+            protectedItem->setData(raw);
+            sub->addAction(protectedItem);
+            wire(protectedItem);
+            item = sub->menuAction();
+            item->setObjectName(id);
+            item->setProperty("tag", CompressMenu::compressToTag);
         } else {
             item = makeMenuAction(menu, folderTreeEntryTitle(id, context), folderTreeEntryAction(id), id);
             wire(item);
@@ -495,11 +519,38 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         deleteNode(node);
     } else if (action == QLatin1String("compress")) {
         compressNode(node);
+    } else if (action == QLatin1String("compressTo:") && sender) {
+        // The chosen format becomes the remembered one, then the node is compressed in it.
+        if (const auto chosen = ArchiveFormats::fromRawValue(sender->data().toString())) {
+            Preferences::shared().setLastCompressionFormat(*chosen);
+            compressNode(node);
+        }
+    } else if (action == QLatin1String("pwdCompressTo:") && sender && global) {
+        const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(sender->data().toString());
+        if (!chosen || !node->destinationUrl.isLocalFile()
+            || !validateSidebarAction(action, 0, validationFacts()))
+            return;
+        // The window's sheet takes the password and compresses.
+        global->urlsToAdd = {node->destinationUrl};
+        global->setArchivePasswordFmt(chosen);
     } else if (action == QLatin1String("unarchive")) {
         // Beside the archive, into the folder that holds it.
         if (global && node->destinationUrl.isLocalFile())
             FileOperation::create(global)->extractArchive(
                 node->destinationUrl, QFileInfo(QDir::cleanPath(localFilePath(node->destinationUrl))).path());
+    } else if ((action == QLatin1String("makeDefault") || action == QLatin1String("makeHome")) && global) {
+        if (!validateSidebarAction(action, 0, validationFacts()))
+            return;
+        // The folder that is already the default (the home folder in force), or the user's own home
+        // for Make Home Folder, is stored as "no setting".
+        const bool home = action == QLatin1String("makeHome");
+        const QUrl standard = home ? DirTree::shared().mainHomeDir() : DirTree::shared().homeDir;
+        const auto pathOf = [](const QUrl& url) { return QDir::cleanPath(localFilePath(url)); };
+        const QString path = pathOf(node->destinationUrl) == pathOf(standard) ? QString() : node->path;
+        if (home)
+            FileOperation::create(global)->setHomeFolder(path);
+        else
+            FileOperation::create(global)->setDefaultFolder(path);
     } else if (action == QLatin1String("revealInFinder")) {
         openInFinder(node->destinationUrl);
     } else if (action == QLatin1String("terminal")) {

@@ -371,18 +371,19 @@ bool validateSidebarAction(const QString& action, int tag, const SidebarValidati
     const bool ratingTag = tag >= 10 && tag <= 15;
     if (f.isInTrash) {
         static const QSet<QString> refused {QStringLiteral("trash"), QStringLiteral("rename"),
-            QStringLiteral("duplicate"), QStringLiteral("compress"), QStringLiteral("pwdCompressTo:"),
-            QStringLiteral("unarchive"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
+            QStringLiteral("duplicate"), QStringLiteral("compress"), QStringLiteral("compressTo:"),
+            QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
             QStringLiteral("pasteAsAliases"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("addToFav"),
             QStringLiteral("removeFromFav"), QStringLiteral("makeDefault"), QStringLiteral("makeHome"),
             QStringLiteral("newDir"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
             QStringLiteral("newDoc:"), QStringLiteral("terminal")};
-        if (refused.contains(action) || tag == 1 || tag == 3 || tag == 4 || tag == 5 || tag == 7 || ratingTag)
+        if (refused.contains(action) || tag == 1 || tag == 3 || tag == 4 || tag == 5 || tag == 6 || tag == 7
+            || ratingTag)
             return false;
     }
     if (f.isConnectedDevice) {
-        static const QSet<QString> refused {QStringLiteral("compress"), QStringLiteral("pwdCompressTo:"),
-            QStringLiteral("unarchive"), QStringLiteral("pasteAsAliases"), QStringLiteral("pasteAsSymlinks"),
+        static const QSet<QString> refused {QStringLiteral("compress"), QStringLiteral("compressTo:"),
+            QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("pasteAsAliases"), QStringLiteral("pasteAsSymlinks"),
             QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("makeDefault"),
             QStringLiteral("makeHome"), QStringLiteral("newDoc:"), QStringLiteral("terminal"),
             QStringLiteral("copyAsPath"), QStringLiteral("eject:"), QStringLiteral("toggleTag:"),
@@ -426,7 +427,8 @@ bool validateSidebarAction(const QString& action, int tag, const SidebarValidati
         return f.level == 0 ? f.canRename : !f.isDocumentContainer;
     if (action == QLatin1String("duplicate"))
         return belowRootNotFav && !f.isSearchNode;
-    if (action == QLatin1String("pwdCompressTo:") || action == QLatin1String("compress"))
+    if (action == QLatin1String("pwdCompressTo:") || action == QLatin1String("compress")
+        || action == QLatin1String("compressTo:") || tag == 6)
         return belowRootNotFav && !f.isArchive && !f.isSearchNode;
     if (action == QLatin1String("unarchive"))
         return belowRootNotFav && f.isArchive;

@@ -5,6 +5,7 @@
 #include "archives/ArchiveFormat.h"
 #include "model/prefs/Preferences.h"
 #include "operations/AliasRecords.h"
+#include "operations/FileOperation.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "views/sidebar/SidebarMenus.h"
@@ -26,11 +27,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// An entry of the menu or of one of its submenus.
 QAction* sidebarOpsAction(const QMenu& menu, const QString& id)
 {
     for (QAction* action : menu.actions()) {
         if (action->objectName() == id)
             return action;
+        if (action->menu()) {
+            if (QAction* inner = sidebarOpsAction(*action->menu(), id))
+                return inner;
+        }
     }
     return nullptr;
 }
@@ -323,5 +329,44 @@ TEST_F(SidebarOperations, compressPutsTheArchiveBesideTheFolderAndExtractUnpacks
     ASSERT_TRUE(waitUntil(
         [&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))); }, 30s));
     EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))), QByteArray("one"));
+
+    // A format of the submenu becomes the remembered one and compresses in it.
+    trigger(nodeAt(temp.filePath(QStringLiteral("Keep"))), QStringLiteral("compressTo:tarGz"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Keep.tar.gz"))); }, 30s));
+    EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
+
+    // The protected entry hands the folder to the window's password sheet.
+    trigger(nodeAt(temp.filePath(QStringLiteral("Keep"))), QStringLiteral("pwdCompressTo:zip"));
+    ASSERT_EQ(states->urlsToAdd.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(states->urlsToAdd.first().toLocalFile()), temp.filePath(QStringLiteral("Keep")));
+    EXPECT_EQ(states->archivePasswordFmt(), std::optional<ArchiveFormat>(ArchiveFormat::zip));
+    states->setArchivePasswordFmt(std::nullopt);
+    states->urlsToAdd.clear();
+    Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
     states->showArchives.setValue(false);
+}
+
+TEST_F(SidebarOperations, makeDefaultAndMakeHomeStoreTheFolderAndUndoPutsTheSettingBack)
+{
+    Preferences& preferences = Preferences::shared();
+    preferences.setDefaultPath(QString());
+    const QString home = preferences.homePath();
+    int questions = 0;
+    FileOperation::setRelaunchQuestion([&] { ++questions; });
+    showWith({QStringLiteral("Keep")});
+    const DirItemPtr keep = nodeAt(temp.filePath(QStringLiteral("Keep")));
+    ASSERT_TRUE(keep);
+
+    trigger(keep, QStringLiteral("makeDefault"));
+    ASSERT_TRUE(waitUntil([&] { return preferences.defaultPath() == keep->path; }));
+    // Make Home Folder is the Alt alternate, and asks whether to relaunch.
+    trigger(keep, QStringLiteral("makeHome"), true);
+    ASSERT_TRUE(waitUntil([&] { return preferences.homePath() == keep->path && questions == 1; }));
+
+    states->undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return preferences.homePath() == home; }));
+    states->undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return preferences.defaultPath().isEmpty(); }));
+    EXPECT_EQ(preferences.homePath(), home);
+    FileOperation::setRelaunchQuestion({});
 }
