@@ -99,9 +99,10 @@ QString appleScriptUnavailableText()
 DispatchQueue& customActionQueue()
 {
     // Actions may run for long: they get threads of their own rather than the shared short-work pool.
-    static DispatchQueue queue(
-        QStringLiteral("com.quenlith.arvenzo-pro.custom-actions"), DispatchQueue::Kind::Concurrent);
-    return queue;
+    // The queue is never destroyed, so that quitting does not wait for a command that never ends.
+    static DispatchQueue* queue
+        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.custom-actions"), DispatchQueue::Kind::Concurrent);
+    return *queue;
 }
 
 } // namespace
