@@ -1,5 +1,6 @@
 #include "model/files/SortOrder.h"
 
+#include "model/prefs/FolderViewOptions.h"
 #include "model/utilities/NameCollation.h"
 
 #include <QDate>
@@ -106,6 +107,17 @@ qint64 saturatedPixelCount(std::optional<qint64> width, std::optional<qint64> he
     if (product < std::numeric_limits<qint64>::min())
         return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(product);
+}
+
+SortOptions sortOptionsOf(const FolderViewOptions& options)
+{
+    SortOptions sort;
+    sort.sorting = options.sorting;
+    sort.ascending = options.sortOrder == FileOrderType::Ascending;
+    sort.foldersFirst = options.foldersFirst;
+    sort.foldersLast = options.foldersLast;
+    sort.dateOnly = options.dateOnly;
+    return sort;
 }
 
 FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)

@@ -3,6 +3,8 @@
 #include "model/files/FileItem.h"
 #include "model/prefs/ViewEnums.h"
 
+struct FolderViewOptions;
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,6 +23,9 @@ struct SortOptions
     bool foldersLast = false;
     bool dateOnly = false;
 };
+
+// The order a folder's view options ask for.
+SortOptions sortOptionsOf(const FolderViewOptions& options);
 
 // What one item is compared by, taken from the item once.
 struct FileSortKey

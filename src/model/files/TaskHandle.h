@@ -14,6 +14,11 @@ public:
 
     void cancel() const { m_cancelled->store(true, std::memory_order_relaxed); }
     bool isCancelled() const { return m_cancelled->load(std::memory_order_relaxed); }
+    // The same piece of work: a copy of this handle.
+    friend bool operator==(const TaskHandle& a, const TaskHandle& b)
+    {
+        return a.m_cancelled == b.m_cancelled;
+    }
 
 private:
     std::shared_ptr<std::atomic_bool> m_cancelled;

@@ -6,6 +6,7 @@
 #include "views/TableView/MyTextField.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/TableView/TableColumns.h"
+#include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QApplication>
@@ -164,6 +165,16 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         const double step = event->key() == Qt::Key_Minus ? -4 : 4;
         preferences.setTableIconSize(std::clamp(preferences.tableIconSize() + step, 0.0, 16.0));
         updateRowHeight();
+        event->accept();
+        return;
+    }
+    // "=" alone (Shift allowed, for layouts that need it) has the selected folders' sizes calculated.
+    if (event->text() == u"=" && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && state() != EditingState) {
+        affectedItems = selectedItems();
+        if (validateFileCommand(
+                QStringLiteral("calculate"), FileCommandFacts::of(affectedItems, m_states, isEditing)))
+            performAction(QStringLiteral("calculate"), {});
         event->accept();
         return;
     }

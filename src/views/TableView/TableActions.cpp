@@ -292,6 +292,9 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"setIconSize16" || action == u"setIconSize24" || action == u"setIconSize32") {
         Preferences::shared().setTableIconSize(action == u"setIconSize16" ? 0 : action == u"setIconSize24" ? 8 : 16);
         updateRowHeight();
+    } else if (action == u"calculate") {
+        if (auto* source = qobject_cast<TableDataSource*>(model()))
+            source->calculate(items);
     } else if (action == u"selectAll:") {
         selectAll();
     } else if (action == u"deselAll:") {

@@ -69,7 +69,7 @@ const QStringList& fileViewCommands()
         QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"),
         QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
         QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive"), QStringLiteral("runAction:")};
+        QStringLiteral("unarchive"), QStringLiteral("runAction:"), QStringLiteral("calculate")};
     return commands;
 }
 
@@ -93,7 +93,8 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
         QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath"), QStringLiteral("runAction:")};
+        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath"), QStringLiteral("runAction:"),
+        QStringLiteral("calculate")};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;

@@ -10,6 +10,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTableView.h"
+#include "views/TableView/TableCommands.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/OpenWithMenu.h"
@@ -79,6 +80,7 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"tagRow", "", false, true},
         {"textTags", QT_TRANSLATE_NOOP("TableContextMenu", "Text Tags & Ratings"), false, true},
         {"-", "", true, true},
+        {"calculate", QT_TRANSLATE_NOOP("TableContextMenu", "Calculate Folder Size"), false, true},
         {"revealInFinder", QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"), true, true},
         {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
         {"-", "", true, true},
@@ -189,6 +191,12 @@ void TableContextMenu::build()
             addAction(holder);
             continue;
         }
+        // Offered for folders only, not shown disabled for files.
+        if (action == u"calculate"
+            && !(m_table
+                && validateFileCommand(action,
+                    FileCommandFacts::of(m_table->affectedItems, m_table->states(), m_table->isEditing))))
+            continue;
         if (action == u"openWith") {
             QList<QUrl> urls;
             if (m_table) {
@@ -204,6 +212,11 @@ void TableContextMenu::build()
         }
         QAction* item = addCommand(title, action);
         item->setObjectName(action);
+        if (action == u"calculate") {
+            // The table's own key for it, shown here; it also works while the menu is open.
+            item->setShortcut(QKeySequence(Qt::Key_Equal));
+            item->setShortcutContext(Qt::WidgetShortcut);
+        }
         byAction.insert(id, item);
         if (entry.alternateOf) {
             if (QAction* primary = byAction.value(QString::fromLatin1(entry.alternateOf))) {

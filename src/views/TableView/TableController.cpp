@@ -32,6 +32,7 @@ TableController::TableController(States* states, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tableView);
     m_tableView->setModel(m_dataSource);
+    m_dataSource->setTableView(m_tableView);
     m_tableView->setItemDelegate(m_delegate);
     setFocusProxy(m_tableView);
 

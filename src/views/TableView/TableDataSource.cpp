@@ -5,6 +5,7 @@
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/AsyncSemaphore.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
 #include "model/utilities/SharedObjects.h"
@@ -33,12 +34,20 @@ QString tagsText(const QStringList& tags)
 TableDataSource::TableDataSource(States* states, QObject* parent)
     : QAbstractTableModel(parent)
     , m_states(states)
+    , m_folderSizeSemaphore(std::make_shared<AsyncSemaphore>(4, false))
+    , m_folderSizeFunction(allocatedSizeOfItems)
 { }
 
-TableDataSource::~TableDataSource() = default;
+TableDataSource::~TableDataSource()
+{
+    // Calculations still waiting or walking end at once; their items keep no mark.
+    for (const TaskHandle& task : std::as_const(m_folderSizeTasks))
+        task.cancel();
+}
 
 void TableDataSource::setFileList(const std::shared_ptr<FileList>& list)
 {
+    cancelFolderSizesOfRemoved(m_items);
     beginResetModel();
     if (m_connection)
         disconnect(m_connection);
@@ -48,6 +57,7 @@ void TableDataSource::setFileList(const std::shared_ptr<FileList>& list)
     if (list)
         m_connection = connect(list.get(), &FileList::filteredChanged, this, &TableDataSource::applyChange);
     endResetModel();
+    startSizeSortCalculations();
 }
 
 void TableDataSource::applyChange(const FileListChange& change)
@@ -55,11 +65,17 @@ void TableDataSource::applyChange(const FileListChange& change)
     const QList<FileItemPtr>& now = m_list->filtered();
     m_indexValid = false;
     if (change.reset) {
+        cancelFolderSizesOfRemoved(m_items);
         beginResetModel();
         m_items = now;
         endResetModel();
+        startSizeSortCalculations();
         return;
     }
+    QList<FileItemPtr> leaving;
+    for (const ItemRange& range : change.removed)
+        leaving.append(m_items.mid(range.first, range.count));
+    cancelFolderSizesOfRemoved(leaving);
     for (auto range = change.removed.crbegin(); range != change.removed.crend(); ++range) {
         beginRemoveRows({}, int(range->first), int(range->last()));
         m_items.remove(range->first, range->count);
@@ -98,10 +114,18 @@ void TableDataSource::applyChange(const FileListChange& change)
     }
     const int lastColumn = columnCount() - 1;
     for (const ItemRange& range : change.changed) {
+        // Records read again replace the old ones, which carried their running calculations over.
+        leaving.clear();
+        for (qsizetype row = range.first; row <= range.last(); ++row) {
+            if (m_items[row] != now[row])
+                leaving.append(m_items[row]);
+        }
+        cancelFolderSizesOfRemoved(leaving);
         std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
             m_items.begin() + range.first);
         emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn));
     }
+    startSizeSortCalculations();
 }
 
 bool TableDataSource::isConsistent() const
@@ -213,8 +237,8 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
         const QString size = item.fileSize() == -1
             ? QStringLiteral("\u00B7\u00B7\u00B7")
             : formatByteCount(item.fileSize(), item.isSizeApproximate, false);
-        const bool calculated = m_states && m_states->applied.calcFolderSizes && !m_states->applied.volumeID;
-        if (!item.isDirectory || item.showSize || calculated)
+        // A folder whose size nobody asked for shows nothing until one is known.
+        if (!item.isDirectory || item.showSize || calculatesFolderSizes(item))
             return size;
         return item.fileSize() == -1 ? QString() : size;
     }
@@ -245,6 +269,9 @@ QVariant TableDataSource::data(const QModelIndex& index, int role) const
     const QString id = columnId(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        // Reading the size cell of a row on screen is what starts its folder's calculation.
+        if (id == u"fileSize")
+            const_cast<TableDataSource*>(this)->startFolderSizeOfLaidOutRow(index.row(), item);
         return cellText(*item, id);
     case Qt::DecorationRole:
         if (id == u"fileName")

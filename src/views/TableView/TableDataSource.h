@@ -2,14 +2,20 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
+#include "model/utilities/ItemSizes.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class AsyncSemaphore;
+class QTableView;
 class States;
 
 // The rows of the table: the window's displayed items (`FileList::filtered`), one row each, in the
@@ -70,9 +76,51 @@ public:
     // Whether the rows are exactly the list's displayed items (the same objects, in order); for tests.
     bool isConsistent() const;
 
+    // --- folder sizes (TableFolderSizes.cpp) ---------------------------------------------------------
+    // The size of a folder is the space its regular files take on disk, added up over its whole tree
+    // off the interface thread, at most four folders at a time per table.
+
+    // The table whose laid-out rows start the calculations of their folders when their size cells are
+    // read; without one, only the calculate command starts them.
+    void setTableView(QTableView* view);
+    // Whether folder sizes are calculated where the item lies: its volume is one of the volumes with
+    // folder sizes, or it lies on no named volume and the window's view options ask for them.
+    bool calculatesFolderSizes(const FileItem& item) const;
+    // Starts the calculation of a local folder whose size is missing and that has none running;
+    // false when it started none.
+    bool startFolderSize(const FileItemPtr& item);
+    // The calculate command: each folder among `items` shows its size from now on, whatever the view
+    // options, and has it calculated when it is missing (again after a failure).
+    void calculate(const QList<FileItemPtr>& items);
+    // While the rows are sorted by size: starts the missing calculations of every row (shown or not)
+    // whose folder sizes are calculated.
+    void startSizeSortCalculations();
+
+    // Adds up the sizes of a tree; the walk of the file system unless a test puts another in its place.
+    // Called on worker threads.
+    using FolderSizeFunction = std::function<quint64(const QUrl&, bool&, const CancellationCheck&)>;
+    void setFolderSizeFunction(FolderSizeFunction function);
+    // The bound of this table's calculations: 4 permits, first in, first out.
+    AsyncSemaphore& folderSizeSemaphore() const { return *m_folderSizeSemaphore; }
+
+signals:
+    // A calculated size arrived and is stored in the item.
+    void folderSizeApplied(const FileItemPtr& item);
+
 private:
     void applyChange(const FileListChange& change);
     void ensureIndex() const;
+    // Before rows go: the calculations of items that leave the list for good stop.
+    void cancelFolderSizesOfRemoved(const QList<FileItemPtr>& leaving);
+    bool rowIsLaidOut(int row) const;
+    bool wantsFolderSize(const FileItem& item) const;
+    void startFolderSizeOfLaidOutRow(int row, const FileItemPtr& item);
+    // The main-thread end of a calculation: a size, none (cancelled) or a failure.
+    void endFolderSize(
+        const QUrl& url, const TaskHandle& task, std::optional<quint64> size, bool approximate, bool failed);
+    void reloadSizeCell(int row);
+    void scheduleSizeResort();
+    void resortBySize();
 
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_list;
@@ -81,4 +129,14 @@ private:
     // URL → row, made on demand after the rows changed.
     mutable QHash<QUrl, int> m_indexByURL;
     mutable bool m_indexValid = false;
+
+    QPointer<QTableView> m_tableView;
+    // Shared with the tasks that wait on it, which may end after the table.
+    std::shared_ptr<AsyncSemaphore> m_folderSizeSemaphore;
+    FolderSizeFunction m_folderSizeFunction;
+    // The calculations started here and not yet ended; the table's end stops them.
+    QList<TaskHandle> m_folderSizeTasks;
+    // Folders whose calculation failed here: a redraw does not start them again, the command does.
+    QSet<QUrl> m_failedFolderSizes;
+    bool m_sizeResortPending = false;
 };

@@ -6,6 +6,7 @@
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
 #include "model/files/SelectionCarryOver.h"
+#include "model/files/SortOrder.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -30,17 +31,6 @@ DispatchQueue& folderReadQueue()
     static DispatchQueue* queue = new DispatchQueue(
         QStringLiteral("com.quenlith.arvenzo.folder-read"), DispatchQueue::Kind::Concurrent, 4);
     return *queue;
-}
-
-SortOptions sortOptionsOf(const FolderViewOptions& options)
-{
-    SortOptions sort;
-    sort.sorting = options.sorting;
-    sort.ascending = options.sortOrder == FileOrderType::Ascending;
-    sort.foldersFirst = options.foldersFirst;
-    sort.foldersLast = options.foldersLast;
-    sort.dateOnly = options.dateOnly;
-    return sort;
 }
 
 QUrl parentURL(const QUrl& url)
@@ -254,7 +244,7 @@ void FilesView::onStatesChanged()
             forgetFolderThumbnails();
         redraw();
     }
-    if (before.grouping != now.grouping || (!before.calcFolderSizes && now.calcFolderSizes)
+    if (before.grouping != now.grouping || before.calcFolderSizes != now.calcFolderSizes
         || before.dateOnly != now.dateOnly)
         redraw();
 }

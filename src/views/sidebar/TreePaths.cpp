@@ -7,6 +7,7 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/StableHash.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 

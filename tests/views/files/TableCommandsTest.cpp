@@ -93,6 +93,10 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
         {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.fullScreen = true; }), false},
         {"openNewTab", make(1, plain), false},
+        // Folder sizes: some folder among the items, not on a device.
+        {"calculate", make(2, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
+        {"calculate", make(1, plain), false},
+        {"calculate", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.onDevice = true; }), false},
         {"terminal", make(0, plain), true},
         {"terminal", make(1, plain), false},
         // Favourites: one rule for both forms of the item; never in the Trash or on a device.
