@@ -30,7 +30,8 @@ TEST_F(CustomActionAlertTest, aFailedRunShowsOneAlertListingTheErrors)
     ASSERT_TRUE(table);
     ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 3; }));
     table->selectAll();
-    const CustomAction check {QUuid::createUuid(), QStringLiteral("Convert image to WebP"), CustomAction::Kind::shell,
+    const CustomAction check {QUuid::createUuid(), QStringLiteral("Convert image to WebP"),
+        CustomAction::Kind::shell,
         QStringLiteral("[ {name} = b.png ] || { echo \"cwebp: cannot read {name}\" >&2; exit 1; }"), true};
     ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("runAction:"), QVariant::fromValue(check), table));
 
