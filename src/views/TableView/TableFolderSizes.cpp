@@ -212,6 +212,9 @@ void TableDataSource::startSizeSortCalculations()
 {
     if (!m_states || m_states->applied.sorting != FileSortType::Size)
         return;
+    // Nothing calculates anywhere: a large folder sorted by size is not looked through on every change.
+    if (!m_states->applied.calcFolderSizes && Preferences::shared().calcFolderSizesVolumes().isEmpty())
+        return;
     for (const FileItemPtr& item : std::as_const(m_items)) {
         if (wantsFolderSize(*item) && !m_failedFolderSizes.contains(item->url)
             && calculatesFolderSizes(*item))

@@ -258,10 +258,11 @@ TEST_F(TableFolderSizesTest, withAllFolderSizesOnOnlyLaidOutRowsCalculateAndNeve
 
     // Scrolling brings the last rows in, and they calculate too.
     table()->scrollToBottom();
-    ASSERT_TRUE(waitUntil([&] { return model()->itemAtRow(99)->fileSize() != -1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model()->itemAtRow(99)->fileSize() != -1 && rowsWithCalculation().isEmpty(); }));
     EXPECT_EQ(model()->itemAtRow(99)->fileSize(), qint64(duSize(model()->itemAtRow(99)->path())));
     EXPECT_LE(gate->peakNow(), 4);
-    EXPECT_EQ(model()->folderSizeSemaphore().count(), 4);
+    EXPECT_TRUE(waitUntil([&] { return model()->folderSizeSemaphore().count() == 4; }));
 }
 
 TEST_F(TableFolderSizesTest, leavingTheFolderCancelsTheWaitingAndRunningCalculations)
