@@ -1,6 +1,10 @@
 #include "views/TableView/TableDataSource.h"
+#include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/Volumes.h"
+#include "support/TempDir.h"
 #include "views/TableView/TableColumns.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +122,55 @@ TEST_F(TableRows, cellTexts)
     EXPECT_TRUE(model.data(model.index(1, 0), TableDataSource::DimmedRole).toBool());
     EXPECT_FALSE(model.data(model.index(0, 0), TableDataSource::DimmedRole).toBool());
     EXPECT_EQ(model.data(model.index(0, 0), TableDataSource::ItemRole).value<FileItemPtr>(), file);
+}
+
+// Folder sizes are chosen per volume on named volumes and by the window's view options elsewhere; a
+// folder whose size nobody asked for shows an empty cell instead of the placeholder.
+TEST_F(TableRows, folderSizesFollowTheVolumeListOrTheViewOptions)
+{
+    TempDir temp;
+    const QString table = temp.write(QStringLiteral("mountinfo"),
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n100 1 8:17 / /media/usb rw - ext4 /dev/sdb1 rw\n");
+    Volumes volumes(table, std::chrono::hours(1));
+    Volumes::setShared(&volumes);
+    const QUrl onUsb = QUrl::fromLocalFile(QStringLiteral("/media/usb/Photos"));
+    const std::optional<QString> usb = volumeIDForURL(onUsb);
+    ASSERT_TRUE(usb);
+    const QStringList keptVolumes = Preferences::shared().calcFolderSizesVolumes();
+
+    struct Case
+    {
+        bool onUsb;
+        bool windowOption;
+        bool optionsNameAVolume;
+        bool usbListed;
+        bool calculated;
+    };
+    const QList<Case> cases {
+        {false, true, false, false, true},
+        {false, true, true, false, false},
+        {false, false, false, true, false},
+        {true, false, false, true, true},
+        {true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const FileItemPtr folder = std::make_shared<FileItem>(
+            c.onUsb ? onUsb : QUrl::fromLocalFile(QStringLiteral("/tmp/rows/F")));
+        folder->isDirectory = true;
+        states.applied.calcFolderSizes = c.windowOption;
+        states.applied.volumeID = c.optionsNameAVolume ? std::optional(*usb) : std::nullopt;
+        Preferences::shared().setCalcFolderSizesVolumes(c.usbListed ? QStringList {*usb} : QStringList {});
+        list->setFiltered({folder});
+        model.setFileList(list);
+        EXPECT_EQ(model.calculatesFolderSizes(*folder), c.calculated) << c.onUsb << c.windowOption;
+        EXPECT_EQ(text(0, "fileSize"), c.calculated ? QStringLiteral("\u00B7\u00B7\u00B7") : QString())
+            << c.onUsb << c.windowOption;
+        // Asked for by the command, the size shows whatever the options say.
+        folder->showSize = true;
+        EXPECT_EQ(text(0, "fileSize"), QStringLiteral("\u00B7\u00B7\u00B7"));
+    }
+    Preferences::shared().setCalcFolderSizesVolumes(keptVolumes);
+    Volumes::setShared(nullptr);
 }
 
 TEST(TableColumnsTable, standardColumnsAndSortKeys)
