@@ -8,6 +8,7 @@
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
+#include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
@@ -146,6 +147,8 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     auto* newFile = new ValidatingMenu(tr("New File"), file);
     command(*newFile, "New Empty File...", "newFile", "doc.badge.plus");
     command(*newFile, "New File from Clipboard...", "newClipboardFile", "clipboard");
+    newFile->addSeparator();
+    NewDocumentMenu::followEntries(*newFile);
     file->addMenu(newFile)->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.badge.plus"))));
     QAction* open = command(*file, "Open", "open", "arrow.up.forward");
     keys->addAlternate(open, command(*file, "Open in New Window", "openNewWin", "arrow.up.forward.rectangle"));

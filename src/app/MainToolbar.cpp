@@ -10,6 +10,7 @@
 #include "operations/ClipboardFiles.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
+#include "views/menus/NewDocumentMenu.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
@@ -313,12 +314,9 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
             clip->setEnabled(canCreateFileFromClipboard());
             connect(clip, &QAction::triggered, s, [s] { s->setNewClipboardFile(true); });
             m.addSeparator();
-            // Linux has no scriptable document applications: the one document kind is RTF.
-            QAction* rtf = m.addAction(QCoreApplication::translate("Standalone", "New RTF File..."));
-            connect(rtf, &QAction::triggered, s, [s] {
-                s->newDocFormat = QStringLiteral("rtf");
-                s->newDocApp.reset();
-                s->setNewDoc(true);
+            NewDocumentMenu::addItems(m, [s = QPointer<States>(s)](const NewDocumentMenu::Entry& entry) {
+                if (s)
+                    NewDocumentMenu::request(*s, nullptr, entry.format);
             });
         });
         button->setMenu(menu);

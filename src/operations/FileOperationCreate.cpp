@@ -14,6 +14,7 @@
 #include "model/prefs/UndoAction.h"
 #include "operations/AliasRecords.h"
 #include "operations/ClipboardFiles.h"
+#include "operations/DocumentTemplates.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
 #include "operations/PasteIntoFolder.h"
@@ -587,6 +588,9 @@ std::optional<QString> newFileTemplatePath(const QString& extension)
                 return candidate;
         } catch (const std::exception&) { }
     }
+    // The desktop's template of the type ("Spreadsheet.ods"), as New Document offers them.
+    if (const std::optional<QString> desktop = DocumentTemplates::pathForFormat(extension))
+        return desktop;
     // The application's own, so a new document is one its editors open (an empty RTF file is not).
     const QString builtIn = builtInTemplatesFolder() + QLatin1Char('/') + name;
     if (QFile::exists(builtIn))

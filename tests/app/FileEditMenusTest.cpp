@@ -11,6 +11,7 @@
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
+#include "views/menus/NewDocumentMenu.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -440,3 +442,44 @@ TEST_F(FileEditMenusTest, ejectTakesAVolumeSelectedInTheTable)
 }
 
 } // namespace
+
+// The New File submenu ends with the new-document entries: RTF, then the desktop's templates, each
+// opening the New Document sheet for its format in the shown folder.
+TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
+{
+    const QString templates = temp.mkdir(QStringLiteral("templates"));
+    temp.write(QStringLiteral("templates/Spreadsheet.ods"), "ods");
+    const QString userDirs
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs");
+    QDir().mkpath(QFileInfo(userDirs).path());
+    {
+        QFile file(userDirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("XDG_TEMPLATES_DIR=\"" + templates.toUtf8() + "\"\n");
+    }
+    bool read = false;
+    NewDocumentMenu::refresh([&] { read = true; });
+    ASSERT_TRUE(waitUntil([&] { return read; }));
+
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    QMenu* newFile = nullptr;
+    for (QAction* action : file->actions())
+        if (action->menu() && action->text() == QStringLiteral("New File"))
+            newFile = action->menu();
+    ASSERT_TRUE(newFile);
+    emit newFile->aboutToShow();
+    EXPECT_EQ(shownTitles(newFile),
+        (QStringList {"New Empty File...", "New File from Clipboard...", "New RTF File...", "New Spreadsheet..."}));
+    QAction* spreadsheet = item(newFile, QStringLiteral("newDoc:ods"));
+    ASSERT_TRUE(spreadsheet);
+    EXPECT_TRUE(spreadsheet->isEnabled());
+    States* states = statesOf(window);
+    spreadsheet->trigger();
+    emit newFile->aboutToHide();
+    EXPECT_TRUE(states->newDoc());
+    EXPECT_EQ(states->newDocFormat, std::optional<QString>(QStringLiteral("ods")));
+    states->newDocFormat.reset();
+    states->setNewDoc(false);
+    QFile::remove(userDirs);
+}

@@ -19,6 +19,7 @@
 #include "views/TableView/TableDataSource.h"
 #include "views/files/DeleteConfirmation.h"
 #include "views/menus/CustomActionsMenu.h"
+#include "views/menus/NewDocumentMenu.h"
 #include "views/sidebar/FolderPaste.h"
 
 #include <QContextMenuEvent>
@@ -184,6 +185,9 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"newClipboardFile") {
         if (m_states)
             m_states->setNewClipboardFile(true);
+    } else if (action == u"newDoc:") {
+        if (m_states && !argument.toString().isEmpty())
+            NewDocumentMenu::request(*m_states, nullptr, argument.toString());
     } else if (action == u"newTextTag") {
         if (m_states && !items.isEmpty()) {
             m_states->affectedItems = items;

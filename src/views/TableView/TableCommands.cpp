@@ -58,8 +58,8 @@ const QStringList& fileViewCommands()
     static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"),
         QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"),
         QStringLiteral("revealHere"), QStringLiteral("newDir"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("rename"),
-        QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
+        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"),
+        QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
         QStringLiteral("pasteIntoDir"), QStringLiteral("undo:"), QStringLiteral("redo:"),
         QStringLiteral("terminal"), QStringLiteral("selectAll:"), QStringLiteral("deselAll:"),
         QStringLiteral("selectFirst"), QStringLiteral("deselectAll:"), QStringLiteral("nothing"),
@@ -86,7 +86,7 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
         QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDir"),
         QStringLiteral("newDirAndMove"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
-        QStringLiteral("revealOriginal"), QStringLiteral("runAction:")};
+        QStringLiteral("newDoc:"), QStringLiteral("revealOriginal"), QStringLiteral("runAction:")};
     if (f.inTrash && notInTrash.contains(action))
         return false;
     static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
@@ -94,7 +94,7 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
         QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDirAndMove"),
         QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath"), QStringLiteral("runAction:"),
-        QStringLiteral("calculate")};
+        QStringLiteral("calculate"), QStringLiteral("newDoc:")};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;
@@ -110,7 +110,7 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         return n == 1 && f.singleIsEjectableVolume;
     if (action == u"open" || action == u"copy:" || action == u"copyAsPath" || action == u"preview")
         return n >= 1;
-    if (action == u"newFile" || action == u"newDir")
+    if (action == u"newFile" || action == u"newDir" || action == u"newDoc:")
         return browsing;
     if (action == u"newClipboardFile")
         return browsing && f.clipboardCanBecomeFile;

@@ -28,6 +28,7 @@
 #include "platform/UserDefaults.h"
 #include "views/files/DeleteConfirmation.h"
 #include "views/menus/CompressMenu.h"
+#include "views/menus/NewDocumentMenu.h"
 #include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
@@ -150,7 +151,8 @@ bool MyOutlineView::implementsAction(const QString& action)
         QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
         QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
         QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive"), QStringLiteral("makeDefault"), QStringLiteral("makeHome")};
+        QStringLiteral("unarchive"), QStringLiteral("makeDefault"), QStringLiteral("makeHome"),
+        QStringLiteral("newDoc:")};
     return actions.contains(action);
 }
 
@@ -280,6 +282,17 @@ QMenu* MyOutlineView::makeContextMenu()
                 sub->addAction(subItem);
                 wire(subItem);
             }
+            sub->addSeparator();
+            for (const NewDocumentMenu::Entry& entry : NewDocumentMenu::entries()) {
+                QAction* subItem = makeMenuAction(
+                    sub, entry.title, QStringLiteral("newDoc:"), QStringLiteral("newDoc:") + entry.format);
+                subItem->setData(entry.format);
+                sub->addAction(subItem);
+                wire(subItem);
+                if (entry.separatorAfter)
+                    sub->addSeparator();
+            }
+            NewDocumentMenu::refresh();
             item = sub->menuAction();
             item->setObjectName(id);
             item->setProperty("tag", 7);
@@ -491,6 +504,9 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
     } else if (action == QLatin1String("newFile") && global) {
         global->newFileAtDir = node;
         global->setNewFile(true);
+    } else if (action == QLatin1String("newDoc:") && sender && global) {
+        if (!sender->data().toString().isEmpty() && validateSidebarAction(action, 0, validationFacts()))
+            NewDocumentMenu::request(*global, node, sender->data().toString());
     } else if (action == QLatin1String("newClipboardFile") && global) {
         global->newFileAtDir = node;
         global->setNewClipboardFile(true);

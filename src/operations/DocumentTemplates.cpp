@@ -1,0 +1,91 @@
+#include "operations/DocumentTemplates.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace DocumentTemplates {
+
+namespace {
+
+// The value of XDG_TEMPLATES_DIR in user-dirs.dirs: a quoted path, absolute or "$HOME/...".
+std::optional<QString> configuredFolder(const QString& home)
+{
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    static const QRegularExpression line(QStringLiteral(R"(^\s*XDG_TEMPLATES_DIR\s*=\s*"([^"]*)\"\s*$)"));
+    while (!file.atEnd()) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(file.readLine()).trimmed());
+        if (!match.hasMatch())
+            continue;
+        QString value = match.captured(1);
+        if (value.startsWith(QLatin1String("$HOME")))
+            value = home + value.mid(5);
+        else if (!value.startsWith(QLatin1Char('/')))
+            continue;
+        return QDir::cleanPath(value);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> folder()
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString chosen = configuredFolder(home).value_or(home + QStringLiteral("/Templates"));
+    if (chosen == home)
+        return std::nullopt;
+    return chosen;
+}
+
+QList<DocumentTemplate> list(const QString& folder)
+{
+    QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::NoSort);
+    QList<DocumentTemplate> templates;
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (name.startsWith(QLatin1Char('.')) || dot <= 0 || dot == name.size() - 1)
+            continue;
+        templates.append({entry.absoluteFilePath(), name.left(dot), name.mid(dot + 1)});
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(templates.begin(), templates.end(), [&](const DocumentTemplate& a, const DocumentTemplate& b) {
+        const int order = collator.compare(a.title, b.title);
+        return order != 0 ? order < 0 : a.path < b.path;
+    });
+    // Two templates of one format would make documents of the same name; the first stands.
+    QSet<QString> seen;
+    templates.removeIf([&](const DocumentTemplate& t) {
+        if (seen.contains(t.format))
+            return true;
+        seen.insert(t.format);
+        return false;
+    });
+    return templates;
+}
+
+std::optional<QString> pathForFormat(const QString& format)
+{
+    const std::optional<QString> templates = folder();
+    if (!templates || format.isEmpty())
+        return std::nullopt;
+    for (const DocumentTemplate& entry : list(*templates)) {
+        if (entry.format == format)
+            return entry.path;
+    }
+    return std::nullopt;
+}
+
+} // namespace DocumentTemplates
