@@ -7,6 +7,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ArchiveCreation.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
@@ -224,10 +225,17 @@ std::optional<Qt::DropAction> MyOutlineView::carriedOutAction(const DropPlace& p
         return Qt::MoveAction;
     case SidebarDropOperation::Copy:
     case SidebarDropOperation::Move:
-        // Into local folders only; promised files and archives take no drops here yet.
-        if (!global || !target || !target->destinationUrl.isLocalFile() || target->isArchive
-            || place.context.hasFilePromises || m_draggedItems.empty())
+        // Into local folders only; other programs' promised files are not received.
+        if (!global || !target || !target->destinationUrl.isLocalFile() || place.context.hasFilePromises
+            || m_draggedItems.empty())
             return std::nullopt;
+        // A writable archive takes copies of the items as new entries, only when the source lets
+        // them be copied.
+        if (target->isArchive) {
+            if (target->isReadOnlyArchive || !(place.allowed & Qt::CopyAction))
+                return std::nullopt;
+            return Qt::CopyAction;
+        }
         if (target->isInTrash && !std::all_of(m_draggedItems.begin(), m_draggedItems.end(), sidebarDropMayTrash))
             return std::nullopt;
         return place.decision.operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
@@ -259,6 +267,16 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
         for (const SidebarDraggedItem& item : m_draggedItems)
             urls.append(QUrl::fromLocalFile(item.path));
         FileOperation::create(global)->moveToTrash(urls);
+        return true;
+    }
+    if (target->isArchive) {
+        QList<QUrl> urls;
+        for (const SidebarDraggedItem& item : m_draggedItems)
+            urls.append(QUrl::fromLocalFile(item.path));
+        const std::optional<QUrl> parent = commonParentURL(urls);
+        if (!parent)
+            return false;
+        FileOperation::create(global)->addEntriesToArchive(urls, *parent, folder, QString());
         return true;
     }
     if (place.decision.operation == SidebarDropOperation::Link) {

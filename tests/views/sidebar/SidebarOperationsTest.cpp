@@ -22,6 +22,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <zip.h>
 
 using namespace std::chrono_literals;
 
@@ -39,6 +40,20 @@ QAction* sidebarOpsAction(const QMenu& menu, const QString& id)
         }
     }
     return nullptr;
+}
+
+// The names of a zip file's entries; none when it cannot be read.
+QStringList zipEntries(const QString& path)
+{
+    QStringList names;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0)));
+    zip_discard(archive);
+    return names;
 }
 
 QByteArray sidebarOpsRead(const QString& path)
@@ -329,6 +344,17 @@ TEST_F(SidebarOperations, compressPutsTheArchiveBesideTheFolderAndExtractUnpacks
     ASSERT_TRUE(waitUntil(
         [&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))); }, 30s));
     EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))), QByteArray("one"));
+
+    // Files dropped on the archive's node become its entries; the folder they came from keeps them.
+    temp.write(QStringLiteral("Keep/note.txt"), "note");
+    const QPoint onArchive = outline()->visualRect(rowOf(nodeAt(archive))).center();
+    EXPECT_EQ(dragTo(onArchive, {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Keep/note.txt")))},
+                  Qt::NoModifier),
+        Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return zipEntries(archive).contains(QStringLiteral("note.txt")); }, 30s));
+    EXPECT_TRUE(zipEntries(archive).contains(QStringLiteral("Photos/one.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("Keep/note.txt"))));
+    QFile::remove(temp.filePath(QStringLiteral("Keep/note.txt")));
 
     // A format of the submenu becomes the remembered one and compresses in it.
     trigger(nodeAt(temp.filePath(QStringLiteral("Keep"))), QStringLiteral("compressTo:tarGz"));
