@@ -170,6 +170,7 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     command(*file, "Touch", "touch", "hand.point.up");
     CompressMenu::addCompressItems(*file);
     command(*file, "Extract", "unarchive", "arrow.up.archivebox");
+    command(*file, "Quick Look", "preview", "eye");
     file->addSeparator();
     // The focused view retitles it "Remove from Favorites" when every item is a favourite already.
     command(*file, "Add to Favorites", "addToFav", "star");

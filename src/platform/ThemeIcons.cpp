@@ -342,6 +342,8 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("bookmark.fill"),
             {QStringLiteral("user-bookmarks-symbolic"), QStringLiteral("user-bookmarks"), QStringLiteral("bookmark-new")}},
         {QStringLiteral("doc.viewfinder"), {QStringLiteral("edit-copy")}},
+        {QStringLiteral("eye"),
+            {QStringLiteral("view-reveal-symbolic"), QStringLiteral("document-preview"), QStringLiteral("view-preview")}},
         {QStringLiteral("doc.on.clipboard"), {QStringLiteral("edit-paste")}},
         {QStringLiteral("arrow.forward.page.on.clipboard"), {QStringLiteral("edit-paste")}},
         {QStringLiteral("arrow.forward.folder"), {QStringLiteral("go-jump"), QStringLiteral("folder-open")}},

@@ -27,7 +27,9 @@ bool isCancelled(const Thumbnailer::CancelFlag* cancelled)
     return cancelled && cancelled->load(std::memory_order_relaxed);
 }
 
-QImage decodeImage(const QString& path, QSize bounds, const Thumbnailer::CancelFlag* cancelled)
+} // namespace
+
+QImage Thumbnailer::fittedImage(const QString& path, QSize bounds, const CancelFlag* cancelled)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -52,6 +54,8 @@ QImage decodeImage(const QString& path, QSize bounds, const Thumbnailer::CancelF
         image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
+
+namespace {
 
 QImage renderPdf(const QString& path, QSize bounds, bool iconMode, const Thumbnailer::CancelFlag* cancelled)
 {
@@ -130,7 +134,7 @@ std::optional<Thumbnailer::Representation> Thumbnailer::bestRepresentation(
     if (contentTypes && exists && S_ISREG(status.st_mode) && status.st_size > 0) {
         QImage image;
         if (isOfKind(type, QStringLiteral("image/")))
-            image = decodeImage(request.path, bounds, cancelled);
+            image = Thumbnailer::fittedImage(request.path, bounds, cancelled);
         else if (type.inherits(QStringLiteral("application/pdf")))
             image = renderPdf(request.path, bounds, request.iconMode, cancelled);
         else if (isOfKind(type, QStringLiteral("video/")))

@@ -62,6 +62,10 @@ public:
     // The shared generator; it lives for the rest of the process.
     static Thumbnailer& shared();
 
+    // The image file at `path` decoded to fit `bounds` (in pixels, never enlarged), turned upright as
+    // its EXIF orientation says; null when it cannot be read or once `cancelled` holds. Any thread.
+    static QImage fittedImage(const QString& path, QSize bounds, const CancelFlag* cancelled = nullptr);
+
     // The best picture of the request, made on the calling thread, or none. Stops early, with none,
     // once `cancelled` holds. Any thread; it reads the file and, for icons off the GUI thread, waits
     // for the GUI thread to draw them.

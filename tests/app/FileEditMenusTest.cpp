@@ -12,6 +12,7 @@
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -124,6 +125,34 @@ TEST_F(FileEditMenusTest, menuKeysActOnTheTablesItems)
     spinEventLoop(std::chrono::milliseconds(50));
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath(QStringLiteral("A/a.txt"))); }));
+}
+
+// Ctrl+Y, the File menu's Quick Look, shows the selected file in the panel; with nothing selected
+// the item is disabled.
+TEST_F(FileEditMenusTest, quickLookFromTheFileMenu)
+{
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_TRUE(file);
+    QAction* quickLook = nullptr;
+    for (QAction* action : file->actions())
+        quickLook = action->text() == u"Quick Look" ? action : quickLook;
+    ASSERT_TRUE(quickLook);
+    EXPECT_EQ(quickLook->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_Y));
+
+    table->clearSelection();
+    emit file->aboutToShow();
+    EXPECT_FALSE(quickLook->isEnabled());
+    emit file->aboutToHide();
+
+    select(QStringLiteral("b.txt"));
+    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    PreviewPanel* panel = PreviewPanel::shared();
+    const QString path = temp.filePath(QStringLiteral("A/b.txt"));
+    EXPECT_TRUE(waitUntil([&] { return panel->isVisible() && !panel->isLoading() && panel->shownContent().path == path; }))
+        << panel->isVisible() << " " << panel->numberOfItems() << " " << panel->shownContent().path.toStdString();
+    EXPECT_EQ(panel->shownContent().text, QStringLiteral("b"));
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 // Compress names the remembered format; a format chosen from "Compress to" is remembered and used;
@@ -264,7 +293,8 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
         return at >= 0 && shown.value(at + 1) == second;
     };
     EXPECT_TRUE(follows("Open in New Tab", "Open With")) << shown.join(", ").toStdString();
-    EXPECT_TRUE(follows("Extract", "Add to Favorites")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Extract", "Quick Look")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(follows("Quick Look", "Add to Favorites")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Add to Favorites", "Tags: ")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Tags: ", "Text Tags & Ratings")) << shown.join(", ").toStdString();
     EXPECT_TRUE(follows("Text Tags & Ratings", "Open Terminal")) << shown.join(", ").toStdString();

@@ -178,6 +178,12 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Space brings the Quick Look panel up (an open one is reloaded, not closed).
+    if (event->key() == Qt::Key_Space && !modifiers && state() != EditingState) {
+        showSharedQuickLookPanel(this);
+        event->accept();
+        return;
+    }
     // Escape hands the focus to the window's sidebar.
     if (event->key() == Qt::Key_Escape && !modifiers && state() != EditingState) {
         if (auto* outline = window()->findChild<MyOutlineView*>())

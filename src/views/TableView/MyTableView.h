@@ -5,11 +5,13 @@
 #include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
 #include "views/menus/Responders.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QPointer>
 #include <QTableView>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -19,7 +21,10 @@ class States;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
-class MyTableView : public QTableView, public FilesViewResponder
+class MyTableView : public QTableView,
+                    public FilesViewResponder,
+                    public PreviewPanelController,
+                    public PreviewPanelDelegate
 {
     Q_OBJECT
 
@@ -103,6 +108,26 @@ public:
     DropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
         Qt::KeyboardModifiers modifiers) const;
 
+    // The Quick Look panel: the table controls it while it is the focused view, lists its selected
+    // items to it and steps its selection with the arrow keys while the panel is in front.
+    bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
+    void beginPreviewPanelControl(PreviewPanel* panel) override;
+    void endPreviewPanelControl(PreviewPanel* panel) override;
+    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override { return previewSourceFrame(panel, item); }
+    QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
+    bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
+    // The screen rectangle of the icon in the row of the item with that URL; empty when the row is
+    // not on screen. Without a window the panel is closed.
+    QRect previewSourceFrame(PreviewPanel* panel, const QUrl& item);
+    // The panel this table controls now; null when none.
+    PreviewPanel* previewPanel() const { return m_previewPanel; }
+
+    // The row an arrow key in the panel selects: forward from after the last selected row, back from
+    // before the first, to the nearest row that holds an item, wrapping round to the first or last
+    // item row. None when no row holds an item. `selected` is ascending and not empty.
+    static std::optional<int> previewStepRow(
+        bool forward, const QList<int>& selected, int rowCount, const std::function<bool(int)>& holdsItem);
+
 signals:
     // Asks the controller to open the items, folders in this window and the rest by their kind.
     void openItemsRequested(const QList<FileItemPtr>& items);
@@ -125,6 +150,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The panel this table controls follows its selection.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -158,4 +185,5 @@ private:
     bool m_lastLeftPressHitRow = false;
     bool m_showingMenu = false;
     std::optional<int> m_dropRow;
+    QPointer<PreviewPanel> m_previewPanel;
 };

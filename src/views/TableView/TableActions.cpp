@@ -149,6 +149,8 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             else
                 emit openInNewTabRequested(item->url);
         }
+    } else if (action == u"preview") {
+        showSharedQuickLookPanel(this);
     } else if (action == u"eject:") {
         if (items.size() == 1) {
             if (const DirItemPtr volume = ejectableVolumeAt(items.first()->url))

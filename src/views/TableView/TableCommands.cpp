@@ -69,7 +69,8 @@ const QStringList& fileViewCommands()
         QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"),
         QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
         QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive"), QStringLiteral("runAction:"), QStringLiteral("calculate")};
+        QStringLiteral("unarchive"), QStringLiteral("runAction:"), QStringLiteral("calculate"),
+        QStringLiteral("preview")};
     return commands;
 }
 

@@ -9,6 +9,7 @@
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
 #include "model/utilities/SharedObjects.h"
+#include "views/TableView/MyTableView.h"
 #include "views/TableView/TableColumns.h"
 
 #include <QApplication>
@@ -352,4 +353,26 @@ Qt::DropActions TableDataSource::supportedDragActions() const
 Qt::DropActions TableDataSource::supportedDropActions() const
 {
     return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+int TableDataSource::numberOfPreviewItems(PreviewPanel*) const
+{
+    const auto* table = qobject_cast<const MyTableView*>(m_tableView.data());
+    return table ? int(itemsInRanges(table->selectedRowRanges()).size()) : 0;
+}
+
+QUrl TableDataSource::previewItemAt(PreviewPanel*, int index) const
+{
+    // Read afresh each time: the panel sees the selection as it is now.
+    const auto* table = qobject_cast<const MyTableView*>(m_tableView.data());
+    if (!table)
+        return {};
+    const QList<FileItemPtr> items = itemsInRanges(table->selectedRowRanges());
+    if (index < 0 || index >= items.size())
+        return {};
+    const QUrl url = items[index]->url;
+    // Files of an iOS device have no local copy to show.
+    if (url.scheme() == u"idevice")
+        return {};
+    return url;
 }

@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/utilities/ItemSizes.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -22,7 +23,7 @@ class States;
 // list's order, and the values of their cells. The rows follow the list's change notices: items
 // that come and go are inserted and removed, a re-sort moves rows with their selection, records read
 // again change their cells; only a new location resets the model. Main thread only.
-class TableDataSource : public QAbstractTableModel
+class TableDataSource : public QAbstractTableModel, public PreviewPanelDataSource
 {
     Q_OBJECT
 
@@ -72,6 +73,12 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
+
+    // The items of the table's selected rows, in row order; none once the table is gone.
+    int numberOfPreviewItems(PreviewPanel* panel) const override;
+    // The file of entry `index` of those items; none outside the list, and none for an item of an iOS
+    // device, which has no local copy to show.
+    QUrl previewItemAt(PreviewPanel* panel, int index) const override;
 
     // Whether the rows are exactly the list's displayed items (the same objects, in order); for tests.
     bool isConsistent() const;

@@ -127,6 +127,18 @@ void TableDelegate::paint(
     painter->restore();
 }
 
+QRect TableDelegate::iconRect(const QStyleOptionViewItem& original, const QModelIndex& index) const
+{
+    QStyleOptionViewItem option = insetOption(original, index);
+    initStyleOption(&option, index);
+    // The place is the icon's also while the icon is still being made.
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    if (option.decorationSize.isEmpty())
+        option.decorationSize = original.decorationSize;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, option.widget);
+}
+
 QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);

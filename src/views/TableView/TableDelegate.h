@@ -30,6 +30,9 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Where the icon of a name cell is drawn within `option.rect`.
+    QRect iconRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     // How far the leading column's content stays from the table's edge.
     static constexpr int leadingInset = 12;
 

@@ -63,6 +63,7 @@ constexpr ShortcutRow shortcutRows[] = {
     {"selectAll:", u"⌘A"},
     {"deselAll:", u"⌥⌘A"},
     {"addToFav", u"⌃⌘T"},
+    {"preview", u"⌘Y"},
     // One key per rating of the selected items; the rating is the command's argument.
     {"setRating:0", u"⌃⌘0"},
     {"setRating:1", u"⌃⌘1"},

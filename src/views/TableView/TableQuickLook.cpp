@@ -1,0 +1,140 @@
+// The table's side of the Quick Look panel: control, the icons the panel starts from, and the arrow
+// keys while the panel is in front.
+#include "views/TableView/MyTableView.h"
+
+#include "views/TableView/TableDataSource.h"
+#include "views/TableView/TableDelegate.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+// The name cell of the row that shows the item with that URL; invalid when it is not listed.
+QModelIndex quickLookNameCell(const QAbstractItemModel* rows, const QUrl& url)
+{
+    const auto* source = qobject_cast<const TableDataSource*>(rows);
+    const std::optional<int> row = source && url.isValid() ? source->rowForURL(url) : std::nullopt;
+    if (!row)
+        return {};
+    return source->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
+}
+
+} // namespace
+
+bool MyTableView::acceptsPreviewPanelControl(PreviewPanel*)
+{
+    return true;
+}
+
+void MyTableView::beginPreviewPanelControl(PreviewPanel* panel)
+{
+    m_previewPanel = panel;
+    panel->setDataSource(qobject_cast<TableDataSource*>(model()));
+    panel->setDelegate(this);
+}
+
+void MyTableView::endPreviewPanelControl(PreviewPanel* panel)
+{
+    // Temporary copies of device files would be removed here; Linux makes none (see previewItemAt).
+    if (panel->dataSource() == qobject_cast<TableDataSource*>(model()))
+        panel->setDataSource(nullptr);
+    if (panel->delegate() == this)
+        panel->setDelegate(nullptr);
+    if (m_previewPanel == panel)
+        m_previewPanel = nullptr;
+}
+
+QRect MyTableView::previewSourceFrame(PreviewPanel* panel, const QUrl& item)
+{
+    if (!window() || !isVisible()) {
+        if (panel)
+            panel->close();
+        return {};
+    }
+    const QModelIndex name = quickLookNameCell(model(), item);
+    if (!name.isValid())
+        return {};
+    const QRect cell = visualRect(name);
+    // Only a row on screen has an icon to start from.
+    if (!cell.isValid() || !viewport()->rect().intersects(cell))
+        return {};
+    QRect icon = cell;
+    if (const auto* cells = qobject_cast<const TableDelegate*>(itemDelegateForIndex(name))) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = cell;
+        icon = cells->iconRect(option, name);
+    }
+    return QRect(viewport()->mapToGlobal(icon.topLeft()), icon.size());
+}
+
+QPixmap MyTableView::transitionImage(PreviewPanel* panel, const QUrl& item)
+{
+    if (previewSourceFrame(panel, item).isEmpty())
+        return {};
+    const QIcon icon = quickLookNameCell(model(), item).data(Qt::DecorationRole).value<QIcon>();
+    if (icon.isNull())
+        return {};
+    // The largest the icon has, for the card the panel shows until the file is read.
+    return icon.pixmap(QSize(128, 128), devicePixelRatioF());
+}
+
+std::optional<int> MyTableView::previewStepRow(
+    bool forward, const QList<int>& selected, int rowCount, const std::function<bool(int)>& holdsItem)
+{
+    if (selected.isEmpty() || rowCount <= 0)
+        return std::nullopt;
+    if (forward) {
+        for (int row = selected.last() + 1; row < rowCount; ++row) {
+            if (holdsItem(row))
+                return row;
+        }
+        for (int row = 0; row < rowCount; ++row) {
+            if (holdsItem(row))
+                return row;
+        }
+        return std::nullopt;
+    }
+    for (int row = std::min(selected.first() - 1, rowCount - 1); row >= 0; --row) {
+        if (holdsItem(row))
+            return row;
+    }
+    for (int row = rowCount - 1; row >= 0; --row) {
+        if (holdsItem(row))
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool MyTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = event->key();
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    auto* source = qobject_cast<TableDataSource*>(model());
+    if ((!forward && !back) || !source || !selectionModel())
+        return false;
+    const QList<ItemRange> ranges = selectedRowRanges();
+    if (ranges.isEmpty())
+        return false;
+    const QList<int> bounds {int(ranges.first().first), int(ranges.last().last())};
+    const std::optional<int> row = previewStepRow(forward, bounds, source->rowCount(),
+        [source](int candidate) { return source->itemAtRow(candidate) != nullptr; });
+    if (row) {
+        // The step replaces the selection; the panel follows it.
+        const QModelIndex index = source->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    return true;
+}
+
+void MyTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    if (m_previewPanel && m_previewPanel->dataSource() == qobject_cast<TableDataSource*>(model()))
+        m_previewPanel->reloadData();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+class QUrl;
+class QWidget;
+
+// Sounds and films played with Qt Multimedia in the preview panel (module "player"), so that only a
+// preview of a media file loads the multimedia libraries.
+class MediaPlayerFactory
+{
+public:
+    static constexpr const char* moduleName = "player";
+    static constexpr const char* interfaceName = "MediaPlayerFactory 1";
+
+    virtual ~MediaPlayerFactory() = default;
+
+    // A player of the media file at `url`, owned by `parent`: the film's picture (for a film), a
+    // play/pause button, the position and the length. It starts paused at the beginning and stops
+    // when it is deleted. Main thread.
+    virtual QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) = 0;
+};

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "platform/PreviewContent.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+class PreviewPanel;
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Where the panel's items come from: asked afresh at every reload, nothing kept.
+class PreviewPanelDataSource
+{
+public:
+    virtual ~PreviewPanelDataSource() = default;
+    virtual int numberOfPreviewItems(PreviewPanel* panel) const = 0;
+    // The file the item at `index` is; an empty URL for none (an index outside the list, an item
+    // that cannot be previewed yet).
+    virtual QUrl previewItemAt(PreviewPanel* panel, int index) const = 0;
+};
+
+// The view whose items the panel shows: where they are drawn and what the keys do.
+class PreviewPanelDelegate
+{
+public:
+    virtual ~PreviewPanelDelegate() = default;
+    // The screen rectangle of the item's icon in the view; empty when it is not shown.
+    virtual QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) = 0;
+    // The icon the view shows for the item; null when it is not shown.
+    virtual QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) = 0;
+    // A key pressed while the panel is in front; true when the view took it.
+    virtual bool handleEvent(PreviewPanel* panel, QKeyEvent* event) = 0;
+};
+
+// A view that can drive the panel. The panel looks for one from the focused widget of the window
+// behind it up through its parents, and hands control over when the focus moves to another.
+class PreviewPanelController
+{
+public:
+    virtual ~PreviewPanelController() = default;
+    virtual bool acceptsPreviewPanelControl(PreviewPanel* panel) = 0;
+    // Sets the panel's data source and delegate.
+    virtual void beginPreviewPanelControl(PreviewPanel* panel) = 0;
+    // Clears them again.
+    virtual void endPreviewPanelControl(PreviewPanel* panel) = 0;
+};
+
+// The application's one Quick Look panel: a tool window in front of the browser windows that shows
+// the items its controlling view lists, one at a time: pictures fitted to the window, the start of a
+// text file, the first pages of a PDF, sounds and films with a player, and a card with the icon, name,
+// kind, size and date for folders and everything else. Files are read off the interface thread.
+// Space and Escape close it; keys go to the controlling view first. Main thread.
+class PreviewPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The shared panel, made on first use.
+    static PreviewPanel* shared();
+    // Whether the shared panel has been made (without making it).
+    static bool sharedExists();
+
+    PreviewPanelDataSource* dataSource() const;
+    void setDataSource(PreviewPanelDataSource* source);
+    PreviewPanelDelegate* delegate() const;
+    void setDelegate(PreviewPanelDelegate* delegate);
+    // The controlling view; null when none.
+    QWidget* currentController() const { return m_controllerWidget; }
+
+    // Asks the responder chain from `start` (the focused widget of the window behind the panel when
+    // null) for a view that controls the panel, and hands control over when it differs from the
+    // present one. Without such a view the present one keeps control.
+    void updateController(QWidget* start = nullptr);
+
+    // Asks the data source again; the item shown stays when it is still listed.
+    void reloadData();
+    int numberOfItems() const { return m_count; }
+    int currentPreviewItemIndex() const { return m_index; }
+    void setCurrentPreviewItemIndex(int index);
+    QUrl currentPreviewItem() const { return m_url; }
+
+    // What the panel shows now, once the read is done; for tests and the look of the panel.
+    bool isLoading() const { return m_loading; }
+    PreviewContent::Kind shownKind() const { return m_shown.kind; }
+    const PreviewContent& shownContent() const { return m_shown; }
+
+signals:
+    // The item shown changed and its content is in place.
+    void contentShown();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    explicit PreviewPanel(QWidget* parent = nullptr);
+    void buildPages();
+    void showItem(const QUrl& url);
+    void present(PreviewContent content);
+    void showCard(const PreviewContent& content, const QPixmap& icon);
+    void showNothing();
+    void updateNavigation();
+    void endControl();
+    void onFocusChanged(QWidget* old, QWidget* now);
+
+    QPointer<QWidget> m_controllerWidget;
+    PreviewPanelController* m_controller = nullptr;
+    QPointer<QObject> m_dataSourceObject;
+    PreviewPanelDataSource* m_dataSource = nullptr;
+    QPointer<QObject> m_delegateObject;
+    PreviewPanelDelegate* m_delegate = nullptr;
+    // The last focused widget outside the panel: where the responder chain starts.
+    QPointer<QWidget> m_lastOutsideFocus;
+
+    int m_count = 0;
+    int m_index = 0;
+    QUrl m_url;
+    bool m_loading = false;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    PreviewContent m_shown;
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_imagePage = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QLabel* m_textNote = nullptr;
+    QWidget* m_textPage = nullptr;
+    QScrollArea* m_pdfScroll = nullptr;
+    QWidget* m_pdfPages = nullptr;
+    QLabel* m_pdfNote = nullptr;
+    QWidget* m_pdfPage = nullptr;
+    QWidget* m_mediaPage = nullptr;
+    QVBoxLayout* m_mediaLayout = nullptr;
+    QPointer<QWidget> m_player;
+    QLabel* m_mediaNote = nullptr;
+    QWidget* m_cardPage = nullptr;
+    QLabel* m_cardIcon = nullptr;
+    QLabel* m_cardName = nullptr;
+    QLabel* m_cardKind = nullptr;
+    QLabel* m_cardSize = nullptr;
+    QLabel* m_cardDate = nullptr;
+    QLabel* m_cardProblem = nullptr;
+    QWidget* m_navigation = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QLabel* m_position = nullptr;
+};
+
+// Brings the shared panel up for the view that `from` belongs to: centred on the screen when it is
+// not visible (a visible panel keeps its place), its controller found from `from`, reloaded, then
+// made the active window in front.
+void showSharedQuickLookPanel(QWidget* from = nullptr);
