@@ -1,5 +1,7 @@
 #include "tools/CustomAction.h"
 
+#include "model/utilities/Localization.h"
+
 QJsonValue JsonCoder<CustomAction>::encode(const CustomAction& value)
 {
     return QJsonObject {{QStringLiteral("id"), value.id.toString(QUuid::WithoutBraces).toUpper()},
@@ -27,6 +29,12 @@ bool CustomAction::isAvailable(qsizetype count) const
     const bool namesAnItem = body.contains(QLatin1String("{path}")) || body.contains(QLatin1String("{name}"))
         || body.contains(QLatin1String("{stem}"));
     return !namesAnItem || count >= 1;
+}
+
+QString CustomAction::label(Kind kind)
+{
+    return kind == Kind::shell ? standaloneString("Shell", QStringLiteral("Shell"))
+                               : standaloneString("AppleScript", QStringLiteral("AppleScript"));
 }
 
 const QList<CustomAction>& builtInCustomActions()

@@ -21,6 +21,8 @@ struct CustomAction
     // Whether the action can run for `count` items: a body naming an item ({path}, {name}, {stem})
     // needs at least one; any other body runs on the shown folder alone.
     bool isAvailable(qsizetype count) const;
+    // The kind's name as the settings show it: "Shell" or "AppleScript".
+    static QString label(Kind kind);
 
     friend bool operator==(const CustomAction&, const CustomAction&) = default;
 };
