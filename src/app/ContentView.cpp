@@ -14,6 +14,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "network/widgets/NetworkSheet.h"
+#include "operations/ClipboardFiles.h"
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
@@ -30,6 +31,7 @@
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreePaths.h"
+#include "views/menus/NewDocumentMenu.h"
 
 #if __has_include("views/files/FilesView.h")
 #include "views/files/FilesView.h"
@@ -635,8 +637,8 @@ void ContentView::presentSheets()
 bool ContentView::respondsToAction(const QString& action) const
 {
     static const QStringList actions {QStringLiteral("goBack"), QStringLiteral("goForward"),
-        QStringLiteral("goUp"), QStringLiteral("refresh"), QStringLiteral("newFolder"),
-        QStringLiteral("toggleSidebar"), QStringLiteral("togglePathBar"), QStringLiteral("toggleStatusBar"),
+        QStringLiteral("goUp"), QStringLiteral("refresh"), QStringLiteral("newFolder"), QStringLiteral("newFile"),
+        QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"), QStringLiteral("toggleSidebar"), QStringLiteral("togglePathBar"), QStringLiteral("toggleStatusBar"),
         QStringLiteral("rememberViewOptions"), QStringLiteral("find"), QStringLiteral("mountShare")};
     return actions.contains(action);
 }
@@ -653,8 +655,14 @@ bool ContentView::validateAction(const QString& action) const
         return dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable && !dir->isSearchNode;
     if (action == QLatin1String("refresh"))
         return !s.isSearching();
-    if (action == QLatin1String("newFolder"))
-        return !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
+    // New items go into the shown folder when no view with a folder of its own takes the command.
+    const bool takesNewItems = !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
+    if (action == QLatin1String("newFolder") || action == QLatin1String("newFile"))
+        return takesNewItems;
+    if (action == QLatin1String("newDoc:"))
+        return takesNewItems && !(dir && dir->isIDevice());
+    if (action == QLatin1String("newClipboardFile"))
+        return takesNewItems && canCreateFileFromClipboard();
     if (action == QLatin1String("rememberViewOptions"))
         return !s.isSearching() && !(dir && dir->isArchive);
     if (action == QLatin1String("find"))
@@ -664,7 +672,6 @@ bool ContentView::validateAction(const QString& action) const
 
 void ContentView::performAction(const QString& action, const QVariant& argument)
 {
-    Q_UNUSED(argument);
     States& s = *m_states;
     if (action == QLatin1String("goBack"))
         s.setNavigateBack(true);
@@ -676,6 +683,12 @@ void ContentView::performAction(const QString& action, const QVariant& argument)
         s.setRefreshFolder(true);
     else if (action == QLatin1String("newFolder"))
         s.setNewFolder(true);
+    else if (action == QLatin1String("newFile"))
+        s.setNewFile(true);
+    else if (action == QLatin1String("newClipboardFile"))
+        s.setNewClipboardFile(true);
+    else if (action == QLatin1String("newDoc:") && !argument.toString().isEmpty())
+        NewDocumentMenu::request(s, nullptr, argument.toString());
     else if (action == QLatin1String("toggleSidebar"))
         m_toolbar->toggleSidebar();
     else if (action == QLatin1String("togglePathBar"))

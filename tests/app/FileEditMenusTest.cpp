@@ -9,6 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "support/OwnFavorites.h"
 #include "views/TableView/MyTableView.h"
+#include "views/sidebar/MyOutlineView.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/NewDocumentMenu.h"
@@ -509,6 +510,26 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
     emit newFile->aboutToHide();
     EXPECT_TRUE(states->newDoc());
     EXPECT_EQ(states->newDocFormat, std::optional<QString>(QStringLiteral("ods")));
+    states->newDocFormat.reset();
+    states->setNewDoc(false);
+
+    // With the sidebar focused, the items make their documents in the shown folder.
+    auto* sidebar = window->currentContent()->findChild<MyOutlineView*>();
+    ASSERT_TRUE(sidebar);
+    sidebar->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }));
+    emit newFile->aboutToShow();
+    QAction* empty = nullptr;
+    for (QAction* action : newFile->actions())
+        if (action->text() == QStringLiteral("New Empty File..."))
+            empty = action;
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isEnabled());
+    EXPECT_TRUE(spreadsheet->isEnabled());
+    spreadsheet->trigger();
+    emit newFile->aboutToHide();
+    EXPECT_TRUE(states->newDoc());
+    EXPECT_EQ(states->newDocAtDir, nullptr);
     states->newDocFormat.reset();
     states->setNewDoc(false);
     QFile::remove(userDirs);
