@@ -525,6 +525,9 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
             empty = action;
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEnabled());
+    // Each opening lists the entries anew.
+    spreadsheet = item(newFile, QStringLiteral("newDoc:ods"));
+    ASSERT_TRUE(spreadsheet);
     EXPECT_TRUE(spreadsheet->isEnabled());
     spreadsheet->trigger();
     emit newFile->aboutToHide();
