@@ -156,16 +156,6 @@ protected:
         return nullptr;
     }
 
-    // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there to be looked at.
-    static void keepScreenshot(const QImage& image, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-
     TempDir temp;
     std::unique_ptr<WindowGroup> group;
 };

@@ -23,6 +23,15 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+void keepScreenshot(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 void spinEventLoop(std::chrono::milliseconds duration)
 {
     QDeadlineTimer deadline(duration);

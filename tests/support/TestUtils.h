@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@
 // Runs the main thread's event loop until `condition` holds or `timeout` passes; returns whether it holds.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// With ARVENZO_SCREENSHOT_DIR set, keeps a picture there (as `name`.png) to be looked at.
+void keepScreenshot(const QImage& image, const QString& name);
 
 // Runs the main thread's event loop for `duration`.
 void spinEventLoop(std::chrono::milliseconds duration);

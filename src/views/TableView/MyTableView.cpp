@@ -4,14 +4,16 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/TableView/MyTextField.h"
-#include "views/sidebar/MyOutlineView.h"
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/TableView/TableSelectionModel.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,6 +93,62 @@ void MyTableView::updateRowHeight()
     const double height = std::max({preferences.tableIconSize() - 2, preferences.fontSize() * 1.5, 0.0}) + 23
         + preferences.tableGap();
     verticalHeader()->setDefaultSectionSize(std::max({int(height), textHeight + 6, int(iconSide) + 4}));
+    updateGroupRowHeights();
+}
+
+int MyTableView::groupRowHeight() const
+{
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    return std::max(int(Preferences::shared().fontSize() + 22), QFontMetrics(bold).height() + 8);
+}
+
+void MyTableView::setModel(QAbstractItemModel* rows)
+{
+    QItemSelectionModel* old = selectionModel();
+    QTableView::setModel(rows);
+    if (auto* source = qobject_cast<TableDataSource*>(rows)) {
+        QItemSelectionModel* made = selectionModel();
+        setSelectionModel(new TableSelectionModel(source, this));
+        delete made;
+        connect(source, &TableDataSource::groupsChanged, this, &MyTableView::updateGroupRowHeights);
+    }
+    if (old && old != selectionModel() && old->parent() == this)
+        delete old;
+    updateGroupRowHeights();
+}
+
+void MyTableView::updateGroupRowHeights()
+{
+    auto* source = qobject_cast<TableDataSource*>(model());
+    QHeaderView* rows = verticalHeader();
+    const int itemHeight = rows->defaultSectionSize();
+    const QList<int> headers = source ? source->headerRows() : QList<int>();
+    for (const int row : std::as_const(m_groupRowsSized)) {
+        if (row < rows->count() && !headers.contains(row) && rows->sectionSize(row) != itemHeight)
+            rows->resizeSection(row, itemHeight);
+    }
+    const int headerHeight = groupRowHeight();
+    for (const int row : std::as_const(headers)) {
+        if (rows->sectionSize(row) != headerHeight)
+            rows->resizeSection(row, headerHeight);
+    }
+    m_groupRowsSized = headers;
+}
+
+QModelIndex MyTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    auto* source = qobject_cast<TableDataSource*>(model());
+    if (!source || !source->isGrouped() || !next.isValid() || !source->isGroupRow(next.row()))
+        return next;
+    // On a header, the cursor goes on in its direction to the next item, else back to the nearest one.
+    const bool up = cursorAction == MoveUp || cursorAction == MovePageUp || cursorAction == MoveHome
+        || cursorAction == MovePrevious;
+    std::optional<int> row = source->nextItemRow(next.row(), !up);
+    if (!row)
+        row = source->nearestItemRow(next.row());
+    return row ? next.siblingAtRow(*row) : currentIndex();
 }
 
 void MyTableView::applyColumnSettings(const ColumnSettingsMap& settings)
@@ -217,11 +275,21 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
 
 void MyTableView::mousePressEvent(QMouseEvent* event)
 {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         ++m_leftPressCount;
-        m_lastLeftPressHitRow = indexAt(event->position().toPoint()).isValid();
+        m_lastLeftPressHitRow = pressed.isValid();
     }
     QTableView::mousePressEvent(event);
+    // A click on a group header selects the group's first item.
+    auto* source = qobject_cast<TableDataSource*>(model());
+    if (event->button() == Qt::LeftButton && source && pressed.isValid()
+        && source->isGroupRow(pressed.row())) {
+        if (const std::optional<int> row = source->nearestItemRow(pressed.row())) {
+            selectionModel()->setCurrentIndex(
+                pressed.siblingAtRow(*row), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    }
 }
 
 bool MyTableView::beginRename(std::optional<int> row)
@@ -345,6 +413,12 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
     const QRectF bounds(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
     if (bounds.height() <= 0)
         return;
+    if (auto* source = qobject_cast<TableDataSource*>(model())) {
+        if (const FileGroup* group = source->groupAtRow(row)) {
+            drawGroupRow(painter, bounds, group->key.title, int(group->items.size()));
+            return;
+        }
+    }
     painter.save();
     painter.setClipRect(bounds);
     if (Preferences::shared().alternatingTableBackground() && row % 2 == 1)
@@ -388,6 +462,50 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
         fill.setAlphaF(0.4f);
         painter.fillPath(feedback, fill);
     }
+    painter.restore();
+}
+
+void MyTableView::drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const
+{
+    const double width = bounds.width();
+    if (width - 37 <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(bounds);
+    QFont titleFont = font();
+    titleFont.setWeight(QFont::DemiBold);
+    const QString countText = QLocale().toString(count);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF countMetrics(font());
+    const double countWidth = countMetrics.horizontalAdvance(countText);
+    // A long title gives way to the count, which always shows 8 points after it.
+    const double titleRoom = std::max(0.0, width - 37 - countWidth - 8);
+    const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, titleRoom);
+    const double titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(shownTitle));
+    const double lineHeight = std::max(titleMetrics.height(), countMetrics.height());
+    const double top = bounds.top() + (bounds.height() - lineHeight) * 0.5;
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const double leading = 18.5;
+    const double titleX = rightToLeft ? bounds.right() - leading - titleWidth : bounds.left() + leading;
+    const double countX = rightToLeft ? titleX - 8 - countWidth : titleX + titleWidth + 8;
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.85f);
+    QColor tertiary = palette().color(QPalette::WindowText);
+    tertiary.setAlphaF(0.5f);
+    painter.setFont(titleFont);
+    painter.setPen(secondary);
+    painter.drawText(
+        QRectF(titleX, top, titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+    painter.setFont(font());
+    painter.setPen(tertiary);
+    painter.drawText(
+        QRectF(countX, top, countWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, countText);
+    // The separator under the header, as wide as the selection shapes.
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.15f);
+    painter.setPen(QPen(line, 1));
+    const double y = bounds.bottom() - 1.5;
+    painter.drawLine(QPointF(bounds.left() + 10, y), QPointF(bounds.right() - 10, y));
     painter.restore();
 }
 

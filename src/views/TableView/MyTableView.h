@@ -42,6 +42,10 @@ public:
 
     // Row height from the settings: the icon size and the font size, plus the row gap.
     void updateRowHeight();
+    // The height of a group header row, from the font size.
+    int groupRowHeight() const;
+    // Takes a TableDataSource's rows with a selection that keeps group headers out.
+    void setModel(QAbstractItemModel* model) override;
     States* states() const;
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
@@ -159,6 +163,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     // Typing selects by the names, whichever column was clicked last.
     void keyboardSearch(const QString& search) override;
+    // The arrow, page and Home/End keys pass over group headers.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     // Only the name column edits, never for a secondary click, and only items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Alt+click and middle click on the header fit a column.
@@ -166,6 +172,9 @@ protected:
 
 private:
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
+    // A group header: its title in bold, its item count and a line beneath, across the whole row.
+    void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
+    void updateGroupRowHeights();
     QUrl shownFolderURL() const;
     FavoritesCommand favoritesCommand() const;
     bool shownFolderIsInTrash() const;
@@ -186,4 +195,6 @@ private:
     bool m_showingMenu = false;
     std::optional<int> m_dropRow;
     QPointer<PreviewPanel> m_previewPanel;
+    // The rows given a header's height, to give back the item height when they hold items again.
+    QList<int> m_groupRowsSized;
 };

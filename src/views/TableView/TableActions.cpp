@@ -396,6 +396,13 @@ void MyTableView::applySelectNextTo()
     const int count = model()->rowCount();
     if (count == 0)
         return;
-    const int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
+    int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
+    // In a grouped table the place may now be a header: the nearest item takes it.
+    if (auto* source = qobject_cast<TableDataSource*>(model())) {
+        const std::optional<int> item = source->nearestItemRow(row);
+        if (!item)
+            return;
+        row = *item;
+    }
     selectRow(row);
 }

@@ -37,7 +37,10 @@ TableDataSource::TableDataSource(States* states, QObject* parent)
     , m_states(states)
     , m_folderSizeSemaphore(std::make_shared<AsyncSemaphore>(4, false))
     , m_folderSizeFunction(allocatedSizeOfItems)
-{ }
+{
+    if (states)
+        connect(states, &States::changed, this, &TableDataSource::onViewOptionsChanged);
+}
 
 TableDataSource::~TableDataSource()
 {
@@ -55,9 +58,11 @@ void TableDataSource::setFileList(const std::shared_ptr<FileList>& list)
     m_list = list;
     m_items = list ? list->filtered() : QList<FileItemPtr>();
     m_indexValid = false;
+    setRowsWithoutNotice();
     if (list)
         m_connection = connect(list.get(), &FileList::filteredChanged, this, &TableDataSource::applyChange);
     endResetModel();
+    emit groupsChanged();
     startSizeSortCalculations();
 }
 
@@ -69,7 +74,14 @@ void TableDataSource::applyChange(const FileListChange& change)
         cancelFolderSizesOfRemoved(m_items);
         beginResetModel();
         m_items = now;
+        setRowsWithoutNotice();
         endResetModel();
+        emit groupsChanged();
+        startSizeSortCalculations();
+        return;
+    }
+    if (m_grouped || groupingInputs().grouping != FileGroupType::None) {
+        applyGroupedChange(now);
         startSizeSortCalculations();
         return;
     }
@@ -132,8 +144,25 @@ void TableDataSource::applyChange(const FileListChange& change)
 bool TableDataSource::isConsistent() const
 {
     if (!m_list)
-        return m_items.isEmpty();
-    return m_items == m_list->filtered();
+        return m_items.isEmpty() && m_rows.isEmpty();
+    if (m_items != m_list->filtered())
+        return false;
+    // Grouped rows are exactly what grouping the items afresh gives.
+    QList<FileGroup> groups;
+    const QList<TableRow> rows = groupedRows(m_items, groupingInputs(), groups);
+    if (m_grouped != !rows.isEmpty() || rows.size() != m_rows.size() || groups.size() != m_groups.size())
+        return false;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row].item != m_rows[row].item || rows[row].group != m_rows[row].group)
+            return false;
+        if (m_rows[row].item && m_itemRows.value(m_items.indexOf(m_rows[row].item)) != row)
+            return false;
+    }
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (groups[g].key != m_groups[g].key || groups[g].items != m_groups[g].items)
+            return false;
+    }
+    return true;
 }
 
 void TableDataSource::ensureIndex() const
@@ -149,6 +178,8 @@ void TableDataSource::ensureIndex() const
 
 FileItemPtr TableDataSource::itemAtRow(int row) const
 {
+    if (m_grouped)
+        return row >= 0 && row < m_rows.size() ? m_rows[row].item : FileItemPtr();
     return row >= 0 && row < m_items.size() ? m_items[row] : FileItemPtr();
 }
 
@@ -158,7 +189,7 @@ std::optional<int> TableDataSource::rowForURL(const QUrl& url) const
     const auto found = m_indexByURL.constFind(url);
     if (found == m_indexByURL.cend())
         return std::nullopt;
-    return *found;
+    return rowForItemIndex(*found);
 }
 
 std::optional<int> TableDataSource::rowForItem(const FileItem& item) const
@@ -187,6 +218,14 @@ QList<FileItemPtr> TableDataSource::itemsInRanges(const QList<ItemRange>& ranges
     result.reserve(total);
     for (const ItemRange& range : ranges) {
         const qsizetype first = std::max<qsizetype>(range.first, 0);
+        if (m_grouped) {
+            const qsizetype end = std::min<qsizetype>(range.first + range.count, m_rows.size());
+            for (qsizetype row = first; row < end; ++row) {
+                if (m_rows[row].item)
+                    result.append(m_rows[row].item);
+            }
+            continue;
+        }
         const qsizetype end = std::min<qsizetype>(range.first + range.count, m_items.size());
         for (qsizetype row = first; row < end; ++row)
             result.append(m_items[row]);
@@ -207,7 +246,9 @@ int TableDataSource::columnOfId(const QString& id)
 
 int TableDataSource::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    if (parent.isValid())
+        return 0;
+    return int(m_grouped ? m_rows.size() : m_items.size());
 }
 
 int TableDataSource::columnCount(const QModelIndex& parent) const
@@ -264,6 +305,13 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
 
 QVariant TableDataSource::data(const QModelIndex& index, int role) const
 {
+    if (const FileGroup* group = groupAtRow(index.row())) {
+        if (role == GroupTitleRole)
+            return group->key.title;
+        if (role == GroupCountRole)
+            return int(group->items.size());
+        return {};
+    }
     const FileItemPtr item = itemAtRow(index.row());
     if (!item || index.column() < 0 || index.column() >= columnCount())
         return {};
@@ -318,6 +366,9 @@ Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // A header is neither selected nor current: the keys and type-to-select pass over it.
+    if (isGroupRow(index.row()))
+        return Qt::ItemNeverHasChildren;
     const Qt::ItemFlags flags
         = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     // Names are renamed in place; the rename goes through the file operations, not setData.

@@ -78,6 +78,9 @@ void TableDelegate::updateEditorGeometry(
 void TableDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& original, const QModelIndex& index) const
 {
+    // A group header is drawn by the table across the whole row, not cell by cell.
+    if (index.data(TableDataSource::GroupTitleRole).isValid())
+        return;
     const QStyleOptionViewItem option = insetOption(original, index);
     painter->save();
     if (m_states && !m_states->isKeyWindow())

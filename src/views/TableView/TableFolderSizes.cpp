@@ -170,6 +170,8 @@ void TableDataSource::endFolderSize(
     emit folderSizeApplied(item);
     if (m_states && m_states->applied.sorting == FileSortType::Size)
         scheduleSizeResort();
+    else if (m_states && m_states->applied.grouping == FileGroupType::Size)
+        regroup();
     else
         reloadSizeCell(*row);
 }
@@ -240,7 +242,10 @@ void TableDataSource::resortBySize()
     const FolderViewOptions& applied = m_states->applied;
     sortFileItems(m_list->data, sortOptionsOf(applied));
     m_list->updateFiltered(applied.showHiddenFiles);
+    // The sizes that arrived may move folders to other size groups without changing the order.
+    if (applied.grouping == FileGroupType::Size)
+        regroup();
     const int column = columnOfId(QStringLiteral("fileSize"));
-    if (column >= 0 && !m_items.isEmpty())
-        emit dataChanged(index(0, column), index(int(m_items.size()) - 1, column), {Qt::DisplayRole});
+    if (column >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
 }

@@ -101,15 +101,6 @@ TableDataSource::FolderSizeFunction gatedWalk(const std::shared_ptr<SizeGate>& g
     };
 }
 
-void keepPicture(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TableFolderSizesTest : public FilesViewFixture
@@ -199,7 +190,7 @@ TEST_F(TableFolderSizesTest, equalsCalculatesTheSelectedFoldersAsDuCountsThem)
     for (const char* name : {"sizes", "linked", "nothing"})
         EXPECT_EQ(sizeText(QString::fromLatin1(name)), placeholder) << name;
     EXPECT_EQ(sizeText(QStringLiteral("untouched")), QString());
-    keepPicture(table()->grab().toImage(), QStringLiteral("table-folder-sizes-calculating"));
+    keepScreenshot(table()->grab().toImage(), QStringLiteral("table-folder-sizes-calculating"));
 
     gate->setOpen(true);
     ASSERT_TRUE(waitUntil([&] {
@@ -220,7 +211,7 @@ TEST_F(TableFolderSizesTest, equalsCalculatesTheSelectedFoldersAsDuCountsThem)
     EXPECT_EQ(sizeText(QStringLiteral("untouched")), QString());
     EXPECT_EQ(item(QStringLiteral("untouched"))->fileSize(), -1);
     EXPECT_TRUE(model()->isConsistent());
-    keepPicture(table()->grab().toImage(), QStringLiteral("table-folder-sizes"));
+    keepScreenshot(table()->grab().toImage(), QStringLiteral("table-folder-sizes"));
 }
 
 TEST_F(TableFolderSizesTest, withAllFolderSizesOnOnlyLaidOutRowsCalculateAndNeverMoreThanFourAtOnce)

@@ -1,5 +1,6 @@
 #include "PathBarFixture.h"
 
+#include "support/TestUtils.h"
 #include "views/pathbar/StatusView.h"
 
 #include <QDir>
@@ -7,16 +8,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-// Pictures of what the tests drew go to $ARVENZO_SCREENSHOT_DIR when it is set, to be looked at.
-void keepPicture(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QImage screenPicture()
 {
@@ -55,7 +46,7 @@ TEST_F(PathBarFixture, aLongPathInANarrowBarShowsItsLastFolderWholeInBothDirecti
         EXPECT_GE(last.left(), inside.left());
         EXPECT_LE(last.right(), inside.right() + 1);
         const QImage picture = bar->grab().toImage();
-        keepPicture(picture,
+        keepScreenshot(picture,
             direction == Qt::LeftToRight ? QStringLiteral("pathbar-long-ltr")
                                          : QStringLiteral("pathbar-long-rtl"));
         const QRect titleArea = last.toAlignedRect().translated(control()->pos()).adjusted(24, 4, -24, -4);
@@ -73,7 +64,7 @@ TEST_F(PathBarFixture, aPressedComponentIsHighlightedAndTheChevronMenuHangsBelow
     const QImage before = bar->grab().toImage();
     QTest::mousePress(control(), Qt::LeftButton, Qt::NoModifier, titlePoint(QStringLiteral("Projects")));
     const QImage pressed = bar->grab().toImage();
-    keepPicture(pressed, QStringLiteral("pathbar-highlight"));
+    keepScreenshot(pressed, QStringLiteral("pathbar-highlight"));
     const QRect area = rectOf(QStringLiteral("Projects")).toAlignedRect().translated(control()->pos());
     int changed = 0;
     for (int x = area.left() + 2; x < area.left() + 12; ++x)
@@ -90,7 +81,7 @@ TEST_F(PathBarFixture, aPressedComponentIsHighlightedAndTheChevronMenuHangsBelow
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_GE(menu->geometry().top(), control()->mapToGlobal(QPoint(0, 0)).y() + control()->height() - 4);
-    keepPicture(screenPicture(), QStringLiteral("pathbar-chevron-menu"));
+    keepScreenshot(screenPicture(), QStringLiteral("pathbar-chevron-menu"));
     menu->close();
 }
 
@@ -119,7 +110,7 @@ TEST_F(PathBarFixture, thePopUpIsPicturedBelowAndAboveTheField)
             EXPECT_GE(popup.top(), fieldTop + field()->height());
         else
             EXPECT_LE(popup.bottom(), fieldTop);
-        keepPicture(screenPicture(),
+        keepScreenshot(screenPicture(),
             position == 1 ? QStringLiteral("pathbar-popup-below") : QStringLiteral("pathbar-popup-above"));
         QTest::keyClick(field(), Qt::Key_Escape);
         window.reset();
@@ -151,7 +142,7 @@ TEST_F(PathBarFixture, theThreeStatusFormsArePictured)
         Preferences::shared().setPathBar(form.pathBar);
         states->setIsSearching(form.searching);
         const QImage picture = status->grab().toImage();
-        keepPicture(picture, QString::fromLatin1(form.name));
+        keepScreenshot(picture, QString::fromLatin1(form.name));
         EXPECT_EQ(picture.height(), PathController::barHeight);
         EXPECT_GT(inkIn(picture, QRect(15, 4, 200, 22)), 10) << form.name;
     }
