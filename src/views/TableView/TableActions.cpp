@@ -306,8 +306,11 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"deselAll:") {
         clearSelection();
     } else if (action == u"selectFirst") {
-        if (model() && model()->rowCount() > 0 && selectedItems().isEmpty())
-            selectRow(0);
+        // The first item, below the first group's header in a grouped table.
+        auto* source = qobject_cast<TableDataSource*>(model());
+        const std::optional<int> first = source ? source->firstItemRow() : std::nullopt;
+        if (first && selectedItems().isEmpty())
+            selectRow(*first);
     }
 }
 

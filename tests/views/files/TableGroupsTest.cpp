@@ -275,6 +275,7 @@ TEST_F(TableGroupsTest, selectionNeverHoldsAHeader)
             },
             {1, 3, 4, 5, 7}},
         {"a click on a header selects its first item", [&] { clickRow(6); }, {7}},
+        {"select first", [&] { table()->performAction(QStringLiteral("selectFirst"), {}); }, {1}},
         {"a header selected directly",
             [&] {
                 table()->selectionModel()->select(
