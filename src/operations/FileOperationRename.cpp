@@ -1,6 +1,7 @@
 #include "operations/FileOperation.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -13,6 +14,7 @@
 #include "operations/TreeSelectionAfterRename.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -97,11 +99,17 @@ void FileOperation::performRename(
                 return;
             }
             updateTreeSelectionAfterRename(oldPath, newPath);
+            // Only the two names are read again, not the whole folder.
             const QString oldParent = QFileInfo(oldPath).path();
             const QString newParent = QFileInfo(newPath).path();
-            DirMonitor2::fireShared(QUrl::fromLocalFile(oldParent));
-            if (newParent != oldParent)
-                DirMonitor2::fireShared(QUrl::fromLocalFile(newParent));
+            const QByteArray oldName = encodedFileName(QFileInfo(oldPath).fileName());
+            const QByteArray newName = encodedFileName(QFileInfo(newPath).fileName());
+            if (newParent == oldParent) {
+                DirMonitor2::fireShared(localFileURL(oldParent), EntryChanges {false, {oldName, newName}});
+            } else {
+                DirMonitor2::fireShared(localFileURL(oldParent), EntryChanges {false, {oldName}});
+                DirMonitor2::fireShared(localFileURL(newParent), EntryChanges {false, {newName}});
+            }
             undo->action = [window, oldPath, newPath] {
                 FileOperation(window).performRename(newPath, oldPath, true);
             };

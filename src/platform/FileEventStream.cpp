@@ -260,6 +260,9 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
     {
         QStringList paths;
         QSet<QString> seen;
+        QHash<QString, QSet<QByteArray>> names;
+        // Folders some event of which named nothing: their names are no longer kept.
+        QSet<QString> unnamed;
         QStringList removed;
         bool overflow = false;
         bool any() const { return !paths.isEmpty() || !removed.isEmpty() || overflow; }
@@ -269,6 +272,22 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 seen.insert(path);
                 paths.append(path);
             }
+        }
+        void addNamed(const QString& path, const QByteArray& name, int limit)
+        {
+            add(path);
+            if (unnamed.contains(path))
+                return;
+            QSet<QByteArray>& kept = names[path];
+            kept.insert(name);
+            if (kept.size() > limit)
+                addUnnamed(path);
+        }
+        void addUnnamed(const QString& path)
+        {
+            add(path);
+            unnamed.insert(path);
+            names.remove(path);
         }
     };
 
@@ -291,7 +310,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 pending.overflow = true;
                 std::lock_guard lock(mutex);
                 for (const auto& [path, wd] : watchByPath)
-                    pending.add(path);
+                    pending.addUnnamed(path);
                 // Folders may have come and gone unseen: list the subfolders again.
                 watchQueue.async([weak] {
                     if (auto self = weak.lock())
@@ -342,8 +361,12 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 }
                 continue;
             }
-            for (const QString& path : paths)
-                pending.add(path);
+            for (const QString& path : paths) {
+                if (name.isEmpty())
+                    pending.addUnnamed(path);
+                else
+                    pending.addNamed(path, name, options.maxNamesPerFolder);
+            }
             if ((event.mask & IN_ISDIR) && !name.isEmpty()) {
                 const bool appeared = event.mask & (IN_CREATE | IN_MOVED_TO);
                 const bool went = event.mask & (IN_DELETE | IN_MOVED_FROM);
@@ -368,6 +391,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
     {
         FileEventBatch batch;
         batch.paths = std::move(pending.paths);
+        batch.changedNames = std::move(pending.names);
         batch.removedPaths = std::move(pending.removed);
         batch.overflow = pending.overflow;
         pending = Pending();

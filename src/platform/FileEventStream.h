@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,10 @@ struct FileEventBatch
     // Folders whose contents changed (a file or folder in them was created, deleted, renamed, written
     // or had its attributes changed), each once, in the order first seen.
     QStringList paths;
+    // For each folder of `paths` whose every event named the entry it was about: those entries' names
+    // (bytes, as the file system keeps them). A folder of `paths` without an entry here changed in a
+    // way no name tells: an event on the folder itself, more names than are kept, or an overflow.
+    QHash<QString, QSet<QByteArray>> changedNames;
     // Watched folders that were themselves deleted, moved away or unmounted.
     QStringList removedPaths;
     // The kernel dropped events: `paths` then holds every watched folder.
@@ -43,6 +49,8 @@ public:
         // Direct subfolders watched for one folder of `withSubfolders`, and watches in all.
         int maxSubfoldersPerFolder = 1024;
         int maxWatches = defaultInotifyWatchBudget();
+        // Names kept for one folder in one batch; beyond them the folder counts as changed throughout.
+        int maxNamesPerFolder = 10'000;
     };
 
     FileEventStream(DispatchQueue& queue, Callback callback, Options options);

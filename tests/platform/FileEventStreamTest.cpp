@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -64,6 +66,17 @@ FileEventStream::Options fast()
     FileEventStream::Options options;
     options.latency = 60ms;
     return options;
+}
+
+// A started stream handing its batches to `recorder`, its watches over `folders` in place.
+std::unique_ptr<FileEventStream> startedStream(
+    Recorder& recorder, const QStringList& folders, FileEventStream::Options options = fast())
+{
+    auto stream = std::make_unique<FileEventStream>(recorder.queue, recorder.callback(), options);
+    EXPECT_FALSE(stream->start());
+    stream->setWatchedFolders(folders, {});
+    stream->waitUntilApplied();
+    return stream;
 }
 
 } // namespace
@@ -179,12 +192,9 @@ TEST(FileEventStream, aQueueOverflowReportsEveryWatchedFolder)
     const QString a = dir.mkdir(QStringLiteral("A"));
     const QString b = dir.mkdir(QStringLiteral("B"));
     Recorder recorder;
-    FileEventStream stream(recorder.queue, recorder.callback(), fast());
-    ASSERT_FALSE(stream.start());
-    stream.setWatchedFolders({a, b}, {});
-    stream.waitUntilApplied();
+    const auto stream = startedStream(recorder, {a, b});
 
-    stream.injectRecords(FileEventStream::makeRecord(-1, IN_Q_OVERFLOW));
+    stream->injectRecords(FileEventStream::makeRecord(-1, IN_Q_OVERFLOW));
     ASSERT_TRUE(waitUntil([&] { return !recorder.batches().empty(); }));
     const auto batch = recorder.batches().front();
     EXPECT_TRUE(batch.overflow);
@@ -202,4 +212,90 @@ TEST(FileEventStream, recordsForUnknownWatchesAreIgnored)
         + FileEventStream::makeRecord(9998, IN_DELETE_SELF));
     spinEventLoop(200ms);
     EXPECT_TRUE(recorder.batches().empty());
+}
+
+TEST(FileEventStream, batchesNameTheChangedEntriesUnlessAnEventNamedNone)
+{
+    TempDir dir;
+    const QString a = dir.mkdir(QStringLiteral("A"));
+    const QString b = dir.mkdir(QStringLiteral("B"));
+    Recorder recorder;
+    const auto stream = startedStream(recorder, {a, b});
+    const auto namesOf = [&](const QString& folder) {
+        QSet<QByteArray> names;
+        for (const FileEventBatch& batch : recorder.batches()) {
+            if (batch.paths.contains(folder) && !batch.changedNames.contains(folder))
+                ADD_FAILURE() << "a batch without names for " << qPrintable(folder);
+            names.unite(batch.changedNames.value(folder));
+        }
+        return names;
+    };
+
+    // Created, written, renamed and removed entries are named, a name that is no UTF-8 byte for byte.
+    dir.write(QStringLiteral("A/new.txt"), "x");
+    dir.write(QStringLiteral("A/old.txt"), "x");
+    QFile::rename(dir.filePath(QStringLiteral("A/old.txt")), dir.filePath(QStringLiteral("A/renamed.txt")));
+    QFile::remove(dir.filePath(QStringLiteral("A/new.txt")));
+    const QByteArray odd = QFile::encodeName(a) + "/odd-\xff";
+    ::close(::open(odd.constData(), O_WRONLY | O_CREAT, 0644));
+    const QSet<QByteArray> expected {"new.txt", "old.txt", "renamed.txt", "odd-\xff"};
+    ASSERT_TRUE(waitUntil([&] { return namesOf(a) == expected; }));
+
+    // The folder's own attributes changed: no name says what, so none is given.
+    recorder.clear();
+    ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto batches = recorder.batches();
+        return std::any_of(batches.begin(), batches.end(), [&](const FileEventBatch& batch) { return batch.paths.contains(b); });
+    }));
+    for (const FileEventBatch& batch : recorder.batches())
+        EXPECT_FALSE(batch.changedNames.contains(b));
+
+    // After an overflow nothing is named, whatever was named before it in the window.
+    recorder.clear();
+    QByteArray records = FileEventStream::makeRecord(1, IN_CREATE, "before-overflow.txt");
+    records += FileEventStream::makeRecord(-1, IN_Q_OVERFLOW);
+    records += FileEventStream::makeRecord(1, IN_CREATE, "after-overflow.txt");
+    stream->injectRecords(records);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto batches = recorder.batches();
+        return std::any_of(batches.begin(), batches.end(), [](const FileEventBatch& batch) { return batch.overflow; });
+    }));
+    for (const FileEventBatch& batch : recorder.batches()) {
+        if (batch.overflow) {
+            EXPECT_TRUE(batch.paths.contains(a));
+            EXPECT_TRUE(batch.paths.contains(b));
+            EXPECT_TRUE(batch.changedNames.isEmpty());
+        }
+    }
+}
+
+TEST(FileEventStream, aFolderWithMoreChangedNamesThanKeptIsNamedNone)
+{
+    TempDir dir;
+    const QString a = dir.mkdir(QStringLiteral("A"));
+    Recorder recorder;
+    FileEventStream::Options options = fast();
+    options.maxNamesPerFolder = 3;
+    const auto stream = startedStream(recorder, {a}, options);
+    ASSERT_EQ(stream->watchCount(), 1);
+    // The first watch of a new inotify instance is number 1. Each group of records arrives at once,
+    // so it falls in one batch.
+    for (const int count : {3, 4}) {
+        recorder.clear();
+        QByteArray records;
+        QSet<QByteArray> names;
+        for (int i = 0; i < count; ++i) {
+            names.insert("f" + QByteArray::number(i));
+            records += FileEventStream::makeRecord(1, IN_CREATE, "f" + QByteArray::number(i));
+        }
+        stream->injectRecords(records);
+        ASSERT_TRUE(waitUntil([&] { return !recorder.batches().empty(); }));
+        const FileEventBatch batch = recorder.batches().front();
+        EXPECT_EQ(batch.paths, QStringList {a});
+        if (count <= 3)
+            EXPECT_EQ(batch.changedNames.value(a), names);
+        else
+            EXPECT_FALSE(batch.changedNames.contains(a));
+    }
 }

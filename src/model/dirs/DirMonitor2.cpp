@@ -5,6 +5,7 @@
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/SMBChangeWatches.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -86,6 +87,12 @@ void DirMonitor2::fireShared(const QUrl& url)
 {
     if (auto* monitor = shared())
         monitor->fire(url);
+}
+
+void DirMonitor2::fireShared(const QUrl& url, const EntryChanges& changes)
+{
+    if (auto* monitor = shared())
+        monitor->fire(url, changes);
 }
 
 DirMonitor2::DirMonitor2(const QUrl& url, DispatchQueue& queue, FileEventStream::Options options)
@@ -178,8 +185,18 @@ void DirMonitor2::receiveEvents(const FileEventBatch& batch)
     QSet<QString> seen;
     bool trash = false;
     QList<QUrl> accepted;
+    QHash<QString, QSet<QByteArray>> names;
+    // Two spellings of one folder: its names are known only when both named theirs.
+    QSet<QString> unnamed;
     for (const QString& s : batch.paths) {
         const QString key = normalisedPath(s);
+        const auto named = batch.changedNames.constFind(s);
+        if (named == batch.changedNames.cend()) {
+            unnamed.insert(key);
+            names.remove(key);
+        } else if (!unnamed.contains(key)) {
+            names[key].unite(*named);
+        }
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -191,9 +208,9 @@ void DirMonitor2::receiveEvents(const FileEventBatch& batch)
     if (accepted.isEmpty() && !trash && batch.removedPaths.isEmpty())
         return;
     QPointer<DirMonitor2> self(this);
-    DispatchQueue::main().async([self, accepted, trash, removed = batch.removedPaths] {
+    DispatchQueue::main().async([self, accepted, trash, removed = batch.removedPaths, names] {
         if (self)
-            self->handleEvents(accepted, trash, removed);
+            self->handleEvents(accepted, trash, removed, names);
     });
 }
 
@@ -223,7 +240,8 @@ const DirMonitor2::RegistryLookup& DirMonitor2::registryLookup()
     return m_lookup;
 }
 
-void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed)
+void DirMonitor2::handleEvents(
+    const QList<QUrl>& urls, bool trash, const QStringList& removed, const QHash<QString, QSet<QByteArray>>& names)
 {
     const auto& services = MonitorServices::shared();
     const RegistryLookup& lookup = registryLookup();
@@ -233,8 +251,10 @@ void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStrin
         const auto parent = parentLocationKey(u);
         // A drawn node, a shown folder or archive in it, or a shown folder it lies directly in.
         if (drawn.hasLocation(key) || lookup.byLocation.contains(key) || lookup.archivesByParent.contains(key)
-            || (parent && lookup.byLocation.contains(*parent)))
-            fire(u);
+            || (parent && lookup.byLocation.contains(*parent))) {
+            const auto named = names.constFind(normalisedPath(u));
+            fire(u, named == names.cend() ? EntryChanges::whole() : EntryChanges {false, *named});
+        }
     }
 
     if (trash) {
@@ -284,8 +304,13 @@ void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStrin
 
 void DirMonitor2::fire(const QUrl& fired)
 {
+    fire(fired, EntryChanges::whole());
+}
+
+void DirMonitor2::fire(const QUrl& fired, const EntryChanges& changes)
+{
     if (isDevice(fired)) {
-        continueFire(fired, {});
+        continueFire(fired, {}, EntryChanges::whole());
         return;
     }
     const auto& services = MonitorServices::shared();
@@ -298,7 +323,7 @@ void DirMonitor2::fire(const QUrl& fired)
             archives.append(normalisedPath(entry.url));
     }
     QPointer<DirMonitor2> self(this);
-    reachabilityQueue().async([self, fired, archives] {
+    reachabilityQueue().async([self, fired, archives, changes] {
         const QString path = normalisedPath(fired);
         const auto& services = MonitorServices::shared();
         const bool reachable = fired.isLocalFile() && services.volumeIsResponsive(path)
@@ -308,14 +333,14 @@ void DirMonitor2::fire(const QUrl& fired)
             for (const QString& archive : archives)
                 sizes[archive] = fileSize(archive);
         }
-        DispatchQueue::main().async([self, fired, reachable, sizes] {
+        DispatchQueue::main().async([self, fired, reachable, sizes, changes] {
             if (self && reachable)
-                self->continueFire(fired, sizes);
+                self->continueFire(fired, sizes, changes);
         });
     });
 }
 
-void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes)
+void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes, const EntryChanges& changes)
 {
     const auto& services = MonitorServices::shared();
     const bool device = isDevice(fired);
@@ -356,14 +381,15 @@ void DirMonitor2::continueFire(const QUrl& fired, const ArchiveSizes& sizes)
     }
 
     QPointer<DirMonitor2> self(this);
-    DispatchQueue::main().async([self, matches, parentMatches, fired, sizes] {
+    DispatchQueue::main().async([self, matches, parentMatches, fired, sizes, changes] {
         if (self)
-            self->markMonitors(matches, parentMatches, fired, sizes);
+            self->markMonitors(matches, parentMatches, fired, sizes, changes);
     });
 }
 
 void DirMonitor2::markMonitors(const std::vector<MonitorRegistration>& matches,
-    const std::vector<MonitorRegistration>& parentMatches, const QUrl& fired, const ArchiveSizes& sizes)
+    const std::vector<MonitorRegistration>& parentMatches, const QUrl& fired, const ArchiveSizes& sizes,
+    const EntryChanges& changes)
 {
     const auto& services = MonitorServices::shared();
     auto ownerRule = [&](const MonitorRegistration& entry) {
@@ -376,7 +402,7 @@ void DirMonitor2::markMonitors(const std::vector<MonitorRegistration>& matches,
             continue;
         if (!services.namesArchive(entry.url)) {
             if (monitor)
-                monitor->incrementFolderDidChange();
+                monitor->incrementFolderDidChange(changes);
             ownerRule(entry);
             continue;
         }
@@ -393,13 +419,16 @@ void DirMonitor2::markMonitors(const std::vector<MonitorRegistration>& matches,
         }
         ownerRule(entry);
     }
+    // In the shown folder, only the subfolder whose contents changed is to be read again.
+    const QString firedPath = normalisedPath(fired);
+    const EntryChanges childChanged {false, {encodedFileName(firedPath.mid(firedPath.lastIndexOf(u'/') + 1))}};
     for (const MonitorRegistration& entry : parentMatches) {
         FolderMonitor2* monitor = entry.monitor;
         if (monitor && monitor->suppressed)
             continue;
         if (monitor) {
-            monitor->changedChildPaths.insert(normalisedPath(fired));
-            monitor->incrementFolderDidChange();
+            monitor->changedChildPaths.insert(firedPath);
+            monitor->incrementFolderDidChange(childChanged);
         }
         ownerRule(entry);
     }

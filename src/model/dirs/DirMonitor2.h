@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,6 +18,7 @@
 
 class DispatchQueue;
 class FolderMonitor2;
+struct EntryChanges;
 struct MonitorRegistration;
 
 // The serial queue the event streams deliver on.
@@ -38,6 +40,8 @@ public:
     static void destroySharedForTesting();
     // Fires `url` on the shared instance; a notice sent before it exists is lost.
     static void fireShared(const QUrl& url);
+    // The same for a change of the named entries of the folder `url` alone (a rename, a new file).
+    static void fireShared(const QUrl& url, const EntryChanges& changes);
 
     DirMonitor2(const QUrl& url, DispatchQueue& queue, FileEventStream::Options options = {});
     ~DirMonitor2() override;
@@ -53,12 +57,16 @@ public:
     // Queue "monitorDispatchQueue": filters a delivered batch through the path index.
     void receiveEvents(const FileEventBatch& batch);
     // Decides which of the stream's folder URLs become notices; `removed` are watched folders that
-    // were deleted or moved away.
-    void handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed = {});
+    // were deleted or moved away; `names` the changed entries of those folders the stream could name,
+    // by normalised path.
+    void handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed = {},
+        const QHash<QString, QSet<QByteArray>>& names = {});
     // The change notice for a folder, an archive or a device folder. The reachability test and the
     // archive sizes are read off the main thread behind the volume probe, so a dead share cannot
-    // hold the interface; the rest of the notice follows on the main thread.
+    // hold the interface; the rest of the notice follows on the main thread. Without `changes`, which
+    // entries changed is unknown.
     void fire(const QUrl& url);
+    void fire(const QUrl& url, const EntryChanges& changes);
 
     // Counted suspensions of paths during file operations; no instance needed.
     static void suspendPath(const QUrl& url);
@@ -84,9 +92,10 @@ private:
         QHash<QString, QList<int>> archivesByParent;
     };
     const RegistryLookup& registryLookup();
-    void continueFire(const QUrl& url, const ArchiveSizes& sizes);
+    void continueFire(const QUrl& url, const ArchiveSizes& sizes, const EntryChanges& changes);
     void markMonitors(const std::vector<MonitorRegistration>& matches,
-        const std::vector<MonitorRegistration>& parentMatches, const QUrl& url, const ArchiveSizes& sizes);
+        const std::vector<MonitorRegistration>& parentMatches, const QUrl& url, const ArchiveSizes& sizes,
+        const EntryChanges& changes);
     void scheduleWatchUpdate();
     void updateWatches();
 

@@ -45,8 +45,20 @@ FolderMonitor2::~FolderMonitor2()
     removeRegistrations([this](const MonitorRegistration& entry) { return entry.identity == this; }, false);
 }
 
-void FolderMonitor2::incrementFolderDidChange()
+void EntryChanges::add(const EntryChanges& other)
 {
+    if (unknown)
+        return;
+    if (other.unknown) {
+        *this = whole();
+        return;
+    }
+    names.unite(other.names);
+}
+
+void FolderMonitor2::incrementFolderDidChange(const EntryChanges& changes)
+{
+    m_entryChanges.add(changes);
     emit folderDidChangeChanged(++m_folderDidChange);
 }
 

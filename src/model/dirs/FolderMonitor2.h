@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,21 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
+
+// Entries of one folder that changed, by name (bytes, as the file system keeps them); `unknown` when
+// a notice did not say which, so that only a whole read of the folder is sure to catch up.
+struct EntryChanges
+{
+    bool unknown = false;
+    QSet<QByteArray> names;
+
+    static EntryChanges whole() { return EntryChanges {true, {}}; }
+    bool isEmpty() const { return !unknown && names.isEmpty(); }
+    // Takes in the changes of a later notice; an unknown change stays unknown.
+    void add(const EntryChanges& other);
+};
 
 // The monitor of one shown folder or archive. The window's file area owns one, registers it for the
 // location it shows and reloads when a counter grows. Main thread only.
@@ -34,7 +49,12 @@ public:
 
     int folderDidChange() const { return m_folderDidChange; }
     int archiveDidChange() const { return m_archiveDidChange; }
-    void incrementFolderDidChange();
+    // A change of the folder, with what is known of the entries it touched.
+    void incrementFolderDidChange(const EntryChanges& changes = EntryChanges::whole());
+    // The entries changed since the owner last took them (for the folder at `url`); the owner reads
+    // those again instead of the whole folder when none is unknown.
+    EntryChanges takeEntryChanges() { return std::exchange(m_entryChanges, {}); }
+    const EntryChanges& entryChanges() const { return m_entryChanges; }
     void incrementArchiveDidChange();
     void noteFolderRemoved();
 
@@ -52,6 +72,7 @@ signals:
 private:
     int m_folderDidChange = 0;
     int m_archiveDidChange = 0;
+    EntryChanges m_entryChanges;
 };
 
 // One registration: the URL as registered, the monitor and the window state that registered it.

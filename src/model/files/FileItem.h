@@ -333,6 +333,8 @@ qint64 countFolderEntries(const QString& path);
 // A name cleaned of the characters that cannot stand in one (":", "/", line breaks, control
 // characters, code points that are no characters).
 QString cleanedFileName(const QString& name);
+// The `fullFileName` of the record of a local path.
+QString fullFileNameOfPath(const QString& path);
 
 // The process-wide lock of every record's thumbnailsClaimed.
 std::mutex& thumbnailClaimLock();

@@ -41,6 +41,24 @@ bool isForbiddenInName(char32_t c)
 
 } // namespace
 
+namespace {
+
+// From the path, whose text keeps bytes that are no UTF-8; shown with U+FFFD in their place.
+QString shownLastComponent(const QString& path)
+{
+    QString lastComponent = path;
+    while (lastComponent.size() > 1 && lastComponent.endsWith(u'/'))
+        lastComponent.chop(1);
+    return displayedFileName(lastComponent.mid(lastComponent.lastIndexOf(u'/') + 1));
+}
+
+} // namespace
+
+QString fullFileNameOfPath(const QString& path)
+{
+    return cleanedFileName(shownLastComponent(path));
+}
+
 QString cleanedFileName(const QString& name)
 {
     QString out;
@@ -119,11 +137,7 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         item->isReadOnlyArchive = ArchiveFormats::isReadOnly(*format);
     }
 
-    // From the path, whose text keeps bytes that are no UTF-8; shown with U+FFFD in their place.
-    QString lastComponent = path;
-    while (lastComponent.size() > 1 && lastComponent.endsWith(u'/'))
-        lastComponent.chop(1);
-    lastComponent = displayedFileName(lastComponent.mid(lastComponent.lastIndexOf(u'/') + 1));
+    const QString lastComponent = shownLastComponent(path);
     item->fullFileName = cleanedFileName(lastComponent);
     // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
 

@@ -11,12 +11,41 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 // Entries examined per unit of work: small enough for even spreading, large enough to make the
 // hand-over between threads negligible.
 constexpr qsizetype folderReadChunk = 512;
+
+// The record of one entry of an open folder: from its attributes, or from its URL alone when they
+// cannot be read; none when the entry is gone.
+FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QString& prefix,
+    const QSet<QString>& hiddenNames, FileItem::Options options, bool vanished)
+{
+    const QString name = decodedFileName(entryName);
+    const QString path = prefix + name;
+    // Keeps every byte of a name that is no UTF-8, so the item stands for this file.
+    const QUrl url = localFileURL(path);
+    try {
+        const FileAttributes attributes = statAttributesAt(dirFd, entryName, false);
+        const FileResourceValues values = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
+        options.resourceValues = &values;
+        return FileItem::fromLocalUrl(url, options);
+    } catch (const SystemError& error) {
+        // Gone since it was listed, or not examinable: built from its URL alone, as a failed value
+        // read leaves it.
+        if (vanished || error.posixCode() == ENOENT || error.posixCode() == ENOTDIR
+            || ::faccessat(dirFd, entryName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            return nullptr;
+        options.resourceValues = nullptr;
+        return FileItem::fromLocalUrl(url, options);
+    }
+}
 
 } // namespace
 
@@ -84,30 +113,13 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         for (qsizetype i = 0; i < qsizetype(entries.size()); i += folderReadChunk)
             starts << i;
         QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
-            FileItem::Options own = options;
             const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
             for (qsizetype i = start; i < end; ++i) {
                 if (task.isCancelled())
                     return;
                 const DirectoryEntry& entry = entries[size_t(i)];
-                const QString name = entry.fileName();
-                const QString path = prefix + name;
-                // Keeps every byte of a name that is no UTF-8, so the item stands for this file.
-                const QUrl url = localFileURL(path);
-                try {
-                    const FileAttributes attributes = statAttributesAt(dirFd, entry.name, false);
-                    const FileResourceValues values
-                        = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
-                    own.resourceValues = &values;
-                    result.items[i] = FileItem::fromLocalUrl(url, own);
-                } catch (const SystemError&) {
-                    // Gone since it was listed, or not examinable: built from its URL alone, as a
-                    // failed value read leaves it. A vanished entry is left out.
-                    if (entry.vanished() || !QFile::exists(path))
-                        continue;
-                    own.resourceValues = nullptr;
-                    result.items[i] = FileItem::fromLocalUrl(url, own);
-                }
+                result.items[i]
+                    = recordOfFolderEntry(dirFd, entry.name, prefix, hiddenNames, options, entry.vanished());
             }
         });
     }
@@ -123,6 +135,116 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         result.cancelled = true;
     }
     return result;
+}
+
+EntriesReadResult readFolderEntries(const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task)
+{
+    EntriesReadResult result;
+    const QString folderPath = QDir::cleanPath(localFilePath(request.folder));
+    const QString prefix = folderPath == QLatin1String("/") ? folderPath : folderPath + u'/';
+    FileDescriptor folder(::open(encodedFileName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid()) {
+        result.error = std::make_exception_ptr(SystemError::file(errno, folderPath, false));
+        return result;
+    }
+    FileItem::Options options;
+    options.parent = request.parent;
+    options.extras = request.extras;
+    options.settings = request.settings;
+    const QSet<QString> hiddenNames = hiddenNamesOfFolder(folderPath);
+    for (const QByteArray& name : names) {
+        if (task.isCancelled()) {
+            result.cancelled = true;
+            result.items.clear();
+            return result;
+        }
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+            continue;
+        result.urls.insert(localFileURL(prefix + decodedFileName(name)));
+        if (FileItemPtr item = recordOfFolderEntry(folder.get(), name, prefix, hiddenNames, options, false))
+            result.items.append(std::move(item));
+    }
+    sortFileItems(result.items, request.sort);
+    return result;
+}
+
+QList<qsizetype> rowsOfURLs(const QList<FileItemPtr>& items, const QSet<QUrl>& urls)
+{
+    QList<qsizetype> rows;
+    if (urls.isEmpty())
+        return rows;
+    // The name a record shows follows from its URL and is far quicker to compare: the URLs are
+    // compared only for the records whose name matches.
+    QSet<QString> names;
+    names.reserve(urls.size());
+    for (const QUrl& url : urls)
+        names.insert(fullFileNameOfPath(localFilePath(url)));
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        const FileItem& item = *items[row];
+        if (names.contains(item.fullFileName) && urls.contains(item.url))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QList<qsizetype>& replacedRows,
+    const QList<FileItemPtr>& fresh, const SortOptions& sort)
+{
+    // The records that stay, and for each replaced one the number of staying records before it.
+    QList<FileItemPtr> kept;
+    kept.reserve(items.size());
+    QHash<QUrl, qsizetype> placeOfReplaced;
+    qsizetype next = 0;
+    for (const qsizetype row : replacedRows) {
+        if (row < next || row >= items.size())
+            continue;
+        kept.append(items.mid(next, row - next));
+        placeOfReplaced.insert(items[row]->url, kept.size());
+        next = row + 1;
+    }
+    kept.append(items.mid(next));
+    // Keys of the records compared, each made once.
+    std::unordered_map<const FileItem*, FileSortKey> keys;
+    const auto keyOf = [&](const FileItem& item) -> const FileSortKey& {
+        auto found = keys.find(&item);
+        if (found == keys.end())
+            found = keys.emplace(&item, makeFileSortKey(item, sort)).first;
+        return found->second;
+    };
+    const auto before = [&](const FileItem& a, const FileItem& b) {
+        return compareFileItems(keyOf(a), keyOf(b), sort);
+    };
+    // Where each fresh record goes among the kept ones: before kept[place].
+    QList<std::pair<qsizetype, qsizetype>> places; // (place, index in fresh)
+    places.reserve(fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        const FileItem& item = *fresh[i];
+        const auto old = placeOfReplaced.constFind(item.url);
+        if (old != placeOfReplaced.cend()) {
+            const qsizetype place = *old;
+            if ((place == 0 || !before(item, *kept[place - 1])) && (place == kept.size() || !before(*kept[place], item))) {
+                places.append({place, i});
+                continue;
+            }
+        }
+        const auto after = std::upper_bound(kept.cbegin(), kept.cend(), fresh[i],
+            [&](const FileItemPtr& a, const FileItemPtr& b) { return before(*a, *b); });
+        places.append({after - kept.cbegin(), i});
+    }
+    std::stable_sort(places.begin(), places.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    QList<FileItemPtr> merged;
+    merged.reserve(kept.size() + fresh.size());
+    next = 0;
+    for (const auto& [place, index] : std::as_const(places)) {
+        while (next < place)
+            merged.append(kept[next++]);
+        merged.append(fresh[index]);
+    }
+    while (next < kept.size())
+        merged.append(kept[next++]);
+    return merged;
 }
 
 QString itemChangeKey(const FileItem& item)

@@ -5,6 +5,7 @@
 #include "model/files/TaskHandle.h"
 
 #include <QList>
+#include <QSet>
 #include <QUrl>
 
 #include <exception>
@@ -43,6 +44,33 @@ int folderReadWorkers(const QString& path, bool ordinaryLocation, int processorC
 // entries at a time, then sorts them. Stops early when `task` is cancelled. Blocks on the file
 // system: never on the main thread.
 FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHandle& task);
+
+// What a read of some entries of a folder found.
+struct EntriesReadResult
+{
+    // The records of the named entries that exist, sorted by the request's order.
+    QList<FileItemPtr> items;
+    // The URLs of every named entry, there or gone: the records the new ones replace.
+    QSet<QUrl> urls;
+    // The folder itself could not be opened (a SystemError).
+    std::exception_ptr error;
+    bool cancelled = false;
+};
+
+// Reads the named entries of a local folder (names as the file system keeps them) and builds their
+// records as readLocalFolder does. A name that is gone gives no record. Blocks on the file system:
+// never on the main thread.
+EntriesReadResult readFolderEntries(const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task);
+
+// The positions of the records of `urls` in `items`, ascending. Any thread.
+QList<qsizetype> rowsOfURLs(const QList<FileItemPtr>& items, const QSet<QUrl>& urls);
+
+// The folder's records after some entries changed: `items` (in `sort` order) without the records at
+// `replacedRows` (ascending), and `fresh` (in `sort` order) each at its sorted place; a record read
+// again keeps the place of the one it replaces while the order allows it, and a new one goes after
+// the records it ties with. Compares only the records it passes: on the thread that owns them.
+QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QList<qsizetype>& replacedRows,
+    const QList<FileItemPtr>& fresh, const SortOptions& sort);
 
 // Carries over from the previous record of the same file what is expensive to find again: the
 // duration and entry count; the thumbnails when the file is unchanged; tags colours, cloud and git

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/prefs/States.h"
 #include "model/prefs/ErrorReporting.h"
@@ -143,7 +144,7 @@ void MyTextField::resumeUpdates(bool always)
     if (!always && global->fileViewAcceptsUpdates)
         return;
     global->fileViewAcceptsUpdates = true;
-    // Changes held back during the edit are read now, once.
+    // Changes held back during the edit are read now, once; the notice itself names none.
     if (const DirItemPtr& dir = global->currDir())
-        DirMonitor2::fireShared(dir->destinationUrl);
+        DirMonitor2::fireShared(dir->destinationUrl, EntryChanges {});
 }

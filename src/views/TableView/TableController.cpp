@@ -193,16 +193,19 @@ QList<FileItemPtr> TableController::selectedItems() const
 
 void TableController::publishSelection()
 {
-    m_selectionPublishPending = false;
-    if (!m_states)
+    // A selection the window set since then replaced this one.
+    if (!std::exchange(m_selectionPublishPending, false) || !m_states)
         return;
     m_states->setSelection(selectedItems());
 }
 
 void TableController::onSelectionFromOutside()
 {
-    if (!m_states || m_selectionPublishPending)
+    if (!m_states)
         return;
+    // Set after the table's own change (rows of a refresh went with their selection): it wins, so
+    // that a selected file renamed meanwhile stays selected under its new name.
+    m_selectionPublishPending = false;
     const QList<FileItemPtr>& wanted = m_states->selection();
     // Only the counts are compared: the table's own selection written back changes nothing.
     qsizetype shown = 0;

@@ -5,6 +5,7 @@
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
+#include "model/files/MergedListings.h"
 #include "model/files/SelectionCarryOver.h"
 #include "model/files/SortOrder.h"
 #include "model/prefs/ErrorReporting.h"
@@ -12,6 +13,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "views/files/FilesTableView.h"
 
@@ -87,6 +89,45 @@ std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const Di
     return QList<QUrl> {folder, file};
 }
 
+// What a record read again takes from the one it replaces: what is expensive to find again and, for
+// a folder, package or application that did not change and whose contents were not reported changed
+// (`changedPaths`), its computed size. `sameLocation` is false for the first listing of a location.
+void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortType>& extras, bool sameLocation,
+    const QSet<QString>& changedPaths)
+{
+    reuseOldItemValues(item, old, extras);
+    if (!sameLocation || !(item.isDirectory || item.isPackage || item.isApp))
+        return;
+    item.showSize = old.showSize;
+    if (item.fileSize() == -1 && old.fileSize() != -1) {
+        QString path = item.path();
+        if (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        if (!changedPaths.contains(path) && item.contentModificationDate == old.contentModificationDate
+            && item.attributeModificationDate == old.attributeModificationDate) {
+            item.setFileSize(old.fileSize());
+            item.isSizeApproximate = old.isSizeApproximate;
+        }
+    }
+    if (const std::optional<TaskHandle> task = old.rare().enumerationTask) {
+        item.editRare().enumerationTask = task;
+        old.editRare().enumerationTask.reset();
+    }
+}
+
+QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHiddenFiles)
+{
+    if (showHiddenFiles)
+        return items;
+    QList<FileItemPtr> visible;
+    visible.reserve(items.size());
+    for (const FileItemPtr& item : items) {
+        if (!item->isHidden)
+            visible.append(item);
+    }
+    return visible;
+}
+
 qint64 sizeOfFiles(const QList<FileItemPtr>& items)
 {
     qint64 total = 0;
@@ -98,6 +139,24 @@ qint64 sizeOfFiles(const QList<FileItemPtr>& items)
 }
 
 } // namespace
+
+// What a read of changed entries carries from its start to its application.
+struct FilesView::EntryReadContext
+{
+    DirItemPtr dir;
+    TaskHandle task;
+    // The full load in force when the read started; a newer one makes this read needless.
+    quint64 loadSerial = 0;
+    QSet<QByteArray> names;
+    FolderReadRequest request;
+    qint64 sortSignature = 0;
+    QSet<QString> changedPaths;
+    // The folder's records when the read started, and of them those the read replaces.
+    QList<FileItemPtr> data;
+    QList<qsizetype> replacedRows;
+    // Filled by the read.
+    EntriesReadResult result;
+};
 
 // What one load carries from its start to its publication.
 struct FilesView::LoadContext
@@ -281,14 +340,11 @@ void FilesView::onFolderDidChange()
 {
     if (!m_states || m_states->isSearching() || m_states->isQuerying)
         return;
-    // On the next turn, so that a burst of notices within this one reads the folder once.
+    // On the next turn, so that a burst of notices within this one is read once.
     QPointer<FilesView> self(this);
     DispatchQueue::main().async([self] {
-        if (self && self->m_states)
-            self->updateFiles(self->m_states->currDir(), false, [self] {
-                if (self)
-                    self->redraw();
-            });
+        if (self)
+            self->followFolderChange();
     });
 }
 
@@ -395,6 +451,39 @@ void FilesView::openLocation(const DirItemPtr& dir)
     }
 }
 
+FolderReadRequest FilesView::folderReadRequest(const DirItemPtr& dir, bool clearList) const
+{
+    const States& states = *m_states;
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
+    FolderReadRequest request;
+    // Values the items read at once because the order or grouping needs them.
+    if (!clearList) {
+        const auto needs
+            = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
+        for (const FileSortType type : {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating,
+                 FileSortType::PixelSize}) {
+            if (needs(type))
+                request.extras.append(type);
+        }
+    }
+    for (const FileGroupType grouping : {options.grouping, states.grouping1.value()}) {
+        if (grouping == FileGroupType::Tags && !request.extras.contains(FileSortType::Tags))
+            request.extras.append(FileSortType::Tags);
+        if (grouping == FileGroupType::PixelSize && !request.extras.contains(FileSortType::PixelSize))
+            request.extras.append(FileSortType::PixelSize);
+    }
+    const std::optional<QString> volume = dir->volumeID();
+    const bool ordinary = !volume
+        || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
+    request.folder = dir->destinationUrl;
+    request.workers
+        = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
+    request.parent = m_fileList;
+    request.settings = FileItemSettings::current();
+    request.sort = sortOptionsOf(options);
+    return request;
+}
+
 void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
 {
     States& states = *m_states;
@@ -404,37 +493,9 @@ void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::func
     context->savedSelection = states.selection();
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->completion = std::move(completion);
-    const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
-    context->sort = sortOptionsOf(options);
-
-    // Values the items read at once because the order or grouping needs them.
-    if (!clearList) {
-        const auto needs
-            = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
-        for (const FileSortType type : {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating,
-                 FileSortType::PixelSize}) {
-            if (needs(type))
-                context->extras.append(type);
-        }
-    }
-    for (const FileGroupType grouping : {options.grouping, states.grouping1.value()}) {
-        if (grouping == FileGroupType::Tags && !context->extras.contains(FileSortType::Tags))
-            context->extras.append(FileSortType::Tags);
-        if (grouping == FileGroupType::PixelSize && !context->extras.contains(FileSortType::PixelSize))
-            context->extras.append(FileSortType::PixelSize);
-    }
-
-    const std::optional<QString> volume = dir->volumeID();
-    const bool ordinary = !volume
-        || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
-    FolderReadRequest request;
-    request.folder = dir->destinationUrl;
-    request.workers
-        = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
-    request.extras = context->extras;
-    request.parent = m_fileList;
-    request.settings = FileItemSettings::current();
-    request.sort = context->sort;
+    const FolderReadRequest request = folderReadRequest(dir, clearList);
+    context->extras = request.extras;
+    context->sort = request.sort;
 
     m_isLoading = true;
     m_enumerationTask = context->task;
@@ -500,30 +561,8 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
 
     QList<FileItemPtr>& items = context->result.items;
     for (const FileItemPtr& item : std::as_const(items)) {
-        const FileItemPtr old = context->oldItems.value(item.get());
-        if (!old)
-            continue;
-        reuseOldItemValues(*item, *old, context->extras);
-        // Sizes of folders, packages and applications computed before stay while the folder did not
-        // change.
-        if (context->clearList || !(item->isDirectory || item->isPackage || item->isApp))
-            continue;
-        item->showSize = old->showSize;
-        if (item->fileSize() == -1 && old->fileSize() != -1) {
-            QString path = item->path();
-            if (path.size() > 1 && path.endsWith(u'/'))
-                path.chop(1);
-            if (!context->changedPaths.contains(path)
-                && item->contentModificationDate == old->contentModificationDate
-                && item->attributeModificationDate == old->attributeModificationDate) {
-                item->setFileSize(old->fileSize());
-                item->isSizeApproximate = old->isSizeApproximate;
-            }
-        }
-        if (const std::optional<TaskHandle> task = old->rare().enumerationTask) {
-            item->editRare().enumerationTask = task;
-            old->editRare().enumerationTask.reset();
-        }
+        if (const FileItemPtr old = context->oldItems.value(item.get()))
+            carryOverFromOldRecord(*item, *old, context->extras, !context->clearList, context->changedPaths);
     }
 
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
@@ -536,16 +575,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
         sortFileItems(items, sort);
     m_fileList->data = items;
     m_fileList->sortSignature = options.sortingHash();
-    QList<FileItemPtr> visible;
-    if (options.showHiddenFiles) {
-        visible = items;
-    } else {
-        visible.reserve(items.size());
-        for (const FileItemPtr& item : std::as_const(items)) {
-            if (!item->isHidden)
-                visible.append(item);
-        }
-    }
+    const QList<FileItemPtr> visible = visibleItems(items, options.showHiddenFiles);
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
@@ -556,9 +586,16 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setItemCount(m_fileList->count());
     states.setAccessDenied(false);
 
+    // Changes noted for another folder are covered by this listing.
+    if (!m_folderMonitor->url || !sameLocation(*m_folderMonitor->url, context->dir->destinationUrl)
+        || !m_listedDir || !(*m_listedDir == *context->dir)) {
+        m_folderMonitor->takeEntryChanges();
+        m_heldChanges = {};
+    }
     m_folderMonitor->unregister(false);
     m_folderMonitor->url = context->dir->destinationUrl;
     m_folderMonitor->registerMonitor(&states);
+    m_listedDir = context->dir;
 
     const QList<FileItemPtr> selection = m_fileList->count() == 0
         ? QList<FileItemPtr>()
@@ -581,6 +618,8 @@ void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const s
         return;
     States& states = *m_states;
     m_fileList->clear();
+    m_listedDir.reset();
+    m_heldChanges = {};
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->sortSignature = options.sortingHash();
     m_lastApplied = options;
@@ -601,4 +640,150 @@ void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const s
     else
         showError(error);
     emit loadFinished();
+}
+
+// --- following changes -------------------------------------------------------------------------------
+
+bool FilesView::canReadEntriesOf(const DirItemPtr& dir) const
+{
+    if (!m_states || !dir || !m_listedDir || !(*m_listedDir == *dir) || !m_states->fileViewAcceptsUpdates)
+        return false;
+    if (dir->isArchive || dir->destinationUrl.scheme() != u"file" || dir->isNonEnumerable || dir->isSearchNode
+        || dir->isTextTagNode)
+        return false;
+    if (!m_folderMonitor->url || !sameLocation(*m_folderMonitor->url, dir->destinationUrl))
+        return false;
+    // The Trash merges several folders; a metadata column keeps an order of its own.
+    if (QDir::cleanPath(localFilePath(dir->destinationUrl)) == userTrashPath())
+        return false;
+    return m_states->applied.sorting != FileSortType::Other
+        && m_fileList->sortSignature == m_states->applied.sortingHash();
+}
+
+void FilesView::followFolderChange()
+{
+    if (!m_states || m_states->isSearching() || m_states->isQuerying)
+        return;
+    m_heldChanges.add(m_folderMonitor->takeEntryChanges());
+    // An earlier turn took these changes up already; during an edit in place they wait for its end.
+    if (m_heldChanges.isEmpty() || !m_states->fileViewAcceptsUpdates)
+        return;
+    const DirItemPtr dir = m_states->currDir();
+    // A read of the whole folder under way may have passed the changed entries: it starts again. A
+    // ".hidden" file decides which of the other entries are hidden.
+    if (m_isLoading || !canReadEntriesOf(dir) || m_heldChanges.unknown
+        || m_heldChanges.names.contains(QByteArrayLiteral(".hidden"))) {
+        m_heldChanges = {};
+        QPointer<FilesView> self(this);
+        updateFiles(dir, false, [self] {
+            if (self)
+                self->redraw();
+        });
+        return;
+    }
+    // They are read when the read of entries under way ends.
+    if (m_entryReadRunning)
+        return;
+    startEntryRead(dir, std::exchange(m_heldChanges, {}).names);
+}
+
+void FilesView::startEntryRead(const DirItemPtr& dir, const QSet<QByteArray>& names)
+{
+    auto context = std::make_shared<EntryReadContext>();
+    context->dir = dir;
+    context->loadSerial = m_loadSerial;
+    context->names = names;
+    context->request = folderReadRequest(dir, false);
+    context->sortSignature = m_fileList->sortSignature;
+    context->changedPaths = m_folderMonitor->changedChildPaths;
+    context->data = m_fileList->data;
+    m_entryReadRunning = true;
+    QPointer<FilesView> self(this);
+    folderReadQueue().async([self, context] {
+        context->result = readFolderEntries(context->request, context->names, context->task);
+        // The records the read replaces, found here so that the interface thread only puts the
+        // new ones in place.
+        if (!context->result.error && !context->result.cancelled)
+            context->replacedRows = rowsOfURLs(context->data, context->result.urls);
+        DispatchQueue::main().async([self, context] {
+            if (self)
+                self->applyEntryRead(context);
+        });
+    });
+}
+
+void FilesView::entryReadEnded()
+{
+    m_entryReadRunning = false;
+    // Changes held meanwhile came before the whole read that runs now.
+    if (m_isLoading) {
+        m_heldChanges = {};
+        return;
+    }
+    if (!m_heldChanges.isEmpty() || !m_folderMonitor->entryChanges().isEmpty())
+        followFolderChange();
+}
+
+void FilesView::applyEntryRead(const std::shared_ptr<EntryReadContext>& context)
+{
+    // A whole read started since covers these entries.
+    if (!m_states || context->loadSerial != m_loadSerial || m_isLoading || !m_listedDir
+        || !(*m_listedDir == *context->dir)) {
+        entryReadEnded();
+        return;
+    }
+    States& states = *m_states;
+    const EntriesReadResult& result = context->result;
+    // The folder went, or the list changed meanwhile (a re-sort, hidden items shown): read again.
+    const QList<FileItemPtr>& data = m_fileList->data;
+    const bool sameList = data.size() == context->data.size()
+        && (data.isEmpty() || data.constData() == context->data.constData());
+    if (result.error || result.cancelled || !sameList || m_fileList->sortSignature != context->sortSignature
+        || states.applied.sorting == FileSortType::Other) {
+        if (result.error || result.cancelled)
+            m_heldChanges.add(EntryChanges::whole());
+        else
+            m_heldChanges.add(EntryChanges {false, context->names});
+        entryReadEnded();
+        return;
+    }
+
+    QHash<QUrl, FileItemPtr> oldRecords;
+    for (const qsizetype row : std::as_const(context->replacedRows))
+        oldRecords.insert(data[row]->url, data[row]);
+    for (const FileItemPtr& item : result.items) {
+        if (const FileItemPtr old = oldRecords.value(item->url))
+            carryOverFromOldRecord(*item, *old, context->request.extras, true, context->changedPaths);
+    }
+    for (const QByteArray& name : std::as_const(context->names)) {
+        QString path = QDir::cleanPath(localFilePath(context->dir->destinationUrl));
+        path += (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + decodedFileName(name);
+        m_folderMonitor->changedChildPaths.remove(path);
+    }
+
+    // Read before the rows change: the table then drops the selection of rows that went.
+    const QList<FileItemPtr> selection = states.selection();
+    const QList<FileItemPtr> merged
+        = mergeChangedEntries(data, context->replacedRows, result.items, sortOptionsOf(states.applied));
+    m_fileList->data = merged;
+    m_fileList->setFiltered(visibleItems(merged, states.applied.showHiddenFiles));
+    states.setItemCount(m_fileList->count());
+
+    // The selection keeps its records that stayed, takes the new records of those read again and
+    // follows a selected file to its new name.
+    QList<FileItemPtr> stayed, touched;
+    for (const FileItemPtr& item : selection)
+        (result.urls.contains(item->url) ? touched : stayed).append(item);
+    if (!touched.isEmpty()) {
+        QList<FileItemPtr> visibleFresh;
+        for (const FileItemPtr& item : result.items) {
+            if (states.applied.showHiddenFiles || !item->isHidden)
+                visibleFresh.append(item);
+        }
+        states.setSelection(stayed + carryOverSelection(touched, visibleFresh));
+    } else if (selection.isEmpty()) {
+        states.setSelectedSize(sizeOfFiles(m_fileList->data));
+    }
+    redraw();
+    entryReadEnded();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/files/FileItem.h"
+#include "model/files/FolderRead.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/FolderViewOptions.h"
 
@@ -15,7 +17,6 @@
 
 class FileList;
 class FilesTableView;
-class FolderMonitor2;
 class States;
 
 // The file area of a window or tab: it turns the window's current location (`States::currDir`,
@@ -62,7 +63,16 @@ protected:
 
 private:
     struct LoadContext;
+    struct EntryReadContext;
+    FolderReadRequest folderReadRequest(const DirItemPtr& dir, bool clearList) const;
     void startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion);
+    // Follows the folder monitor's changes: the changed entries alone when they are known and the
+    // listing is the current folder's, else the whole folder.
+    void followFolderChange();
+    bool canReadEntriesOf(const DirItemPtr& dir) const;
+    void startEntryRead(const DirItemPtr& dir, const QSet<QByteArray>& names);
+    void applyEntryRead(const std::shared_ptr<EntryReadContext>& context);
+    void entryReadEnded();
     void publishListing(const std::shared_ptr<LoadContext>& context);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
     void deferredLoadingCheck(bool clearList);
@@ -91,6 +101,11 @@ private:
     quint64 m_loadSerial = 0;
     bool m_appeared = false;
     DirItemPtr m_shownDir;
+    // The location whose listing the list holds, once published.
+    DirItemPtr m_listedDir;
+    // Changes of the listed folder waiting for the read that runs.
+    EntryChanges m_heldChanges;
+    bool m_entryReadRunning = false;
     // The watched values of the options in force, as last seen.
     FolderViewOptions m_lastApplied;
     bool m_lastSearching = false;

@@ -337,3 +337,48 @@ TEST(DirMonitor2, theApplicationRulesReachTheMenusAndTheInfoShowingWindows)
     ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
     EXPECT_TRUE(menus.updaterBacking());
 }
+
+TEST(DirMonitor2, theShownFolderLearnsWhichEntriesChangedUnlessNoNoticeCouldSay)
+{
+    MonitorTestState state;
+    TempDir dir;
+    const QString docs = dir.mkdir("Docs");
+    const QString sub = dir.mkdir("Docs/Sub");
+    FolderMonitor2 monitor;
+    monitor.url = folderUrl(docs);
+    monitor.registerMonitor(nullptr);
+    auto& shared = startMonitor({docs, sub});
+    const auto changesAfter = [&](const std::function<void()>& change) {
+        monitor.takeEntryChanges();
+        const int before = monitor.folderDidChange();
+        change();
+        EXPECT_TRUE(waitUntil([&] { return monitor.folderDidChange() > before; }));
+        return monitor.takeEntryChanges();
+    };
+
+    // Live changes name their entries; a change inside a subfolder names the subfolder.
+    EntryChanges changes = changesAfter([&] {
+        dir.write("Docs/new.txt", "x");
+        QFile::rename(dir.filePath("Docs/new.txt"), dir.filePath("Docs/renamed.txt"));
+    });
+    EXPECT_FALSE(changes.unknown);
+    EXPECT_TRUE(changes.names.contains("renamed.txt"));
+    EXPECT_TRUE(changes.names.contains("new.txt"));
+    changes = changesAfter([&] { dir.write("Docs/Sub/inner.txt"); });
+    EXPECT_EQ(changes.names, QSet<QByteArray> {"Sub"});
+    EXPECT_FALSE(changes.unknown);
+
+    // Notices that name entries add up until taken; one that names none makes them all unknown.
+    shared.fire(folderUrl(docs), EntryChanges {false, {"a"}});
+    shared.fire(folderUrl(docs), EntryChanges {false, {"b"}});
+    ASSERT_TRUE(waitUntil([&] { return monitor.entryChanges().names.size() == 2; }));
+    EXPECT_EQ(monitor.takeEntryChanges().names, (QSet<QByteArray> {"a", "b"}));
+    shared.fire(folderUrl(docs), EntryChanges {false, {"a"}});
+    shared.fire(folderUrl(docs));
+    ASSERT_TRUE(waitUntil([&] { return monitor.entryChanges().unknown; }));
+    EXPECT_TRUE(monitor.takeEntryChanges().names.isEmpty());
+
+    // A queue overflow: whatever changed is unknown.
+    changes = changesAfter([&] { shared.stream()->injectRecords(FileEventStream::makeRecord(-1, IN_Q_OVERFLOW)); });
+    EXPECT_TRUE(changes.unknown);
+}

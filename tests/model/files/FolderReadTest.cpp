@@ -170,3 +170,97 @@ TEST(FolderRead, anUnchangedFileKeepsWhatItsOldRecordKnew)
     EXPECT_EQ(changed->starRating, 0);
     EXPECT_TRUE(changed->gitStaged);
 }
+
+TEST(FolderRead, readingSomeEntriesBuildsTheRecordsAWholeReadBuilds)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("a.txt"), "abc");
+    dir.write(QStringLiteral(".dot"), "d");
+    dir.mkdir(QStringLiteral("Folder"));
+    dir.write(QStringLiteral("untouched.txt"));
+    QByteArray odd = QFile::encodeName(dir.path()) + "/odd-\xff.txt";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const FolderReadRequest request = requestFor(dir.path());
+    const EntriesReadResult some = readFolderEntries(request,
+        {QByteArrayLiteral("a.txt"), QByteArrayLiteral(".dot"), QByteArrayLiteral("Folder"),
+            QByteArrayLiteral("odd-\xff.txt"), QByteArrayLiteral("gone.txt"), QByteArrayLiteral("..")},
+        TaskHandle());
+    ASSERT_FALSE(some.error);
+    // Every named entry stands for a URL, there or not; "." and ".." never.
+    EXPECT_EQ(some.urls.size(), 5);
+    EXPECT_TRUE(some.urls.contains(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt")))));
+
+    QMap<QUrl, FileItemPtr> whole;
+    for (const FileItemPtr& item : readLocalFolder(request, TaskHandle()).items)
+        whole.insert(item->url, item);
+    ASSERT_EQ(some.items.size(), 4);
+    for (const FileItemPtr& item : some.items) {
+        const FileItemPtr same = whole.value(item->url);
+        ASSERT_TRUE(same) << qPrintable(item->url.toString());
+        EXPECT_EQ(item->fullFileName, same->fullFileName);
+        EXPECT_EQ(item->isDirectory, same->isDirectory);
+        EXPECT_EQ(item->isHidden, same->isHidden);
+        EXPECT_EQ(item->fileSize(), same->fileSize());
+        EXPECT_EQ(item->contentModificationDate, same->contentModificationDate);
+        EXPECT_EQ(item->fileID, same->fileID);
+    }
+    // In the request's order.
+    QList<FileItemPtr> resorted = some.items;
+    sortFileItems(resorted, request.sort);
+    EXPECT_EQ(readNames(some.items), readNames(resorted));
+
+    const QString gone = dir.filePath(QStringLiteral("missing"));
+    EXPECT_TRUE(readFolderEntries(requestFor(gone), {QByteArrayLiteral("a.txt")}, TaskHandle()).error);
+}
+
+TEST(FolderRead, changedEntriesTakeTheirSortedPlaces)
+{
+    struct Case
+    {
+        const char* what;
+        FileSortType sorting;
+        QStringList named;
+        // Written before the named entries are read again; a size of -1 removes the file.
+        QList<std::pair<QString, int>> writes;
+    };
+    const QList<Case> cases {
+        {"new names among the old", FileSortType::Name, {"a", "e", "z"}, {{"a", 1}, {"e", 1}, {"z", 1}}},
+        {"a removed and a renamed file", FileSortType::Name, {"d", "h", "c"}, {{"d", -1}, {"h", -1}, {"c", 70}}},
+        {"a file that grew moves", FileSortType::Size, {"b"}, {{"b", 60}}},
+        {"a file read again unchanged keeps its place", FileSortType::Size, {"b-twin"}, {{"b-twin", 10}}},
+        {"a new file between equal sizes", FileSortType::Size, {"c"}, {{"c", 30}}},
+        {"names that are not there", FileSortType::Name, {"nothing"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto write = [&](const QString& name, int size) {
+            if (size < 0)
+                QFile::remove(dir.filePath(name));
+            else
+                dir.write(name, QByteArray(size, 'x'));
+        };
+        for (const auto& [name, size] : std::initializer_list<std::pair<QString, int>> {
+                 {"b", 10}, {"d", 30}, {"f", 50}, {"h", 70}, {"b-twin", 10}})
+            write(name, size);
+        FolderReadRequest request = requestFor(dir.path());
+        request.sort.sorting = c.sorting;
+        const QList<FileItemPtr> before = readLocalFolder(request, TaskHandle()).items;
+        for (const auto& [name, size] : c.writes)
+            write(name, size);
+        QSet<QByteArray> names;
+        for (const QString& name : c.named)
+            names.insert(QFile::encodeName(name));
+        const EntriesReadResult fresh = readFolderEntries(request, names, TaskHandle());
+        const QList<qsizetype> rows = rowsOfURLs(before, fresh.urls);
+        const QList<FileItemPtr> merged = mergeChangedEntries(before, rows, fresh.items, request.sort);
+        EXPECT_EQ(readNames(merged), readNames(readLocalFolder(request, TaskHandle()).items));
+        // The records that stayed are the same objects.
+        for (const FileItemPtr& item : before) {
+            if (!fresh.urls.contains(item->url))
+                EXPECT_TRUE(merged.contains(item)) << qPrintable(item->fullFileName);
+        }
+    }
+}

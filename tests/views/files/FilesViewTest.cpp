@@ -114,6 +114,102 @@ TEST_F(FilesViewFixture, aChangeNoticeReadsTheFolderAgain)
     EXPECT_EQ(states->itemCount(), 2);
 }
 
+// The values a row shows of its file, to compare rows of two reads.
+QStringList rowFacts(TableDataSource* model)
+{
+    QStringList facts;
+    for (const FileItemPtr& item : model->items())
+        facts << QStringLiteral("%1 %2 %3 %4")
+                     .arg(item->fullFileName)
+                     .arg(item->fileSize())
+                     .arg(item->contentModificationDate ? item->contentModificationDate->toMSecsSinceEpoch() : 0)
+                     .arg(item->isDirectory);
+    return facts;
+}
+
+TEST_F(FilesViewFixture, namedChangesAreReadAloneAndEndWithTheRowsAWholeReadGives)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "gone.txt", "old.txt", ".dot"})
+        temp.write(QString::fromLatin1(name), "1");
+    temp.mkdir(QStringLiteral("Sub"));
+    showFolder(temp.path());
+    clickRow(rowOf(QStringLiteral("b.txt")));
+    clickRow(rowOf(QStringLiteral("old.txt")), Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == (QStringList {"b.txt", "old.txt"}); }));
+    const FileItemPtr untouched = model()->itemAtRow(rowOf(QStringLiteral("a.txt")));
+
+    QSignalSpy wholeReads(view.get(), &FilesView::loadFinished);
+    QSignalSpy resets(model(), &QAbstractItemModel::modelAboutToBeReset);
+    // One burst: a file created, one removed, one renamed, one written, one hidden, and a change
+    // inside a subfolder; the monitor's notices name them in two parts.
+    temp.write(QStringLiteral("new.txt"), "new");
+    QFile::remove(temp.filePath(QStringLiteral("gone.txt")));
+    QFile::rename(temp.filePath(QStringLiteral("old.txt")), temp.filePath(QStringLiteral("renamed.txt")));
+    temp.write(QStringLiteral("c.txt"), QByteArray(500, 'c'));
+    temp.write(QStringLiteral(".new-dot"));
+    temp.write(QStringLiteral("Sub/inner.txt"));
+    FolderMonitor2* monitor = view->folderMonitor();
+    monitor->incrementFolderDidChange(EntryChanges {false, {"new.txt", "gone.txt", "old.txt"}});
+    monitor->incrementFolderDidChange(EntryChanges {false, {"renamed.txt", "c.txt", ".new-dot", "Sub"}});
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("renamed.txt")); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+
+    // Read without a whole read and without starting the rows over; records of untouched files stay.
+    EXPECT_EQ(wholeReads.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(model()->isConsistent());
+    EXPECT_EQ(model()->itemAtRow(rowOf(QStringLiteral("a.txt"))), untouched);
+    EXPECT_EQ(model()->itemAtRow(rowOf(QStringLiteral("c.txt")))->fileSize(), 500);
+    EXPECT_EQ(states->itemCount(), 6);
+    // The selection keeps its file and follows the renamed one, in the window and in the table.
+    EXPECT_EQ(selectedNames(), (QStringList {"b.txt", "renamed.txt"}));
+    ASSERT_TRUE(waitUntil([&] { return table()->selectionModel()->selectedRows().size() == 2; }));
+    QStringList tableSelection;
+    for (const QModelIndex& index : table()->selectionModel()->selectedRows())
+        tableSelection << model()->itemAtRow(index.row())->fullFileName;
+    tableSelection.sort();
+    EXPECT_EQ(tableSelection, (QStringList {"b.txt", "renamed.txt"}));
+
+    const QStringList incremental = rowFacts(model());
+    const int countBefore = states->itemCount();
+    const auto showHidden = [&](bool shown) {
+        states->setShowHiddenFiles(shown);
+        ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".dot")) == shown; }));
+    };
+    showHidden(true);
+    const QStringList incrementalWithHidden = rowFacts(model());
+    EXPECT_TRUE(rowNames().contains(QStringLiteral(".new-dot")));
+    showHidden(false);
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return wholeReads.count() == 1; }));
+    EXPECT_EQ(rowFacts(model()), incremental);
+    EXPECT_EQ(states->itemCount(), countBefore);
+    showHidden(true);
+    EXPECT_EQ(rowFacts(model()), incrementalWithHidden);
+    showHidden(false);
+}
+
+TEST_F(FilesViewFixture, aChangeNoNoticeCouldNameReadsTheWholeFolder)
+{
+    temp.write(QStringLiteral("a.txt"));
+    showFolder(temp.path());
+    QSignalSpy wholeReads(view.get(), &FilesView::loadFinished);
+    // An overflow of the kernel's queue, or a notice from code that did not say what it changed:
+    // besides the named file, one that no notice named.
+    temp.write(QStringLiteral("named.txt"));
+    temp.write(QStringLiteral("unnamed.txt"));
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"named.txt"}});
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges::whole());
+    ASSERT_TRUE(waitUntil([&] { return wholeReads.count() == 1; }));
+    EXPECT_EQ(rowNames(), (QStringList {"a.txt", "named.txt", "unnamed.txt"}));
+
+    // A changed ".hidden" file changes which other files are hidden: read as a whole too.
+    temp.write(QStringLiteral(".hidden"), "a.txt\n");
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {".hidden"}});
+    ASSERT_TRUE(waitUntil([&] { return wholeReads.count() == 2; }));
+    EXPECT_EQ(rowNames(), (QStringList {"named.txt", "unnamed.txt"}));
+}
+
 TEST_F(FilesViewFixture, aHeaderClickSortsByThatColumnAndMovesTheSelection)
 {
     temp.write(QStringLiteral("a-big.txt"), QByteArray(300, 'x'));
