@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/files/CopyNames.h"
 #include "model/files/FileItem.h"
 #include "model/files/ItemOpening.h"
@@ -12,6 +13,7 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "operations/CopyRun.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
@@ -534,6 +536,18 @@ void FileOperation::run(const QString& title, const std::optional<QString>& icon
     m_panelIcon = icon;
     if (m_global && m_global->currDir())
         m_panelTarget = QUrl::fromLocalFile(m_global->currDir()->path);
+    if (!m_panelTarget.isEmpty() && !m_holdsPanelTarget && isOnNamedVolume(m_panelTarget.toLocalFile())) {
+        for (const MonitorRegistration& entry : monitorRegistry()) {
+            if (entry.owner.data() == static_cast<QObject*>(m_global.data()) && entry.monitor && !entry.monitor->suppressed
+                && entry.url.adjusted(QUrl::StripTrailingSlash) == m_panelTarget.adjusted(QUrl::StripTrailingSlash)) {
+                entry.monitor->suppressed = true;
+                m_suppressedMonitor = entry.monitor;
+                break;
+            }
+        }
+        DirMonitor2::suspendPath(m_panelTarget);
+        m_holdsPanelTarget = true;
+    }
     auto entry = std::make_shared<ProgressEntry>();
     entry->operation = shared_from_this();
     entry->iconSystemImage = icon;
@@ -550,6 +564,12 @@ void FileOperation::closeProgressPanel()
     // The entry may hold the last reference; keep this alive until the end of the step.
     const std::shared_ptr<FileOperation> self = shared_from_this();
     ProgressCenter::shared().removeEntry(this);
+    if (m_suppressedMonitor)
+        m_suppressedMonitor->suppressed = false;
+    m_suppressedMonitor.clear();
+    // The notices held meanwhile are passed on when the last hold on the folder ends.
+    if (std::exchange(m_holdsPanelTarget, false))
+        DirMonitor2::resumePath(m_panelTarget);
     if (!m_panelTarget.isEmpty())
         DirMonitor2::fireShared(m_panelTarget);
 }

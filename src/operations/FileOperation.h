@@ -23,6 +23,7 @@
 #include <optional>
 
 class CopyErrorDesk;
+class FolderMonitor2;
 class States;
 class UndoAction;
 namespace FileRoutines {
@@ -394,6 +395,10 @@ private:
     QString m_panelTitle;
     std::optional<QString> m_panelIcon;
     QUrl m_panelTarget;
+    // On a named volume the run holds the folder's notices (and its window's monitor) until its
+    // panel closes, so a slow removable disk is not listed again after every item.
+    bool m_holdsPanelTarget = false;
+    QPointer<FolderMonitor2> m_suppressedMonitor;
     std::atomic<int> m_currentOpKind {-1};
     mutable std::mutex m_replacementsLock;
     QList<QPair<QUrl, QUrl>> m_replacements;

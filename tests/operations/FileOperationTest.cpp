@@ -1,9 +1,13 @@
 #include "operations/FileOperation.h"
 
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/States.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
 #include "platform/Trash.h"
+#include "platform/Volumes.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "OperationTestSupport.h"
@@ -453,3 +457,38 @@ TEST_F(FileOperationTest, uniqueDestinationsWithinOneList)
 }
 
 } // namespace
+
+// A run in a window showing a folder on a named volume holds that folder's notices, and its window's
+// monitor, until the panel closes; the folder is told of the changes then, once.
+TEST(FileOperationVolumeHold, aRunOnANamedVolumeHoldsTheFoldersNoticesUntilItsPanelCloses)
+{
+    TempDir dir;
+    const QString volume = dir.mkdir(QStringLiteral("USB"));
+    const QString table = dir.write(QStringLiteral("mountinfo"),
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n100 1 8:17 / " + QFile::encodeName(volume) + " rw - ext4 /dev/sdb1 rw\n");
+    Volumes volumes(table, std::chrono::hours(1));
+    Volumes::setShared(&volumes);
+    States window;
+    const DirItemPtr shown = DirItem::create({.path = volume});
+    window.setCurrDir(shown, FolderFacts {QUrl::fromLocalFile(volume)});
+    FolderMonitor2 monitor;
+    monitor.url = QUrl::fromLocalFile(volume + QLatin1Char('/'));
+    monitor.registerMonitor(&window);
+
+    auto operation = FileOperation::create(&window);
+    operation->run(QStringLiteral("Copying"), std::nullopt);
+    EXPECT_TRUE(DirMonitor2::isSuspended(QUrl::fromLocalFile(volume + QStringLiteral("/inner"))));
+    EXPECT_TRUE(monitor.suppressed);
+    operation->closeProgressPanel();
+    EXPECT_FALSE(DirMonitor2::isSuspended(QUrl::fromLocalFile(volume)));
+    EXPECT_FALSE(monitor.suppressed);
+
+    // Elsewhere nothing is held.
+    States other;
+    other.setCurrDir(DirItem::create({.path = dir.path()}), FolderFacts {QUrl::fromLocalFile(dir.path())});
+    auto plain = FileOperation::create(&other);
+    plain->run(QStringLiteral("Copying"), std::nullopt);
+    EXPECT_FALSE(DirMonitor2::isSuspended(QUrl::fromLocalFile(dir.path())));
+    plain->closeProgressPanel();
+    Volumes::setShared(nullptr);
+}
