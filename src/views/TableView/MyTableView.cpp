@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -77,6 +78,12 @@ MyTableView::MyTableView(States* states, QWidget* parent)
         if (index.isValid())
             emit openRequested(index.row());
     });
+    // The floating group header is drawn over the rows; a scroll moves the rows beneath it, so the
+    // view is drawn again instead of shifted.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (auto* source = qobject_cast<TableDataSource*>(model()); source && source->isGrouped())
+            viewport()->update();
+    });
     updateRowHeight();
 }
 
@@ -134,6 +141,29 @@ void MyTableView::updateGroupRowHeights()
             rows->resizeSection(row, headerHeight);
     }
     m_groupRowsSized = headers;
+}
+
+std::optional<MyTableView::FloatingGroupRow> MyTableView::floatingGroupRow() const
+{
+    auto* source = qobject_cast<TableDataSource*>(model());
+    if (!source || !source->isGrouped())
+        return std::nullopt;
+    const int top = rowAt(0);
+    if (top < 0)
+        return std::nullopt;
+    const QList<int> headers = source->headerRows();
+    const auto next = std::upper_bound(headers.begin(), headers.end(), top);
+    if (next == headers.begin())
+        return std::nullopt;
+    const int header = *(next - 1);
+    // A header row in full view needs no copy of itself.
+    if (rowViewportPosition(header) >= 0)
+        return std::nullopt;
+    const int height = rowHeight(header);
+    int y = 0;
+    if (next != headers.end())
+        y = std::min(0, rowViewportPosition(*next) - height);
+    return FloatingGroupRow {header, QRect(0, y, viewport()->width(), height)};
 }
 
 QModelIndex MyTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -275,6 +305,18 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
 
 void MyTableView::mousePressEvent(QMouseEvent* event)
 {
+    // A click on the floating header goes to its group: the header comes into view, its first item
+    // is selected.
+    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow();
+        floating && event->button() == Qt::LeftButton && floating->rect.contains(event->position().toPoint())) {
+        auto* source = qobject_cast<TableDataSource*>(model());
+        scrollTo(source->index(floating->row, 0), PositionAtTop);
+        if (const std::optional<int> row = source->nearestItemRow(floating->row))
+            selectionModel()->setCurrentIndex(
+                source->index(*row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        event->accept();
+        return;
+    }
     const QModelIndex pressed = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         ++m_leftPressCount;
@@ -406,6 +448,12 @@ void MyTableView::paintEvent(QPaintEvent* event)
             drawRow(painter, row, menuRows);
     }
     QTableView::paintEvent(event);
+    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow()) {
+        QPainter painter(viewport());
+        painter.fillRect(floating->rect, palette().color(QPalette::Base));
+        if (const FileGroup* group = qobject_cast<TableDataSource*>(model())->groupAtRow(floating->row))
+            drawGroupRow(painter, floating->rect, group->key.title, int(group->items.size()));
+    }
 }
 
 void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const

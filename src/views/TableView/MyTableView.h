@@ -46,6 +46,14 @@ public:
     int groupRowHeight() const;
     // Takes a TableDataSource's rows with a selection that keeps group headers out.
     void setModel(QAbstractItemModel* model) override;
+    // The header that floats at the top of the view over the first rows of its group while its own
+    // row is scrolled out of sight (pushed up by the next group's header), and where it is drawn.
+    struct FloatingGroupRow
+    {
+        int row = -1;
+        QRect rect;
+    };
+    std::optional<FloatingGroupRow> floatingGroupRow() const;
     States* states() const;
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.

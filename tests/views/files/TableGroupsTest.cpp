@@ -5,6 +5,7 @@
 
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -350,4 +351,47 @@ TEST_F(TableGroupsTest, changesOfTheFolderMoveRowsBetweenGroups)
     table()->setFocus();
     QCoreApplication::processEvents();
     keepScreenshot(table()->grab().toImage(), QStringLiteral("table-groups-by-kind"));
+}
+
+// Scrolled into a group, its header floats over the top rows until the next group's header pushes it
+// up; a click on it brings the group's own header back and selects the group's first item.
+TEST_F(TableGroupsTest, theHeaderOfTheTopGroupFloats)
+{
+    group(FileGroupType::Kind);
+    table()->setFixedHeight(110);
+    QCoreApplication::processEvents();
+    const auto scrollToRow = [&](int row) {
+        table()->verticalScrollBar()->setValue(
+            table()->rowViewportPosition(row) + table()->verticalScrollBar()->value());
+        QCoreApplication::processEvents();
+    };
+    scrollToRow(0);
+    EXPECT_FALSE(table()->floatingGroupRow());
+    scrollToRow(4);
+    std::optional<MyTableView::FloatingGroupRow> floating = table()->floatingGroupRow();
+    ASSERT_TRUE(floating);
+    EXPECT_EQ(floating->row, 2);
+    EXPECT_EQ(floating->rect.top(), 0);
+    EXPECT_EQ(floating->rect.height(), table()->groupRowHeight());
+    keepScreenshot(table()->grab().toImage(), QStringLiteral("table-groups-floating-header"));
+    // The Documents header, 12 points below the top, pushes the Images header up.
+    table()->verticalScrollBar()->setValue(
+        table()->verticalScrollBar()->value() + table()->rowHeight(4) + table()->rowHeight(5) - 12);
+    QCoreApplication::processEvents();
+    floating = table()->floatingGroupRow();
+    ASSERT_TRUE(floating);
+    EXPECT_EQ(floating->row, 2);
+    EXPECT_EQ(floating->rect.bottom() + 1, table()->rowViewportPosition(6));
+    EXPECT_LT(floating->rect.top(), 0);
+    scrollToRow(6);
+    EXPECT_FALSE(table()->floatingGroupRow());
+
+    scrollToRow(9);
+    floating = table()->floatingGroupRow();
+    ASSERT_TRUE(floating);
+    EXPECT_EQ(floating->row, 6);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, floating->rect.center());
+    EXPECT_EQ(table()->rowViewportPosition(6), 0);
+    EXPECT_EQ(selectedRows(), QList<int> {7});
+    EXPECT_FALSE(table()->floatingGroupRow());
 }
