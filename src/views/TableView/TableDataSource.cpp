@@ -324,8 +324,7 @@ QVariant TableDataSource::data(const QModelIndex& index, int role) const
         return cellText(*item, id);
     case Qt::DecorationRole:
         if (id == u"fileName")
-            return item->thumbnail16 ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)))
-                                     : QVariant(item->icon16);
+            return nameCellImage(item);
         return {};
     case Qt::ToolTipRole:
         if (id == u"fileName" && item->fileName != item->fullFileName)

@@ -157,6 +157,16 @@ public:
     // The bound of this table's calculations: 4 permits, first in, first out.
     AsyncSemaphore& folderSizeSemaphore() const { return *m_folderSizeSemaphore; }
 
+    // --- row thumbnails (TableRowThumbnails.cpp) -----------------------------------------------------
+    // With thumbnails on in a folder that is not remote, the name cell of a file shows a 16-point
+    // picture of its content instead of its icon, made in the background.
+
+    // Whether the item's name cell shows a thumbnail under the window's view options.
+    bool showsThumbnail(const FileItem& item) const;
+    // The name cell's picture: the thumbnail when it shows one and has it, else the icon. Claims the
+    // slot and starts the loading the first time a cell of a qualifying item without one is read.
+    QVariant nameCellImage(const FileItemPtr& item) const;
+
 signals:
     // A calculated size arrived and is stored in the item.
     void folderSizeApplied(const FileItemPtr& item);
@@ -194,6 +204,8 @@ private:
     void endFolderSize(
         const QUrl& url, const TaskHandle& task, std::optional<quint64> size, bool approximate, bool failed);
     void reloadSizeCell(int row);
+    void loadRowThumbnail(const FileItemPtr& item);
+    void showRowThumbnail(const FileItemPtr& item);
     void scheduleSizeResort();
     void resortBySize();
 
