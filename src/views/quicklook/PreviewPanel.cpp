@@ -178,6 +178,15 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &PreviewPanel::onFocusChanged);
 }
 
+PreviewPanel::~PreviewPanel()
+{
+    // A panel that goes while it has the focus hears of the focus leaving it half destroyed.
+    disconnect(qApp, &QApplication::focusChanged, this, &PreviewPanel::onFocusChanged);
+    if (m_cancel)
+        m_cancel->store(true);
+    endControl();
+}
+
 void PreviewPanel::buildPages()
 {
     auto* layout = new QVBoxLayout(this);
@@ -226,10 +235,6 @@ void PreviewPanel::buildPages()
     m_mediaPage = new QWidget(m_stack);
     m_mediaLayout = new QVBoxLayout(m_mediaPage);
     m_mediaLayout->setContentsMargins(0, 0, 0, 0);
-    m_mediaNote = new QLabel(m_mediaPage);
-    m_mediaNote->setAlignment(Qt::AlignCenter);
-    m_mediaNote->setWordWrap(true);
-    m_mediaLayout->addWidget(m_mediaNote);
     m_stack->addWidget(m_mediaPage);
 
     m_cardPage = new QWidget(m_stack);
@@ -539,8 +544,7 @@ void PreviewPanel::present(PreviewContent content)
             break;
         }
         m_player = factory->makePlayer(QUrl::fromLocalFile(shown.path), shown.isVideo, m_mediaPage);
-        m_mediaLayout->insertWidget(0, m_player, 1);
-        m_mediaNote->setText(shown.name);
+        m_mediaLayout->addWidget(m_player, 1);
         m_stack->setCurrentWidget(m_mediaPage);
         break;
     }

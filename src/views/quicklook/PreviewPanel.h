@@ -71,6 +71,7 @@ public:
     static PreviewPanel* shared();
     // Whether the shared panel has been made (without making it).
     static bool sharedExists();
+    ~PreviewPanel() override;
 
     PreviewPanelDataSource* dataSource() const;
     void setDataSource(PreviewPanelDataSource* source);
@@ -144,7 +145,6 @@ private:
     QWidget* m_mediaPage = nullptr;
     QVBoxLayout* m_mediaLayout = nullptr;
     QPointer<QWidget> m_player;
-    QLabel* m_mediaNote = nullptr;
     QWidget* m_cardPage = nullptr;
     QLabel* m_cardIcon = nullptr;
     QLabel* m_cardName = nullptr;

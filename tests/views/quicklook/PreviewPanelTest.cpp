@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A view that lists fixed files to the panel and takes control of it.
@@ -65,7 +67,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    void TearDown() override { PreviewPanel::shared()->close(); }
+    void TearDown() override { delete PreviewPanel::shared(); }
 
     PreviewPanel* open(const QStringList& names)
     {
@@ -174,6 +176,54 @@ TEST_F(PreviewPanelTest, aPdfShowsItsPages)
     EXPECT_EQ(panel->shownContent().pages.size(), 2);
     EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("2 pages")));
     keepPanelPicture(panel, QStringLiteral("pdf"));
+}
+
+// Two seconds of a 440 Hz tone, 16-bit mono WAV.
+QByteArray toneWav()
+{
+    const int rate = 22050;
+    const int samples = rate * 2;
+    QByteArray data;
+    data.reserve(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        const auto value = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        data.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+    }
+    const auto le32 = [](quint32 v) {
+        const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    const auto le16 = [](quint16 v) {
+        const char bytes[] = {char(v), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    };
+    return QByteArray("RIFF") + le32(36 + quint32(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
+        + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(data.size())) + data;
+}
+
+// A sound gets a player whose button plays and pauses it.
+TEST_F(PreviewPanelTest, aSoundIsPlayedAndPaused)
+{
+    temp.write(QStringLiteral("tone.wav"), toneWav());
+    PreviewPanel* panel = open({QStringLiteral("tone.wav")});
+    ASSERT_TRUE(shows(QStringLiteral("tone.wav")));
+    ASSERT_EQ(panel->shownKind(), PreviewContent::Kind::Media);
+    auto* player = panel->findChild<QWidget*>(QStringLiteral("mediaPlayer"));
+    ASSERT_TRUE(player && player->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return player->property("duration").toLongLong() > 1900; }))
+        << player->property("duration").toLongLong();
+    auto* button = player->findChild<QToolButton*>(QStringLiteral("playPause"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_TRUE(waitUntil([&] { return player->property("playing").toBool(); }));
+    button->click();
+    EXPECT_TRUE(waitUntil([&] { return !player->property("playing").toBool(); }));
+    EXPECT_FALSE(player->property("failed").toBool());
+    keepPanelPicture(panel, QStringLiteral("sound"));
+
+    // Closing the panel ends the player with it.
+    panel->close();
+    EXPECT_TRUE(waitUntil([&] { return !panel->findChild<QWidget*>(QStringLiteral("mediaPlayer")); }));
 }
 
 // Several items: the bar steps through them both ways, round at the ends; one item has no bar.
