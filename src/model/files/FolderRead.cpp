@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -69,8 +70,25 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
 
-    // The Trash merges several folders: its listing names them, and each is examined on its own.
-    if (folderPath == userTrashPath()) {
+    // Each named file examined on its own; `existing` leaves out those that are gone.
+    const auto examineEach = [&](const QList<QUrl>& urls, bool existing) {
+        result.items.resize(urls.size());
+        QList<qsizetype> starts;
+        for (qsizetype i = 0; i < urls.size(); i += folderReadChunk)
+            starts << i;
+        QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
+            const qsizetype end = std::min(start + folderReadChunk, urls.size());
+            for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
+                if (existing && !QFileInfo::exists(localFilePath(urls[i])))
+                    continue;
+                result.items[i] = FileItem::fromLocalUrl(urls[i], options);
+            }
+        });
+    };
+    if (request.urls) {
+        examineEach(*request.urls, true);
+    } else if (folderPath == userTrashPath()) {
+        // The Trash merges several folders: its listing names them, and each is examined on its own.
         QList<QUrl> urls;
         try {
             urls = contentsOfDirectoryMerged(request.folder);
@@ -82,15 +100,7 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
             result.cancelled = true;
             return result;
         }
-        result.items.resize(urls.size());
-        QList<qsizetype> starts;
-        for (qsizetype i = 0; i < urls.size(); i += folderReadChunk)
-            starts << i;
-        QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
-            const qsizetype end = std::min(start + folderReadChunk, urls.size());
-            for (qsizetype i = start; i < end && !task.isCancelled(); ++i)
-                result.items[i] = FileItem::fromLocalUrl(urls[i], options);
-        });
+        examineEach(urls, false);
     } else {
         std::optional<DirectoryEnumerator> enumerator;
         std::vector<DirectoryEntry> entries;

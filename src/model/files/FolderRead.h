@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 class FileList;
 
@@ -17,6 +18,9 @@ class FileList;
 struct FolderReadRequest
 {
     QUrl folder;
+    // When set, the items are these files (the matches of a search) instead of the folder's entries;
+    // those that are gone are left out.
+    std::optional<QList<QUrl>> urls;
     // At most this many entries are examined at a time.
     int workers = 6;
     // Values each item reads at once (tags, rating, comment, pixel size, containing folder).

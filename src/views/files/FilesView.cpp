@@ -15,6 +15,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "search/SpotlightSearch.h"
 #include "views/files/FilesTableView.h"
 
 #include <QDir>
@@ -92,8 +93,8 @@ std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const Di
 // What a record read again takes from the one it replaces: what is expensive to find again and, for
 // a folder, package or application that did not change and whose contents were not reported changed
 // (`changedPaths`), its computed size. `sameLocation` is false for the first listing of a location.
-void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortType>& extras, bool sameLocation,
-    const QSet<QString>& changedPaths)
+void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortType>& extras,
+    bool sameLocation, const QSet<QString>& changedPaths)
 {
     reuseOldItemValues(item, old, extras);
     if (!sameLocation || !(item.isDirectory || item.isPackage || item.isApp))
@@ -182,6 +183,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_states(states)
     , m_fileList(std::make_shared<FileList>())
     , m_folderMonitor(new FolderMonitor2(this))
+    , m_spotlightSearch(new SpotlightSearch(this))
     , m_tableHost(new FilesTableView(states, m_fileList, this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -208,6 +210,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(states, &States::isSearchingChanged, this, &FilesView::onSearchingChanged);
     connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
+    connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FilesView::onSearchResults);
 }
 
 FilesView::~FilesView()
@@ -381,6 +384,14 @@ void FilesView::onF5()
         redraw();
 }
 
+void FilesView::onSearchResults()
+{
+    if (!m_states || m_states->isSearching())
+        return;
+    updateFiles(m_states->currDir(), false);
+    redraw();
+}
+
 void FilesView::resort()
 {
     if (!m_states || m_states->applied.isArchive)
@@ -415,7 +426,12 @@ bool FilesView::updateFiles(const DirItemPtr& dir, bool clearList, std::function
     if (m_enumerationTask)
         m_enumerationTask->cancel();
     m_enumerationTask.reset();
-    // Archives, device folders and search locations have loaders of their own.
+    // Recent files, tags and ratings list what the window's search found.
+    if (listsSearchResults(*dir) || m_states->isSpotlightSearching()) {
+        startFolderRead(dir, clearList, std::move(completion), m_spotlightSearch->result());
+        return true;
+    }
+    // Archives, device folders and saved searches have loaders of their own.
     if (dir->isArchive || dir->destinationUrl.scheme() != u"file")
         return false;
     if (dir->isNonEnumerable || dir->isSearchNode || dir->isTextTagNode)
@@ -429,10 +445,17 @@ void FilesView::openLocation(const DirItemPtr& dir)
     if (!m_states || !dir)
         return;
     States& states = *m_states;
-    states.setSelection({});
-    states.setArchiveSelection({});
-    if (updateFiles(dir, true))
-        states.needsScrollUp = true;
+    if (dir->isNonEnumerable || dir->isSearchNode) {
+        // The listing follows the search's results.
+        if (startQueryForLocation(*m_spotlightSearch, *dir))
+            states.needsScrollUp = true;
+    } else {
+        m_spotlightSearch->stopQuery();
+        states.setSelection({});
+        states.setArchiveSelection({});
+        if (updateFiles(dir, true))
+            states.needsScrollUp = true;
+    }
     states.dateOpened = QDateTime::currentDateTime();
     states.setFolderRemembered(Preferences::shared().folderSorting().contains(dir->destinationUrl));
     // A location the sidebar would filter out stays visible there while it is shown.
@@ -484,16 +507,22 @@ FolderReadRequest FilesView::folderReadRequest(const DirItemPtr& dir, bool clear
     return request;
 }
 
-void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
+void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion,
+    std::optional<QList<QUrl>> searchResults)
 {
     States& states = *m_states;
     auto context = std::make_shared<LoadContext>();
     context->dir = dir;
+    context->virtualListing = searchResults.has_value();
     context->clearList = clearList;
     context->savedSelection = states.selection();
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->completion = std::move(completion);
-    const FolderReadRequest request = folderReadRequest(dir, clearList);
+    FolderReadRequest request = folderReadRequest(dir, clearList);
+    request.urls = std::move(searchResults);
+    // Found files come from many folders: each shows where it lies.
+    if (context->virtualListing && !clearList)
+        request.extras.prepend(FileSortType::Folder);
     context->extras = request.extras;
     context->sort = request.sort;
 
@@ -583,7 +612,10 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
         m_fileList->resetFiltered(visible);
     else
         m_fileList->setFiltered(visible);
-    states.setItemCount(m_fileList->count());
+    // A search that has found nothing yet is still loading, not empty.
+    const bool stillSearching
+        = context->virtualListing && m_fileList->count() == 0 && m_spotlightSearch->isGathering();
+    states.setItemCount(stillSearching ? -1 : m_fileList->count());
     states.setAccessDenied(false);
 
     // Changes noted for another folder are covered by this listing.
@@ -593,8 +625,11 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
         m_heldChanges = {};
     }
     m_folderMonitor->unregister(false);
-    m_folderMonitor->url = context->dir->destinationUrl;
-    m_folderMonitor->registerMonitor(&states);
+    // Found files are kept up to date by their search, not by watching a folder.
+    if (!context->virtualListing) {
+        m_folderMonitor->url = context->dir->destinationUrl;
+        m_folderMonitor->registerMonitor(&states);
+    }
     m_listedDir = context->dir;
 
     const QList<FileItemPtr> selection = m_fileList->count() == 0

@@ -17,6 +17,7 @@
 
 class FileList;
 class FilesTableView;
+class SpotlightSearch;
 class States;
 
 // The file area of a window or tab: it turns the window's current location (`States::currDir`,
@@ -34,6 +35,8 @@ public:
 
     const std::shared_ptr<FileList>& fileList() const { return m_fileList; }
     FolderMonitor2* folderMonitor() const { return m_folderMonitor; }
+    // The window's indexed search, behind the recent files, the tags and the ratings.
+    SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
     FilesTableView* tableHost() const { return m_tableHost; }
     bool isLoading() const { return m_isLoading; }
     // The redraw counter: each increment has the presentation draw its items' values again.
@@ -65,7 +68,9 @@ private:
     struct LoadContext;
     struct EntryReadContext;
     FolderReadRequest folderReadRequest(const DirItemPtr& dir, bool clearList) const;
-    void startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion);
+    // With `searchResults`, lists those files instead of the folder.
+    void startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion,
+        std::optional<QList<QUrl>> searchResults = std::nullopt);
     // Follows the folder monitor's changes: the changed entries alone when they are known and the
     // listing is the current folder's, else the whole folder.
     void followFolderChange();
@@ -87,12 +92,14 @@ private:
     void onSearchingChanged();
     void onSpotlightSearchingChanged();
     void onF5();
+    void onSearchResults();
     void resort();
     void updateVisibleItems();
 
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_fileList;
     FolderMonitor2* m_folderMonitor;
+    SpotlightSearch* m_spotlightSearch;
     FilesTableView* m_tableHost;
     int m_updater = 0;
     qint64 m_appliedFolderThumbnails = 0;

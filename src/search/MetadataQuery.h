@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/files/TaskHandle.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+// The item attributes a query can ask about, read from the file itself.
+enum class MetadataAttribute {
+    UserTags, // the tag texts' names, without their colour digit
+    FSLabel, // the colour label numbers of the colour tags
+    StarRating,
+    ContentChangeDate,
+    LastUsedDate, // from the desktop's list of recently used files
+    FSName,
+};
+
+// One node of a query: a comparison of an attribute with a value, or an and/or/not of other nodes.
+struct QueryNode
+{
+    enum class Kind { Compare, And, Or, Not };
+    enum class Comparison { Equal, NotEqual, Less, Greater, LessOrEqual, GreaterOrEqual };
+
+    Kind kind = Kind::Compare;
+    MetadataAttribute attribute = MetadataAttribute::FSName;
+    Comparison comparison = Comparison::Equal;
+    // A text, an integer or a date.
+    QVariant value;
+    std::vector<QueryNode> children;
+
+    static QueryNode compare(MetadataAttribute attribute, Comparison comparison, QVariant value);
+    static QueryNode all(std::vector<QueryNode> children);
+    static QueryNode any(std::vector<QueryNode> children);
+    // Whether the node can only hold for a file that has a last-use date.
+    bool needsLastUse() const;
+};
+
+// The recently used files the desktop lists ($XDG_DATA_HOME/recently-used.xbel): local paths with the
+// time of their last use (the later of the entry's modified and visited times). Missing or malformed
+// file: empty.
+QHash<QString, QDateTime> readRecentlyUsed(const QString& xbelPath);
+QString recentlyUsedFilePath();
+
+// Whether the file at `path` satisfies `query`. `lastUse` holds the known last-use times. Reads only
+// the attributes the query asks for. Any thread; blocks on the file system.
+bool fileMatches(const QueryNode& query, const QString& path, const QHash<QString, QDateTime>& lastUse);
+
+// Runs a query over its scopes off the interface thread and hands its matches on in batches.
+namespace MetadataQuery {
+
+// At most this many recently used files come back for a last-use query.
+inline constexpr qsizetype recentLimit = 500;
+
+// The folders a query without a scope of its own searches: the home folder and the named volumes
+// that are not network volumes.
+QStringList computerScopes();
+
+// Evaluates `query` over every item below `scopes` (hidden folders, symbolic links and other file
+// systems' mount points are not entered; named volumes are searched as scopes of their own), or,
+// when the query needs a last-use date, over the recently used files alone, newest first. `batch`
+// receives the matches as they come, on the calling thread, a little at a time; it is not called
+// again once `task` is cancelled. Blocks: never on the main thread.
+void run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
+    const std::function<void(const QList<QUrl>&)>& batch);
+
+} // namespace MetadataQuery

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/files/TaskHandle.h"
+#include "search/MetadataQuery.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The window's indexed search: the query behind the recent files, the colour tags, the text tags and
+// the ratings. A query runs off the interface thread over its scopes; its matches arrive in batches,
+// each rebuilding `result` and stepping `updater`. Starting a query stops the one running. Main
+// thread.
+class SpotlightSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SpotlightSearch(QObject* parent = nullptr);
+    ~SpotlightSearch() override;
+
+    // The files found so far, in the order they were found.
+    const QList<QUrl>& result() const { return m_result; }
+    // Steps whenever `result` was rebuilt, and once more when the query has gone through its scopes.
+    int updater() const { return m_updater; }
+    bool isGathering() const { return m_task.has_value(); }
+
+    // Files used within the last `Preferences::recentDays` days whose contents changed within them too,
+    // most recently used first.
+    void recentQuery();
+    // Items with colour tag `number` (1 to 7), whatever language the tag is named in.
+    void tagQuery(int number);
+    // Items rated `stars` (1 to 5).
+    void ratingQuery(int stars);
+    // Items carrying the plain tag `name`.
+    void textTagQuery(const QString& name);
+    void stopQuery();
+
+    // The folders searched by queries without a scope of their own; by default the home folder and
+    // the named local volumes.
+    void setComputerScopes(const QStringList& scopes) { m_computerScopes = scopes; }
+    QStringList computerScopes() const;
+
+    // The predicates of the query starts.
+    static QueryNode recentPredicate(const QDateTime& now, qint64 days);
+    static QueryNode tagPredicate(int number);
+    static QueryNode ratingPredicate(int stars);
+    static QueryNode textTagPredicate(const QString& name);
+
+signals:
+    void updaterChanged();
+
+private:
+    void start(const QueryNode& query, const QStringList& scopes);
+    void receive(quint64 generation, const QList<QUrl>& urls);
+    void finish(quint64 generation);
+
+    QList<QUrl> m_result;
+    int m_updater = 0;
+    std::optional<TaskHandle> m_task;
+    quint64 m_generation = 0;
+    std::optional<QStringList> m_computerScopes;
+};
+
+// Points `search` at the query a sidebar location stands for: recent files, a colour tag, a rating or
+// a text tag. Any other location stops the running query. True when a query was started.
+bool startQueryForLocation(SpotlightSearch& search, const DirItem& node);
+// Whether the window lists `node` from its search's results instead of reading a folder.
+bool listsSearchResults(const DirItem& node);
