@@ -145,8 +145,9 @@ void MyTableView::updateGroupRowHeights()
 
 std::optional<MyTableView::FloatingGroupRow> MyTableView::floatingGroupRow() const
 {
+    // Right to left, headers stay in their rows.
     auto* source = qobject_cast<TableDataSource*>(model());
-    if (!source || !source->isGrouped())
+    if (!source || !source->isGrouped() || layoutDirection() == Qt::RightToLeft)
         return std::nullopt;
     const int top = rowAt(0);
     if (top < 0)

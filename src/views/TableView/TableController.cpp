@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/PathResolution.h"
 #include "model/files/FileList.h"
@@ -70,6 +71,8 @@ TableController::TableController(States* states, QWidget* parent)
         else if (key == u"dateStyle" || key == u"relativeDate")
             m_tableView->viewport()->update();
     });
+    // Date groups are judged against today: a new day moves items from Today to Yesterday.
+    connect(&DirTree::shared(), &DirTree::dayDidChange, m_dataSource, &TableDataSource::regroup);
     applyColumnSettings();
     updateSortDescriptors();
     buildHeaderMenu();

@@ -1,5 +1,6 @@
 #include "FilesViewFixture.h"
 
+#include "model/dirs/DirTree.h"
 #include "platform/DispatchQueue.h"
 #include "views/TableView/TableColumns.h"
 
@@ -394,4 +395,23 @@ TEST_F(TableGroupsTest, theHeaderOfTheTopGroupFloats)
     EXPECT_EQ(table()->rowViewportPosition(6), 0);
     EXPECT_EQ(selectedRows(), QList<int> {7});
     EXPECT_FALSE(table()->floatingGroupRow());
+
+    // Right to left, headers stay in their rows.
+    scrollToRow(9);
+    table()->setLayoutDirection(Qt::RightToLeft);
+    EXPECT_FALSE(table()->floatingGroupRow());
+}
+
+// At midnight the date groups are judged against the new day, even when no file changed.
+TEST_F(TableGroupsTest, aNewDayMovesItemsToOlderDateGroups)
+{
+    group(FileGroupType::DateModified);
+    const QStringList before = rowTexts(*model());
+    ASSERT_EQ(before.mid(2, 4), (QStringList {"# Today (3)", "also today.png", "Sub", "today.txt"}));
+    model()->setGroupingClock([] { return localTime(2026, 6, 16, 0); });
+    emit DirTree::shared().dayDidChange();
+    EXPECT_EQ(rowTexts(*model()).mid(2, 6),
+        (QStringList {"# Yesterday (3)", "also today.png", "Sub", "today.txt", "# Previous 7 Days (2)",
+            "this week.png"}));
+    EXPECT_TRUE(model()->isConsistent());
 }
