@@ -1,5 +1,7 @@
 #include "FilesViewFixture.h"
 
+#include "model/prefs/FileGroupType.h"
+#include "platform/DispatchQueue.h"
 #include "views/menus/CommandRouter.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -26,6 +28,7 @@ protected:
     {
         if (PreviewPanel::sharedExists())
             PreviewPanel::shared()->close();
+        Preferences::shared().storage().remove(QStringLiteral("grouping"));
         FilesViewFixture::TearDown();
     }
 
@@ -145,6 +148,61 @@ TEST_F(TableQuickLookTest, theStepSkipsRowsWithoutAnItem)
         EXPECT_EQ(MyTableView::previewStepRow(test.forward, test.selected, 6, holdsItem), test.expected)
             << test.forward << " " << test.selected.first();
     EXPECT_EQ(MyTableView::previewStepRow(true, {0}, 3, [](int) { return false; }), std::nullopt);
+}
+
+// In a table grouped by kind the arrow keys in the panel pass over the group headers, also when
+// they wrap round.
+TEST_F(TableQuickLookTest, arrowKeysInThePanelPassOverGroupHeaders)
+{
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const char* name : {"a.txt", "b.txt", "c.png", "d.png"})
+        temp.write(QStringLiteral("grouped/") + QString::fromLatin1(name), QByteArray(name).endsWith("png") ? png : "text");
+    navigate(temp.filePath(QStringLiteral("grouped")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 4; }));
+    ASSERT_TRUE(waitForLoad());
+    states->setGrouping(FileGroupType::Kind);
+    bool applied = false;
+    DispatchQueue::main().async([&applied] { applied = true; });
+    ASSERT_TRUE(waitUntil([&] { return applied; }));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(model()->isGrouped());
+
+    // Two groups of items, each below its header.
+    QList<int> itemRows;
+    QList<int> headerRows;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        (model()->itemAtRow(row) ? itemRows : headerRows) << row;
+    ASSERT_EQ(headerRows.size(), 2);
+    ASSERT_EQ(headerRows.first(), 0);
+    const int secondHeader = headerRows.last();
+    const auto selectRow = [&](int row) {
+        table()->clearSelection();
+        table()->selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const auto selectedRow = [&] {
+        const QList<ItemRange> ranges = table()->selectedRowRanges();
+        return ranges.size() == 1 && ranges.first().count == 1 ? int(ranges.first().first) : -1;
+    };
+    struct Case
+    {
+        int selected;
+        Qt::Key key;
+        int expected;
+    };
+    const Case cases[] = {
+        {secondHeader - 1, Qt::Key_Down, secondHeader + 1},
+        {secondHeader + 1, Qt::Key_Up, secondHeader - 1},
+        {itemRows.last(), Qt::Key_Right, 1},
+        {1, Qt::Key_Left, itemRows.last()},
+    };
+    selectRow(1);
+    QTest::keyClick(table(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return panel()->isVisible() && panel()->numberOfItems() == 1; }));
+    for (const Case& test : cases) {
+        selectRow(test.selected);
+        QTest::keyClick(panel(), test.key);
+        EXPECT_EQ(selectedRow(), test.expected) << "from " << test.selected << " key " << test.key;
+    }
 }
 
 // Space brings the panel up over the selected item and keeps it up when pressed again in the
