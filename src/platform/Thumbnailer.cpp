@@ -44,12 +44,20 @@ QImage Thumbnailer::fittedImage(const QString& path, QSize bounds, const CancelF
         const QSize target = fittedSize(stored, storedBounds);
         if (target.isEmpty())
             return {};
-        if (target != stored)
+        // A decode scaled by the image plug-in loses the palette of one-bit pictures (they come out as
+        // dithered grey): those are read whole and scaled in colour.
+        const QImage::Format format = reader.imageFormat();
+        const bool paletted
+            = format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+        if (target != stored && !paletted)
             reader.setScaledSize(target);
     }
     QImage image = reader.read();
     if (image.isNull())
         return {};
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB
+        || image.format() == QImage::Format_Indexed8)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.width() > bounds.width() || image.height() > bounds.height())
         image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -93,12 +93,14 @@ TEST(DocumentTemplatesTest, aNewDocumentOfATemplatesFormatStartsAsACopyOfIt)
 
     const QString made = dir.filePath(QStringLiteral("Budget.ods"));
     FileOperation::create(&window)->createEmptyFile(made);
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(made); }, 30s));
+    // The step can be undone once the file is written.
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
     EXPECT_EQ(opstest::readAll(made), QByteArray("PK spreadsheet"));
+    window.undoManager.removeAllActions();
 
     // A format without a template still makes an empty file.
     const QString plain = dir.filePath(QStringLiteral("notes.xyz"));
     FileOperation::create(&window)->createEmptyFile(plain);
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(plain); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
     EXPECT_EQ(opstest::readAll(plain), QByteArray());
 }

@@ -27,6 +27,14 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = Thumbnailer::QLBoundedResult::Kind;
 
+QImage paletteImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable({qRgb(220, 40, 40), qRgb(0, 0, 255)});
+    image.fill(0);
+    return image;
+}
+
 QImage photo(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -161,6 +169,8 @@ TEST_F(ThumbnailerTest, contentOfImagesDocumentsAndFilmsFitsTheRequestedSize)
         {writeImage(dir, "photo.jpg", photo(3000, 2000), "JPEG"), QSize(128, 85), QColor(220, 40, 40)},
         {writeImage(dir, "tall.png", photo(50, 300), "PNG"), QSize(21, 128), QColor(220, 40, 40)},
         {writeImage(dir, "small.png", photo(40, 20), "PNG"), QSize(40, 20), QColor(220, 40, 40)},
+        // A picture of two colours is stored with a one-bit palette, which a scaled decode must keep.
+        {writeImage(dir, "palette.png", paletteImage(300, 300), "PNG"), QSize(128, 128), QColor(220, 40, 40)},
         {writePdf(dir, "paper.pdf"), QSize(91, 128), QColor(0, 0, 0)},
         {writeVideo(dir, "film.avi", 30), QSize(128, 96), QColor(255, 0, 0)},
     };

@@ -7,6 +7,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The name cell of the row that shows the item with that URL; invalid when it is not listed.
@@ -135,6 +137,18 @@ bool MyTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
 void MyTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QTableView::selectionChanged(selected, deselected);
+    // Rows draw their selection across the whole width, joined with their neighbours': the view's
+    // own update covers the cells only, so the full rows and the rows beside them are drawn again.
+    const int width = viewport()->width();
+    for (const QItemSelection* ranges : {&selected, &deselected}) {
+        for (const QItemSelectionRange& range : *ranges) {
+            const int top = std::max(0, range.top() - 1);
+            const int bottom = std::min(model()->rowCount() - 1, range.bottom() + 1);
+            const int y = rowViewportPosition(top);
+            const int end = rowViewportPosition(bottom) + rowHeight(bottom);
+            viewport()->update(QRect(0, y, width, end - y));
+        }
+    }
     if (m_previewPanel && m_previewPanel->dataSource() == qobject_cast<TableDataSource*>(model()))
         m_previewPanel->reloadData();
 }
