@@ -69,6 +69,9 @@ void TableDataSource::setFileList(const std::shared_ptr<FileList>& list)
 void TableDataSource::applyChange(const FileListChange& change)
 {
     const QList<FileItemPtr>& now = m_list->filtered();
+    // Records read again keep their URLs and places, and a few rows that come or go only move the
+    // others along: the URL index follows them instead of being made again for every row.
+    const bool indexFollows = m_indexValid && !change.reset && !change.reordered;
     m_indexValid = false;
     if (change.reset) {
         cancelFolderSizesOfRemoved(m_items);
@@ -89,6 +92,7 @@ void TableDataSource::applyChange(const FileListChange& change)
     for (const ItemRange& range : change.removed)
         leaving.append(m_items.mid(range.first, range.count));
     cancelFolderSizesOfRemoved(leaving);
+    const QList<FileItemPtr> removedRecords = leaving;
     for (auto range = change.removed.crbegin(); range != change.removed.crend(); ++range) {
         beginRemoveRows({}, int(range->first), int(range->last()));
         m_items.remove(range->first, range->count);
@@ -138,6 +142,8 @@ void TableDataSource::applyChange(const FileListChange& change)
             m_items.begin() + range.first);
         emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn));
     }
+    // An index made while the rows were half changed is no good.
+    m_indexValid = !m_indexValid && indexFollows && followIndex(change, removedRecords);
     startSizeSortCalculations();
 }
 
@@ -161,6 +167,53 @@ bool TableDataSource::isConsistent() const
     for (qsizetype g = 0; g < groups.size(); ++g) {
         if (groups[g].key != m_groups[g].key || groups[g].items != m_groups[g].items)
             return false;
+    }
+    return true;
+}
+
+bool TableDataSource::followIndex(const FileListChange& change, const QList<FileItemPtr>& removed)
+{
+    qsizetype inserted = 0;
+    for (const ItemRange& range : change.inserted)
+        inserted += range.count;
+    if (removed.isEmpty() && inserted == 0)
+        return true;
+    // Past a point, making the index again costs less.
+    if (2 * (removed.size() + inserted) > m_items.size())
+        return false;
+    for (const FileItemPtr& item : removed)
+        m_indexByURL.remove(item->url);
+    // A row's place among the rows that stay: less the removed rows before it.
+    QList<qsizetype> removedStarts, removedBefore;
+    qsizetype total = 0;
+    for (const ItemRange& range : change.removed) {
+        removedStarts.append(range.first);
+        total += range.count;
+        removedBefore.append(total);
+    }
+    // Then its new place: plus the inserted rows before it. An inserted range at new position p
+    // lands before the staying row whose place is p less the rows inserted ahead of the range.
+    QList<qsizetype> insertedAt, insertedBefore;
+    total = 0;
+    for (const ItemRange& range : change.inserted) {
+        insertedAt.append(range.first - total);
+        total += range.count;
+        insertedBefore.append(total);
+    }
+    for (auto it = m_indexByURL.begin(); it != m_indexByURL.end(); ++it) {
+        qsizetype row = it.value();
+        const auto r = std::upper_bound(removedStarts.cbegin(), removedStarts.cend(), row);
+        if (r != removedStarts.cbegin())
+            row -= removedBefore[r - removedStarts.cbegin() - 1];
+        const auto i = std::upper_bound(insertedAt.cbegin(), insertedAt.cend(), row);
+        if (i != insertedAt.cbegin())
+            row += insertedBefore[i - insertedAt.cbegin() - 1];
+        it.value() = int(row);
+    }
+    const QList<FileItemPtr>& now = m_list->filtered();
+    for (const ItemRange& range : change.inserted) {
+        for (qsizetype row = range.first; row <= range.last(); ++row)
+            m_indexByURL.insert(now[row]->url, int(row));
     }
     return true;
 }

@@ -174,6 +174,9 @@ signals:
 private:
     void applyChange(const FileListChange& change);
     void ensureIndex() const;
+    // Moves the URL index along with rows that came and went (`removed`: the records that went);
+    // false when making it again is the cheaper way.
+    bool followIndex(const FileListChange& change, const QList<FileItemPtr>& removed);
     // The options the rows were grouped by; a change of any of them groups afresh.
     struct GroupingInputs
     {

@@ -90,6 +90,45 @@ TEST_F(TableRows, lookupsByRowAndByURL)
     EXPECT_EQ(model.itemsAtRows({5, 1, 0, 1}), items);
 }
 
+TEST_F(TableRows, lookupsByURLFollowRowsThatComeGoAndAreReadAgain)
+{
+    model.setFileList(list);
+    std::mt19937 random(7);
+    QList<FileItemPtr> items;
+    for (int i = 0; i < 200; ++i)
+        items << record(QStringLiteral("f%1").arg(i));
+    list->setFiltered(items);
+    int fresh = 0;
+    QList<FileItemPtr> gone;
+    for (int round = 0; round < 300; ++round) {
+        // Asked before each change, so that the lookups follow the change instead of starting over.
+        ASSERT_TRUE(model.rowForURL(items.first()->url));
+        QList<FileItemPtr> next = items;
+        for (int n = int(random() % 4); n > 0 && next.size() > 1; --n)
+            gone << next.takeAt(qsizetype(random() % next.size()));
+        for (int n = int(random() % 4); n > 0; --n)
+            next.insert(qsizetype(random() % (next.size() + 1)), record(QStringLiteral("new%1").arg(fresh++)));
+        if (random() % 2) {
+            const qsizetype read = qsizetype(random() % next.size());
+            next[read] = record(next[read]->fullFileName);
+        }
+        if (round % 50 == 49)
+            std::shuffle(next.begin(), next.end(), random);
+        QSet<QUrl> urls;
+        for (const FileItemPtr& item : std::as_const(next))
+            urls.insert(item->url);
+        list->setFiltered(next);
+        items = next;
+        ASSERT_TRUE(model.isConsistent()) << "round " << round;
+        for (int row = 0; row < items.size(); ++row)
+            ASSERT_EQ(model.rowForURL(items[row]->url), row) << "round " << round;
+        for (const FileItemPtr& item : std::as_const(gone)) {
+            if (!urls.contains(item->url))
+                ASSERT_FALSE(model.rowForURL(item->url)) << "round " << round;
+        }
+    }
+}
+
 TEST_F(TableRows, cellTexts)
 {
     const FileItemPtr file = record("photo.jpg");
