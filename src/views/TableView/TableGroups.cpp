@@ -181,17 +181,6 @@ void TableDataSource::applyGroupedChange(const QList<FileItemPtr>& now)
     morphRows(std::move(rows), std::move(groups), now);
 }
 
-namespace {
-
-// What a row stands for across a regrouping: a header by its group's key, an item by its URL.
-struct RowIdentity
-{
-    const FileGroupKey* key = nullptr;
-    const QUrl* url = nullptr;
-};
-
-} // namespace
-
 void TableDataSource::morphRows(
     QList<TableRow> rows, QList<FileGroup> groups, const QList<FileItemPtr>& items)
 {
@@ -205,35 +194,47 @@ void TableDataSource::morphRows(
     }
     m_indexValid = false;
 
-    // Each present row finds its place among the new rows: a header by its key, an item by its URL
-    // (repeated URLs pair up in order). Rows without a place go, new rows without a source come.
+    // Each present row finds its place among the new rows: a header by its group's key, an item by
+    // its record, else (a record read again) by its URL, repeated URLs pairing up in order. Rows
+    // without a place go; new rows without a source come.
     QHash<FileGroupKey, int> newHeaderRow;
-    QMultiHash<QUrl, int> newItemRows;
-    newItemRows.reserve(rows.size());
+    QHash<const FileItem*, int> newItemRow;
+    newItemRow.reserve(rows.size());
     for (int row = int(rows.size()) - 1; row >= 0; --row) {
         if (rows[row].isHeader())
             newHeaderRow.insert(groups[rows[row].group].key, row);
         else
-            newItemRows.insert(rows[row].item->url, row);
+            newItemRow.insert(rows[row].item.get(), row);
     }
     QList<bool> claimed(rows.size(), false);
     QList<int> target(m_rows.size(), -1);
+    QList<qsizetype> unmatched;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const TableRow& old = m_rows[row];
-        int found = -1;
-        if (old.isHeader()) {
-            found = newHeaderRow.value(m_groups[old.group].key, -1);
-        } else {
-            // QMultiHash gives the most recently inserted value first: the lowest unclaimed row.
-            auto it = newItemRows.find(old.item->url);
-            while (it != newItemRows.end() && it.key() == old.item->url && claimed[it.value()])
-                ++it;
-            if (it != newItemRows.end() && it.key() == old.item->url)
-                found = it.value();
-        }
+        const int found = old.isHeader() ? newHeaderRow.value(m_groups[old.group].key, -1)
+                                         : newItemRow.value(old.item.get(), -1);
         if (found >= 0 && !claimed[found]) {
             claimed[found] = true;
             target[row] = found;
+        } else if (!old.isHeader()) {
+            unmatched.append(row);
+        }
+    }
+    if (!unmatched.isEmpty()) {
+        // URLs are dear to hash: only the rows left over are looked up by them.
+        QHash<QUrl, QList<int>> byURL;
+        for (qsizetype row = rows.size() - 1; row >= 0; --row) {
+            if (!claimed[row] && !rows[row].isHeader())
+                byURL[rows[row].item->url].append(int(row));
+        }
+        for (const qsizetype row : std::as_const(unmatched)) {
+            const auto found = byURL.find(m_rows[row].item->url);
+            if (found == byURL.end() || found->isEmpty())
+                continue;
+            // Listed from the bottom: the last entry is the lowest row.
+            const int place = found->takeLast();
+            claimed[place] = true;
+            target[row] = place;
         }
     }
 
