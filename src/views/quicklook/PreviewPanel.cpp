@@ -582,6 +582,10 @@ void PreviewPanel::hideEvent(QHideEvent* event)
     delete m_player;
     m_url = QUrl();
     m_shown = PreviewContent();
+    // The window of the view that had the panel takes the keys back.
+    const QWidget* active = QApplication::activeWindow();
+    if (m_controllerWidget && (!active || active == this))
+        m_controllerWidget->activateWindow();
     endControl();
 }
 

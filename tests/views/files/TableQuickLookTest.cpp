@@ -222,8 +222,11 @@ TEST_F(TableQuickLookTest, spaceOpensThePanelAndSpaceOrEscapeInThePanelClosesIt)
         QTest::keyClick(table(), Qt::Key_Space);
         EXPECT_TRUE(panel()->isVisible());
 
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel()));
         QTest::keyClick(panel(), closing);
         EXPECT_FALSE(panel()->isVisible());
+        // The table's window has the keys again.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(table()->window()));
         EXPECT_EQ(panel()->currentController(), nullptr);
         EXPECT_EQ(panel()->dataSource(), nullptr);
         EXPECT_EQ(table()->previewPanel(), nullptr);
