@@ -65,3 +65,26 @@ TEST(TableGroupRows, groupedRowsFollowEveryChangeWithoutAReset)
     }
     EXPECT_EQ(resets.count(), 0);
 }
+
+// Two records of one URL (a listing that holds a file twice) each get a row of their own, and each
+// index leads to its own row, never to a header.
+TEST(TableGroupRows, twoRecordsOfOneURLEachHaveTheirOwnRow)
+{
+    States states;
+    states.applied.grouping = FileGroupType::Size;
+    auto list = std::make_shared<FileList>();
+    const QList<FileItemPtr> items {sizedRecord("a", 50), sizedRecord("twice", 50), sizedRecord("twice", 50)};
+    list->setFiltered(items);
+    TableDataSource model(&states);
+    model.setFileList(list);
+    ASSERT_TRUE(model.isGrouped());
+    ASSERT_EQ(model.rowCount(), 4);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const std::optional<int> row = model.rowForItemIndex(index);
+        ASSERT_TRUE(row) << index;
+        EXPECT_EQ(model.itemAtRow(*row), items[index]) << index;
+    }
+    // Looked up by URL, the first of the two answers.
+    EXPECT_EQ(model.rowForItem(*items[2]), model.rowForItemIndex(1));
+    EXPECT_TRUE(model.isConsistent());
+}
