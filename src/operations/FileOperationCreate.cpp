@@ -5,6 +5,7 @@
 #include "operations/ClipboardFiles.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/States.h"
 #include "model/files/CopyNames.h"
 #include "model/prefs/ErrorReporting.h"
@@ -55,10 +56,13 @@ QUrl folderURLOfPath(const QString& path)
     return localFileURL(clean);
 }
 
+// Only the item made or removed is read again, not its whole folder.
 void fireParentFolderOfPath(const QString& path)
 {
-    const QUrl parent = localFileURL(QFileInfo(QDir::cleanPath(path)).path());
-    DispatchQueue::main().async([parent] { DirMonitor2::fireShared(parent); });
+    const QFileInfo item(QDir::cleanPath(path));
+    const QUrl parent = localFileURL(item.path());
+    const EntryChanges changes {false, {encodedFileName(item.fileName())}};
+    DispatchQueue::main().async([parent, changes] { DirMonitor2::fireShared(parent, changes); });
 }
 
 void closeNewFolderSheet(States* global)

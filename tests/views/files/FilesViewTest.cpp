@@ -1,6 +1,8 @@
 #include "FilesViewFixture.h"
 
+#include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "operations/FileOperation.h"
 #include "support/RecordingLauncher.h"
 #include "views/files/FilesEmptyState.h"
 #include "views/files/LoadingIndicator.h"
@@ -208,6 +210,27 @@ TEST_F(FilesViewFixture, aChangeNoNoticeCouldNameReadsTheWholeFolder)
     view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {".hidden"}});
     ASSERT_TRUE(waitUntil([&] { return wholeReads.count() == 2; }));
     EXPECT_EQ(rowNames(), (QStringList {"named.txt", "unnamed.txt"}));
+}
+
+TEST_F(FilesViewFixture, whatTheApplicationMakesOrRenamesIsReadAlone)
+{
+    // The operations' notices reach the shown folder through the shared monitor; they name the item.
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    temp.write(QStringLiteral("a.txt"));
+    showFolder(temp.path());
+    QSignalSpy wholeReads(view.get(), &FilesView::loadFinished);
+    FileOperation(states.get()).createFolderAtPath(temp.filePath(QStringLiteral("Made")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("Made")); }));
+    FileOperation(states.get())
+        .performRename(temp.filePath(QStringLiteral("a.txt")), temp.filePath(QStringLiteral("b.txt")), false);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("b.txt")); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    const QStringList expected = states->applied.foldersFirst ? QStringList {"Made", "b.txt"}
+                                                              : QStringList {"b.txt", "Made"};
+    EXPECT_EQ(rowNames(), expected);
+    EXPECT_EQ(wholeReads.count(), 0);
+    EXPECT_TRUE(model()->isConsistent());
 }
 
 TEST_F(FilesViewFixture, aHeaderClickSortsByThatColumnAndMovesTheSelection)
