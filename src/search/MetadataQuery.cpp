@@ -256,7 +256,7 @@ private:
 };
 
 void walkScope(const QString& scope, const QueryNode& query, const QHash<QString, QDateTime>& lastUse,
-    const TaskHandle& task, MatchBatcher& batcher)
+    const TaskHandle& task, MatchBatcher& batcher, QStringList& walked)
 {
     const QString root = QDir::cleanPath(scope);
     struct stat rootFacts
@@ -273,6 +273,7 @@ void walkScope(const QString& scope, const QueryNode& query, const QHash<QString
         DIR* stream = ::opendir(QFile::encodeName(folder).constData());
         if (!stream)
             continue;
+        walked << folder;
         const QString prefix = folder == u"/" ? folder : folder + u'/';
         while (const dirent* entry = ::readdir(stream)) {
             if (task.isCancelled())
@@ -408,9 +409,10 @@ QStringList MetadataQuery::computerScopes()
     return scopes;
 }
 
-void MetadataQuery::run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
+QStringList MetadataQuery::run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
     const std::function<void(const QList<QUrl>&)>& batch)
 {
+    QStringList walked;
     const QHash<QString, QDateTime> lastUse = readRecentlyUsed(recentlyUsedFilePath());
     MatchBatcher batcher(task, batch);
     if (query.needsLastUse()) {
@@ -440,7 +442,41 @@ void MetadataQuery::run(const QueryNode& query, const QStringList& scopes, const
         }
     } else {
         for (const QString& scope : scopes)
-            walkScope(scope, query, lastUse, task, batcher);
+            walkScope(scope, query, lastUse, task, batcher, walked);
     }
     batcher.flush();
+    return walked;
+}
+
+MetadataQuery::Recheck MetadataQuery::recheck(const QueryNode& query, const QStringList& paths,
+    const QSet<QString>& knownFolders, const TaskHandle& task)
+{
+    Recheck answer;
+    const QHash<QString, QDateTime> lastUse
+        = query.needsLastUse() ? readRecentlyUsed(recentlyUsedFilePath()) : QHash<QString, QDateTime>();
+    const std::function<void(const QList<QUrl>&)> collect
+        = [&answer](const QList<QUrl>& urls) { answer.matching += urls; };
+    MatchBatcher batcher(task, collect);
+    for (const QString& path : paths) {
+        if (task.isCancelled())
+            break;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        struct stat facts
+        {
+        };
+        if (path.mid(slash + 1).startsWith(u'.') || ::lstat(QFile::encodeName(path).constData(), &facts) != 0
+            || S_ISLNK(facts.st_mode)) {
+            answer.notMatching << localFileURL(path);
+            continue;
+        }
+        QueryFileFacts fileFacts(path, lastUse);
+        if (evaluate(query, fileFacts))
+            batcher.add(path);
+        else
+            answer.notMatching << localFileURL(path);
+        if (S_ISDIR(facts.st_mode) && !knownFolders.contains(path))
+            walkScope(path, query, lastUse, task, batcher, answer.newFolders);
+    }
+    batcher.flush();
+    return answer;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -68,7 +69,23 @@ QStringList computerScopes();
 // when the query needs a last-use date, over the recently used files alone, newest first. `batch`
 // receives the matches as they come, on the calling thread, a little at a time; it is not called
 // again once `task` is cancelled. Blocks: never on the main thread.
-void run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
+// Answers the folders it went through, to be watched for changes.
+QStringList run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
     const std::function<void(const QList<QUrl>&)>& batch);
+
+// What changed entries mean for a query's results.
+struct Recheck
+{
+    QList<QUrl> matching;
+    // Gone, or no longer matching.
+    QList<QUrl> notMatching;
+    // Folders that came and were searched through, to be watched too.
+    QStringList newFolders;
+};
+
+// Evaluates `query` again for the items at `paths`; a folder not in `knownFolders` is searched
+// through as a new one. Blocks: never on the main thread.
+Recheck recheck(const QueryNode& query, const QStringList& paths, const QSet<QString>& knownFolders,
+    const TaskHandle& task);
 
 } // namespace MetadataQuery

@@ -3,7 +3,11 @@
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileEventStream.h"
+#include "platform/FileSystem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -16,6 +20,18 @@ DispatchQueue& searchQueue()
         QStringLiteral("com.quenlith.arvenzo.metadata-query"), DispatchQueue::Kind::Concurrent, 2);
     return *queue;
 }
+
+// Changes of the files found are checked one batch after another, so that they apply in order.
+DispatchQueue& changeQueue()
+{
+    static DispatchQueue* queue
+        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo.metadata-query-changes"));
+    return *queue;
+}
+
+// Folders watched for one search at most; results in folders beyond them are brought up to date when
+// the location is opened again.
+constexpr int searchWatchLimit = 8192;
 
 // "tag3:" → 3 for a number from 1 to `last`; none for anything else.
 std::optional<int> numberedLocation(const QString& key, QLatin1String stem, int last)
@@ -110,31 +126,46 @@ void SpotlightSearch::stopQuery()
     if (m_task)
         m_task->cancel();
     m_task.reset();
+    m_nextResult.reset();
+    m_events.reset();
+    m_watched.clear();
 }
 
-void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes)
+void SpotlightSearch::announce()
+{
+    ++m_updater;
+    emit updaterChanged();
+}
+
+void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes, bool keepShown)
 {
     stopQuery();
+    m_query = query;
+    m_scopes = scopes;
     const quint64 generation = m_generation;
     const TaskHandle task;
     m_task = task;
-    // The previous query's files are not this one's.
-    m_result.clear();
-    ++m_updater;
-    emit updaterChanged();
+    if (keepShown) {
+        m_nextResult = QList<QUrl>();
+    } else {
+        // The previous query's files are not this one's.
+        m_result.clear();
+        announce();
+    }
     QPointer<SpotlightSearch> self(this);
     searchQueue().async([self, query, scopes, task, generation] {
-        MetadataQuery::run(query, scopes, task, [self, generation](const QList<QUrl>& urls) {
-            DispatchQueue::main().async([self, generation, urls] {
-                if (self)
-                    self->receive(generation, urls);
-            });
-        });
+        const QStringList walked
+            = MetadataQuery::run(query, scopes, task, [self, generation](const QList<QUrl>& urls) {
+                  DispatchQueue::main().async([self, generation, urls] {
+                      if (self)
+                          self->receive(generation, urls);
+                  });
+              });
         if (task.isCancelled())
             return;
-        DispatchQueue::main().async([self, generation] {
+        DispatchQueue::main().async([self, generation, walked] {
             if (self)
-                self->finish(generation);
+                self->finish(generation, walked);
         });
     });
 }
@@ -143,18 +174,161 @@ void SpotlightSearch::receive(quint64 generation, const QList<QUrl>& urls)
 {
     if (generation != m_generation)
         return;
+    if (m_nextResult) {
+        *m_nextResult += urls;
+        return;
+    }
     m_result += urls;
-    ++m_updater;
-    emit updaterChanged();
+    announce();
 }
 
-void SpotlightSearch::finish(quint64 generation)
+void SpotlightSearch::finish(quint64 generation, const QStringList& walked)
 {
     if (generation != m_generation)
         return;
     m_task.reset();
-    ++m_updater;
-    emit updaterChanged();
+    if (m_nextResult)
+        m_result = *std::exchange(m_nextResult, std::nullopt);
+    announce();
+    // The recently used files change when the desktop's list of them does.
+    if (m_query.needsLastUse())
+        watch({QFileInfo(recentlyUsedFilePath()).absolutePath()});
+    else
+        watch(walked);
+}
+
+void SpotlightSearch::waitUntilWatching()
+{
+    if (m_events)
+        m_events->waitUntilApplied();
+}
+
+void SpotlightSearch::watch(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        if (m_watched.size() >= searchWatchLimit)
+            break;
+        m_watched.insert(folder);
+    }
+    if (!m_events) {
+        const quint64 generation = m_generation;
+        QPointer<SpotlightSearch> self(this);
+        FileEventStream::Options options;
+        options.maxWatches = std::min(options.maxWatches, searchWatchLimit);
+        auto events = std::make_unique<FileEventStream>(
+            DispatchQueue::main(),
+            [self, generation](const FileEventBatch& batch) {
+                if (self)
+                    self->onFileEvents(generation, batch);
+            },
+            options);
+        // Without file events the results stay as found.
+        if (events->start())
+            return;
+        m_events = std::move(events);
+    }
+    m_events->setWatchedFolders(QStringList(m_watched.begin(), m_watched.end()), {});
+}
+
+void SpotlightSearch::onFileEvents(quint64 generation, const FileEventBatch& batch)
+{
+    if (generation != m_generation || m_task)
+        return;
+    if (batch.overflow || m_query.needsLastUse()) {
+        const QString listName = QFileInfo(recentlyUsedFilePath()).fileName();
+        const bool listChanged = std::any_of(
+            batch.paths.begin(), batch.paths.end(), [&](const QString& folder) {
+                const auto names = batch.changedNames.constFind(folder);
+                return names == batch.changedNames.constEnd() || names->contains(QFile::encodeName(listName));
+            });
+        // Not from within the stream's own delivery, which the new start ends.
+        if (batch.overflow || listChanged) {
+            QPointer<SpotlightSearch> self(this);
+            DispatchQueue::main().async([self, generation] {
+                if (self && self->m_generation == generation)
+                    self->start(self->m_query, self->m_scopes, true);
+            });
+        }
+        return;
+    }
+    // Entries of a folder whose change no name tells are all looked at again, and so are the files
+    // found there before.
+    QStringList named;
+    QStringList unnamed;
+    for (const QString& folder : batch.paths) {
+        const auto names = batch.changedNames.constFind(folder);
+        if (names == batch.changedNames.constEnd()) {
+            unnamed << folder;
+            continue;
+        }
+        for (const QByteArray& name : *names)
+            named << folder + u'/' + QFile::decodeName(name);
+    }
+    for (const QString& folder : std::as_const(unnamed)) {
+        for (const QUrl& url : std::as_const(m_result)) {
+            const QString path = localFilePath(url);
+            if (QFileInfo(path).path() == folder)
+                named << path;
+        }
+    }
+    const QueryNode query = m_query;
+    const QSet<QString> known = m_watched;
+    const QStringList removed = batch.removedPaths;
+    const TaskHandle task;
+    QPointer<SpotlightSearch> self(this);
+    changeQueue().async([self, generation, query, known, named, unnamed, removed, task] {
+        QStringList paths = named;
+        for (const QString& folder : unnamed) {
+            for (const QString& name :
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                paths << folder + u'/' + name;
+        }
+        paths.removeDuplicates();
+        const MetadataQuery::Recheck recheck = MetadataQuery::recheck(query, paths, known, task);
+        DispatchQueue::main().async([self, generation, recheck, removed] {
+            if (self)
+                self->applyRecheck(generation, recheck, removed);
+        });
+    });
+}
+
+void SpotlightSearch::applyRecheck(
+    quint64 generation, const MetadataQuery::Recheck& recheck, const QStringList& removedFolders)
+{
+    if (generation != m_generation)
+        return;
+    const qsizetype before = m_result.size();
+    const QSet<QUrl> gone(recheck.notMatching.begin(), recheck.notMatching.end());
+    QStringList removedPrefixes;
+    for (const QString& folder : removedFolders) {
+        removedPrefixes << folder + u'/';
+        for (auto it = m_watched.begin(); it != m_watched.end();) {
+            if (*it == folder || it->startsWith(removedPrefixes.last()))
+                it = m_watched.erase(it);
+            else
+                ++it;
+        }
+    }
+    bool changed = false;
+    changed |= m_result.removeIf([&](const QUrl& url) {
+        if (gone.contains(url))
+            return true;
+        const QString path = localFilePath(url);
+        return std::any_of(removedPrefixes.begin(), removedPrefixes.end(),
+            [&](const QString& prefix) { return path.startsWith(prefix); });
+    }) > 0;
+    QSet<QUrl> present(m_result.begin(), m_result.end());
+    for (const QUrl& url : recheck.matching) {
+        if (!present.contains(url)) {
+            present.insert(url);
+            m_result << url;
+            changed = true;
+        }
+    }
+    if (!recheck.newFolders.isEmpty() || !removedFolders.isEmpty())
+        watch(recheck.newFolders);
+    if (changed || m_result.size() != before)
+        announce();
 }
 
 bool listsSearchResults(const DirItem& node)

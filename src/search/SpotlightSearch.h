@@ -6,15 +6,21 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+
+class FileEventStream;
+struct FileEventBatch;
 
 // The window's indexed search: the query behind the recent files, the colour tags, the text tags and
 // the ratings. A query runs off the interface thread over its scopes; its matches arrive in batches,
 // each rebuilding `result` and stepping `updater`. Starting a query stops the one running. Main
-// thread.
+// thread. When a query has gone through its scopes it keeps its results up to date from the file
+// events of the folders it went through (the recent files from the desktop's list of them).
 class SpotlightSearch : public QObject
 {
     Q_OBJECT
@@ -26,8 +32,13 @@ public:
     // The files found so far, in the order they were found.
     const QList<QUrl>& result() const { return m_result; }
     // Steps whenever `result` was rebuilt, and once more when the query has gone through its scopes.
+    // Later changes of the files step it again.
     int updater() const { return m_updater; }
     bool isGathering() const { return m_task.has_value(); }
+    // Whether changes of the files found are followed now.
+    bool isLive() const { return m_events != nullptr; }
+    // Waits until the folders to follow are watched; for tests.
+    void waitUntilWatching();
 
     // Files used within the last `Preferences::recentDays` days whose contents changed within them too,
     // most recently used first.
@@ -55,15 +66,27 @@ signals:
     void updaterChanged();
 
 private:
-    void start(const QueryNode& query, const QStringList& scopes);
+    // `keepShown` runs the query again with the current results shown until the new ones are complete.
+    void start(const QueryNode& query, const QStringList& scopes, bool keepShown = false);
     void receive(quint64 generation, const QList<QUrl>& urls);
-    void finish(quint64 generation);
+    void finish(quint64 generation, const QStringList& walked);
+    void watch(const QStringList& folders);
+    void onFileEvents(quint64 generation, const FileEventBatch& batch);
+    void applyRecheck(
+        quint64 generation, const MetadataQuery::Recheck& recheck, const QStringList& removedFolders);
+    void announce();
 
     QList<QUrl> m_result;
+    // The next results while a query runs again with the current ones shown.
+    std::optional<QList<QUrl>> m_nextResult;
     int m_updater = 0;
     std::optional<TaskHandle> m_task;
     quint64 m_generation = 0;
     std::optional<QStringList> m_computerScopes;
+    QueryNode m_query;
+    QStringList m_scopes;
+    QSet<QString> m_watched;
+    std::unique_ptr<FileEventStream> m_events;
 };
 
 // Points `search` at the query a sidebar location stands for: recent files, a colour tag, a rating or

@@ -160,6 +160,40 @@ TEST_F(SpotlightSearchTest, aNewLocationReplacesTheResultsOfTheOneBefore)
     EXPECT_EQ(found(), QStringList {"five.txt"});
 }
 
+TEST_F(SpotlightSearchTest, foundItemsFollowChangesOfTheFiles)
+{
+    search.tagQuery(6);
+    ASSERT_TRUE(waitForSearch());
+    ASSERT_TRUE(search.isLive());
+    search.waitUntilWatching();
+    const auto shows = [&](const QString& name) { return found().contains(name); };
+
+    tag(temp.write("Projects/deep/new-red.txt"), {6});
+    ExtendedAttributes::remove(temp.filePath("red.txt"), userTagsAttributeName);
+    QFile::remove(temp.filePath("rot.txt"));
+    ASSERT_TRUE(waitUntil([&] {
+        return shows("Projects/deep/new-red.txt") && !shows("red.txt") && !shows("rot.txt");
+    })) << found().join(u',').toStdString();
+
+    // A folder moved in is searched through, and followed from then on.
+    TempDir outside;
+    tag(outside.write("Incoming/inner/x.txt"), {6});
+    ASSERT_TRUE(QDir().rename(outside.filePath("Incoming"), temp.filePath("Incoming")));
+    ASSERT_TRUE(waitUntil([&] { return shows("Incoming/inner/x.txt"); }));
+    search.waitUntilWatching();
+    tag(temp.write("Incoming/inner/y.txt"), {6});
+    ASSERT_TRUE(waitUntil([&] { return shows("Incoming/inner/y.txt"); }));
+
+    // What a removed folder held goes with it.
+    ASSERT_TRUE(QDir(temp.filePath("Projects")).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return !shows("Projects/deep/red2.txt"); }));
+    EXPECT_EQ(sortedFound(), (QStringList {"Incoming/inner/x.txt", "Incoming/inner/y.txt", "custom.txt"}));
+
+    // A stopped search follows nothing.
+    search.stopQuery();
+    EXPECT_FALSE(search.isLive());
+}
+
 TEST_F(SpotlightSearchTest, recentFilesAreTheExistingOnesUsedAndChangedLately)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -193,8 +227,22 @@ TEST_F(SpotlightSearchTest, recentFilesAreTheExistingOnesUsedAndChangedLately)
 
     ASSERT_TRUE(startQueryForLocation(search, *locationNode("recent:")));
     ASSERT_TRUE(waitForSearch());
-    QFile::remove(recentlyUsedFilePath());
     EXPECT_EQ(found(), (QStringList {"newest.txt", "Projects/older name.txt"}));
+
+    // The desktop rewrites its list by putting a new file in place: the search follows.
+    search.waitUntilWatching();
+    const QString rewritten = recentlyUsedFilePath() + QStringLiteral(".new");
+    QFile next(rewritten);
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write(QStringLiteral("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n%1</xbel>\n")
+                   .arg(entry(unchanged, now, now) + entry(older, now, now))
+                   .toUtf8());
+    next.close();
+    ASSERT_TRUE(QFile::remove(recentlyUsedFilePath()));
+    ASSERT_TRUE(QFile::rename(rewritten, recentlyUsedFilePath()));
+    ASSERT_TRUE(waitUntil([&] { return found() == QStringList {"Projects/older name.txt"}; }))
+        << found().join(u',').toStdString();
+    QFile::remove(recentlyUsedFilePath());
 }
 
 } // namespace
