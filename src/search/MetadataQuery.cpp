@@ -120,13 +120,17 @@ template <typename T> bool compareOrdered(const T& left, QueryNode::Comparison c
 }
 
 // A multi-valued attribute equals a value when one of its values does, and differs when none does.
-bool compareAnyOf(const QList<QVariant>& values, QueryNode::Comparison comparison, const QVariant& wanted)
+bool nameMatches(
+    const QString& name, QueryNode::Comparison comparison, const QString& wanted, bool caseInsensitive);
+
+bool compareAnyOf(const QList<QVariant>& values, QueryNode::Comparison comparison, const QVariant& wanted,
+    bool caseInsensitive)
 {
     const bool negated = comparison == QueryNode::Comparison::NotEqual;
     const QueryNode::Comparison each = negated ? QueryNode::Comparison::Equal : comparison;
     const bool found = std::any_of(values.begin(), values.end(), [&](const QVariant& value) {
         if (value.typeId() == QMetaType::QString)
-            return compareOrdered(value.toString(), each, wanted.toString());
+            return nameMatches(value.toString(), each, wanted.toString(), caseInsensitive);
         return compareOrdered(value.toLongLong(), each, wanted.toLongLong());
     });
     return negated ? !found : found;
@@ -146,17 +150,25 @@ std::optional<int> labelNumberOfTagText(const QString& text)
     return TagVocabulary::colorNumberOfTagName(TagVocabulary::tagName(text));
 }
 
-bool nameMatches(const QString& name, QueryNode::Comparison comparison, const QString& wanted)
+// Texts compare equal with "*" standing for any run of characters, as the query language has it.
+bool nameMatches(
+    const QString& name, QueryNode::Comparison comparison, const QString& wanted, bool caseInsensitive)
 {
+    const Qt::CaseSensitivity sensitivity = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (comparison != QueryNode::Comparison::Equal && comparison != QueryNode::Comparison::NotEqual)
-        return compareOrdered(name, comparison, wanted);
+        return compareOrdered(QString::compare(name, wanted, sensitivity), comparison, 0);
     bool equal = false;
-    if (wanted.contains(u'*') || wanted.contains(u'?')) {
-        const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
-            wanted, QRegularExpression::UnanchoredWildcardConversion));
-        equal = pattern.match(name).hasMatch() && pattern.match(name).capturedLength() == name.size();
+    if (wanted.contains(u'*')) {
+        QStringList parts = wanted.split(u'*');
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QString pattern = parts.join(QStringLiteral(".*"));
+        const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern),
+            caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                            : QRegularExpression::NoPatternOption);
+        equal = expression.match(name).hasMatch();
     } else {
-        equal = name == wanted;
+        equal = QString::compare(name, wanted, sensitivity) == 0;
     }
     return comparison == QueryNode::Comparison::Equal ? equal : !equal;
 }
@@ -180,7 +192,7 @@ bool evaluate(const QueryNode& node, QueryFileFacts& facts)
         QList<QVariant> names;
         for (const QString& text : facts.tagTexts())
             names << TagVocabulary::tagName(text);
-        return compareAnyOf(names, node.comparison, node.value);
+        return compareAnyOf(names, node.comparison, node.value, node.caseInsensitive);
     }
     case MetadataAttribute::FSLabel: {
         QList<QVariant> numbers;
@@ -188,7 +200,7 @@ bool evaluate(const QueryNode& node, QueryFileFacts& facts)
             if (const std::optional<int> number = labelNumberOfTagText(text))
                 numbers << qint64(*number);
         }
-        return compareAnyOf(numbers, node.comparison, node.value);
+        return compareAnyOf(numbers, node.comparison, node.value, false);
     }
     case MetadataAttribute::StarRating:
         return compareOrdered(facts.rating(), node.comparison, node.value.toLongLong());
@@ -202,8 +214,11 @@ bool evaluate(const QueryNode& node, QueryFileFacts& facts)
     }
     case MetadataAttribute::FSName: {
         const qsizetype slash = facts.path().lastIndexOf(u'/');
-        return nameMatches(facts.path().mid(slash + 1), node.comparison, node.value.toString());
+        return nameMatches(
+            facts.path().mid(slash + 1), node.comparison, node.value.toString(), node.caseInsensitive);
     }
+    case MetadataAttribute::Unsupported:
+        return false;
     }
     return false;
 }

@@ -22,6 +22,8 @@ enum class MetadataAttribute {
     ContentChangeDate,
     LastUsedDate, // from the desktop's list of recently used files
     FSName,
+    // An attribute the files' own data cannot answer: never matches.
+    Unsupported,
 };
 
 // One node of a query: a comparison of an attribute with a value, or an and/or/not of other nodes.
@@ -35,6 +37,8 @@ struct QueryNode
     Comparison comparison = Comparison::Equal;
     // A text, an integer or a date.
     QVariant value;
+    // Texts compared without regard to case.
+    bool caseInsensitive = false;
     std::vector<QueryNode> children;
 
     static QueryNode compare(MetadataAttribute attribute, Comparison comparison, QVariant value);

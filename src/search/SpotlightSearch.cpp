@@ -2,9 +2,11 @@
 
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
+#include "search/RawQuery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +120,31 @@ void SpotlightSearch::ratingQuery(int stars)
 void SpotlightSearch::textTagQuery(const QString& name)
 {
     start(textTagPredicate(name), computerScopes());
+}
+
+void SpotlightSearch::rawQuery(
+    const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant)
+{
+    const std::optional<QueryNode> query = parseRawQuery(text, QDateTime::currentDateTime());
+    if (!query) {
+        stopQuery();
+        m_result.clear();
+        announce();
+        return;
+    }
+    QStringList scopes;
+    if (scopeConstant) {
+        // The network is not walked; the computer is the home folder and the local volumes.
+        if (scopeConstant->startsWith(QLatin1String("kMDQueryScopeHome")))
+            scopes << QDir::homePath();
+        else if (!scopeConstant->startsWith(QLatin1String("kMDQueryScopeNetwork")))
+            scopes = computerScopes();
+    } else {
+        const QString path = QDir::cleanPath(localFilePath(scopeUrl));
+        // The whole of "/" holds the system's own trees: the computer is what the user keeps.
+        scopes = path.isEmpty() || path == u"/" ? computerScopes() : QStringList {path};
+    }
+    start(*query, scopes);
 }
 
 void SpotlightSearch::stopQuery()
@@ -335,11 +362,26 @@ bool listsSearchResults(const DirItem& node)
 {
     const QString key = node.key();
     return key == u"recent:" || numberedLocation(key, QLatin1String("tag"), 7)
-        || numberedLocation(key, QLatin1String("rating"), 5) || (node.isNonEnumerable && node.isTextTagNode);
+        || numberedLocation(key, QLatin1String("rating"), 5) || (node.isNonEnumerable && node.isTextTagNode)
+        || node.isSearchNode;
 }
 
-bool startQueryForLocation(SpotlightSearch& search, const DirItem& node)
+bool startQueryForLocation(SpotlightSearch& search, const DirItem& node, States* states)
 {
+    if (node.isSearchNode) {
+        const std::optional<SavedSearch> saved = readSavedSearch(localFilePath(node.destinationUrl));
+        if (!saved) {
+            // Another location's results under this one's name would be wrong.
+            search.rawQuery(QString(), QUrl());
+            return false;
+        }
+        if (states) {
+            states->setQueryString(saved->query);
+            states->setQueryScope(searchScopeName(saved->scopeUrl, saved->scopeConstant));
+        }
+        search.rawQuery(saved->query, saved->scopeUrl, saved->scopeConstant);
+        return true;
+    }
     const QString key = node.key();
     if (key == u"recent:") {
         search.recentQuery();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class FileEventStream;
+class States;
 struct FileEventBatch;
 
 // The window's indexed search: the query behind the recent files, the colour tags, the text tags and
@@ -49,6 +50,10 @@ public:
     void ratingQuery(int stars);
     // Items carrying the plain tag `name`.
     void textTagQuery(const QString& name);
+    // A query in the metadata query language over `scopeUrl`, or over the scope `scopeConstant` names
+    // ("kMDQueryScopeHome", "kMDQueryScopeComputer", ...). A text that is not understood finds nothing.
+    void rawQuery(
+        const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant = {});
     void stopQuery();
 
     // The folders searched by queries without a scope of their own; by default the home folder and
@@ -91,6 +96,8 @@ private:
 
 // Points `search` at the query a sidebar location stands for: recent files, a colour tag, a rating or
 // a text tag. Any other location stops the running query. True when a query was started.
-bool startQueryForLocation(SpotlightSearch& search, const DirItem& node);
+// A saved search starts its query and shows it and its scope in `states`; one that cannot be read
+// empties the results.
+bool startQueryForLocation(SpotlightSearch& search, const DirItem& node, States* states = nullptr);
 // Whether the window lists `node` from its search's results instead of reading a folder.
 bool listsSearchResults(const DirItem& node);

@@ -447,7 +447,7 @@ void FilesView::openLocation(const DirItemPtr& dir)
     States& states = *m_states;
     if (dir->isNonEnumerable || dir->isSearchNode) {
         // The listing follows the search's results.
-        if (startQueryForLocation(*m_spotlightSearch, *dir))
+        if (startQueryForLocation(*m_spotlightSearch, *dir, &states))
             states.needsScrollUp = true;
     } else {
         m_spotlightSearch->stopQuery();

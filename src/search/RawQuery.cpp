@@ -1,0 +1,288 @@
+#include "search/RawQuery.h"
+
+#include "platform/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+MetadataAttribute attributeNamed(const QString& name)
+{
+    static const QHash<QString, MetadataAttribute> table {
+        {QStringLiteral("kMDItemUserTags"), MetadataAttribute::UserTags},
+        {QStringLiteral("kMDItemFSLabel"), MetadataAttribute::FSLabel},
+        {QStringLiteral("kMDItemStarRating"), MetadataAttribute::StarRating},
+        {QStringLiteral("kMDItemFSContentChangeDate"), MetadataAttribute::ContentChangeDate},
+        {QStringLiteral("kMDItemContentModificationDate"), MetadataAttribute::ContentChangeDate},
+        {QStringLiteral("kMDItemLastUsedDate"), MetadataAttribute::LastUsedDate},
+        {QStringLiteral("kMDItemFSName"), MetadataAttribute::FSName},
+        {QStringLiteral("kMDItemDisplayName"), MetadataAttribute::FSName},
+    };
+    return table.value(name, MetadataAttribute::Unsupported);
+}
+
+// A recursive descent over the query text; any surprise makes the whole text invalid.
+class RawQueryParser
+{
+public:
+    RawQueryParser(const QString& text, const QDateTime& now)
+        : m_text(text)
+        , m_now(now)
+    { }
+
+    std::optional<QueryNode> parse()
+    {
+        std::optional<QueryNode> node = orExpression();
+        skipSpace();
+        if (!node || m_at != m_text.size())
+            return std::nullopt;
+        return node;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && m_text[m_at].isSpace())
+            ++m_at;
+    }
+    bool take(QStringView token)
+    {
+        skipSpace();
+        if (QStringView(m_text).mid(m_at).startsWith(token)) {
+            m_at += token.size();
+            return true;
+        }
+        return false;
+    }
+    QString identifier()
+    {
+        skipSpace();
+        const qsizetype start = m_at;
+        while (m_at < m_text.size()
+            && (m_text[m_at].isLetterOrNumber() || m_text[m_at] == u'_' || m_text[m_at] == u'.'
+                || m_text[m_at] == u'$' || (m_at == start && m_text[m_at] == u'*')))
+            ++m_at;
+        return m_text.mid(start, m_at - start);
+    }
+
+    // Terms joined by `joiner` ("&&" binds tighter than "||").
+    std::optional<QueryNode> joined(QStringView joiner)
+    {
+        const bool isOr = joiner == u"||";
+        std::vector<QueryNode> terms;
+        do {
+            std::optional<QueryNode> term = isOr ? joined(u"&&") : unary();
+            if (!term)
+                return std::nullopt;
+            terms.push_back(std::move(*term));
+        } while (take(joiner));
+        if (terms.size() == 1)
+            return std::move(terms.front());
+        return isOr ? QueryNode::any(std::move(terms)) : QueryNode::all(std::move(terms));
+    }
+    std::optional<QueryNode> orExpression() { return joined(u"||"); }
+
+    std::optional<QueryNode> unary()
+    {
+        if (take(u"!")) {
+            std::optional<QueryNode> inner = unary();
+            if (!inner)
+                return std::nullopt;
+            QueryNode node;
+            node.kind = QueryNode::Kind::Not;
+            node.children.push_back(std::move(*inner));
+            return node;
+        }
+        if (take(u"(")) {
+            std::optional<QueryNode> inner = orExpression();
+            if (!inner || !take(u")"))
+                return std::nullopt;
+            return inner;
+        }
+        return comparison();
+    }
+
+    std::optional<QueryNode> comparison()
+    {
+        const QString name = identifier();
+        if (name.isEmpty())
+            return std::nullopt;
+        if (name == u"InRange") {
+            if (!take(u"("))
+                return std::nullopt;
+            const MetadataAttribute attribute = attributeNamed(identifier());
+            std::optional<QVariant> low;
+            std::optional<QVariant> high;
+            bool ignored = false;
+            if (!take(u",") || !(low = value(ignored)) || !take(u",") || !(high = value(ignored))
+                || !take(u")"))
+                return std::nullopt;
+            return QueryNode::all({QueryNode::compare(attribute, QueryNode::Comparison::GreaterOrEqual, *low),
+                QueryNode::compare(attribute, QueryNode::Comparison::LessOrEqual, *high)});
+        }
+        static const std::pair<const char16_t*, QueryNode::Comparison> operators[] = {
+            {u"==", QueryNode::Comparison::Equal},
+            {u"!=", QueryNode::Comparison::NotEqual},
+            {u"<=", QueryNode::Comparison::LessOrEqual},
+            {u">=", QueryNode::Comparison::GreaterOrEqual},
+            {u"<", QueryNode::Comparison::Less},
+            {u">", QueryNode::Comparison::Greater},
+            {u"=", QueryNode::Comparison::Equal},
+        };
+        for (const auto& [token, comparison] : operators) {
+            if (!take(QStringView(token)))
+                continue;
+            bool caseInsensitive = false;
+            const std::optional<QVariant> wanted = value(caseInsensitive);
+            if (!wanted)
+                return std::nullopt;
+            QueryNode node = QueryNode::compare(attributeNamed(name), comparison, *wanted);
+            node.caseInsensitive = caseInsensitive;
+            return node;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QVariant> value(bool& caseInsensitive)
+    {
+        skipSpace();
+        if (m_at >= m_text.size())
+            return std::nullopt;
+        const QChar quote = m_text[m_at];
+        if (quote == u'"' || quote == u'\'') {
+            QString text;
+            for (++m_at; m_at < m_text.size() && m_text[m_at] != quote; ++m_at) {
+                if (m_text[m_at] == u'\\' && m_at + 1 < m_text.size())
+                    ++m_at;
+                text += m_text[m_at];
+            }
+            if (m_at >= m_text.size())
+                return std::nullopt;
+            ++m_at;
+            // Modifiers: c (case), d (diacritics), w (words), t (tokens).
+            while (m_at < m_text.size() && QStringView(u"cdwt").contains(m_text[m_at])) {
+                if (m_text[m_at] == u'c')
+                    caseInsensitive = true;
+                ++m_at;
+            }
+            return text;
+        }
+        if (quote == u'$')
+            return timeValue();
+        const qsizetype start = m_at;
+        if (m_text[m_at] == u'-' || m_text[m_at] == u'+')
+            ++m_at;
+        while (m_at < m_text.size() && (m_text[m_at].isDigit() || m_text[m_at] == u'.'))
+            ++m_at;
+        bool ok = false;
+        const QString number = m_text.mid(start, m_at - start);
+        if (!number.contains(u'.')) {
+            const qint64 whole = number.toLongLong(&ok);
+            if (ok)
+                return whole;
+        }
+        const double real = number.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        return real;
+    }
+
+    std::optional<QVariant> timeValue()
+    {
+        const QString function = identifier();
+        if (!take(u"("))
+            return std::nullopt;
+        skipSpace();
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && m_text[m_at] != u')')
+            ++m_at;
+        if (m_at >= m_text.size())
+            return std::nullopt;
+        const QString argument = m_text.mid(start, m_at - start).trimmed();
+        ++m_at;
+        if (function == u"$time.iso") {
+            const QDateTime date = QDateTime::fromString(argument, Qt::ISODate);
+            return date.isValid() ? std::optional<QVariant>(date) : std::nullopt;
+        }
+        bool ok = true;
+        const int offset = argument.isEmpty() ? 0 : argument.toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        const QDateTime local = m_now.toLocalTime();
+        const QDate today = local.date();
+        if (function == u"$time.now")
+            return m_now.addSecs(offset);
+        if (function == u"$time.today")
+            return QDateTime(today.addDays(offset), QTime(0, 0));
+        if (function == u"$time.this_week")
+            return QDateTime(today.addDays(1 - today.dayOfWeek()).addDays(7 * offset), QTime(0, 0));
+        if (function == u"$time.this_month")
+            return QDateTime(QDate(today.year(), today.month(), 1).addMonths(offset), QTime(0, 0));
+        if (function == u"$time.this_year")
+            return QDateTime(QDate(today.year(), 1, 1).addYears(offset), QTime(0, 0));
+        return std::nullopt;
+    }
+
+    const QString& m_text;
+    QDateTime m_now;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+std::optional<QueryNode> parseRawQuery(const QString& text, const QDateTime& now)
+{
+    return RawQueryParser(text, now).parse();
+}
+
+std::optional<SavedSearch> readSavedSearch(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<QVariant> root = PropertyList::parse(file.readAll());
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap top = root->toMap();
+    const QVariant raw = top.value(QStringLiteral("RawQuery"));
+    if (raw.typeId() != QMetaType::QString)
+        return std::nullopt;
+    SavedSearch search {raw.toString(), QUrl::fromLocalFile(QStringLiteral("/")), std::nullopt};
+    const QVariant scopes
+        = top.value(QStringLiteral("RawQueryDict")).toMap().value(QStringLiteral("SearchScopes"));
+    if (scopes.typeId() != QMetaType::QVariantList || scopes.toList().isEmpty())
+        return search;
+    const QVariant first = scopes.toList().first();
+    if (first.typeId() == QMetaType::QVariantList) {
+        const QVariantList paths = first.toList();
+        if (!paths.isEmpty() && paths.first().typeId() == QMetaType::QString)
+            search.scopeUrl = QUrl::fromLocalFile(paths.first().toString());
+    } else if (first.typeId() == QMetaType::QString) {
+        const QString text = first.toString();
+        if (text.startsWith(QLatin1String("kMDQueryScope")))
+            search.scopeConstant = text;
+        else
+            search.scopeUrl = QUrl::fromLocalFile(text);
+    }
+    return search;
+}
+
+QString searchScopeName(const QUrl& scopeUrl, const std::optional<QString>& scopeConstant)
+{
+    if (scopeConstant) {
+        if (scopeConstant->startsWith(QLatin1String("kMDQueryScopeHome")))
+            return QCoreApplication::translate("SpotlightSearch", "Home");
+        if (scopeConstant->startsWith(QLatin1String("kMDQueryScopeNetwork")))
+            return QCoreApplication::translate("SpotlightSearch", "Network");
+        return QCoreApplication::translate("SpotlightSearch", "This Computer");
+    }
+    const QString path = QDir::cleanPath(scopeUrl.toLocalFile());
+    if (path.isEmpty() || path == u"/")
+        return QCoreApplication::translate("SpotlightSearch", "This Computer");
+    if (path == QDir::cleanPath(QDir::homePath()))
+        return QCoreApplication::translate("SpotlightSearch", "Home");
+    return QFileInfo(path).fileName();
+}

@@ -1,0 +1,159 @@
+#include "search/RawQuery.h"
+#include "model/dirs/DirItem.h"
+#include "model/files/TagVocabulary.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/PropertyList.h"
+#include "search/SpotlightSearch.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/time.h>
+
+namespace {
+
+// Files with names, tags, ratings and ages that the queries below tell apart.
+class RawQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto tagged = [&](const char* name, const QList<int>& colours, const QStringList& tags) {
+            ExtendedAttributes::set(temp.write(QString::fromUtf8(name)), userTagsAttributeName,
+                userTagsAttributeData(colours, tags));
+        };
+        tagged("Report.pdf", {6}, {"Work"});
+        tagged("Docs/report-old.txt", {}, {"work"});
+        tagged("Docs/Photo.jpg", {4}, {});
+        ExtendedAttributes::set(temp.write("Docs/rated.txt"), starRatingAttributeName,
+            *PropertyList::serialize(QVariant(qint64(4))));
+        const QString old = temp.write("ancient.txt");
+        const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 400 * 86400;
+        const timeval times[2] = {{longAgo, 0}, {longAgo, 0}};
+        ::utimes(QFile::encodeName(old).constData(), times);
+    }
+
+    QStringList run(const QString& query)
+    {
+        SpotlightSearch search;
+        search.setComputerScopes({temp.path()});
+        search.rawQuery(query, QUrl::fromLocalFile(temp.path()));
+        EXPECT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+        QStringList names;
+        for (const QUrl& url : search.result())
+            names << url.toLocalFile().remove(temp.path() + u'/');
+        names.sort();
+        return names;
+    }
+
+    QString writeSavedSearch(const QString& name, const QVariantMap& contents)
+    {
+        return temp.write(name, *PropertyList::serialize(contents, PropertyList::Format::Xml));
+    }
+
+    TempDir temp;
+};
+
+TEST_F(RawQueryTest, theQuerySubsetFindsWhatItSays)
+{
+    const struct
+    {
+        const char* query;
+        QStringList expected;
+    } cases[] = {
+        {"kMDItemUserTags == 'Work'", {"Report.pdf"}},
+        {"kMDItemUserTags == \"work\"c", {"Docs/report-old.txt", "Report.pdf"}},
+        {"(kMDItemFSName == '*report*'c) && !(kMDItemUserTags == 'Work')", {"Docs/report-old.txt"}},
+        {"kMDItemFSLabel == 4 || kMDItemStarRating >= 4", {"Docs/Photo.jpg", "Docs/rated.txt"}},
+        {"kMDItemDisplayName == 'Docs' || kMDItemFSName == \"*.jpg\"", {"Docs", "Docs/Photo.jpg"}},
+        {"kMDItemFSContentChangeDate < $time.today(-300) && kMDItemFSName == '*.txt'", {"ancient.txt"}},
+        {"InRange(kMDItemFSContentChangeDate, $time.this_year(-2), $time.now(-86400))", {"ancient.txt"}},
+        // An attribute the files cannot answer never matches; a text that is not a query finds nothing.
+        {"kMDItemContentTypeTree == 'public.image'", {}},
+        {"kMDItemFSName == ", {}},
+        {"(kMDItemFSName == 'a'", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(run(QString::fromUtf8(c.query)), c.expected);
+    }
+    EXPECT_FALSE(parseRawQuery(QStringLiteral("kMDItemFSName == 'a' &&"), QDateTime::currentDateTime()));
+    EXPECT_TRUE(parseRawQuery(
+        QStringLiteral("kMDItemFSName == 'a' && kMDItemStarRating = 3"), QDateTime::currentDateTime()));
+}
+
+TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
+{
+    const QString docs = temp.filePath(QStringLiteral("Docs"));
+    const QString query = QStringLiteral("kMDItemUserTags == 'work'c");
+    const struct
+    {
+        QVariantMap contents;
+        QString scopeName;
+        QStringList expected;
+    } cases[] = {
+        // The first of two folders is searched.
+        {{{"RawQuery", query},
+             {"RawQueryDict",
+                 QVariantMap {{"SearchScopes", QVariantList {QVariantList {docs, temp.path()}}}}}},
+            "Docs", {"Docs/report-old.txt"}},
+        // A folder given as one text.
+        {{{"RawQuery", query}, {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {docs}}}}}, "Docs",
+            {"Docs/report-old.txt"}},
+        // Without scopes: the whole computer, which for this search is the temporary folder.
+        {{{"RawQuery", query}}, "This Computer", {"Docs/report-old.txt", "Report.pdf"}},
+        // A scope constant.
+        {{{"RawQuery", query},
+             {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {"kMDQueryScopeComputer"}}}}},
+            "This Computer", {"Docs/report-old.txt", "Report.pdf"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(number);
+        const QString file
+            = writeSavedSearch(QStringLiteral("Searches/%1.savedSearch").arg(++number), c.contents);
+        DirItemPtr node
+            = DirItem::create({.path = file, .prefix = QStringLiteral("searches:"), .isSearchNode = true});
+        States states(Preferences::shared());
+        SpotlightSearch search;
+        search.setComputerScopes({temp.path()});
+        EXPECT_TRUE(listsSearchResults(*node));
+        ASSERT_TRUE(startQueryForLocation(search, *node, &states));
+        EXPECT_EQ(states.queryString(), query);
+        EXPECT_EQ(states.queryScope(), c.scopeName);
+        ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+        QStringList names;
+        for (const QUrl& url : search.result())
+            names << url.toLocalFile().remove(temp.path() + u'/');
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+    }
+
+    // A file that is no saved search empties the results and leaves the window's texts alone.
+    const QString broken = temp.write(QStringLiteral("Searches/broken.savedSearch"), "not a property list");
+    const QString noQuery
+        = writeSavedSearch(QStringLiteral("Searches/empty.savedSearch"), {{"RawQueryDict", QVariantMap {}}});
+    for (const QString& file : {broken, noQuery}) {
+        States states(Preferences::shared());
+        states.setQueryString(QStringLiteral("before"));
+        SpotlightSearch search;
+        search.setComputerScopes({temp.path()});
+        search.textTagQuery(QStringLiteral("Work"));
+        ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+        ASSERT_FALSE(search.result().isEmpty());
+        DirItemPtr node
+            = DirItem::create({.path = file, .prefix = QStringLiteral("searches:"), .isSearchNode = true});
+        EXPECT_FALSE(startQueryForLocation(search, *node, &states));
+        EXPECT_TRUE(search.result().isEmpty());
+        EXPECT_FALSE(search.isGathering());
+        EXPECT_EQ(states.queryString(), QStringLiteral("before"));
+    }
+}
+
+} // namespace
