@@ -2,6 +2,7 @@
 
 #include "model/files/TagVocabulary.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/PropertyList.h"
 #include "search/SpotlightSearch.h"
 
 #include <QDir>
@@ -98,4 +99,31 @@ TEST_F(FilesViewSearchTest, aTextTagAndARatingListTheirItems)
     openLocation(QStringLiteral("rating4:"));
     ASSERT_TRUE(waitUntil([&] { return !view->spotlightSearch()->isGathering() && !view->isLoading(); }));
     ASSERT_TRUE(waitUntil([&] { return rowNames().isEmpty() && states->itemCount() == 0; }));
+}
+
+TEST_F(FilesViewSearchTest, aShownTagFollowsTaggingAndASavedSearchListsItsMatches)
+{
+    openLocation(QStringLiteral("tag6:"));
+    ASSERT_TRUE(waitUntil([&] { return rowsAre({"Budget.ods", "Plan.md", "Draft.txt"}); }));
+    ASSERT_TRUE(waitUntil([&] { return view->spotlightSearch()->isLive(); }));
+    view->spotlightSearch()->waitUntilWatching();
+    ExtendedAttributes::set(
+        temp.filePath(QStringLiteral("Untagged.txt")), userTagsAttributeName, userTagsAttributeData({6}, {}));
+    ExtendedAttributes::remove(temp.filePath(QStringLiteral("Budget.ods")), userTagsAttributeName);
+    ASSERT_TRUE(waitUntil([&] {
+        return rowsAre({"Untagged.txt", "Plan.md", "Draft.txt"});
+    })) << rowNames().join(u',').toStdString();
+
+    const QString file = temp.write(QStringLiteral("Searches/Plans.savedSearch"),
+        *PropertyList::serialize(
+            QVariantMap {{QStringLiteral("RawQuery"), QStringLiteral("kMDItemFSName == 'P*'")}},
+            PropertyList::Format::Xml));
+    setCurrentFolder(*states,
+        DirItem::create({.path = file, .prefix = QStringLiteral("searches:"), .isSearchNode = true}));
+    // The saved search's own file is named like a plan too.
+    ASSERT_TRUE(waitUntil([&] {
+        return rowsAre({"Plan.md", "Plans.savedSearch"});
+    })) << rowNames().join(u',').toStdString();
+    EXPECT_EQ(states->queryString(), QStringLiteral("kMDItemFSName == 'P*'"));
+    EXPECT_EQ(states->itemCount(), 2);
 }
