@@ -553,6 +553,10 @@ QString UniformType::localizedDescription() const
             record->description = QCoreApplication::translate("UniformType", record->ownDescription);
         } else if (!record->dynamic && !record->mimeTypes.isEmpty()) {
             record->description = QMimeDatabase().mimeTypeForName(record->mimeTypes.constFirst()).comment();
+            // The shared MIME database writes its English names in lower case ("plain text
+            // document"); a Kind column starts them with a capital, as the other names there do.
+            if (!record->description.isEmpty())
+                record->description[0] = record->description.at(0).toUpper();
         }
     });
     return m_record->description;

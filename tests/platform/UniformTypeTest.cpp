@@ -248,8 +248,8 @@ TEST(UniformType, mimeTypesOutsideTheTableConformThroughTheirParents)
         ASSERT_TRUE(found) << c.mime;
         EXPECT_FALSE(found->isDynamic()) << c.mime;
         EXPECT_EQ(found->preferredMimeType(), QString::fromLatin1(c.mime));
-        EXPECT_EQ(found->localizedDescription(),
-            QMimeDatabase().mimeTypeForName(QString::fromLatin1(c.mime)).comment());
+        EXPECT_EQ(found->localizedDescription().toLower(),
+            QMimeDatabase().mimeTypeForName(QString::fromLatin1(c.mime)).comment().toLower());
         for (const char* identifier : c.conformsTo)
             EXPECT_TRUE(found->conformsTo(QString::fromLatin1(identifier))) << c.mime << " / " << identifier;
         for (const char* identifier : c.doesNotConformTo)
@@ -302,6 +302,11 @@ TEST(UniformType, descriptionsComeFromTheMimeDatabaseOrOurOwnTexts)
 {
     EXPECT_EQ(
         UniformType::jpeg().localizedDescription(), QMimeDatabase().mimeTypeForName("image/jpeg").comment());
+    // The database's lower-case English names start with a capital.
+    const QString plain = QMimeDatabase().mimeTypeForName("text/plain").comment();
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(UniformType::fromMimeType("text/plain", UniformType::item())->localizedDescription(),
+        plain.at(0).toUpper() + plain.mid(1));
     EXPECT_EQ(UniformType::folder().localizedDescription(), "Folder");
     EXPECT_EQ(UniformType::application().localizedDescription(), "Application");
     EXPECT_EQ(UniformType::symbolicLink().localizedDescription(), "Symbolic link");
