@@ -26,7 +26,7 @@ constexpr qsizetype folderReadChunk = 512;
 // The record of one entry of an open folder: from its attributes, or from its URL alone when they
 // cannot be read; none when the entry is gone.
 FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QString& prefix,
-    const QSet<QString>& hiddenNames, FileItem::Options options, bool vanished)
+    const QSet<QString>& hiddenNames, FileItem::Options& options, bool vanished)
 {
     const QString name = decodedFileName(entryName);
     const QString path = prefix + name;
@@ -36,7 +36,9 @@ FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QS
         const FileAttributes attributes = statAttributesAt(dirFd, entryName, false);
         const FileResourceValues values = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
         options.resourceValues = &values;
-        return FileItem::fromLocalUrl(url, options);
+        FileItemPtr item = FileItem::fromLocalUrl(url, options);
+        options.resourceValues = nullptr;
+        return item;
     } catch (const SystemError& error) {
         // Gone since it was listed, or not examinable: built from its URL alone, as a failed value
         // read leaves it.
@@ -123,13 +125,14 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         for (qsizetype i = 0; i < qsizetype(entries.size()); i += folderReadChunk)
             starts << i;
         QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
+            FileItem::Options own = options;
             const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
             for (qsizetype i = start; i < end; ++i) {
                 if (task.isCancelled())
                     return;
                 const DirectoryEntry& entry = entries[size_t(i)];
                 result.items[i]
-                    = recordOfFolderEntry(dirFd, entry.name, prefix, hiddenNames, options, entry.vanished());
+                    = recordOfFolderEntry(dirFd, entry.name, prefix, hiddenNames, own, entry.vanished());
             }
         });
     }
