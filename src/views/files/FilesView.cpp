@@ -171,6 +171,7 @@ struct FilesView::LoadContext
     QSet<QString> changedPaths;
     QList<FileSortType> extras;
     SortOptions sort;
+    int workers = 1;
     std::function<void()> completion;
     // Filled by the read.
     FolderReadResult result;
@@ -207,6 +208,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(states, &States::selectionChanged, this, &FilesView::onSelectionChanged);
     connect(states, &States::refreshFolderChanged, this, &FilesView::onRefreshFolder);
     connect(states, &States::gitRefreshChanged, this, &FilesView::onGitRefresh);
+    connect(states, &States::tableSettingsChangedChanged, this, &FilesView::onTableSettingsChanged);
     connect(states, &States::isSearchingChanged, this, &FilesView::onSearchingChanged);
     connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
@@ -525,6 +527,7 @@ void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::func
         request.extras.prepend(FileSortType::Folder);
     context->extras = request.extras;
     context->sort = request.sort;
+    context->workers = request.workers;
 
     m_isLoading = true;
     m_enumerationTask = context->task;
@@ -639,6 +642,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setSelection(selection);
     states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
     states.setSelectedCount(selection.size());
+    startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task);
     if (context->completion)
         context->completion();
     emit loadFinished();

@@ -81,6 +81,12 @@ private:
     void publishListing(const std::shared_ptr<LoadContext>& context);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
     void deferredLoadingCheck(bool clearList);
+    // Per-item values that cost a file read each (FilesViewExtras.cpp): the tags of every listed item,
+    // and the rating and comment while their table columns show, read in the background by `workers`
+    // at a time after a listing; the view redraws at most every 0.5 s while values arrive and once at
+    // the end. Stops when `task` is cancelled.
+    void startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task);
+    void onTableSettingsChanged();
 
     // Reactions.
     void onCurrDirChanged();

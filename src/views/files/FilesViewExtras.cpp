@@ -1,0 +1,154 @@
+#include "views/files/FilesView.h"
+
+#include "model/files/FileItem.h"
+#include "model/files/FileList.h"
+#include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+// Which values the shown columns need besides the tags.
+struct ExtrasNeeded
+{
+    bool rating = false;
+    bool comment = false;
+};
+
+ExtrasNeeded extrasNeeded(const States& states)
+{
+    ExtrasNeeded needed;
+    if (states.applied.view != FileViewType::Table)
+        return needed;
+    const auto shown = [&](const char* id) {
+        const auto found = states.applied.tableSettings.constFind(QLatin1String(id));
+        return found != states.applied.tableSettings.constEnd() && !found->isHidden;
+    };
+    needed.rating = shown("rating");
+    needed.comment = shown("finderComment");
+    return needed;
+}
+
+// The values read for one item, off the interface thread, from a record of its own: the listed
+// record is only written on the interface thread.
+struct ReadValues
+{
+    std::optional<DecodedTags> tags;
+    std::optional<int> rating;
+    std::optional<QString> comment;
+};
+
+ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
+{
+    ReadValues values;
+    values.tags = listed.loadTags();
+    if (needed.rating || needed.comment) {
+        FileItem probe(listed.url);
+        probe.isSymlink = listed.isSymlink;
+        probe.isOnIDevice = listed.isOnIDevice;
+        if (needed.rating && probe.readStarRating())
+            values.rating = probe.starRating;
+        if (needed.comment && probe.readFinderComment())
+            values.comment = probe.finderComment;
+    }
+    return values;
+}
+
+// Applies what was read; whether anything changed. Interface thread.
+bool applyValues(FileItem& item, const ReadValues& values)
+{
+    bool changed = false;
+    if (values.tags && (values.tags->tags != item.tags() || values.tags->colorTags != item.colorTags())) {
+        item.setTagValues(*values.tags);
+        changed = true;
+    }
+    if (values.rating && *values.rating != item.starRating) {
+        item.starRating = *values.rating;
+        changed = true;
+    }
+    if (values.comment && *values.comment != item.finderComment) {
+        item.finderComment = *values.comment;
+        changed = true;
+    }
+    return changed;
+}
+
+// The shared state of one loader: its items, the next one to take, and the redraw throttle.
+struct ExtrasRun
+{
+    QList<FileItemPtr> items;
+    ExtrasNeeded needed;
+    TaskHandle task;
+    std::atomic<qsizetype> next {0};
+    std::atomic<int> lanesLeft {0};
+    std::mutex lock;
+    bool dirty = false;
+    std::chrono::steady_clock::time_point lastRedraw = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task)
+{
+    if (items.isEmpty() || !m_states)
+        return;
+    auto run = std::make_shared<ExtrasRun>();
+    run->items = items;
+    run->needed = extrasNeeded(*m_states);
+    run->task = task;
+    const int lanes = std::max(1, std::min(workers, int(items.size())));
+    run->lanesLeft = lanes;
+    const QPointer<FilesView> self(this);
+    for (int lane = 0; lane < lanes; ++lane) {
+        DispatchQueue::global().async([run, self] {
+            using namespace std::chrono_literals;
+            for (qsizetype index = run->next++; index < run->items.size(); index = run->next++) {
+                if (run->task.isCancelled())
+                    break;
+                const FileItemPtr item = run->items.at(index);
+                ReadValues values = readValues(*item, run->needed);
+                if (!values.tags && !values.rating && !values.comment)
+                    continue;
+                DispatchQueue::main().async([run, self, item, values = std::move(values)] {
+                    if (run->task.isCancelled() || !applyValues(*item, values))
+                        return;
+                    const std::lock_guard guard(run->lock);
+                    run->dirty = true;
+                    // At most one redraw every half second while values keep arriving.
+                    if (self && std::chrono::steady_clock::now() - run->lastRedraw >= 500ms) {
+                        run->dirty = false;
+                        run->lastRedraw = std::chrono::steady_clock::now();
+                        self->redraw();
+                    }
+                });
+            }
+            // The last lane to end makes the last redraw, after the values it queued.
+            if (--run->lanesLeft == 0) {
+                DispatchQueue::main().async([run, self] {
+                    bool redraw = false;
+                    {
+                        const std::lock_guard guard(run->lock);
+                        redraw = std::exchange(run->dirty, false);
+                    }
+                    if (redraw && self && !run->task.isCancelled())
+                        self->redraw();
+                });
+            }
+        });
+    }
+}
+
+void FilesView::onTableSettingsChanged()
+{
+    if (!m_states || !m_states->tableSettingsChanged())
+        return;
+    m_states->setTableSettingsChanged(false);
+    if (m_states->applied.view != FileViewType::Table || !m_enumerationTask)
+        return;
+    startExtrasLoader(m_fileList->data, 1, *m_enumerationTask);
+}

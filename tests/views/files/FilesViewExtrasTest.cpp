@@ -1,0 +1,42 @@
+#include "FilesViewFixture.h"
+
+#include "model/files/FileItem.h"
+#include "model/files/TagVocabulary.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/PropertyList.h"
+
+namespace {
+
+void storeAttribute(const QString& path, const QString& name, const QVariant& value)
+{
+    ExtendedAttributes::set(path, name, *PropertyList::serialize(value));
+}
+
+} // namespace
+
+// After a listing, the tags of every item are read in the background and drawn; the rating and the
+// comment are read once their columns show.
+TEST_F(FilesViewFixture, tagsRatingsAndCommentsArriveAfterTheListing)
+{
+    const QString green = temp.write(QStringLiteral("green.txt"), "g");
+    temp.write(QStringLiteral("plain.txt"), "p");
+    storeAttribute(green, userTagsAttributeName, QVariantList {QStringLiteral("Green\n2"), QStringLiteral("Work")});
+    storeAttribute(green, starRatingAttributeName, qint64(4));
+    storeAttribute(green, finderCommentAttributeName, QStringLiteral("kept"));
+    showFolder(temp.path());
+    const auto item = [&](const QString& name) { return model()->itemAtRow(rowOf(name)); };
+
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->tags().size() == 2; }));
+    EXPECT_EQ(item(QStringLiteral("green.txt"))->colorTags().size(), 1);
+    EXPECT_TRUE(item(QStringLiteral("plain.txt"))->tags().isEmpty());
+    // The rating column is hidden: its value is not read.
+    EXPECT_EQ(item(QStringLiteral("green.txt"))->starRating, 0);
+
+    ColumnSettingsMap columns = states->applied.tableSettings;
+    for (const char* id : {"rating", "finderComment"})
+        columns[QLatin1String(id)] = ColumnSettings {100, false, qint64(columns.size())};
+    states->setTableColumnOptions(columns);
+    states->setTableSettingsChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->starRating == 4; }));
+    EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->finderComment == u"kept"; }));
+}
