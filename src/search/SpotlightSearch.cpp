@@ -122,6 +122,25 @@ void SpotlightSearch::textTagQuery(const QString& name)
     start(textTagPredicate(name), computerScopes());
 }
 
+QueryNode SpotlightSearch::namePredicate(const QString& text)
+{
+    QueryNode node = QueryNode::compare(
+        MetadataAttribute::FSName, QueryNode::Comparison::Equal, QStringLiteral("*") + text + QStringLiteral("*"));
+    node.caseInsensitive = true;
+    return node;
+}
+
+void SpotlightSearch::nameQuery(const QString& text, const QUrl& folder)
+{
+    if (text.isEmpty() || !folder.isLocalFile()) {
+        stopQuery();
+        m_result.clear();
+        announce();
+        return;
+    }
+    start(namePredicate(text), {QDir::cleanPath(folder.toLocalFile())});
+}
+
 void SpotlightSearch::rawQuery(
     const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant)
 {

@@ -54,6 +54,9 @@ public:
     // ("kMDQueryScopeHome", "kMDQueryScopeComputer", ...). A text that is not understood finds nothing.
     void rawQuery(
         const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant = {});
+    // Items below `folder` whose names contain `text`, whatever their case; a "*" in the text
+    // stands for any run of characters. The search field's search.
+    void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
 
     // The folders searched by queries without a scope of their own; by default the home folder and
@@ -66,6 +69,7 @@ public:
     static QueryNode tagPredicate(int number);
     static QueryNode ratingPredicate(int stars);
     static QueryNode textTagPredicate(const QString& name);
+    static QueryNode namePredicate(const QString& text);
 
 signals:
     void updaterChanged();

@@ -210,6 +210,12 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(states, &States::gitRefreshChanged, this, &FilesView::onGitRefresh);
     connect(states, &States::tableSettingsChangedChanged, this, &FilesView::onTableSettingsChanged);
     connect(states, &States::isSearchingChanged, this, &FilesView::onSearchingChanged);
+    // A new text while searching searches again.
+    connect(states, &States::searchStringChanged, this, [this] {
+        if (m_states && (m_states->isSearching() || m_states->isSpotlightSearching())
+            && !m_states->searchString().isEmpty())
+            startTypedSearch();
+    });
     connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
     connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FilesView::onSearchResults);
@@ -358,10 +364,32 @@ void FilesView::onSearchingChanged()
     if (!m_states)
         return;
     const bool searching = m_states->isSearching();
-    if (std::exchange(m_lastSearching, searching) == searching || searching)
+    if (std::exchange(m_lastSearching, searching) == searching)
         return;
+    if (searching) {
+        startTypedSearch();
+        return;
+    }
+    stopTypedSearch();
     if (updateFiles(m_states->currDir(), false))
         m_states->needsScrollUp = true;
+}
+
+void FilesView::stopTypedSearch()
+{
+    if (const DirItemPtr dir = m_states->currDir(); dir && !listsSearchResults(*dir))
+        m_spotlightSearch->stopQuery();
+}
+
+void FilesView::startTypedSearch()
+{
+    // The search field's text, looked for in the names below the shown folder.
+    const DirItemPtr dir = m_states->currDir();
+    if (!dir || listsSearchResults(*dir))
+        return;
+    m_spotlightSearch->nameQuery(m_states->searchString(), dir->destinationUrl);
+    m_states->needsScrollUp = true;
+    updateFiles(dir, true);
 }
 
 void FilesView::onSpotlightSearchingChanged()
@@ -369,9 +397,16 @@ void FilesView::onSpotlightSearchingChanged()
     if (!m_states)
         return;
     const bool searching = m_states->isSpotlightSearching();
-    if (std::exchange(m_lastSpotlightSearching, searching) == searching || searching
-        || m_states->isSearching())
+    if (std::exchange(m_lastSpotlightSearching, searching) == searching)
         return;
+    if (searching) {
+        if (!m_states->isSearching())
+            startTypedSearch();
+        return;
+    }
+    if (m_states->isSearching())
+        return;
+    stopTypedSearch();
     if (updateFiles(m_states->currDir(), false))
         m_states->needsScrollUp = true;
 }
@@ -388,7 +423,7 @@ void FilesView::onF5()
 
 void FilesView::onSearchResults()
 {
-    if (!m_states || m_states->isSearching())
+    if (!m_states)
         return;
     updateFiles(m_states->currDir(), false);
     redraw();
@@ -429,7 +464,7 @@ bool FilesView::updateFiles(const DirItemPtr& dir, bool clearList, std::function
         m_enumerationTask->cancel();
     m_enumerationTask.reset();
     // Recent files, tags and ratings list what the window's search found.
-    if (listsSearchResults(*dir) || m_states->isSpotlightSearching()) {
+    if (listsSearchResults(*dir) || m_states->isSpotlightSearching() || m_states->isSearching()) {
         startFolderRead(dir, clearList, std::move(completion), m_spotlightSearch->result());
         return true;
     }
@@ -585,7 +620,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
         return;
     States& states = *m_states;
-    if (states.isSearching())
+    if (states.isSearching() && !context->virtualListing)
         return;
 
     for (const QString& path : std::as_const(context->changedPaths))

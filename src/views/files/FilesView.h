@@ -99,6 +99,9 @@ private:
     void onSpotlightSearchingChanged();
     void onF5();
     void onSearchResults();
+    // Starts the search of the search field's text below the shown folder.
+    void startTypedSearch();
+    void stopTypedSearch();
     void resort();
     void updateVisibleItems();
 
