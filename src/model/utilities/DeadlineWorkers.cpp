@@ -6,20 +6,18 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-struct DeadlineJob
-{
-    std::function<void()> work;
-    bool started = false;
-    bool done = false;
-    bool abandoned = false;
-};
-
-} // namespace
-
 struct DeadlineWorkers::State : std::enable_shared_from_this<DeadlineWorkers::State>
 {
+    // One piece of work; a job of the state itself, so that the state's members need no type of an
+    // anonymous namespace.
+    struct DeadlineJob
+    {
+        std::function<void()> work;
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+    };
+
     int width = 1;
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -68,7 +66,7 @@ DeadlineWorkers::DeadlineWorkers(int width)
 
 bool DeadlineWorkers::run(std::function<void()> work, Clock::time_point deadline)
 {
-    auto job = std::make_shared<DeadlineJob>();
+    auto job = std::make_shared<State::DeadlineJob>();
     job->work = std::move(work);
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
