@@ -670,9 +670,14 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     }
     m_listedDir = context->dir;
 
+    // A selection made while the folder was read (by the user or a command) wins over the one saved
+    // when the read started; a list emptied for the read leaves the saved one to restore.
+    const QList<FileItemPtr> current = states.selection();
+    const QList<FileItemPtr>& wanted
+        = !current.isEmpty() && current != context->savedSelection ? current : context->savedSelection;
     const QList<FileItemPtr> selection = m_fileList->count() == 0
         ? QList<FileItemPtr>()
-        : carryOverSelection(context->savedSelection, m_fileList->filtered());
+        : carryOverSelection(wanted, m_fileList->filtered());
     states.setArchiveSelection({});
     states.setSelection(selection);
     states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));

@@ -40,3 +40,21 @@ TEST_F(FilesViewFixture, tagsRatingsAndCommentsArriveAfterTheListing)
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->starRating == 4; }));
     EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->finderComment == u"kept"; }));
 }
+
+// A selection made while the folder is read again stays when the read is published, instead of the
+// one saved when the read started.
+TEST_F(FilesViewFixture, aSelectionMadeDuringAReloadIsKept)
+{
+    temp.write(QStringLiteral("a.txt"), "a");
+    temp.write(QStringLiteral("b.txt"), "b");
+    showFolder(temp.path());
+    const auto record = [&](const QString& name) { return model()->itemAtRow(rowOf(name)); };
+    states->setSelection({record(QStringLiteral("a.txt"))});
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(view->isLoading());
+    // Before the read can come back (it comes back through the event loop).
+    states->setSelection({record(QStringLiteral("b.txt"))});
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(states->selection().size(), 1);
+    EXPECT_EQ(states->selection().first()->fullFileName, QStringLiteral("b.txt"));
+}
