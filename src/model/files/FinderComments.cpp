@@ -1,5 +1,6 @@
 #include "model/files/FinderComments.h"
 
+#include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
@@ -19,12 +20,11 @@ enum class Outcome { changed, unchanged, failed };
 // Reads the old comment and writes the new one; the old one in `old`.
 Outcome writeComment(const QString& path, const QString& comment, QString& old, QString& failure)
 {
+    // Read as the table reads it.
+    FileItem record(QUrl::fromLocalFile(path));
+    record.readFinderComment();
+    old = record.finderComment;
     try {
-        if (const std::optional<QByteArray> bytes = ExtendedAttributes::get(path, finderCommentAttributeName)) {
-            const std::optional<QVariant> value = PropertyList::parse(*bytes);
-            if (value && value->typeId() == QMetaType::QString)
-                old = value->toString();
-        }
         if (old == comment)
             return Outcome::unchanged;
         if (comment.isEmpty()) {

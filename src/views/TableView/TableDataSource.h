@@ -208,6 +208,10 @@ private:
         const QUrl& url, const TaskHandle& task, std::optional<quint64> size, bool approximate, bool failed);
     void reloadSizeCell(int row);
     void loadRowThumbnail(const FileItemPtr& item);
+    // Waits for a permit, checks the item is still listed, makes its picture; again with a longer time
+    // limit while the last attempt timed out.
+    static void generateRowThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<TableDataSource>& self,
+        AsyncSemaphore& semaphore, int attempt);
     void showRowThumbnail(const FileItemPtr& item);
     void scheduleSizeResort();
     void resortBySize();

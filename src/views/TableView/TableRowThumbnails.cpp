@@ -61,38 +61,8 @@ void TableDataSource::loadRowThumbnail(const FileItemPtr& item)
 {
     const std::weak_ptr<FileItem> weak = item;
     const QPointer<TableDataSource> self(this);
-    AsyncSemaphore& semaphore = isLargeForThumbnail(*item) ? fileViewSerialSemaphore() : fileViewWorkSemaphore();
-    // A waiting row holds no thread; the newest request is served first.
-    const auto generate = [weak, self, &semaphore](int attempt, const auto& again) -> void {
-        semaphore.wait(0, DispatchQueue::global(), [weak, self, &semaphore, attempt, again] {
-            // Whether the item is still listed is asked on the interface thread; a row that left
-            // costs no generation and gives its claim back.
-            DispatchQueue::main().async([weak, self, &semaphore, attempt, again] {
-                const FileItemPtr item = weak.lock();
-                if (!item || !self || !self->rowForItem(*item)) {
-                    semaphore.signal();
-                    if (item) {
-                        const std::lock_guard guard(thumbnailClaimLock());
-                        item->thumbnailsClaimed.remove(rowSlot);
-                    }
-                    return;
-                }
-                DispatchQueue::global().async([item, self, &semaphore, attempt, again] {
-                    const bool retry = item->loadThumbnail(rowSlot, true, true, true, attempt);
-                    semaphore.signal();
-                    if (retry) {
-                        again(attempt + 1, again);
-                        return;
-                    }
-                    DispatchQueue::main().async([item, self] {
-                        if (self && item->thumbnail16)
-                            self->showRowThumbnail(item);
-                    });
-                });
-            });
-        });
-    };
-    DispatchQueue::global().async([weak, self, generate] {
+    AsyncSemaphore* semaphore = isLargeForThumbnail(*item) ? &fileViewSerialSemaphore() : &fileViewWorkSemaphore();
+    DispatchQueue::global().async([weak, self, semaphore] {
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
@@ -104,7 +74,40 @@ void TableDataSource::loadRowThumbnail(const FileItemPtr& item)
             });
             return;
         }
-        generate(0, generate);
+        generateRowThumbnail(weak, self, *semaphore, 0);
+    });
+}
+
+void TableDataSource::generateRowThumbnail(
+    const std::weak_ptr<FileItem>& weak, const QPointer<TableDataSource>& self, AsyncSemaphore& semaphore, int attempt)
+{
+    // A waiting row holds no thread; the newest request is served first.
+    semaphore.wait(0, DispatchQueue::global(), [weak, self, &semaphore, attempt] {
+        // Whether the item is still listed is asked on the interface thread; a row that left costs
+        // no generation and gives its claim back.
+        DispatchQueue::main().async([weak, self, &semaphore, attempt] {
+            const FileItemPtr item = weak.lock();
+            if (!item || !self || !self->rowForItem(*item)) {
+                semaphore.signal();
+                if (item) {
+                    const std::lock_guard guard(thumbnailClaimLock());
+                    item->thumbnailsClaimed.remove(rowSlot);
+                }
+                return;
+            }
+            DispatchQueue::global().async([item, self, &semaphore, attempt] {
+                const bool retry = item->loadThumbnail(rowSlot, true, true, true, attempt);
+                semaphore.signal();
+                if (retry) {
+                    generateRowThumbnail(item, self, semaphore, attempt + 1);
+                    return;
+                }
+                DispatchQueue::main().async([item, self] {
+                    if (self && item->thumbnail16)
+                        self->showRowThumbnail(item);
+                });
+            });
+        });
     });
 }
 

@@ -9,7 +9,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -78,7 +78,8 @@ bool applyValues(FileItem& item, const ReadValues& values)
     return changed;
 }
 
-// The shared state of one loader: its items, the next one to take, and the redraw throttle.
+// The shared state of one loader: its items, the next one to take, and the redraw throttle (the
+// throttle is only touched on the interface thread).
 struct ExtrasRun
 {
     QList<FileItemPtr> items;
@@ -86,7 +87,6 @@ struct ExtrasRun
     TaskHandle task;
     std::atomic<qsizetype> next {0};
     std::atomic<int> lanesLeft {0};
-    std::mutex lock;
     bool dirty = false;
     std::chrono::steady_clock::time_point lastRedraw = std::chrono::steady_clock::now();
 };
@@ -117,7 +117,6 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
                 DispatchQueue::main().async([run, self, item, values = std::move(values)] {
                     if (run->task.isCancelled() || !applyValues(*item, values))
                         return;
-                    const std::lock_guard guard(run->lock);
                     run->dirty = true;
                     // At most one redraw every half second while values keep arriving.
                     if (self && std::chrono::steady_clock::now() - run->lastRedraw >= 500ms) {
@@ -130,12 +129,7 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
             // The last lane to end makes the last redraw, after the values it queued.
             if (--run->lanesLeft == 0) {
                 DispatchQueue::main().async([run, self] {
-                    bool redraw = false;
-                    {
-                        const std::lock_guard guard(run->lock);
-                        redraw = std::exchange(run->dirty, false);
-                    }
-                    if (redraw && self && !run->task.isCancelled())
+                    if (std::exchange(run->dirty, false) && self && !run->task.isCancelled())
                         self->redraw();
                 });
             }
