@@ -682,7 +682,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setSelection(selection);
     states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
     states.setSelectedCount(selection.size());
-    startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task);
+    startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
     if (context->completion)
         context->completion();
     emit loadFinished();

@@ -84,8 +84,10 @@ private:
     // Per-item values that cost a file read each (FilesViewExtras.cpp): the tags of every listed item,
     // and the rating and comment while their table columns show, read in the background by `workers`
     // at a time after a listing; the view redraws at most every 0.5 s while values arrive and once at
-    // the end. Stops when `task` is cancelled.
-    void startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task);
+    // the end. Values in `alreadyRead` (read when the items were built) are not read again. Stops when
+    // `task` is cancelled.
+    void startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task,
+        const QList<FileSortType>& alreadyRead);
     void onTableSettingsChanged();
 
     // Reactions.

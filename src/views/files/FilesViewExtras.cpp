@@ -16,21 +16,23 @@ namespace {
 // Which values the shown columns need besides the tags.
 struct ExtrasNeeded
 {
+    bool tags = true;
     bool rating = false;
     bool comment = false;
 };
 
-ExtrasNeeded extrasNeeded(const States& states)
+ExtrasNeeded extrasNeeded(const States& states, const QList<FileSortType>& alreadyRead)
 {
     ExtrasNeeded needed;
+    needed.tags = !alreadyRead.contains(FileSortType::Tags);
     if (states.applied.view != FileViewType::Table)
         return needed;
     const auto shown = [&](const char* id) {
         const auto found = states.applied.tableSettings.constFind(QLatin1String(id));
         return found != states.applied.tableSettings.constEnd() && !found->isHidden;
     };
-    needed.rating = shown("rating");
-    needed.comment = shown("finderComment");
+    needed.rating = shown("rating") && !alreadyRead.contains(FileSortType::Rating);
+    needed.comment = shown("finderComment") && !alreadyRead.contains(FileSortType::FinderComment);
     return needed;
 }
 
@@ -46,7 +48,8 @@ struct ReadValues
 ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
 {
     ReadValues values;
-    values.tags = listed.loadTags();
+    if (needed.tags)
+        values.tags = listed.loadTags();
     if (needed.rating || needed.comment) {
         FileItem probe(listed.url);
         probe.isSymlink = listed.isSymlink;
@@ -93,13 +96,17 @@ struct ExtrasRun
 
 } // namespace
 
-void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task)
+void FilesView::startExtrasLoader(
+    const QList<FileItemPtr>& items, int workers, const TaskHandle& task, const QList<FileSortType>& alreadyRead)
 {
     if (items.isEmpty() || !m_states)
         return;
+    const ExtrasNeeded needed = extrasNeeded(*m_states, alreadyRead);
+    if (!(needed.tags || needed.rating || needed.comment))
+        return;
     auto run = std::make_shared<ExtrasRun>();
     run->items = items;
-    run->needed = extrasNeeded(*m_states);
+    run->needed = needed;
     run->task = task;
     const int lanes = std::max(1, std::min(workers, int(items.size())));
     run->lanesLeft = lanes;
@@ -144,5 +151,6 @@ void FilesView::onTableSettingsChanged()
     m_states->setTableSettingsChanged(false);
     if (m_states->applied.view != FileViewType::Table || !m_enumerationTask)
         return;
-    startExtrasLoader(m_fileList->data, 1, *m_enumerationTask);
+    // The tags were read after the listing; the new columns' values are what is missing.
+    startExtrasLoader(m_fileList->data, 1, *m_enumerationTask, {FileSortType::Tags});
 }
