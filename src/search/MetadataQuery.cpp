@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -274,56 +273,49 @@ void walkScope(const QString& scope, const QueryNode& query, const QHash<QString
     const TaskHandle& task, MatchBatcher& batcher, QStringList& walked)
 {
     const QString root = QDir::cleanPath(scope);
-    struct stat rootFacts
-    {
-    };
-    if (::stat(QFile::encodeName(root).constData(), &rootFacts) != 0 || !S_ISDIR(rootFacts.st_mode))
+    uint64_t rootDevice = 0;
+    try {
+        const FileAttributes facts = statAttributes(root, true);
+        if (!facts.isDirectory())
+            return;
+        rootDevice = facts.device;
+    } catch (const SystemError&) {
         return;
+    }
     std::vector<QString> pending {root};
     while (!pending.empty()) {
         if (task.isCancelled())
             return;
         const QString folder = std::move(pending.back());
         pending.pop_back();
-        DIR* stream = ::opendir(QFile::encodeName(folder).constData());
-        if (!stream)
+        std::vector<DirectoryEntry> entries;
+        try {
+            entries = DirectoryEnumerator(folder).readAll();
+        } catch (const SystemError&) {
             continue;
+        }
         walked << folder;
         const QString prefix = folder == u"/" ? folder : folder + u'/';
-        while (const dirent* entry = ::readdir(stream)) {
+        for (const DirectoryEntry& entry : entries) {
             if (task.isCancelled())
                 break;
-            // Hidden items, "." and ".." are not searched.
-            if (entry->d_name[0] == '.')
+            // Hidden items are not searched; a link is found where it points, not twice.
+            if (entry.name.startsWith('.') || entry.type == DirectoryEntryType::SymbolicLink
+                || entry.type == DirectoryEntryType::Unknown)
                 continue;
-            const QString path = prefix + QFile::decodeName(entry->d_name);
-            const QByteArray encoded = QFile::encodeName(path);
-            unsigned char type = entry->d_type;
-            struct stat facts
-            {
-            };
-            bool haveFacts = false;
-            if (type == DT_UNKNOWN) {
-                if (::lstat(encoded.constData(), &facts) != 0)
-                    continue;
-                haveFacts = true;
-                type = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
-            }
-            // A link is found where it points, not twice.
-            if (type == DT_LNK)
-                continue;
+            const QString path = prefix + entry.fileName();
             QueryFileFacts fileFacts(path, lastUse);
             if (evaluate(query, fileFacts))
                 batcher.add(path);
-            if (type != DT_DIR)
-                continue;
-            if (!haveFacts && ::lstat(encoded.constData(), &facts) != 0)
+            if (entry.type != DirectoryEntryType::Directory)
                 continue;
             // Another file system mounted here is searched only as a scope of its own.
-            if (facts.st_dev == rootFacts.st_dev)
-                pending.push_back(path);
+            try {
+                if (statAttributes(path, false).device == rootDevice)
+                    pending.push_back(path);
+            } catch (const SystemError&) {
+            }
         }
-        ::closedir(stream);
         batcher.tick();
     }
 }
