@@ -1,5 +1,6 @@
 #include "operations/ArchiveExtraction.h"
 
+#include "archives/LibarchiveReader.h"
 #include "operations/OperationErrors.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
@@ -16,12 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ArchiveReadDeleter
-{
-    void operator()(archive* reader) const { archive_read_free(reader); }
-};
-using ArchiveReader = std::unique_ptr<archive, ArchiveReadDeleter>;
 
 QString extractionArchiveName(const QString& archivePath)
 {
@@ -120,15 +115,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
     const ExtractionHooks& hooks)
 {
-    ArchiveReader reader(archive_read_new());
+    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
     archive* a = reader.get();
-    archive_read_support_filter_all(a);
-    if (bareStreamName)
-        archive_read_support_format_raw(a);
-    else
-        archive_read_support_format_all(a);
-    if (password)
-        archive_read_add_passphrase(a, password->toUtf8().constData());
     const uint64_t total = statAttributes(archivePath).size;
     if (archive_read_open_filename(a, encodedFileName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
         throwReadFailure(a, archivePath);

@@ -1,0 +1,250 @@
+#include "archives/EntryList.h"
+
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+using Decision = std::optional<bool>;
+
+Decision folderRule(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    if (a.isDirectory == b.isDirectory)
+        return std::nullopt;
+    if (options.foldersFirst)
+        return a.isDirectory;
+    if (options.foldersLast)
+        return !a.isDirectory;
+    return std::nullopt;
+}
+
+// Plain names before dotted ones, then the names' collation keys, in the direction asked.
+Decision nameRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending)
+{
+    const bool aDotted = a.fileName.startsWith(u'.');
+    const bool bDotted = b.fileName.startsWith(u'.');
+    if (aDotted != bDotted)
+        return ascending ? !aDotted : aDotted;
+    const int order = a.nameKey.compare(b.nameKey);
+    if (order == 0)
+        return std::nullopt;
+    return ascending ? order < 0 : order > 0;
+}
+
+qint64 dayNumber(const QDateTime& date)
+{
+    const qint64 seconds = date.toSecsSinceEpoch() + date.toLocalTime().offsetFromUtc();
+    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+}
+
+Decision dateRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending, bool dateOnly)
+{
+    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
+    const QDateTime first = a.contentModificationDate.value_or(epoch);
+    const QDateTime second = b.contentModificationDate.value_or(epoch);
+    const qint64 x = dateOnly ? dayNumber(first) : first.toMSecsSinceEpoch();
+    const qint64 y = dateOnly ? dayNumber(second) : second.toMSecsSinceEpoch();
+    if (x == y)
+        return std::nullopt;
+    return ascending ? x < y : x > y;
+}
+
+Decision sizeRule(qint64 x, qint64 y, const ArchiveItem& a, const ArchiveItem& b, bool ascending)
+{
+    if (x != y)
+        return ascending ? x < y : x > y;
+    return nameRule(a, b, ascending);
+}
+
+// The path cleaned of leading "./" and "/", empty and "." pieces; none for a path with a ".." piece.
+std::optional<QString> cleanedArchivePath(const QString& path)
+{
+    QStringList kept;
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == u".")
+            continue;
+        if (piece == u"..")
+            return std::nullopt;
+        kept.append(piece);
+    }
+    return kept.join(u'/');
+}
+
+} // namespace
+
+bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    const bool ascending = options.ascending;
+    Decision decision;
+    switch (options.key) {
+    case ArchiveSortKey::none:
+        return false;
+    case ArchiveSortKey::name:
+        decision = folderRule(a, b, options);
+        if (!decision)
+            decision = nameRule(a, b, ascending);
+        break;
+    case ArchiveSortKey::kind:
+        decision = folderRule(a, b, options);
+        if (!decision) {
+            const int order = a.fileType.toLower().compare(b.fileType.toLower());
+            decision = order == 0 ? nameRule(a, b, ascending) : Decision(ascending ? order < 0 : order > 0);
+        }
+        break;
+    case ArchiveSortKey::dateModified:
+        decision = folderRule(a, b, options);
+        if (!decision)
+            decision = dateRule(a, b, ascending, options.dateOnly);
+        if (!decision)
+            decision = nameRule(a, b, ascending);
+        break;
+    case ArchiveSortKey::originalSize:
+        decision = folderRule(a, b, options);
+        if (!decision)
+            decision = sizeRule(a.originalSize, b.originalSize, a, b, ascending);
+        break;
+    case ArchiveSortKey::compressedSize:
+        decision = folderRule(a, b, options);
+        if (!decision)
+            decision = sizeRule(a.compressedSize, b.compressedSize, a, b, ascending);
+        break;
+    }
+    return decision.value_or(false);
+}
+
+void sortArchiveItemsRecursively(ArchiveItemList& items, const ArchiveItemComparator& comparator)
+{
+    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
+        if (item->children)
+            sortArchiveItemsRecursively(*item->children, comparator);
+    }
+    std::stable_sort(items.begin(), items.end(),
+        [&](const MutableArchiveItemPtr& a, const MutableArchiveItemPtr& b) { return comparator(*a, *b); });
+}
+
+MutableArchiveItemPtr archiveItemInTree(const ArchiveItemList& items, const QString& path)
+{
+    for (const MutableArchiveItemPtr& element : items) {
+        if (element->path == path)
+            return element;
+        if (element->children) {
+            if (MutableArchiveItemPtr found = archiveItemInTree(*element->children, path))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+bool archiveItemTreeContains(const ArchiveItemList& items, const ArchiveItem& item)
+{
+    return archiveItemInTree(items, item.path) != nullptr;
+}
+
+std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
+{
+    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
+    if (!work)
+        return std::nullopt;
+    return appendedURL(*work, stableHashName(stableHash(archiveUrl)) + u'/');
+}
+
+QStringList EntryList::buildTree(const QUrl& archiveUrl)
+{
+    // The folder itself is made by whatever extracts into it, off the interface thread.
+    const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
+    QStringList refused;
+    QHash<QString, MutableArchiveItemPtr> index;
+    QStringList order;
+    const auto enter = [&](const MutableArchiveItemPtr& item) {
+        if (!index.contains(item->path))
+            order.append(item->path);
+        index.insert(item->path, item);
+    };
+    for (const MutableArchiveItemPtr& item : std::as_const(data)) {
+        const std::optional<QString> cleaned = cleanedArchivePath(item->path);
+        if (!cleaned) {
+            refused.append(item->path);
+            continue;
+        }
+        if (cleaned->isEmpty())
+            continue;
+        item->path = *cleaned;
+        item->tmpDirUrl = temporaryFolder;
+        enter(item);
+    }
+    // Folders that entries lie under without an entry of their own.
+    for (qsizetype i = 0, count = order.size(); i < count; ++i) {
+        const QStringList pieces = order[i].split(u'/');
+        for (qsizetype k = 1; k < pieces.size(); ++k) {
+            const QString prefix = pieces.first(k).join(u'/');
+            if (index.contains(prefix))
+                continue;
+            auto folder = std::make_shared<ArchiveItem>(prefix, archiveUrl);
+            folder->tmpDirUrl = temporaryFolder;
+            enter(folder);
+        }
+    }
+    ArchiveItemList roots;
+    QList<std::pair<qsizetype, MutableArchiveItemPtr>> byDepth;
+    for (const QString& path : std::as_const(order)) {
+        const MutableArchiveItemPtr& item = index[path];
+        const qsizetype slash = path.lastIndexOf(u'/');
+        byDepth.append({path.count(u'/'), item});
+        if (slash < 0) {
+            roots.append(item);
+            continue;
+        }
+        const MutableArchiveItemPtr& parent = index[path.left(slash)];
+        if (!parent->children)
+            parent->children = ArchiveItemList();
+        parent->children->append(item);
+    }
+    // Parents before their children: the hidden mark goes down.
+    std::stable_sort(
+        byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, item] : std::as_const(byDepth)) {
+        if (!item->children)
+            continue;
+        if (item->isHidden || item->contentType == UniformType::application()
+            || item->contentType == UniformType::package()) {
+            for (const MutableArchiveItemPtr& child : std::as_const(*item->children))
+                child->isHidden = true;
+        }
+    }
+    // Children before their parents: the sums go up.
+    for (auto it = byDepth.crbegin(); it != byDepth.crend(); ++it) {
+        const MutableArchiveItemPtr& item = it->second;
+        if (!item->isDirectory || !item->children)
+            continue;
+        qint64 original = 0, compressed = 0;
+        for (const MutableArchiveItemPtr& child : std::as_const(*item->children)) {
+            original += child->originalSize;
+            compressed += child->compressedSize;
+        }
+        item->originalSize = original;
+        item->compressedSize = compressed;
+    }
+    data = roots;
+    return refused;
+}
+
+ArchiveItemList EntryList::visibleItems(const ArchiveItemList& items)
+{
+    ArchiveItemList visible;
+    for (const MutableArchiveItemPtr& item : items) {
+        if (item->isHidden)
+            continue;
+        MutableArchiveItemPtr copy = ArchiveItem::copying(*item);
+        if (item->children) {
+            ArchiveItemList children = visibleItems(*item->children);
+            if (!children.isEmpty())
+                copy->children = std::move(children);
+        }
+        visible.append(copy);
+    }
+    return visible;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "archives/ArchiveFormat.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// What an archive entry is.
+enum class ArchiveEntryType { file, directory, app, package, symlink };
+
+// The directory kind of a folder path: an application or package bundle by its extension, else a
+// plain directory. Pure.
+ArchiveEntryType archiveDirectoryType(const QString& path);
+
+// One entry of an archive, the same for every back end.
+struct SomeArchiveEntry
+{
+    // "/"-separated, as the archive names it (one leading "./" removed); outside input: it may hold
+    // "..", be absolute or repeat another entry's path.
+    QString path;
+    ArchiveEntryType type = ArchiveEntryType::file;
+    uint64_t uncompressedSize = 0;
+    // 0 where the back end gives none.
+    uint64_t compressedSize = 0;
+    std::optional<QDateTime> modificationDate;
+    std::optional<int64_t> libzipIndex;
+};
+
+// The entry names of a zip archive that are not UTF-8, kept as their bytes with the code page they
+// were decoded with, so that another choice of code page can decode them again.
+struct LibzipLegacyNames
+{
+    QString encoding;
+    // Entry index → the name's bytes as stored.
+    QHash<int64_t, QByteArray> rawNames;
+};
+
+struct zip;
+
+// The zip back end (libzip), opened for reading.
+class LibzipArchive
+{
+public:
+    // Throws SystemError when the file cannot be opened, MyError when it is no readable zip.
+    LibzipArchive(const QString& path, const std::optional<QString>& password);
+    ~LibzipArchive();
+    LibzipArchive(const LibzipArchive&) = delete;
+    LibzipArchive& operator=(const LibzipArchive&) = delete;
+
+    // True when any entry is encrypted.
+    bool hasEncryptedEntries() const;
+    QList<SomeArchiveEntry> entries() const;
+    // None when every name is UTF-8.
+    std::shared_ptr<LibzipLegacyNames> legacyNames() const;
+
+private:
+    QString m_path;
+    zip* m_archive = nullptr;
+};
+
+// An archive opened with the back end its format needs: zip through libzip, every other format
+// through libarchive. Worker thread: opening and listing read the file.
+class SomeArchive
+{
+public:
+    enum class AccessMode { read };
+
+    // `url` is the file to open; `originalURL` the archive's place as the user sees it (messages name
+    // it). Throws SystemError when the file cannot be read, MyError when it is not an archive of its
+    // format or, for the formats read through libarchive, when its headers are encrypted.
+    SomeArchive(const QUrl& url, AccessMode accessMode, const std::optional<QString>& password,
+        const QUrl& originalURL);
+    ~SomeArchive();
+    SomeArchive(const SomeArchive&) = delete;
+    SomeArchive& operator=(const SomeArchive&) = delete;
+
+    const QUrl& url() const { return m_url; }
+    const QUrl& originalURL() const { return m_originalURL; }
+    std::optional<ArchiveFormat> format() const { return m_format; }
+    // Present for a zip archive.
+    LibzipArchive* libzipArchive() const { return m_libzip.get(); }
+
+    // The entries in archive order; sets `hasEncryptedEntries` when an entry read through libarchive
+    // is encrypted. Throws MyError for a damaged archive.
+    QList<SomeArchiveEntry> entries();
+    // False after opening; valid after `entries`.
+    bool hasEncryptedEntries = false;
+    std::shared_ptr<LibzipLegacyNames> legacyNames() const;
+
+private:
+    QList<SomeArchiveEntry> readEntries(bool firstHeaderOnly);
+    QStringList volumePaths() const;
+
+    QUrl m_url;
+    QUrl m_originalURL;
+    std::optional<ArchiveFormat> m_format;
+    std::optional<QString> m_password;
+    std::unique_ptr<LibzipArchive> m_libzip;
+};
+
+// The files of a multi-volume 7z archive whose first volume is `firstVolume` ("x.7z.001"): that one
+// and the consecutively numbered ones beside it. Reads the folder: worker thread.
+QStringList sevenZipVolumePaths(const QString& firstVolume);

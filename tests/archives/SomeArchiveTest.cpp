@@ -1,0 +1,234 @@
+#include "archives/SomeArchive.h"
+#include "archives/ArchiveWorkingCopy.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "support/TempDir.h"
+#include "support/TestArchives.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString entrySummary(const SomeArchiveEntry& entry)
+{
+    const char* types[] = {"file", "directory", "app", "package", "symlink"};
+    return entry.path + u' ' + QLatin1String(types[int(entry.type)]) + u' '
+        + QString::number(entry.uncompressedSize);
+}
+
+QStringList summaries(const QList<SomeArchiveEntry>& entries)
+{
+    QStringList result;
+    for (const SomeArchiveEntry& entry : entries)
+        result << entrySummary(entry);
+    return result;
+}
+
+// Every back end lists its entries in archive order with their kinds and sizes, and reports encrypted
+// entries through the test of its own: libzip's for a zip, the listing's for the others.
+TEST(SomeArchive, listsEntriesOfEveryBackEndAndNoticesEncryptedOnes)
+{
+    TempDir temp;
+    const QList<TestArchiveEntry> plain {
+        {"docs/", {}, true}, {"docs/readme.txt", "hello"}, {"./top.bin", "12345678"}};
+    struct Case
+    {
+        QString name;
+        std::function<void(const QString&)> write;
+        QStringList expected;
+        bool zipEncrypted;
+        bool listedEncrypted;
+    };
+    const QStringList plainListing {"docs/ directory 0", "docs/readme.txt file 5", "top.bin file 8"};
+    const QList<Case> cases {
+        {"plain.zip",
+            [&](const QString& p) {
+                writeTestZip(p, {{"docs/", {}, true}, {"docs/readme.txt", "hello"}, {"top.bin", "12345678"}});
+            },
+            plainListing, false, false},
+        {"locked.zip",
+            [&](const QString& p) {
+                writeTestZip(p, {{"open.txt", "abc"}, {"secret.txt", "hidden words", false, true}});
+            },
+            {"open.txt file 3", "secret.txt file 12"}, true, false},
+        {"plain.tar.gz",
+            [&](const QString& p) {
+                writeTestArchive(p, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, plain);
+            },
+            plainListing, false, false},
+        // The 7z writer stores the entries without data after the others.
+        {"plain.7z",
+            [&](const QString& p) { writeTestArchive(p, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, plain); },
+            {"docs/readme.txt file 5", "top.bin file 8", "docs/ directory 0"}, false, false},
+        {"notes.txt.gz",
+            [&](const QString& p) {
+                writeTestArchive(p, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"data", "twelve bytes"}});
+            },
+            {"notes.txt file 12"}, false, false},
+        // libarchive finds the format by content: a zip with traditional encryption stands here for any
+        // format it reads with encrypted entries.
+        {"locked.tar",
+            [&](const QString& p) {
+                writeTestArchive(p, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"a.txt", "abc"}},
+                    "zip:encryption=zipcrypt", "pw");
+            },
+            {"a.txt file 3"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = temp.filePath(c.name);
+        c.write(path);
+        SomeArchive archive(
+            localFileURL(path), SomeArchive::AccessMode::read, std::nullopt, localFileURL(path));
+        EXPECT_EQ(archive.libzipArchive() != nullptr, c.name.endsWith(u".zip"));
+        if (archive.libzipArchive())
+            EXPECT_EQ(archive.libzipArchive()->hasEncryptedEntries(), c.zipEncrypted);
+        EXPECT_FALSE(archive.hasEncryptedEntries);
+        EXPECT_EQ(
+            summaries(archive.entries()).join(u" | ").toStdString(), c.expected.join(u" | ").toStdString());
+        EXPECT_EQ(archive.hasEncryptedEntries, c.listedEncrypted);
+    }
+}
+
+// Damaged archives and unreadable files fail at opening: the first as the application's own error,
+// the second as a permission error that keeps its errno.
+TEST(SomeArchive, openingFailsForDamagedOrUnreadableArchives)
+{
+    TempDir temp;
+    for (const char* name : {"broken.zip", "broken.7z", "broken.tar.xz"}) {
+        const QString path = temp.write(QString::fromLatin1(name), "this is not an archive at all");
+        EXPECT_THROW(
+            SomeArchive(localFileURL(path), SomeArchive::AccessMode::read, std::nullopt, localFileURL(path)),
+            MyError)
+            << name;
+    }
+    const QString missing = temp.filePath(QStringLiteral("gone.zip"));
+    try {
+        SomeArchive(
+            localFileURL(missing), SomeArchive::AccessMode::read, std::nullopt, localFileURL(missing));
+        FAIL() << "a missing archive opened";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.posixCode(), ENOENT);
+        EXPECT_FALSE(isPermissionError(error));
+    }
+}
+
+// A name stored without the UTF-8 mark in a legacy code page is listed decoded, and kept as bytes
+// for another code page; an archive of UTF-8 names has no legacy table.
+TEST(SomeArchive, zipNamesThatAreNotUtf8AreKeptForAnotherCodePage)
+{
+    TempDir temp;
+    const QString legacy = temp.filePath(QStringLiteral("legacy.zip"));
+    writeTestZip(legacy, {{"caf\x82.txt", "x"}, {"plain.txt", "y"}});
+    SomeArchive archive(
+        localFileURL(legacy), SomeArchive::AccessMode::read, std::nullopt, localFileURL(legacy));
+    EXPECT_EQ(summaries(archive.entries()).join(u" | ").toStdString(), "café.txt file 1 | plain.txt file 1");
+    const std::shared_ptr<LibzipLegacyNames> names = archive.legacyNames();
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->rawNames, (QHash<int64_t, QByteArray> {{0, QByteArray("caf\x82.txt")}}));
+
+    const QString modern = temp.filePath(QStringLiteral("modern.zip"));
+    writeTestZip(modern, {{"café.txt", "x"}});
+    EXPECT_FALSE(
+        SomeArchive(localFileURL(modern), SomeArchive::AccessMode::read, std::nullopt, localFileURL(modern))
+            .legacyNames());
+}
+
+class ArchiveWorkingCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = workingFolders().appWorkFolderURL();
+        work = temp.mkdir(QStringLiteral("work"));
+        setWork(localFileURL(work));
+    }
+    void TearDown() override
+    {
+        setWork(saved);
+        FileFaults::reset();
+    }
+    static void setWork(const std::optional<QUrl>& url)
+    {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
+    }
+
+    TempDir temp;
+    QString work;
+    std::optional<QUrl> saved;
+};
+
+// The opener reads a copy of every volume inside the working folder, never the archive itself, and
+// the copy is gone afterwards, also when the opener throws.
+TEST_F(ArchiveWorkingCopyTest, theOpenerReadsAPrivateCopyThatGoesAfterwards)
+{
+    const QString single = temp.write(QStringLiteral("a.zip"), "zip bytes");
+    const QString link = temp.symlink(single, QStringLiteral("link.zip"));
+    temp.write(QStringLiteral("set.7z.001"), "one");
+    temp.write(QStringLiteral("set.7z.002"), "two");
+    temp.write(QStringLiteral("set.7z.004"), "not in the run");
+    struct Case
+    {
+        QString archive;
+        QStringList copies;
+    };
+    const QList<Case> cases {
+        {single, {"a.zip"}},
+        {link, {"a.zip"}},
+        {temp.filePath(QStringLiteral("set.7z.001")), {"set.7z.001", "set.7z.002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        QString seenFolder;
+        QStringList seenEntries;
+        withArchiveWorkingCopy(localFileURL(c.archive), [&](const QUrl& copy) {
+            seenFolder = QFileInfo(localFilePath(copy)).path();
+            seenEntries = folderEntries(seenFolder);
+            EXPECT_EQ(fileContents(localFilePath(copy)), fileContents(c.archive));
+        });
+        EXPECT_TRUE(seenFolder.startsWith(work + u'/'));
+        seenEntries.sort();
+        EXPECT_EQ(seenEntries, c.copies);
+        EXPECT_TRUE(folderEntries(work).isEmpty());
+    }
+    EXPECT_THROW(withArchiveWorkingCopy(
+                     localFileURL(single), [](const QUrl&) { throw MyError(QStringLiteral("no")); }),
+        MyError);
+    EXPECT_TRUE(folderEntries(work).isEmpty());
+}
+
+// No working folder and an archive that cannot be read end before the opener runs.
+TEST_F(ArchiveWorkingCopyTest, failsWithoutAWorkingFolderOrAReadableArchive)
+{
+    const QString archive = temp.write(QStringLiteral("a.zip"), "zip bytes");
+    bool opened = false;
+    const auto opener = [&](const QUrl&) { opened = true; };
+    setWork(std::nullopt);
+    try {
+        withArchiveWorkingCopy(localFileURL(archive), opener);
+        ADD_FAILURE() << "copied without a working folder";
+    } catch (const MyError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Could not access temporary directory."));
+    }
+    setWork(localFileURL(work));
+    FileFaults::deny(archive);
+    try {
+        withArchiveWorkingCopy(localFileURL(archive), opener);
+        ADD_FAILURE() << "copied an unreadable archive";
+    } catch (const SystemError& error) {
+        EXPECT_TRUE(isPermissionError(error));
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(folderEntries(work).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+// Archives written by the real libraries for tests that list them.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include <stdexcept>
+
+struct TestArchiveEntry
+{
+    QByteArray path;
+    QByteArray data;
+    // A folder entry (its path should end with "/" in a zip).
+    bool folder = false;
+    // Zip only: AES-256 with the archive's password.
+    bool encrypted = false;
+    long long modified = 1'600'000'000;
+};
+
+// A zip written through libzip; entries marked encrypted use `password`. Names are stored as given
+// (raw bytes, no UTF-8 mark when they are not ASCII).
+inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& entries,
+    const QByteArray& password = QByteArrayLiteral("pw"))
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        throw std::runtime_error("zip_open failed");
+    for (const TestArchiveEntry& entry : entries) {
+        zip_int64_t index = -1;
+        if (entry.folder) {
+            index = zip_dir_add(archive, entry.path.constData(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* source
+                = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+            index = zip_file_add(archive, entry.path.constData(), source, ZIP_FL_ENC_RAW);
+            if (index >= 0 && entry.encrypted)
+                zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password.constData());
+        }
+        if (index < 0)
+            throw std::runtime_error(zip_strerror(archive));
+        zip_file_set_mtime(archive, zip_uint64_t(index), time_t(entry.modified), 0);
+    }
+    if (zip_close(archive) != 0)
+        throw std::runtime_error("zip_close failed");
+}
+
+// An archive written through libarchive in `format` (ARCHIVE_FORMAT_*) with `filter`
+// (ARCHIVE_FILTER_*); `options` as archive_write_set_options takes them.
+inline void writeTestArchive(const QString& path, int format, int filter,
+    const QList<TestArchiveEntry>& entries, const char* options = nullptr, const char* passphrase = nullptr)
+{
+    archive* writer = archive_write_new();
+    archive_write_set_format(writer, format);
+    archive_write_add_filter(writer, filter);
+    if (passphrase)
+        archive_write_set_passphrase(writer, passphrase);
+    if (options && archive_write_set_options(writer, options) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(writer));
+    if (archive_write_open_filename(writer, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(writer));
+    for (const TestArchiveEntry& entry : entries) {
+        archive_entry* header = archive_entry_new();
+        archive_entry_set_pathname(header, entry.path.constData());
+        archive_entry_set_filetype(header, entry.folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(header, entry.folder ? 0755 : 0644);
+        archive_entry_set_mtime(header, time_t(entry.modified), 0);
+        archive_entry_set_size(header, entry.folder ? 0 : entry.data.size());
+        if (archive_write_header(writer, header) < ARCHIVE_WARN)
+            throw std::runtime_error(archive_error_string(writer));
+        if (!entry.data.isEmpty())
+            archive_write_data(writer, entry.data.constData(), size_t(entry.data.size()));
+        archive_entry_free(header);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
