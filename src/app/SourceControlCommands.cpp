@@ -23,13 +23,14 @@ void fillMenu(QMenu& menu, States* states)
     bool noneStaged = true;
     if (repo) {
         for (const GitItemStatus& status : repo->statusByRelPath) {
-            hasUnstaged = hasUnstaged || !status.staged;
+            hasUnstaged = hasUnstaged || status.unstaged;
             noneStaged = noneStaged && !status.staged;
         }
     }
 
     QPointer<States> target(states);
-    const auto add = [&](const char* title, const char* symbol, bool enabled, void (States::*set)(bool), bool later) {
+    const auto add = [&](const char* title, const char* symbol, bool enabled, void (States::*set)(bool),
+                         bool later) {
         QAction* item = menu.addAction(ThemeIcons::icon(ThemeIcons::namesForSymbol(QLatin1String(symbol))),
             QCoreApplication::translate("Standalone", title));
         item->setEnabled(enabled);
@@ -48,7 +49,8 @@ void fillMenu(QMenu& menu, States* states)
     menu.addSeparator();
     add("Stage Selected", "plus.circle", hasRepo && !selectionEmpty, &States::setGitStage, false);
     add("Unstage Selected", "minus.circle", hasRepo && !selectionEmpty, &States::setGitUnstage, false);
-    add("Discard Selected Changes", "arrow.uturn.backward", hasRepo && !selectionEmpty, &States::setGitDiscard, false);
+    add("Discard Selected Changes", "arrow.uturn.backward", hasRepo && !selectionEmpty,
+        &States::setGitDiscard, false);
     menu.addSeparator();
     add("Stage All", "plus.circle.fill", hasRepo && hasUnstaged, &States::setGitStageAll, false);
     add("Unstage All", "minus.circle.fill", hasRepo && !noneStaged, &States::setGitUnstageAll, false);

@@ -1,8 +1,13 @@
 #include "tools/GitRepo.h"
 
+#include "platform/FileSystem.h"
+
 #include <QProcess>
+#include <QSet>
 
 #include <future>
+
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +30,65 @@ std::shared_future<bool>& gitLookUp()
     return lookUp;
 }
 
+// Settings given through the environment keep names and values apart, whatever bytes a name holds;
+// they add to those the caller's own environment gives.
+void addGitSettings(QProcessEnvironment& environment, const QList<std::pair<QString, QString>>& settings)
+{
+    bool counted = false;
+    int count = environment.value(QStringLiteral("GIT_CONFIG_COUNT")).toInt(&counted);
+    if (!counted || count < 0)
+        count = 0;
+    for (const auto& [name, value] : settings) {
+        environment.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(count), name);
+        environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(count), value);
+        ++count;
+    }
+    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(count));
+}
+
+// The output of a rev-parse query: one line, whatever characters the path holds before its end.
+std::optional<QString> revParseLine(const QString& folder, const QString& query)
+{
+    const GitRunResult result = runGit({QStringLiteral("rev-parse"), query}, folder);
+    if (!result.ok || !result.output.endsWith('\n'))
+        return std::nullopt;
+    return decodedFileName(result.output.chopped(1));
+}
+
+std::optional<GitFileStatus> gitStatusOfLetter(char letter)
+{
+    switch (letter) {
+    case 'M':
+    case 'T':
+        return GitFileStatus::modified;
+    case 'A':
+        return GitFileStatus::added;
+    case 'D':
+        return GitFileStatus::deleted;
+    case 'R':
+        return GitFileStatus::renamed;
+    case 'C':
+        return GitFileStatus::copied;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The path after `fields` blank-separated fields of a record; none when the record is shorter.
+std::optional<QByteArray> statusPathAfterFields(const QByteArray& record, int fields)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < fields; ++i) {
+        at = record.indexOf(' ', at);
+        if (at < 0)
+            return std::nullopt;
+        ++at;
+    }
+    if (at >= record.size())
+        return std::nullopt;
+    return record.mid(at);
+}
+
 } // namespace
 
 bool gitAvailable()
@@ -37,21 +101,161 @@ void findGitInBackground()
     gitLookUp();
 }
 
-GitResult runGitCommand(const QStringList& arguments, const QString& folder)
+GitRunResult runGit(const QStringList& arguments, const QString& folder, const GitRunOptions& options)
 {
     QProcess git;
-    git.setWorkingDirectory(folder);
+    // Entered in the child with the folder's own bytes; QProcess would pass them through the locale.
+    const QByteArray where = encodedFileName(folder);
+    git.setChildProcessModifier([where] {
+        if (::chdir(where.constData()) != 0)
+            ::_exit(128);
+    });
     // Answers in the user's language are fine; a pager or a prompt for credentials would hang the run.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     environment.insert(QStringLiteral("GIT_PAGER"), QStringLiteral("cat"));
+    for (const auto& [name, value] : options.environment)
+        environment.insert(name, value);
+    // A monitor program named by the repository would run on every read of the index.
+    QList<std::pair<QString, QString>> settings {{QStringLiteral("core.fsmonitor"), QStringLiteral("false")}};
+    settings += options.settings;
+    addGitSettings(environment, settings);
     git.setProcessEnvironment(environment);
     git.start(QStringLiteral("git"), arguments);
-    if (!git.waitForStarted())
-        return {false, git.errorString()};
+    GitRunResult result;
+    if (!git.waitForStarted()) {
+        result.errors = git.errorString().toUtf8();
+        return result;
+    }
+    if (!options.input.isEmpty())
+        git.write(options.input);
     git.closeWriteChannel();
     git.waitForFinished(-1);
-    const QString output
-        = (QString::fromUtf8(git.readAllStandardError()) + QString::fromUtf8(git.readAllStandardOutput())).trimmed();
-    return {git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0, output};
+    result.output = git.readAllStandardOutput();
+    result.errors = git.readAllStandardError();
+    if (git.exitStatus() == QProcess::NormalExit)
+        result.exitCode = git.exitCode();
+    result.ok = result.exitCode == 0;
+    return result;
+}
+
+GitResult runGitCommand(const QStringList& arguments, const QString& folder)
+{
+    const GitRunResult run = runGit(arguments, folder);
+    return {run.ok, (QString::fromUtf8(run.errors) + QString::fromUtf8(run.output)).trimmed()};
+}
+
+std::optional<QString> gitTopLevel(const QString& folder)
+{
+    const std::optional<QString> root = revParseLine(folder, QStringLiteral("--show-toplevel"));
+    if (!root || root->isEmpty())
+        return std::nullopt;
+    return root;
+}
+
+std::optional<QString> gitFolderPrefix(const QString& folder)
+{
+    return revParseLine(folder, QStringLiteral("--show-prefix"));
+}
+
+GitStatusSnapshot parseGitStatus(const QByteArray& output)
+{
+    GitStatusSnapshot snapshot;
+    const QList<QByteArray> records = output.split('\0');
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QByteArray& record = records.at(i);
+        if (record.size() < 3 || record.at(1) != ' ')
+            continue;
+        const char kind = record.at(0);
+        if (kind == '#') {
+            if (record.startsWith("# branch.head "))
+                snapshot.branch = QString::fromUtf8(record.mid(14));
+            continue;
+        }
+        GitStatusRecord entry;
+        std::optional<QByteArray> path;
+        if (kind == '?' || kind == '!') {
+            path = record.mid(2);
+            // An ignored folder comes with a trailing "/".
+            if (path->size() > 1 && path->endsWith('/'))
+                path->chop(1);
+            entry.state = kind == '?' ? GitItemStatus {GitFileStatus::untracked, false, true}
+                                      : GitItemStatus {GitFileStatus::ignored, false, false};
+        } else if (kind == 'u') {
+            path = statusPathAfterFields(record, 10);
+            entry.state = {GitFileStatus::conflicted, false, true};
+        } else if (kind == '1' || kind == '2') {
+            if (record.size() < 5)
+                continue;
+            path = statusPathAfterFields(record, kind == '1' ? 8 : 9);
+            const char index = record.at(2);
+            const char tree = record.at(3);
+            entry.state.staged = index != '.';
+            entry.state.unstaged = tree != '.';
+            const std::optional<GitFileStatus> status = gitStatusOfLetter(entry.state.staged ? index : tree);
+            if (!status)
+                continue;
+            entry.state.status = *status;
+            // The former path of a rename or copy is the next record.
+            if (kind == '2') {
+                if (++i >= records.size())
+                    break;
+                entry.originalPath = decodedFileName(records.at(i));
+            }
+        }
+        if (!path || path->isEmpty())
+            continue;
+        entry.path = decodedFileName(*path);
+        snapshot.records.append(std::move(entry));
+    }
+    return snapshot;
+}
+
+std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
+{
+    // Content filters the repository itself names are left out: their programs would run on a mere
+    // look. Filters of the user's own settings (large-file storage) stay.
+    const GitRunResult config
+        = runGit({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("--name-only"),
+                     QStringLiteral("--get-regexp"), QStringLiteral("^(filter|remote)\\.")},
+            root);
+    // Exit 1: no such setting.
+    if (!config.ok && config.exitCode != 1)
+        return nullptr;
+    auto repo = std::make_shared<GitRepo>();
+    repo->root = root;
+    GitRunOptions options;
+    QSet<QString> filters;
+    for (const QByteArray& line : config.output.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            continue;
+        const QByteArray scope = line.left(tab);
+        const QString name = QString::fromUtf8(line.mid(tab + 1));
+        if (name.startsWith(u"remote.") && name.endsWith(u".url"))
+            repo->hasRemote = true;
+        if (name.startsWith(u"filter.") && (scope == "local" || scope == "worktree")) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot > 7)
+                filters.insert(name.mid(7, dot - 7));
+        }
+    }
+    for (const QString& driver : std::as_const(filters)) {
+        for (const char* key : {"clean", "smudge", "process"})
+            options.settings.append(
+                {QStringLiteral("filter.%1.%2").arg(driver, QLatin1String(key)), QString()});
+        options.settings.append({QStringLiteral("filter.%1.required").arg(driver), QStringLiteral("false")});
+    }
+    const GitRunResult status = runGit(
+        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
+            QStringLiteral("-z"), QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
+            QStringLiteral("--ignored=matching"), QStringLiteral("--ignore-submodules=dirty")},
+        root, options);
+    if (!status.ok)
+        return nullptr;
+    GitStatusSnapshot snapshot = parseGitStatus(status.output);
+    repo->branch = snapshot.branch == u"(detached)" ? QString() : snapshot.branch;
+    for (const GitStatusRecord& record : std::as_const(snapshot.records))
+        repo->statusByRelPath.insert(record.path, record.state);
+    return repo;
 }

@@ -2,15 +2,26 @@
 
 #include "tools/GitFileStatus.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// One file's state in a git work tree.
+#include <memory>
+#include <optional>
+#include <utility>
+
+// One file's state in a git work tree. `staged`: the index holds a change against the last commit;
+// `unstaged`: the work tree holds one against the index (an untracked or conflicted file counts
+// here). A file changed, staged and changed again has both.
 struct GitItemStatus
 {
     GitFileStatus status = GitFileStatus::modified;
     bool staged = false;
+    bool unstaged = false;
+
+    friend bool operator==(const GitItemStatus&, const GitItemStatus&) = default;
 };
 
 // The git work tree that holds a window's folder, as the git support last read it.
@@ -20,7 +31,8 @@ public:
     QString root;
     QString branch;
     bool hasRemote = false;
-    // Relative path to state; files without changes are absent.
+    // Relative path to state; files without changes are absent. An ignored folder is listed by its
+    // own path, without a trailing "/".
     QHash<QString, GitItemStatus> statusByRelPath;
 };
 
@@ -39,5 +51,54 @@ struct GitResult
 };
 
 // Runs git with `arguments` (an argument vector, never a shell line) in `folder` and waits until it
-// ends. Blocks: a worker thread only.
+// ends. The repository's file-system monitor program is never started. Blocks: a worker thread only.
 GitResult runGitCommand(const QStringList& arguments, const QString& folder);
+
+// What runGit may add to a run: bytes for git's standard input, settings that override the
+// repository's (`name`, `value`), and environment variables.
+struct GitRunOptions
+{
+    QByteArray input;
+    QList<std::pair<QString, QString>> settings;
+    QList<std::pair<QString, QString>> environment;
+};
+// A run's exit status (0 when it could not start is never reported: `ok` is false then) and its
+// output as git wrote it.
+struct GitRunResult
+{
+    bool ok = false;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+// The run under runGitCommand, with the raw output. `folder` may name any bytes (names need not be
+// UTF-8); git never runs elsewhere when it cannot be entered. Blocks: a worker thread only.
+GitRunResult runGit(const QStringList& arguments, const QString& folder, const GitRunOptions& options = {});
+
+// The top folder of the work tree that holds `folder`; none outside a work tree, inside a git folder
+// itself, or for a repository git refuses (one of another owner). Blocks: a worker thread only.
+std::optional<QString> gitTopLevel(const QString& folder);
+// The path of `folder` below the top of its work tree, "" at the top, else ending in "/".
+std::optional<QString> gitFolderPrefix(const QString& folder);
+
+// The status of the work tree at `root` with its branch and whether it has a remote; null when git
+// fails. Reading it never runs a program the repository's own settings name (a file-system monitor,
+// a content filter): a folder the user merely looks at must not start code it brought along.
+// Blocks: a worker thread only.
+std::shared_ptr<GitRepo> loadGitRepo(const QString& root);
+
+// One record of `git status --porcelain=v2 -z`: the path relative to the top of the work tree (and
+// a rename's or copy's former path).
+struct GitStatusRecord
+{
+    QString path;
+    GitItemStatus state;
+    std::optional<QString> originalPath;
+};
+struct GitStatusSnapshot
+{
+    QString branch;
+    QList<GitStatusRecord> records;
+};
+// Parses the output of `git status --porcelain=v2 -z [--branch]`; malformed records are skipped.
+GitStatusSnapshot parseGitStatus(const QByteArray& output);

@@ -26,7 +26,10 @@ GitRepoPtr repo(bool hasRemote, const QList<bool>& staged)
     auto r = std::make_shared<GitRepo>();
     r->hasRemote = hasRemote;
     for (qsizetype i = 0; i < staged.size(); ++i)
-        r->statusByRelPath.insert(QStringLiteral("file%1").arg(i), GitItemStatus {GitFileStatus::modified, staged.at(i)});
+        r->statusByRelPath.insert(QStringLiteral("file%1").arg(i),
+            GitItemStatus {GitFileStatus::modified, staged.at(i), !staged.at(i)});
+    // Ignored files are no change to stage.
+    r->statusByRelPath.insert(QStringLiteral("build"), GitItemStatus {GitFileStatus::ignored, false, false});
     return r;
 }
 
@@ -44,7 +47,8 @@ TEST(SourceControlCommands, itemsFollowTheWorkTreeAndTheSelection)
     const Case cases[] = {
         {"no work tree", nullptr, true, {false, false, false, false, false, false, false, false}},
         {"clean, no remote", repo(false, {}), false, {true, false, false, false, false, false, false, false}},
-        {"changes, nothing selected", repo(true, {false, false}), false, {true, false, false, false, true, false, true, true}},
+        {"changes, nothing selected", repo(true, {false, false}), false,
+            {true, false, false, false, true, false, true, true}},
         {"all staged", repo(true, {true, true}), true, {true, true, true, true, false, true, true, true}},
         {"some staged", repo(false, {true, false}), true, {true, true, true, true, true, true, false, false}},
     };

@@ -1,0 +1,271 @@
+#include "tools/Git.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QStringList gitPathsFromInput {
+    QStringLiteral("--pathspec-from-file=-"), QStringLiteral("--pathspec-file-nul"), QStringLiteral("--")};
+
+// Paths come from a listing: no character of theirs is a pattern.
+GitRunOptions literalGitPaths(const QByteArray& paths)
+{
+    GitRunOptions options;
+    options.input = paths;
+    options.environment.append({QStringLiteral("GIT_LITERAL_PATHSPECS"), QStringLiteral("1")});
+    return options;
+}
+
+QByteArray joinedGitPaths(const QList<QByteArray>& paths)
+{
+    QByteArray joined;
+    for (const QByteArray& path : paths)
+        joined += path + '\0';
+    return joined;
+}
+
+GitResult gitResultOf(const GitRunResult& run)
+{
+    return {run.ok, (QString::fromUtf8(run.errors) + QString::fromUtf8(run.output)).trimmed()};
+}
+
+GitResult gitFailure(const QString& message)
+{
+    return {false, message};
+}
+
+// The path of `path` inside the work tree at `root`, as git names it in the index. A path reached
+// through a symbolic link is resolved by its folder.
+std::optional<QByteArray> gitIndexPath(const QString& path, const QString& root)
+{
+    const QByteArray rootBytes = encodedFileName(QDir::cleanPath(root));
+    QByteArray bytes = encodedFileName(QDir::cleanPath(path));
+    if (!bytes.startsWith(rootBytes + '/')) {
+        const qsizetype slash = bytes.lastIndexOf('/');
+        char resolved[PATH_MAX];
+        if (slash <= 0 || !::realpath(bytes.left(slash).constData(), resolved))
+            return std::nullopt;
+        bytes = QByteArray(resolved) + bytes.mid(slash);
+        if (!bytes.startsWith(rootBytes + '/'))
+            return std::nullopt;
+    }
+    return bytes.mid(rootBytes.size() + 1);
+}
+
+// Every index entry of the paths, as `git ls-files -s -z` writes them ("mode sha stage\tpath").
+QHash<QByteArray, QList<QByteArray>> gitIndexEntries(const QString& root, bool* ok)
+{
+    QHash<QByteArray, QList<QByteArray>> entries;
+    const GitRunResult run
+        = runGit({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-z")}, root);
+    *ok = run.ok;
+    for (const QByteArray& record : run.output.split('\0')) {
+        const qsizetype tab = record.indexOf('\t');
+        if (tab > 0)
+            entries[record.mid(tab + 1)].append(record);
+    }
+    return entries;
+}
+
+// Whether the item at `path` is a folder; none when nothing has the name.
+std::optional<bool> isFolderAt(const QString& path)
+{
+    try {
+        return statAttributes(path, false).isDirectory();
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+DiscardBackup::~DiscardBackup()
+{
+    if (folder.isEmpty())
+        return;
+    try {
+        FileRoutines::removeTree(folder);
+    } catch (const SystemError& error) {
+        std::fprintf(stderr, "DiscardBackup: %s\n", qPrintable(error.description()));
+    }
+}
+
+namespace Git {
+
+QList<GitChangedFile> changedFiles(const QString& root)
+{
+    const GitRunResult run = runGit(
+        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
+            QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
+        root);
+    QList<GitChangedFile> files;
+    if (!run.ok)
+        return files;
+    const QString base = QDir::cleanPath(root) + u'/';
+    for (const GitStatusRecord& record : parseGitStatus(run.output).records) {
+        files.append({localFileURL(base + record.path), record.state.staged, record.state.unstaged});
+        // The index holds the former path's removal as part of the rename.
+        if (record.originalPath)
+            files.append({localFileURL(base + *record.originalPath), record.state.staged, false});
+    }
+    return files;
+}
+
+GitResult stageURLs(const QList<QUrl>& urls, bool stage, const QString& root)
+{
+    QList<QByteArray> paths;
+    for (const QUrl& url : urls)
+        paths.append(encodedFileName(localFilePath(url)));
+    const GitRunOptions options = literalGitPaths(joinedGitPaths(paths));
+    if (stage)
+        return gitResultOf(runGit(QStringList {QStringLiteral("add")} + gitPathsFromInput, root, options));
+    const GitRunResult restore
+        = runGit(QStringList {QStringLiteral("restore"), QStringLiteral("--staged")} + gitPathsFromInput,
+            root, options);
+    if (restore.ok)
+        return gitResultOf(restore);
+    // Before the first commit there is nothing to restore from: the files leave the index.
+    const GitRunResult head = runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                         QStringLiteral("-q"), QStringLiteral("HEAD")},
+        root);
+    if (head.ok || head.exitCode < 0)
+        return gitResultOf(restore);
+    return gitResultOf(runGit(QStringList {QStringLiteral("rm"), QStringLiteral("--cached"),
+                                  QStringLiteral("-q"), QStringLiteral("--ignore-unmatch")}
+            + gitPathsFromInput,
+        root, options));
+}
+
+GitResult discardChanges(
+    const QList<DiscardItem>& items, const QString& root, std::shared_ptr<DiscardBackup>* backup)
+{
+    backup->reset();
+    if (items.isEmpty())
+        return {true, {}};
+    const QString parent = AppIdentity::cacheDirectory() + QStringLiteral("/Discarded Changes");
+    QDir().mkpath(parent);
+    QTemporaryDir folder(parent + QStringLiteral("/XXXXXX"));
+    if (!folder.isValid())
+        return gitFailure(folder.errorString());
+    auto kept = std::make_shared<DiscardBackup>();
+
+    bool anyStaged = false;
+    for (const DiscardItem& item : items)
+        anyStaged = anyStaged || item.staged;
+    bool indexRead = true;
+    const QHash<QByteArray, QList<QByteArray>> index
+        = anyStaged ? gitIndexEntries(root, &indexRead) : QHash<QByteArray, QList<QByteArray>>();
+    if (!indexRead)
+        return gitFailure(QStringLiteral("git ls-files failed"));
+
+    QList<QByteArray> stagedPaths, treePaths;
+    for (const DiscardItem& item : items) {
+        const QString path = localFilePath(item.url);
+        const std::optional<QByteArray> inIndex = gitIndexPath(path, root);
+        if (!inIndex)
+            continue;
+        DiscardBackup::Entry entry;
+        entry.path = path;
+        entry.staged = item.staged;
+        if (item.staged)
+            entry.indexEntry = joinedGitPaths(index.value(*inIndex));
+        // A folder (a submodule) keeps its contents: git does not rewrite them either.
+        if (isFolderAt(path) == false) {
+            entry.copy = folder.path() + u'/' + QString::number(kept->entries.size());
+            try {
+                FileRoutines::copyItem(path, entry.copy);
+            } catch (const SystemError& error) {
+                // Nothing is discarded that could not be kept.
+                return gitFailure(error.description());
+            }
+        }
+        (item.staged ? stagedPaths : treePaths).append(*inIndex);
+        kept->entries.append(entry);
+    }
+    if (kept->entries.isEmpty())
+        return {true, {}};
+    folder.setAutoRemove(false);
+    kept->folder = folder.path();
+    *backup = kept;
+
+    GitResult result {true, {}};
+    if (!stagedPaths.isEmpty()) {
+        result = gitResultOf(runGit(QStringList {QStringLiteral("restore"), QStringLiteral("--source=HEAD"),
+                                        QStringLiteral("--staged"), QStringLiteral("--worktree")}
+                + gitPathsFromInput,
+            root, literalGitPaths(joinedGitPaths(stagedPaths))));
+    }
+    if (result.ok && !treePaths.isEmpty()) {
+        result = gitResultOf(
+            runGit(QStringList {QStringLiteral("restore"), QStringLiteral("--worktree")} + gitPathsFromInput,
+                root, literalGitPaths(joinedGitPaths(treePaths))));
+    }
+    return result;
+}
+
+GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root)
+{
+    QStringList problems;
+    // The work tree first: the index entries put back below then describe these files.
+    for (const DiscardBackup::Entry& entry : backup.entries) {
+        try {
+            if (entry.copy.isEmpty()) {
+                if (isFolderAt(entry.path) == false)
+                    FileRoutines::removeTree(entry.path);
+                continue;
+            }
+            const QString beside = FileRoutines::temporarySiblingPath(entry.path);
+            FileRoutines::copyItem(entry.copy, beside);
+            if (::rename(encodedFileName(beside).constData(), encodedFileName(entry.path).constData()) != 0) {
+                const int error = errno;
+                FileRoutines::removeTree(beside);
+                throw SystemError::file(error, entry.path, true);
+            }
+        } catch (const SystemError& error) {
+            problems.append(error.description());
+        }
+    }
+    QList<QByteArray> stagedPaths;
+    QByteArray entries;
+    for (const DiscardBackup::Entry& entry : backup.entries) {
+        if (!entry.staged)
+            continue;
+        if (const std::optional<QByteArray> inIndex = gitIndexPath(entry.path, root))
+            stagedPaths.append(*inIndex);
+        entries += entry.indexEntry;
+    }
+    if (!stagedPaths.isEmpty()) {
+        GitRunOptions removal;
+        removal.input = joinedGitPaths(stagedPaths);
+        const GitRunResult removed = runGit({QStringLiteral("update-index"), QStringLiteral("--force-remove"),
+                                                QStringLiteral("-z"), QStringLiteral("--stdin")},
+            root, removal);
+        if (!removed.ok)
+            return gitResultOf(removed);
+        if (!entries.isEmpty()) {
+            GitRunOptions put;
+            put.input = entries;
+            const GitRunResult added = runGit(
+                {QStringLiteral("update-index"), QStringLiteral("-z"), QStringLiteral("--index-info")}, root,
+                put);
+            if (!added.ok)
+                return gitResultOf(added);
+        }
+    }
+    if (!problems.isEmpty())
+        return gitFailure(problems.join(u'\n'));
+    return {true, {}};
+}
+
+} // namespace Git

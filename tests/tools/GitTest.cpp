@@ -1,0 +1,280 @@
+#include "tools/Git.h"
+#include "platform/FileSystem.h"
+#include "support/GitTestRepo.h"
+#include "support/TestUtils.h"
+#include "tools/GitRepo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A repository with one commit of `files` (name, contents).
+void commitFiles(const GitTestRepo& repo, const QList<std::pair<QString, QByteArray>>& files)
+{
+    for (const auto& [name, contents] : files)
+        repo.temp.write(name, contents);
+    repo.git({"add", "-A"});
+    repo.git({"commit", "-q", "-m", "first"});
+}
+
+QList<QUrl> urlsOf(const GitTestRepo& repo, const QStringList& names)
+{
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls << localFileURL(repo.temp.filePath(name));
+    return urls;
+}
+
+} // namespace
+
+TEST(GitStatus, parsesEveryKindOfRecord)
+{
+    const QByteArray output
+        = QByteArrayLiteral("# branch.oid 0123\0# branch.head feature/x\0"
+                            "1 .M N... 100644 100644 100644 aa bb with space.txt\0"
+                            "1 M. N... 100644 100644 100644 aa bb staged\0"
+                            "1 MM N... 100644 100644 100644 aa bb both\0"
+                            "1 A. N... 000000 100644 100644 00 bb sub/new\0"
+                            "1 .D N... 100644 100644 000000 aa aa gone\0"
+                            "2 R. N... 100644 100644 100644 aa aa R100 to\nname\0from name\0"
+                            "u UU N... 100644 100644 100644 100644 a b c fight\0"
+                            "? caf\xc3\xa9\0"
+                            "! build/\0"
+                            "1 short\0");
+    const GitStatusSnapshot snapshot = parseGitStatus(output);
+    EXPECT_EQ(snapshot.branch, u"feature/x");
+    struct Row
+    {
+        QString path;
+        GitItemStatus state;
+    };
+    const QList<Row> expected {
+        {QStringLiteral("with space.txt"), {GitFileStatus::modified, false, true}},
+        {QStringLiteral("staged"), {GitFileStatus::modified, true, false}},
+        {QStringLiteral("both"), {GitFileStatus::modified, true, true}},
+        {QStringLiteral("sub/new"), {GitFileStatus::added, true, false}},
+        {QStringLiteral("gone"), {GitFileStatus::deleted, false, true}},
+        {QStringLiteral("to\nname"), {GitFileStatus::renamed, true, false}},
+        {QStringLiteral("fight"), {GitFileStatus::conflicted, false, true}},
+        {QString::fromUtf8("caf\xc3\xa9"), {GitFileStatus::untracked, false, true}},
+        {QStringLiteral("build"), {GitFileStatus::ignored, false, false}},
+    };
+    ASSERT_EQ(snapshot.records.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(snapshot.records[i].path, expected[i].path) << i;
+        EXPECT_EQ(snapshot.records[i].state, expected[i].state) << expected[i].path.toStdString();
+    }
+    EXPECT_EQ(snapshot.records[5].originalPath, QStringLiteral("from name"));
+}
+
+// The folder's place in its work tree, and no work tree outside one or inside the git folder.
+TEST(GitRepo, findsTheWorkTreeOfAFolder)
+{
+    GitTestRepo repo;
+    repo.temp.mkdir(QStringLiteral("deep/with space"));
+    const QString root = QDir(repo.path()).canonicalPath();
+    EXPECT_EQ(gitTopLevel(repo.temp.filePath(QStringLiteral("deep/with space"))), root);
+    EXPECT_EQ(gitFolderPrefix(repo.temp.filePath(QStringLiteral("deep/with space"))), u"deep/with space/");
+    EXPECT_EQ(gitFolderPrefix(repo.path()), u"");
+    EXPECT_FALSE(gitTopLevel(repo.temp.filePath(QStringLiteral(".git"))));
+    TempDir outside;
+    EXPECT_FALSE(gitTopLevel(outside.path()));
+    EXPECT_FALSE(gitTopLevel(outside.filePath(QStringLiteral("missing"))));
+}
+
+TEST(GitRepo, loadsTheStateOfEveryChangedFileWithItsBranchAndRemote)
+{
+    GitTestRepo repo;
+    commitFiles(repo,
+        {{"tracked.txt", "1"}, {"both.txt", "1"}, {"gone.txt", "1"}, {".gitignore", "build/\n"},
+            {QStringLiteral("sp ace/é.txt"), "1"}});
+    repo.temp.write(QStringLiteral("tracked.txt"), "2");
+    repo.temp.write(QStringLiteral("both.txt"), "2");
+    repo.git({"add", "both.txt"});
+    repo.temp.write(QStringLiteral("both.txt"), "3");
+    QFile::remove(repo.temp.filePath(QStringLiteral("gone.txt")));
+    repo.temp.write(QStringLiteral("sp ace/é.txt"), "2");
+    repo.git({"add", "sp ace/é.txt"});
+    repo.temp.write(QStringLiteral("new/line\nname"), "n");
+    repo.temp.write(QStringLiteral("build/out.o"), "o");
+    repo.git({"remote", "add", "origin", "https://example.org/none.git"});
+
+    const std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->branch, u"main");
+    EXPECT_TRUE(loaded->hasRemote);
+    const QHash<QString, GitItemStatus> expected {
+        {QStringLiteral("tracked.txt"), {GitFileStatus::modified, false, true}},
+        {QStringLiteral("both.txt"), {GitFileStatus::modified, true, true}},
+        {QStringLiteral("gone.txt"), {GitFileStatus::deleted, false, true}},
+        {QStringLiteral("sp ace/é.txt"), {GitFileStatus::modified, true, false}},
+        {QStringLiteral("new/line\nname"), {GitFileStatus::untracked, false, true}},
+        {QStringLiteral("build"), {GitFileStatus::ignored, false, false}},
+    };
+    EXPECT_EQ(loaded->statusByRelPath, expected);
+
+    GitTestRepo bare;
+    const std::shared_ptr<GitRepo> empty = loadGitRepo(bare.path());
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->hasRemote);
+    EXPECT_TRUE(empty->statusByRelPath.isEmpty());
+    TempDir outside;
+    EXPECT_FALSE(loadGitRepo(outside.path()));
+}
+
+// Looking at a folder must not run programs its repository names: a content filter and a file-system
+// monitor that would leave a mark.
+TEST(GitRepo, readingTheStatusRunsNoProgramOfTheRepository)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}});
+    TempDir marks;
+    const QString filterMark = marks.filePath(QStringLiteral("filter"));
+    const QString monitorMark = marks.filePath(QStringLiteral("monitor"));
+    repo.temp.write(QStringLiteral(".gitattributes"), "* filter=mark\n");
+    repo.git(QStringList {"config", "filter.mark.clean", "touch '" + filterMark + "'; cat"});
+    repo.git(QStringList {"config", "filter.mark.required", "true"});
+    repo.git(QStringList {"config", "core.fsmonitor", "touch '" + monitorMark + "'; false"});
+    // Newer stat data than the index holds: git looks at the file's contents.
+    repo.temp.write(QStringLiteral("a.txt"), "2");
+
+    const std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->statusByRelPath.value(QStringLiteral("a.txt")).status, GitFileStatus::modified);
+    EXPECT_FALSE(pathExists(filterMark));
+    EXPECT_FALSE(pathExists(monitorMark));
+}
+
+TEST(Git, stagingTakesNamesLiterallyAndUnstagingUndoesIt)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}, {"*.txt", "1"}, {":(top)b", "1"}});
+    const QByteArray clean = repo.status();
+    for (const char* name : {"a.txt", "*.txt", ":(top)b"})
+        repo.temp.write(QString::fromUtf8(name), "2");
+    const QByteArray changed = repo.status();
+
+    const QList<QUrl> urls = urlsOf(repo, {QStringLiteral("*.txt"), QStringLiteral(":(top)b")});
+    const GitResult staged = Git::stageURLs(urls, true, repo.path());
+    ASSERT_TRUE(staged.ok) << staged.output.toStdString();
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), QByteArray("*.txt\n:(top)b\n"));
+    ASSERT_TRUE(Git::stageURLs(urls, false, repo.path()).ok);
+    EXPECT_EQ(repo.status(), changed);
+    EXPECT_NE(changed, clean);
+
+    const GitResult missing
+        = Git::stageURLs(urlsOf(repo, {QStringLiteral("nothing.txt")}), true, repo.path());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.output.contains(u"nothing.txt")) << missing.output.toStdString();
+}
+
+// Before the first commit, unstaging takes the files out of the index.
+TEST(Git, unstagingWorksBeforeTheFirstCommit)
+{
+    GitTestRepo repo;
+    repo.temp.write(QStringLiteral("first.txt"), "1");
+    ASSERT_TRUE(Git::stageURLs(urlsOf(repo, {QStringLiteral("first.txt")}), true, repo.path()).ok);
+    EXPECT_EQ(repo.git({"ls-files"}), QByteArray("first.txt\n"));
+    const GitResult unstaged
+        = Git::stageURLs(urlsOf(repo, {QStringLiteral("first.txt")}), false, repo.path());
+    EXPECT_TRUE(unstaged.ok) << unstaged.output.toStdString();
+    EXPECT_EQ(repo.git({"ls-files"}), QByteArray());
+    EXPECT_TRUE(pathExists(repo.temp.filePath(QStringLiteral("first.txt"))));
+}
+
+TEST(Git, changedFilesGiveBothSidesOfEachFile)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"old.txt", "o"}, {"mod.txt", "1"}});
+    repo.git({"mv", "old.txt", "new.txt"});
+    repo.temp.write(QStringLiteral("mod.txt"), "2");
+    repo.git({"add", "mod.txt"});
+    repo.temp.write(QStringLiteral("mod.txt"), "3");
+    repo.temp.write(QStringLiteral("dir/untracked"), "u");
+    struct Row
+    {
+        QString name;
+        bool staged;
+        bool unstaged;
+    };
+    const QList<Row> expected {
+        {QStringLiteral("mod.txt"), true, true},
+        {QStringLiteral("new.txt"), true, false},
+        {QStringLiteral("old.txt"), true, false},
+        {QStringLiteral("dir/untracked"), false, true},
+    };
+    const QList<GitChangedFile> files = Git::changedFiles(repo.path());
+    ASSERT_EQ(files.size(), expected.size());
+    for (const Row& row : expected) {
+        const auto found = std::find_if(files.cbegin(), files.cend(), [&](const GitChangedFile& file) {
+            return file.url == localFileURL(repo.temp.filePath(row.name));
+        });
+        ASSERT_NE(found, files.cend()) << row.name.toStdString();
+        EXPECT_EQ(found->staged, row.staged) << row.name.toStdString();
+        EXPECT_EQ(found->unstaged, row.unstaged) << row.name.toStdString();
+    }
+    TempDir outside;
+    EXPECT_TRUE(Git::changedFiles(outside.path()).isEmpty());
+}
+
+// Discarding puts files back to the index or the last commit; its backup puts every byte and the
+// index back as they were, for staged, partly staged, deleted and conflicted files alike.
+TEST(Git, discardedChangesComeBackFromTheBackup)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"mod.txt", "1"}, {"both.txt", "1"}, {"gone.txt", "1"}, {"fight.txt", "base\n"}});
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.temp.write(QStringLiteral("fight.txt"), "theirs\n");
+    repo.git({"commit", "-q", "-am", "theirs"});
+    repo.git({"checkout", "-q", "main"});
+    repo.temp.write(QStringLiteral("fight.txt"), "ours\n");
+    repo.git({"commit", "-q", "-am", "ours"});
+    QProcess merge;
+    merge.setWorkingDirectory(repo.path());
+    merge.start(
+        QStringLiteral("git"), {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    merge.waitForFinished(-1);
+    ASSERT_NE(merge.exitCode(), 0);
+
+    repo.temp.write(QStringLiteral("mod.txt"), "2");
+    repo.temp.write(QStringLiteral("both.txt"), "2");
+    repo.git({"add", "both.txt"});
+    repo.temp.write(QStringLiteral("both.txt"), "3");
+    QFile::remove(repo.temp.filePath(QStringLiteral("gone.txt")));
+    repo.temp.write(QStringLiteral("added.txt"), "a");
+    repo.git({"add", "added.txt"});
+    const QByteArray before = repo.status();
+    const QByteArray fightBefore = fileContents(repo.temp.filePath(QStringLiteral("fight.txt")));
+
+    const auto item = [&](const char* name, bool staged) {
+        return DiscardItem {localFileURL(repo.temp.filePath(QString::fromUtf8(name))), staged};
+    };
+    std::shared_ptr<DiscardBackup> backup;
+    const GitResult discarded
+        = Git::discardChanges({item("mod.txt", false), item("both.txt", true), item("gone.txt", false),
+                                  item("added.txt", true), item("fight.txt", true)},
+            repo.path(), &backup);
+    ASSERT_TRUE(discarded.ok) << discarded.output.toStdString();
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(repo.status(), QByteArray());
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("both.txt"))), QByteArray("1"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("gone.txt"))), QByteArray("1"));
+    EXPECT_FALSE(pathExists(repo.temp.filePath(QStringLiteral("added.txt"))));
+    const QString backupFolder = backup->folder;
+    EXPECT_TRUE(pathExists(backupFolder));
+
+    const GitResult restored = Git::restoreDiscarded(*backup, repo.path());
+    ASSERT_TRUE(restored.ok) << restored.output.toStdString();
+    EXPECT_EQ(repo.status(), before);
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("mod.txt"))), QByteArray("2"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("both.txt"))), QByteArray("3"));
+    EXPECT_EQ(repo.git({"show", ":both.txt"}), QByteArray("2"));
+    EXPECT_FALSE(pathExists(repo.temp.filePath(QStringLiteral("gone.txt"))));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("added.txt"))), QByteArray("a"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("fight.txt"))), fightBefore);
+    backup.reset();
+    EXPECT_FALSE(pathExists(backupFolder));
+}
