@@ -34,6 +34,9 @@ struct StagedFolder
     QUrl destination;
     QString staging;
     bool replaceExisting = false;
+    // Built under its final name, not a hidden one: while sources are removed as their copies land,
+    // what arrived must stay where it is whatever becomes of the run.
+    bool inPlace = false;
     // The walk itself counts as one.
     std::atomic<int> pending {1};
     // The folders made, parents first: each gets its source's mode and times once all is in.
@@ -51,6 +54,20 @@ void discardStaging(const QString& staging)
     } catch (const std::exception& error) {
         printDiagnostic(QStringLiteral("copyFolderJob: Removing an unfinished copy: ") + failureDescription(error));
     }
+}
+
+// A staged folder whose work ended and that is not to be named: a hidden build (of a cancelled run)
+// goes; one built in place keeps what arrived, cancelled or not, with its folders finished, and is
+// recorded as copied there.
+void endUnnamedFolder(FileOperation& operation, Queue& queue, const StagedFolder& folder)
+{
+    if (!folder.inPlace) {
+        discardStaging(folder.staging);
+        return;
+    }
+    for (auto made = folder.folders.rbegin(); made != folder.folders.rend(); ++made)
+        operation.finishFolder(made->first, made->second);
+    queue.replace(folder.index, {folder.source, folder.destination});
 }
 
 class CopyRunner
@@ -128,20 +145,23 @@ private:
         context.folders = folders;
         context.sizeKnown = progressSizeReporter(progress, source, size);
         std::optional<QUrl> result;
+        // What was copied, as it was read: the staged source goes only while it still is that.
+        std::optional<FileRoutines::CopiedEntry> copied;
         while (!m_operation.isCancelled) {
             try {
                 if (replaceExisting) {
                     const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
                     try {
-                        m_operation.copyItemWithCopyfile(
+                        copied = m_operation.copyItemWithCopyfile(
                             source, QUrl::fromLocalFile(staging), true, {nullptr, context.sizeKnown});
                         m_operation.placeStaged(staging, destination, true);
                     } catch (...) {
+                        copied.reset();
                         ::unlink(QFile::encodeName(staging).constData());
                         throw;
                     }
                 } else {
-                    m_operation.copyItemWithCopyfile(source, destination, true, context);
+                    copied = m_operation.copyItemWithCopyfile(source, destination, true, context);
                 }
                 result = destination;
                 break;
@@ -166,6 +186,9 @@ private:
                 break;
             }
         }
+        // The copy is complete under its final name by now; only then may its source go.
+        if (copied && !copied->sourceBytes.isEmpty())
+            m_operation.unlinkStagedSource(*copied);
         finishFileJob(source, size);
         return result;
     }
@@ -186,6 +209,10 @@ private:
     void updateItemTitle(uint64_t done)
     {
         OperationProgress& progress = m_operation.operationProgress();
+        if (m_operation.stagingMoveSource) {
+            progress.scheduleTitle(operationText("Moving %1 items to private trash...").arg(done));
+            return;
+        }
         const int64_t total = progress.itemCount.load();
         progress.scheduleTitle(operationText("Copying item %1 of %2")
                                    .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
@@ -203,14 +230,23 @@ private:
     {
         bool replaceExisting = false;
         auto folder = std::make_shared<StagedFolder>();
+        // Files leave their sources as they arrive: they must arrive where they stay.
+        folder->inPlace = m_operation.stagingMoveSource;
         while (true) {
             if (m_operation.isCancelled)
                 return;
-            const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
             try {
                 // The name is tested first, so an existing folder is a conflict before anything is written.
                 if (!replaceExisting && itemExists(destination.toLocalFile()))
                     throw SystemError::file(EEXIST, destination.toLocalFile(), true);
+                QString staging;
+                if (folder->inPlace) {
+                    if (replaceExisting && itemExists(destination.toLocalFile()))
+                        m_operation.makeRoom(destination);
+                    staging = QDir::cleanPath(destination.toLocalFile());
+                } else {
+                    staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+                }
                 m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false);
                 folder->staging = staging;
                 folder->folders.emplace_back(source.toLocalFile(), staging);
@@ -350,8 +386,8 @@ private:
     {
         if (!folder || folder->pending.fetch_sub(1) != 1)
             return;
-        if (m_operation.isCancelled) {
-            discard(folder->staging);
+        if (m_operation.isCancelled || folder->inPlace) {
+            endUnnamedFolder(m_operation, m_queue, *folder);
             return;
         }
         for (auto made = folder->folders.rbegin(); made != folder->folders.rend(); ++made)
@@ -411,10 +447,10 @@ std::optional<CopyJob> CopyJobSource::next()
                 std::lock_guard guard(m_lock);
                 dropped.swap(m_fileJobs);
             }
-            // Dropped files still count against their folders, which then go.
+            // Dropped files still count against their folders, which then end.
             for (CopyJob::File& file : dropped) {
                 if (file.folder && file.folder->pending.fetch_sub(1) == 1)
-                    discardStaging(file.folder->staging);
+                    endUnnamedFolder(m_operation, m_queue, *file.folder);
             }
             return std::nullopt;
         }

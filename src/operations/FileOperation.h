@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -235,6 +236,26 @@ public:
     bool trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash);
     std::atomic<bool> deleteAllPermanently {false};
 
+    // A folder moved into the private trash on another volume: the parallel copy run with each file's
+    // source removed as soon as its copy is in place, then the emptied source folders bottom-up.
+    struct PrivateTrashCopy
+    {
+        // Whether the source folder is gone; none when nothing arrived.
+        std::optional<bool> sourceRemoved;
+        // Where the folder now is (or was asked to go, when nothing arrived).
+        QUrl destination;
+    };
+    // None when not handled here (a file, or fewer than two copy workers): the caller moves the item.
+    // Worker thread.
+    std::optional<PrivateTrashCopy> copyIntoPrivateTrash(const QUrl& source, const QUrl& destination);
+    // Removes every empty folder of the tree, deepest first, then the root; never follows a link and
+    // never removes a folder that holds anything. With `copiedTo`, only folders whose counterpart under
+    // it is a folder: one never copied stays even when empty. True when the root itself went.
+    bool removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo = std::nullopt);
+    // While `stagingMoveSource` is set: removes the source of a finished copy, unless it changed since
+    // it was read (then it stays, and the run's end says so).
+    void unlinkStagedSource(const FileRoutines::CopiedEntry& copied);
+
     // The question when an item can go to no trash: the answer's order is the buttons' order.
     enum class TrashAnswer { deletePermanently, deleteAll, skip, cancel };
     using TrashQuestion
@@ -402,6 +423,9 @@ private:
     std::atomic<int> m_currentOpKind {-1};
     mutable std::mutex m_replacementsLock;
     QList<QPair<QUrl, QUrl>> m_replacements;
+    // Staged sources that changed while they were copied and so stayed.
+    std::mutex m_keptSourcesLock;
+    QStringList m_keptSources;
     std::mutex m_answerLock;
     std::condition_variable m_answered;
 };

@@ -13,6 +13,7 @@
 #include "model/utilities/ModalDepth.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/UrlHelpers.h"
 #include "operations/CopyRun.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
@@ -28,7 +29,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -214,15 +219,22 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             const auto to = deviceOfFolder(QFileInfo(localFilePath(destination)).path());
             if (!from || !to)
                 throw SystemError::file(EIO, path, false);
-            bool placed = true;
+            QUrl placed = destination;
             if (*from == *to) {
                 FileRoutines::renameNoReplace(path, localFilePath(destination));
+            } else if (const auto staged = copyIntoPrivateTrash(url, destination)) {
+                // Nothing arrived: the run's questions settled it (skipped or cancelled) and the
+                // folder is whole where it was, so it is in no trash.
+                if (!staged->sourceRemoved)
+                    return false;
+                placed = staged->destination;
             } else {
                 const Success outcome = copyOrMove(url, destination, nullptr, true, true);
-                placed = outcome == Success::success || outcome == Success::someSuccess;
+                if (outcome != Success::success && outcome != Success::someSuccess)
+                    placed.clear();
             }
-            if (placed && resultingItemURL)
-                *resultingItemURL = destination;
+            if (!placed.isEmpty() && resultingItemURL)
+                *resultingItemURL = placed;
             return true;
         } catch (const std::exception& error) {
             printDiagnostic(
@@ -265,6 +277,132 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
         FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
         return false;
     }
+}
+
+// A folder into the private trash on another volume ------------------------------------------------
+
+std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTrash(
+    const QUrl& source, const QUrl& destination)
+{
+    if (!isDirectoryResource(source))
+        return std::nullopt;
+    const PairList pairs {{source, destination}};
+    const int workers = copyWorkerCount(pairs);
+    if (workers < 2)
+        return std::nullopt;
+    Queue queue(pairs);
+    {
+        std::lock_guard guard(m_keptSourcesLock);
+        m_keptSources.clear();
+    }
+    // The files go one by one, so the move can wait between them.
+    const bool wasPausable = m_operationProgress->progress.isPausable();
+    m_operationProgress->progress.setPausable(true);
+    stagingMoveSource = true;
+    copyRun(*this, queue, workers);
+    stagingMoveSource = false;
+    m_operationProgress->progress.setPausable(wasPausable);
+
+    QStringList kept;
+    {
+        std::lock_guard guard(m_keptSourcesLock);
+        kept.swap(m_keptSources);
+    }
+    if (!kept.isEmpty())
+        askToContinueAfterError(
+            MyError(operationText("Some items stayed at their old place because they changed "
+                                  "while they were moved: %1")
+                        .arg(kept.join(QStringLiteral(", ")))),
+            operationText("Error while deleting"));
+
+    const PairList done = queue.doneElements();
+    if (done.isEmpty())
+        return PrivateTrashCopy {std::nullopt, destination};
+    // A folder merged into one that was there is done as its children, at the place asked for.
+    QUrl placed = destination;
+    for (const Pair& pair : done) {
+        if (pair.source == source && pair.destination) {
+            placed = *pair.destination;
+            break;
+        }
+    }
+    // Only folders that were copied go: one the run never reached, or failed to make, stays even
+    // when empty.
+    return PrivateTrashCopy {removeEmptyFolderTree(source, placed), placed};
+}
+
+namespace {
+
+// The folders below an open folder, by their paths relative to it, parents first; links are not
+// followed and folders that cannot be read are passed over.
+std::vector<QByteArray> sourceFoldersBelow(int top)
+{
+    std::vector<QByteArray> folders;
+    std::vector<QByteArray> pending {QByteArray(".")};
+    while (!pending.empty()) {
+        const QByteArray relative = pending.back();
+        pending.pop_back();
+        const FileDescriptor folder = FileRoutines::openFolderWithoutLinks(top, relative);
+        if (!folder.isValid())
+            continue;
+        try {
+            DirectoryEnumerator entries(folder.get(), QByteArrayLiteral("."));
+            for (const DirectoryEntry& entry : entries.readAll()) {
+                if (entry.type != DirectoryEntryType::Directory)
+                    continue;
+                const QByteArray child = relative == "." ? entry.name : relative + '/' + entry.name;
+                folders.push_back(child);
+                pending.push_back(child);
+            }
+        } catch (const std::exception&) { }
+    }
+    return folders;
+}
+
+} // namespace
+
+bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
+{
+    const QString rootPath = QDir::cleanPath(localFilePath(root));
+    const FileDescriptor top(
+        ::open(encodedFileName(rootPath).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top.isValid())
+        return false;
+    FileDescriptor counterpart;
+    if (copiedTo) {
+        counterpart.reset(::open(encodedFileName(QDir::cleanPath(localFilePath(*copiedTo))).constData(),
+            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!counterpart.isValid())
+            return false;
+    }
+    std::vector<QByteArray> folders = sourceFoldersBelow(top.get());
+    std::stable_sort(folders.begin(), folders.end(),
+        [](const QByteArray& a, const QByteArray& b) { return a.count('/') > b.count('/'); });
+    for (const QByteArray& relative : folders) {
+        if (counterpart.isValid()
+            && !FileRoutines::openFolderWithoutLinks(counterpart.get(), relative).isValid())
+            continue;
+        const qsizetype slash = relative.lastIndexOf('/');
+        const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
+            top.get(), slash < 0 ? QByteArray(".") : relative.left(slash));
+        // A folder that still holds something stays.
+        if (parent.isValid())
+            ::unlinkat(parent.get(), relative.mid(slash + 1).constData(), AT_REMOVEDIR);
+    }
+    return ::rmdir(encodedFileName(rootPath).constData()) == 0;
+}
+
+void FileOperation::unlinkStagedSource(const FileRoutines::CopiedEntry& copied)
+{
+    if (!stagingMoveSource || S_ISDIR(copied.mode))
+        return;
+    const QStringList kept = FileRoutines::removeCopiedSources({copied});
+    if (kept.isEmpty())
+        return;
+    printDiagnostic(QStringLiteral("unlinkStagedSource: ") + copied.source
+        + QStringLiteral(" changed while it was copied; it stays"));
+    std::lock_guard guard(m_keptSourcesLock);
+    m_keptSources.append(kept);
 }
 
 // Move to Trash ----------------------------------------------------------------------------------

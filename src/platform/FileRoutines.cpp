@@ -822,9 +822,10 @@ void removeCopiedSources(const ItemAt& from, MoveResult& result)
             continue;
         }
         struct statx now;
-        const bool same
-            = ::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
-            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
+        const bool same = ::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
+            && now.stx_ino == entry->sourceInode
+            && makedev(now.stx_dev_major, now.stx_dev_minor) == entry->sourceDevice
+            && now.stx_size == entry->size
             && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
                    + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
                 == entry->modified;
@@ -956,7 +957,9 @@ QStringList removeCopiedSources(const std::vector<CopiedEntry>& entries)
         struct statx now;
         const bool same
             = ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &now) == 0
-            && now.stx_ino == entry->sourceInode && now.stx_size == entry->size
+            && now.stx_ino == entry->sourceInode
+            && makedev(now.stx_dev_major, now.stx_dev_minor) == entry->sourceDevice
+            && now.stx_size == entry->size
             && FileTime(std::chrono::seconds(now.stx_mtime.tv_sec)
                    + std::chrono::nanoseconds(now.stx_mtime.tv_nsec))
                 == entry->modified;

@@ -7,11 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QObject>
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -39,6 +43,32 @@ inline QStringList entriesOf(const QString& folder)
 inline QUrl url(const QString& path)
 {
     return QUrl::fromLocalFile(path);
+}
+
+// Every item below `root` by its relative path: "dir", "link:" and the link's text, or the file's
+// contents. Links are read, never followed.
+inline QMap<QString, QByteArray> itemsBelow(const QString& root)
+{
+    QMap<QString, QByteArray> tree;
+    std::function<void(const QString&)> walk = [&](const QString& relative) {
+        for (const QString& name : entriesOf(relative.isEmpty() ? root : root + u'/' + relative)) {
+            const QString item = relative.isEmpty() ? name : relative + u'/' + name;
+            const QFileInfo info(root + u'/' + item);
+            if (info.isSymLink()) {
+                char target[4096];
+                const ssize_t length
+                    = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
+                tree[item] = "link:" + QByteArray(target, int(std::max<ssize_t>(length, 0)));
+            } else if (info.isDir()) {
+                tree[item] = "dir";
+                walk(item);
+            } else {
+                tree[item] = readAll(info.filePath());
+            }
+        }
+    };
+    walk(QString());
+    return tree;
 }
 
 // Answers the operation's questions as a user would, and counts them.
