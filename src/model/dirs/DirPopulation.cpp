@@ -1,6 +1,7 @@
 #include "model/dirs/DirPopulation.h"
 
 #include "archives/ArchiveFormat.h"
+#include "devices/DevicePaths.h"
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
@@ -53,12 +54,6 @@ int favoritesPosition(const DirItem& node, const ChildOrderSettings& settings)
             return int(i);
     }
     return int(order.size());
-}
-
-bool isDeviceNameUsable(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 } // namespace
@@ -183,7 +178,7 @@ std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const 
     DirItemList kept;
     for (const QString& name : names) {
         // A device names its own entries: one that would reach outside its folder is not taken.
-        if (!isDeviceNameUsable(name))
+        if (!isUsableDeviceName(name))
             continue;
         const QString childPath
             = folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;

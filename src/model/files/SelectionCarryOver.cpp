@@ -51,3 +51,13 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
     }
     return result;
 }
+
+qint64 sizeOfFiles(const QList<FileItemPtr>& items)
+{
+    qint64 total = 0;
+    for (const FileItemPtr& item : items) {
+        if (!item->isDirectory && item->fileSize() != -1)
+            total += item->fileSize();
+    }
+    return total;
+}

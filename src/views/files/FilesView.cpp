@@ -129,16 +129,6 @@ QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHidden
     return visible;
 }
 
-qint64 sizeOfFiles(const QList<FileItemPtr>& items)
-{
-    qint64 total = 0;
-    for (const FileItemPtr& item : items) {
-        if (!item->isDirectory && item->fileSize() != -1)
-            total += item->fileSize();
-    }
-    return total;
-}
-
 } // namespace
 
 // What a read of changed entries carries from its start to its application.
@@ -468,7 +458,9 @@ bool FilesView::updateFiles(const DirItemPtr& dir, bool clearList, std::function
         startFolderRead(dir, clearList, std::move(completion), m_spotlightSearch->result());
         return true;
     }
-    // Archives, device folders and saved searches have loaders of their own.
+    if (!dir->isArchive && dir->destinationUrl.scheme() == u"idevice")
+        return startIDeviceListing(dir, clearList, std::move(completion));
+    // Archives and saved searches have loaders of their own.
     if (dir->isArchive || dir->destinationUrl.scheme() != u"file")
         return false;
     if (dir->isNonEnumerable || dir->isSearchNode || dir->isTextTagNode)
@@ -611,13 +603,18 @@ void FilesView::deferredLoadingCheck(bool clearList)
     m_states->setItemCount(-1);
 }
 
-void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
+bool FilesView::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)
 {
     // Only the newest load reaches the window, and only while its location is still shown.
-    if (context->serial != m_loadSerial || context->task.isCancelled())
-        return;
+    if (serial != m_loadSerial || task.isCancelled())
+        return false;
     m_isLoading = false;
-    if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
+    return m_states && m_states->currDir() && *m_states->currDir() == *dir;
+}
+
+void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
+{
+    if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
     States& states = *m_states;
     if (states.isSearching() && !context->virtualListing)
@@ -688,22 +685,27 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     emit loadFinished();
 }
 
-void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
+void FilesView::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
 {
-    if (context->serial != m_loadSerial || context->task.isCancelled())
-        return;
-    m_isLoading = false;
-    if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
-        return;
-    States& states = *m_states;
     m_fileList->clear();
     m_listedDir.reset();
     m_heldChanges = {};
-    const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
+    if (!applyOptions)
+        return;
+    States& states = *m_states;
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(dir));
     m_fileList->sortSignature = options.sortingHash();
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
+}
+
+void FilesView::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
+{
+    if (!endsCurrentLoad(context->serial, context->task, context->dir))
+        return;
+    States& states = *m_states;
+    emptyListAfterFailure(*context->dir, true);
     states.setItemCount(0);
     states.setSelectedCount(0);
     states.setSelectedSize(0);

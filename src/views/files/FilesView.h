@@ -79,8 +79,24 @@ private:
     void applyEntryRead(const std::shared_ptr<EntryReadContext>& context);
     void entryReadEnded();
     void publishListing(const std::shared_ptr<LoadContext>& context);
+    // Whether a finished load may reach the window: the newest one, not cancelled (the window then
+    // stops loading), while its location is still shown.
+    bool endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir);
+    // Empties the list after a failed load; `applyOptions` applies the folder's view options as well.
+    void emptyListAfterFailure(const DirItem& dir, bool applyOptions);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
     void deferredLoadingCheck(bool clearList);
+    // Device folders (FilesViewDevice.cpp): listed through the device's file service off the
+    // interface thread, then published here. False, doing nothing, when `dir` is no device folder.
+    struct DeviceLoadContext;
+    bool startIDeviceListing(const DirItemPtr& dir, bool clearList, std::function<void()> completion);
+    // The run's body, on a device queue.
+    static void updateIDeviceFiles(
+        QPointer<FilesView> view, const std::shared_ptr<DeviceLoadContext>& context);
+    void applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& context);
+    // Empties the list after the folder could not be listed, or when the device is not connected
+    // (`notConnected` also resets the options, the selection and its counts).
+    void clearFileListAfterFailure(const std::shared_ptr<DeviceLoadContext>& context, bool notConnected);
     // Per-item values that cost a file read each (FilesViewExtras.cpp): the tags of every listed item,
     // and the rating and comment while their table columns show, read in the background by `workers`
     // at a time after a listing; the view redraws at most every 0.5 s while values arrive and once at

@@ -96,8 +96,8 @@ struct ExtrasRun
 
 } // namespace
 
-void FilesView::startExtrasLoader(
-    const QList<FileItemPtr>& items, int workers, const TaskHandle& task, const QList<FileSortType>& alreadyRead)
+void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task,
+    const QList<FileSortType>& alreadyRead)
 {
     if (items.isEmpty() || !m_states)
         return;

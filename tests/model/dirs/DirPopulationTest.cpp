@@ -4,6 +4,7 @@
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/LinkTargetProbes.h"
+#include "support/FolderAfcClient.h"
 
 #include <stdexcept>
 
@@ -22,23 +23,6 @@ QStringList childNames(const DirItemPtr& node)
     }
     return result;
 }
-
-// The file service of a device that is not on this machine: a fixed table of folders.
-class TableFileService : public AfcClient
-{
-public:
-    QMap<QString, QStringList> folders;
-    QStringList contentsOfDirectory(const QString& path) override
-    {
-        if (!folders.contains(path))
-            throw AfcError(AfcError::objectNotFound, "read", path);
-        return QStringList({".", ".."}) + folders.value(path);
-    }
-    AfcAttributes fileInfo(const QString& path) override
-    {
-        return {{"st_ifmt", folders.contains(path) ? "S_IFDIR" : "S_IFREG"}};
-    }
-};
 
 } // namespace
 
@@ -173,11 +157,14 @@ TEST_F(DirPopulationTest, populatingAPopulatedNodeOnlyClearsTheFlag)
 
 TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefused)
 {
-    auto service = std::make_shared<TableFileService>();
-    service->folders = {{"/", {"DCIM", "Books", "a/b", QString("nul") + QChar(0) + "x", "file.jpg"}},
-        {"/DCIM", {}}, {"/Books", {}}, {"/a/b", {}}};
+    auto service = std::make_shared<FolderAfcClient>(temp.mkdir("phone"));
+    temp.mkdir("phone/DCIM/100APPLE");
+    temp.mkdir("phone/Books");
+    temp.write("phone/file.jpg");
+    // A name holding "/" would reach a real folder deeper down: it is refused all the same.
+    service->listAlso("/", {"DCIM/100APPLE", QString("nul") + QChar(0) + "x"});
     IDeviceManager::shared().deviceConnected(
-        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service}));
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service, {}}));
 
     const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
     const auto children = loadChildren(root, ChildOrderSettings::current());

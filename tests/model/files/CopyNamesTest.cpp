@@ -2,6 +2,7 @@
 
 #include "devices/IDeviceManager.h"
 #include "platform/SystemError.h"
+#include "support/FolderAfcClient.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -115,8 +116,8 @@ TEST(CopyNames, copiesMadeOneAfterAnotherResumeWhereTheSeriesWasLeft)
         dir.write(QFileInfo(path).fileName());
         made.append(QFileInfo(path).fileName());
     }
-    EXPECT_EQ(made,
-        (QStringList {"n copy.txt", "n copy 2.txt", "n copy 3.txt", "n copy 4.txt", "n copy 5.txt"}));
+    EXPECT_EQ(
+        made, (QStringList {"n copy.txt", "n copy 2.txt", "n copy 3.txt", "n copy 4.txt", "n copy 5.txt"}));
 
     QFile::remove(dir.filePath(QStringLiteral("n copy 2.txt")));
     EXPECT_EQ(uniqueDestinationURL(true, original).toLocalFile(), dir.filePath("n copy 6.txt"));
@@ -125,32 +126,12 @@ TEST(CopyNames, copiesMadeOneAfterAnotherResumeWhereTheSeriesWasLeft)
     EXPECT_EQ(uniqueDestinationURL(true, original).toLocalFile(), dir.filePath("n copy 2.txt"));
 }
 
-namespace {
-
-// The device's file service over a fixed set of paths, standing in for a phone this machine lacks.
-class FakeAfc : public AfcClient
-{
-public:
-    std::set<QString> paths;
-    int failWith = 0; // a service error other than "no such object" on every request
-
-    QStringList contentsOfDirectory(const QString&) override { return {}; }
-    AfcAttributes fileInfo(const QString& path) override
-    {
-        if (failWith)
-            throw AfcError(failWith, QStringLiteral("Reading"), path);
-        if (!paths.count(path))
-            throw AfcError(AfcError::objectNotFound, QStringLiteral("Reading"), path);
-        return {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFREG")}};
-    }
-};
-
-} // namespace
-
 TEST(CopyNames, uniqueDestinationOnADevice)
 {
-    auto afc = std::make_shared<FakeAfc>();
-    afc->paths = {"/DCIM/IMG_1.JPG", "/DCIM/IMG_1 copy.JPG"};
+    TempDir temp;
+    auto afc = std::make_shared<FolderAfcClient>(temp.path());
+    temp.write("DCIM/IMG_1.JPG");
+    temp.write("DCIM/IMG_1 copy.JPG");
     auto device = std::make_shared<ConnectedIDevice>();
     device->udid = QStringLiteral("00008030-ABCDEF");
     device->afc = afc;
@@ -161,7 +142,7 @@ TEST(CopyNames, uniqueDestinationOnADevice)
     EXPECT_EQ(uniqueDestinationURL(true, taken).host(), taken.host());
 
     // Only a missing item means a free name; any other failure fails the request.
-    afc->failWith = 17;
+    afc->disconnected = true;
     EXPECT_THROW(uniqueDestinationURL(true, taken), AfcError);
 
     // A device that is gone answers with the candidate as it stands.

@@ -45,10 +45,11 @@ protected:
     }
 
     // The file area of a window on `path`, shown and loaded.
-    void showFolder(const QString& path)
+    void showFolder(const QString& path) { showNode(folderNode(path)); }
+    void showNode(const DirItemPtr& node)
     {
         states = std::make_unique<States>(Preferences::shared());
-        startAt(*states, folderNode(path));
+        startAt(*states, node);
         states->setIsKeyWindow(true);
         view = std::make_unique<FilesView>(states.get());
         tester = std::make_unique<QAbstractItemModelTester>(

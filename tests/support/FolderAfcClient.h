@@ -1,0 +1,57 @@
+#pragma once
+
+#include "devices/AfcClient.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+// The file service of an iOS device, standing in for a phone this machine lacks: device paths
+// ("/DCIM/IMG_1.JPG") are items below a real local folder. Failures are put in by the test.
+class FolderAfcClient : public AfcClient
+{
+public:
+    // The file service's code a vanished device answers with.
+    static constexpr int deviceGone = -1000;
+
+    explicit FolderAfcClient(QString root);
+
+    const QString& root() const { return m_root; }
+    QString localPath(const QString& devicePath) const;
+
+    // Every request fails as if the device had been unplugged.
+    std::atomic<bool> disconnected {false};
+    // Set when any request came from the interface thread, which must never wait on a device.
+    mutable std::atomic<bool> calledOnMainThread {false};
+    // Requests about these device paths fail with a service error (not "no such object").
+    void failPath(const QString& devicePath);
+    void clearFailures();
+    // Names the device lists in `folder` beyond the items there: names no local folder can hold.
+    void listAlso(const QString& folder, const QStringList& names);
+
+    // Attribute requests hold until `width` of them are in flight together (or a second has passed),
+    // so that reads one at a time show as such; 0 lets each answer at once.
+    void holdAttributeReadsUntil(int width);
+    int mostAttributeReadsInFlight() const { return m_mostInFlight.load(); }
+    int attributeReads() const { return m_reads.load(); }
+
+    QStringList contentsOfDirectory(const QString& path) override;
+    AfcAttributes fileInfo(const QString& path) override;
+
+private:
+    void check(const QString& operation, const QString& path) const;
+
+    QString m_root;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QSet<QString> m_failing;
+    QMap<QString, QStringList> m_extraNames;
+    int m_holdWidth = 0;
+    int m_inFlight = 0;
+    std::atomic<int> m_mostInFlight {0};
+    std::atomic<int> m_reads {0};
+};
