@@ -2,13 +2,14 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/SmallDrawings.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/files/SmallDrawings.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/MyTextField.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -22,6 +23,37 @@ double tagCirclesWidth(const FileItem& item)
 {
     const qsizetype count = item.colorTags().size();
     return count == 0 ? 0 : double(count) * tagCircleStep + 6 + 4;
+}
+
+constexpr double gitBadgeGap = 4;
+
+// The item's git badge; the few kinds there are drawn once for each size and colour.
+QImage gitBadgeOf(const FileItem& item)
+{
+    if (!item.gitStatus)
+        return {};
+    const double pointSize = Preferences::shared().fontSize() + 12;
+    const QRgb color = QGuiApplication::palette().color(QPalette::Active, QPalette::ButtonText).rgba();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(int(*item.gitStatus))
+                            .arg(item.gitStaged)
+                            .arg(pointSize)
+                            .arg(color)
+                            .arg(int(QGuiApplication::layoutDirection()));
+    static QHash<QString, QImage> drawn;
+    const auto found = drawn.constFind(key);
+    if (found != drawn.constEnd())
+        return *found;
+    const QImage badge = item.gitStatusBadge(pointSize, 0).value_or(QImage());
+    if (drawn.size() > 64)
+        drawn.clear();
+    drawn.insert(key, badge);
+    return badge;
+}
+
+double gitBadgeWidth(const QImage& badge)
+{
+    return badge.isNull() ? 0 : badge.width() / badge.devicePixelRatio() + gitBadgeGap;
 }
 
 } // namespace
@@ -40,9 +72,11 @@ void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
     if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
         option->textElideMode = Qt::ElideRight;
     // Over the lighter selection of a table without the focus, text keeps its own colour.
-    if (const auto* table = qobject_cast<const MyTableView*>(option->widget); table && !table->showsFocusedSelection()) {
+    if (const auto* table = qobject_cast<const MyTableView*>(option->widget);
+        table && !table->showsFocusedSelection()) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            option->palette.setColor(group, QPalette::HighlightedText, option->palette.color(group, QPalette::Text));
+            option->palette.setColor(
+                group, QPalette::HighlightedText, option->palette.color(group, QPalette::Text));
     }
     if (index.data(TableDataSource::DimmedRole).toBool()) {
         for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText}) {
@@ -88,7 +122,9 @@ void TableDelegate::paint(
     const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
     const bool nameColumn = index.data(TableDataSource::ColumnIdRole).toString() == u"fileName";
     const double circles = item && nameColumn ? tagCirclesWidth(*item) : 0;
-    if (circles <= 0) {
+    const QImage gitBadge = item && nameColumn ? gitBadgeOf(*item) : QImage();
+    const double badgeWidth = gitBadgeWidth(gitBadge);
+    if (circles <= 0 && badgeWidth <= 0) {
         QStyledItemDelegate::paint(painter, option, index);
         painter->restore();
         return;
@@ -100,7 +136,7 @@ void TableDelegate::paint(
     QRect textRect = option.rect;
     const QFontMetrics metrics(textOption.font);
     const int iconAndGap = textOption.decorationSize.width() + 10;
-    const int available = std::max(0, option.rect.width() - iconAndGap - int(circles));
+    const int available = std::max(0, option.rect.width() - iconAndGap - int(circles + badgeWidth));
     const int textWidth = std::min(available, metrics.horizontalAdvance(textOption.text) + 2);
     if (rightToLeft)
         textRect.setLeft(option.rect.right() - iconAndGap - textWidth);
@@ -121,12 +157,22 @@ void TableDelegate::paint(
         front.palette.setColor(QPalette::Text, textOption.palette.color(QPalette::HighlightedText));
     front.showDecorationSelected = false;
     style->drawControl(QStyle::CE_ItemViewItem, &front, painter, option.widget);
-    painter->save();
-    const double x = rightToLeft ? textRect.left() - circles : textRect.right() + 4;
-    painter->translate(x, option.rect.center().y() - tagCircleSize / 2);
-    painter->setRenderHint(QPainter::Antialiasing);
-    drawTagCircles(*painter, item->colorTags(), 0, tagCircleSize, !rightToLeft, 4, rightToLeft);
-    painter->restore();
+    // The git badge follows the name, the tag circles follow the badge.
+    double after = rightToLeft ? textRect.left() : textRect.right();
+    if (!gitBadge.isNull()) {
+        const QSizeF size = QSizeF(gitBadge.size()) / gitBadge.devicePixelRatio();
+        const double x = rightToLeft ? after - gitBadgeGap - size.width() : after + gitBadgeGap;
+        painter->drawImage(QPointF(x, option.rect.center().y() - size.height() / 2 + 0.5), gitBadge);
+        after = rightToLeft ? after - badgeWidth : after + badgeWidth;
+    }
+    if (circles > 0) {
+        painter->save();
+        const double x = rightToLeft ? after - circles : after + 4;
+        painter->translate(x, option.rect.center().y() - tagCircleSize / 2);
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawTagCircles(*painter, item->colorTags(), 0, tagCircleSize, !rightToLeft, 4, rightToLeft);
+        painter->restore();
+    }
     painter->restore();
 }
 
@@ -149,7 +195,7 @@ QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
         size.rwidth() += leadingInset;
     const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
     if (item && index.data(TableDataSource::ColumnIdRole).toString() == u"fileName")
-        size.rwidth() += int(tagCirclesWidth(*item));
+        size.rwidth() += int(tagCirclesWidth(*item) + gitBadgeWidth(gitBadgeOf(*item)));
     return size;
 }
 

@@ -5,9 +5,9 @@
 
 class States;
 
-// Draws the table's cells: the name with the item's icon and its colour-tag circles, every text
-// dimmed for hidden items (and names of items marked by the last Cut), and the whole row faded
-// while the window is not the key window. No widget per cell. Main thread.
+// Draws the table's cells: the name with the item's icon, its git badge and its colour-tag circles, every
+// text dimmed for hidden items (and names of items marked by the last Cut), and the whole row faded while the
+// window is not the key window. No widget per cell. Main thread.
 class TableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -680,6 +680,9 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
     states.setSelectedCount(selection.size());
     startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
+    // Found files lie in many folders: a search result list never runs git.
+    if (!context->virtualListing)
+        startGitOverlay();
     if (context->completion)
         context->completion();
     emit loadFinished();
@@ -866,5 +869,7 @@ void FilesView::applyEntryRead(const std::shared_ptr<EntryReadContext>& context)
         states.setSelectedSize(sizeOfFiles(m_fileList->data));
     }
     redraw();
+    // Changed files change their git state too.
+    startGitOverlay();
     entryReadEnded();
 }

@@ -6,6 +6,7 @@
 #include "model/files/FolderRead.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/FolderViewOptions.h"
+#include "tools/GitRepo.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -106,6 +107,12 @@ private:
         const QList<FileSortType>& alreadyRead);
     void onTableSettingsChanged();
 
+    // Git (FilesViewGit.cpp). After a local folder is listed or its entries read again, its work
+    // tree and status are read off the interface thread and each item gets its git state; one read
+    // runs at a time, a request meanwhile runs once it ends.
+    void startGitOverlay();
+    void applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo, const QString& prefix);
+
     // Reactions.
     void onCurrDirChanged();
     void onStatesChanged();
@@ -144,4 +151,8 @@ private:
     FolderViewOptions m_lastApplied;
     bool m_lastSearching = false;
     bool m_lastSpotlightSearching = false;
+    // The git state of each listed item with a change, by URL.
+    QHash<QUrl, GitItemStatus> m_gitStates;
+    bool m_gitOverlayRunning = false;
+    bool m_gitOverlayAgain = false;
 };
