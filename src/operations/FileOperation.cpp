@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/files/CopyNames.h"
 #include "model/files/FileItem.h"
@@ -1351,6 +1352,10 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
             } else {
                 undo->action = [global = self->global(), done] { FileOperation::create(global)->copy(done); };
                 playDeleteSound();
+                // The sidebar drops what it kept for copies reached through a link.
+                for (const Pair& pair : done)
+                    if (pair.destination)
+                        DirTree::shared().forgetHashPrefix(*pair.destination);
             }
             completion();
             if (self->onFinished)

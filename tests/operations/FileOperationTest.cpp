@@ -1,7 +1,9 @@
 #include "operations/FileOperation.h"
 
+#include "OperationTestSupport.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/States.h"
 #include "operations/ProgressCenter.h"
@@ -10,7 +12,6 @@
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "OperationTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,15 +143,26 @@ TEST_F(FileOperationTest, undoOfACopyTrashesTheCopiesAndRedoCopiesAgain)
 {
     const QString source = dir.write(QStringLiteral("source/report.txt"), "report");
     const QString target = dir.mkdir(QStringLiteral("target"));
+    // Copied into a folder reached through a link: the sidebar forgets what it kept for that path.
+    const QString throughLink = dir.symlink(target, QStringLiteral("via")) + QStringLiteral("/report.txt");
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/report.txt")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(throughLink)}});
+        },
+        answers));
     ASSERT_TRUE(exists(target + "/report.txt"));
+    QMap<QString, QUrl>& prefixes = DirTree::shared().prefixes;
+    prefixes.insert(hashPrefix(url(throughLink)), url(target + "/report.txt"));
 
     window.undoManager.undo();
     ASSERT_TRUE(waitUntil([&] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
     EXPECT_FALSE(exists(target + "/report.txt"));
     EXPECT_TRUE(exists(source)) << "undo never touches the source";
+    EXPECT_TRUE(waitUntil([&] { return !prefixes.contains(hashPrefix(url(throughLink))); }));
+    prefixes.remove(hashPrefix(url(throughLink)));
     ASSERT_TRUE(window.undoManager.canRedo());
     window.undoManager.redo();
     ASSERT_TRUE(waitUntil([&] { return exists(target + "/report.txt"); }, 30s));

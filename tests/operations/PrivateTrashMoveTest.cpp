@@ -12,6 +12,8 @@
 
 #include "OperationTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -81,6 +83,11 @@ TEST_F(PrivateTrashMoveTest, theWholeTreeArrivesTheSourceGoesAndALinkTravelsAsAL
     EXPECT_EQ(trashProject(), QStringList {});
     EXPECT_FALSE(pathExists(source));
     EXPECT_EQ(opstest::itemsBelow(trashed), before);
+    // The title counts what has arrived, never a total it does not know.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Moving [1-9][0-9]* items to private trash\\.\\.\\.$"))
+                    .match(operation->operationProgress().title())
+                    .hasMatch())
+        << operation->operationProgress().title().toStdString();
     EXPECT_EQ(fileContents(outside), "kept");
     EXPECT_EQ(folderEntries(volume.filePath(QStringLiteral("Outside"))), QStringList {"keep.txt"});
 
