@@ -152,7 +152,7 @@ std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
     return appendedURL(*work, stableHashName(stableHash(archiveUrl)) + u'/');
 }
 
-QStringList EntryList::buildTree(const QUrl& archiveUrl)
+QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
 {
     // The folder itself is made by whatever extracts into it, off the interface thread.
     const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
@@ -164,7 +164,7 @@ QStringList EntryList::buildTree(const QUrl& archiveUrl)
             order.append(item->path);
         index.insert(item->path, item);
     };
-    for (const MutableArchiveItemPtr& item : std::as_const(data)) {
+    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
         const std::optional<QString> cleaned = cleanedArchivePath(item->path);
         if (!cleaned) {
             refused.append(item->path);
@@ -228,7 +228,7 @@ QStringList EntryList::buildTree(const QUrl& archiveUrl)
         item->originalSize = original;
         item->compressedSize = compressed;
     }
-    data = roots;
+    items = roots;
     return refused;
 }
 

@@ -55,7 +55,9 @@ public:
     // ".." piece are left out, so that no path derived from an entry leads outside its folder; their
     // paths as listed are returned. Folder sizes become the sums of their contents; everything below a
     // hidden item, an application or a package is hidden. Touches no file.
-    QStringList buildTree(const QUrl& archiveUrl);
+    QStringList buildTree(const QUrl& archiveUrl) { return buildTree(data, archiveUrl); }
+    // The same over any flat list of one archive's items, which becomes the roots; any thread.
+    static QStringList buildTree(ArchiveItemList& items, const QUrl& archiveUrl);
     // A tree of copies without the hidden items and their contents.
     static ArchiveItemList visibleItems(const ArchiveItemList& items);
     // The archive's temporary folder: the application's working folder and the archive URL's hash;

@@ -1,5 +1,6 @@
 #include "views/files/FilesView.h"
 
+#include "archives/EntryList.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/WindowFolders.h"
@@ -175,6 +176,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_fileList(std::make_shared<FileList>())
     , m_folderMonitor(new FolderMonitor2(this))
     , m_spotlightSearch(new SpotlightSearch(this))
+    , m_archiveEntryList(new EntryList(this))
     , m_tableHost(new FilesTableView(states, m_fileList, this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -209,6 +211,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
     connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FilesView::onSearchResults);
+    connectArchiveReactions();
 }
 
 FilesView::~FilesView()
@@ -268,6 +271,11 @@ void FilesView::onCurrDirChanged()
     States& states = *m_states;
     states.setArchivePasswordValue(QString());
     states.archiveLegacyNames.reset();
+    if (now->isArchive) {
+        m_archiveEntryList->data.clear();
+        m_archiveEntryList->filtered.clear();
+        m_archiveEntryList->announceChange();
+    }
     if (states.isSearching())
         states.setIsSearching(false);
     if (states.isSpotlightSearching())
@@ -311,7 +319,8 @@ void FilesView::onStatesChanged()
 
 void FilesView::onSelectionChanged()
 {
-    if (!m_states)
+    // In an archive the entries' selection gives the counts.
+    if (!m_states || m_states->applied.isArchive)
         return;
     const QList<FileItemPtr>& selection = m_states->selection();
     m_states->setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
@@ -421,8 +430,12 @@ void FilesView::onSearchResults()
 
 void FilesView::resort()
 {
-    if (!m_states || m_states->applied.isArchive)
+    if (!m_states)
         return;
+    if (m_states->applied.isArchive) {
+        resortArchive();
+        return;
+    }
     const FolderViewOptions& applied = m_states->applied;
     const qint64 hash = applied.sortingHash();
     if (m_fileList->sortSignature == hash)
@@ -440,6 +453,10 @@ void FilesView::updateVisibleItems()
 {
     if (!m_states)
         return;
+    if (m_states->applied.isArchive) {
+        updateVisibleArchiveItems();
+        return;
+    }
     m_fileList->updateFiltered(m_states->applied.showHiddenFiles);
     m_states->setItemCount(m_fileList->count());
 }
@@ -453,15 +470,17 @@ bool FilesView::updateFiles(const DirItemPtr& dir, bool clearList, std::function
     if (m_enumerationTask)
         m_enumerationTask->cancel();
     m_enumerationTask.reset();
+    if (dir->isArchive)
+        return updateArchiveFiles(dir, std::move(completion));
     // Recent files, tags and ratings list what the window's search found.
     if (listsSearchResults(*dir) || m_states->isSpotlightSearching() || m_states->isSearching()) {
         startFolderRead(dir, clearList, std::move(completion), m_spotlightSearch->result());
         return true;
     }
-    if (!dir->isArchive && dir->destinationUrl.scheme() == u"idevice")
+    if (dir->destinationUrl.scheme() == u"idevice")
         return startIDeviceListing(dir, clearList, std::move(completion));
-    // Archives and saved searches have loaders of their own.
-    if (dir->isArchive || dir->destinationUrl.scheme() != u"file")
+    // Saved searches have loaders of their own.
+    if (dir->destinationUrl.scheme() != u"file")
         return false;
     if (dir->isNonEnumerable || dir->isSearchNode || dir->isTextTagNode)
         return false;

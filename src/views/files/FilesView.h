@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class EntryList;
 class FileList;
 class FilesTableView;
 class SpotlightSearch;
@@ -35,6 +36,8 @@ public:
     ~FilesView() override;
 
     const std::shared_ptr<FileList>& fileList() const { return m_fileList; }
+    // The entries of the archive the window shows.
+    EntryList* archiveEntryList() const { return m_archiveEntryList; }
     FolderMonitor2* folderMonitor() const { return m_folderMonitor; }
     // The window's indexed search, behind the recent files, the tags and the ratings.
     SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
@@ -47,6 +50,10 @@ public:
     // location (a slow load then empties the visible list); false keeps the shown items until the new
     // ones arrive. `completion` runs after the listing was published. True when a load was started.
     bool updateFiles(const DirItemPtr& dir, bool clearList, std::function<void()> completion = {});
+    // The archive listing (FilesViewArchive.cpp): lists the archive `dir` stands for into the entry
+    // list, off the interface thread, asking for a password when its entries are encrypted.
+    // `completion` runs after the listing was published. False while the password sheet is up.
+    bool updateArchiveFiles(const DirItemPtr& dir, std::function<void()> completion = {});
     // The location start: opens `dir` as the window's new location.
     void openLocation(const DirItemPtr& dir);
     // Has the folder thumbnails made again.
@@ -113,6 +120,21 @@ private:
     void startGitOverlay();
     void applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo, const QString& prefix);
 
+    // Archives (FilesViewArchive.cpp).
+    struct ArchiveLoadContext;
+    void applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context);
+    void failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context);
+    bool isCurrentArchiveLoad(const ArchiveLoadContext& context) const;
+    void requestArchivePassword(const DirItemPtr& dir);
+    void deferredArchiveLoadingCheck();
+    void onArchiveDidChange();
+    void onRetryArchiveBrowse();
+    void onArchiveNameEncodingChanged();
+    void onArchiveSelectionChanged();
+    void resortArchive();
+    void updateVisibleArchiveItems();
+    void connectArchiveReactions();
+
     // Reactions.
     void onCurrDirChanged();
     void onStatesChanged();
@@ -134,6 +156,7 @@ private:
     std::shared_ptr<FileList> m_fileList;
     FolderMonitor2* m_folderMonitor;
     SpotlightSearch* m_spotlightSearch;
+    EntryList* m_archiveEntryList;
     FilesTableView* m_tableHost;
     int m_updater = 0;
     qint64 m_appliedFolderThumbnails = 0;

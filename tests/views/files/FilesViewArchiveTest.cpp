@@ -1,0 +1,250 @@
+#include "FilesViewFixture.h"
+
+#include "archives/EntryList.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileRoutines.h"
+#include "support/TestArchives.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+// The file area over archives written in a temporary folder, with a working folder for their copies.
+class FilesViewArchiveTest : public FilesViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        saved = workingFolders().appWorkFolderURL();
+        setWork(QUrl::fromLocalFile(temp.mkdir(QStringLiteral(".work"))));
+    }
+    void TearDown() override
+    {
+        FilesViewFixture::TearDown();
+        setWork(saved);
+        FileFaults::reset();
+    }
+    static void setWork(const std::optional<QUrl>& url)
+    {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
+    }
+
+    EntryList& entries() const { return *view->archiveEntryList(); }
+    // The shown tree as "name" with the children in brackets.
+    static QString shownTree(const ArchiveItemList& items)
+    {
+        QStringList parts;
+        for (const MutableArchiveItemPtr& item : items)
+            parts << item->fileName + (item->children ? u'[' + shownTree(*item->children) + u']' : QString());
+        return parts.join(u' ');
+    }
+    std::string shown() const { return shownTree(entries().filtered).toStdString(); }
+    // The sheet's writes when the user confirms a password, in its order.
+    void confirmPassword(const QString& password)
+    {
+        states->setArchivePasswordValue(password);
+        states->archivePasswordForBrowsing = false;
+        states->setRetryArchiveBrowse(!states->retryArchiveBrowse());
+        states->setArchivePassword(false);
+    }
+    bool waitForListing() const
+    {
+        return waitUntil([&] { return !view->isLoading() && !entries().filtered.isEmpty(); });
+    }
+
+    std::optional<QUrl> saved;
+};
+
+const QList<TestArchiveEntry> sampleEntries {{"docs/readme.txt", "hello"}, {"docs/notes.md", "abc"},
+    {"top.bin", "12345678"}, {"__MACOSX/._top.bin", "xx"}, {".hidden", "h"}};
+
+// Each format lists into a tree without its hidden entries; the counts take the top-level items of
+// the whole tree, and the monitor watches the archive file.
+TEST_F(FilesViewArchiveTest, anArchiveIsListedAsATreeWithItsCounts)
+{
+    struct Case
+    {
+        QString name;
+        std::function<void(const QString&)> write;
+    };
+    const QList<Case> cases {
+        {"sample.zip", [](const QString& p) { writeTestZip(p, sampleEntries); }},
+        {"sample.tar.gz",
+            [](const QString& p) {
+                writeTestArchive(p, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, sampleEntries);
+            }},
+        {"sample.7z",
+            [](const QString& p) {
+                writeTestArchive(p, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, sampleEntries);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = temp.filePath(c.name);
+        c.write(path);
+        showFolder(path);
+        ASSERT_TRUE(waitForListing());
+        EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
+        EXPECT_TRUE(states->applied.isArchive);
+        EXPECT_EQ(states->itemCount(), 4);
+        EXPECT_EQ(states->selectedCount(), 0);
+        EXPECT_EQ(states->selectedSize(), 5 + 3 + 8 + 2 + 1);
+        EXPECT_FALSE(states->accessDenied());
+        EXPECT_FALSE(states->archivePassword());
+        EXPECT_EQ(view->folderMonitor()->url, std::optional<QUrl>(QUrl::fromLocalFile(path)));
+        EXPECT_EQ(view->folderMonitor()->size, std::optional<qint64>(QFileInfo(path).size()));
+        EXPECT_TRUE(folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A zip with one encrypted entry among plain ones asks for a password before anything is listed; the
+// password the sheet hands back lists it.
+TEST_F(FilesViewArchiveTest, encryptedEntriesAskForAPasswordThatThenListsThem)
+{
+    const QString path = temp.filePath(QStringLiteral("locked.zip"));
+    writeTestZip(path, {{"open.txt", "abc"}, {"secret.txt", "words", false, true}}, "pw");
+    showFolder(path);
+    EXPECT_TRUE(states->archivePassword());
+    EXPECT_TRUE(states->archivePasswordForBrowsing);
+    EXPECT_EQ(states->archiveURL, std::optional<QUrl>(QUrl::fromLocalFile(path)));
+    EXPECT_TRUE(entries().filtered.isEmpty());
+    EXPECT_FALSE(view->updateArchiveFiles(states->currDir()));
+
+    confirmPassword(QStringLiteral("pw"));
+    ASSERT_TRUE(waitForListing());
+    EXPECT_EQ(shown(), "open.txt secret.txt");
+    EXPECT_FALSE(states->archivePassword());
+    EXPECT_EQ(states->itemCount(), 2);
+}
+
+// A 7z that cannot be opened may be encrypted: the password is asked once; when the archive still
+// cannot be opened with it, it shows as unreadable instead of asking again.
+TEST_F(FilesViewArchiveTest, anUnopenable7zAsksOnceThenShowsUnreadable)
+{
+    const QString path = temp.write(QStringLiteral("sealed.7z"), "7z\xBC\xAF\x27\x1C not really");
+    showFolder(path);
+    ASSERT_TRUE(states->archivePassword());
+    confirmPassword(QStringLiteral("guess"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && states->itemCount() == 0; }));
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_FALSE(states->archivePassword());
+    EXPECT_FALSE(states->accessDenied());
+    EXPECT_TRUE(entries().data.isEmpty());
+}
+
+// Archives that cannot be read leave nothing listed; only a refused read counts as denied access.
+TEST_F(FilesViewArchiveTest, unreadableArchivesListNothingAndTellARefusal)
+{
+    struct Case
+    {
+        QString name;
+        std::function<void(const QString&)> spoil;
+        bool denied;
+    };
+    const QList<Case> cases {
+        {"corrupt.zip", [](const QString&) {}, false},
+        {"refused.zip", [](const QString& p) { FileFaults::deny(p); }, true},
+        {"nowhere.zip", [](const QString&) { setWork(std::nullopt); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = temp.filePath(c.name);
+        if (c.name == u"corrupt.zip")
+            temp.write(c.name, "PK\x03\x04 broken");
+        else
+            writeTestZip(path, sampleEntries);
+        c.spoil(path);
+        showFolder(path);
+        EXPECT_EQ(states->itemCount(), 0);
+        EXPECT_EQ(states->selectedSize(), 0);
+        EXPECT_EQ(states->accessDenied(), c.denied);
+        EXPECT_FALSE(states->archivePassword());
+        EXPECT_TRUE(entries().filtered.isEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A change of the archive file lists it again: selected entries that are still there stay selected
+// (as the new items), the others go; an archive that became empty clears the selection.
+TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
+{
+    const QString path = temp.filePath(QStringLiteral("box.zip"));
+    writeTestZip(path, {{"a.txt", "aaaa"}, {"b.txt", "b"}, {"c.txt", "cc"}});
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const auto find = [&](const char* name) {
+        return ArchiveItemPtr(archiveItemInTree(entries().filtered, QString::fromLatin1(name)));
+    };
+    states->setArchiveSelection({find("a.txt"), find("c.txt")});
+    EXPECT_EQ(states->selectedCount(), 2);
+    EXPECT_EQ(states->selectedSize(), 6);
+
+    writeTestZip(path, {{"a.txt", "aaaaa"}, {"b.txt", "b"}});
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(shown(), "a.txt b.txt");
+    ASSERT_EQ(states->archiveSelection().size(), 1);
+    EXPECT_EQ(states->archiveSelection().first().get(), find("a.txt").get());
+    EXPECT_EQ(states->selectedCount(), 1);
+    EXPECT_EQ(states->selectedSize(), 5);
+
+    // libzip removes a zip left without entries; libarchive writes one.
+    writeTestArchive(path, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {});
+    states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
+    ASSERT_TRUE(finished.wait());
+    EXPECT_TRUE(states->archiveSelection().isEmpty());
+    EXPECT_EQ(states->itemCount(), 0);
+    EXPECT_TRUE(entries().data.isEmpty());
+    EXPECT_FALSE(states->accessDenied());
+}
+
+// Showing hidden entries and re-sorting work on the listed tree without reading the archive again.
+TEST_F(FilesViewArchiveTest, hiddenEntriesAndSortOrderFollowTheOptions)
+{
+    const QString path = temp.filePath(QStringLiteral("sample.zip"));
+    writeTestZip(path, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+
+    states->applied.showHiddenFiles = true;
+    states->sendChange();
+    // Folders first, as archives are shown by default; dotted names after plain ones.
+    EXPECT_EQ(shown(), "__MACOSX[._top.bin] docs[notes.md readme.txt] top.bin .hidden");
+    EXPECT_EQ(states->itemCount(), 4);
+    states->applied.sortOrder = FileOrderType::Descending;
+    states->sendChange();
+    EXPECT_EQ(shown(), "docs[readme.txt notes.md] __MACOSX[._top.bin] .hidden top.bin");
+    states->applied.showHiddenFiles = false;
+    states->sendChange();
+    EXPECT_EQ(shown(), "docs[readme.txt notes.md] top.bin");
+    EXPECT_EQ(states->itemCount(), 2);
+    EXPECT_EQ(finished.count(), 0);
+}
+
+// Leaving an archive before its listing arrives drops the listing: the folder's items and monitor stay.
+TEST_F(FilesViewArchiveTest, aListingThatArrivesAfterLeavingIsDropped)
+{
+    const QString path = temp.filePath(QStringLiteral("late.zip"));
+    writeTestZip(path, sampleEntries);
+    temp.write(QStringLiteral("folder/one.txt"));
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(path));
+    view = std::make_unique<FilesView>(states.get());
+    view->show();
+    navigate(temp.filePath(QStringLiteral("folder")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("one.txt")}; }));
+    spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_TRUE(entries().data.isEmpty());
+    EXPECT_FALSE(states->applied.isArchive);
+    EXPECT_EQ(view->folderMonitor()->url->adjusted(QUrl::StripTrailingSlash),
+        QUrl::fromLocalFile(temp.filePath(QStringLiteral("folder"))));
+}
+
+} // namespace
