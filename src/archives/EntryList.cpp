@@ -1,5 +1,6 @@
 #include "archives/EntryList.h"
 
+#include "model/utilities/ByteCounts.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 
@@ -33,24 +34,6 @@ Decision nameRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending)
     if (order == 0)
         return std::nullopt;
     return ascending ? order < 0 : order > 0;
-}
-
-qint64 dayNumber(const QDateTime& date)
-{
-    const qint64 seconds = date.toSecsSinceEpoch() + date.toLocalTime().offsetFromUtc();
-    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-}
-
-Decision dateRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending, bool dateOnly)
-{
-    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
-    const QDateTime first = a.contentModificationDate.value_or(epoch);
-    const QDateTime second = b.contentModificationDate.value_or(epoch);
-    const qint64 x = dateOnly ? dayNumber(first) : first.toMSecsSinceEpoch();
-    const qint64 y = dateOnly ? dayNumber(second) : second.toMSecsSinceEpoch();
-    if (x == y)
-        return std::nullopt;
-    return ascending ? x < y : x > y;
 }
 
 Decision sizeRule(qint64 x, qint64 y, const ArchiveItem& a, const ArchiveItem& b, bool ascending)
@@ -98,7 +81,8 @@ bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const Archi
     case ArchiveSortKey::dateModified:
         decision = folderRule(a, b, options);
         if (!decision)
-            decision = dateRule(a, b, ascending, options.dateOnly);
+            decision = compareDates(
+                a.contentModificationDate, b.contentModificationDate, ascending, options.dateOnly);
         if (!decision)
             decision = nameRule(a, b, ascending);
         break;

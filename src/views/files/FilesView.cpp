@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "search/SpotlightSearch.h"
+#include "views/files/FilesArchiveView.h"
 #include "views/files/FilesTableView.h"
 
 #include <QDir>
@@ -178,12 +179,14 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_spotlightSearch(new SpotlightSearch(this))
     , m_archiveEntryList(new EntryList(this))
     , m_tableHost(new FilesTableView(states, m_fileList, this))
+    , m_archiveHost(new FilesArchiveView(states, m_archiveEntryList, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tableHost);
-    setFocusProxy(m_tableHost);
+    layout->addWidget(m_archiveHost);
+    showHostOfLocation();
     setMinimumWidth(352);
     m_appliedFolderThumbnails = Preferences::shared().folderThumbnails();
 
@@ -300,6 +303,7 @@ void FilesView::onStatesChanged()
         return;
     const FolderViewOptions now = m_states->applied;
     const FolderViewOptions before = std::exchange(m_lastApplied, now);
+    showHostOfLocation();
     if (before.sortingHash() != now.sortingHash())
         resort();
     if (before.showHiddenFiles != now.showHiddenFiles)

@@ -18,6 +18,7 @@
 
 class EntryList;
 class FileList;
+class FilesArchiveView;
 class FilesTableView;
 class SpotlightSearch;
 class States;
@@ -42,6 +43,8 @@ public:
     // The window's indexed search, behind the recent files, the tags and the ratings.
     SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
     FilesTableView* tableHost() const { return m_tableHost; }
+    // Shown in place of the table while the location is an archive.
+    FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_isLoading; }
     // The redraw counter: each increment has the presentation draw its items' values again.
     int updater() const { return m_updater; }
@@ -134,6 +137,8 @@ private:
     void resortArchive();
     void updateVisibleArchiveItems();
     void connectArchiveReactions();
+    // Shows the archive outline or the table, by the options in force.
+    void showHostOfLocation();
 
     // Reactions.
     void onCurrDirChanged();
@@ -158,6 +163,7 @@ private:
     SpotlightSearch* m_spotlightSearch;
     EntryList* m_archiveEntryList;
     FilesTableView* m_tableHost;
+    FilesArchiveView* m_archiveHost;
     int m_updater = 0;
     qint64 m_appliedFolderThumbnails = 0;
     std::optional<TaskHandle> m_enumerationTask;

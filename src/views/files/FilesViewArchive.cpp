@@ -11,6 +11,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "views/files/FilesArchiveView.h"
 #include "views/files/FilesTableView.h"
 
 #include <QPointer>
@@ -392,4 +393,14 @@ void FilesView::updateVisibleArchiveItems()
     list.filtered = m_states->applied.showHiddenFiles ? list.data : EntryList::visibleItems(list.data);
     list.announceChange();
     m_states->setItemCount(list.filtered.size());
+}
+
+void FilesView::showHostOfLocation()
+{
+    const bool archive = m_states && m_states->applied.isArchive;
+    if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == !archive)
+        return;
+    m_archiveHost->setVisible(archive);
+    m_tableHost->setVisible(!archive);
+    setFocusProxy(archive ? static_cast<QWidget*>(m_archiveHost) : m_tableHost);
 }

@@ -1,12 +1,19 @@
 #include "FilesViewFixture.h"
 
 #include "archives/EntryList.h"
+#include "archives/widgets/ArchiveOutlineModel.h"
+#include "archives/widgets/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
+#include "platform/ThemeIcons.h"
 #include "support/TestArchives.h"
+#include "views/files/FilesArchiveView.h"
+#include "views/files/FilesEmptyState.h"
+#include "views/files/LoadingIndicator.h"
 
 #include <QSignalSpy>
+#include <QTreeView>
 
 namespace {
 
@@ -16,12 +23,16 @@ class FilesViewArchiveTest : public FilesViewFixture
 protected:
     void SetUp() override
     {
+        ThemeIcons::ensureIconTheme();
         saved = workingFolders().appWorkFolderURL();
         setWork(QUrl::fromLocalFile(temp.mkdir(QStringLiteral(".work"))));
     }
     void TearDown() override
     {
+        outlineTester.reset();
         FilesViewFixture::TearDown();
+        for (const char* key : {"sortingArchive", "sortOrderArchive"})
+            Preferences::shared().storage().remove(QString::fromLatin1(key));
         setWork(saved);
         FileFaults::reset();
     }
@@ -54,7 +65,29 @@ protected:
         return waitUntil([&] { return !view->isLoading() && !entries().filtered.isEmpty(); });
     }
 
+    ArchiveView* outlineView() const { return view->archiveHost()->controller(); }
+    ArchiveOutlineModel* outlineModel() const { return outlineView()->model(); }
+    QTreeView* outline() const { return outlineView()->outline(); }
+    // The rows the outline draws, expanded folders' children indented by two spaces.
+    QStringList drawnRows(const QModelIndex& parent = {}, const QString& indent = {}) const
+    {
+        QStringList rows;
+        for (int row = 0; row < outlineModel()->rowCount(parent); ++row) {
+            const QModelIndex index = outlineModel()->index(row, 0, parent);
+            rows << indent + index.data().toString();
+            if (outline()->isExpanded(index))
+                rows << drawnRows(index, indent + QStringLiteral("  "));
+        }
+        return rows;
+    }
+    void watchOutline()
+    {
+        outlineTester = std::make_unique<QAbstractItemModelTester>(
+            outlineModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
     std::optional<QUrl> saved;
+    std::unique_ptr<QAbstractItemModelTester> outlineTester;
 };
 
 const QList<TestArchiveEntry> sampleEntries {{"docs/readme.txt", "hello"}, {"docs/notes.md", "abc"},
@@ -245,6 +278,72 @@ TEST_F(FilesViewArchiveTest, aListingThatArrivesAfterLeavingIsDropped)
     EXPECT_FALSE(states->applied.isArchive);
     EXPECT_EQ(view->folderMonitor()->url->adjusted(QUrl::StripTrailingSlash),
         QUrl::fromLocalFile(temp.filePath(QStringLiteral("folder"))));
+}
+
+// The archive shows as an outline in place of the table: folders open, a click selects into the
+// window's archive selection, a header click sorts by that column and turns the order, the
+// selection and open folders survive a re-listing; a folder brings the table back.
+TEST_F(FilesViewArchiveTest, theOutlineTakesThePlaceOfTheTable)
+{
+    const QString path = temp.filePath(QStringLiteral("Project Files.zip"));
+    writeTestZip(path,
+        {{"Documents/Quarterly report with a long name.pdf", QByteArray(120'000, 'r')},
+            {"Documents/notes.txt", "some notes"}, {"Pictures/", {}, true}, {"README.md", "read me"},
+            {"setup.sh", "#!/bin/sh"}});
+    temp.write(QStringLiteral("folder/one.txt"));
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    watchOutline();
+    EXPECT_TRUE(view->archiveHost()->isVisible());
+    EXPECT_FALSE(view->tableHost()->isVisible());
+    EXPECT_FALSE(view->archiveHost()->emptyState()->isVisible());
+    EXPECT_EQ(drawnRows().join(u'|').toStdString(), "Documents|Pictures|README.md|setup.sh");
+
+    outline()->expand(outlineModel()->indexOfPath(QStringLiteral("Documents")));
+    const QModelIndex notes = outlineModel()->indexOfPath(QStringLiteral("Documents/notes.txt"));
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, outline()->visualRect(notes).center());
+    ASSERT_EQ(states->archiveSelection().size(), 1);
+    EXPECT_EQ(states->archiveSelection().first()->path, QStringLiteral("Documents/notes.txt"));
+    EXPECT_EQ(states->selectedSize(), 10);
+    keepScreenshot(view->grab().toImage(), QStringLiteral("archive-outline"));
+
+    // Size, largest first, then smallest first.
+    const QHeaderView* header = outline()->header();
+    const auto clickHeader = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                header->height() / 2));
+    };
+    clickHeader(ArchiveOutlineModel::SizeColumn);
+    EXPECT_EQ(states->applied.sorting, FileSortType::OriginalSize);
+    clickHeader(ArchiveOutlineModel::SizeColumn);
+    EXPECT_EQ(states->applied.sortOrder, FileOrderType::Descending);
+    // Folders stay first; the window applies new options on its next turn.
+    const QString bySize = QStringLiteral(
+        "Documents|  Quarterly report with a long name.pdf|  notes.txt|Pictures|setup.sh|README.md");
+    ASSERT_TRUE(waitUntil([&] { return drawnRows().join(u'|') == bySize; }))
+        << drawnRows().join(u'|').toStdString();
+    EXPECT_EQ(header->sortIndicatorSection(), int(ArchiveOutlineModel::SizeColumn));
+    EXPECT_EQ(outline()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(outlineModel()->itemAt(outline()->selectionModel()->selectedRows().first())->path,
+        QStringLiteral("Documents/notes.txt"));
+
+    navigate(temp.filePath(QStringLiteral("folder")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("one.txt")}; }));
+    EXPECT_TRUE(view->tableHost()->isVisible());
+    EXPECT_FALSE(view->archiveHost()->isVisible());
+}
+
+// An archive without entries shows the empty area with the archive symbol.
+TEST_F(FilesViewArchiveTest, anEmptyArchiveShowsTheEmptyArea)
+{
+    const QString path = temp.filePath(QStringLiteral("empty.zip"));
+    writeTestArchive(path, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {});
+    showFolder(path);
+    ASSERT_TRUE(waitUntil([&] { return view->archiveHost()->emptyState()->isVisible(); }));
+    EXPECT_FALSE(view->archiveHost()->loadingIndicator()->isVisible());
+    EXPECT_EQ(states->itemCount(), 0);
+    keepScreenshot(view->grab().toImage(), QStringLiteral("archive-empty"));
 }
 
 } // namespace

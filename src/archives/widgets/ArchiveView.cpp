@@ -1,0 +1,153 @@
+#include "archives/widgets/ArchiveView.h"
+
+#include "archives/EntryList.h"
+#include "archives/widgets/ArchiveOutlineModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+// The sort key of each column, in column order.
+constexpr std::array<FileSortType, ArchiveOutlineModel::ColumnCount> columnSortKeys {
+    FileSortType::Name, FileSortType::DateModified, FileSortType::OriginalSize, FileSortType::Kind};
+
+} // namespace
+
+ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
+    : QWidget(parent)
+    , m_global(global)
+    , m_list(list)
+    , m_model(new ArchiveOutlineModel(this))
+    , m_outline(new QTreeView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_outline);
+    setFocusProxy(m_outline);
+
+    m_outline->setModel(m_model);
+    m_outline->setUniformRowHeights(true);
+    m_outline->setIconSize(QSize(16, 16));
+    m_outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_outline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_outline->setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
+    m_outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_outline->setAllColumnsShowFocus(true);
+    QHeaderView* header = m_outline->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(ArchiveOutlineModel::NameColumn, QHeaderView::Stretch);
+    header->setMinimumSectionSize(60);
+    const QFontMetrics metrics(font());
+    header->resizeSection(ArchiveOutlineModel::DateColumn,
+        metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00 PM")) + 24);
+    header->resizeSection(
+        ArchiveOutlineModel::SizeColumn, metrics.horizontalAdvance(QStringLiteral("000.0 MB")) + 24);
+    header->resizeSection(ArchiveOutlineModel::KindColumn,
+        metrics.horizontalAdvance(QStringLiteral("Plain text document")) + 24);
+    connect(header, &QHeaderView::sectionClicked, this, &ArchiveView::onHeaderClicked);
+    connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ArchiveView::selectionToWindow);
+
+    if (list)
+        connect(list, &EntryList::changed, this, &ArchiveView::reload);
+    if (global) {
+        connect(global, &States::archiveSelectionChanged, this, &ArchiveView::selectFromWindow);
+        connect(global, &States::changed, this, &ArchiveView::showSortIndicator);
+    }
+    reload();
+}
+
+void ArchiveView::reload()
+{
+    // A new tree keeps the open folders and the selection of the one it replaces, by path.
+    QSet<QString> expanded;
+    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0, rows = m_model->rowCount(parent); row < rows; ++row) {
+            const QModelIndex index = m_model->index(row, 0, parent);
+            if (m_outline->isExpanded(index)) {
+                expanded.insert(m_model->itemAt(index)->path);
+                collect(index);
+            }
+        }
+    };
+    collect({});
+    {
+        const QSignalBlocker blocker(m_outline->selectionModel());
+        m_model->setItems(m_list ? m_list->filtered : ArchiveItemList());
+    }
+    for (const QString& path : std::as_const(expanded)) {
+        const QModelIndex index = m_model->indexOfPath(path);
+        if (index.isValid())
+            m_outline->expand(index);
+    }
+    showSortIndicator();
+    selectFromWindow();
+}
+
+void ArchiveView::selectFromWindow()
+{
+    if (!m_global || m_settingSelection)
+        return;
+    QItemSelection selection;
+    for (const ArchiveItemPtr& item : m_global->archiveSelection()) {
+        const QModelIndex index = m_model->indexOfPath(item->path);
+        if (index.isValid())
+            selection.select(index, index.siblingAtColumn(ArchiveOutlineModel::ColumnCount - 1));
+    }
+    const QSignalBlocker blocker(m_outline->selectionModel());
+    m_outline->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_outline->viewport()->update();
+}
+
+void ArchiveView::selectionToWindow()
+{
+    if (!m_global)
+        return;
+    QList<ArchiveItemPtr> items;
+    for (const QModelIndex& index : m_outline->selectionModel()->selectedRows())
+        items.append(m_model->itemAt(index));
+    m_settingSelection = true;
+    m_global->setArchiveSelection(items);
+    m_settingSelection = false;
+}
+
+void ArchiveView::showSortIndicator()
+{
+    if (!m_global)
+        return;
+    const FolderViewOptions& applied = m_global->applied;
+    const auto found = std::find(columnSortKeys.begin(), columnSortKeys.end(), applied.sorting);
+    QHeaderView* header = m_outline->header();
+    const QSignalBlocker blocker(header);
+    if (found == columnSortKeys.end()) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    header->setSortIndicator(int(found - columnSortKeys.begin()),
+        applied.sortOrder == FileOrderType::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ArchiveView::onHeaderClicked(int section)
+{
+    if (!m_global || section < 0 || section >= int(columnSortKeys.size()))
+        return;
+    const FileSortType key = columnSortKeys[size_t(section)];
+    if (m_global->applied.sorting == key) {
+        m_global->setSortOrder(m_global->applied.sortOrder == FileOrderType::Ascending
+                ? FileOrderType::Descending
+                : FileOrderType::Ascending);
+    } else {
+        m_global->setSorting(key);
+    }
+    showSortIndicator();
+}

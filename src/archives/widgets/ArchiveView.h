@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ArchiveOutlineModel;
+class EntryList;
+class QTreeView;
+class States;
+
+// The outline of an archive's entries: the visible tree of the window's entry list, folders
+// expandable, sorted by the window's options (a header click chooses the key or turns the order),
+// its selection kept in the window's archive selection. Main thread.
+class ArchiveView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ArchiveView(States* global, EntryList* list, QWidget* parent = nullptr);
+
+    QTreeView* outline() const { return m_outline; }
+    ArchiveOutlineModel* model() const { return m_model; }
+
+private:
+    void reload();
+    void selectFromWindow();
+    void selectionToWindow();
+    void showSortIndicator();
+    void onHeaderClicked(int section);
+
+    QPointer<States> m_global;
+    QPointer<EntryList> m_list;
+    ArchiveOutlineModel* m_model;
+    QTreeView* m_outline;
+    bool m_settingSelection = false;
+};
