@@ -122,11 +122,24 @@ QList<GitChangedFile> changedFiles(const QString& root)
     return files;
 }
 
-GitResult stageURLs(const QList<QUrl>& urls, bool stage, const QString& root)
+GitResult stageURLs(const QList<QUrl>& urls, bool stage, const QString& root, GitIndexSnapshot* before)
 {
     QList<QByteArray> paths;
     for (const QUrl& url : urls)
         paths.append(encodedFileName(localFilePath(url)));
+    if (before) {
+        bool indexRead = true;
+        const QHash<QByteArray, QList<QByteArray>> index = gitIndexEntries(root, &indexRead);
+        if (!indexRead)
+            return gitFailure(QStringLiteral("git ls-files failed"));
+        *before = {};
+        for (const QUrl& url : urls) {
+            if (const std::optional<QByteArray> inIndex = gitIndexPath(localFilePath(url), root)) {
+                before->paths.append(*inIndex);
+                before->entries += joinedGitPaths(index.value(*inIndex));
+            }
+        }
+    }
     const GitRunOptions options = literalGitPaths(joinedGitPaths(paths));
     if (stage)
         return gitResultOf(runGit(QStringList {QStringLiteral("add")} + gitPathsFromInput, root, options));
@@ -236,36 +249,38 @@ GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root)
             problems.append(error.description());
         }
     }
-    QList<QByteArray> stagedPaths;
-    QByteArray entries;
+    GitIndexSnapshot index;
     for (const DiscardBackup::Entry& entry : backup.entries) {
         if (!entry.staged)
             continue;
         if (const std::optional<QByteArray> inIndex = gitIndexPath(entry.path, root))
-            stagedPaths.append(*inIndex);
-        entries += entry.indexEntry;
+            index.paths.append(*inIndex);
+        index.entries += entry.indexEntry;
     }
-    if (!stagedPaths.isEmpty()) {
-        GitRunOptions removal;
-        removal.input = joinedGitPaths(stagedPaths);
-        const GitRunResult removed = runGit({QStringLiteral("update-index"), QStringLiteral("--force-remove"),
-                                                QStringLiteral("-z"), QStringLiteral("--stdin")},
-            root, removal);
-        if (!removed.ok)
-            return gitResultOf(removed);
-        if (!entries.isEmpty()) {
-            GitRunOptions put;
-            put.input = entries;
-            const GitRunResult added = runGit(
-                {QStringLiteral("update-index"), QStringLiteral("-z"), QStringLiteral("--index-info")}, root,
-                put);
-            if (!added.ok)
-                return gitResultOf(added);
-        }
-    }
+    const GitResult indexResult = restoreIndex(index, root);
+    if (!indexResult.ok)
+        return indexResult;
     if (!problems.isEmpty())
         return gitFailure(problems.join(u'\n'));
     return {true, {}};
+}
+
+GitResult restoreIndex(const GitIndexSnapshot& snapshot, const QString& root)
+{
+    if (snapshot.paths.isEmpty())
+        return {true, {}};
+    // Every entry of the paths goes, then those kept come back (a conflict's three included).
+    GitRunOptions removal;
+    removal.input = joinedGitPaths(snapshot.paths);
+    const GitRunResult removed = runGit({QStringLiteral("update-index"), QStringLiteral("--force-remove"),
+                                            QStringLiteral("-z"), QStringLiteral("--stdin")},
+        root, removal);
+    if (!removed.ok || snapshot.entries.isEmpty())
+        return gitResultOf(removed);
+    GitRunOptions put;
+    put.input = snapshot.entries;
+    return gitResultOf(runGit(
+        {QStringLiteral("update-index"), QStringLiteral("-z"), QStringLiteral("--index-info")}, root, put));
 }
 
 } // namespace Git

@@ -46,6 +46,15 @@ public:
     QList<Entry> entries;
 };
 
+// Some files' index entries, to put back later.
+struct GitIndexSnapshot
+{
+    // The files' paths in the index; `entries` as `git ls-files -s -z` wrote them (a file the index
+    // lacked has none, a conflicted file several).
+    QList<QByteArray> paths;
+    QByteArray entries;
+};
+
 // The git work behind the file area's commands. Every function blocks: a worker thread only. Paths
 // reach git through its standard input, byte for byte and taken literally (a file named "*.txt" or
 // ":x" is that file and no pattern).
@@ -56,7 +65,13 @@ namespace Git {
 QList<GitChangedFile> changedFiles(const QString& root);
 
 // Stages (`git add`) or unstages (`git restore --staged`) the files, in the work tree at `root`.
-GitResult stageURLs(const QList<QUrl>& urls, bool stage, const QString& root);
+// With `before`, first keeps the files' index entries there, so that the change can be undone
+// exactly (a file staged in part stays so).
+GitResult stageURLs(
+    const QList<QUrl>& urls, bool stage, const QString& root, GitIndexSnapshot* before = nullptr);
+
+// Gives the files of the snapshot the index entries it kept.
+GitResult restoreIndex(const GitIndexSnapshot& snapshot, const QString& root);
 
 // Backs the items up and discards their changes: staged items go back to the last commit, index
 // and work tree, the others to the index. `backup` is what restoreDiscarded needs; null when nothing

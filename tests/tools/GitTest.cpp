@@ -278,3 +278,25 @@ TEST(Git, discardedChangesComeBackFromTheBackup)
     backup.reset();
     EXPECT_FALSE(pathExists(backupFolder));
 }
+
+// The index kept before staging puts back exactly what was staged before: a file staged in part
+// stays so, a new file leaves the index again.
+TEST(Git, theIndexKeptBeforeStagingUndoesItExactly)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"part.txt", "1"}});
+    repo.temp.write(QStringLiteral("part.txt"), "2");
+    repo.git({"add", "part.txt"});
+    repo.temp.write(QStringLiteral("part.txt"), "3");
+    repo.temp.write(QStringLiteral("new.txt"), "n");
+    const QByteArray before = repo.status();
+
+    GitIndexSnapshot snapshot;
+    const QList<QUrl> urls = urlsOf(repo, {QStringLiteral("part.txt"), QStringLiteral("new.txt")});
+    ASSERT_TRUE(Git::stageURLs(urls, true, repo.path(), &snapshot).ok);
+    ASSERT_NE(repo.status(), before);
+    const GitResult restored = Git::restoreIndex(snapshot, repo.path());
+    ASSERT_TRUE(restored.ok) << restored.output.toStdString();
+    EXPECT_EQ(repo.status(), before);
+    EXPECT_EQ(repo.git({"show", ":part.txt"}), QByteArray("2"));
+}

@@ -215,6 +215,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
     connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FilesView::onSearchResults);
     connectArchiveReactions();
+    connectGitRequests();
 }
 
 FilesView::~FilesView()

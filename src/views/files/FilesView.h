@@ -122,6 +122,15 @@ private:
     // runs at a time, a request meanwhile runs once it ends.
     void startGitOverlay();
     void applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo, const QString& prefix);
+    // The commands the window's git request flags ask for; each clears its flag first. Git runs off
+    // the interface thread; stage, unstage and discard register an undo step.
+    void connectGitRequests();
+    void stageSelection(bool stage);
+    void stageAll(bool stage);
+    void discardSelection();
+    void pullOrPush(bool pull);
+    // The state the last status read gave a listed item; none without a change.
+    std::optional<GitItemStatus> gitStateOf(const FileItem& item) const;
 
     // Archives (FilesViewArchive.cpp).
     struct ArchiveLoadContext;

@@ -2,7 +2,10 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/Localization.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -112,4 +115,220 @@ void FilesView::applyGitOverlay(
     }
     if (changed)
         redraw();
+}
+
+std::optional<GitItemStatus> FilesView::gitStateOf(const FileItem& item) const
+{
+    const auto found = m_gitStates.constFind(item.url);
+    if (found != m_gitStates.constEnd())
+        return *found;
+    // An item of another listing (a search result) has only what its record carries.
+    if (!item.gitStatus)
+        return std::nullopt;
+    const bool untracked = *item.gitStatus == GitFileStatus::untracked;
+    return GitItemStatus {*item.gitStatus, item.gitStaged && !untracked, !item.gitStaged || untracked};
+}
+
+namespace {
+
+// Git commands wait on git, pull and push on the network: never on the interface thread.
+DispatchQueue& gitCommandQueue()
+{
+    return DispatchQueue::global();
+}
+
+void runGitStaging(
+    QPointer<States> states, const QList<QUrl>& urls, bool stage, const QString& root, const QString& name);
+
+// Undoes a stage or unstage: the files get back the index entries they had before. Its redo runs
+// the command again.
+void undoGitStaging(QPointer<States> states, const QList<QUrl>& urls, bool stage, const QString& root,
+    const QString& name, const GitIndexSnapshot& before)
+{
+    // Registered while the undo manager undoes: this is the redo step.
+    const std::shared_ptr<UndoAction> step = UndoAction::create(name, states.data());
+    gitCommandQueue().async([states, urls, stage, root, name, before, step] {
+        const GitResult result = Git::restoreIndex(before, root);
+        DispatchQueue::main().async([states, urls, stage, root, name, step, result] {
+            if (result.ok) {
+                step->action
+                    = [states, urls, stage, root, name] { runGitStaging(states, urls, stage, root, name); };
+            } else {
+                step->withdraw();
+                showErrorText(result.output);
+            }
+            if (states)
+                states->setGitRefresh(true);
+        });
+    });
+}
+
+void runGitStaging(
+    QPointer<States> states, const QList<QUrl>& urls, bool stage, const QString& root, const QString& name)
+{
+    const std::shared_ptr<UndoAction> step = UndoAction::create(name, states.data());
+    gitCommandQueue().async([states, urls, stage, root, name, step] {
+        GitIndexSnapshot before;
+        const GitResult result = Git::stageURLs(urls, stage, root, &before);
+        DispatchQueue::main().async([states, urls, stage, root, name, step, result, before] {
+            if (result.ok) {
+                step->action = [states, urls, stage, root, name, before] {
+                    undoGitStaging(states, urls, stage, root, name, before);
+                };
+            } else {
+                step->withdraw();
+                showErrorText(result.output);
+            }
+            if (states)
+                states->setGitRefresh(true);
+        });
+    });
+}
+
+void runGitDiscard(QPointer<States> states, const QList<DiscardItem>& items, const QString& root);
+
+// Puts the discarded files back from their backup; its redo discards them again.
+void undoGitDiscard(QPointer<States> states, const QList<DiscardItem>& items, const QString& root,
+    const std::shared_ptr<DiscardBackup>& backup)
+{
+    const std::shared_ptr<UndoAction> step = UndoAction::create(
+        standaloneString("Discard Changes", QStringLiteral("Discard Changes")), states.data());
+    gitCommandQueue().async([states, items, root, backup, step] {
+        const GitResult result = Git::restoreDiscarded(*backup, root);
+        DispatchQueue::main().async([states, items, root, step, result] {
+            step->action = [states, items, root] { runGitDiscard(states, items, root); };
+            if (!result.ok)
+                showErrorText(result.output);
+            if (states)
+                states->setGitRefresh(true);
+        });
+    });
+}
+
+void runGitDiscard(QPointer<States> states, const QList<DiscardItem>& items, const QString& root)
+{
+    const std::shared_ptr<UndoAction> step = UndoAction::create(
+        standaloneString("Discard Changes", QStringLiteral("Discard Changes")), states.data());
+    gitCommandQueue().async([states, items, root, step] {
+        std::shared_ptr<DiscardBackup> backup;
+        const GitResult result = Git::discardChanges(items, root, &backup);
+        DispatchQueue::main().async([states, items, root, step, result, backup] {
+            // Whatever git managed before a failure, the backup can put back.
+            if (backup)
+                step->action = [states, items, root, backup] { undoGitDiscard(states, items, root, backup); };
+            else
+                step->withdraw();
+            if (!result.ok)
+                showErrorText(result.output);
+            if (states)
+                states->setGitRefresh(true);
+        });
+    });
+}
+
+} // namespace
+
+void FilesView::connectGitRequests()
+{
+    // Each request flag is one-shot: cleared before its command runs, so raising it again runs it again.
+    const auto on = [this](void (States::*changed)(), bool (States::*isSet)() const,
+                        void (States::*set)(bool), void (FilesView::*command)(bool), bool argument) {
+        connect(m_states, changed, this, [this, isSet, set, command, argument] {
+            if (!m_states || !(m_states->*isSet)())
+                return;
+            (m_states->*set)(false);
+            (this->*command)(argument);
+        });
+    };
+    on(&States::gitStageChanged, &States::gitStage, &States::setGitStage, &FilesView::stageSelection, true);
+    on(&States::gitUnstageChanged, &States::gitUnstage, &States::setGitUnstage, &FilesView::stageSelection,
+        false);
+    on(&States::gitStageAllChanged, &States::gitStageAll, &States::setGitStageAll, &FilesView::stageAll,
+        true);
+    on(&States::gitUnstageAllChanged, &States::gitUnstageAll, &States::setGitUnstageAll, &FilesView::stageAll,
+        false);
+    on(&States::gitPullChanged, &States::gitPull, &States::setGitPull, &FilesView::pullOrPush, true);
+    on(&States::gitPushChanged, &States::gitPush, &States::setGitPush, &FilesView::pullOrPush, false);
+    connect(m_states, &States::gitDiscardChanged, this, [this] {
+        if (!m_states || !m_states->gitDiscard())
+            return;
+        m_states->setGitDiscard(false);
+        discardSelection();
+    });
+}
+
+void FilesView::stageSelection(bool stage)
+{
+    const GitRepoPtr repo = m_states->gitRepo();
+    if (!repo)
+        return;
+    // Only what the command changes: an ignored file is never staged, a file without a staged change
+    // never unstaged (its undo would stage what the user never staged).
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : m_states->selection()) {
+        const std::optional<GitItemStatus> state = gitStateOf(*item);
+        if (state && state->status != GitFileStatus::ignored && (stage ? state->unstaged : state->staged))
+            urls.append(item->url);
+    }
+    if (urls.isEmpty())
+        return;
+    runGitStaging(m_states, urls, stage, repo->root,
+        stage ? standaloneString("Stage 1", QStringLiteral("Stage"))
+              : standaloneString("Unstage 1", QStringLiteral("Unstage")));
+}
+
+void FilesView::stageAll(bool stage)
+{
+    const GitRepoPtr repo = m_states->gitRepo();
+    if (!repo)
+        return;
+    const QString name = stage ? standaloneString("Stage All", QStringLiteral("Stage All"))
+                               : standaloneString("Unstage All", QStringLiteral("Unstage All"));
+    QPointer<States> states = m_states;
+    gitCommandQueue().async([states, stage, root = repo->root, name] {
+        QList<QUrl> urls;
+        for (const GitChangedFile& file : Git::changedFiles(root)) {
+            if (stage ? file.unstaged : file.staged)
+                urls.append(file.url);
+        }
+        DispatchQueue::main().async([states, urls, stage, root, name] {
+            if (!urls.isEmpty() && states)
+                runGitStaging(states, urls, stage, root, name);
+        });
+    });
+}
+
+void FilesView::discardSelection()
+{
+    const GitRepoPtr repo = m_states->gitRepo();
+    if (!repo)
+        return;
+    QList<DiscardItem> items;
+    for (const FileItemPtr& item : m_states->selection()) {
+        const std::optional<GitItemStatus> state = gitStateOf(*item);
+        if (!state || state->status == GitFileStatus::ignored || state->status == GitFileStatus::untracked)
+            continue;
+        // A conflict is settled in the index as well: it goes back to the last commit.
+        items.append({item->url, state->staged || state->status == GitFileStatus::conflicted});
+    }
+    if (!items.isEmpty())
+        runGitDiscard(m_states, items, repo->root);
+}
+
+void FilesView::pullOrPush(bool pull)
+{
+    const GitRepoPtr repo = m_states->gitRepo();
+    if (!repo)
+        return;
+    QPointer<FilesView> self(this);
+    gitCommandQueue().async([self, pull, root = repo->root] {
+        const GitResult result
+            = runGitCommand({pull ? QStringLiteral("pull") : QStringLiteral("push")}, root);
+        DispatchQueue::main().async([self, result] {
+            if (!result.ok)
+                showErrorText(result.output);
+            if (self && self->m_states)
+                self->updateFiles(self->m_states->currDir(), false);
+        });
+    });
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -111,4 +112,124 @@ TEST_F(FilesViewGit, aFileChangedWhileShownGetsItsNewState)
     repo.temp.write(QStringLiteral("clean.txt"), "changed");
     view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"clean.txt"}});
     EXPECT_TRUE(waitForMark(QStringLiteral("clean.txt"), {GitFileStatus::modified, false}));
+}
+
+namespace {
+
+// Waits until the window's undo manager can undo (the step's git run has ended), then undoes.
+bool undoWhenReady(States& states)
+{
+    if (!waitUntil([&] { return states.undoManager.canUndo(); }))
+        return false;
+    states.undoManager.undo();
+    return true;
+}
+
+bool redoWhenReady(States& states)
+{
+    if (!waitUntil([&] { return states.undoManager.canRedo(); }))
+        return false;
+    states.undoManager.redo();
+    return true;
+}
+
+} // namespace
+
+// Staging the selection stages only its files with something to stage; undo puts the index back
+// as it was, redo stages again. A selection with nothing staged unstages nothing and leaves no step.
+TEST_F(FilesViewGit, stagingTheSelectionAndItsUndo)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    const QByteArray before = repo.status();
+    states->setSelection({record(QStringLiteral("changed.txt")), record(QStringLiteral("clean.txt"))});
+    states->setGitUnstage(true);
+    EXPECT_FALSE(states->gitUnstage());
+    EXPECT_FALSE(states->undoManager.canUndo());
+
+    states->setSelection({record(QStringLiteral("changed.txt")), record(QStringLiteral("staged.txt")),
+        record(QStringLiteral("clean.txt")), record(QStringLiteral("build"))});
+    states->setGitStage(true);
+    EXPECT_FALSE(states->gitStage());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, true}));
+    EXPECT_EQ(
+        repo.git({"diff", "--cached", "--name-only"}), QByteArray("both.txt\nchanged.txt\nstaged.txt\n"));
+    EXPECT_EQ(markOf(QStringLiteral("both.txt")), (GitMark {GitFileStatus::modified, false}));
+    EXPECT_EQ(states->undoManager.undoActionName(), u"Stage");
+
+    ASSERT_TRUE(undoWhenReady(*states));
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    EXPECT_EQ(repo.status(), before);
+    ASSERT_TRUE(redoWhenReady(*states));
+    EXPECT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, true}));
+}
+
+// Unstage All unstages every staged change; its undo stages exactly those again (a file staged in
+// part stays so), and redo unstages them again.
+TEST_F(FilesViewGit, unstageAllAndItsUndo)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("staged.txt"), {GitFileStatus::modified, true}));
+    const QByteArray before = repo.status();
+    states->setGitUnstageAll(true);
+    ASSERT_TRUE(waitForMark(QStringLiteral("staged.txt"), {GitFileStatus::modified, false}));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), QByteArray());
+    EXPECT_EQ(states->undoManager.undoActionName(), u"Unstage All");
+    const QByteArray unstaged = repo.status();
+
+    ASSERT_TRUE(undoWhenReady(*states));
+    ASSERT_TRUE(waitForMark(QStringLiteral("staged.txt"), {GitFileStatus::modified, true}));
+    EXPECT_EQ(repo.status(), before);
+    EXPECT_EQ(repo.git({"show", ":both.txt"}), QByteArray("2"));
+    ASSERT_TRUE(redoWhenReady(*states));
+    ASSERT_TRUE(waitForMark(QStringLiteral("staged.txt"), {GitFileStatus::modified, false}));
+    EXPECT_EQ(repo.status(), unstaged);
+
+    states->setGitStageAll(true);
+    EXPECT_TRUE(waitForMark(QStringLiteral("new file é.txt"), {GitFileStatus::added, true}));
+    EXPECT_EQ(markOf(QStringLiteral("both.txt")), (GitMark {GitFileStatus::modified, true}));
+}
+
+// Discarding puts the selected files back (staged ones to the last commit) and leaves untracked and
+// ignored ones alone; undo brings back every discarded byte and the index.
+TEST_F(FilesViewGit, discardingChangesAndItsUndo)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    const QByteArray before = repo.status();
+    states->setSelection({record(QStringLiteral("new file é.txt")), record(QStringLiteral("build"))});
+    states->setGitDiscard(true);
+    EXPECT_FALSE(states->gitDiscard());
+    EXPECT_FALSE(states->undoManager.canUndo());
+
+    states->setSelection({record(QStringLiteral("changed.txt")), record(QStringLiteral("both.txt")),
+        record(QStringLiteral("new file é.txt"))});
+    states->setGitDiscard(true);
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {}));
+    EXPECT_EQ(markOf(QStringLiteral("both.txt")), GitMark {});
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("changed.txt"))), QByteArray("1"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("both.txt"))), QByteArray("1"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("new file é.txt"))), QByteArray("n"));
+    EXPECT_EQ(states->undoManager.undoActionName(), u"Discard Changes");
+
+    ASSERT_TRUE(undoWhenReady(*states));
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    EXPECT_EQ(repo.status(), before);
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("both.txt"))), QByteArray("3"));
+    EXPECT_EQ(repo.git({"show", ":both.txt"}), QByteArray("2"));
+}
+
+// A pull that fails shows git's message and still reads the folder again.
+TEST_F(FilesViewGit, aFailedPullShowsGitsMessageAndReloads)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitUntil([&] { return states->gitRepo() != nullptr; }));
+    keyWindowStates() = states.get();
+    QSignalSpy loads(view.get(), &FilesView::loadFinished);
+    states->setGitPull(true);
+    EXPECT_FALSE(states->gitPull());
+    ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
+    EXPECT_FALSE(states->errorText.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return loads.count() > 0; }));
+    keyWindowStates() = nullptr;
 }
