@@ -121,7 +121,9 @@ private:
     // tree and status are read off the interface thread and each item gets its git state; one read
     // runs at a time, a request meanwhile runs once it ends.
     void startGitOverlay();
-    void applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo, const QString& prefix);
+    // `children`: the states of the folder's own items, by name.
+    void applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo,
+        const QHash<QString, GitItemStatus>& children);
     // The commands the window's git request flags ask for; each clears its flag first. Git runs off
     // the interface thread; stage, unstage and discard register an undo step.
     void connectGitRequests();

@@ -65,28 +65,35 @@ void FilesView::startGitOverlay()
     QPointer<FilesView> self(this);
     gitOverlayQueue().async([self, dir, folder] {
         std::shared_ptr<GitRepo> repo;
-        QString prefix;
+        // The states of the folder's own items by name, picked here so that the interface thread
+        // only looks names up.
+        QHash<QString, GitItemStatus> children;
         if (gitAvailable()) {
             const std::optional<QString> root = gitTopLevel(folder);
             const std::optional<QString> inRoot = root ? gitFolderPrefix(folder) : std::nullopt;
             if (inRoot) {
                 repo = loadGitRepo(*root);
-                prefix = *inRoot;
+                if (repo) {
+                    for (auto it = repo->statusByRelPath.cbegin(); it != repo->statusByRelPath.cend(); ++it) {
+                        if (it.key().startsWith(*inRoot) && it.key().indexOf(u'/', inRoot->size()) < 0)
+                            children.insert(it.key().mid(inRoot->size()), it.value());
+                    }
+                }
             }
         }
-        DispatchQueue::main().async([self, dir, repo, prefix] {
+        DispatchQueue::main().async([self, dir, repo, children] {
             if (!self)
                 return;
             self->m_gitOverlayRunning = false;
-            self->applyGitOverlay(dir, repo, prefix);
+            self->applyGitOverlay(dir, repo, children);
             if (std::exchange(self->m_gitOverlayAgain, false))
                 self->startGitOverlay();
         });
     });
 }
 
-void FilesView::applyGitOverlay(
-    const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo, const QString& prefix)
+void FilesView::applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo,
+    const QHash<QString, GitItemStatus>& children)
 {
     // The window moved on meanwhile: the read that follows covers the new folder.
     if (!m_states || !m_listedDir || !(*m_listedDir == *dir) || !m_states->currDir()
@@ -99,8 +106,8 @@ void FilesView::applyGitOverlay(
         std::optional<GitFileStatus> status;
         bool staged = false;
         if (repo) {
-            const auto found = repo->statusByRelPath.constFind(prefix + item->fullFileName);
-            if (found != repo->statusByRelPath.constEnd()) {
+            const auto found = children.constFind(item->fullFileName);
+            if (found != children.constEnd()) {
                 status = found->status;
                 // Drawn as staged once nothing of the change is left to stage.
                 staged = found->staged && !found->unstaged;
