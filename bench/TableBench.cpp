@@ -158,6 +158,15 @@ struct Window
         return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder;
     }
     bool showsLarge() const { return rows() == largeRowCount() && lists(largeFolder()); }
+    // Rows of the large folder are on screen, its listing complete or not.
+    bool showsLargeRows() const
+    {
+        const DirItemPtr dir = states()->currDir();
+        if (!dir || QDir::cleanPath(dir->destinationUrl.toLocalFile()) != largeFolder() || rows() == 0)
+            return false;
+        const FileItemPtr first = source()->itemAtRow(0);
+        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == largeFolder();
+    }
 
     // Navigates as the path bar or Go to Folder does; true once the listing is shown.
     bool navigate(const QString& path, const std::function<bool()>& shown)
@@ -191,7 +200,8 @@ Window& sharedWindow()
 // --- opening ---------------------------------------------------------------------------------------
 
 // Navigates from the home to the large folder; `firstPaint` stops at the first paint of the table
-// with rows, otherwise at the complete listing.
+// with rows of that folder (its first rows, before the listing is complete), otherwise at the
+// complete listing.
 void openLarge(benchmark::State& state, bool firstPaint)
 {
     Window& w = sharedWindow();
@@ -208,7 +218,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
         state.ResumeTiming();
         w.states()->setAppendPath(largeFolder());
         const bool ok = firstPaint ? waitUntil([&] {
-            if (!w.showsLarge()) {
+            if (!w.showsLargeRows()) {
                 watch.painted = false;
                 return false;
             }
@@ -217,7 +227,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
                                    : waitUntil([&] { return w.showsLarge(); });
         state.PauseTiming();
         longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
-        if (!ok)
+        if (!ok || !waitUntil([&] { return w.showsLarge(); }))
             state.SkipWithError("the table never showed the folder");
         if (w.table())
             w.table()->viewport()->removeEventFilter(&watch);

@@ -12,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -48,6 +49,108 @@ FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QS
         options.resourceValues = nullptr;
         return FileItem::fromLocalUrl(url, options);
     }
+}
+
+// What every record of one folder read shares.
+struct RecordContext
+{
+    int dirFd;
+    QString prefix;
+    QSet<QString> hiddenNames;
+    FileItem::Options options;
+};
+
+// A folder this large is shown by its first rows before the whole listing is read.
+constexpr qsizetype firstItemsThreshold = 4000;
+// How many of its first entries those rows come from: more than a screen holds.
+constexpr qsizetype firstItemsCount = 1000;
+
+// Builds the records of the first entries on the pool and hands them over sorted.
+void publishFirstItems(const FolderReadRequest& request, const std::vector<DirectoryEntry>& entries,
+    const RecordContext& context, QThreadPool& pool, const TaskHandle& task)
+{
+    const qsizetype count = std::min<qsizetype>(firstItemsCount, qsizetype(entries.size()));
+    QList<FileItemPtr> items(count);
+    constexpr qsizetype chunk = 128;
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < count; i += chunk)
+        starts << i;
+    QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
+        FileItem::Options own = context.options;
+        for (qsizetype i = start; i < std::min(start + chunk, count) && !task.isCancelled(); ++i) {
+            const DirectoryEntry& entry = entries[size_t(i)];
+            items[i] = recordOfFolderEntry(
+                context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+        }
+    });
+    if (task.isCancelled())
+        return;
+    items.removeIf([](const FileItemPtr& item) { return !item; });
+    sortFileItems(items, request.sort);
+    request.firstItems(std::move(items));
+}
+
+// Reads the folder batch by batch and builds each batch's records on the pool while the next batch
+// is read. The records come back in listing order, a gone entry as none.
+void readEnumeratedFolder(const FolderReadRequest& request, const QString& folderPath,
+    const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items)
+{
+    DirectoryEnumerator enumerator(folderPath);
+    RecordContext context { enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
+        hiddenNamesOfFolder(folderPath), options };
+    // Deques keep their elements in place as they grow: the pool's work refers to them.
+    std::deque<std::vector<DirectoryEntry>> batches;
+    std::deque<QList<FileItemPtr>> built;
+    // Declared last, so that leaving (an exception included) waits for the work first.
+    struct WaitForPool
+    {
+        QThreadPool& pool;
+        ~WaitForPool() { pool.waitForDone(); }
+    } waitForPool { pool };
+
+    const auto submit = [&](const std::vector<DirectoryEntry>& entries) {
+        // Slots taken once: the workers write to distinct ones and never detach the list.
+        FileItemPtr* const out = built.emplace_back(qsizetype(entries.size())).data();
+        for (qsizetype start = 0; start < qsizetype(entries.size()); start += folderReadChunk) {
+            const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
+            pool.start([&entries, out, &context, &task, start, end] {
+                FileItem::Options own = context.options;
+                for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
+                    const DirectoryEntry& entry = entries[size_t(i)];
+                    out[i] = recordOfFolderEntry(
+                        context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+                }
+            });
+        }
+    };
+
+    batches.push_back(enumerator.nextBatch());
+    if (request.firstItems && !batches.back().empty()) {
+        // Gather enough entries to know whether the folder is large.
+        qsizetype seen = qsizetype(batches.back().size());
+        while (seen < firstItemsThreshold && !task.isCancelled()) {
+            std::vector<DirectoryEntry> more = enumerator.nextBatch();
+            if (more.empty())
+                break;
+            seen += qsizetype(more.size());
+            batches.push_back(std::move(more));
+        }
+        if (seen >= firstItemsThreshold && !task.isCancelled())
+            publishFirstItems(request, batches.front(), context, pool, task);
+    }
+    for (const std::vector<DirectoryEntry>& entries : batches)
+        submit(entries);
+    while (!batches.back().empty() && !task.isCancelled()) {
+        std::vector<DirectoryEntry>& next = batches.emplace_back(enumerator.nextBatch());
+        submit(next);
+    }
+    pool.waitForDone();
+    qsizetype total = 0;
+    for (const QList<FileItemPtr>& part : built)
+        total += part.size();
+    items.reserve(total);
+    for (QList<FileItemPtr>& part : built)
+        items.append(std::move(part));
 }
 
 } // namespace
@@ -104,37 +207,12 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         }
         examineEach(urls, false);
     } else {
-        std::optional<DirectoryEnumerator> enumerator;
-        std::vector<DirectoryEntry> entries;
         try {
-            enumerator.emplace(folderPath);
-            entries = enumerator->readAll();
+            readEnumeratedFolder(request, folderPath, options, pool, task, result.items);
         } catch (const SystemError&) {
             result.error = std::current_exception();
             return result;
         }
-        if (task.isCancelled()) {
-            result.cancelled = true;
-            return result;
-        }
-        const QSet<QString> hiddenNames = hiddenNamesOfFolder(folderPath);
-        const QString prefix = folderPath == QLatin1String("/") ? folderPath : folderPath + u'/';
-        const int dirFd = enumerator->fd();
-        result.items.resize(qsizetype(entries.size()));
-        QList<qsizetype> starts;
-        for (qsizetype i = 0; i < qsizetype(entries.size()); i += folderReadChunk)
-            starts << i;
-        QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
-            FileItem::Options own = options;
-            const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
-            for (qsizetype i = start; i < end; ++i) {
-                if (task.isCancelled())
-                    return;
-                const DirectoryEntry& entry = entries[size_t(i)];
-                result.items[i]
-                    = recordOfFolderEntry(dirFd, entry.name, prefix, hiddenNames, own, entry.vanished());
-            }
-        });
     }
     if (task.isCancelled()) {
         result.items.clear();

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,10 @@ struct FolderReadRequest
     FileItemSettings settings;
     // The order the items come back in.
     SortOptions sort;
+    // When set and the folder is large, called once on the reading thread, before the whole folder
+    // is read, with the sorted records of its first entries (records of their own, not those of the
+    // result), so that a view can show rows at once.
+    std::function<void(QList<FileItemPtr>)> firstItems;
 };
 
 struct FolderReadResult
@@ -45,7 +50,7 @@ struct FolderReadResult
 int folderReadWorkers(const QString& path, bool ordinaryLocation, int processorCount);
 
 // Lists a local folder and builds one item per entry ("." and ".." never), examining `workers`
-// entries at a time, then sorts them. Stops early when `task` is cancelled. Blocks on the file
+// entries at a time while the listing is still being read, then sorts them. Stops early when `task` is cancelled. Blocks on the file
 // system: never on the main thread.
 FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHandle& task);
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -40,18 +41,70 @@ int compareNumbers(qint64 a, qint64 b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-int compareBytes(const QByteArray& a, const QByteArray& b)
+// The first bytes of a key as a number that orders as the bytes do. When two prefixes differ, they
+// order the keys as the whole keys would: a padding zero meets either a zero or a larger byte.
+quint64 bytePrefix(const QByteArray& key)
 {
-    const int c = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    quint64 prefix = 0;
+    const qsizetype n = std::min<qsizetype>(key.size(), 8);
+    for (qsizetype i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < n ? quint64(uchar(key[i])) : 0);
+    return prefix;
+}
+
+int compareNameKeys(const FileSortKey& a, const FileSortKey& b)
+{
+    if (a.namePrefix != b.namePrefix)
+        return a.namePrefix < b.namePrefix ? -1 : 1;
+    const QByteArray& x = a.nameKey;
+    const QByteArray& y = b.nameKey;
+    const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
     if (c != 0)
         return c;
-    return compareNumbers(a.size(), b.size());
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
 }
 
 // The tie-break of every key: the name order with both folder options off; no decision is false.
 bool nameTieBreak(const FileSortKey& a, const FileSortKey& b, bool ascending)
 {
     return compareByName(a, b, ascending, false, false).value_or(false);
+}
+
+// std::stable_sort on several threads: runs sorted each on its own, then neighbouring runs merged,
+// the earlier run first on ties, so the result is the stable order.
+template<class Less>
+void parallelStableSort(std::vector<qsizetype>& order, Less less)
+{
+    constexpr size_t smallestRun = 8192;
+    const size_t count = order.size();
+    const size_t threads = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    size_t runs = 1;
+    while (runs < threads && count / (runs * 2) >= smallestRun)
+        runs *= 2;
+    if (runs == 1) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds(runs + 1);
+    for (size_t r = 0; r <= runs; ++r)
+        bounds[r] = count * r / runs;
+    std::vector<size_t> firsts(runs);
+    std::iota(firsts.begin(), firsts.end(), size_t(0));
+    const auto at = [&order](size_t offset) { return order.begin() + std::ptrdiff_t(offset); };
+    QtConcurrent::blockingMap(firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
+    std::vector<qsizetype> merged(count);
+    for (size_t width = 1; width < runs; width *= 2) {
+        firsts.clear();
+        for (size_t r = 0; r < runs; r += 2 * width)
+            firsts.push_back(r);
+        QtConcurrent::blockingMap(firsts, [&](size_t r) {
+            const size_t begin = bounds[r];
+            const size_t middle = bounds[r + width];
+            const size_t end = bounds[r + 2 * width];
+            std::merge(at(begin), at(middle), at(middle), at(end), merged.begin() + std::ptrdiff_t(begin), less);
+        });
+        order.swap(merged);
+    }
 }
 
 } // namespace
@@ -128,6 +181,7 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
         key.folderLike = QFileInfo(item.path()).isDir();
     key.dotName = item.fileName.startsWith(u'.');
     key.nameKey = NameCollation::sortKey(item.fileName);
+    key.namePrefix = bytePrefix(key.nameKey);
 
     switch (options.sorting) {
     case FileSortType::Name:
@@ -193,7 +247,7 @@ std::optional<bool> compareByName(
     // Names beginning with "." follow the others in ascending order and lead in descending order.
     if (a.dotName != b.dotName)
         return ascending ? b.dotName : a.dotName;
-    return orderedBy(compareBytes(a.nameKey, b.nameKey), ascending);
+    return orderedBy(compareNameKeys(a, b), ascending);
 }
 
 std::optional<bool> compareByTags(const FileSortKey& a, const FileSortKey& b, bool ascending,
@@ -275,7 +329,7 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
 
     std::vector<qsizetype> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    parallelStableSort(order, [&](qsizetype a, qsizetype b) {
         return compareFileItems(keys[size_t(a)], keys[size_t(b)], options);
     });
     QList<FileItemPtr> sorted;

@@ -22,6 +22,8 @@ struct SortOptions
     bool foldersFirst = false;
     bool foldersLast = false;
     bool dateOnly = false;
+
+    friend bool operator==(const SortOptions&, const SortOptions&) = default;
 };
 
 // The order a folder's view options ask for.
@@ -33,6 +35,7 @@ struct FileSortKey
     bool folderLike = false;
     bool dotName = false;
     QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
+    quint64 namePrefix = 0; // the key's first 8 bytes, big-endian, zero-padded: most names differ there
     qint64 number = 0; // size, rating, date or saturated pixel count
     QString text; // kind, comment, tag text or parent folder name, prepared for plain order
     QString secondText; // the parent folder's path for the Folder key

@@ -583,10 +583,20 @@ void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::func
     m_isLoading = true;
     m_enumerationTask = context->task;
     context->serial = ++m_loadSerial;
-    QTimer::singleShot(loadingDelay, this, [this, clearList] { deferredLoadingCheck(clearList); });
+    QTimer::singleShot(loadingDelay, this,
+        [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
     const QList<FileItemPtr> previous = m_fileList->data;
     QPointer<FilesView> self(this);
+    // A folder opened afresh shows its first rows at once; a reload keeps the rows it has.
+    if (clearList && !context->virtualListing) {
+        request.firstItems = [self, context](QList<FileItemPtr> items) {
+            DispatchQueue::main().async([self, context, items = std::move(items)]() mutable {
+                if (self)
+                    self->showFirstItems(context, std::move(items));
+            });
+        };
+    }
     folderReadQueue().async([self, context, request, previous] {
         context->result = readLocalFolder(request, context->task);
         if (context->task.isCancelled())
@@ -614,17 +624,34 @@ void FilesView::startFolderRead(const DirItemPtr& dir, bool clearList, std::func
     });
 }
 
-void FilesView::deferredLoadingCheck(bool clearList)
+void FilesView::deferredLoadingCheck(quint64 serial, bool clearList)
 {
     if (!m_states) {
         m_isLoading = false;
         return;
     }
-    if (!m_isLoading)
+    // A later load has its own check: a reload must not lose its rows to an open's check.
+    if (!m_isLoading || serial != m_loadSerial || m_firstItemsSerial == m_loadSerial)
         return;
     if (clearList)
         m_fileList->setFiltered({});
     m_states->setItemCount(-1);
+}
+
+void FilesView::showFirstItems(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items)
+{
+    if (context->serial != m_loadSerial || context->task.isCancelled() || !m_isLoading || !m_states
+        || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
+        return;
+    const FolderViewOptions options = m_states->viewOptions(folderFactsOf(*context->dir));
+    const SortOptions sort = sortOptionsOf(options);
+    if (sort != context->sort)
+        sortFileItems(items, sort);
+    // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
+    m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
+    m_fileList->data = items;
+    m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
+    m_firstItemsSerial = context->serial;
 }
 
 bool FilesView::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)
@@ -657,9 +684,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     // The read sorted by the options of its start; they may have changed meanwhile.
     const SortOptions sort = sortOptionsOf(options);
-    if (sort.sorting != context->sort.sorting || sort.ascending != context->sort.ascending
-        || sort.foldersFirst != context->sort.foldersFirst || sort.foldersLast != context->sort.foldersLast
-        || sort.dateOnly != context->sort.dateOnly)
+    if (sort != context->sort)
         sortFileItems(items, sort);
     m_fileList->data = items;
     m_fileList->sortSignature = options.sortingHash();

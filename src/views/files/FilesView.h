@@ -95,8 +95,10 @@ private:
     bool endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir);
     // Empties the list after a failed load; `applyOptions` applies the folder's view options as well.
     void emptyListAfterFailure(const DirItem& dir, bool applyOptions);
+    // Rows of a large folder's first entries, shown until its whole listing is published.
+    void showFirstItems(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
-    void deferredLoadingCheck(bool clearList);
+    void deferredLoadingCheck(quint64 serial, bool clearList);
     // Device folders (FilesViewDevice.cpp): listed through the device's file service off the
     // interface thread, then published here. False, doing nothing, when `dir` is no device folder.
     struct DeviceLoadContext;
@@ -180,6 +182,8 @@ private:
     std::optional<TaskHandle> m_enumerationTask;
     bool m_isLoading = false;
     quint64 m_loadSerial = 0;
+    // The load whose first rows are shown.
+    quint64 m_firstItemsSerial = 0;
     bool m_appeared = false;
     DirItemPtr m_shownDir;
     // The location whose listing the list holds, once published.

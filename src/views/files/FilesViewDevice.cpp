@@ -65,7 +65,8 @@ bool FilesView::startIDeviceListing(const DirItemPtr& dir, bool clearList, std::
     m_isLoading = true;
     m_enumerationTask = context->task;
     context->serial = ++m_loadSerial;
-    QTimer::singleShot(loadingDelay, this, [this, clearList] { deferredLoadingCheck(clearList); });
+    QTimer::singleShot(loadingDelay, this,
+        [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
     QPointer<FilesView> self(this);
     deviceListingQueue().async([self, context] { updateIDeviceFiles(self, context); });

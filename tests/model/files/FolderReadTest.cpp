@@ -1,5 +1,6 @@
 #include "model/files/FolderRead.h"
 #include "model/files/FileList.h"
+#include "model/files/SortOrder.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
@@ -116,6 +117,55 @@ TEST(FolderRead, aMissingFolderIsAnErrorAndACancelledReadGivesNothing)
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(cancelled.items.isEmpty());
     EXPECT_FALSE(cancelled.error);
+}
+
+// A large folder hands over some sorted records of its first entries before the whole read ends;
+// a small one never does, and a read cancelled at that moment gives nothing.
+TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
+{
+    TempDir dir;
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
+                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+            0);
+    FolderReadRequest request = requestFor(dir.path());
+    QList<QList<FileItemPtr>> handed;
+    request.firstItems = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
+    const FolderReadResult result = readLocalFolder(request, TaskHandle());
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.items.size(), 5000);
+    QList<FileItemPtr> resorted = result.items;
+    sortFileItems(resorted, request.sort);
+    EXPECT_TRUE(resorted == result.items);
+
+    ASSERT_EQ(handed.size(), 1);
+    const QList<FileItemPtr>& first = handed.first();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LE(first.size(), 1000);
+    QList<FileItemPtr> firstSorted = first;
+    sortFileItems(firstSorted, request.sort);
+    EXPECT_TRUE(firstSorted == first);
+    const QStringList all = readNames(result.items);
+    for (const FileItemPtr& item : first) {
+        EXPECT_TRUE(all.contains(item->fullFileName)) << item->fullFileName.toStdString();
+        EXPECT_FALSE(result.items.contains(item));
+    }
+
+    // Cancelled while the first items are handed over: the read stops with nothing.
+    TaskHandle task;
+    request.firstItems = [&task](QList<FileItemPtr>) { task.cancel(); };
+    const FolderReadResult cancelled = readLocalFolder(request, task);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.items.isEmpty());
+
+    TempDir small;
+    for (int i = 0; i < 50; ++i)
+        small.write(QStringLiteral("f%1").arg(i));
+    FolderReadRequest smallRequest = requestFor(small.path());
+    int calls = 0;
+    smallRequest.firstItems = [&calls](QList<FileItemPtr>) { ++calls; };
+    EXPECT_EQ(readLocalFolder(smallRequest, TaskHandle()).items.size(), 50);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(FolderRead, itemsPointBackToTheirList)

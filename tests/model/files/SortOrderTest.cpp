@@ -1,8 +1,12 @@
 #include "model/files/SortOrder.h"
 
+#include "model/utilities/NameCollation.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -170,4 +174,43 @@ TEST(SortOrder, aSharedLargeListSortsOnAllCoresAndLeavesTheOtherOwnerAlone)
         EXPECT_EQ(shared.last()->fileName, QStringLiteral("f099999"));
     }
     EXPECT_EQ(namesOf(original), before);
+}
+
+// Large lists are sorted in runs on several threads and merged: the result must be the stable
+// order of the whole keys, also where names share their first bytes or end early.
+TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
+{
+    const QStringList stems {QStringLiteral("common-prefix-long-"), QStringLiteral("a"), QStringLiteral("A"),
+        QStringLiteral("ab"), QStringLiteral("report 2"), QStringLiteral("report 10"), QStringLiteral("Éclair"),
+        QStringLiteral("eclair"), QStringLiteral(".dot"), QStringLiteral("x")};
+    QList<FileItemPtr> items;
+    for (int i = 0; i < 40000; ++i) {
+        const int n = (i * 7919) % 40000;
+        // Every fifth name is given twice: equal keys must keep their input order.
+        const QString name = stems[n % stems.size()] + (n % 5 == 0 ? QString() : QString::number(n / 3));
+        items.append(named(name));
+        items.last()->url = QUrl::fromLocalFile(QStringLiteral("/tmp/sort/%1/%2").arg(i).arg(name));
+    }
+    // The order of the whole keys, by a plain stable sort.
+    QList<FileItemPtr> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const FileItemPtr& a, const FileItemPtr& b) {
+        const bool dotA = a->fileName.startsWith(u'.');
+        const bool dotB = b->fileName.startsWith(u'.');
+        if (dotA != dotB)
+            return dotB;
+        const QByteArray x = NameCollation::sortKey(a->fileName);
+        const QByteArray y = NameCollation::sortKey(b->fileName);
+        const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+        return c != 0 ? c < 0 : x.size() < y.size();
+    });
+    QList<FileItemPtr> actual = items;
+    sortFileItems(actual, {});
+    EXPECT_TRUE(actual == expected);
+
+    // An order that decides nothing leaves the list as it was.
+    SortOptions undecided;
+    undecided.sorting = FileSortType::Other;
+    QList<FileItemPtr> kept = items;
+    sortFileItems(kept, undecided);
+    EXPECT_TRUE(kept == items);
 }

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/utilities/NameCollation.h"
 #include "operations/FileOperation.h"
 #include "support/RecordingLauncher.h"
 #include "views/files/FilesEmptyState.h"
@@ -9,6 +10,11 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TEST_F(FilesViewFixture, showsTheCurrentFolderSortedWithCounts)
 {
@@ -376,4 +382,52 @@ TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
     EXPECT_EQ(header->sectionSize(0), 200);
     EXPECT_FALSE(states->applied.tableSettings.value(QStringLiteral("fileName")).isHidden);
     EXPECT_TRUE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
+}
+
+// A large folder shows rows of its first entries while the rest is read; the counts wait for the
+// whole listing, and a refresh keeps the rows it has instead.
+TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
+{
+    temp.write(QStringLiteral("small/one.txt"));
+    const QString large = temp.mkdir(QStringLiteral("large"));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(::close(::open(QFile::encodeName(large + QStringLiteral("/file %1").arg(i)).constData(),
+                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+            0);
+    showFolder(temp.filePath(QStringLiteral("small")));
+
+    struct Shown
+    {
+        int rows;
+        bool loading;
+        qint64 itemCount;
+        QStringList names;
+    };
+    QList<Shown> shown;
+    QObject::connect(model(), &QAbstractItemModel::modelReset, view.get(), [&] {
+        shown.append({model()->rowCount(), view->isLoading(), states->itemCount(), rowNames()});
+    });
+    navigate(large);
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 5000; }));
+    EXPECT_EQ(states->itemCount(), 5000);
+
+    const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.rows > 0; });
+    ASSERT_NE(first, shown.end());
+    EXPECT_TRUE(first->loading);
+    EXPECT_LT(first->rows, 5000);
+    EXPECT_EQ(first->itemCount, 1);
+    QStringList sortedNames = first->names;
+    std::sort(sortedNames.begin(), sortedNames.end(),
+        [](const QString& a, const QString& b) { return NameCollation::sortKey(a) < NameCollation::sortKey(b); });
+    EXPECT_EQ(first->names, sortedNames);
+
+    shown.clear();
+    QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitForLoad());
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(model()->rowCount(), 5000);
 }
