@@ -378,7 +378,9 @@ TEST(DirMonitor2, theShownFolderLearnsWhichEntriesChangedUnlessNoNoticeCouldSay)
     ASSERT_TRUE(waitUntil([&] { return monitor.entryChanges().unknown; }));
     EXPECT_TRUE(monitor.takeEntryChanges().names.isEmpty());
 
-    // A queue overflow: whatever changed is unknown.
-    changes = changesAfter([&] { shared.stream()->injectRecords(FileEventStream::makeRecord(-1, IN_Q_OVERFLOW)); });
-    EXPECT_TRUE(changes.unknown);
+    // A queue overflow: whatever changed is unknown. Waited for by what it must do, not by any change:
+    // a late notice of an earlier step may come first.
+    monitor.takeEntryChanges();
+    shared.stream()->injectRecords(FileEventStream::makeRecord(-1, IN_Q_OVERFLOW));
+    EXPECT_TRUE(waitUntil([&] { return monitor.entryChanges().unknown; }));
 }
