@@ -80,6 +80,11 @@ void FolderStatusLine::refresh()
     }
     const QLocale locale;
     const qint64 items = m_states->itemCount();
+    // Nothing counted yet while the folder is read.
+    if (items < 0) {
+        m_label->clear();
+        return;
+    }
     const qint64 selected = m_states->selectedCount();
     QString text = items == 1 ? tr("1 item") : tr("%1 items").arg(locale.toString(items));
     if (selected > 0)

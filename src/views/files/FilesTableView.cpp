@@ -44,8 +44,9 @@ void FilesTableView::resizeEvent(QResizeEvent* event)
 
 void FilesTableView::updateLayers()
 {
-    const bool loading = m_states && m_states->itemCount() == -1;
     const bool empty = !m_list || m_list->count() == 0;
+    // Rows shown while the rest is read are not covered.
+    const bool loading = m_states && m_states->itemCount() == -1 && empty;
     m_emptyState->setVisible(empty && !loading);
     m_loading->setVisible(loading);
     m_emptyState->raise();

@@ -630,10 +630,11 @@ void FilesView::deferredLoadingCheck(quint64 serial, bool clearList)
         m_isLoading = false;
         return;
     }
-    // A later load has its own check: a reload must not lose its rows to an open's check.
-    if (!m_isLoading || serial != m_loadSerial || m_firstItemsSerial == m_loadSerial)
+    if (!m_isLoading)
         return;
-    if (clearList)
+    // Only the check of the running load empties the list: a reload keeps its rows even when the
+    // check of the open before it comes due, and first rows shown stay.
+    if (clearList && serial == m_loadSerial && m_firstItemsSerial != m_loadSerial)
         m_fileList->setFiltered({});
     m_states->setItemCount(-1);
 }
@@ -650,8 +651,10 @@ void FilesView::showFirstItems(const std::shared_ptr<LoadContext>& context, QLis
     // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     m_fileList->data = items;
-    m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
     m_firstItemsSerial = context->serial;
+    // The previous folder's count is not this one's: the count is unknown until the listing.
+    m_states->setItemCount(-1);
+    m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
 }
 
 bool FilesView::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)

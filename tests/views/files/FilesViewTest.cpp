@@ -416,7 +416,7 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
     ASSERT_NE(first, shown.end());
     EXPECT_TRUE(first->loading);
     EXPECT_LT(first->rows, 5000);
-    EXPECT_EQ(first->itemCount, 1);
+    EXPECT_EQ(first->itemCount, -1);
     QStringList sortedNames = first->names;
     std::sort(sortedNames.begin(), sortedNames.end(),
         [](const QString& a, const QString& b) { return NameCollation::sortKey(a) < NameCollation::sortKey(b); });
@@ -430,4 +430,8 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(model()->rowCount(), 5000);
+
+    // Rows that are shown are never covered by the loading indicator.
+    states->setItemCount(-1);
+    EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
 }
