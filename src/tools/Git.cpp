@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList gitPathsFromInput {
@@ -85,6 +88,26 @@ std::optional<bool> isFolderAt(const QString& path)
         return statAttributes(path, false).isDirectory();
     } catch (const SystemError&) {
         return std::nullopt;
+    }
+}
+
+// Backups left by a run of the application that has ended (it quit before they went) are reachable
+// by no undo: each discard removes them. A backup's name starts with its process's number.
+void removeBackupsOfEndedRuns(const QString& parent)
+{
+    const QStringList names = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        bool numbered = false;
+        const qint64 process = name.section(u'-', 0, 0).toLongLong(&numbered);
+        // Only a process that no longer exists has ended.
+        if (!numbered || process <= 0 || process == ::getpid() || ::kill(pid_t(process), 0) == 0
+            || errno != ESRCH)
+            continue;
+        try {
+            FileRoutines::removeTree(parent + u'/' + name);
+        } catch (const SystemError& error) {
+            std::fprintf(stderr, "Git.discardChanges: %s\n", qPrintable(error.description()));
+        }
     }
 }
 
@@ -168,7 +191,8 @@ GitResult discardChanges(
         return {true, {}};
     const QString parent = AppIdentity::cacheDirectory() + QStringLiteral("/Discarded Changes");
     QDir().mkpath(parent);
-    QTemporaryDir folder(parent + QStringLiteral("/XXXXXX"));
+    removeBackupsOfEndedRuns(parent);
+    QTemporaryDir folder(parent + u'/' + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!folder.isValid())
         return gitFailure(folder.errorString());
     auto kept = std::make_shared<DiscardBackup>();

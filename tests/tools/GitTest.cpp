@@ -1,4 +1,6 @@
 #include "tools/Git.h"
+#include "platform/AppIdentity.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/GitTestRepo.h"
 #include "support/TestUtils.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -299,4 +302,47 @@ TEST(Git, theIndexKeptBeforeStagingUndoesItExactly)
     ASSERT_TRUE(restored.ok) << restored.output.toStdString();
     EXPECT_EQ(repo.status(), before);
     EXPECT_EQ(repo.git({"show", ":part.txt"}), QByteArray("2"));
+}
+
+// A name that is no UTF-8 keeps its bytes from git's status to git's index and back.
+TEST(Git, aNameOfAnyBytesIsFoundAndStaged)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}});
+    const QByteArray name("caf\xff\n.txt");
+    const QString path = decodedFileName(encodedFileName(repo.path()) + '/' + name);
+    // QFile would pass the name through the locale: the bytes are written by the platform's calls.
+    FileRoutines::writeNewFile(path, "x");
+    const std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->statusByRelPath.value(decodedFileName(name)).status, GitFileStatus::untracked);
+    const GitResult staged = Git::stageURLs({localFileURL(path)}, true, repo.path());
+    ASSERT_TRUE(staged.ok) << staged.output.toStdString();
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only", "-z"}), name + '\0');
+}
+
+// Backups of a run that has ended go with the next discard; those of running processes stay.
+TEST(Git, aDiscardRemovesBackupsOfEndedRuns)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}});
+    repo.temp.write(QStringLiteral("a.txt"), "2");
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedProcess = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString parent = AppIdentity::cacheDirectory() + QStringLiteral("/Discarded Changes");
+    const QString left = parent + QStringLiteral("/%1-old").arg(endedProcess);
+    const QString running = parent + QStringLiteral("/1-kept");
+    QDir().mkpath(left);
+    QDir().mkpath(running);
+
+    std::shared_ptr<DiscardBackup> backup;
+    ASSERT_TRUE(Git::discardChanges(
+        {{localFileURL(repo.temp.filePath(QStringLiteral("a.txt"))), false}}, repo.path(), &backup)
+                    .ok);
+    EXPECT_FALSE(pathExists(left));
+    EXPECT_TRUE(pathExists(running));
+    QDir(running).removeRecursively();
 }
