@@ -142,6 +142,33 @@ TEST(SomeArchive, zipNamesThatAreNotUtf8AreKeptForAnotherCodePage)
             .legacyNames());
 }
 
+QString fixture(const char* name)
+{
+    return QFileInfo(QStringLiteral(__FILE__))
+        .dir()
+        .filePath(QStringLiteral("../fixtures/archives/") + QString::fromLatin1(name));
+}
+
+// 7z archives made by 7-Zip with a password: encrypted names fail at opening (libarchive cannot
+// decrypt them, with or without the password); encrypted contents open, and the listing says so.
+TEST(SomeArchive, encrypted7zFailsAtOpeningOrReportsItsEntries)
+{
+    const QString sealedHeaders = fixture("sealed-headers.7z");
+    const QString sealedContents = fixture("sealed-contents.7z");
+    ASSERT_TRUE(QFileInfo::exists(sealedHeaders));
+    for (const std::optional<QString>& password :
+        {std::optional<QString>(), std::optional<QString>("open sesame")}) {
+        EXPECT_THROW(SomeArchive(localFileURL(sealedHeaders), SomeArchive::AccessMode::read, password,
+                         localFileURL(sealedHeaders)),
+            MyError);
+        SomeArchive archive(localFileURL(sealedContents), SomeArchive::AccessMode::read, password,
+            localFileURL(sealedContents));
+        EXPECT_EQ(summaries(archive.entries()).join(u" | ").toStdString(),
+            "docs/ directory 0 | docs/readme.txt file 5 | top.bin file 8");
+        EXPECT_TRUE(archive.hasEncryptedEntries);
+    }
+}
+
 class ArchiveWorkingCopyTest : public ::testing::Test
 {
 protected:

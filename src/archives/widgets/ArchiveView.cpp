@@ -4,10 +4,13 @@
 #include "archives/widgets/ArchiveOutlineModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/TableView/TableDelegate.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,6 +21,28 @@ namespace {
 // The sort key of each column, in column order.
 constexpr std::array<FileSortType, ArchiveOutlineModel::ColumnCount> columnSortKeys {
     FileSortType::Name, FileSortType::DateModified, FileSortType::OriginalSize, FileSortType::Kind};
+
+// Rows drawn dimmed while the window is not the key window, as the table's are.
+class ArchiveRowDelegate : public QStyledItemDelegate
+{
+public:
+    ArchiveRowDelegate(States* global, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_global(global)
+    { }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        if (m_global && !m_global->isKeyWindow())
+            painter->setOpacity(TableDelegate::inactiveOpacity);
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->restore();
+    }
+
+private:
+    QPointer<States> m_global;
+};
 
 } // namespace
 
@@ -34,6 +59,7 @@ ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
     setFocusProxy(m_outline);
 
     m_outline->setModel(m_model);
+    m_outline->setItemDelegate(new ArchiveRowDelegate(global, this));
     m_outline->setUniformRowHeights(true);
     m_outline->setIconSize(QSize(16, 16));
     m_outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -63,6 +89,7 @@ ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
     if (global) {
         connect(global, &States::archiveSelectionChanged, this, &ArchiveView::selectFromWindow);
         connect(global, &States::changed, this, &ArchiveView::showSortIndicator);
+        connect(global, &States::isKeyWindowChanged, m_outline->viewport(), qOverload<>(&QWidget::update));
     }
     reload();
 }

@@ -142,6 +142,7 @@ private:
     void failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context);
     bool isCurrentArchiveLoad(const ArchiveLoadContext& context) const;
     void requestArchivePassword(const DirItemPtr& dir);
+    void showArchiveLocation(const DirItemPtr& dir);
     void deferredArchiveLoadingCheck();
     void onArchiveDidChange();
     void onRetryArchiveBrowse();

@@ -203,13 +203,25 @@ bool FilesView::isCurrentArchiveLoad(const ArchiveLoadContext& context) const
         && *m_states->currDir() == *context.dir;
 }
 
+// The archive's options and presentation, for an archive that lists nothing: the folder shown before
+// is not left in view under the archive's name.
+void FilesView::showArchiveLocation(const DirItemPtr& dir)
+{
+    States& states = *m_states;
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
+    m_fileList->clear();
+    m_lastApplied = options;
+    states.applied = options;
+    states.sendChange();
+    states.setSelection({});
+    states.setItemCount(0);
+}
+
 void FilesView::requestArchivePassword(const DirItemPtr& dir)
 {
     States& states = *m_states;
     m_isLoading = false;
-    // A slow listing may have marked the window as loading; the sheet ends that.
-    if (states.itemCount() == -1)
-        states.setItemCount(0);
+    showArchiveLocation(dir);
     states.setAccessDenied(false);
     states.archiveURL = dir->destinationUrl;
     states.archivePasswordForBrowsing = true;
@@ -282,8 +294,8 @@ void FilesView::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& co
     m_archiveEntryList->data.clear();
     m_archiveEntryList->filtered.clear();
     m_archiveEntryList->announceChange();
+    showArchiveLocation(context->dir);
     states.setArchiveSelection({});
-    states.setItemCount(0);
     states.setSelectedSize(0);
     bool denied = false;
     try {

@@ -140,18 +140,59 @@ TEST_F(FilesViewArchiveTest, encryptedEntriesAskForAPasswordThatThenListsThem)
 {
     const QString path = temp.filePath(QStringLiteral("locked.zip"));
     writeTestZip(path, {{"open.txt", "abc"}, {"secret.txt", "words", false, true}}, "pw");
-    showFolder(path);
+    showFolder(temp.path());
+    ASSERT_FALSE(rowNames().isEmpty());
+    navigate(path);
+    ASSERT_TRUE(waitUntil([&] { return states->archivePassword(); }));
+    EXPECT_TRUE(rowNames().isEmpty());
+    EXPECT_EQ(states->itemCount(), 0);
     EXPECT_TRUE(states->archivePassword());
     EXPECT_TRUE(states->archivePasswordForBrowsing);
     EXPECT_EQ(states->archiveURL, std::optional<QUrl>(QUrl::fromLocalFile(path)));
     EXPECT_TRUE(entries().filtered.isEmpty());
     EXPECT_FALSE(view->updateArchiveFiles(states->currDir()));
+    EXPECT_TRUE(view->archiveHost()->isVisible());
+    EXPECT_FALSE(view->tableHost()->isVisible());
 
     confirmPassword(QStringLiteral("pw"));
     ASSERT_TRUE(waitForListing());
     EXPECT_EQ(shown(), "open.txt secret.txt");
     EXPECT_FALSE(states->archivePassword());
     EXPECT_EQ(states->itemCount(), 2);
+}
+
+// 7z archives made by 7-Zip with a password ask for it before anything is listed. With readable
+// names the password lists the entries; with encrypted names the archive stays unreadable (libarchive
+// cannot decrypt them) and the password is not asked again.
+TEST_F(FilesViewArchiveTest, encrypted7zAsksForThePasswordOnce)
+{
+    struct Case
+    {
+        const char* fixture;
+        std::string listed;
+    };
+    const QList<Case> cases {{"sealed-contents.7z", "docs[readme.txt] top.bin"}, {"sealed-headers.7z", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = temp.filePath(QString::fromLatin1(c.fixture));
+        ASSERT_TRUE(QFile::copy(
+            QFileInfo(QStringLiteral(__FILE__))
+                .dir()
+                .filePath(QStringLiteral("../../fixtures/archives/") + QString::fromLatin1(c.fixture)),
+            path));
+        showFolder(path);
+        ASSERT_TRUE(states->archivePassword());
+        EXPECT_TRUE(entries().data.isEmpty());
+        confirmPassword(QStringLiteral("open sesame"));
+        ASSERT_TRUE(waitUntil([&] {
+            return !view->isLoading() && shown() == c.listed && states->itemCount() >= 0;
+        })) << shown();
+        spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_FALSE(states->archivePassword());
+        EXPECT_EQ(states->itemCount(), c.listed.empty() ? 0 : 2);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A 7z that cannot be opened may be encrypted: the password is asked once; when the archive still
@@ -197,6 +238,7 @@ TEST_F(FilesViewArchiveTest, unreadableArchivesListNothingAndTellARefusal)
         EXPECT_EQ(states->accessDenied(), c.denied);
         EXPECT_FALSE(states->archivePassword());
         EXPECT_TRUE(entries().filtered.isEmpty());
+        EXPECT_TRUE(view->archiveHost()->isVisible());
         TearDown();
         SetUp();
     }
