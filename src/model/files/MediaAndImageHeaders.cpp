@@ -12,6 +12,7 @@
 #include <QImageReader>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,7 +22,12 @@ namespace {
 
 using Clock = DeadlineWorkers::Clock;
 
-std::optional<double> readDuration(const QString& path, const Clock::time_point& deadline)
+// `read` with the decoder on the regular file at `path`, asked to give up at the deadline; none when
+// there is no decoder or no such file.
+template <typename Result>
+std::optional<Result> readWithDecoder(const QString& path, const Clock::time_point& deadline,
+    const std::function<std::optional<Result>(
+        MediaDecoder&, const QByteArray&, const std::function<bool()>&)>& read)
 {
     MediaDecoder* decoder = loadedModule<MediaDecoder>();
     if (!decoder)
@@ -30,10 +36,10 @@ std::optional<double> readDuration(const QString& path, const Clock::time_point&
     const int fd = openRegularFile(path, true);
     if (fd < 0)
         return std::nullopt;
-    const std::optional<double> seconds = decoder->duration(
-        "/proc/self/fd/" + QByteArray::number(fd), [&deadline] { return Clock::now() >= deadline; });
+    std::optional<Result> result = read(*decoder, "/proc/self/fd/" + QByteArray::number(fd),
+        [&deadline] { return Clock::now() >= deadline; });
     ::close(fd);
-    return seconds;
+    return result;
 }
 
 // Every duration read runs here. Never destroyed: at exit its threads may still be stuck on a dead
@@ -44,19 +50,45 @@ DeadlineWorkers& durationWorkers()
     return *workers;
 }
 
+Clock::time_point deadlineIn(double timeout)
+{
+    return Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, std::min(timeout, 86400.0))));
+}
+
+// Runs `read` off the caller's thread, so a read stuck on a dead share cannot hold the caller past
+// the deadline; a bounded number at once, so reads cannot pile up threads either.
+template <typename Result>
+std::optional<Result> readBounded(const QUrl& url, double timeout,
+    std::function<std::optional<Result>(MediaDecoder&, const QByteArray&, const std::function<bool()>&)> read)
+{
+    const Clock::time_point deadline = deadlineIn(timeout);
+    auto result = std::make_shared<std::optional<Result>>();
+    const bool inTime = durationWorkers().run(
+        [result, deadline, read = std::move(read), path = localFilePath(url)] {
+            *result = readWithDecoder<Result>(path, deadline, read);
+        },
+        deadline);
+    return inTime ? *result : std::nullopt;
+}
+
 } // namespace
 
 std::optional<double> FileItem::loadDuration(const QUrl& url, double timeout)
 {
-    const Clock::time_point deadline = Clock::now()
-        + std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(std::max(0.0, std::min(timeout, 86400.0))));
-    // Off the caller's thread, so a read stuck on a dead share cannot hold the caller past the
-    // deadline; a bounded number at once, so reads cannot pile up threads either.
-    auto seconds = std::make_shared<std::optional<double>>();
-    const bool inTime = durationWorkers().run(
-        [seconds, deadline, path = localFilePath(url)] { *seconds = readDuration(path, deadline); }, deadline);
-    return inTime ? *seconds : std::nullopt;
+    return readBounded<double>(url, timeout,
+        [](MediaDecoder& decoder, const QByteArray& path, const std::function<bool()>& interrupted) {
+            return decoder.duration(path, interrupted);
+        });
+}
+
+std::optional<MediaProperties> loadMediaProperties(const QUrl& url, double timeout)
+{
+    return readBounded<MediaProperties>(url, timeout,
+        [](MediaDecoder& decoder, const QByteArray& path, const std::function<bool()>& interrupted) {
+            return decoder.properties(path, interrupted);
+        });
 }
 
 std::optional<QVariantMap> readImagePropertiesIncrementally(const QUrl& url)

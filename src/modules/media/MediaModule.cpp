@@ -49,7 +49,8 @@ struct ScaleCloser
 };
 
 // Opens `path` with `interrupted` asked during every blocking read; null when it cannot be opened.
-std::unique_ptr<AVFormatContext, FormatCloser> openInput(const QByteArray& path, const std::function<bool()>* interrupted)
+std::unique_ptr<AVFormatContext, FormatCloser> openInput(
+    const QByteArray& path, const std::function<bool()>* interrupted)
 {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
@@ -108,6 +109,52 @@ public:
         if (format->duration == AV_NOPTS_VALUE || format->duration <= 0)
             return std::nullopt;
         return double(format->duration) / AV_TIME_BASE;
+    }
+
+    std::optional<MediaProperties> properties(
+        const QByteArray& path, const std::function<bool()>& interrupted) override
+    {
+        const auto format = openInput(path, &interrupted);
+        if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
+            return std::nullopt;
+        MediaProperties result;
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+            result.duration = double(format->duration) / AV_TIME_BASE;
+        result.totalBitRate = std::max<int64_t>(0, format->bit_rate);
+        const auto takeTags = [&result](const AVDictionary* tags) {
+            const AVDictionaryEntry* entry = nullptr;
+            while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+                const QString key = QString::fromUtf8(entry->key).toLower();
+                if (!result.tags.contains(key))
+                    result.tags.insert(key, QString::fromUtf8(entry->value).left(4096));
+            }
+        };
+        takeTags(format->metadata);
+        const int audio = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (audio >= 0) {
+            const AVCodecParameters* codec = format->streams[audio]->codecpar;
+            result.audioCodec = QString::fromUtf8(avcodec_get_name(codec->codec_id));
+            result.audioBitRate = std::max<int64_t>(0, codec->bit_rate);
+            result.sampleRate = std::max(0, codec->sample_rate);
+            result.channels = std::max(0, codec->ch_layout.nb_channels);
+            takeTags(format->streams[audio]->metadata);
+        }
+        const int video = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        // A cover picture in a music file is no film.
+        if (video >= 0 && !(format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            const AVStream* stream = format->streams[video];
+            const AVCodecParameters* codec = stream->codecpar;
+            result.videoCodec = QString::fromUtf8(avcodec_get_name(codec->codec_id));
+            result.videoBitRate = std::max<int64_t>(0, codec->bit_rate);
+            result.width = std::max(0, codec->width);
+            result.height = std::max(0, codec->height);
+            const AVRational rate
+                = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+            if (rate.num > 0 && rate.den > 0)
+                result.frameRate = av_q2d(rate);
+            takeTags(stream->metadata);
+        }
+        return result;
     }
 
     QImage videoFrame(const QByteArray& path, QSize bounds, const std::atomic_bool* cancelled) override
