@@ -13,6 +13,9 @@
 #include "tools/GitRepo.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -24,6 +27,8 @@ DispatchQueue& gitOverlayQueue()
         QStringLiteral("com.quenlith.arvenzo.git-status"), DispatchQueue::Kind::Concurrent, 2);
     return *queue;
 }
+
+constexpr std::chrono::milliseconds gitOverlayPause {500};
 
 // Removable and network volumes are not looked into: a status read walks the whole work tree.
 bool gitOverlaySkipsVolumeOf(const QString& path)
@@ -86,8 +91,21 @@ void FilesView::startGitOverlay()
                 return;
             self->m_gitOverlayRunning = false;
             self->applyGitOverlay(dir, repo, children);
-            if (std::exchange(self->m_gitOverlayAgain, false))
+            if (!std::exchange(self->m_gitOverlayAgain, false))
+                return;
+            // A folder that keeps changing (a build writing into it) has its status read at most
+            // twice a second; another folder's at once.
+            if (self->m_listedDir && *self->m_listedDir == *dir) {
+                self->m_gitOverlayRunning = true;
+                QTimer::singleShot(gitOverlayPause, self, [self] {
+                    self->m_gitOverlayRunning = false;
+                    // This read covers what was asked during the pause.
+                    self->m_gitOverlayAgain = false;
+                    self->startGitOverlay();
+                });
+            } else {
                 self->startGitOverlay();
+            }
         });
     });
 }
