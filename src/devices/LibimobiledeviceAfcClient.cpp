@@ -2,6 +2,10 @@
 
 #include "platform/LoadableModule.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
 namespace {
 
 // Codes for failures before the file service answers; the service's own codes are small positives.
@@ -34,20 +38,117 @@ LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(const QString& udid)
 
 LibimobiledeviceAfcClient::~LibimobiledeviceAfcClient() = default;
 
+void LibimobiledeviceAfcClient::request(
+    const char* operation, const QString& path, const std::function<int(IDeviceFileConnection&)>& call)
+{
+    int result = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        result = call(*m_files);
+    }
+    if (result)
+        throw AfcError(result, QString::fromLatin1(operation), path);
+}
+
 QStringList LibimobiledeviceAfcClient::contentsOfDirectory(const QString& path)
 {
-    std::lock_guard lock(m_mutex);
     QStringList names;
-    if (const int result = m_files->contentsOfDirectory(path.toUtf8(), names))
-        throw AfcError(result, QStringLiteral("Listing"), path);
+    request("Listing", path,
+        [&](IDeviceFileConnection& files) { return files.contentsOfDirectory(path.toUtf8(), names); });
     return names;
 }
 
 AfcAttributes LibimobiledeviceAfcClient::fileInfo(const QString& path)
 {
-    std::lock_guard lock(m_mutex);
     AfcAttributes attributes;
-    if (const int result = m_files->fileInfo(path.toUtf8(), attributes))
-        throw AfcError(result, QStringLiteral("Reading the attributes of"), path);
+    request("Reading the attributes of", path,
+        [&](IDeviceFileConnection& files) { return files.fileInfo(path.toUtf8(), attributes); });
     return attributes;
+}
+
+void LibimobiledeviceAfcClient::makeDirectory(const QString& path)
+{
+    request("Making the folder", path,
+        [&](IDeviceFileConnection& files) { return files.makeDirectory(path.toUtf8()); });
+}
+
+void LibimobiledeviceAfcClient::removePath(const QString& path)
+{
+    request("Removing", path, [&](IDeviceFileConnection& files) { return files.removePath(path.toUtf8()); });
+}
+
+void LibimobiledeviceAfcClient::removePathAndContents(const QString& path)
+{
+    request("Removing", path,
+        [&](IDeviceFileConnection& files) { return files.removePathAndContents(path.toUtf8()); });
+}
+
+void LibimobiledeviceAfcClient::renamePath(const QString& from, const QString& to)
+{
+    request("Moving", from,
+        [&](IDeviceFileConnection& files) { return files.renamePath(from.toUtf8(), to.toUtf8()); });
+}
+
+// A file open through the client's connection; each request takes the connection's lock.
+class LibimobiledeviceAfcFile final : public AfcFile
+{
+public:
+    LibimobiledeviceAfcFile(LibimobiledeviceAfcClient& client, QString path, uint64_t handle)
+        : m_client(client)
+        , m_path(std::move(path))
+        , m_handle(handle)
+    { }
+    ~LibimobiledeviceAfcFile() override
+    {
+        try {
+            m_client.request(
+                "Closing", m_path, [&](IDeviceFileConnection& files) { return files.closeFile(m_handle); });
+        } catch (const AfcError& error) {
+            std::fprintf(stdout, "LibimobiledeviceAfcFile.close: %s\n", error.what());
+        }
+    }
+
+    QByteArray read(qint64 maxBytes) override
+    {
+        QByteArray bytes(
+            qsizetype(std::min<qint64>(maxBytes, std::numeric_limits<uint32_t>::max())), Qt::Uninitialized);
+        uint32_t read = 0;
+        m_client.request("Reading", m_path, [&](IDeviceFileConnection& files) {
+            return files.readFile(m_handle, bytes.data(), uint32_t(bytes.size()), read);
+        });
+        bytes.truncate(qsizetype(read));
+        return bytes;
+    }
+
+    void write(const QByteArray& bytes) override
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            uint32_t written = 0;
+            const auto length
+                = uint32_t(std::min<qsizetype>(bytes.size() - done, std::numeric_limits<int32_t>::max()));
+            m_client.request("Writing", m_path, [&](IDeviceFileConnection& files) {
+                return files.writeFile(m_handle, bytes.constData() + done, length, written);
+            });
+            // A write that takes nothing would never end.
+            if (written == 0)
+                throw AfcError(writeStalled, QStringLiteral("Writing"), m_path);
+            done += qsizetype(written);
+        }
+    }
+
+private:
+    static constexpr int writeStalled = -1002;
+    LibimobiledeviceAfcClient& m_client;
+    QString m_path;
+    uint64_t m_handle;
+};
+
+std::unique_ptr<AfcFile> LibimobiledeviceAfcClient::openFile(const QString& path, AfcFileMode mode)
+{
+    uint64_t handle = 0;
+    request("Opening", path, [&](IDeviceFileConnection& files) {
+        return files.openFile(path.toUtf8(), mode == AfcFileMode::write, handle);
+    });
+    return std::make_unique<LibimobiledeviceAfcFile>(*this, path, handle);
 }

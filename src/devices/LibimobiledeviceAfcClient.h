@@ -3,6 +3,7 @@
 #include "devices/AfcClient.h"
 #include "platform/IDeviceServices.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,8 +23,19 @@ public:
 
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
+    void makeDirectory(const QString& path) override;
+    void removePath(const QString& path) override;
+    void removePathAndContents(const QString& path) override;
+    void renamePath(const QString& from, const QString& to) override;
+    // The file keeps the client: it must not outlive it.
+    std::unique_ptr<AfcFile> openFile(const QString& path, AfcFileMode mode) override;
 
 private:
+    friend class LibimobiledeviceAfcFile;
+    // Runs one request under the connection's lock; throws its failure as an AfcError.
+    void request(
+        const char* operation, const QString& path, const std::function<int(IDeviceFileConnection&)>& call);
+
     std::unique_ptr<IDeviceFileConnection> m_files;
     QString m_productType;
     QString m_deviceName;

@@ -1,5 +1,6 @@
 #include "operations/FileOperation.h"
 
+#include "devices/DeviceFiles.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
@@ -628,6 +629,23 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine)
             break;
         if (!pair.source || !pair.destination)
             continue;
+        if (pair.source->scheme() == QLatin1String("idevice")) {
+            if (!deviceItemIsDirectory(*pair.source)) {
+                bytes += afcItemSize(*pair.source);
+                ++items;
+                continue;
+            }
+            try {
+                const DeviceTreeSize tree
+                    = afcDirectorySize(*pair.source, [this] { return isCancelled.load(); });
+                items += tree.items + 1;
+                bytes += tree.bytes;
+            } catch (const std::exception& error) {
+                printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting device items: ")
+                    + failureDescription(error));
+            }
+            continue;
+        }
         const QString path = pair.source->toLocalFile();
         try {
             const FileAttributes attributes = statAttributes(path, false);
@@ -739,6 +757,7 @@ void FileOperation::finishRun(
     for (const Pair& pair : results)
         if (pair.destination)
             destinations.append(*pair.destination);
+    fireDeviceParents(results);
     finishOnMain([this, results, undo, undoBody, playSound, destinations] {
         if (results.isEmpty()) {
             if (undo)
@@ -1057,28 +1076,58 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
 
 } // namespace
 
+void FileOperation::announceItem(const QUrl& source, bool removeSource, bool quiet)
+{
+    if (quiet)
+        return;
+    OperationProgress& progress = *m_operationProgress;
+    progress.withCounters([](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
+    const uint64_t done = progress.counters().itemsCompleted;
+    const int64_t total = progress.itemCount.load();
+    QString title;
+    if (!removeSource)
+        title = operationText("Copying item %1 of %2").arg(done).arg(total);
+    else if (total == 0)
+        title = operationText("Moving %1 items...").arg(done);
+    else
+        title = operationText("Moving item %1 of %2").arg(done).arg(total);
+    DispatchQueue::main().async([self = shared_from_this(), title, name = fileNameOf(source)] {
+        self->operationProgress().setTitle(title);
+        self->operationProgress().setFileName(name);
+    });
+}
+
+bool FileOperation::refusesToRemoveWorkingFolder(const QUrl& source)
+{
+    if (!isAppWorkingDirectory(source))
+        return false;
+    askToContinueAfterError(
+        MyForbiddenError(operationText("Could not remove “%1”. This file was created by Arvenzo "
+                                       "and will be automatically deleted when Arvenzo quits.")
+                             .arg(fileNameOf(source))),
+        operationText("Error while deleting"));
+    return true;
+}
+
+void FileOperation::reportKeptSources(const QStringList& kept)
+{
+    if (kept.isEmpty())
+        return;
+    askToContinueAfterError(
+        MyError(operationText(
+            "Some items stayed at their old place because they changed while they were moved: %1")
+                    .arg(kept.join(QStringLiteral(", ")))),
+        operationText("Error while deleting"));
+}
+
 Success FileOperation::copyOrMove(
     const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource, bool quiet, bool replaceExisting)
 {
-    Q_UNUSED(queue);
+    if (source.scheme() == QLatin1String("idevice") || destination.scheme() == QLatin1String("idevice"))
+        return copyOrMoveDevice(source, destination, queue, removeSource, quiet, replaceExisting);
     waitWhileUserPaused();
     OperationProgress& progress = *m_operationProgress;
-    if (!quiet) {
-        progress.withCounters([](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
-        const uint64_t done = progress.counters().itemsCompleted;
-        const int64_t total = progress.itemCount.load();
-        QString title;
-        if (!removeSource)
-            title = operationText("Copying item %1 of %2").arg(done).arg(total);
-        else if (total == 0)
-            title = operationText("Moving %1 items...").arg(done);
-        else
-            title = operationText("Moving item %1 of %2").arg(done).arg(total);
-        DispatchQueue::main().async([self = shared_from_this(), title, name = fileNameOf(source)] {
-            self->operationProgress().setTitle(title);
-            self->operationProgress().setFileName(name);
-        });
-    }
+    announceItem(source, removeSource, quiet);
     const QString target = destination.toLocalFile();
     std::vector<FileRoutines::CopiedEntry> entries;
     Success result = Success::success;
@@ -1135,22 +1184,12 @@ Success FileOperation::copyOrMove(
             result = Success::success;
     }
 
-    if (removeSource && (result == Success::success || result == Success::someSuccess)) {
-        if (isAppWorkingDirectory(source)) {
-            askToContinueAfterError(MyForbiddenError(operationText("Could not remove “%1”. This file was created by Arvenzo "
-                                                          "and will be automatically deleted when Arvenzo quits.")
-                                                         .arg(fileNameOf(source))),
-                operationText("Error while deleting"));
-        } else {
-            // Only what was copied goes, deepest first; a folder that still holds something stays.
-            const QStringList kept = FileRoutines::removeCopiedSources(entries);
-            if (!kept.isEmpty() && result == Success::success)
-                askToContinueAfterError(
-                    MyError(operationText("Some items stayed at their old place because they changed while they were "
-                                 "moved: %1")
-                                .arg(kept.join(QStringLiteral(", ")))),
-                    operationText("Error while deleting"));
-        }
+    if (removeSource && (result == Success::success || result == Success::someSuccess)
+        && !refusesToRemoveWorkingFolder(source)) {
+        // Only what was copied goes, deepest first; a folder that still holds something stays.
+        const QStringList kept = FileRoutines::removeCopiedSources(entries);
+        if (result == Success::success)
+            reportKeptSources(kept);
     }
     return result;
 }
@@ -1173,6 +1212,12 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
         for (const Pair& pair : working) {
             if (!pair.source || !pair.destination)
                 continue;
+            // Items go to and from a device by copying and removing.
+            if (pair.source->scheme() == QLatin1String("idevice")
+                || pair.destination->scheme() == QLatin1String("idevice")) {
+                acrossVolumes = true;
+                break;
+            }
             try {
                 const uint64_t destinationDevice
                     = statAttributes(QFileInfo(pair.destination->toLocalFile()).path(), true).device;
@@ -1336,7 +1381,10 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
                 try {
                     // The copies go to the Trash rather than away: whatever changed in them since
                     // the copy stays within reach.
-                    Trash::moveToTrash(pair.destination->toLocalFile());
+                    if (pair.destination->scheme() == QLatin1String("idevice"))
+                        removeDeviceCopy(*pair.source, *pair.destination);
+                    else
+                        Trash::moveToTrash(pair.destination->toLocalFile());
                 } catch (const std::exception& error) {
                     handleError(error, operationText("Error while deleting"), &queue, *pair.destination, *pair.destination, false);
                 }
@@ -1345,6 +1393,7 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
                 break;
         }
         const PairList done = queue.elements();
+        fireDeviceParents(done);
         DispatchQueue::main().async([self = shared_from_this(), done, undo, completion] {
             self->closeProgressPanel();
             if (done.isEmpty()) {

@@ -104,6 +104,11 @@ public:
     // The operation object need not outlive the call. Main thread.
     void performRename(const QString& oldPath, const QString& newPath, bool select,
         std::function<void(bool renamed)> done = {});
+    // Renames one item: local ones as performRename does; items on a device through its file
+    // service, never over an existing item and never at the device's top level, with the same undo
+    // step, selection and `done`. Main thread.
+    void rename(
+        const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done = {});
     // Renames each pair's item to its new URL, one after another off the interface thread, with
     // progress, the error questions (a clash is a name conflict, never a silent replace) and one undo
     // step "Batch Rename" for those renamed, which are then selected; `completion` runs on the main
@@ -186,6 +191,12 @@ public:
     // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
     // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
     Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
+        bool quiet, bool replaceExisting = false);
+    // The counterpart of copyOrMove for a source or a destination on an iOS device, through the
+    // device's file service (FileOperationDevice.cpp): the same results, the same safety (nothing
+    // under the final name until the item is whole, only what was copied removed from the source).
+    // Throws MyError when both are on devices or the device is not connected.
+    Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
         bool quiet, bool replaceExisting = false);
     Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,
         const QUrl& destination, bool linking);
@@ -377,6 +388,15 @@ signals:
 
 private:
     void startWork(std::function<void()> work);
+    // The undo of a copy onto a device: removes the copy while it still matches its local source,
+    // else throws MyError and keeps it. A copy already gone is fine. Worker thread.
+    void removeDeviceCopy(const QUrl& source, const QUrl& copy);
+    // The progress title and file name of the item a copy or move starts.
+    void announceItem(const QUrl& source, bool removeSource, bool quiet);
+    // True, after telling the user, when `source` is one of our working folders, which is never removed.
+    bool refusesToRemoveWorkingFolder(const QUrl& source);
+    // Asks whether to go on when sources that changed while they were moved stayed.
+    void reportKeptSources(const QStringList& kept);
     void finishOnMain(std::function<void()> body);
     void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
     void countTotals(const PairList& pairs, const char* routine);
@@ -435,6 +455,8 @@ bool isAppWorkingDirectory(const QUrl& url);
 
 // Tells the directory monitor that these folders changed, on the main queue. Any thread.
 void fireFolderChanges(const QSet<QUrl>& folders);
+// The same for the folders of the pairs' items on devices, which no file-system event reports.
+void fireDeviceParents(const PairList& pairs);
 
 // The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
 // MyError "Could not encode text in the selected encoding.".

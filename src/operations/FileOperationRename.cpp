@@ -1,5 +1,8 @@
 #include "operations/FileOperation.h"
 
+#include "devices/DeviceFiles.h"
+#include "devices/DevicePaths.h"
+
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/ErrorReporting.h"
@@ -7,6 +10,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
+#include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/UrlHelpers.h"
 #include "operations/OperationDecisions.h"
@@ -66,7 +70,65 @@ void withdrawUndo(const std::shared_ptr<UndoAction>& undo)
         undo->withdraw();
 }
 
+// Runs `move` on the rename queue, then on the main thread either `succeeded` followed by the
+// selection of `renamed` (with `select`), or, when the move failed, withdraws `undo` and shows why.
+// `finish` gets the outcome.
+void runRename(std::function<void()> move, std::function<void()> succeeded, std::shared_ptr<UndoAction> undo,
+    QPointer<States> window, bool select, QUrl renamed, std::function<void(bool)> finish)
+{
+    renameQueue().async([=] {
+        std::exception_ptr failure;
+        try {
+            move();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([=] {
+            if (failure) {
+                withdrawUndo(undo);
+                showError(failure);
+                finish(false);
+                return;
+            }
+            succeeded();
+            if (select && window) {
+                window->pendingSelectURLs = QList<QUrl> {renamed};
+                window->sendChange();
+            }
+            finish(true);
+        });
+    });
+}
+
 } // namespace
+
+void FileOperation::rename(
+    const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done)
+{
+    if (item.scheme() != QLatin1String("idevice")) {
+        performRename(urlPath(item), urlPath(newURL), select, std::move(done));
+        return;
+    }
+    const auto finish = [done](bool renamed) {
+        if (done)
+            done(renamed);
+    };
+    if (devicePathOf(item).split(u'/', Qt::SkipEmptyParts).size() <= 1) {
+        showError(MyError(standaloneString("Cannot rename top-level iOS device folders.",
+            QStringLiteral("Cannot rename top-level iOS device folders."))));
+        finish(false);
+        return;
+    }
+    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
+    QPointer<States> window = m_global;
+    // The device may answer slowly: the move runs on the rename queue, as local renames do.
+    runRename([item, newURL] { deviceMoveItem(item, newURL); },
+        [undo, window, item, newURL] {
+            fireDeviceParents({{std::nullopt, newURL}});
+            undo->action = [window, item, newURL] { FileOperation(window).rename(newURL, item, true); };
+        },
+        undo, window, select, newURL, finish);
+}
 
 void FileOperation::performRename(
     const QString& oldPath, const QString& newPath, bool select, std::function<void(bool renamed)> done)
@@ -84,20 +146,8 @@ void FileOperation::performRename(
     // replayed, so it becomes that step's reverse; it is withdrawn again when the rename fails.
     auto undo = UndoAction::create(undoActionName("Rename"), m_global);
     QPointer<States> window = m_global;
-    renameQueue().async([oldPath, newPath, select, undo, window, finish] {
-        std::exception_ptr failure;
-        try {
-            FileRoutines::renameNoReplace(oldPath, newPath);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([oldPath, newPath, select, undo, window, finish, failure] {
-            if (failure) {
-                withdrawUndo(undo);
-                showError(failure);
-                finish(false);
-                return;
-            }
+    runRename([oldPath, newPath] { FileRoutines::renameNoReplace(oldPath, newPath); },
+        [undo, window, oldPath, newPath] {
             updateTreeSelectionAfterRename(oldPath, newPath);
             // Only the two names are read again, not the whole folder.
             const QString oldParent = QFileInfo(oldPath).path();
@@ -114,13 +164,8 @@ void FileOperation::performRename(
                 FileOperation(window).performRename(newPath, oldPath, true);
             };
             recordRecentItems(oldPath, newPath);
-            if (select && window) {
-                window->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(newPath)};
-                window->sendChange();
-            }
-            finish(true);
-        });
-    });
+        },
+        undo, window, select, QUrl::fromLocalFile(newPath), finish);
 }
 
 void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)
@@ -147,6 +192,8 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
 void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
 {
     Queue queue(pairs);
+    // The folders of items renamed on a device, told once at the end: no event reports them.
+    PairList deviceFolders;
     const QString title = operationText("Error while renaming");
     const auto countDone = [self = shared_from_this()] {
         DispatchQueue::main().async([self] {
@@ -169,14 +216,22 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
             queue.stepBack();
         } else {
             try {
-                if (isAppWorkingDirectory(*pair.source))
-                    throw workingFolderRenameError(pair.source->toLocalFile());
-                const QString from = pair.source->toLocalFile();
-                const QString to = pair.destination->toLocalFile();
-                if (pair.replaceExisting && itemExists(to)) {
-                    replaceByExchange(pair, queue);
+                if (pair.source->scheme() == QLatin1String("idevice")
+                    || pair.destination->scheme() == QLatin1String("idevice")) {
+                    // A device has no Trash: an item replaced there is gone, as the user chose.
+                    deviceMoveItem(*pair.source, *pair.destination, pair.replaceExisting);
+                    deviceFolders.append({std::nullopt, *pair.destination});
+                    if (pair.replaceExisting)
+                        queue.replaceCurrent({pair.source, pair.destination});
                 } else {
-                    FileRoutines::renameNoReplace(from, to);
+                    if (isAppWorkingDirectory(*pair.source))
+                        throw workingFolderRenameError(pair.source->toLocalFile());
+                    const QString from = pair.source->toLocalFile();
+                    const QString to = pair.destination->toLocalFile();
+                    if (pair.replaceExisting && itemExists(to))
+                        replaceByExchange(pair, queue);
+                    else
+                        FileRoutines::renameNoReplace(from, to);
                 }
             } catch (const std::exception& error) {
                 handleError(error, title, &queue, *pair.source, *pair.destination, false);
@@ -187,6 +242,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
             break;
     }
 
+    fireDeviceParents(deviceFolders);
     const PairList renamed = queue.elements();
     PairList undoPairs;
     for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
@@ -197,7 +253,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
             newUrls.append(*pair.destination);
     finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
         for (const Pair& pair : renamed)
-            if (pair.source && pair.destination)
+            if (pair.source && pair.destination && pair.source->isLocalFile())
                 updateTreeSelectionAfterRename(pair.source->toLocalFile(), pair.destination->toLocalFile());
         if (renamed.isEmpty()) {
             withdrawUndo(undo);

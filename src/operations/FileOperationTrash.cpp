@@ -89,6 +89,8 @@ QUrl parentURL(const QUrl& url)
     return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename).adjusted(QUrl::StripTrailingSlash);
 }
 
+} // namespace
+
 void fireDeviceParents(const PairList& pairs)
 {
     QSet<QUrl> folders;
@@ -101,8 +103,6 @@ void fireDeviceParents(const PairList& pairs)
     if (!folders.isEmpty())
         fireFolderChanges(folders);
 }
-
-} // namespace
 
 void fireFolderChanges(const QSet<QUrl>& folders)
 {

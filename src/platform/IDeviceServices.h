@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 // The file service of one connected iOS device. Calls block on the device.
@@ -16,6 +17,19 @@ public:
     // 0 on success, else the file service's error code.
     virtual int contentsOfDirectory(const QByteArray& path, QStringList& names) = 0;
     virtual int fileInfo(const QByteArray& path, QMap<QString, QString>& attributes) = 0;
+    virtual int makeDirectory(const QByteArray& path) = 0;
+    // A file or an empty folder.
+    virtual int removePath(const QByteArray& path) = 0;
+    // An item and, for a folder, everything in it.
+    virtual int removePathAndContents(const QByteArray& path) = 0;
+    // The file service replaces an item at `to`: callers check first.
+    virtual int renamePath(const QByteArray& from, const QByteArray& to) = 0;
+    // Opens a file for reading, or for writing (created, or emptied when it exists).
+    virtual int openFile(const QByteArray& path, bool forWriting, uint64_t& handle) = 0;
+    // `read` is 0 at the end of the file.
+    virtual int readFile(uint64_t handle, char* buffer, uint32_t length, uint32_t& read) = 0;
+    virtual int writeFile(uint64_t handle, const char* data, uint32_t length, uint32_t& written) = 0;
+    virtual int closeFile(uint64_t handle) = 0;
 };
 
 // iOS devices reached with libimobiledevice (module "idevice").
@@ -23,7 +37,7 @@ class IDeviceServices
 {
 public:
     static constexpr const char* moduleName = "idevice";
-    static constexpr const char* interfaceName = "IDeviceServices 1";
+    static constexpr const char* interfaceName = "IDeviceServices 2";
 
     virtual ~IDeviceServices() = default;
 

@@ -28,8 +28,11 @@ void UndoManager::registerUndo(QObject* target, Handler handler, Readiness ready
 {
     if (m_disableCount > 0)
         return;
+    // Dropped redo steps may own their targets, whose end withdraws their steps again: they end
+    // when this call returns, with the stacks sound.
+    std::deque<Group> droppedRedo;
     if (m_state == State::Normal && !m_redoStack.empty())
-        m_redoStack.clear();
+        droppedRedo.swap(m_redoStack);
 
     // Without event grouping a registration outside a group is a group of its own.
     const bool single = m_groupingLevel == 0 && !m_groupsByEvent;
@@ -375,8 +378,12 @@ void UndoManager::trim(std::deque<Group>& stack)
 {
     if (m_levelsOfUndo <= 0)
         return;
-    while (stack.size() > static_cast<std::size_t>(m_levelsOfUndo))
+    // As when redo steps are dropped: the oldest steps end once the stack is sound.
+    std::vector<Group> dropped;
+    while (stack.size() > static_cast<std::size_t>(m_levelsOfUndo)) {
+        dropped.push_back(std::move(stack.front()));
         stack.pop_front();
+    }
 }
 
 void UndoManager::watch(QObject* target)

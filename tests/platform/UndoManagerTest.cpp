@@ -404,6 +404,41 @@ TEST(UndoManager, stepsThatOwnTheirTargetsAreWithdrawnWhole)
     }
 }
 
+// Redo steps a new registration drops, and the oldest steps beyond the undo levels, may own their
+// targets: their end withdraws nothing twice.
+TEST(UndoManager, droppedStepsThatOwnTheirTargetsEndWhole)
+{
+    for (const bool trimmed : {false, true}) {
+        SCOPED_TRACE(trimmed ? "beyond the levels" : "redo dropped");
+        UndoManager undo;
+        undo.setGroupsByEvent(false);
+        int alive = 0;
+        // Each step owns its target; undoing it registers its like as the redo step.
+        std::function<void()> registerOwned = [&] {
+            auto target = std::make_shared<OwnedTarget>(alive);
+            undo.registerUndo(target.get(), [target, &registerOwned] { registerOwned(); });
+        };
+        QObject other;
+        if (trimmed) {
+            undo.setLevelsOfUndo(1);
+            registerOwned();
+            registerOwned();
+            EXPECT_EQ(alive, 1);
+        } else {
+            registerOwned();
+            undo.undo();
+            ASSERT_TRUE(undo.canRedo());
+            EXPECT_EQ(alive, 1);
+            undo.registerUndo(&other, [] {});
+            EXPECT_FALSE(undo.canRedo());
+            EXPECT_EQ(alive, 0);
+        }
+        EXPECT_TRUE(undo.canUndo());
+        undo.removeAllActions();
+        EXPECT_EQ(alive, 0);
+    }
+}
+
 // A step whose work still runs is not used up by an undo pressed meanwhile: undo waits for it.
 TEST(UndoManager, aStepThatIsNotReadyWaitsInsteadOfBeingUsedUp)
 {

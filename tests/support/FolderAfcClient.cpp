@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,20 @@ namespace {
 
 // A refusal of the file service other than a missing item.
 constexpr int serviceError = 1;
+// The file service's codes for a full device and for a folder that is not empty.
+constexpr int noSpaceLeft = 15;
+constexpr int directoryNotEmpty = 33;
+
+void throwUnlessDone(int result, const QString& operation, const QString& path)
+{
+    if (result == 0)
+        return;
+    const int code = errno == ENOENT ? AfcError::objectNotFound
+        : errno == EEXIST            ? AfcError::objectExists
+        : errno == ENOTEMPTY         ? directoryNotEmpty
+                                     : serviceError;
+    throw AfcError(code, operation, path);
+}
 
 QString nanoseconds(const struct statx_timestamp& time)
 {
@@ -104,4 +119,86 @@ AfcAttributes FolderAfcClient::fileInfo(const QString& path)
         {QStringLiteral("st_mtime"), nanoseconds(info.stx_mtime)},
         {QStringLiteral("st_birthtime"),
             nanoseconds((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime)}};
+}
+
+void FolderAfcClient::makeDirectory(const QString& path)
+{
+    check(QStringLiteral("Making the folder"), path);
+    throwUnlessDone(::mkdir(QFile::encodeName(localPath(path)).constData(), 0755),
+        QStringLiteral("Making the folder"), path);
+}
+
+void FolderAfcClient::removePath(const QString& path)
+{
+    check(QStringLiteral("Removing"), path);
+    throwUnlessDone(
+        ::remove(QFile::encodeName(localPath(path)).constData()), QStringLiteral("Removing"), path);
+}
+
+void FolderAfcClient::removePathAndContents(const QString& path)
+{
+    check(QStringLiteral("Removing"), path);
+    std::error_code error;
+    // Links are removed, never followed.
+    if (std::filesystem::remove_all(QFile::encodeName(localPath(path)).toStdString(), error) == 0 || error)
+        throw AfcError(error ? serviceError : AfcError::objectNotFound, QStringLiteral("Removing"), path);
+}
+
+void FolderAfcClient::renamePath(const QString& from, const QString& to)
+{
+    check(QStringLiteral("Moving"), from);
+    check(QStringLiteral("Moving"), to);
+    throwUnlessDone(::rename(QFile::encodeName(localPath(from)).constData(),
+                        QFile::encodeName(localPath(to)).constData()),
+        QStringLiteral("Moving"), from);
+}
+
+// A local file standing for a file open on the device.
+class FolderAfcFile final : public AfcFile
+{
+public:
+    FolderAfcFile(FolderAfcClient& client, const QString& path, AfcFileMode mode)
+        : m_client(client)
+        , m_path(path)
+        , m_file(client.localPath(path))
+    {
+        if (!m_file.open(
+                mode == AfcFileMode::read ? QIODevice::ReadOnly : QIODevice::WriteOnly | QIODevice::Truncate))
+            throw AfcError(
+                m_file.exists() || mode == AfcFileMode::write ? serviceError : AfcError::objectNotFound,
+                QStringLiteral("Opening"), path);
+    }
+
+    QByteArray read(qint64 maxBytes) override
+    {
+        m_client.check(QStringLiteral("Reading"), m_path);
+        return m_file.read(maxBytes);
+    }
+
+    void write(const QByteArray& bytes) override
+    {
+        m_client.check(QStringLiteral("Writing"), m_path);
+        const qint64 budget = m_client.writeBudget.load();
+        if (budget >= 0) {
+            const qint64 taken = std::min<qint64>(budget, bytes.size());
+            m_file.write(bytes.constData(), taken);
+            m_client.writeBudget = budget - taken;
+            if (taken < bytes.size())
+                throw AfcError(noSpaceLeft, QStringLiteral("Writing"), m_path);
+            return;
+        }
+        if (m_file.write(bytes) != bytes.size())
+            throw AfcError(serviceError, QStringLiteral("Writing"), m_path);
+    }
+
+private:
+    FolderAfcClient& m_client;
+    QString m_path;
+    QFile m_file;
+};
+
+std::unique_ptr<AfcFile> FolderAfcClient::openFile(const QString& path, AfcFileMode mode)
+{
+    check(QStringLiteral("Opening"), path);
+    return std::make_unique<FolderAfcFile>(*this, path, mode);
 }

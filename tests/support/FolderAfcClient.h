@@ -39,10 +39,19 @@ public:
     int mostAttributeReadsInFlight() const { return m_mostInFlight.load(); }
     int attributeReads() const { return m_reads.load(); }
 
+    // Bytes the device still takes before its writes fail as on a full disk; -1: no limit.
+    std::atomic<qint64> writeBudget {-1};
+
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
+    void makeDirectory(const QString& path) override;
+    void removePath(const QString& path) override;
+    void removePathAndContents(const QString& path) override;
+    void renamePath(const QString& from, const QString& to) override;
+    std::unique_ptr<AfcFile> openFile(const QString& path, AfcFileMode mode) override;
 
 private:
+    friend class FolderAfcFile;
     void check(const QString& operation, const QString& path) const;
 
     QString m_root;

@@ -64,6 +64,34 @@ public:
         return 0;
     }
 
+    int makeDirectory(const QByteArray& path) override { return afc_make_directory(afc, path.constData()); }
+    int removePath(const QByteArray& path) override { return afc_remove_path(afc, path.constData()); }
+    int removePathAndContents(const QByteArray& path) override
+    {
+        return afc_remove_path_and_contents(afc, path.constData());
+    }
+    int renamePath(const QByteArray& from, const QByteArray& to) override
+    {
+        return afc_rename_path(afc, from.constData(), to.constData());
+    }
+
+    int openFile(const QByteArray& path, bool forWriting, uint64_t& handle) override
+    {
+        return afc_file_open(
+            afc, path.constData(), forWriting ? AFC_FOPEN_WRONLY : AFC_FOPEN_RDONLY, &handle);
+    }
+    int readFile(uint64_t handle, char* buffer, uint32_t length, uint32_t& read) override
+    {
+        read = 0;
+        return afc_file_read(afc, handle, buffer, length, &read);
+    }
+    int writeFile(uint64_t handle, const char* data, uint32_t length, uint32_t& written) override
+    {
+        written = 0;
+        return afc_file_write(afc, handle, data, length, &written);
+    }
+    int closeFile(uint64_t handle) override { return afc_file_close(afc, handle); }
+
     idevice_t device = nullptr;
     afc_client_t afc = nullptr;
 };

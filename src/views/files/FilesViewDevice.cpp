@@ -10,11 +10,10 @@
 #include "model/files/SelectionCarryOver.h"
 #include "model/files/SortOrder.h"
 #include "model/prefs/States.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 
@@ -93,8 +92,7 @@ void FilesView::updateIDeviceFiles(
         try {
             std::rethrow_exception(context->result.error);
         } catch (const std::exception& error) {
-            std::printf("updateIDeviceFiles: %s\n", error.what());
-            std::fflush(stdout);
+            writeDiagnostic(QStringLiteral("updateIDeviceFiles: ") + QString::fromUtf8(error.what()));
         }
         DispatchQueue::main().async([view, context] {
             if (view)

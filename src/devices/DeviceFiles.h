@@ -1,0 +1,54 @@
+#pragma once
+
+#include "devices/AfcClient.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+
+// Items on connected iOS devices, addressed by "idevice://UDID/path" URLs. Every function here
+// waits on the device: never call one on the interface thread.
+
+// "iOS device is not connected" and "Cannot copy or move items between two iOS devices.", in the
+// user's language.
+QString deviceNotConnectedText();
+QString betweenDevicesText();
+
+// Whether the device reports the item as a folder; false when it is gone or the service fails.
+bool deviceItemIsDirectory(const QUrl& url);
+// Whether the device is connected and reports the item.
+bool deviceFileInfo(const QUrl& url);
+// The item's "st_size"; 0 when the device, the item or the value is missing.
+uint64_t afcItemSize(const QUrl& url);
+
+struct DeviceTreeSize
+{
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+};
+// Adds the entries below the device folder `path` and the bytes of its files to `size`, walking
+// subfolders; entries whose attributes cannot be read, and names that would leave their folder,
+// are passed over. Throws a cancellation error when `isCancelled` says so (asked before every
+// entry), and the device's error when a folder cannot be listed.
+void afcAccumulateTreeSize(
+    const QString& path, AfcClient& afc, DeviceTreeSize& size, const std::function<bool()>& isCancelled);
+// The items below the device folder and their bytes; throws MyError "iOS device is not connected"
+// when the device is absent.
+DeviceTreeSize afcDirectorySize(const QUrl& url, const std::function<bool()>& isCancelled);
+
+// Whether the device has an item at `path`; throws the device's error other than "no such item".
+bool deviceItemExists(AfcClient& afc, const QString& path);
+// A hidden name beside `path` on the device, for an item under construction or put aside.
+QString deviceStagingPath(const QString& path);
+
+// Moves the item at `from` to `to` on one device. A taken `to` fails as an existing file (EEXIST)
+// unless it is the item itself under another case of its name (a device's file system ignores
+// case); with `replaceExisting` the item there is put aside first and removed only once the moved
+// one has its name, and gets its name back when that fails.
+void moveOnDevice(AfcClient& afc, const QString& from, const QString& to, bool replaceExisting);
+
+// Moves an item within one device, as moveOnDevice. Throws MyError when the source's device is
+// absent or the destination is on no device or on another one.
+void deviceMoveItem(const QUrl& source, const QUrl& destination, bool replaceExisting = false);

@@ -1,0 +1,315 @@
+// Copies and moves between this computer and a connected iOS device.
+#include "operations/FileOperation.h"
+
+#include "devices/DeviceFiles.h"
+#include "devices/DevicePaths.h"
+#include "devices/IDeviceManager.h"
+#include "model/utilities/MyError.h"
+#include "operations/OperationErrors.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes moved per request: a device answers each request in turn, so larger blocks mean fewer
+// round trips without holding much memory.
+constexpr qint64 deviceBlockSize = 1 << 20;
+
+// One copy between the computer and a device, item by item, with progress and cancellation.
+struct DeviceTransfer
+{
+    FileOperation& operation;
+    AfcClient& afc;
+    QUrl source;
+    bool quiet;
+    // What was copied, parents before children: the sources a move may remove.
+    std::vector<FileRoutines::CopiedEntry> localSources;
+    QStringList deviceSources;
+    QStringList deviceFolders;
+    // Bytes copied so far, of every file of the item.
+    uint64_t copied = 0;
+
+    void checkCancelled(const QString& path) const
+    {
+        if (operation.isCancelled)
+            throw SystemError::file(ECANCELED, path, true);
+    }
+
+    void addBytes(uint64_t bytes)
+    {
+        copied += bytes;
+        if (!quiet)
+            operation.copyWithProgressQueue(source, copied);
+    }
+
+    // Local → device.
+    void upload(const QString& localPath, const QString& devicePath)
+    {
+        checkCancelled(localPath);
+        operation.waitWhileUserPaused();
+        const FileAttributes attributes = statAttributes(localPath, false);
+        FileRoutines::CopiedEntry entry;
+        entry.source = localPath;
+        entry.sourceBytes = QFile::encodeName(localPath);
+        entry.mode = attributes.mode;
+        entry.sourceInode = attributes.inode;
+        entry.sourceDevice = attributes.device;
+        entry.size = attributes.size;
+        entry.modified = attributes.modified;
+        if (attributes.isDirectory()) {
+            afc.makeDirectory(devicePath);
+            localSources.push_back(entry);
+            DirectoryEnumerator entries(localPath);
+            for (const DirectoryEntry& child : entries.readAll()) {
+                const QString name = child.fileName();
+                upload(localPath + QLatin1Char('/') + name, deviceChildPath(devicePath, name));
+            }
+            return;
+        }
+        if (!attributes.isRegularFile()) {
+            // Links, pipes and device nodes have no place on a device's file service; a pipe is
+            // never opened, since reading it could wait for ever.
+            printDiagnostic(
+                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ")
+                + localPath);
+            return;
+        }
+        FileDescriptor input(::open(entry.sourceBytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!input.isValid())
+            throw SystemError::file(errno, localPath, false);
+        const std::unique_ptr<AfcFile> output = afc.openFile(devicePath, AfcFileMode::write);
+        QByteArray block(deviceBlockSize, Qt::Uninitialized);
+        for (;;) {
+            checkCancelled(localPath);
+            const ssize_t got = ::read(input.get(), block.data(), size_t(block.size()));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw SystemError::file(errno, localPath, false);
+            }
+            if (got == 0)
+                break;
+            output->write(QByteArray::fromRawData(block.constData(), qsizetype(got)));
+            addBytes(uint64_t(got));
+        }
+        localSources.push_back(entry);
+    }
+
+    // Device → local. Names come from the device: one that would leave its folder is not taken.
+    void download(const QString& devicePath, const QString& localPath)
+    {
+        checkCancelled(localPath);
+        operation.waitWhileUserPaused();
+        const AfcAttributes attributes = afc.fileInfo(devicePath);
+        const QString kind = attributes.value(QStringLiteral("st_ifmt"));
+        if (kind == QLatin1String("S_IFDIR")) {
+            FileRoutines::makeFolder(localPath, 0755);
+            deviceFolders.append(devicePath);
+            for (const QString& name : afc.contentsOfDirectory(devicePath)) {
+                if (isUsableDeviceName(name))
+                    download(deviceChildPath(devicePath, name), localPath + QLatin1Char('/') + name);
+            }
+            return;
+        }
+        if (kind != QLatin1String("S_IFREG")) {
+            printDiagnostic(
+                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ")
+                + devicePath);
+            return;
+        }
+        const std::unique_ptr<AfcFile> input = afc.openFile(devicePath, AfcFileMode::read);
+        const QByteArray target = QFile::encodeName(localPath);
+        FileDescriptor output(
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!output.isValid())
+            throw SystemError::file(errno, localPath, true);
+        for (;;) {
+            checkCancelled(localPath);
+            const QByteArray bytes = input->read(deviceBlockSize);
+            if (bytes.isEmpty())
+                break;
+            for (qsizetype written = 0; written < bytes.size();) {
+                const ssize_t put
+                    = ::write(output.get(), bytes.constData() + written, size_t(bytes.size() - written));
+                if (put < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    throw SystemError::file(errno, localPath, true);
+                }
+                written += qsizetype(put);
+            }
+            addBytes(uint64_t(bytes.size()));
+        }
+        deviceSources.append(devicePath);
+    }
+
+    // The device sources of a finished move, deepest first: files, then folders only when empty.
+    // Gives those that stayed.
+    QStringList removeDeviceSources()
+    {
+        QStringList kept;
+        for (const QString& path : std::as_const(deviceSources)) {
+            try {
+                afc.removePath(path);
+            } catch (const std::exception&) {
+                kept.append(path);
+            }
+        }
+        for (auto folder = deviceFolders.crbegin(); folder != deviceFolders.crend(); ++folder) {
+            try {
+                afc.removePath(*folder);
+            } catch (const std::exception&) {
+                kept.append(*folder);
+            }
+        }
+        return kept;
+    }
+};
+
+// Whether the device item at `devicePath` still is what a copy of the local item made: the same
+// names, kinds and file sizes throughout.
+bool deviceCopyMatches(AfcClient& afc, const QString& localPath, const QString& devicePath)
+{
+    const FileAttributes local = statAttributes(localPath, false);
+    const AfcAttributes copy = afc.fileInfo(devicePath);
+    const QString kind = copy.value(QStringLiteral("st_ifmt"));
+    if (!local.isDirectory())
+        return local.isRegularFile() && kind == QLatin1String("S_IFREG")
+            && copy.value(QStringLiteral("st_size")).toULongLong() == local.size;
+    if (kind != QLatin1String("S_IFDIR"))
+        return false;
+    QStringList names;
+    DirectoryEnumerator entries(localPath);
+    for (const DirectoryEntry& entry : entries.readAll()) {
+        const QString name = entry.fileName();
+        const QString child = localPath + QLatin1Char('/') + name;
+        // Only what a copy takes along is compared: files and folders.
+        const FileAttributes attributes = statAttributes(child, false);
+        if (!attributes.isDirectory() && !attributes.isRegularFile())
+            continue;
+        names.append(name);
+        if (!deviceCopyMatches(afc, child, deviceChildPath(devicePath, name)))
+            return false;
+    }
+    QStringList onDevice = afc.contentsOfDirectory(devicePath);
+    onDevice.removeIf(
+        [](const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); });
+    names.sort();
+    onDevice.sort();
+    return names == onDevice;
+}
+
+} // namespace
+
+void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
+{
+    const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(copy);
+    if (!device || !device->afc)
+        throw MyError(deviceNotConnectedText());
+    const QString path = devicePathOf(copy);
+    // A device has no Trash: the copy goes only while it is still what was copied, so nothing the
+    // user changed or added there since is lost.
+    bool unchanged = false;
+    try {
+        unchanged = source.isLocalFile() && deviceCopyMatches(*device->afc, source.toLocalFile(), path);
+    } catch (const SystemError&) {
+    } catch (const AfcError& error) {
+        if (!error.isNoSuchObject())
+            throw;
+        return;
+    }
+    if (!unchanged)
+        throw MyError(
+            operationText("“%1” was kept on the device: it changed since it was copied, or its original is "
+                          "gone.")
+                .arg(fileNameOf(copy)));
+    device->afc->removePathAndContents(path);
+}
+
+Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue,
+    bool removeSource, bool quiet, bool replaceExisting)
+{
+    Q_UNUSED(queue);
+    const bool fromDevice = source.scheme() == QLatin1String("idevice");
+    const bool toDevice = destination.scheme() == QLatin1String("idevice");
+    if (fromDevice && toDevice)
+        throw MyError(betweenDevicesText());
+    const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(fromDevice ? source : destination);
+    if (!device || !device->afc)
+        throw MyError(deviceNotConnectedText());
+    AfcClient& afc = *device->afc;
+    waitWhileUserPaused();
+    announceItem(source, removeSource, quiet);
+
+    DeviceTransfer transfer {*this, afc, source, quiet, {}, {}, {}};
+    if (!quiet) {
+        // Followed in flight: the item's bytes reach the progress block by block.
+        OperationProgress& progress = operationProgress();
+        progress.ongoingFilesBytes.setValue(source, 0);
+        progress.fileStarted(source, fromDevice ? afcItemSize(source) : 0);
+    }
+
+    try {
+        if (toDevice) {
+            // The name is tested before anything is written; the item is built under a hidden name
+            // and named last, so a failed or cancelled copy leaves nothing under the final name.
+            const QString target = devicePathOf(destination);
+            if (!replaceExisting && deviceItemExists(afc, target))
+                throw SystemError::file(EEXIST, target, true);
+            const QString staging = deviceStagingPath(target);
+            try {
+                transfer.upload(QDir::cleanPath(source.toLocalFile()), staging);
+                transfer.checkCancelled(target);
+                moveOnDevice(afc, staging, target, replaceExisting);
+            } catch (...) {
+                try {
+                    afc.removePathAndContents(staging);
+                } catch (const std::exception& error) {
+                    printDiagnostic(
+                        QStringLiteral("FileOperation.copyOrMoveDevice: Removing an unfinished copy: ")
+                        + failureDescription(error));
+                }
+                throw;
+            }
+        } else {
+            const QString target = QDir::cleanPath(destination.toLocalFile());
+            if (!replaceExisting && itemExists(target))
+                throw SystemError::file(EEXIST, target, true);
+            const QString staging = FileRoutines::temporarySiblingPath(target);
+            try {
+                transfer.download(devicePathOf(source), staging);
+                transfer.checkCancelled(target);
+                placeStaged(staging, destination, replaceExisting);
+            } catch (...) {
+                try {
+                    if (itemExists(staging))
+                        FileRoutines::removeTree(staging);
+                } catch (const std::exception& error) {
+                    printDiagnostic(
+                        QStringLiteral("FileOperation.copyOrMoveDevice: Removing an unfinished copy: ")
+                        + failureDescription(error));
+                }
+                throw;
+            }
+        }
+    } catch (...) {
+        finishItemAccounting(quiet, source, transfer.copied);
+        throw;
+    }
+    finishItemAccounting(quiet, source, transfer.copied);
+
+    if (removeSource && !refusesToRemoveWorkingFolder(source))
+        reportKeptSources(fromDevice ? transfer.removeDeviceSources()
+                                     : FileRoutines::removeCopiedSources(transfer.localSources));
+    return Success::success;
+}

@@ -1,0 +1,267 @@
+#include "operations/FileOperation.h"
+
+#include "OperationTestSupport.h"
+#include "devices/IDeviceManager.h"
+#include "model/prefs/States.h"
+#include "support/FolderAfcClient.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace opstest;
+
+// Copies, moves and renames between this computer and an iOS device whose file service is a
+// local folder ("phone").
+class DeviceOperationsTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* udid = "00008030-00BB";
+
+    void SetUp() override
+    {
+        phone = dir.mkdir("phone");
+        local = dir.mkdir("local");
+        afc = std::make_shared<FolderAfcClient>(phone);
+        auto device = std::make_shared<ConnectedIDevice>();
+        device->udid = QString::fromLatin1(udid);
+        device->afc = afc;
+        IDeviceManager::shared().deviceConnected(device);
+    }
+    void TearDown() override { IDeviceManager::shared().deviceDisconnected(QString::fromLatin1(udid)); }
+
+    static QUrl on(const QString& path)
+    {
+        return QUrl(QStringLiteral("idevice://%1%2").arg(QLatin1String(udid), path));
+    }
+
+    // Runs a copy or a move to its end.
+    std::shared_ptr<FileOperation> run(const PairList& pairs, bool move, Answerer& answers)
+    {
+        auto operation = FileOperation::create(&window);
+        EXPECT_TRUE(runToEnd(
+            operation, [&] { move ? operation->move(pairs) : operation->copy(pairs); }, answers));
+        return operation;
+    }
+
+    bool rename(const QUrl& from, const QUrl& to)
+    {
+        std::optional<bool> outcome;
+        FileOperation(&window).rename(from, to, true, [&](bool renamed) { outcome = renamed; });
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10s));
+        return outcome.value_or(false);
+    }
+
+    // No item under construction was left behind anywhere.
+    void expectNoStagingLeft()
+    {
+        for (const QString& root : {phone, local}) {
+            for (const QString& item : itemsBelow(root).keys())
+                EXPECT_FALSE(item.contains(QStringLiteral(".arvenzo-")) || item.contains(QStringLiteral("/."))
+                    || item.startsWith(u'.'))
+                    << item.toStdString();
+        }
+    }
+
+    TempDir dir;
+    QString phone;
+    QString local;
+    std::shared_ptr<FolderAfcClient> afc;
+    States window;
+};
+
+TEST_F(DeviceOperationsTest, copiesAndMovesEitherWayWithProgressTheSelectionAndUndo)
+{
+    struct Case
+    {
+        const char* what;
+        bool move;
+        bool toDevice;
+    };
+    const Case cases[] = {
+        {"copy to the device", false, true},
+        {"copy from the device", false, false},
+        {"move to the device", true, true},
+        {"move from the device", true, false},
+    };
+    const QMap<QString, QByteArray> tree {
+        {"a.txt", "alpha"}, {"sub", "dir"}, {"sub/b.bin", QByteArray(3 << 20, 'b')}, {"sub/empty", "dir"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(phone).removeRecursively();
+        QDir(local).removeRecursively();
+        dir.mkdir("phone");
+        dir.mkdir("local");
+        const QString from = c.toDevice ? local : phone;
+        const QString to = c.toDevice ? phone : local;
+        dir.write(QFileInfo(from).fileName() + "/One/a.txt", "alpha");
+        dir.write(QFileInfo(from).fileName() + "/One/sub/b.bin", QByteArray(3 << 20, 'b'));
+        dir.mkdir(QFileInfo(from).fileName() + "/One/sub/empty");
+        dir.write(QFileInfo(from).fileName() + "/photo.jpg", "jpeg");
+        const auto source = [&](const QString& path) { return c.toDevice ? url(local + path) : on(path); };
+        const auto target = [&](const QString& path) { return c.toDevice ? on(path) : url(local + path); };
+
+        Answerer answers;
+        auto operation = run({{source("/One"), target("/One")}, {source("/photo.jpg"), target("/photo.jpg")}},
+            c.move, answers);
+        EXPECT_EQ(answers.fileQuestions + answers.folderQuestions + answers.errorQuestions, 0);
+        EXPECT_EQ(itemsBelow(to + "/One"), tree);
+        EXPECT_EQ(readAll(to + "/photo.jpg"), "jpeg");
+        EXPECT_EQ(entriesOf(from).isEmpty(), c.move) << "a move takes exactly what it copied";
+        expectNoStagingLeft();
+        const OperationProgress& progress = operation->operationProgress();
+        EXPECT_EQ(progress.progress.totalUnitCount(), 5 + (3 << 20) + 4);
+        EXPECT_EQ(progress.progress.completedUnitCount(), progress.progress.totalUnitCount());
+        EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {target("/One"), target("/photo.jpg")}));
+        EXPECT_FALSE(afc->calledOnMainThread);
+
+        // Undo takes the items back where they came from, or away again.
+        ASSERT_TRUE(undoStepAndWait(window, false, [&] { return !exists(to + "/photo.jpg"); }));
+        EXPECT_EQ(readAll(from + "/photo.jpg"), "jpeg");
+        EXPECT_EQ(itemsBelow(from + "/One"), tree);
+        EXPECT_FALSE(exists(to + "/One"));
+        expectNoStagingLeft();
+        window.undoManager.removeAllActions();
+    }
+}
+
+TEST_F(DeviceOperationsTest, aTakenNameAsksAndOnlyTheAnswerReplaces)
+{
+    struct Case
+    {
+        const char* what;
+        bool toDevice;
+        FileOperation::FileAnswer answer;
+        QByteArray atTarget;
+    };
+    const Case cases[] = {
+        {"to the device, skipped", true, FileOperation::FileAnswer::skip, "old"},
+        {"to the device, replaced", true, FileOperation::FileAnswer::replace, "new"},
+        {"from the device, skipped", false, FileOperation::FileAnswer::skip, "old"},
+        {"from the device, replaced", false, FileOperation::FileAnswer::replace, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString from = c.toDevice ? local : phone;
+        const QString to = c.toDevice ? phone : local;
+        dir.write(QFileInfo(from).fileName() + "/n.txt", "new");
+        dir.write(QFileInfo(to).fileName() + "/n.txt", "old");
+        Answerer answers;
+        answers.file = [&](FileOperation& asked) { asked.answerFileConflict(c.answer, false); };
+        const QUrl source = c.toDevice ? url(local + "/n.txt") : on("/n.txt");
+        const QUrl target = c.toDevice ? on("/n.txt") : url(local + "/n.txt");
+        run({{source, target}}, false, answers);
+        EXPECT_EQ(answers.fileQuestions, 1);
+        EXPECT_EQ(readAll(to + "/n.txt"), c.atTarget);
+        EXPECT_EQ(readAll(from + "/n.txt"), "new");
+        expectNoStagingLeft();
+    }
+}
+
+TEST_F(DeviceOperationsTest, aFailedOrRefusedCopyLeavesNothingBehind)
+{
+    dir.write("local/big.bin", QByteArray(3 << 20, 'x'));
+    dir.write("phone/DCIM/shot.png", "png");
+    struct Case
+    {
+        const char* what;
+        QUrl source;
+        QUrl target;
+        std::function<void()> fault;
+        QString mustNotExist;
+    };
+    const Case cases[] = {
+        {"the device fills up", url(local + "/big.bin"), on("/big.bin"), [&] { afc->writeBudget = 1 << 20; },
+            phone + "/big.bin"},
+        {"the device stops reading", on("/DCIM/shot.png"), url(local + "/shot.png"),
+            [&] { afc->failPath("/DCIM/shot.png"); }, local + "/shot.png"},
+        {"two devices", on("/DCIM/shot.png"), QUrl("idevice://another-device/shot.png"), [] {}, {}},
+        {"the device is gone", url(local + "/big.bin"), on("/big.bin"),
+            [] { IDeviceManager::shared().deviceDisconnected(QString::fromLatin1(udid)); },
+            phone + "/big.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fault();
+        Answerer answers;
+        run({{c.source, c.target}}, true, answers);
+        if (!c.mustNotExist.isEmpty())
+            EXPECT_FALSE(exists(c.mustNotExist));
+        EXPECT_TRUE(exists(local + "/big.bin")) << "a failed move keeps its source";
+        EXPECT_TRUE(exists(phone + "/DCIM/shot.png"));
+        expectNoStagingLeft();
+        afc->writeBudget = -1;
+        afc->clearFailures();
+    }
+}
+
+TEST_F(DeviceOperationsTest, renamesOnTheDeviceNeverReplaceAndUndoRenamesBack)
+{
+    dir.write("phone/DCIM/a.jpg", "a");
+    dir.write("phone/DCIM/b.jpg", "b");
+    dir.mkdir("phone/Books");
+    struct Case
+    {
+        const char* what;
+        QString from;
+        QString to;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"a top-level folder", "/Books", "/Novels", false},
+        {"onto a taken name", "/DCIM/a.jpg", "/DCIM/b.jpg", false},
+        {"the device gone", "/DCIM/a.jpg", "/DCIM/c.jpg", false},
+        {"a file two levels down", "/DCIM/a.jpg", "/DCIM/c.jpg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool gone = QByteArray(c.what) == "the device gone";
+        if (gone)
+            IDeviceManager::shared().deviceDisconnected(QString::fromLatin1(udid));
+        EXPECT_EQ(rename(on(c.from), on(c.to)), c.renamed);
+        if (gone)
+            SetUp();
+        EXPECT_EQ(exists(phone + c.from), !c.renamed);
+        EXPECT_EQ(readAll(phone + "/DCIM/b.jpg"), "b");
+        EXPECT_EQ(window.undoManager.canUndo(), c.renamed);
+    }
+    EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {on("/DCIM/c.jpg")});
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return exists(phone + "/DCIM/a.jpg"); }));
+    EXPECT_FALSE(exists(phone + "/DCIM/c.jpg"));
+
+    // A batch rename on the device, undone as one step.
+    auto operation = FileOperation::create(&window);
+    Answerer answers;
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->batchRename(
+                {{on("/DCIM/a.jpg"), on("/DCIM/1.jpg")}, {on("/DCIM/b.jpg"), on("/DCIM/2.jpg")}});
+        },
+        answers));
+    EXPECT_EQ(entriesOf(phone + "/DCIM"), (QStringList {"1.jpg", "2.jpg"}));
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return exists(phone + "/DCIM/b.jpg"); }));
+    EXPECT_EQ(entriesOf(phone + "/DCIM"), (QStringList {"a.jpg", "b.jpg"}));
+    EXPECT_FALSE(afc->calledOnMainThread);
+}
+
+TEST_F(DeviceOperationsTest, undoKeepsADeviceCopyThatChangedSinceTheCopy)
+{
+    dir.write("local/notes.txt", "notes");
+    Answerer answers;
+    run({{url(local + "/notes.txt"), on("/notes.txt")}}, false, answers);
+    ASSERT_EQ(readAll(phone + "/notes.txt"), "notes");
+    dir.write("phone/notes.txt", "notes, and what the user wrote on the phone");
+    window.undoManager.undo();
+    // The undo's run is on the progress centre from the start until its end.
+    ASSERT_TRUE(waitUntil([&] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
+    EXPECT_FALSE(window.undoManager.canRedo()) << "nothing was undone";
+    EXPECT_EQ(readAll(phone + "/notes.txt"), "notes, and what the user wrote on the phone");
+    EXPECT_EQ(readAll(local + "/notes.txt"), "notes");
+}
+
+} // namespace
