@@ -8,16 +8,29 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
     if (items.isEmpty())
         return selected;
 
+    if (selected.isEmpty())
+        return {};
+
+    // A URL costs far more to hash than a name, and the same URL gives the same name: URLs are
+    // looked at only for the items whose name matches (large folders, small selections).
     QSet<QUrl> selectedUrls;
+    QSet<QString> selectedNames;
     selectedUrls.reserve(selected.size());
-    for (const FileItemPtr& item : selected)
+    selectedNames.reserve(selected.size());
+    for (const FileItemPtr& item : selected) {
         selectedUrls.insert(item->url);
+        selectedNames.insert(item->fullFileName);
+    }
 
     QList<FileItemPtr> result;
     QSet<QUrl> matchedUrls;
+    QSet<QString> matchedNames;
     for (const FileItemPtr& item : items) {
+        if (!selectedNames.contains(item->fullFileName))
+            continue;
         if (selectedUrls.contains(item->url) && !matchedUrls.contains(item->url)) {
             matchedUrls.insert(item->url);
+            matchedNames.insert(item->fullFileName);
             result.append(item);
         }
     }
@@ -35,7 +48,8 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
     QHash<quint64, FileItemPtr> candidates;
     QSet<quint64> ambiguous;
     for (const FileItemPtr& item : items) {
-        if (!item->fileID || matchedUrls.contains(item->url))
+        if (!item->fileID
+            || (matchedNames.contains(item->fullFileName) && matchedUrls.contains(item->url)))
             continue;
         if (candidates.contains(*item->fileID))
             ambiguous.insert(*item->fileID);

@@ -29,6 +29,16 @@
 
 namespace {
 
+// Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
+// for 100,000): a worker drops the last references instead. The records are made on workers too.
+void releaseOffThread(QList<FileItemPtr> items)
+{
+    constexpr qsizetype large = 2000;
+    if (items.size() < large)
+        return;
+    DispatchQueue::global().async([items = std::move(items)]() mutable { items.clear(); });
+}
+
 // Folder reads wait on the file system, possibly on a share that stopped answering: they get
 // threads of their own, never the interface thread's. Kept for the life of the process.
 DispatchQueue& folderReadQueue()
@@ -650,11 +660,12 @@ void FilesView::showFirstItems(const std::shared_ptr<LoadContext>& context, QLis
         sortFileItems(items, sort);
     // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
-    m_fileList->data = items;
+    QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_firstItemsSerial = context->serial;
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
     m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
+    releaseOffThread(std::move(previous));
 }
 
 bool FilesView::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)
@@ -689,7 +700,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     const SortOptions sort = sortOptionsOf(options);
     if (sort != context->sort)
         sortFileItems(items, sort);
-    m_fileList->data = items;
+    QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_fileList->sortSignature = options.sortingHash();
     const QList<FileItemPtr> visible = visibleItems(items, options.showHiddenFiles);
     m_lastApplied = options;
@@ -731,6 +742,9 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setSelection(selection);
     states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
     states.setSelectedCount(selection.size());
+    // The old records are held only here now, the matches made for the carry-over aside.
+    context->oldItems.clear();
+    releaseOffThread(std::move(previous));
     startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
     // Found files lie in many folders: a search result list never runs git.
     if (!context->virtualListing)
