@@ -133,6 +133,8 @@ private:
     void stageAll(bool stage);
     void discardSelection();
     void pullOrPush(bool pull);
+    // An archive or a device folder is in no work tree: the window forgets the last one.
+    void forgetGitState();
     // The state the last status read gave a listed item; none without a change.
     std::optional<GitItemStatus> gitStateOf(const FileItem& item) const;
 

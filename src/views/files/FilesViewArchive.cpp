@@ -244,6 +244,7 @@ void FilesView::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& c
     list.filtered = options.showHiddenFiles ? list.data : EntryList::visibleItems(list.data);
     // The folder listed before is no longer shown.
     m_fileList->clear();
+    forgetGitState();
     list.announceChange();
     m_lastApplied = options;
     states.applied = options;

@@ -117,6 +117,7 @@ void FilesView::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& co
     sortFileItems(items, sortOptionsOf(options));
     m_fileList->data = items;
     m_fileList->sortSignature = options.sortingHash();
+    forgetGitState();
     if (context->clearList)
         m_fileList->resetFiltered({});
     m_fileList->updateFiltered(options.showHiddenFiles);

@@ -142,6 +142,13 @@ void FilesView::applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<Git
         redraw();
 }
 
+void FilesView::forgetGitState()
+{
+    m_gitStates.clear();
+    if (m_states)
+        m_states->setGitRepo(nullptr);
+}
+
 std::optional<GitItemStatus> FilesView::gitStateOf(const FileItem& item) const
 {
     const auto found = m_gitStates.constFind(item.url);

@@ -1,8 +1,10 @@
 #include "FilesViewFixture.h"
 
 #include "model/files/FileItem.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "support/GitTestRepo.h"
+#include "support/TestArchives.h"
 #include "tools/GitRepo.h"
 
 #include <QDir>
@@ -232,4 +234,22 @@ TEST_F(FilesViewGit, aFailedPullShowsGitsMessageAndReloads)
     EXPECT_FALSE(states->errorText.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return loads.count() > 0; }));
     keyWindowStates() = nullptr;
+}
+
+// An archive in a work tree is in no work tree itself: the window forgets the repository.
+TEST_F(FilesViewGit, anArchiveInAWorkTreeHasNoRepository)
+{
+    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
+    const auto setWork = [](const std::optional<QUrl>& url) {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
+    };
+    setWork(QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))));
+    const QString archive = repo.temp.filePath(QStringLiteral("box.zip"));
+    writeTestZip(archive, {{"inside.txt", "i"}});
+    showFolder(repo.path());
+    ASSERT_TRUE(waitUntil([&] { return states->gitRepo() != nullptr; }));
+    navigate(archive);
+    EXPECT_TRUE(waitUntil([&] { return !view->isLoading() && !states->gitRepo(); }));
+    setWork(savedWork);
 }
