@@ -83,6 +83,10 @@ ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &ArchiveView::onHeaderClicked);
     connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ArchiveView::selectionToWindow);
+    connect(m_outline, &QTreeView::expanded, this,
+        [this](const QModelIndex& index) { m_expanded.insert(m_model->itemAt(index)->path); });
+    connect(m_outline, &QTreeView::collapsed, this,
+        [this](const QModelIndex& index) { m_expanded.remove(m_model->itemAt(index)->path); });
 
     if (list)
         connect(list, &EntryList::changed, this, &ArchiveView::reload);
@@ -96,23 +100,19 @@ ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
 
 void ArchiveView::reload()
 {
-    // A new tree keeps the open folders and the selection of the one it replaces, by path.
-    QSet<QString> expanded;
-    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
-        for (int row = 0, rows = m_model->rowCount(parent); row < rows; ++row) {
-            const QModelIndex index = m_model->index(row, 0, parent);
-            if (m_outline->isExpanded(index)) {
-                expanded.insert(m_model->itemAt(index)->path);
-                collect(index);
-            }
-        }
-    };
-    collect({});
+    const ArchiveItemList items = m_list ? m_list->filtered : ArchiveItemList();
+    if (!items.isEmpty() && items.first()->archiveUrl != m_archiveUrl) {
+        m_archiveUrl = items.first()->archiveUrl;
+        m_expanded.clear();
+    }
     {
         const QSignalBlocker blocker(m_outline->selectionModel());
-        m_model->setItems(m_list ? m_list->filtered : ArchiveItemList());
+        m_model->setItems(items);
     }
-    for (const QString& path : std::as_const(expanded)) {
+    // Folders are opened parents first, so that each one's row exists when it opens.
+    QStringList open(m_expanded.begin(), m_expanded.end());
+    std::sort(open.begin(), open.end());
+    for (const QString& path : std::as_const(open)) {
         const QModelIndex index = m_model->indexOfPath(path);
         if (index.isValid())
             m_outline->expand(index);

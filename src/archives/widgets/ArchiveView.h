@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 class ArchiveOutlineModel;
@@ -33,4 +35,8 @@ private:
     ArchiveOutlineModel* m_model;
     QTreeView* m_outline;
     bool m_settingSelection = false;
+    // The open folders by path, kept over re-listings of the archive (and over a slow one's empty
+    // interval).
+    QSet<QString> m_expanded;
+    QUrl m_archiveUrl;
 };

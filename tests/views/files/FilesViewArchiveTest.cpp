@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QTreeView>
+#include <future>
 
 namespace {
 
@@ -386,6 +387,38 @@ TEST_F(FilesViewArchiveTest, anEmptyArchiveShowsTheEmptyArea)
     EXPECT_FALSE(view->archiveHost()->loadingIndicator()->isVisible());
     EXPECT_EQ(states->itemCount(), 0);
     keepScreenshot(view->grab().toImage(), QStringLiteral("archive-empty"));
+}
+
+// A listing slower than the loading delay empties the visible entries and shows the loading
+// indicator until it arrives; the copy of the archive is held back here to make it slow.
+TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
+{
+    const QString path = temp.filePath(QStringLiteral("slow.zip"));
+    writeTestZip(path, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    outline()->expand(outlineModel()->indexOfPath(QStringLiteral("docs")));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    FileFaults::forceMethod(FileRoutines::CopyMethod::ReadWrite);
+    FileFaults::atBlock(1, [released] { released.wait(); });
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
+    ASSERT_TRUE(waitUntil([&] { return states->itemCount() == -1; }));
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(entries().filtered.isEmpty());
+    EXPECT_FALSE(entries().data.isEmpty());
+    EXPECT_TRUE(view->archiveHost()->loadingIndicator()->isVisible());
+    EXPECT_FALSE(view->archiveHost()->emptyState()->isVisible());
+
+    release.set_value();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
+    EXPECT_EQ(states->itemCount(), 4);
+    EXPECT_FALSE(view->archiveHost()->loadingIndicator()->isVisible());
+    // The folder opened before is open again.
+    EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  notes.md|  readme.txt|top.bin");
 }
 
 } // namespace
