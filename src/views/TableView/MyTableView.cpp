@@ -186,7 +186,7 @@ void MyTableView::applyColumnSettings(const ColumnSettingsMap& settings)
 {
     m_applying = true;
     QHeaderView* header = horizontalHeader();
-    const QList<ColumnProperties>& columns = standardColumns();
+    const QList<ColumnProperties>& columns = tableColumns();
     // Orders as stored, each used once; columns without one keep their default place after them.
     std::map<qint64, int> byOrder;
     for (int column = 0; column < columns.size(); ++column) {
@@ -226,8 +226,11 @@ ColumnSettingsMap MyTableView::columnSettings() const
 {
     ColumnSettingsMap settings;
     const QHeaderView* header = horizontalHeader();
-    const QList<ColumnProperties>& columns = standardColumns();
+    const QList<ColumnProperties>& columns = tableColumns();
     for (int column = 0; column < columns.size(); ++column) {
+        // A hidden metadata column is as the defaults have it: no need to store it with every folder.
+        if (column >= standardColumns().size() && header->isSectionHidden(column))
+            continue;
         ColumnSettings entry;
         entry.isHidden = header->isSectionHidden(column);
         entry.width = entry.isHidden ? columns[column].width : header->sectionSize(column);

@@ -1,5 +1,7 @@
 #include "views/TableView/TableColumns.h"
 
+#include "info/MetadataAttributes.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -52,6 +54,31 @@ const QList<ColumnProperties>& standardColumns()
     return columns;
 }
 
+const QList<ColumnProperties>& tableColumns()
+{
+    static const QList<ColumnProperties> columns = [] {
+        QList<ColumnProperties> all = standardColumns();
+        for (const MetadataAttributeLabel& attribute : metadataColumnAttributes())
+            all.append({attribute.name, attribute.label, metadataColumnWidth, true});
+        return all;
+    }();
+    return columns;
+}
+
+std::optional<int> columnIndex(const QString& id)
+{
+    // Asked for cells by the thousand (flags, data): one look-up, not a walk over the identifiers.
+    static const QHash<QString, int> indexes = [] {
+        QHash<QString, int> byId;
+        const QList<ColumnProperties>& columns = tableColumns();
+        for (int index = 0; index < columns.size(); ++index)
+            byId.insert(columns[index].id, index);
+        return byId;
+    }();
+    const auto found = indexes.constFind(id);
+    return found != indexes.cend() ? std::optional<int>(*found) : std::nullopt;
+}
+
 const QStringList& standardColumnIds()
 {
     static const QStringList ids {QStringLiteral("dateCreated"), QStringLiteral("dateAdded"),
@@ -63,16 +90,8 @@ const QStringList& standardColumnIds()
 
 std::optional<int> columnRank(const QString& id)
 {
-    // Asked for cells by the thousand (flags, data): one look-up, not a walk over the identifiers.
-    static const QHash<QString, int> ranks = [] {
-        QHash<QString, int> byId;
-        const QList<ColumnProperties>& columns = standardColumns();
-        for (int rank = 0; rank < columns.size(); ++rank)
-            byId.insert(columns[rank].id, rank);
-        return byId;
-    }();
-    const auto found = ranks.constFind(id);
-    return found != ranks.cend() ? std::optional<int>(*found) : std::nullopt;
+    const std::optional<int> index = columnIndex(id);
+    return index && *index < standardColumns().size() ? index : std::nullopt;
 }
 
 std::optional<QString> sortKeyForSorting(FileSortType sorting)

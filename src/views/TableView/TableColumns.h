@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// The standard columns of the table, in their default order; a column's index in the model is its
-// rank here.
+// The columns of the table: the standard ones in their default order, then one per metadata
+// attribute; a column's index in the model is its place in `tableColumns`, a standard column's
+// index its rank.
 struct ColumnProperties
 {
     QString id;
@@ -18,6 +19,12 @@ struct ColumnProperties
 };
 
 const QList<ColumnProperties>& standardColumns();
+// The standard columns, then the metadata columns (hidden by default, 150 wide).
+const QList<ColumnProperties>& tableColumns();
+// The index of a column identifier in `tableColumns`; none for an unknown identifier.
+std::optional<int> columnIndex(const QString& id);
+// The default width of a metadata column.
+inline constexpr double metadataColumnWidth = 150;
 // The identifiers the header menu's first section lists, in order.
 const QStringList& standardColumnIds();
 // The rank of a column identifier; none for any other identifier.

@@ -288,13 +288,13 @@ QList<FileItemPtr> TableDataSource::itemsInRanges(const QList<ItemRange>& ranges
 
 QString TableDataSource::columnId(int column)
 {
-    const QList<ColumnProperties>& columns = standardColumns();
+    const QList<ColumnProperties>& columns = tableColumns();
     return column >= 0 && column < columns.size() ? columns[column].id : QStringLiteral("-");
 }
 
 int TableDataSource::columnOfId(const QString& id)
 {
-    return columnRank(id).value_or(-1);
+    return columnIndex(id).value_or(-1);
 }
 
 int TableDataSource::rowCount(const QModelIndex& parent) const
@@ -306,7 +306,7 @@ int TableDataSource::rowCount(const QModelIndex& parent) const
 
 int TableDataSource::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(standardColumns().size());
+    return parent.isValid() ? 0 : int(tableColumns().size());
 }
 
 QString TableDataSource::cellText(const FileItem& item, const QString& id) const
@@ -405,7 +405,7 @@ QVariant TableDataSource::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return standardColumns()[section].title;
+        return tableColumns()[section].title;
     if (role == Qt::TextAlignmentRole) {
         const QString id = columnId(section);
         return QVariant(

@@ -1,12 +1,33 @@
 // The menu of the column headers: show and hide columns, and put the standard layout back.
+#include "info/MetadataAttributes.h"
 #include "model/prefs/States.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableController.h"
 #include "views/TableView/TableDataSource.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+// The header menu's column items, those of the metadata submenus included.
+QList<QAction*> columnItems(const QMenu* menu)
+{
+    QList<QAction*> items;
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            items += columnItems(action->menu());
+        else if (TableDataSource::columnOfId(action->objectName()) >= 0)
+            items.append(action);
+    }
+    return items;
+}
+
+} // namespace
 
 void TableController::buildHeaderMenu()
 {
@@ -23,17 +44,42 @@ void TableController::buildHeaderMenu()
         connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
     }
     m_headerMenu->addSeparator();
+    const std::pair<QString, const QList<MetadataAttributeLabel>*> groups[] = {
+        {tr("Common Metadata"), &commonMetadataAttributes()},
+        {tr("Audio Metadata"), &audioMetadataAttributes()},
+        {tr("Video Metadata"), &videoMetadataAttributes()},
+        {tr("Image Metadata"), &imageMetadataAttributes()},
+        {tr("EXIF Data"), &exifMetadataAttributes()},
+    };
+    QCollator collator;
+    collator.setNumericMode(true);
+    for (const auto& [title, table] : groups) {
+        QMenu* submenu = m_headerMenu->addMenu(title);
+        QList<MetadataAttributeLabel> attributes = *table;
+        std::sort(attributes.begin(), attributes.end(),
+            [&collator](const MetadataAttributeLabel& a, const MetadataAttributeLabel& b) {
+                return collator.compare(a.label, b.label) < 0;
+            });
+        for (const MetadataAttributeLabel& attribute : attributes) {
+            const int column = TableDataSource::columnOfId(attribute.name);
+            if (column < 0)
+                continue;
+            QAction* item = submenu->addAction(attribute.label);
+            item->setObjectName(attribute.name);
+            item->setCheckable(true);
+            item->setChecked(!header->isSectionHidden(column));
+            connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
+        }
+    }
+    m_headerMenu->addSeparator();
     QAction* reset = m_headerMenu->addAction(tr("Reset Columns"));
     reset->setObjectName(QStringLiteral("resetColumns"));
     connect(reset, &QAction::triggered, this, &TableController::resetColumnLayout);
     connect(m_headerMenu, &QMenu::aboutToShow, this, [this] {
         // The check marks follow the columns, whichever way they were shown or hidden.
         const QHeaderView* header = m_tableView->horizontalHeader();
-        for (QAction* item : m_headerMenu->actions()) {
-            const int column = TableDataSource::columnOfId(item->objectName());
-            if (column >= 0)
-                item->setChecked(!header->isSectionHidden(column));
-        }
+        for (QAction* item : columnItems(m_headerMenu))
+            item->setChecked(!header->isSectionHidden(TableDataSource::columnOfId(item->objectName())));
     });
     m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
@@ -52,6 +98,9 @@ void TableController::toggleColumn(QAction* item)
     header->setSectionHidden(column, hide);
     item->setChecked(!hide);
     saveColumnSettings();
+    // A column just shown may need values that are read only for shown columns.
+    if (!hide && m_states)
+        m_states->setTableSettingsChanged(true);
 }
 
 void TableController::resetColumnLayout()
@@ -65,8 +114,9 @@ void TableController::resetColumnLayout()
         if (from != rank)
             header->moveSection(from, rank);
     }
-    for (int column = 0; column < columns.size(); ++column) {
-        const ColumnProperties& properties = columns[column];
+    const QList<ColumnProperties>& all = tableColumns();
+    for (int column = 0; column < all.size(); ++column) {
+        const ColumnProperties& properties = all[column];
         if (properties.id == u"folder") {
             header->resizeSection(column, int(properties.width));
             continue;
@@ -82,10 +132,9 @@ void TableController::resetColumnLayout()
         }
     }
     m_tableView->setApplyingColumnSettings(false);
-    for (QAction* item : m_headerMenu->actions()) {
+    for (QAction* item : columnItems(m_headerMenu)) {
         const std::optional<int> rank = columnRank(item->objectName());
-        if (rank)
-            item->setChecked(!columns[*rank].isHidden);
+        item->setChecked(rank && !columns[*rank].isHidden);
     }
     saveColumnSettings();
 }

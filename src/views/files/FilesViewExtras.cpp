@@ -1,5 +1,7 @@
 #include "views/files/FilesView.h"
 
+#include "info/MetadataAttributes.h"
+#include "info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/States.h"
@@ -19,6 +21,8 @@ struct ExtrasNeeded
     bool tags = true;
     bool rating = false;
     bool comment = false;
+    // The shown metadata columns.
+    QSet<QString> metadataKeys;
 };
 
 ExtrasNeeded extrasNeeded(const States& states, const QList<FileSortType>& alreadyRead)
@@ -33,6 +37,11 @@ ExtrasNeeded extrasNeeded(const States& states, const QList<FileSortType>& alrea
     };
     needed.rating = shown("rating") && !alreadyRead.contains(FileSortType::Rating);
     needed.comment = shown("finderComment") && !alreadyRead.contains(FileSortType::FinderComment);
+    const QSet<QString>& known = knownMetadataAttributeKeys();
+    for (auto it = states.applied.tableSettings.cbegin(); it != states.applied.tableSettings.cend(); ++it) {
+        if (!it->isHidden && known.contains(it.key()))
+            needed.metadataKeys.insert(it.key());
+    }
     return needed;
 }
 
@@ -43,6 +52,9 @@ struct ReadValues
     std::optional<DecodedTags> tags;
     std::optional<int> rating;
     std::optional<QString> comment;
+    std::optional<QVariantMap> metadata;
+
+    bool isEmpty() const { return !tags && !rating && !comment && !metadata; }
 };
 
 ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
@@ -59,11 +71,13 @@ ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
         if (needed.comment && probe.readFinderComment())
             values.comment = probe.finderComment;
     }
+    if (!needed.metadataKeys.isEmpty())
+        values.metadata = MetadataReaders::readImageMetadata(listed, needed.metadataKeys);
     return values;
 }
 
 // Applies what was read; whether anything changed. Interface thread.
-bool applyValues(FileItem& item, const ReadValues& values)
+bool applyValues(FileItem& item, const ReadValues& values, const ExtrasNeeded& needed)
 {
     bool changed = false;
     if (values.tags && (values.tags->tags != item.tags() || values.tags->colorTags != item.colorTags())) {
@@ -78,6 +92,8 @@ bool applyValues(FileItem& item, const ReadValues& values)
         item.finderComment = *values.comment;
         changed = true;
     }
+    if (values.metadata && MetadataReaders::applyImageMetadata(item, needed.metadataKeys, *values.metadata))
+        changed = true;
     return changed;
 }
 
@@ -102,7 +118,7 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
     if (items.isEmpty() || !m_states)
         return;
     const ExtrasNeeded needed = extrasNeeded(*m_states, alreadyRead);
-    if (!(needed.tags || needed.rating || needed.comment))
+    if (!(needed.tags || needed.rating || needed.comment || !needed.metadataKeys.isEmpty()))
         return;
     auto run = std::make_shared<ExtrasRun>();
     run->items = items;
@@ -119,10 +135,10 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
                     break;
                 const FileItemPtr item = run->items.at(index);
                 ReadValues values = readValues(*item, run->needed);
-                if (!values.tags && !values.rating && !values.comment)
+                if (values.isEmpty())
                     continue;
                 DispatchQueue::main().async([run, self, item, values = std::move(values)] {
-                    if (run->task.isCancelled() || !applyValues(*item, values))
+                    if (run->task.isCancelled() || !applyValues(*item, values, run->needed))
                         return;
                     run->dirty = true;
                     // At most one redraw every half second while values keep arriving.
