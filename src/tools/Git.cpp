@@ -128,15 +128,12 @@ namespace Git {
 
 QList<GitChangedFile> changedFiles(const QString& root)
 {
-    const GitRunResult run = runGit(
-        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-            QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
-        root);
     QList<GitChangedFile> files;
-    if (!run.ok)
+    const std::optional<GitStatusRead> read = readGitStatus(root, false);
+    if (!read)
         return files;
     const QString base = QDir::cleanPath(root) + u'/';
-    for (const GitStatusRecord& record : parseGitStatus(run.output).records) {
+    for (const GitStatusRecord& record : read->snapshot.records) {
         files.append({localFileURL(base + record.path), record.state.staged, record.state.unstaged});
         // The index holds the former path's removal as part of the rename.
         if (record.originalPath)

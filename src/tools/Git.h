@@ -61,7 +61,8 @@ struct GitIndexSnapshot
 namespace Git {
 
 // The changed files of the work tree at `root`, in status order; a rename or copy gives its former
-// path too. Empty when git fails.
+// path too. Untracked files only where the repository shows them (readGitStatus). Empty when git
+// fails.
 QList<GitChangedFile> changedFiles(const QString& root);
 
 // Stages (`git add`) or unstages (`git restore --staged`) the files, in the work tree at `root`.

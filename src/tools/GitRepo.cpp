@@ -211,34 +211,40 @@ GitStatusSnapshot parseGitStatus(const QByteArray& output)
     return snapshot;
 }
 
-std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
+std::optional<GitStatusRead> readGitStatus(const QString& root, bool ignored)
 {
     // Content filters the repository itself names are left out: their programs would run on a mere
     // look. Filters of the user's own settings (large-file storage) stay.
     const GitRunResult config
-        = runGit({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("--name-only"),
-                     QStringLiteral("--get-regexp"), QStringLiteral("^(filter|remote)\\.")},
+        = runGit({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+                     QStringLiteral("--get-regexp"),
+                     QStringLiteral("^(filter|remote)\\.|^status\\.showuntrackedfiles$")},
             root);
     // Exit 1: no such setting.
     if (!config.ok && config.exitCode != 1)
-        return nullptr;
-    auto repo = std::make_shared<GitRepo>();
-    repo->root = root;
+        return std::nullopt;
+    GitStatusRead read;
+    bool untracked = true;
     GitRunOptions options;
     QSet<QString> filters;
-    for (const QByteArray& line : config.output.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab < 0)
-            continue;
-        const QByteArray scope = line.left(tab);
-        const QString name = QString::fromUtf8(line.mid(tab + 1));
+    // Records of scope, then name and value on two lines.
+    const QList<QByteArray> fields = config.output.split('\0');
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QByteArray& scope = fields.at(i);
+        const QByteArray& setting = fields.at(i + 1);
+        const qsizetype lineBreak = setting.indexOf('\n');
+        const QString name = QString::fromUtf8(lineBreak < 0 ? setting : setting.left(lineBreak));
+        const QByteArray value
+            = lineBreak < 0 ? QByteArray() : setting.mid(lineBreak + 1).trimmed().toLower();
         if (name.startsWith(u"remote.") && name.endsWith(u".url"))
-            repo->hasRemote = true;
+            read.hasRemote = true;
         if (name.startsWith(u"filter.") && (scope == "local" || scope == "worktree")) {
             const qsizetype dot = name.lastIndexOf(u'.');
             if (dot > 7)
                 filters.insert(name.mid(7, dot - 7));
         }
+        if (name == u"status.showuntrackedfiles")
+            untracked = !(value == "no" || value == "false" || value == "off" || value == "0");
     }
     for (const QString& driver : std::as_const(filters)) {
         for (const char* key : {"clean", "smudge", "process"})
@@ -246,16 +252,31 @@ std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
                 {QStringLiteral("filter.%1.%2").arg(driver, QLatin1String(key)), QString()});
         options.settings.append({QStringLiteral("filter.%1.required").arg(driver), QStringLiteral("false")});
     }
-    const GitRunResult status = runGit(
-        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-            QStringLiteral("-z"), QStringLiteral("--branch"), QStringLiteral("--untracked-files=all"),
-            QStringLiteral("--ignored=matching"), QStringLiteral("--ignore-submodules=dirty")},
-        root, options);
+    QStringList arguments {QStringLiteral("--no-optional-locks"), QStringLiteral("status"),
+        QStringLiteral("--porcelain=v2"), QStringLiteral("-z"), QStringLiteral("--branch"),
+        QStringLiteral("--ignore-submodules=dirty")};
+    // A work tree over a whole home folder hides its untracked files: listing them would walk it all.
+    arguments << (untracked ? QStringLiteral("--untracked-files=all")
+                            : QStringLiteral("--untracked-files=no"));
+    if (ignored && untracked)
+        arguments << QStringLiteral("--ignored=matching");
+    const GitRunResult status = runGit(arguments, root, options);
     if (!status.ok)
+        return std::nullopt;
+    read.snapshot = parseGitStatus(status.output);
+    return read;
+}
+
+std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
+{
+    const std::optional<GitStatusRead> read = readGitStatus(root, true);
+    if (!read)
         return nullptr;
-    GitStatusSnapshot snapshot = parseGitStatus(status.output);
-    repo->branch = snapshot.branch == u"(detached)" ? QString() : snapshot.branch;
-    for (const GitStatusRecord& record : std::as_const(snapshot.records))
+    auto repo = std::make_shared<GitRepo>();
+    repo->root = root;
+    repo->hasRemote = read->hasRemote;
+    repo->branch = read->snapshot.branch == u"(detached)" ? QString() : read->snapshot.branch;
+    for (const GitStatusRecord& record : std::as_const(read->snapshot.records))
         repo->statusByRelPath.insert(record.path, record.state);
     return repo;
 }

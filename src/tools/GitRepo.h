@@ -102,3 +102,14 @@ struct GitStatusSnapshot
 };
 // Parses the output of `git status --porcelain=v2 -z [--branch]`; malformed records are skipped.
 GitStatusSnapshot parseGitStatus(const QByteArray& output);
+
+// A status read of the work tree at `root` as loadGitRepo makes it, with whether the repository has
+// a remote. Untracked files come one by one unless the repository hides them
+// (status.showUntrackedFiles=no, as a work tree over a home folder sets); with `ignored`, ignored
+// paths that match a pattern too. None when git fails. Blocks: a worker thread only.
+struct GitStatusRead
+{
+    GitStatusSnapshot snapshot;
+    bool hasRemote = false;
+};
+std::optional<GitStatusRead> readGitStatus(const QString& root, bool ignored);

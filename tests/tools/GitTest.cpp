@@ -346,3 +346,20 @@ TEST(Git, aDiscardRemovesBackupsOfEndedRuns)
     EXPECT_TRUE(pathExists(running));
     QDir(running).removeRecursively();
 }
+
+// A work tree that hides its untracked files (one over a home folder) is read without them, and
+// Stage All finds none to add.
+TEST(GitRepo, aWorkTreeThatHidesUntrackedFilesIsReadWithoutThem)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"tracked.txt", "1"}});
+    repo.temp.write(QStringLiteral("tracked.txt"), "2");
+    repo.temp.write(QStringLiteral("stray/file.txt"), "s");
+    repo.git({"config", "status.showUntrackedFiles", "no"});
+    const std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->statusByRelPath.keys(), QStringList {QStringLiteral("tracked.txt")});
+    const QList<GitChangedFile> files = Git::changedFiles(repo.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().url, localFileURL(repo.temp.filePath(QStringLiteral("tracked.txt"))));
+}
