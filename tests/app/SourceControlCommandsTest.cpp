@@ -85,3 +85,18 @@ TEST(SourceControlCommands, anItemRaisesItsRequestOnTheWindowItWasBuiltFor)
     EXPECT_TRUE(states.gitPull());
     EXPECT_FALSE(states.gitPush());
 }
+
+// No item borrows the folder picture that stands for an unknown symbol; Pull alone shares the
+// Downloads arrow.
+TEST(SourceControlCommands, eachItemHasAPictureOfItsOwn)
+{
+    QMenu menu;
+    SourceControlCommands::fillMenu(menu, nullptr);
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString name = action->icon().name();
+        EXPECT_FALSE(name.isEmpty()) << action->text().toStdString();
+        EXPECT_NE(name, QStringLiteral("folder")) << action->text().toStdString();
+    }
+}
