@@ -43,14 +43,19 @@ Decision sizeRule(qint64 x, qint64 y, const ArchiveItem& a, const ArchiveItem& b
     return nameRule(a, b, ascending);
 }
 
-// The path cleaned of leading "./" and "/", empty and "." pieces; none for a path with a ".." piece.
+// The tree is walked recursively (sorting, the visible tree, the outline): a crafted archive nesting
+// deeper than this would run those walks out of stack.
+constexpr qsizetype maximumPathDepth = 512;
+
+// The path cleaned of leading "./" and "/", empty and "." pieces; none for a path with a ".." piece
+// or nested deeper than `maximumPathDepth`.
 std::optional<QString> cleanedArchivePath(const QString& path)
 {
     QStringList kept;
     for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
         if (piece == u".")
             continue;
-        if (piece == u"..")
+        if (piece == u".." || kept.size() == maximumPathDepth)
             return std::nullopt;
         kept.append(piece);
     }

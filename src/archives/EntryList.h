@@ -52,9 +52,9 @@ public:
     // Nests the flat items of `data` (one listing of the archive at `archiveUrl`) under their folders,
     // making the folders no entry stands for; cleans their paths (no leading "./" or "/", no trailing
     // "/", no "." pieces) and gives them the archive's temporary folder. Entries whose path holds a
-    // ".." piece are left out, so that no path derived from an entry leads outside its folder; their
-    // paths as listed are returned. Folder sizes become the sums of their contents; everything below a
-    // hidden item, an application or a package is hidden. Touches no file.
+    // ".." piece are left out, so that no path derived from an entry leads outside its folder, and so
+    // are paths of more than 512 pieces; their paths as listed are returned. Folder sizes become the sums of
+    // their contents; everything below a hidden item, an application or a package is hidden. Touches no file.
     QStringList buildTree(const QUrl& archiveUrl) { return buildTree(data, archiveUrl); }
     // The same over any flat list of one archive's items, which becomes the roots; any thread.
     static QStringList buildTree(ArchiveItemList& items, const QUrl& archiveUrl);

@@ -46,7 +46,8 @@ ArchiveItemList built(const QStringList& paths, QStringList* refused = nullptr)
 }
 
 // Flat listings become trees whose folders all exist, with summed sizes and hidden bundles; paths are
-// cleaned, and entries that climb out of their folder are refused before any path is derived.
+// cleaned, and entries that climb out of their folder or nest absurdly deep are refused before any
+// path is derived.
 TEST(EntryList, buildTreeNestsCleansAndRefusesClimbingPaths)
 {
     struct Case
@@ -67,6 +68,8 @@ TEST(EntryList, buildTreeNestsCleansAndRefusesClimbingPaths)
             "~__MACOSX(10)[~__MACOSX/photos(10)[~__MACOSX/photos/x.jpg(10)]] photos(10)[photos/x.jpg(10)]",
             {}},
         {{"a", "a/b"}, "a(10)[a/b(10)]", {}},
+        {{QStringLiteral("d/").repeated(513) + u'x', "ok.txt"}, "ok.txt(10)",
+            {QStringLiteral("d/").repeated(513) + u'x'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paths.join(u", ").toStdString());
