@@ -3,12 +3,14 @@
 #include "model/files/FileItem.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 #include "support/GitTestRepo.h"
 #include "support/TestArchives.h"
 #include "tools/GitRepo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -245,11 +247,30 @@ TEST_F(FilesViewGit, anArchiveInAWorkTreeHasNoRepository)
             workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
     };
     setWork(QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))));
+    const auto restore = qScopeGuard([&] { setWork(savedWork); });
     const QString archive = repo.temp.filePath(QStringLiteral("box.zip"));
     writeTestZip(archive, {{"inside.txt", "i"}});
     showFolder(repo.path());
     ASSERT_TRUE(waitUntil([&] { return states->gitRepo() != nullptr; }));
     navigate(archive);
     EXPECT_TRUE(waitUntil([&] { return !view->isLoading() && !states->gitRepo(); }));
-    setWork(savedWork);
+}
+
+// A work tree on a network volume is not read: a status read would walk the whole share.
+TEST_F(FilesViewGit, aWorkTreeOnANetworkVolumeIsNotRead)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    TempDir tables;
+    const QString table = tables.write(QStringLiteral("mountinfo"),
+        QStringLiteral("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n100 1 0:50 / %1 rw - cifs //server/share rw\n")
+            .arg(repo.path())
+            .toUtf8());
+    Volumes volumes(table, std::chrono::hours(1));
+    Volumes::setShared(&volumes);
+    const auto restore = qScopeGuard([] { Volumes::setShared(nullptr); });
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_TRUE(waitUntil([&] { return !states->gitRepo(); }));
+    EXPECT_EQ(markOf(QStringLiteral("changed.txt")), GitMark {});
 }
