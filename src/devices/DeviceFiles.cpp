@@ -91,9 +91,7 @@ void afcAccumulateTreeSize(
 
 DeviceTreeSize afcDirectorySize(const QUrl& url, const std::function<bool()>& isCancelled)
 {
-    const std::shared_ptr<ConnectedIDevice> device = connectedDevice(url);
-    if (!device)
-        throw MyError(deviceNotConnectedText());
+    const std::shared_ptr<ConnectedIDevice> device = requireConnectedDevice(url);
     DeviceTreeSize size;
     afcAccumulateTreeSize(devicePathOf(url), *device->afc, size, isCancelled);
     return size;
@@ -152,4 +150,42 @@ void deviceMoveItem(const QUrl& source, const QUrl& destination, bool replaceExi
     if (!target || target->udid.compare(device->udid, Qt::CaseInsensitive) != 0)
         throw MyError(betweenDevicesText());
     moveOnDevice(*device->afc, devicePathOf(source), devicePathOf(destination), replaceExisting);
+}
+
+std::shared_ptr<ConnectedIDevice> requireConnectedDevice(const QUrl& url)
+{
+    std::shared_ptr<ConnectedIDevice> device = connectedDevice(url);
+    if (!device)
+        throw MyError(deviceNotConnectedText());
+    return device;
+}
+
+void makeDeviceFolder(const QUrl& url)
+{
+    const std::shared_ptr<ConnectedIDevice> device = requireConnectedDevice(url);
+    const QString path = devicePathOf(url);
+    // The file service makes missing parents and accepts a folder that is there: neither is wanted.
+    if (deviceItemExists(*device->afc, path))
+        throw SystemError::file(EEXIST, path, true);
+    const QString parent = path.left(std::max<qsizetype>(path.lastIndexOf(u'/'), 1));
+    if (device->afc->fileInfo(parent).value(QStringLiteral("st_ifmt")) != QLatin1String("S_IFDIR"))
+        throw SystemError::file(ENOTDIR, parent, true);
+    device->afc->makeDirectory(path);
+}
+
+bool removeEmptyDeviceFolder(const QUrl& url)
+{
+    const std::shared_ptr<ConnectedIDevice> device = requireConnectedDevice(url);
+    const QString path = devicePathOf(url);
+    for (const QString& name : device->afc->contentsOfDirectory(path)) {
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            return false;
+    }
+    device->afc->removePath(path);
+    return true;
+}
+
+void removeDeviceItem(const QUrl& url)
+{
+    requireConnectedDevice(url)->afc->removePathAndContents(devicePathOf(url));
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+struct ConnectedIDevice;
 
 // Items on connected iOS devices, addressed by "idevice://UDID/path" URLs. Every function here
 // waits on the device: never call one on the interface thread.
@@ -52,3 +55,15 @@ void moveOnDevice(AfcClient& afc, const QString& from, const QString& to, bool r
 // Moves an item within one device, as moveOnDevice. Throws MyError when the source's device is
 // absent or the destination is on no device or on another one.
 void deviceMoveItem(const QUrl& source, const QUrl& destination, bool replaceExisting = false);
+
+// The connected device of an "idevice" URL with its file service; throws MyError "iOS device is not
+// connected" without one.
+std::shared_ptr<ConnectedIDevice> requireConnectedDevice(const QUrl& url);
+
+// Makes the folder at the URL: its parent must be a folder, and nothing may be there yet (EEXIST).
+void makeDeviceFolder(const QUrl& url);
+// Removes the folder at the URL only while it is empty; whatever was put into it since keeps it.
+// Gives false, removing nothing, when it is not empty.
+bool removeEmptyDeviceFolder(const QUrl& url);
+// Removes the item at the URL and, for a folder, everything in it.
+void removeDeviceItem(const QUrl& url);

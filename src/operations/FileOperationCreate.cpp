@@ -4,6 +4,7 @@
 
 #include "operations/ClipboardFiles.h"
 
+#include "devices/DeviceFiles.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/States.h"
@@ -85,6 +86,11 @@ void settleUndo(const std::shared_ptr<UndoAction>& undo, bool done, std::functio
         undo->withdraw();
 }
 
+MyError notEmptyError(const QString& name)
+{
+    return MyError(operationText("“%1” was not removed because it is no longer empty.").arg(name));
+}
+
 // Removes an empty folder and nothing else: whatever was put into it since stays, and so does it.
 void removeEmptyFolder(const QString& path)
 {
@@ -92,8 +98,7 @@ void removeEmptyFolder(const QString& path)
         return;
     const int error = errno;
     if (error == ENOTEMPTY || error == EEXIST)
-        throw MyError(
-            operationText("“%1” was not removed because it is no longer empty.").arg(createdItemName(path)));
+        throw notEmptyError(createdItemName(path));
     throw SystemError::file(error, path, true);
 }
 
@@ -105,6 +110,38 @@ void selectInWindow(States* global, const QList<QUrl>& urls)
     global->sendChange();
 }
 
+// New Folder and its undo, local or on a device: `work` runs off the interface thread (a dead volume
+// or a slow device never holds it); then, on it, a failure is shown, New Folder's sheet closes
+// (`creating`), the step registered at once gets `reverse` as its action or is withdrawn, and on
+// success `announce` tells the folder's monitors and `select` is selected.
+void runFolderStep(States* window, bool creating, std::function<void()> work, std::function<void()> announce,
+    std::function<void(FileOperation&)> reverse, std::optional<QUrl> select)
+{
+    auto undo = UndoAction::create(undoActionName("Create Folder"), window);
+    DispatchQueue::global().async(
+        [global = QPointer<States>(window), work, announce, reverse, select, undo, creating] {
+            std::exception_ptr failure;
+            try {
+                work();
+            } catch (const std::exception&) {
+                failure = std::current_exception();
+            }
+            DispatchQueue::main().async([global, announce, reverse, select, failure, undo, creating] {
+                if (failure)
+                    showError(failure);
+                if (creating)
+                    closeNewFolderSheet(global);
+                settleUndo(undo, !failure,
+                    [global, reverse] { FileOperation::performOnNewOperation(global, reverse); });
+                if (failure)
+                    return;
+                announce();
+                if (select)
+                    selectInWindow(global, {*select});
+            });
+        });
+}
+
 } // namespace
 
 // New Folder ---------------------------------------------------------------------------------------
@@ -112,73 +149,49 @@ void selectInWindow(States* global, const QList<QUrl>& urls)
 void FileOperation::createFolder(const QUrl& url)
 {
     setCurrentOpKind(OpKind::mkdir);
-    if (url.scheme() == QLatin1String("idevice")) {
-        // No device is ever connected without the device layer's file service.
-        showError(MyError(operationText("iOS device is not connected")));
-        closeNewFolderSheet(m_global);
+    if (url.scheme() != QLatin1String("idevice")) {
+        createFolderAtPath(localFilePath(url));
         return;
     }
-    createFolderAtPath(localFilePath(url));
+    runFolderStep(
+        m_global, true, [url] { makeDeviceFolder(url); },
+        [url] {
+            fireDeviceParents({{std::nullopt, url}});
+        },
+        [url](FileOperation& fresh) { fresh.undoCreateFolder(url); }, url);
 }
 
 void FileOperation::createFolderAtPath(const QString& path)
 {
     setCurrentOpKind(OpKind::mkdir);
-    auto undo = UndoAction::create(undoActionName("Create Folder"), m_global);
-    // The file system may hang (a dead network volume): the folder is made off the interface thread.
-    DispatchQueue::global().async([global = m_global, path, undo] {
-        std::exception_ptr failure;
-        try {
-            FileRoutines::makeFolder(path);
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([global, path, failure, undo] {
-            if (failure)
-                showError(failure);
-            closeNewFolderSheet(global);
-            settleUndo(undo, !failure, [global, path] {
-                performOnNewOperation(
-                    global, [path](FileOperation& fresh) { fresh.undoCreateFolderAtPath(path); });
-            });
-            if (failure)
-                return;
-            fireParentFolderOfPath(path);
-            selectInWindow(global, {folderURLOfPath(path)});
-        });
-    });
+    runFolderStep(
+        m_global, true, [path] { FileRoutines::makeFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        [path](FileOperation& fresh) { fresh.undoCreateFolderAtPath(path); }, folderURLOfPath(path));
 }
 
 void FileOperation::undoCreateFolder(const QUrl& url)
 {
-    if (url.scheme() == QLatin1String("idevice")) {
-        showError(MyError(operationText("iOS device is not connected")));
+    if (url.scheme() != QLatin1String("idevice")) {
+        undoCreateFolderAtPath(localFilePath(url));
         return;
     }
-    undoCreateFolderAtPath(localFilePath(url));
+    runFolderStep(
+        m_global, false,
+        [url] {
+            if (!removeEmptyDeviceFolder(url))
+                throw notEmptyError(url.fileName());
+        },
+        [url] {
+            fireDeviceParents({{std::nullopt, url}});
+        },
+        [url](FileOperation& fresh) { fresh.createFolder(url); }, std::nullopt);
 }
 
 void FileOperation::undoCreateFolderAtPath(const QString& path)
 {
-    auto undo = UndoAction::create(undoActionName("Create Folder"), m_global);
-    DispatchQueue::global().async([global = m_global, path, undo] {
-        std::exception_ptr failure;
-        try {
-            removeEmptyFolder(path);
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([global, path, failure, undo] {
-            if (failure)
-                showError(failure);
-            settleUndo(undo, !failure, [global, path] {
-                performOnNewOperation(
-                    global, [path](FileOperation& fresh) { fresh.createFolderAtPath(path); });
-            });
-            if (!failure)
-                fireParentFolderOfPath(path);
-        });
-    });
+    runFolderStep(
+        m_global, false, [path] { removeEmptyFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        [path](FileOperation& fresh) { fresh.createFolderAtPath(path); }, std::nullopt);
 }
 
 // Create Folder with Selection ----------------------------------------------------------------------

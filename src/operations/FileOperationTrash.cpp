@@ -2,6 +2,8 @@
 // item into a trash.
 #include "operations/FileOperation.h"
 
+#include "devices/DeviceFiles.h"
+#include "devices/DevicePaths.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/files/CopyNames.h"
@@ -53,6 +55,8 @@ FileOperation::TrashQuestion& trashQuestion()
 
 QString trashedItemName(const QUrl& url)
 {
+    if (url.scheme() == QLatin1String("idevice"))
+        return url.adjusted(QUrl::StripTrailingSlash).fileName();
     return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
 }
 
@@ -190,9 +194,13 @@ FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool
 
 bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
 {
-    const QString path = QDir::cleanPath(localFilePath(url));
+    const bool onDevice = url.scheme() == QLatin1String("idevice");
+    const QString path = onDevice ? QString() : QDir::cleanPath(localFilePath(url));
     std::exception_ptr refusal;
     try {
+        // A device has no Trash: its items can only go to the private trash on this computer.
+        if (onDevice)
+            throw SystemError::file(EOPNOTSUPP, devicePathOf(url), true);
         const QString placed = Trash::moveToTrash(path);
         if (resultingItemURL)
             *resultingItemURL = localFileURL(placed);
@@ -215,6 +223,13 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
         try {
             const QUrl destination
                 = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
+            if (onDevice) {
+                // Copied over, then only what was copied is removed from the device.
+                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                if ((outcome == Success::success || outcome == Success::someSuccess) && resultingItemURL)
+                    *resultingItemURL = destination;
+                return true;
+            }
             const auto from = deviceOfFolder(QFileInfo(path).path());
             const auto to = deviceOfFolder(QFileInfo(localFilePath(destination)).path());
             if (!from || !to)
@@ -267,6 +282,10 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             break;
         case TrashAnswer::deletePermanently:
             break;
+        }
+        if (onDevice) {
+            removeDeviceItem(url);
+            return false;
         }
         if (protectedLocation) {
             const RootResult result = retryItemAsRoot(OpKind::deleteItem, url, url);
@@ -602,18 +621,24 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
             const QString from = localFilePath(*pair.source);
             const QString to = localFilePath(*pair.destination);
             try {
-                const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
-                const auto toDevice = deviceOfFolder(QFileInfo(to).path());
-                if (!fromDevice)
-                    throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
-                if (!toDevice)
-                    throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
-                if (*fromDevice == *toDevice) {
-                    Trash::putBack(from, to);
+                // Items trashed from a device go back to it by copying (its folders are on no volume here).
+                if (pair.source->scheme() == QLatin1String("idevice")
+                    || pair.destination->scheme() == QLatin1String("idevice")) {
+                    copyOrMove(*pair.source, *pair.destination, &queue, true, false);
                 } else {
-                    const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
-                    if (outcome == Success::success || outcome == Success::someSuccess)
-                        Trash::removeRecord(from);
+                    const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
+                    const auto toDevice = deviceOfFolder(QFileInfo(to).path());
+                    if (!fromDevice)
+                        throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
+                    if (!toDevice)
+                        throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
+                    if (*fromDevice == *toDevice) {
+                        Trash::putBack(from, to);
+                    } else {
+                        const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                        if (outcome == Success::success || outcome == Success::someSuccess)
+                            Trash::removeRecord(from);
+                    }
                 }
                 DispatchQueue::main().async([self = shared_from_this()] {
                     self->operationProgress().progress.addCompletedUnitCount(1);
@@ -660,8 +685,10 @@ void FileOperation::removeQueueItem(const QUrl& url)
 {
     if (isTemporaryItem(url))
         throw MyForbiddenError(createdByUsText(url));
-    if (url.scheme() == QLatin1String("idevice"))
-        throw MyError(operationText("iOS device is not connected"));
+    if (url.scheme() == QLatin1String("idevice")) {
+        removeDeviceItem(url);
+        return;
+    }
     FileRoutines::removeTree(QDir::cleanPath(localFilePath(url)), [this] { return isCancelled.load(); });
 }
 

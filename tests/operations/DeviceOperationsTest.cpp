@@ -4,6 +4,7 @@
 #include "devices/IDeviceManager.h"
 #include "model/prefs/States.h"
 #include "support/FolderAfcClient.h"
+#include "support/OwnTrashes.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -262,6 +263,82 @@ TEST_F(DeviceOperationsTest, undoKeepsADeviceCopyThatChangedSinceTheCopy)
     EXPECT_FALSE(window.undoManager.canRedo()) << "nothing was undone";
     EXPECT_EQ(readAll(phone + "/notes.txt"), "notes, and what the user wrote on the phone");
     EXPECT_EQ(readAll(local + "/notes.txt"), "notes");
+}
+
+// A device has no Trash: its items go to the private trash on the computer, and undo brings them
+// back; Delete removes them from the device for good.
+TEST_F(DeviceOperationsTest, trashedDeviceItemsGoToThePrivateTrashAndDeletedOnesAreGone)
+{
+    OwnTrashes trashes(dir);
+    dir.write("phone/DCIM/a.jpg", "a");
+    dir.write("phone/DCIM/Album/b.jpg", "b");
+    dir.write("phone/DCIM/c.jpg", "c");
+
+    auto trash = FileOperation::create(&window);
+    Answerer answers;
+    ASSERT_TRUE(runToEnd(
+        trash,
+        [&] {
+            trash->moveToTrash({on("/DCIM/a.jpg"), on("/DCIM/Album")});
+        },
+        answers));
+    EXPECT_EQ(entriesOf(phone + "/DCIM"), QStringList {"c.jpg"});
+    EXPECT_EQ(readAll(trashes.privateTrash + "/a.jpg"), "a");
+    EXPECT_EQ(readAll(trashes.privateTrash + "/Album/b.jpg"), "b");
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return exists(phone + "/DCIM/Album/b.jpg"); }));
+    EXPECT_EQ(readAll(phone + "/DCIM/a.jpg"), "a");
+    EXPECT_TRUE(entriesOf(trashes.privateTrash).isEmpty());
+    expectNoStagingLeft();
+
+    auto removal = FileOperation::create(&window);
+    ASSERT_TRUE(runToEnd(
+        removal,
+        [&] {
+            removal->deleteItems({on("/DCIM/Album"), on("/DCIM/c.jpg")});
+        },
+        answers));
+    EXPECT_EQ(entriesOf(phone + "/DCIM"), QStringList {"a.jpg"});
+    EXPECT_EQ(answers.errorQuestions, 0);
+    EXPECT_EQ(deleteWorkerCount({on("/DCIM/a.jpg"), url(local)}), 1);
+    EXPECT_FALSE(afc->calledOnMainThread);
+}
+
+TEST_F(DeviceOperationsTest, newFolderOnADeviceAndItsUndoNeverTakeWhatIsThere)
+{
+    dir.mkdir("phone/DCIM/Taken");
+    struct Case
+    {
+        const char* what;
+        QString path;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a taken name", "/DCIM/Taken", false},
+        {"a missing parent", "/Nowhere/New", false},
+        {"a new name", "/DCIM/New", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.undoManager.removeAllActions();
+        // The New Folder sheet closes at the end, made or not.
+        window.setNewFolder(true);
+        FileOperation(&window).createFolder(on(c.path));
+        ASSERT_TRUE(waitUntil([&] { return !window.newFolder(); }, 10s));
+        spinEventLoop(20ms);
+        EXPECT_EQ(window.undoManager.canUndo(), c.made);
+        EXPECT_EQ(QFileInfo(phone + c.path).isDir(), c.made || c.path == u"/DCIM/Taken");
+        EXPECT_FALSE(exists(phone + "/Nowhere"));
+        if (c.made)
+            EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {on(c.path)});
+    }
+    // Undo removes the new folder while it is empty; one that got something meanwhile stays.
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return !exists(phone + "/DCIM/New"); }));
+    ASSERT_TRUE(undoStepAndWait(window, true, [&] { return exists(phone + "/DCIM/New"); }));
+    dir.write("phone/DCIM/New/kept.jpg", "kept");
+    window.undoManager.undo();
+    spinEventLoop(300ms);
+    EXPECT_EQ(readAll(phone + "/DCIM/New/kept.jpg"), "kept");
+    EXPECT_FALSE(afc->calledOnMainThread);
 }
 
 } // namespace
