@@ -195,7 +195,8 @@ public:
     // The counterpart of copyOrMove for a source or a destination on an iOS device, through the
     // device's file service (FileOperationDevice.cpp): the same results, the same safety (nothing
     // under the final name until the item is whole, only what was copied removed from the source).
-    // Throws MyError when both are on devices or the device is not connected.
+    // Within one device a move is a rename there and a copy goes through the computer; throws
+    // MyError between two devices or when the device is not connected.
     Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
         bool quiet, bool replaceExisting = false);
     Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,

@@ -105,6 +105,41 @@ struct DeviceTransfer
         localSources.push_back(entry);
     }
 
+    // Device → the same device (Duplicate, copy and paste there), block by block through the computer.
+    void copyWithin(const QString& from, const QString& to)
+    {
+        checkCancelled(to);
+        operation.waitWhileUserPaused();
+        // A folder copied into itself would meet its own copy while it is walked.
+        if (to.startsWith(from + QLatin1Char('/')))
+            throw SystemError::file(EINVAL, to, true);
+        const QString kind = afc.fileInfo(from).value(QStringLiteral("st_ifmt"));
+        if (kind == QLatin1String("S_IFDIR")) {
+            const QStringList names = afc.contentsOfDirectory(from);
+            afc.makeDirectory(to);
+            for (const QString& name : names) {
+                if (isUsableDeviceName(name))
+                    copyWithin(deviceChildPath(from, name), deviceChildPath(to, name));
+            }
+            return;
+        }
+        if (kind != QLatin1String("S_IFREG")) {
+            printDiagnostic(
+                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ") + from);
+            return;
+        }
+        const std::unique_ptr<AfcFile> input = afc.openFile(from, AfcFileMode::read);
+        const std::unique_ptr<AfcFile> output = afc.openFile(to, AfcFileMode::write);
+        for (;;) {
+            checkCancelled(to);
+            const QByteArray bytes = input->read(deviceBlockSize);
+            if (bytes.isEmpty())
+                break;
+            output->write(bytes);
+            addBytes(uint64_t(bytes.size()));
+        }
+    }
+
     // Device → local. Names come from the device: one that would leave its folder is not taken.
     void download(const QString& devicePath, const QString& localPath)
     {
@@ -242,14 +277,31 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
     Q_UNUSED(queue);
     const bool fromDevice = source.scheme() == QLatin1String("idevice");
     const bool toDevice = destination.scheme() == QLatin1String("idevice");
-    if (fromDevice && toDevice)
-        throw MyError(betweenDevicesText());
     const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(fromDevice ? source : destination);
     if (!device || !device->afc)
         throw MyError(deviceNotConnectedText());
+    if (fromDevice && toDevice) {
+        const std::shared_ptr<ConnectedIDevice> other = connectedDeviceForURL(destination);
+        if (!other || other->udid.compare(device->udid, Qt::CaseInsensitive) != 0)
+            throw MyError(betweenDevicesText());
+    }
     AfcClient& afc = *device->afc;
     waitWhileUserPaused();
     announceItem(source, removeSource, quiet);
+    // Within one device a move is a rename there: nothing needs to travel.
+    if (fromDevice && toDevice && removeSource) {
+        // The bytes counted for the item before the run are done at once.
+        uint64_t bytes = 0;
+        if (!quiet) {
+            bytes = deviceItemIsDirectory(source)
+                ? afcDirectorySize(source, [this] { return isCancelled.load(); }).bytes
+                : afcItemSize(source);
+            operationProgress().fileStarted(source, bytes);
+        }
+        moveOnDevice(afc, devicePathOf(source), devicePathOf(destination), replaceExisting);
+        finishItemAccounting(quiet, source, bytes);
+        return Success::success;
+    }
 
     DeviceTransfer transfer {*this, afc, source, quiet, {}, {}, {}};
     if (!quiet) {
@@ -268,7 +320,10 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
                 throw SystemError::file(EEXIST, target, true);
             const QString staging = deviceStagingPath(target);
             try {
-                transfer.upload(QDir::cleanPath(source.toLocalFile()), staging);
+                if (fromDevice)
+                    transfer.copyWithin(devicePathOf(source), staging);
+                else
+                    transfer.upload(QDir::cleanPath(source.toLocalFile()), staging);
                 transfer.checkCancelled(target);
                 moveOnDevice(afc, staging, target, replaceExisting);
             } catch (...) {

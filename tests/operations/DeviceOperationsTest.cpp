@@ -341,4 +341,33 @@ TEST_F(DeviceOperationsTest, newFolderOnADeviceAndItsUndoNeverTakeWhatIsThere)
     EXPECT_FALSE(afc->calledOnMainThread);
 }
 
+// Within one device: Duplicate and copy go through the computer block by block, a move is a rename
+// there; a folder is never copied into itself.
+TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
+{
+    dir.write("phone/Docs/a.txt", "alpha");
+    dir.write("phone/Docs/Sub/b.txt", "bravo");
+    const QMap<QString, QByteArray> docs {{"a.txt", "alpha"}, {"Sub", "dir"}, {"Sub/b.txt", "bravo"}};
+
+    auto duplicate = FileOperation::create(&window);
+    Answerer answers;
+    ASSERT_TRUE(runToEnd(
+        duplicate,
+        [&] {
+            duplicate->duplicate({on("/Docs"), on("/Docs/a.txt")});
+        },
+        answers));
+    EXPECT_EQ(itemsBelow(phone + "/Docs copy").keys(), docs.keys());
+    EXPECT_EQ(readAll(phone + "/Docs/a copy.txt"), "alpha");
+
+    run({{on("/Docs/Sub"), on("/Moved")}}, true, answers);
+    EXPECT_EQ(readAll(phone + "/Moved/b.txt"), "bravo");
+    EXPECT_FALSE(exists(phone + "/Docs/Sub"));
+
+    run({{on("/Docs"), on("/Docs/Inside")}}, false, answers);
+    EXPECT_FALSE(exists(phone + "/Docs/Inside"));
+    EXPECT_EQ(answers.fileQuestions + answers.folderQuestions, 0);
+    expectNoStagingLeft();
+}
+
 } // namespace
