@@ -3,11 +3,11 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/utilities/PathHelpers.h"
-#include "model/prefs/States.h"
 #include "model/prefs/ErrorReporting.h"
+#include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
 #include "operations/FileOperation.h"
 #include "views/TableView/MyTableView.h"
 
@@ -25,7 +25,8 @@ MyTextField::MyTextField(States* states, MyTableView* table, QWidget* parent)
     // The table draws its selection itself and clears the palette's highlight; the field needs it.
     QPalette colors = QApplication::palette(this);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base})
+        for (const QPalette::ColorRole role :
+            {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base})
             colors.setColor(group, role, colors.color(group, role));
     }
     setPalette(colors);
@@ -108,14 +109,24 @@ bool MyTextField::commit(std::function<bool()> select)
         return false;
     }
     setText(old);
-    if (!global || !itemURL || !itemURL->isLocalFile())
+    const bool onDevice = itemURL && itemURL->scheme() == QLatin1String("idevice");
+    if (!global || !itemURL || !(itemURL->isLocalFile() || onDevice))
         return false;
     const QString oldPath = urlPath(*itemURL);
     const qsizetype slash = oldPath.lastIndexOf(u'/');
     const QString newPath = oldPath.left(slash + 1) + cleaned;
     // An unchanged name is no rename: the operation would refuse it as taken.
     const bool renames = newPath != oldPath;
-    if (renames) {
+    if (renames && onDevice) {
+        // Items on a device are renamed through its file service.
+        QUrl newURL = *itemURL;
+        newURL.setPath(newPath, QUrl::DecodedMode);
+        QTimer::singleShot(
+            0, global.data(), [global = global, item = *itemURL, newURL, select = std::move(select)] {
+                if (global)
+                    FileOperation(global).rename(item, newURL, !select || select());
+            });
+    } else if (renames) {
         QTimer::singleShot(0, global.data(), [global = global, oldPath, newPath, select = std::move(select)] {
             if (global)
                 FileOperation(global).performRename(oldPath, newPath, !select || select());

@@ -52,8 +52,9 @@ QString MyTextField2::cleanedName(const QString& typed)
     QString cleaned;
     cleaned.reserve(typed.size());
     for (const QChar c : typed) {
-        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c == QChar(0) || c.category() == QChar::Other_Control
-            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c == QChar(0)
+            || c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             continue;
         cleaned += c;
     }
@@ -102,7 +103,8 @@ bool MyTextField2::commit()
         setText(old);
         return false;
     }
-    if (m_isVolume || !m_originalUrl.isLocalFile())
+    const bool onDevice = !m_isVolume && m_originalUrl.scheme() == QLatin1String("idevice");
+    if (!onDevice && (m_isVolume || !m_originalUrl.isLocalFile()))
         return false;
     const QString oldPath = urlPath(m_originalUrl);
     const QString folder = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')));
@@ -111,7 +113,14 @@ bool MyTextField2::commit()
         setText(fileName.value_or(QString()));
         return false;
     }
-    FileOperation(global).performRename(oldPath, newPath, true);
+    if (onDevice) {
+        // A folder on a device is renamed through its file service.
+        QUrl newURL = m_originalUrl;
+        newURL.setPath(newPath, QUrl::DecodedMode);
+        FileOperation(global).rename(m_originalUrl, newURL, true);
+    } else {
+        FileOperation(global).performRename(oldPath, newPath, true);
+    }
     setText(fileName.value_or(QString()));
     return true;
 }

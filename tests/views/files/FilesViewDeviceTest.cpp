@@ -1,7 +1,9 @@
 #include "FilesViewFixture.h"
 
 #include "devices/IDeviceManager.h"
+#include "model/utilities/SharedObjects.h"
 #include "support/FolderAfcClient.h"
+#include "views/TableView/MyTextField.h"
 
 #include <QDir>
 
@@ -164,4 +166,30 @@ TEST_F(FilesViewDeviceTest, onlyAWellFormedDevicePrefixIsListed)
         EXPECT_FALSE(view->updateFiles(deviceNode("/Docs", prefix), false)) << prefix.toStdString();
     EXPECT_TRUE(view->updateFiles(deviceNode("/Docs"), false));
     EXPECT_TRUE(waitForLoad());
+}
+
+// A name edited in the table renames the item on the device, and undo gives the old name back.
+TEST_F(FilesViewDeviceTest, aNameEditedInTheTableRenamesTheItemOnTheDevice)
+{
+    put("/DCIM/IMG_1.JPG", 3);
+    showNode(deviceNode("/DCIM"));
+    keyWindowStates() = states.get();
+    table()->setFocus();
+    clickRow(rowOf("IMG_1.JPG"));
+    QTest::keyClick(table(), Qt::Key_F2);
+    MyTextField* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (MyTextField* field : table()->findChildren<MyTextField*>())
+            editor = field->isVisible() ? field : editor;
+        return editor != nullptr;
+    }));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Beach.JPG");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(afc->localPath("/DCIM/Beach.JPG")); }));
+    EXPECT_FALSE(QFileInfo::exists(afc->localPath("/DCIM/IMG_1.JPG")));
+    ASSERT_TRUE(waitUntil([&] { return states->undoManager.canUndo(); }));
+    states->undoManager.undo();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(afc->localPath("/DCIM/IMG_1.JPG")); }));
+    keyWindowStates() = nullptr;
 }
