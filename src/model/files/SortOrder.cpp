@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -170,6 +171,8 @@ SortOptions sortOptionsOf(const FolderViewOptions& options)
     sort.foldersFirst = options.foldersFirst;
     sort.foldersLast = options.foldersLast;
     sort.dateOnly = options.dateOnly;
+    if (options.sorting == FileSortType::Other && options.metadataSortKey)
+        sort.metadataKey = *options.metadataSortKey;
     return sort;
 }
 
@@ -187,7 +190,10 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
     case FileSortType::Name:
     case FileSortType::OriginalSize:
     case FileSortType::CompressedSize:
+        break;
     case FileSortType::Other:
+        if (!options.metadataKey.isEmpty())
+            key.metadata = metadataSortValue(item.rare().metadataRawValues.value(options.metadataKey));
         break;
     case FileSortType::Kind:
         key.text = plainKey(item.fileType, true);
@@ -227,6 +233,72 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
         break;
     }
     return key;
+}
+
+MetadataSortValue metadataSortValue(const QVariant& value)
+{
+    MetadataSortValue prepared;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return prepared;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isValid()) {
+            prepared.kind = MetadataSortValue::Kind::Date;
+            prepared.number = double(value.toDateTime().toMSecsSinceEpoch());
+        }
+        return prepared;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        if (std::isfinite(value.toDouble())) {
+            prepared.kind = MetadataSortValue::Kind::Number;
+            prepared.number = value.toDouble();
+        }
+        return prepared;
+    case QMetaType::QStringList:
+        prepared.kind = MetadataSortValue::Kind::Text;
+        prepared.text = value.toStringList().join(QStringLiteral(", "));
+        return prepared;
+    case QMetaType::QVariantList: {
+        // A list of anything but strings counts as the empty text.
+        prepared.kind = MetadataSortValue::Kind::Text;
+        QStringList texts;
+        for (const QVariant& element : value.toList()) {
+            if (element.typeId() != QMetaType::QString)
+                return prepared;
+            texts.append(element.toString());
+        }
+        prepared.text = texts.join(QStringLiteral(", "));
+        return prepared;
+    }
+    default:
+        prepared.kind = MetadataSortValue::Kind::Text;
+        prepared.text = value.toString();
+        return prepared;
+    }
+}
+
+std::optional<bool> compareMetadataValues(
+    const MetadataSortValue& a, const MetadataSortValue& b, bool ascending)
+{
+    using Kind = MetadataSortValue::Kind;
+    if (a.kind == Kind::Missing && b.kind == Kind::Missing)
+        return std::nullopt;
+    if (a.kind == Kind::Missing)
+        return ascending;
+    if (b.kind == Kind::Missing)
+        return !ascending;
+    int comparison = 0;
+    if (a.kind != b.kind)
+        comparison = a.kind < b.kind ? -1 : 1;
+    else if (a.kind == Kind::Text)
+        comparison = NameCollation::compare(a.text, b.text);
+    else
+        comparison = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    return ascending ? comparison < 0 : comparison > 0;
 }
 
 std::optional<bool> folderPlacementOrder(
@@ -271,8 +343,14 @@ bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOpti
         return compareByTags(a, b, o.ascending, o.foldersFirst, o.foldersLast, false).value_or(false);
     case FileSortType::OriginalSize:
     case FileSortType::CompressedSize:
-    case FileSortType::Other:
         return false;
+    case FileSortType::Other:
+        // No folder placement: only the values decide, then the names.
+        if (o.metadataKey.isEmpty())
+            return false;
+        if (const std::optional<bool> ordered = compareMetadataValues(a.metadata, b.metadata, o.ascending))
+            return *ordered;
+        return nameTieBreak(a, b, o.ascending);
     default:
         break;
     }

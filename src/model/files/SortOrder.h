@@ -8,6 +8,7 @@ struct FolderViewOptions;
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -22,12 +23,32 @@ struct SortOptions
     bool foldersFirst = false;
     bool foldersLast = false;
     bool dateOnly = false;
+    // With sorting Other: the metadata attribute sorted by; empty for none.
+    QString metadataKey;
 
     friend bool operator==(const SortOptions&, const SortOptions&) = default;
 };
 
 // The order a folder's view options ask for.
 SortOptions sortOptionsOf(const FolderViewOptions& options);
+
+// A metadata value prepared for comparing: its kind and what it is compared by.
+struct MetadataSortValue
+{
+    enum class Kind : quint8 { Missing, Date, Number, Text };
+    Kind kind = Kind::Missing;
+    double number = 0; // milliseconds since 1970 for a date
+    QString text; // a list's strings joined with ", "
+};
+
+MetadataSortValue metadataSortValue(const QVariant& value);
+
+// The order of two metadata values: a missing value is the smallest; dates and numbers by value,
+// texts in the names' order. Equal values answer "b first" (false), so a later key never decides;
+// none only when both are missing. Values of different kinds order by kind (dates, numbers, texts),
+// which keeps the order consistent where a textual comparison would not be.
+std::optional<bool> compareMetadataValues(
+    const MetadataSortValue& a, const MetadataSortValue& b, bool ascending);
 
 // What one item is compared by, taken from the item once.
 struct FileSortKey
@@ -39,6 +60,7 @@ struct FileSortKey
     qint64 number = 0; // size, rating, date or saturated pixel count
     QString text; // kind, comment, tag text or parent folder name, prepared for plain order
     QString secondText; // the parent folder's path for the Folder key
+    MetadataSortValue metadata; // the value of the metadata key sorted by
 };
 
 // Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`

@@ -1,6 +1,7 @@
 #include "views/TableView/TableController.h"
 
 #include "archives/ArchiveFormat.h"
+#include "info/MetadataAttributes.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
@@ -154,7 +155,9 @@ void TableController::updateSortDescriptors()
     if (!m_states)
         return;
     const FolderViewOptions& applied = m_states->applied;
-    const std::optional<QString> key = sortKeyForSorting(applied.sorting);
+    const std::optional<QString> key = applied.sorting == FileSortType::Other && applied.metadataSortKey
+        ? applied.metadataSortKey
+        : sortKeyForSorting(applied.sorting);
     if (!key)
         return;
     const int column = TableDataSource::columnOfId(*key);
@@ -182,6 +185,13 @@ void TableController::onSortIndicatorChanged(int column, Qt::SortOrder order)
             m_states->setSorting(*sorting);
         if (m_states->applied.metadataSortKey)
             m_states->setMetadataSortKey(std::nullopt);
+    } else if (knownMetadataAttributeKeys().contains(key)) {
+        if (m_states->applied.metadataSortKey != key)
+            m_states->setMetadataSortKey(key);
+        if (m_states->applied.sorting != FileSortType::Other)
+            m_states->setSorting(FileSortType::Other);
+    } else if (m_states->applied.metadataSortKey) {
+        m_states->setMetadataSortKey(std::nullopt);
     }
     const FileOrderType direction
         = order == Qt::AscendingOrder ? FileOrderType::Ascending : FileOrderType::Descending;

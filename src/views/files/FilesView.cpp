@@ -1,6 +1,7 @@
 #include "views/files/FilesView.h"
 
 #include "archives/EntryList.h"
+#include "info/MetadataAttributes.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/WindowFolders.h"
@@ -456,12 +457,28 @@ void FilesView::resort()
     if (m_fileList->sortSignature == hash)
         return;
     m_fileList->sortSignature = hash;
-    // Sorting by a metadata column is left to that column's own order.
-    if (applied.sorting != FileSortType::Other) {
-        sortFileItems(m_fileList->data, sortOptionsOf(applied));
-        m_fileList->updateFiltered(applied.showHiddenFiles);
-    }
+    sortFileItems(m_fileList->data, viewSortOptions(applied));
+    m_fileList->updateFiltered(applied.showHiddenFiles);
     ++m_updater;
+}
+
+SortOptions viewSortOptions(const FolderViewOptions& options)
+{
+    SortOptions sort = sortOptionsOf(options);
+    // A stored attribute name the application does not know orders nothing.
+    if (!sort.metadataKey.isEmpty() && !knownMetadataAttributeKeys().contains(sort.metadataKey))
+        sort.metadataKey.clear();
+    return sort;
+}
+
+void FilesView::resortByArrivedValues()
+{
+    if (!m_states || m_states->applied.isArchive || m_states->applied.sorting != FileSortType::Other)
+        return;
+    const FolderViewOptions& applied = m_states->applied;
+    sortFileItems(m_fileList->data, viewSortOptions(applied));
+    m_fileList->sortSignature = applied.sortingHash();
+    m_fileList->updateFiltered(applied.showHiddenFiles);
 }
 
 void FilesView::updateVisibleItems()
@@ -566,7 +583,7 @@ FolderReadRequest FilesView::folderReadRequest(const DirItemPtr& dir, bool clear
         = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
     request.parent = m_fileList;
     request.settings = FileItemSettings::current();
-    request.sort = sortOptionsOf(options);
+    request.sort = viewSortOptions(options);
     return request;
 }
 
@@ -655,7 +672,7 @@ void FilesView::showFirstItems(const std::shared_ptr<LoadContext>& context, QLis
         || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
         return;
     const FolderViewOptions options = m_states->viewOptions(folderFactsOf(*context->dir));
-    const SortOptions sort = sortOptionsOf(options);
+    const SortOptions sort = viewSortOptions(options);
     if (sort != context->sort)
         sortFileItems(items, sort);
     // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
@@ -697,7 +714,7 @@ void FilesView::publishListing(const std::shared_ptr<LoadContext>& context)
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     // The read sorted by the options of its start; they may have changed meanwhile.
-    const SortOptions sort = sortOptionsOf(options);
+    const SortOptions sort = viewSortOptions(options);
     if (sort != context->sort)
         sortFileItems(items, sort);
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
@@ -914,7 +931,7 @@ void FilesView::applyEntryRead(const std::shared_ptr<EntryReadContext>& context)
     // Read before the rows change: the table then drops the selection of rows that went.
     const QList<FileItemPtr> selection = states.selection();
     const QList<FileItemPtr> merged
-        = mergeChangedEntries(data, context->replacedRows, result.items, sortOptionsOf(states.applied));
+        = mergeChangedEntries(data, context->replacedRows, result.items, viewSortOptions(states.applied));
     m_fileList->data = merged;
     m_fileList->setFiltered(visibleItems(merged, states.applied.showHiddenFiles));
     states.setItemCount(m_fileList->count());

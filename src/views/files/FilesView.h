@@ -23,6 +23,10 @@ class FilesTableView;
 class SpotlightSearch;
 class States;
 
+// The order a folder's view options ask for in the file area: a metadata key counts only when the
+// application knows the attribute.
+SortOptions viewSortOptions(const FolderViewOptions& options);
+
 // The file area of a window or tab: it turns the window's current location (`States::currDir`,
 // written by the sidebar and the navigation commands) into the window's item list, read off the
 // interface thread and published sorted and counted; it follows the folder monitor, re-sorts and
@@ -171,6 +175,8 @@ private:
     void startTypedSearch();
     void stopTypedSearch();
     void resort();
+    // Sorted by a metadata attribute, the list takes its order again from values just read.
+    void resortByArrivedValues();
     void updateVisibleItems();
 
     QPointer<States> m_states;

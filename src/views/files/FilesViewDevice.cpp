@@ -114,7 +114,7 @@ void FilesView::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& co
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     QList<FileItemPtr> items = std::move(context->result.items);
-    sortFileItems(items, sortOptionsOf(options));
+    sortFileItems(items, viewSortOptions(options));
     m_fileList->data = items;
     m_fileList->sortSignature = options.sortingHash();
     forgetGitState();

@@ -145,6 +145,7 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
                     if (self && std::chrono::steady_clock::now() - run->lastRedraw >= 500ms) {
                         run->dirty = false;
                         run->lastRedraw = std::chrono::steady_clock::now();
+                        self->resortByArrivedValues();
                         self->redraw();
                     }
                 });
@@ -152,8 +153,10 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
             // The last lane to end makes the last redraw, after the values it queued.
             if (--run->lanesLeft == 0) {
                 DispatchQueue::main().async([run, self] {
-                    if (std::exchange(run->dirty, false) && self && !run->task.isCancelled())
+                    if (std::exchange(run->dirty, false) && self && !run->task.isCancelled()) {
+                        self->resortByArrivedValues();
                         self->redraw();
+                    }
                 });
             }
         });

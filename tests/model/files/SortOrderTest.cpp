@@ -156,6 +156,72 @@ TEST(SortOrder, unorderedKeysLeaveEveryPairUndecided)
     EXPECT_EQ(sorted({sized("b", 5), sized("c", -1), sized("a", 5)}, bySize), (QStringList {"c", "a", "b"}));
 }
 
+TEST(SortOrder, metadataValuesOrderMissingFirstThenByValueAndEqualValuesGiveBFirst)
+{
+    const QDateTime early(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
+    const QDateTime late(QDate(2021, 1, 1), QTime(8, 0), Qt::UTC);
+    using Answer = std::optional<bool>; // a first, b first, or no decision
+    const struct
+    {
+        QVariant a;
+        QVariant b;
+        bool ascending;
+        Answer answer;
+    } rows[] = {
+        {{}, {}, true, std::nullopt},
+        {{}, 5.0, true, true},
+        {{}, 5.0, false, false},
+        {5.0, {}, true, false},
+        {5.0, {}, false, true},
+        {early, late, true, true},
+        {early, late, false, false},
+        {late, early, false, true},
+        {2.0, 10.0, true, true},
+        {qint64(10), 2.0, true, false},
+        {10.0, 10.0, true, false},
+        {10.0, 10.0, false, false},
+        {QStringLiteral("file2"), QStringLiteral("file10"), true, true},
+        {QStringLiteral("b"), QStringLiteral("a"), false, true},
+        {QStringList {"a", "c"}, QStringList {"a", "b"}, true, false},
+        {QStringList {"a", "b"}, QStringLiteral("a, b"), true, false},
+        // A list of other things than texts is the empty text.
+        {QVariantList {1, 2}, QStringLiteral("a"), true, true},
+        // Different kinds by kind: dates, numbers, texts.
+        {QStringLiteral("1"), 5.0, true, false},
+        {early, 5.0, true, true},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(compareMetadataValues(metadataSortValue(row.a), metadataSortValue(row.b), row.ascending),
+            row.answer)
+            << row.a.toString().toStdString() << " / " << row.b.toString().toStdString() << " "
+            << row.ascending;
+    }
+}
+
+TEST(SortOrder, metadataKeySortsWithoutFolderPlacementAndFallsBackToNames)
+{
+    const QString key = QStringLiteral("kMDItemISOSpeed");
+    auto valued = [&](const QString& name, const QVariant& value, bool folder = false) {
+        auto item = named(name, folder);
+        if (value.isValid())
+            item->editRare().metadataRawValues.insert(key, value);
+        return item;
+    };
+    const QList<FileItemPtr> items {
+        valued("d", 400.0), valued("c", {}), valued("b", 100.0, true), valued("a", {}), valued("e", 400.0)};
+    SortOptions options;
+    options.sorting = FileSortType::Other;
+    options.metadataKey = key;
+    options.foldersFirst = true;
+    // Missing values first in name order; equal values keep their order.
+    EXPECT_EQ(sorted(items, options), (QStringList {"a", "c", "b", "d", "e"}));
+    options.ascending = false;
+    EXPECT_EQ(sorted(items, options), (QStringList {"d", "e", "b", "c", "a"}));
+    // Without a key nothing is decided: the list stays as it is.
+    options.metadataKey.clear();
+    EXPECT_EQ(sorted(items, options), (QStringList {"d", "c", "b", "a", "e"}));
+}
+
 } // namespace
 
 // The key workers read a list that another owner shares: none of them may copy it for itself.

@@ -31,14 +31,34 @@ QAction* itemOf(const QMenu* menu, const QString& id)
     return nullptr;
 }
 
+// Each test starts from the default order, whatever an earlier test of the program stored.
+void forgetStoredOrder()
+{
+    for (const char* key : {"metadataSortKey1", "sorting", "sortOrder"})
+        Preferences::shared().storage().remove(QString::fromLatin1(key));
+}
+
+// Clicks the header of `column`, scrolled into view first.
+void clickHeader(MyTableView* table, int column)
+{
+    table->scrollTo(table->model()->index(0, column));
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+        QPoint(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
 } // namespace
 
 // The header menu lists every metadata table in a submenu of its own, sorted by label, each item
 // showing and hiding its column; Reset Columns hides them all again.
 TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
 {
+    forgetStoredOrder();
     temp.write(QStringLiteral("a.txt"));
     showFolder(temp.path());
+    // The default columns, whatever layout an earlier test stored.
+    controller()->resetColumnLayout();
     QMenu* menu = controller()->headerMenu();
     QHeaderView* header = table()->horizontalHeader();
 
@@ -132,6 +152,7 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
 // only, and again with every listing while it stays shown.
 TEST_F(FilesViewFixture, metadataCellsShowValuesOfShownColumnsOnly)
 {
+    forgetStoredOrder();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -145,6 +166,8 @@ TEST_F(FilesViewFixture, metadataCellsShowValuesOfShownColumnsOnly)
     const QString download = temp.write(QStringLiteral("download.txt"), "text");
     ExtendedAttributes::set(download, QStringLiteral("xdg.origin.url"), "https://example.org/d");
     showFolder(temp.path());
+    // The default columns, whatever layout an earlier test stored.
+    controller()->resetColumnLayout();
 
     const auto cell = [&](const QString& name, const char* id) {
         return model()
@@ -178,4 +201,40 @@ TEST_F(FilesViewFixture, metadataCellsShowValuesOfShownColumnsOnly)
     ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(
         waitUntil([&] { return cell(QStringLiteral("photo.jpg"), "kMDItemAcquisitionMake") == u"Arvenzo"; }));
+}
+
+// A click on a metadata column's header sorts by that attribute (sort type Other with the attribute
+// as key); a click on a standard column sorts by it and forgets the attribute.
+TEST_F(FilesViewFixture, headerClickOnMetadataColumnSortsByItsValues)
+{
+    const std::pair<const char*, const char*> origins[]
+        = {{"b.txt", "https://c.example/"}, {"c.txt", "https://a.example/"}, {"a.txt", nullptr}};
+    for (const auto& [name, origin] : origins) {
+        const QString path = temp.write(QLatin1String(name), "x");
+        if (origin)
+            ExtendedAttributes::set(path, QStringLiteral("xdg.origin.url"), origin);
+    }
+    showFolder(temp.path());
+    // The default columns, whatever layout an earlier test stored.
+    controller()->resetColumnLayout();
+    itemOf(groupMenu(controller()->headerMenu(), QStringLiteral("Common Metadata")),
+        QStringLiteral("kMDItemWhereFroms"))
+        ->trigger();
+    const int column = TableDataSource::columnOfId(QStringLiteral("kMDItemWhereFroms"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model()->index(rowOf(QStringLiteral("c.txt")), column).data().toString().isEmpty(); }));
+
+    clickHeader(table(), column);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sorting == FileSortType::Other; }));
+    EXPECT_EQ(states->applied.metadataSortKey, QStringLiteral("kMDItemWhereFroms"));
+    const FileOrderType order = states->applied.sortOrder;
+    const QStringList byOrigin = order == FileOrderType::Ascending ? QStringList {"a.txt", "c.txt", "b.txt"}
+                                                                   : QStringList {"b.txt", "c.txt", "a.txt"};
+    EXPECT_TRUE(waitUntil([&] { return rowNames() == byOrigin; })) << rowNames().join(u' ').toStdString();
+    EXPECT_EQ(table()->horizontalHeader()->sortIndicatorSection(), column);
+
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    clickHeader(table(), kind);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sorting == FileSortType::Kind; }));
+    EXPECT_EQ(states->applied.metadataSortKey, std::nullopt);
 }
