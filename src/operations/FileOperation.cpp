@@ -588,6 +588,8 @@ void FileOperation::startWork(std::function<void()> work)
 void FileOperation::finishOnMain(std::function<void()> body)
 {
     DispatchQueue::main().async([self = shared_from_this(), body = std::move(body)] {
+        // Once more after the bytes are shown: workers that ended before could not publish theirs.
+        self->operationProgress().updateCompletedBytes();
         self->closeProgressPanel();
         body();
         if (self->onFinished)

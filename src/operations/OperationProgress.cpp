@@ -149,6 +149,7 @@ void OperationProgress::updateCompletedBytes()
 {
     if (!showBytes())
         return;
+    std::lock_guard guard(m_completedBytesLock);
     const uint64_t inFlight = ongoingFilesBytes.sum();
     const uint64_t finished = counters().completedFilesBytes;
     progress.setCompletedUnitCount(int64_t(inFlight + finished));

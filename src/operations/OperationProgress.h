@@ -172,6 +172,9 @@ private:
     void applyQueuedTitle();
 
     mutable std::mutex m_countersLock;
+    // Held while the completed bytes are summed and stored: workers finishing together must not
+    // store an older sum after a newer one.
+    std::mutex m_completedBytesLock;
     Counters m_counters;
     mutable std::mutex m_namedFileLock;
     NamedFile m_namedFile;
