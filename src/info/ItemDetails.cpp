@@ -1,4 +1,5 @@
 // Loading of an item's details for the information panel and batch rename.
+#include "info/MetadataAttributes.h"
 #include "info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 
@@ -117,8 +118,13 @@ void FileItem::loadDetails()
         FileItemRareValues& values = editRare();
         if (values.metadataTask)
             values.metadataTask->cancel();
-        setMetadataStrings({});
-        values.metadataRawValues.clear();
+        // Values read for the table's metadata columns stay; the rest is read again now.
+        QMap<QString, QString> strings = metadataStrings();
+        const QSet<QString>& columnKeys = knownMetadataAttributeKeys();
+        strings.removeIf([&columnKeys](const auto& entry) { return !columnKeys.contains(entry.key()); });
+        values.metadataRawValues.removeIf(
+            [&columnKeys](const auto& entry) { return !columnKeys.contains(entry.key()); });
+        setMetadataStrings(strings);
         const TaskHandle task;
         values.metadataTask = task;
         MetadataReaders::readImageMetadata(self, task);

@@ -56,8 +56,13 @@ void readImageMetadata(const FileItemPtr& item, const TaskHandle& task)
                 item->imPixelWidth = size.width();
                 item->imPixelHeight = size.height();
             }
-            item->editRare().metadataRawValues = raw;
-            item->setMetadataStrings(strings);
+            // Added to what the item has: values of other readers stay.
+            QVariantMap values = item->rare().metadataRawValues;
+            values.insert(raw);
+            QMap<QString, QString> texts = item->metadataStrings();
+            texts.insert(strings);
+            item->editRare().metadataRawValues = values;
+            item->setMetadataStrings(texts);
         });
     });
 }
@@ -78,7 +83,8 @@ void readMediaProperties(const FileItemPtr& item)
                 return;
             item->duration = std::chrono::milliseconds(qint64(std::llround(*seconds * 1000.0)));
             QMap<QString, QString> strings = item->metadataStrings();
-            strings.insert(QStringLiteral("kMDItemDurationSeconds"), QLocale().toString(*seconds, 'f', 3));
+            strings.insert(QStringLiteral("kMDItemDurationSeconds"),
+                metadataText(QStringLiteral("kMDItemDurationSeconds"), *seconds));
             item->setMetadataStrings(strings);
         });
     });

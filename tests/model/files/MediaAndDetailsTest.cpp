@@ -209,11 +209,16 @@ TEST(ItemDetails, imagesGetAFreshMetadataReadUnlessNotDownloaded)
         = std::make_shared<FileItem>(QUrl::fromLocalFile(dir.write(QStringLiteral("p.png"), png(9, 4))));
     image->isImage = true;
     image->isEditableImage = true;
-    image->setMetadataStrings({{QStringLiteral("old"), QStringLiteral("value")}});
+    // A value a metadata column shows stays: the column's own reader keeps it up to date.
+    const QString make = QStringLiteral("kMDItemAcquisitionMake");
+    image->setMetadataStrings(
+        {{QStringLiteral("old"), QStringLiteral("value")}, {make, QStringLiteral("Quenlith")}});
     image->loadDetails();
     EXPECT_TRUE(image->rare().metadataTask.has_value());
     EXPECT_FALSE(image->metadataStrings().contains(QStringLiteral("old")));
     EXPECT_TRUE(waitUntil([&] { return image->imPixelWidth == 9; }));
+    EXPECT_EQ(image->metadataStrings().value(QStringLiteral("kMDItemPixelWidth")), QStringLiteral("9"));
+    EXPECT_EQ(image->metadataStrings().value(make), QStringLiteral("Quenlith"));
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(image->isEditableImage);
 
