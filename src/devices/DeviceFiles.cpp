@@ -189,3 +189,10 @@ void removeDeviceItem(const QUrl& url)
 {
     requireConnectedDevice(url)->afc->removePathAndContents(devicePathOf(url));
 }
+
+QStringList deviceFolderNames(const QUrl& url)
+{
+    QStringList names = requireConnectedDevice(url)->afc->contentsOfDirectory(devicePathOf(url));
+    names.removeIf([](const QString& name) { return !isUsableDeviceName(name); });
+    return names;
+}

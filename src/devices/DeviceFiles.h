@@ -67,3 +67,6 @@ void makeDeviceFolder(const QUrl& url);
 bool removeEmptyDeviceFolder(const QUrl& url);
 // Removes the item at the URL and, for a folder, everything in it.
 void removeDeviceItem(const QUrl& url);
+// The names in the device folder at the URL that can be addressed ("." and ".." and names that
+// would leave the folder left out).
+QStringList deviceFolderNames(const QUrl& url);

@@ -1,5 +1,6 @@
 #include "operations/CopyRun.h"
 
+#include "devices/DeviceFiles.h"
 #include "model/files/CopyNames.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
@@ -566,7 +567,8 @@ CopyErrorResolution CopyErrorDesk::resolve(
         showError(error);
         return {Kind::skip};
     case FailureClass::conflict: {
-        const bool folder = isDirectoryResource(source);
+        const bool folder = source.scheme() == QLatin1String("idevice") ? deviceItemIsDirectory(source)
+                                                                         : isDirectoryResource(source);
         std::atomic<bool>& applyToAll = folder ? m_operation.applyToAllDirs : m_operation.applyToAllFiles;
         if (!applyToAll) {
             if (!takeGate())

@@ -509,9 +509,16 @@ Success FileOperation::handleError(const std::exception& error, const QString& t
     case CopyErrorResolution::Kind::merge: {
         PairList items {{std::nullopt, destination}};
         try {
-            DirectoryEnumerator entries(source.toLocalFile());
-            for (const DirectoryEntry& entry : entries.readAll())
-                items.append({childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
+            QStringList names;
+            if (source.scheme() == QLatin1String("idevice")) {
+                names = deviceFolderNames(source);
+            } else {
+                DirectoryEnumerator entries(source.toLocalFile());
+                for (const DirectoryEntry& entry : entries.readAll())
+                    names.append(entry.fileName());
+            }
+            for (const QString& name : std::as_const(names))
+                items.append({childURL(source, name), childURL(destination, name)});
         } catch (const std::exception& listing) {
             showError(listing);
             return Success::ignore;
@@ -1275,6 +1282,22 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
         if (pair.source == pair.destination) {
             queue.removeCurrent();
             queue.stepBack();
+        } else if (!pair.source && pair.destination->scheme() == QLatin1String("idevice")) {
+            try {
+                if (!deviceItemIsDirectory(*pair.destination))
+                    makeDeviceFolder(*pair.destination);
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while creating a folder"), &queue, *pair.destination,
+                    pair.destination->adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename), false);
+            }
+        } else if (!pair.destination && pair.source->scheme() == QLatin1String("idevice")) {
+            // A merged folder goes only when everything in it went.
+            try {
+                removeEmptyDeviceFolder(*pair.source);
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
+                    *pair.source, false);
+            }
         } else if (!pair.source) {
             const QString folder = pair.destination->toLocalFile();
             if (!itemExists(folder)) {

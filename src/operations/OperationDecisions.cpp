@@ -1,5 +1,7 @@
 #include "operations/OperationDecisions.h"
 
+#include "devices/DevicePaths.h"
+
 #include "model/files/CopyNames.h"
 #include "model/prefs/ErrorReporting.h"
 #include "platform/FileSystem.h"
@@ -58,6 +60,12 @@ bool itemExists(const QString& path)
 
 QUrl childURL(const QUrl& folder, const QString& name)
 {
+    // A device folder's children stay on the device: its URL has no local path.
+    if (folder.scheme() == QLatin1String("idevice")) {
+        QUrl child = folder;
+        child.setPath(deviceChildPath(devicePathOf(folder), name), QUrl::DecodedMode);
+        return child;
+    }
     return QUrl::fromLocalFile(QDir::cleanPath(folder.toLocalFile()) + u'/' + name);
 }
 

@@ -370,4 +370,40 @@ TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
     expectNoStagingLeft();
 }
 
+// A folder that meets one of its name merges when the user says so, either way, moved or copied;
+// the item both hold is asked about and kept.
+TEST_F(DeviceOperationsTest, foldersMergeWithADeviceFolderEitherWay)
+{
+    for (const bool toDevice : {true, false}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(toDevice ? "to" : "from")
+                + (move ? " the device, moved" : " the device, copied"));
+            QDir(phone).removeRecursively();
+            QDir(local).removeRecursively();
+            const QString from = toDevice ? "local" : "phone";
+            const QString to = toDevice ? "phone" : "local";
+            dir.write(from + "/Album/new.jpg", "new");
+            dir.write(from + "/Album/both.jpg", "theirs");
+            dir.write(to + "/Album/old.jpg", "old");
+            dir.write(to + "/Album/both.jpg", "ours");
+            Answerer answers;
+            answers.folder = [](FileOperation& asked) {
+                asked.answerDirConflict(FileOperation::DirAnswer::merge, false);
+            };
+            const QUrl source = toDevice ? url(local + "/Album") : on("/Album");
+            const QUrl target = toDevice ? on("/Album") : url(local + "/Album");
+            run({{source, target}}, move, answers);
+            EXPECT_EQ(answers.folderQuestions, 1);
+            EXPECT_EQ(answers.fileQuestions, 1);
+            const QString place = dir.filePath(to + "/Album");
+            EXPECT_EQ(entriesOf(place), (QStringList {"both.jpg", "new.jpg", "old.jpg"}));
+            EXPECT_EQ(readAll(place + "/both.jpg"), "ours");
+            EXPECT_EQ(entriesOf(dir.filePath(from + "/Album")),
+                move ? QStringList {"both.jpg"} : (QStringList {"both.jpg", "new.jpg"}));
+            EXPECT_FALSE(exists("/new.jpg")) << "nothing lands at the top of this computer";
+            expectNoStagingLeft();
+        }
+    }
+}
+
 } // namespace
