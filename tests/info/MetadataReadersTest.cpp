@@ -2,6 +2,7 @@
 #include "info/MetadataAttributes.h"
 #include "model/files/FileItem.h"
 #include "platform/ExtendedAttributes.h"
+#include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -206,6 +207,26 @@ TEST_F(MetadataReadersTest, songGivesItsTagsAndStreamProperties)
             {"kMDItemCodecs", QStringList {QStringLiteral("pcm_s16le")}, "pcm_s16le"},
         });
     EXPECT_FALSE(values.contains(QStringLiteral("kMDItemAcquisitionMake")));
+}
+
+TEST_F(MetadataReadersTest, filmGivesItsPictureSizeCodecsAndTags)
+{
+    FileItem film(QUrl::fromLocalFile(writeVideo(dir, QStringLiteral("film.mp4"), 50,
+        {{QStringLiteral("title"), QStringLiteral("Harbour at Dusk")},
+            {QStringLiteral("artist"), QStringLiteral("Ada")}})));
+    film.isVideo = true;
+    const QVariantMap values = MetadataReaders::readImageMetadata(film, allKeys());
+    expectValues(values,
+        {
+            {"kMDItemTitle", QStringLiteral("Harbour at Dusk"), "Harbour at Dusk"},
+            {"kMDItemAuthors", QStringList {QStringLiteral("Ada")}, "Ada"},
+            {"kMDItemPixelWidth", 320.0, "320"},
+            {"kMDItemPixelHeight", 240.0, "240"},
+            {"kMDItemCodecs", QStringList {QStringLiteral("mpeg4")}, "mpeg4"},
+        });
+    EXPECT_NEAR(values.value(QStringLiteral("kMDItemDurationSeconds")).toDouble(), 2.0, 0.05);
+    EXPECT_GT(values.value(QStringLiteral("kMDItemVideoBitRate")).toDouble(), 0);
+    EXPECT_FALSE(values.contains(QStringLiteral("kMDItemAudioSampleRate")));
 }
 
 TEST_F(MetadataReadersTest, fileFactsComeFromTheFileSystemAndOnlyAskedKeysAreRead)

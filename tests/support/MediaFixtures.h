@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+class TempDir;
+
+// A short MPEG-4 film of 320 × 240 solid red frames at 25 per second, written by the media library
+// itself, with the container tags `tags` ("title", "artist"); its path, or empty when it could not be
+// written.
+QString writeVideo(
+    const TempDir& dir, const QString& name, int frames, const QMap<QString, QString>& tags = {});
