@@ -261,6 +261,16 @@ void ensureIconTheme()
     }
 }
 
+QStringList namesForFolderSymbol(const QString& symbol)
+{
+    // Symbols that stand for a command in menus and for a well-known folder in the sidebar.
+    static const QHash<QString, QStringList> folders {
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("folder-documents"), QStringLiteral("folder")}},
+        {QStringLiteral("arrow.down.circle"), {QStringLiteral("folder-download"), QStringLiteral("folder")}},
+    };
+    return folders.value(symbol, namesForSymbol(symbol));
+}
+
 QStringList namesForSymbol(const QString& symbol)
 {
     // The freedesktop names closest to each symbol; the last entry of a list is one most themes have.
@@ -282,8 +292,8 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("menubar.dock.rectangle"),
             {QStringLiteral("user-desktop"), QStringLiteral("folder")}},
         {QStringLiteral("hammer"), {QStringLiteral("applications-engineering"), QStringLiteral("folder")}},
-        {QStringLiteral("doc.on.doc"), {QStringLiteral("folder-documents"), QStringLiteral("folder")}},
-        {QStringLiteral("arrow.down.circle"), {QStringLiteral("folder-download"), QStringLiteral("folder")}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")}},
+        {QStringLiteral("arrow.down.circle"), {QStringLiteral("go-down-symbolic"), QStringLiteral("go-down")}},
         {QStringLiteral("film"), {QStringLiteral("folder-videos"), QStringLiteral("folder")}},
         {QStringLiteral("music.note.list"), {QStringLiteral("folder-music"), QStringLiteral("folder")}},
         {QStringLiteral("photo"), {QStringLiteral("folder-pictures"), QStringLiteral("folder")}},
@@ -319,6 +329,32 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("plus.rectangle.on.rectangle"), {QStringLiteral("tab-new-symbolic"), QStringLiteral("tab-new")}},
         {QStringLiteral("folder.badge.plus"), {QStringLiteral("folder-new-symbolic"), QStringLiteral("folder-new")}},
         {QStringLiteral("doc.badge.plus"), {QStringLiteral("document-new-symbolic"), QStringLiteral("document-new")}},
+        {QStringLiteral("xmark"), {QStringLiteral("window-close-symbolic"), QStringLiteral("window-close")}},
+        {QStringLiteral("trash.fill"), {QStringLiteral("user-trash-symbolic"), QStringLiteral("user-trash")}},
+        {QStringLiteral("square.grid.3x1.folder.badge.plus"), {QStringLiteral("folder-new-symbolic"), QStringLiteral("folder-new")}},
+        {QStringLiteral("scissors"), {QStringLiteral("edit-cut-symbolic"), QStringLiteral("edit-cut")}},
+        {QStringLiteral("rectangle.portrait.on.rectangle.portrait"), {QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")}},
+        {QStringLiteral("questionmark.bubble"), {QStringLiteral("help-faq-symbolic"), QStringLiteral("help-browser")}},
+        {QStringLiteral("plus.square.on.square"), {QStringLiteral("tab-new-symbolic"), QStringLiteral("tab-new")}},
+        {QStringLiteral("plus.rectangle"), {QStringLiteral("window-new-symbolic"), QStringLiteral("window-new")}},
+        {QStringLiteral("photo.on.rectangle.angled"), {QStringLiteral("image-x-generic-symbolic"), QStringLiteral("image-x-generic")}},
+        {QStringLiteral("hand.point.up"), {QStringLiteral("document-open-recent-symbolic"), QStringLiteral("document-open-recent")}},
+        {QStringLiteral("pencil"), {QStringLiteral("document-edit-symbolic"), QStringLiteral("document-edit")}},
+        {QStringLiteral("keyboard"), {QStringLiteral("input-keyboard-symbolic"), QStringLiteral("input-keyboard")}},
+        {QStringLiteral("info.circle"), {QStringLiteral("dialog-information-symbolic"), QStringLiteral("dialog-information")}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("view-conceal-symbolic"), QStringLiteral("view-conceal")}},
+        {QStringLiteral("eject"), {QStringLiteral("media-eject-symbolic"), QStringLiteral("media-eject")}},
+        {QStringLiteral("delete.left"), {QStringLiteral("edit-delete-symbolic"), QStringLiteral("edit-delete")}},
+        {QStringLiteral("clock.badge.xmark"), {QStringLiteral("edit-clear-all-symbolic"), QStringLiteral("edit-clear")}},
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("emblem-default")}},
+        {QStringLiteral("character.cursor.ibeam"), {QStringLiteral("insert-text-symbolic"), QStringLiteral("insert-text")}},
+        {QStringLiteral("character.textbox"), {QStringLiteral("insert-text-symbolic"), QStringLiteral("insert-text")}},
+        {QStringLiteral("book.pages"), {QStringLiteral("help-contents-symbolic"), QStringLiteral("help-contents")}},
+        {QStringLiteral("arrow.uturn.forward"), {QStringLiteral("edit-redo-symbolic"), QStringLiteral("edit-redo")}},
+        {QStringLiteral("arrow.up.forward"), {QStringLiteral("document-open-symbolic"), QStringLiteral("document-open")}},
+        {QStringLiteral("arrow.up.forward.app"), {QStringLiteral("document-open-symbolic"), QStringLiteral("document-open")}},
+        {QStringLiteral("arrow.up.archivebox"), {QStringLiteral("package-x-generic-symbolic"), QStringLiteral("package-x-generic")}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("dialog-warning-symbolic"), QStringLiteral("dialog-warning")}},
         {QStringLiteral("checkmark.seal"), {QStringLiteral("emblem-default-symbolic"), QStringLiteral("emblem-default")}},
         {QStringLiteral("plus.circle"), {QStringLiteral("list-add-symbolic"), QStringLiteral("list-add")}},
         {QStringLiteral("plus.circle.fill"), {QStringLiteral("list-add-symbolic"), QStringLiteral("list-add")}},

@@ -1,5 +1,8 @@
 #include "WindowFixture.h"
 
+#include "app/FileEditMenus.h"
+#include "views/menus/ValidatingMenu.h"
+
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
@@ -536,4 +539,17 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
     states->newDocFormat.reset();
     states->setNewDoc(false);
     QFile::remove(userDirs);
+}
+
+// A command never borrows the folder picture that stands for a symbol the theme table lacks.
+TEST(FileEditMenuPictures, commandsHavePicturesOfTheirOwn)
+{
+    QWidget parent;
+    for (ValidatingMenu* menu : {FileEditMenus::makeFileMenu(&parent), FileEditMenus::makeEditMenu(&parent)}) {
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->icon().isNull())
+                continue;
+            EXPECT_NE(action->icon().name(), QStringLiteral("folder")) << action->text().toStdString();
+        }
+    }
 }

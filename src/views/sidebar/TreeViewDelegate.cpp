@@ -170,7 +170,7 @@ void TreeViewDelegate::paint(
         painter->setPen(textColor);
         painter->drawText(iconRect, Qt::AlignCenter, symbol);
     } else if (!symbol.isEmpty()) {
-        const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol));
+        const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForFolderSymbol(symbol));
         icon.paint(painter, iconRect, Qt::AlignCenter, dimmed ? QIcon::Disabled : QIcon::Normal);
     }
     painter->setOpacity(1.0);
