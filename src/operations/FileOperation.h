@@ -389,8 +389,9 @@ signals:
 
 private:
     void startWork(std::function<void()> work);
-    // The undo of a copy onto a device: removes the copy while it still matches its local source,
-    // else throws MyError and keeps it. A copy already gone is fine. Worker thread.
+    // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
+    // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
+    // Worker thread.
     void removeDeviceCopy(const QUrl& source, const QUrl& copy);
     // The progress title and file name of the item a copy or move starts.
     void announceItem(const QUrl& source, bool removeSource, bool quiet);

@@ -366,8 +366,11 @@ void FileOperation::undoDuplicate(const PairList& pairs)
             const Pair pair = queue.current();
             try {
                 // The copies go to the Trash: whatever the user did with them since stays within reach.
+                // A device has none: a copy there goes only while it is still what was made.
                 QUrl placed;
-                if (!trashItem(*pair.destination, &placed, true, true))
+                if (pair.destination->scheme() == QLatin1String("idevice"))
+                    removeDeviceCopy(*pair.source, *pair.destination);
+                else if (!trashItem(*pair.destination, &placed, true, true))
                     throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
                                       .arg(createdItemName(localFilePath(*pair.destination))));
             } catch (const std::exception& error) {
@@ -378,6 +381,7 @@ void FileOperation::undoDuplicate(const PairList& pairs)
                 break;
         }
         const PairList done = queue.elements();
+        fireDeviceParents(done);
         finishOnMain([this, done, undo] {
             if (done.isEmpty()) {
                 undo->withdraw();

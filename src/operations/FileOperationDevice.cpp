@@ -211,37 +211,37 @@ struct DeviceTransfer
     }
 };
 
-// Whether the device item at `devicePath` still is what a copy of the local item made: the same
-// names, kinds and file sizes throughout.
-bool deviceCopyMatches(AfcClient& afc, const QString& localPath, const QString& devicePath)
+// The files and folders of a tree by their paths below its top ("" for the top), each with whether
+// it is a folder and its size: what a copy takes along, and all an undo compares.
+using TreeShape = QMap<QString, QPair<bool, uint64_t>>;
+
+void localTreeShape(const QString& path, const QString& relative, TreeShape& shape)
 {
-    const FileAttributes local = statAttributes(localPath, false);
-    const AfcAttributes copy = afc.fileInfo(devicePath);
-    const QString kind = copy.value(QStringLiteral("st_ifmt"));
-    if (!local.isDirectory())
-        return local.isRegularFile() && kind == QLatin1String("S_IFREG")
-            && copy.value(QStringLiteral("st_size")).toULongLong() == local.size;
-    if (kind != QLatin1String("S_IFDIR"))
-        return false;
-    QStringList names;
-    DirectoryEnumerator entries(localPath);
-    for (const DirectoryEntry& entry : entries.readAll()) {
-        const QString name = entry.fileName();
-        const QString child = localPath + QLatin1Char('/') + name;
-        // Only what a copy takes along is compared: files and folders.
-        const FileAttributes attributes = statAttributes(child, false);
-        if (!attributes.isDirectory() && !attributes.isRegularFile())
-            continue;
-        names.append(name);
-        if (!deviceCopyMatches(afc, child, deviceChildPath(devicePath, name)))
-            return false;
+    const FileAttributes attributes = statAttributes(path, false);
+    if (attributes.isRegularFile()) {
+        shape.insert(relative, {false, attributes.size});
+    } else if (attributes.isDirectory()) {
+        shape.insert(relative, {true, 0});
+        DirectoryEnumerator entries(path);
+        for (const DirectoryEntry& entry : entries.readAll())
+            localTreeShape(path + QLatin1Char('/') + entry.fileName(),
+                relative + QLatin1Char('/') + entry.fileName(), shape);
     }
-    QStringList onDevice = afc.contentsOfDirectory(devicePath);
-    onDevice.removeIf(
-        [](const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); });
-    names.sort();
-    onDevice.sort();
-    return names == onDevice;
+}
+
+void deviceTreeShape(AfcClient& afc, const QString& path, const QString& relative, TreeShape& shape)
+{
+    const AfcAttributes attributes = afc.fileInfo(path);
+    const QString kind = attributes.value(QStringLiteral("st_ifmt"));
+    if (kind == QLatin1String("S_IFREG")) {
+        shape.insert(relative, {false, attributes.value(QStringLiteral("st_size")).toULongLong()});
+    } else if (kind == QLatin1String("S_IFDIR")) {
+        shape.insert(relative, {true, 0});
+        for (const QString& name : afc.contentsOfDirectory(path)) {
+            if (isUsableDeviceName(name))
+                deviceTreeShape(afc, deviceChildPath(path, name), relative + QLatin1Char('/') + name, shape);
+        }
+    }
 }
 
 } // namespace
@@ -254,14 +254,26 @@ void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
     const QString path = devicePathOf(copy);
     // A device has no Trash: the copy goes only while it is still what was copied, so nothing the
     // user changed or added there since is lost.
+    TreeShape copied;
+    try {
+        deviceTreeShape(*device->afc, path, QString(), copied);
+    } catch (const AfcError& error) {
+        if (error.isNoSuchObject())
+            return;
+        throw;
+    }
+    TreeShape original;
     bool unchanged = false;
     try {
-        unchanged = source.isLocalFile() && deviceCopyMatches(*device->afc, source.toLocalFile(), path);
-    } catch (const SystemError&) {
-    } catch (const AfcError& error) {
-        if (!error.isNoSuchObject())
-            throw;
-        return;
+        if (source.isLocalFile())
+            localTreeShape(QDir::cleanPath(source.toLocalFile()), QString(), original);
+        else if (const std::shared_ptr<ConnectedIDevice> home = connectedDeviceForURL(source);
+                 home && home->afc)
+            deviceTreeShape(*home->afc, devicePathOf(source), QString(), original);
+        unchanged = !original.isEmpty() && original == copied;
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("FileOperation.removeDeviceCopy: Reading the original: ")
+            + failureDescription(error));
     }
     if (!unchanged)
         throw MyError(

@@ -347,6 +347,7 @@ TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
 {
     dir.write("phone/Docs/a.txt", "alpha");
     dir.write("phone/Docs/Sub/b.txt", "bravo");
+    dir.write("phone/top.txt", "top");
     const QMap<QString, QByteArray> docs {{"a.txt", "alpha"}, {"Sub", "dir"}, {"Sub/b.txt", "bravo"}};
 
     auto duplicate = FileOperation::create(&window);
@@ -354,11 +355,16 @@ TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
     ASSERT_TRUE(runToEnd(
         duplicate,
         [&] {
-            duplicate->duplicate({on("/Docs"), on("/Docs/a.txt")});
+            duplicate->duplicate({on("/Docs"), on("/top.txt")});
         },
         answers));
     EXPECT_EQ(itemsBelow(phone + "/Docs copy").keys(), docs.keys());
-    EXPECT_EQ(readAll(phone + "/Docs/a copy.txt"), "alpha");
+    EXPECT_EQ(readAll(phone + "/top copy.txt"), "top");
+
+    // Undo of the copy takes the unchanged copies away again.
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return !exists(phone + "/Docs copy"); }));
+    EXPECT_FALSE(exists(phone + "/top copy.txt"));
+    window.undoManager.removeAllActions();
 
     run({{on("/Docs/Sub"), on("/Moved")}}, true, answers);
     EXPECT_EQ(readAll(phone + "/Moved/b.txt"), "bravo");
