@@ -25,7 +25,6 @@ struct MediaProperties
     qint64 videoBitRate = 0;
     int width = 0;
     int height = 0;
-    double frameRate = 0;
 };
 
 // Media files read with libav* (module "media").

@@ -148,10 +148,6 @@ public:
             result.videoBitRate = std::max<int64_t>(0, codec->bit_rate);
             result.width = std::max(0, codec->width);
             result.height = std::max(0, codec->height);
-            const AVRational rate
-                = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-            if (rate.num > 0 && rate.den > 0)
-                result.frameRate = av_q2d(rate);
             takeTags(stream->metadata);
         }
         return result;
