@@ -102,6 +102,9 @@ TEST_F(FilesViewDeviceTest, aDeviceFolderIsListedSortedWithItsCountsAndURLs)
     // Sorted by the folder's options like any folder: by name here, ascending.
     showNode(deviceNode("/DCIM"));
     EXPECT_EQ(rowNames().indexOf("a.txt") + 1, rowNames().indexOf("b photo.JPG"));
+    // As the user sees it (kept for a look with ARVENZO_SCREENSHOT_DIR set).
+    if (const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR"); !folder.isEmpty())
+        EXPECT_TRUE(view->grab().save(folder + "/device-folder.png"));
 }
 
 TEST_F(FilesViewDeviceTest, aReloadKeepsTheSelectedItemsThatAreStillThere)
