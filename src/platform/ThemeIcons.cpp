@@ -221,7 +221,8 @@ QStringList namesForMimeType(const QString& mimeType)
         names << type.iconName() << type.genericIconName();
         names.removeAll(QString());
     }
-    names << QStringLiteral("unknown");
+    // Adwaita has no "unknown": the generic document follows it.
+    names << QStringLiteral("unknown") << QStringLiteral("application-x-generic");
     names.removeDuplicates();
     return names;
 }

@@ -1,4 +1,5 @@
 #include "archives/EntryList.h"
+#include "platform/ThemeIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -154,3 +155,14 @@ TEST(EntryList, sortingReachesEveryChildrenList)
 }
 
 } // namespace
+
+// Every entry shows a picture, also one whose name tells nothing of its kind.
+TEST(EntryList, everyEntryHasAPicture)
+{
+    ThemeIcons::ensureIconTheme();
+    for (const QString& path : {QStringLiteral("copyright"), QStringLiteral("notes.txt"),
+             QStringLiteral("data.unknownkind"), QStringLiteral("folder/")}) {
+        const MutableArchiveItemPtr entry = item(path);
+        EXPECT_FALSE(entry->icon.isNull()) << path.toStdString();
+    }
+}
