@@ -231,14 +231,17 @@ TEST_F(ImageEditsTest, undoAcrossVolumesNeverLeavesThePlaceEmptyAndAGoneFileEnds
     ASSERT_NE(after, before);
     EXPECT_TRUE(temporaryItemURLs().contains(QUrl::fromLocalFile(trash + "/picture.png")));
 
-    ASSERT_TRUE(step(false, [&] { return opstest::readAll(path) == before; }));
+    // The step ends once its copy across volumes has also left the place it came from.
+    ASSERT_TRUE(step(false, [&] {
+        return opstest::readAll(path) == before && opstest::entriesOf(trash) == QStringList {"picture copy.png"};
+    }));
     EXPECT_EQ(opstest::entriesOf(volume.path()), QStringList {"picture.png"}) << "nothing staged stays";
-    EXPECT_EQ(opstest::entriesOf(trash), QStringList {"picture copy.png"});
     EXPECT_EQ(opstest::readAll(trash + "/picture copy.png"), after);
     EXPECT_EQ(temporaryItemURLs().items(), QList<QUrl> {QUrl::fromLocalFile(trash + "/picture copy.png")});
 
-    ASSERT_TRUE(step(true, [&] { return opstest::readAll(path) == after; }));
-    EXPECT_EQ(opstest::entriesOf(trash), QStringList {"picture.png"});
+    ASSERT_TRUE(step(true, [&] {
+        return opstest::readAll(path) == after && opstest::entriesOf(trash) == QStringList {"picture.png"};
+    }));
 
     // The user removes the file: undo finds nothing to swap, says so, and offers no redo.
     QFile::remove(path);
