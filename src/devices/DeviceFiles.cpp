@@ -196,3 +196,54 @@ QStringList deviceFolderNames(const QUrl& url)
     names.removeIf([](const QString& name) { return !isUsableDeviceName(name); });
     return names;
 }
+
+namespace {
+
+QString deviceFileStamp(const AfcAttributes& attributes)
+{
+    return attributes.value(QStringLiteral("st_size")) + QLatin1Char(':')
+        + attributes.value(QStringLiteral("st_mtime"));
+}
+
+} // namespace
+
+QString writeNewDeviceFile(const QUrl& url, const QByteArray& contents)
+{
+    AfcClient& afc = *requireConnectedDevice(url)->afc;
+    const QString path = devicePathOf(url);
+    if (deviceItemExists(afc, path))
+        throw SystemError::file(EEXIST, path, true);
+    const QString staging = deviceStagingPath(path);
+    try {
+        afc.openFile(staging, AfcFileMode::write)->write(contents);
+        moveOnDevice(afc, staging, path, false);
+    } catch (...) {
+        try {
+            afc.removePath(staging);
+        } catch (const std::exception& error) {
+            writeDiagnostic(QStringLiteral("writeNewDeviceFile: Removing an unfinished file: ")
+                + QString::fromUtf8(error.what()));
+        }
+        throw;
+    }
+    return deviceFileStamp(afc.fileInfo(path));
+}
+
+bool removeDeviceFileIfUnchanged(const QUrl& url, const QString& stamp)
+{
+    AfcClient& afc = *requireConnectedDevice(url)->afc;
+    const QString path = devicePathOf(url);
+    AfcAttributes attributes;
+    try {
+        attributes = afc.fileInfo(path);
+    } catch (const AfcError& error) {
+        if (error.isNoSuchObject())
+            return true;
+        throw;
+    }
+    if (attributes.value(QStringLiteral("st_ifmt")) != QLatin1String("S_IFREG")
+        || deviceFileStamp(attributes) != stamp)
+        return false;
+    afc.removePath(path);
+    return true;
+}

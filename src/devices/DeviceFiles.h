@@ -70,3 +70,10 @@ void removeDeviceItem(const QUrl& url);
 // The names in the device folder at the URL that can be addressed ("." and ".." and names that
 // would leave the folder left out).
 QStringList deviceFolderNames(const QUrl& url);
+
+// Writes a new file at the URL with `contents`, under a hidden name first and named last, never over
+// an existing item (EEXIST). Gives the written file's stamp (its size and modification time).
+QString writeNewDeviceFile(const QUrl& url, const QByteArray& contents);
+// Removes the file at the URL only while its stamp is `stamp`; false, keeping it, otherwise. A file
+// already gone counts as removed.
+bool removeDeviceFileIfUnchanged(const QUrl& url, const QString& stamp);

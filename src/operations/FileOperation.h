@@ -313,6 +313,11 @@ public:
     // Aliases: symbolic links with a record of their target (AliasRecords).
     void createAliases(const PairList& pairs);
     void removeAliases(const PairList& pairs);
+    // New File and New File from Clipboard on a device: written under a hidden name and named last,
+    // never over an existing item. The undo removes the file only while it is the one written
+    // (`made`: its size and modification time then), else keeps it and says so.
+    void createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data);
+    void undoCreateDeviceFile(const QUrl& url, const std::optional<QByteArray>& data, const QString& made);
     // New File: the template "Untitled.<ext>" of our data folder or ~/Templates, else empty.
     void createFileFromTemplate(const QUrl& url);
     void createFileFromTemplateAtPath(const QString& path);

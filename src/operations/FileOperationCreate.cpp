@@ -577,6 +577,28 @@ QString builtInTemplatesFolder()
     return QStringLiteral(":/templates");
 }
 
+// What a new file holds: the clipboard's bytes, else the template of its extension, else nothing.
+QByteArray newFileContents(const QString& extension, const std::optional<QByteArray>& data)
+{
+    if (data)
+        return *data;
+    const auto templatePath = newFileTemplatePath(extension);
+    if (!templatePath)
+        return {};
+    QFile source(*templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw SystemError::file(EACCES, *templatePath, false);
+    return source.readAll();
+}
+
+MyError newFileRefusal(bool fromClipboard, const QString& name)
+{
+    return MyError((fromClipboard
+            ? operationText("Could not create a file “%1” because a file with such name already exists.")
+            : operationText("Could not create an empty file “%1” because a file with such name already exists."))
+                       .arg(name));
+}
+
 void closeCreationSheets(States* global, std::exception_ptr error)
 {
     DispatchQueue::main().async([global = QPointer<States>(global), error] {
@@ -627,12 +649,72 @@ QString newFileUndoName(const QString& extension)
 
 void FileOperation::createFileFromTemplate(const QUrl& url)
 {
-    if (url.scheme() == QLatin1String("idevice")) {
-        closeCreationSheets(
-            m_global, std::make_exception_ptr(MyError(operationText("iOS device is not connected"))));
-        return;
-    }
-    createFileFromTemplateAtPath(localFilePath(url));
+    if (url.scheme() == QLatin1String("idevice"))
+        createDeviceFile(url, std::nullopt);
+    else
+        createFileFromTemplateAtPath(localFilePath(url));
+}
+
+void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data)
+{
+    const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    const QString undoName
+        = data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix());
+    auto undo = UndoAction::create(undoName, m_global);
+    // The device may answer slowly: the file is written off the interface thread.
+    DispatchQueue::global().async([global = m_global, url, name, data, undo] {
+        std::exception_ptr failure;
+        QString made;
+        try {
+            const QByteArray contents = newFileContents(QFileInfo(name).suffix(), data);
+            try {
+                made = writeNewDeviceFile(url, contents);
+            } catch (const SystemError& error) {
+                if (error.kind() != SystemError::Kind::Exists)
+                    throw;
+                throw newFileRefusal(data.has_value(), name);
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, url, data, failure, made, undo] {
+            closeCreationSheets(global, failure);
+            settleUndo(undo, !failure, [global, url, data, made] {
+                performOnNewOperation(
+                    global, [url, data, made](FileOperation& fresh) { fresh.undoCreateDeviceFile(url, data, made); });
+            });
+            if (failure)
+                return;
+            fireDeviceParents({{std::nullopt, url}});
+            selectInWindow(global, {url});
+        });
+    });
+}
+
+void FileOperation::undoCreateDeviceFile(const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
+{
+    const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    auto undo = UndoAction::create(
+        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix()), m_global);
+    DispatchQueue::global().async([global = m_global, url, data, made, name, undo] {
+        std::exception_ptr failure;
+        try {
+            // A device has no Trash: the file goes only while it is the one the command wrote.
+            if (!removeDeviceFileIfUnchanged(url, made))
+                throw MyError(operationText("“%1” was changed since it was made and was kept.").arg(name));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, url, data, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global, url, data] {
+                performOnNewOperation(global, [url, data](FileOperation& fresh) { fresh.createDeviceFile(url, data); });
+            });
+            if (!failure)
+                fireDeviceParents({{std::nullopt, url}});
+        });
+    });
 }
 
 void FileOperation::createFileFromTemplateAtPath(const QString& path)
@@ -647,12 +729,10 @@ void FileOperation::createEmptyFile(const QString& path)
 
 void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
 {
-    if (url.scheme() == QLatin1String("idevice")) {
-        closeCreationSheets(
-            m_global, std::make_exception_ptr(MyError(operationText("iOS device is not connected"))));
-        return;
-    }
-    createFileFromClipboardAtPath(localFilePath(url), data);
+    if (url.scheme() == QLatin1String("idevice"))
+        createDeviceFile(url, data);
+    else
+        createFileFromClipboardAtPath(localFilePath(url), data);
 }
 
 void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
@@ -687,27 +767,14 @@ void FileOperation::createFileAtPath(const QString& path, const std::optional<QB
         CreatedFile made;
         const QString extension = QFileInfo(path).suffix();
         try {
-            QByteArray contents;
-            if (data) {
-                contents = *data;
-            } else if (const auto templatePath = newFileTemplatePath(extension)) {
-                QFile source(*templatePath);
-                if (!source.open(QIODevice::ReadOnly))
-                    throw SystemError::file(EACCES, *templatePath, false);
-                contents = source.readAll();
-            }
+            const QByteArray contents = newFileContents(extension, data);
             try {
                 // O_EXCL: the name is refused when anything has it, a dangling link included.
                 FileRoutines::writeNewFile(path, contents, 0666);
             } catch (const SystemError& error) {
                 if (error.kind() != SystemError::Kind::Exists)
                     throw;
-                throw MyError(
-                    (data ? operationText("Could not create a file “%1” because a file with such name "
-                                          "already exists.")
-                          : operationText("Could not create an empty file “%1” because a file with such "
-                                          "name already exists."))
-                        .arg(createdItemName(path)));
+                throw newFileRefusal(data.has_value(), createdItemName(path));
             }
             made = createdFileNow(path);
         } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include "OperationTestSupport.h"
 #include "devices/IDeviceManager.h"
 #include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
 #include "support/FolderAfcClient.h"
 #include "support/OwnTrashes.h"
 #include "support/TempDir.h"
@@ -55,6 +56,16 @@ protected:
         FileOperation(&window).rename(from, to, true, [&](bool renamed) { outcome = renamed; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10s));
         return outcome.value_or(false);
+    }
+
+    // Undo whose work refuses: waits for the work (on the global queue) and its end on the interface
+    // thread, after which nothing is left to redo.
+    void undoThatKeepsEverything()
+    {
+        window.undoManager.undo();
+        DispatchQueue::global().waitUntilIdle();
+        spinEventLoop(50ms);
+        EXPECT_FALSE(window.undoManager.canRedo()) << "nothing was undone";
     }
 
     // No item under construction was left behind anywhere.
@@ -335,8 +346,7 @@ TEST_F(DeviceOperationsTest, newFolderOnADeviceAndItsUndoNeverTakeWhatIsThere)
     ASSERT_TRUE(undoStepAndWait(window, false, [&] { return !exists(phone + "/DCIM/New"); }));
     ASSERT_TRUE(undoStepAndWait(window, true, [&] { return exists(phone + "/DCIM/New"); }));
     dir.write("phone/DCIM/New/kept.jpg", "kept");
-    window.undoManager.undo();
-    spinEventLoop(300ms);
+    undoThatKeepsEverything();
     EXPECT_EQ(readAll(phone + "/DCIM/New/kept.jpg"), "kept");
     EXPECT_FALSE(afc->calledOnMainThread);
 }
@@ -410,6 +420,48 @@ TEST_F(DeviceOperationsTest, foldersMergeWithADeviceFolderEitherWay)
             expectNoStagingLeft();
         }
     }
+}
+
+// New File and New File from Clipboard on a device: never over an existing item; undo removes only
+// the file as it was written.
+TEST_F(DeviceOperationsTest, newFilesOnADeviceNeverTakeAnExistingNameAndUndoKeepsChangedOnes)
+{
+    dir.write("phone/Notes/taken.txt", "taken");
+    struct Case
+    {
+        const char* what;
+        QString path;
+        std::optional<QByteArray> data;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"a taken name", "/Notes/taken.txt", QByteArray("new"), "taken"},
+        {"from the clipboard", "/Notes/clip.txt", QByteArray("clipboard"), "clipboard"},
+        {"an empty file", "/Notes/empty.dat", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.undoManager.removeAllActions();
+        window.setNewFile(true);
+        if (c.data)
+            FileOperation(&window).createFileFromClipboard(on(c.path), *c.data);
+        else
+            FileOperation(&window).createFileFromTemplate(on(c.path));
+        ASSERT_TRUE(waitUntil([&] { return !window.newFile(); }, 10s));
+        spinEventLoop(20ms);
+        EXPECT_EQ(readAll(phone + c.path), c.expected);
+        EXPECT_EQ(window.undoManager.canUndo(), c.expected != "taken");
+    }
+    expectNoStagingLeft();
+    // The empty file is still as made: undo removes it. The clipboard's file changed: it stays.
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return !exists(phone + "/Notes/empty.dat"); }));
+    window.undoManager.removeAllActions();
+    FileOperation(&window).createFileFromClipboard(on("/Notes/mine.txt"), "mine");
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 10s));
+    dir.write("phone/Notes/mine.txt", "mine, and more the user wrote");
+    undoThatKeepsEverything();
+    EXPECT_EQ(readAll(phone + "/Notes/mine.txt"), "mine, and more the user wrote");
+    EXPECT_FALSE(afc->calledOnMainThread);
 }
 
 } // namespace
