@@ -1214,19 +1214,21 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
     if (working.isEmpty())
         return;
     bool acrossVolumes = false;
-    if (sameVolume) {
+    // Items go to and from a device by copying and removing (within one device that is a rename
+    // there), whatever the caller says of volumes.
+    const bool withDevice = std::any_of(working.begin(), working.end(), [](const Pair& pair) {
+        return (pair.source && pair.source->scheme() == QLatin1String("idevice"))
+            || (pair.destination && pair.destination->scheme() == QLatin1String("idevice"));
+    });
+    if (withDevice) {
+        acrossVolumes = true;
+    } else if (sameVolume) {
         acrossVolumes = !*sameVolume;
     } else {
         bool failed = false;
         for (const Pair& pair : working) {
             if (!pair.source || !pair.destination)
                 continue;
-            // Items go to and from a device by copying and removing.
-            if (pair.source->scheme() == QLatin1String("idevice")
-                || pair.destination->scheme() == QLatin1String("idevice")) {
-                acrossVolumes = true;
-                break;
-            }
             try {
                 const uint64_t destinationDevice
                     = statAttributes(QFileInfo(pair.destination->toLocalFile()).path(), true).device;

@@ -377,6 +377,10 @@ TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
     window.undoManager.removeAllActions();
 
     run({{on("/Docs/Sub"), on("/Moved")}}, true, answers);
+    // A caller that says both sides share a volume still moves through the device.
+    auto sameVolume = FileOperation::create(&window);
+    ASSERT_TRUE(runToEnd(sameVolume, [&] { sameVolume->move({{on("/top.txt"), on("/Docs/top.txt")}}, true); }, answers));
+    EXPECT_EQ(readAll(phone + "/Docs/top.txt"), "top");
     EXPECT_EQ(readAll(phone + "/Moved/b.txt"), "bravo");
     EXPECT_FALSE(exists(phone + "/Docs/Sub"));
 
