@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -192,8 +193,13 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
     case FileSortType::CompressedSize:
         break;
     case FileSortType::Other:
-        if (!options.metadataKey.isEmpty())
-            key.metadata = metadataSortValue(item.rare().metadataRawValues.value(options.metadataKey));
+        if (!options.metadataKey.isEmpty()) {
+            MetadataSortValue value
+                = metadataSortValue(item.rare().metadataRawValues.value(options.metadataKey));
+            key.metadataKind = value.kind;
+            key.number = std::bit_cast<qint64>(value.number);
+            key.text = std::move(value.text);
+        }
         break;
     case FileSortType::Kind:
         key.text = plainKey(item.fileType, true);
@@ -281,24 +287,34 @@ MetadataSortValue metadataSortValue(const QVariant& value)
     }
 }
 
+namespace {
+
+std::optional<bool> compareMetadataParts(MetadataSortValue::Kind aKind, double aNumber, const QString& aText,
+    MetadataSortValue::Kind bKind, double bNumber, const QString& bText, bool ascending)
+{
+    using Kind = MetadataSortValue::Kind;
+    if (aKind == Kind::Missing && bKind == Kind::Missing)
+        return std::nullopt;
+    if (aKind == Kind::Missing)
+        return ascending;
+    if (bKind == Kind::Missing)
+        return !ascending;
+    int comparison = 0;
+    if (aKind != bKind)
+        comparison = aKind < bKind ? -1 : 1;
+    else if (aKind == Kind::Text)
+        comparison = NameCollation::compare(aText, bText);
+    else
+        comparison = aNumber < bNumber ? -1 : (aNumber > bNumber ? 1 : 0);
+    return ascending ? comparison < 0 : comparison > 0;
+}
+
+} // namespace
+
 std::optional<bool> compareMetadataValues(
     const MetadataSortValue& a, const MetadataSortValue& b, bool ascending)
 {
-    using Kind = MetadataSortValue::Kind;
-    if (a.kind == Kind::Missing && b.kind == Kind::Missing)
-        return std::nullopt;
-    if (a.kind == Kind::Missing)
-        return ascending;
-    if (b.kind == Kind::Missing)
-        return !ascending;
-    int comparison = 0;
-    if (a.kind != b.kind)
-        comparison = a.kind < b.kind ? -1 : 1;
-    else if (a.kind == Kind::Text)
-        comparison = NameCollation::compare(a.text, b.text);
-    else
-        comparison = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    return ascending ? comparison < 0 : comparison > 0;
+    return compareMetadataParts(a.kind, a.number, a.text, b.kind, b.number, b.text, ascending);
 }
 
 std::optional<bool> folderPlacementOrder(
@@ -348,7 +364,9 @@ bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOpti
         // No folder placement: only the values decide, then the names.
         if (o.metadataKey.isEmpty())
             return false;
-        if (const std::optional<bool> ordered = compareMetadataValues(a.metadata, b.metadata, o.ascending))
+        if (const std::optional<bool> ordered
+            = compareMetadataParts(a.metadataKind, std::bit_cast<double>(a.number), a.text, b.metadataKind,
+                std::bit_cast<double>(b.number), b.text, o.ascending))
             return *ordered;
         return nameTieBreak(a, b, o.ascending);
     default:

@@ -55,12 +55,14 @@ struct FileSortKey
 {
     bool folderLike = false;
     bool dotName = false;
+    // Sorted by a metadata key: the kind of the item's value; the value itself is in `number` (a
+    // double's bits) and `text`, which that sort does not use otherwise.
+    MetadataSortValue::Kind metadataKind = MetadataSortValue::Kind::Missing;
     QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
     quint64 namePrefix = 0; // the key's first 8 bytes, big-endian, zero-padded: most names differ there
     qint64 number = 0; // size, rating, date or saturated pixel count
     QString text; // kind, comment, tag text or parent folder name, prepared for plain order
     QString secondText; // the parent folder's path for the Folder key
-    MetadataSortValue metadata; // the value of the metadata key sorted by
 };
 
 // Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`
