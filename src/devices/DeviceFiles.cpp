@@ -229,6 +229,38 @@ QString writeNewDeviceFile(const QUrl& url, const QByteArray& contents)
     return deviceFileStamp(afc.fileInfo(path));
 }
 
+QByteArray readDeviceFile(const QUrl& url)
+{
+    AfcClient& afc = *requireConnectedDevice(url)->afc;
+    const std::unique_ptr<AfcFile> file = afc.openFile(devicePathOf(url), AfcFileMode::read);
+    QByteArray contents;
+    constexpr qint64 block = 1 << 20;
+    for (QByteArray part = file->read(block); !part.isEmpty(); part = file->read(block))
+        contents += part;
+    return contents;
+}
+
+void replaceDeviceFileContents(const QUrl& url, const QByteArray& contents)
+{
+    AfcClient& afc = *requireConnectedDevice(url)->afc;
+    const QString path = devicePathOf(url);
+    if (afc.fileInfo(path).value(QStringLiteral("st_ifmt")) != QLatin1String("S_IFREG"))
+        throw SystemError::file(EISDIR, path, true);
+    const QString staging = deviceStagingPath(path);
+    try {
+        afc.openFile(staging, AfcFileMode::write)->write(contents);
+        moveOnDevice(afc, staging, path, true);
+    } catch (...) {
+        try {
+            afc.removePath(staging);
+        } catch (const std::exception& error) {
+            writeDiagnostic(QStringLiteral("replaceDeviceFileContents: Removing an unfinished file: ")
+                + QString::fromUtf8(error.what()));
+        }
+        throw;
+    }
+}
+
 bool removeDeviceFileIfUnchanged(const QUrl& url, const QString& stamp)
 {
     AfcClient& afc = *requireConnectedDevice(url)->afc;

@@ -74,6 +74,11 @@ QStringList deviceFolderNames(const QUrl& url);
 // Writes a new file at the URL with `contents`, under a hidden name first and named last, never over
 // an existing item (EEXIST). Gives the written file's stamp (its size and modification time).
 QString writeNewDeviceFile(const QUrl& url, const QByteArray& contents);
+// The whole contents of the device file at the URL.
+QByteArray readDeviceFile(const QUrl& url);
+// Gives the existing device file at the URL `contents`: written under a hidden name first, then put
+// in the file's place, so that a failed write leaves the file as it was.
+void replaceDeviceFileContents(const QUrl& url, const QByteArray& contents);
 // Removes the file at the URL only while its stamp is `stamp`; false, keeping it, otherwise. A file
 // already gone counts as removed.
 bool removeDeviceFileIfUnchanged(const QUrl& url, const QString& stamp);

@@ -5,6 +5,7 @@
 #include "operations/ClipboardFiles.h"
 
 #include "devices/DeviceFiles.h"
+#include "devices/DevicePaths.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/prefs/States.h"
@@ -923,6 +924,26 @@ QUrl stagedCopyURL(const QUrl& temporaryFolder, const QString& path)
     return uniqueDestinationURL(true, childURL(temporaryFolder, QFileInfo(path).fileName()));
 }
 
+// Keeps a device file's present contents aside in a local staged copy, then gives the file
+// `contents`. Gives the staged copy's place.
+QUrl stageAndReplaceOnDevice(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    const QByteArray present = readDeviceFile(url);
+    const QUrl staged = stagedCopyURL(temporaryFolder, devicePathOf(url));
+    QFile copy(localFilePath(staged));
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(present) != present.size()
+        || !copy.flush())
+        throw SystemError::file(copy.error() == QFileDevice::OpenError ? EEXIST : EIO, localFilePath(staged), true);
+    copy.close();
+    try {
+        replaceDeviceFileContents(url, contents);
+    } catch (...) {
+        QFile::remove(localFilePath(staged));
+        throw;
+    }
+    return staged;
+}
+
 QUrl contentsTemporaryFolder()
 {
     const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
@@ -988,12 +1009,14 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
     QByteArray contents;
     QUrl temporaryFolder;
     try {
-        if (url.scheme() == QLatin1String("idevice"))
-            throw MyError(operationText("iOS device is not connected"));
         contents = encodeTextStrictly(text, encoding);
         temporaryFolder = contentsTemporaryFolder();
     } catch (...) {
         report(std::current_exception());
+        return;
+    }
+    if (url.scheme() == QLatin1String("idevice")) {
+        changeDeviceFileContents(url, contents, temporaryFolder, std::move(done));
         return;
     }
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
@@ -1017,6 +1040,64 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
                 fireParentOfContents(path);
             if (done)
                 done(failure);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::changeDeviceFileContents(const QUrl& url, const QByteArray& contents,
+    const QUrl& temporaryFolder, std::function<void(std::exception_ptr)> done)
+{
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    DispatchQueue::global().async([self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
+        std::exception_ptr failure;
+        QUrl staged;
+        try {
+            staged = stageAndReplaceOnDevice(url, contents, temporaryFolder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = std::move(self), url, staged, failure, undo = std::move(undo),
+                                        done = std::move(done)] {
+            settleUndo(undo, !failure, [global = self->m_global, url, staged] {
+                performOnNewOperation(
+                    global, [url, staged](FileOperation& fresh) { fresh.swapWithStagedDeviceCopy(url, staged); });
+            });
+            if (!failure)
+                fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
+            if (done)
+                done(failure);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::swapWithStagedDeviceCopy(const QUrl& url, const QUrl& staged)
+{
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    DispatchQueue::global().async([self = shared_from_this(), url, staged, undo]() mutable {
+        std::exception_ptr failure;
+        QUrl setAside;
+        try {
+            QFile file(localFilePath(staged));
+            if (!file.open(QIODevice::ReadOnly))
+                throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
+            const QByteArray earlier = file.readAll();
+            file.close();
+            setAside = stageAndReplaceOnDevice(url, earlier, contentsTemporaryFolder());
+            QFile::remove(localFilePath(staged));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = std::move(self), url, setAside, failure, undo = std::move(undo)] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global = self->m_global, url, setAside] {
+                performOnNewOperation(global,
+                    [url, setAside](FileOperation& fresh) { fresh.swapWithStagedDeviceCopy(url, setAside); });
+            });
+            if (!failure)
+                fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
             emit self->finished();
         });
     });

@@ -3,6 +3,7 @@
 #include "OperationTestSupport.h"
 #include "devices/IDeviceManager.h"
 #include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "support/FolderAfcClient.h"
 #include "support/OwnTrashes.h"
@@ -466,6 +467,49 @@ TEST_F(DeviceOperationsTest, newFilesOnADeviceNeverTakeAnExistingNameAndUndoKeep
     undoThatKeepsEverything();
     EXPECT_EQ(readAll(phone + "/Notes/mine.txt"), "mine, and more the user wrote");
     EXPECT_FALSE(afc->calledOnMainThread);
+}
+
+
+// Saved text replaces a device file whole; undo and redo swap the two versions, kept as local
+// copies. A device that is gone fails the save, leaving no step.
+TEST_F(DeviceOperationsTest, changedContentsOfADeviceFileSwapWithUndoAndRedo)
+{
+    const QString work = dir.mkdir("work");
+    const std::optional<QUrl> trash = workingFolders().privateTrashFolderURL();
+    const std::optional<QUrl> appWork = workingFolders().appWorkFolderURL();
+    const std::optional<QUrl> favorites = workingFolders().favoritesFolderURL();
+    workingFolders().set(trash, QUrl::fromLocalFile(work), favorites);
+    const auto save = [&](const QString& text) {
+        std::optional<QString> failure;
+        FileOperation::create(&window)->changeFileContents(on("/Notes/a.txt"), text, "UTF-8", [&](std::exception_ptr error) {
+            failure = QString();
+            if (error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& caught) {
+                    failure = QString::fromUtf8(caught.what());
+                }
+            }
+        });
+        EXPECT_TRUE(waitUntil([&] { return failure.has_value(); }, 10s));
+        return failure.value_or(QStringLiteral("no answer"));
+    };
+    dir.write("phone/Notes/a.txt", "one");
+
+    EXPECT_EQ(save(QStringLiteral("two")), QString());
+    EXPECT_EQ(readAll(phone + "/Notes/a.txt"), "two");
+    ASSERT_TRUE(undoStepAndWait(window, false, [&] { return readAll(phone + "/Notes/a.txt") == "one"; }));
+    ASSERT_TRUE(undoStepAndWait(window, true, [&] { return readAll(phone + "/Notes/a.txt") == "two"; }));
+    EXPECT_TRUE(window.undoManager.canUndo());
+    expectNoStagingLeft();
+
+    window.undoManager.removeAllActions();
+    IDeviceManager::shared().deviceDisconnected(QString::fromLatin1(udid));
+    EXPECT_TRUE(save(QStringLiteral("three")).contains(QStringLiteral("not connected")));
+    EXPECT_EQ(readAll(phone + "/Notes/a.txt"), "two");
+    EXPECT_FALSE(window.undoManager.canUndo());
+    EXPECT_FALSE(afc->calledOnMainThread);
+    workingFolders().set(trash, appWork, favorites);
 }
 
 } // namespace
