@@ -1,5 +1,6 @@
 #include "views/menus/SortGroupRows.h"
 
+#include "info/MetadataAttributes.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
 
@@ -69,8 +70,17 @@ QList<MenuRow> sortKeyRows(const SortMenuContext& c)
         if (row.offered)
             result.append(MenuRow {trSort(row.text), raw(row.value)});
     }
-    if (c.selectedSorting == FileSortType::Other && c.metadataSortKey && !c.metadataSortKey->isEmpty())
-        result.append(MenuRow {*c.metadataSortKey, raw(FileSortType::Other), true, false});
+    if (c.selectedSorting == FileSortType::Other && c.metadataSortKey && !c.metadataSortKey->isEmpty()) {
+        // The attribute's label, as its column shows it; a key this build does not know, as stored.
+        QString title = *c.metadataSortKey;
+        for (const MetadataAttributeLabel& attribute : metadataColumnAttributes()) {
+            if (attribute.name == title) {
+                title = attribute.label;
+                break;
+            }
+        }
+        result.append(MenuRow {title, raw(FileSortType::Other), true, false});
+    }
     return result;
 }
 

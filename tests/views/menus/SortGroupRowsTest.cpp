@@ -1,5 +1,7 @@
 #include "views/menus/SortGroupRows.h"
 
+#include "info/MetadataAttributes.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -57,7 +59,17 @@ TEST(SortGroupRows, aMetadataSortKeyEndsTheKeysAsADisabledRowAfterASeparator)
     c.metadataSortKey = QStringLiteral("kMDItemAttributeChangeDate");
     const QList<MenuRow> rows = sortKeyRows(c);
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_EQ(rows.last(), (MenuRow {QStringLiteral("kMDItemAttributeChangeDate"), int(FileSortType::Other), true, false}));
+    // Titled as the attribute's column; a key this build does not know shows as stored.
+    QString label;
+    for (const MetadataAttributeLabel& attribute : metadataColumnAttributes()) {
+        if (attribute.name == u"kMDItemAttributeChangeDate")
+            label = attribute.label;
+    }
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_NE(label, QStringLiteral("kMDItemAttributeChangeDate"));
+    EXPECT_EQ(rows.last(), (MenuRow {label, int(FileSortType::Other), true, false}));
+    c.metadataSortKey = QStringLiteral("kMDItemUnknownToThisBuild");
+    EXPECT_EQ(sortKeyRows(c).last().text, QStringLiteral("kMDItemUnknownToThisBuild"));
     // Without a metadata key no row stands for it, and none is checked then.
     c.metadataSortKey.reset();
     EXPECT_NE(sortKeyRows(c).last().value, int(FileSortType::Other));
