@@ -20,6 +20,7 @@
 #include "model/files/FileList.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -430,6 +431,8 @@ void Table_HeapPerRowBeyondFileItem(benchmark::State& state)
     for (auto _ : state) {
         w.showHome();
         QCoreApplication::processEvents();
+        // The large folder's records are let go on a worker: the figure starts once they are.
+        DispatchQueue::global().waitUntilIdle();
         malloc_trim(0);
         const size_t beforeTable = mallinfo2().uordblks;
         w.showLarge();
