@@ -349,11 +349,8 @@ public:
     void changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
         std::function<void(std::exception_ptr)> done = {});
     // Puts the staged contents back into the file and stages the ones they replace: undo and redo.
+    // A file on a connected iOS device is handled alike; its staged copies are local files.
     void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
-    // The same for a file on a connected iOS device; the staged copies are local files.
-    void changeDeviceFileContents(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder,
-        std::function<void(std::exception_ptr)> done);
-    void swapWithStagedDeviceCopy(const QUrl& url, const QUrl& staged);
 
     // Image edits (FileOperationImage.cpp). Turns or mirrors one local image file off the interface
     // thread: the new image is encoded whole first, the file's present contents are kept in the

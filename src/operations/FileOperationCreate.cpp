@@ -974,6 +974,22 @@ QUrl stageAndReplace(const QString& path, const QByteArray& contents, const QUrl
     return staged;
 }
 
+
+// Stages the present contents of a file here or on a connected device, then gives it `contents`.
+QUrl stageAndReplaceItem(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        return stageAndReplaceOnDevice(url, contents, temporaryFolder);
+    return stageAndReplace(localFilePath(url), contents, temporaryFolder);
+}
+
+void fireParentOfItem(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
+    else
+        fireParentOfContents(localFilePath(url));
+}
 } // namespace
 
 QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding)
@@ -1015,45 +1031,12 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
         report(std::current_exception());
         return;
     }
-    if (url.scheme() == QLatin1String("idevice")) {
-        changeDeviceFileContents(url, contents, temporaryFolder, std::move(done));
-        return;
-    }
-    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
-    const QString path = localFilePath(url);
-    DispatchQueue::global().async([self = shared_from_this(), path, contents, temporaryFolder, undo, done]() mutable {
-        std::exception_ptr failure;
-        QUrl staged;
-        try {
-            staged = stageAndReplace(path, contents, temporaryFolder);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([self = std::move(self), path, staged, failure, undo = std::move(undo),
-                                        done = std::move(done)] {
-            settleUndo(undo, !failure, [global = self->m_global, path, staged] {
-                performOnNewOperation(global, [path, staged](FileOperation& fresh) {
-                    fresh.swapWithStagedCopy(localFileURL(path), staged);
-                });
-            });
-            if (!failure)
-                fireParentOfContents(path);
-            if (done)
-                done(failure);
-            emit self->finished();
-        });
-    });
-}
-
-void FileOperation::changeDeviceFileContents(const QUrl& url, const QByteArray& contents,
-    const QUrl& temporaryFolder, std::function<void(std::exception_ptr)> done)
-{
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
     DispatchQueue::global().async([self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
         std::exception_ptr failure;
         QUrl staged;
         try {
-            staged = stageAndReplaceOnDevice(url, contents, temporaryFolder);
+            staged = stageAndReplaceItem(url, contents, temporaryFolder);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -1061,10 +1044,10 @@ void FileOperation::changeDeviceFileContents(const QUrl& url, const QByteArray& 
                                         done = std::move(done)] {
             settleUndo(undo, !failure, [global = self->m_global, url, staged] {
                 performOnNewOperation(
-                    global, [url, staged](FileOperation& fresh) { fresh.swapWithStagedDeviceCopy(url, staged); });
+                    global, [url, staged](FileOperation& fresh) { fresh.swapWithStagedCopy(url, staged); });
             });
             if (!failure)
-                fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
+                fireParentOfItem(url);
             if (done)
                 done(failure);
             emit self->finished();
@@ -1072,7 +1055,7 @@ void FileOperation::changeDeviceFileContents(const QUrl& url, const QByteArray& 
     });
 }
 
-void FileOperation::swapWithStagedDeviceCopy(const QUrl& url, const QUrl& staged)
+void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
 {
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
     DispatchQueue::global().async([self = shared_from_this(), url, staged, undo]() mutable {
@@ -1084,8 +1067,8 @@ void FileOperation::swapWithStagedDeviceCopy(const QUrl& url, const QUrl& staged
                 throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
             const QByteArray earlier = file.readAll();
             file.close();
-            setAside = stageAndReplaceOnDevice(url, earlier, contentsTemporaryFolder());
-            QFile::remove(localFilePath(staged));
+            setAside = stageAndReplaceItem(url, earlier, contentsTemporaryFolder());
+            FileRoutines::removeTree(localFilePath(staged));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -1093,44 +1076,11 @@ void FileOperation::swapWithStagedDeviceCopy(const QUrl& url, const QUrl& staged
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global = self->m_global, url, setAside] {
-                performOnNewOperation(global,
-                    [url, setAside](FileOperation& fresh) { fresh.swapWithStagedDeviceCopy(url, setAside); });
+                performOnNewOperation(
+                    global, [url, setAside](FileOperation& fresh) { fresh.swapWithStagedCopy(url, setAside); });
             });
             if (!failure)
-                fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
-            emit self->finished();
-        });
-    });
-}
-
-void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
-{
-    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
-    const QString path = localFilePath(url);
-    DispatchQueue::global().async([self = shared_from_this(), path, staged, undo]() mutable {
-        std::exception_ptr failure;
-        QUrl setAside;
-        try {
-            QFile file(localFilePath(staged));
-            if (!file.open(QIODevice::ReadOnly))
-                throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
-            const QByteArray earlier = file.readAll();
-            file.close();
-            setAside = stageAndReplace(path, earlier, contentsTemporaryFolder());
-            FileRoutines::removeTree(localFilePath(staged));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([self = std::move(self), path, setAside, failure, undo = std::move(undo)] {
-            if (failure)
-                showError(failure);
-            settleUndo(undo, !failure, [global = self->m_global, path, setAside] {
-                performOnNewOperation(global, [path, setAside](FileOperation& fresh) {
-                    fresh.swapWithStagedCopy(localFileURL(path), setAside);
-                });
-            });
-            if (!failure)
-                fireParentOfContents(path);
+                fireParentOfItem(url);
             emit self->finished();
         });
     });
