@@ -482,7 +482,7 @@ TEST(FileOperationVolumeHold, aRunOnANamedVolumeHoldsTheFoldersNoticesUntilItsPa
     Volumes::setShared(&volumes);
     States window;
     const DirItemPtr shown = DirItem::create({.path = volume});
-    window.setCurrDir(shown, FolderFacts {QUrl::fromLocalFile(volume)});
+    window.setCurrDir(shown, FolderFacts {.url = QUrl::fromLocalFile(volume)});
     FolderMonitor2 monitor;
     monitor.url = QUrl::fromLocalFile(volume + QLatin1Char('/'));
     monitor.registerMonitor(&window);
@@ -497,7 +497,7 @@ TEST(FileOperationVolumeHold, aRunOnANamedVolumeHoldsTheFoldersNoticesUntilItsPa
 
     // Elsewhere nothing is held.
     States other;
-    other.setCurrDir(DirItem::create({.path = dir.path()}), FolderFacts {QUrl::fromLocalFile(dir.path())});
+    other.setCurrDir(DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
     auto plain = FileOperation::create(&other);
     plain->run(QStringLiteral("Copying"), std::nullopt);
     EXPECT_FALSE(DirMonitor2::isSuspended(QUrl::fromLocalFile(dir.path())));
