@@ -930,11 +930,7 @@ QUrl stageAndReplaceOnDevice(const QUrl& url, const QByteArray& contents, const 
 {
     const QByteArray present = readDeviceFile(url);
     const QUrl staged = stagedCopyURL(temporaryFolder, devicePathOf(url));
-    QFile copy(localFilePath(staged));
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(present) != present.size()
-        || !copy.flush())
-        throw SystemError::file(copy.error() == QFileDevice::OpenError ? EEXIST : EIO, localFilePath(staged), true);
-    copy.close();
+    FileRoutines::writeNewFile(localFilePath(staged), present);
     try {
         replaceDeviceFileContents(url, contents);
     } catch (...) {

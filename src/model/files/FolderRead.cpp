@@ -60,6 +60,17 @@ struct RecordContext
     FileItem::Options options;
 };
 
+// Builds the records of entries [start, end) into their slots of `out`, until the task is cancelled.
+void buildRecords(const std::vector<DirectoryEntry>& entries, qsizetype start, qsizetype end,
+    const RecordContext& context, const TaskHandle& task, FileItemPtr* out)
+{
+    FileItem::Options own = context.options;
+    for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
+        const DirectoryEntry& entry = entries[size_t(i)];
+        out[i] = recordOfFolderEntry(context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+    }
+}
+
 // A folder this large is shown by its first rows before the whole listing is read.
 constexpr qsizetype firstItemsThreshold = 4000;
 // How many of its first entries those rows come from: more than a screen holds.
@@ -75,13 +86,9 @@ void publishFirstItems(const FolderReadRequest& request, const std::vector<Direc
     QList<qsizetype> starts;
     for (qsizetype i = 0; i < count; i += chunk)
         starts << i;
+    FileItemPtr* const out = items.data();
     QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
-        FileItem::Options own = context.options;
-        for (qsizetype i = start; i < std::min(start + chunk, count) && !task.isCancelled(); ++i) {
-            const DirectoryEntry& entry = entries[size_t(i)];
-            items[i] = recordOfFolderEntry(
-                context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
-        }
+        buildRecords(entries, start, std::min(start + chunk, count), context, task, out);
     });
     if (task.isCancelled())
         return;
@@ -114,12 +121,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         for (qsizetype start = 0; start < qsizetype(entries.size()); start += folderReadChunk) {
             const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
             pool.start([&entries, out, &context, &task, start, end] {
-                FileItem::Options own = context.options;
-                for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
-                    const DirectoryEntry& entry = entries[size_t(i)];
-                    out[i] = recordOfFolderEntry(
-                        context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
-                }
+                buildRecords(entries, start, end, context, task, out);
             });
         }
     };
