@@ -22,8 +22,9 @@ QString devicePathOf(const QUrl& url)
 
 QString deviceChildPath(const QString& folder, const QString& name)
 {
-    return folder.isEmpty() || folder == QLatin1String("/") ? QLatin1Char('/') + name
-                                                            : folder + QLatin1Char('/') + name;
+    if (folder.isEmpty())
+        return QLatin1Char('/') + name;
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 std::optional<QUrl> deviceEntryURL(const QString& udid, const QString& fullPath)

@@ -18,7 +18,8 @@ std::optional<QString> udidOfDevicePrefix(const QString& prefix);
 // The device path of a URL: its path, "/" when empty.
 QString devicePathOf(const QUrl& url);
 
-// The full path of the entry `name` in the device folder `folder` ("" and "/" are the root).
+// The full path of the entry `name` in the device folder `folder` ("" and "/" are the root; a
+// trailing "/" is not doubled).
 QString deviceChildPath(const QString& folder, const QString& name);
 
 // "idevice://" + UDID + the full path, percent-encoded as a URL path; none when it forms no valid URL.

@@ -2,6 +2,7 @@
 
 #include "model/utilities/NameCollation.h"
 
+#include "devices/DevicePaths.h"
 #include "devices/IDeviceManager.h"
 #include "model/utilities/PathHelpers.h"
 
@@ -11,24 +12,13 @@
 
 namespace {
 
-QString deviceFolderPath(const QUrl& url)
-{
-    const QString path = url.path();
-    return path.isEmpty() ? QStringLiteral("/") : path;
-}
-
-QString deviceChildPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // Visits the subfolders until `visit` answers false.
 template <typename Visit> void forEachDeviceSubfolder(const QUrl& url, Visit visit)
 {
     const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url);
     if (!device || !device->afc)
         return;
-    const QString folder = deviceFolderPath(url);
+    const QString folder = devicePathOf(url);
     QStringList names;
     try {
         names = device->afc->contentsOfDirectory(folder);

@@ -167,10 +167,10 @@ DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool 
 
 std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const ChildOrderSettings& settings)
 {
-    if (!node->prefix.startsWith(QLatin1String("idevice-")) || !node->prefix.endsWith(QLatin1Char(':')))
+    const std::optional<QString> udid = udidOfDevicePrefix(node->prefix);
+    if (!udid)
         return std::nullopt;
-    const QString udid = node->prefix.mid(8, node->prefix.size() - 9);
-    const std::shared_ptr<ConnectedIDevice> device = IDeviceManager::shared().device(udid);
+    const std::shared_ptr<ConnectedIDevice> device = IDeviceManager::shared().device(*udid);
     if (!device || !device->afc)
         return std::nullopt;
     const QString folder = node->path.isEmpty() ? QStringLiteral("/") : node->path;
@@ -180,8 +180,7 @@ std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const 
         // A device names its own entries: one that would reach outside its folder is not taken.
         if (!isUsableDeviceName(name))
             continue;
-        const QString childPath
-            = folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+        const QString childPath = deviceChildPath(folder, name);
         AfcAttributes info;
         try {
             info = device->afc->fileInfo(childPath);
@@ -195,10 +194,9 @@ std::optional<DirItemList> populateDeviceChildren(const DirItemPtr& node, const 
             .name = name,
             .children = DirItemList(),
             .parent = node});
-        const QUrl url(QStringLiteral("idevice://") + udid + childPath);
-        if (url.isValid()) {
-            child->destinationUrl = url;
-            child->originalUrl = url;
+        if (const std::optional<QUrl> url = deviceEntryURL(*udid, childPath)) {
+            child->destinationUrl = *url;
+            child->originalUrl = *url;
         }
         kept.push_back(child);
     }
