@@ -1,5 +1,6 @@
 #include "app/AppFolders.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
 #include "platform/SystemError.h"
 
@@ -31,6 +32,9 @@ std::optional<QString> supportSubfolder(const QString& supportFolder, const QStr
         return path;
     if (errno == EEXIST && isOwnFolder(path, false))
         return path;
+    writeDiagnostic(
+        QStringLiteral("AppFolders.supportSubfolder: “%1” is not a folder of this user; it is not used.")
+            .arg(path));
     return std::nullopt;
 }
 

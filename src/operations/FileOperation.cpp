@@ -959,20 +959,35 @@ void FileOperation::placeStaged(const QString& staging, const QUrl& destination,
     // The new item takes the old one's name in one step; the old one, now under the staging name,
     // goes to the Trash (recorded as coming from its own place) so undo can bring it back.
     FileRoutines::exchange(staging, target);
-    try {
-        const QString putAside = Trash::moveToTrash(staging, target);
-        addReplacement(destination, QUrl::fromLocalFile(putAside));
-    } catch (const std::exception& error) {
-        // The old item must not stay hidden under a temporary name: it keeps a visible copy name.
-        QString kept = staging;
-        try {
-            kept = uniqueDestinationURL(true, destination).toLocalFile();
-            FileRoutines::renameNoReplace(staging, kept);
-        } catch (const std::exception&) {
-        }
-        printDiagnostic(QStringLiteral("FileOperation.placeStaged: ") + failureDescription(error));
+    if (!putReplacedItemAside(staging, destination, "FileOperation.placeStaged"))
+        // The old item must not stay hidden under a temporary name without the user knowing.
         showErrorText(operationText("The replaced item could not be moved to the Trash. It was kept as “%1”.")
-                          .arg(QFileInfo(kept).fileName()));
+                          .arg(QFileInfo(staging).fileName()));
+}
+
+bool FileOperation::putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine)
+{
+    try {
+        const QString putAside = Trash::moveToTrash(oldItem, destination.toLocalFile());
+        addReplacement(destination, QUrl::fromLocalFile(putAside));
+        return true;
+    } catch (const std::exception& error) {
+        printDiagnostic(QLatin1String(routine) + QStringLiteral(": ") + failureDescription(error));
+        try {
+            const QString kept = uniqueDestinationURL(true, destination).toLocalFile();
+            FileRoutines::renameNoReplace(oldItem, kept);
+            // Undo puts the kept item back under its name, as it would bring it out of the Trash.
+            addReplacement(destination, QUrl::fromLocalFile(kept));
+            showErrorText(operationText("“%1” was replaced, but the replaced item could not be moved to the "
+                                        "Trash: %2 It was kept as “%3”.")
+                              .arg(QFileInfo(destination.toLocalFile()).fileName(),
+                                  bridgedError(error).localizedDescription, QFileInfo(kept).fileName()));
+            return true;
+        } catch (const std::exception& keepError) {
+            printDiagnostic(QLatin1String(routine) + QStringLiteral(": keeping the replaced item: ")
+                + failureDescription(keepError));
+            return false;
+        }
     }
 }
 
@@ -1380,9 +1395,15 @@ void FileOperation::replaceByExchange(const Pair& pair, Queue& queue)
     const QString from = pair.source->toLocalFile();
     const QString to = pair.destination->toLocalFile();
     FileRoutines::exchange(from, to);
-    // After the exchange the old item is at the source's place.
-    const QString putAside = Trash::moveToTrash(from, to);
-    addReplacement(*pair.destination, QUrl::fromLocalFile(putAside));
+    // After the exchange the old item is at the source's place, under the moved item's name.
+    if (!putReplacedItemAside(from, *pair.destination, "FileOperation.replaceByExchange")) {
+        // Neither the Trash nor a copy name took it: both go back where they were, and this item
+        // counts as not moved.
+        FileRoutines::exchange(from, to);
+        throw MyError(operationText("“%1” was not moved: the item it would replace could not be moved to the "
+                                    "Trash or kept under another name.")
+                          .arg(fileNameOf(*pair.source)));
+    }
     queue.replaceCurrent({pair.source, pair.destination});
 }
 

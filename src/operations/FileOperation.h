@@ -154,6 +154,10 @@ public:
     // The pair's source takes its destination's name in one step and the item there goes to the
     // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
     void replaceByExchange(const Pair& pair, Queue& queue);
+    // The item an exchange swapped out of `destination`, now at `oldItem`, goes to the Trash; when the
+    // Trash refuses it, it is kept beside the destination under a copy name and the user is told. Either
+    // is recorded as a replacement, so undo brings it back. False when it is still at `oldItem`.
+    bool putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine);
 
     enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
     enum class DirAnswer { skip, replace, merge, stop };

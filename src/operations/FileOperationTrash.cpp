@@ -221,6 +221,10 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             });
         }
         try {
+            // A file or a link standing in its place is no private trash; the error says where.
+            if (!isDirectoryResource(*privateTrash))
+                throw MyError(operationText("The private trash cannot be used: “%1” is not a folder.")
+                                  .arg(localFilePath(*privateTrash)));
             const QUrl destination
                 = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
             if (onDevice) {

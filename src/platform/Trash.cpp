@@ -63,6 +63,14 @@ QString topDirectoryOf(const QString& path, dev_t device)
     return top;
 }
 
+// Something else stands where a Trash folder must be: the message names the whole path, since "no
+// such file" about a bare "Trash" tells no one where to look.
+SystemError notAFolder(const QString& folder)
+{
+    return SystemError(SystemError::cocoaDomain, SystemError::FileWriteUnknown,
+        QStringLiteral("The Trash cannot be used: “%1” is not a folder.").arg(folder), folder, ENOTDIR);
+}
+
 // Makes the Trash folder and its two subfolders where missing. On another volume every one must be
 // a real folder of this user that no one else can write to, so no one can plant a link there.
 void makeTrashFolders(const QString& trash, bool checkOwner)
@@ -77,7 +85,7 @@ void makeTrashFolders(const QString& trash, bool checkOwner)
         if (::lstat(encoded.constData(), &st) != 0)
             throw SystemError::file(errno, folder, true);
         if (!S_ISDIR(st.st_mode))
-            throw SystemError::file(ENOTDIR, folder, true);
+            throw notAFolder(folder);
         if (checkOwner && (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH))))
             throw SystemError::file(EPERM, folder, true);
     }

@@ -1,12 +1,14 @@
 #include "operations/FileOperation.h"
 
+#include "OperationTestSupport.h"
 #include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
+#include "support/OwnTrashes.h"
 #include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "OperationTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -491,4 +493,59 @@ TEST_F(FileOperationFaultTest, movingAFolderIntoItselfIsRefusedAndChangesNothing
     EXPECT_EQ(answers.errorQuestions, 1) << "a clear error, asked once";
     EXPECT_EQ(treeOf(dir.filePath("album")), before);
     EXPECT_FALSE(window.undoManager.canUndo());
+}
+
+// When the Trash refuses the item a Replace answer swapped out (a file stands where the Trash folder
+// must be), the move and the batch rename keep it beside the destination under a copy name, say so
+// and where the Trash is broken, and undo puts both items back.
+TEST_F(FileOperationFaultTest, aReplacedItemTheTrashRefusesIsKeptUnderACopyNameAndUndone)
+{
+    OwnTrashes trashes(dir);
+    const QString brokenTrash = dir.filePath(QStringLiteral("data/Trash"));
+    writeFileAt(brokenTrash, "not a folder");
+    QPointer<States> previousKeyWindow = keyWindowStates();
+    keyWindowStates() = &window;
+    struct Road
+    {
+        const char* name;
+        std::function<void(FileOperation&, const PairList&)> start;
+    };
+    const std::vector<Road> roads {
+        {"move", [](FileOperation& operation, const PairList& pairs) { operation.move(pairs, true); }},
+        {"batch rename",
+            [](FileOperation& operation, const PairList& pairs) { operation.batchRename(pairs); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString folder = dir.mkdir(QString::fromLatin1(road.name));
+        const QString source = dir.write(QString::fromLatin1(road.name) + "/from/name.txt", "new");
+        const QString destination = dir.write(QString::fromLatin1(road.name) + "/name.txt", "old");
+        window.undoManager.removeAllActions();
+        window.errorText.clear();
+        auto operation = makeOperation();
+        Answerer answers;
+        answers.file = [](FileOperation& asked) {
+            asked.answerFileConflict(FileOperation::FileAnswer::replace, false);
+        };
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                road.start(*operation, {{url(source), url(destination)}});
+            },
+            answers));
+
+        EXPECT_EQ(readAll(destination), "new");
+        EXPECT_FALSE(exists(source)) << "nothing is left under the moved item's name at its old place";
+        EXPECT_EQ(readAll(folder + "/name copy.txt"), "old") << "the replaced item is kept beside it";
+        EXPECT_TRUE(waitUntil([&] { return !window.errorText.isEmpty(); }, 10s));
+        EXPECT_TRUE(window.errorText.contains(QStringLiteral("“name copy.txt”")))
+            << window.errorText.toStdString();
+        EXPECT_TRUE(window.errorText.contains(brokenTrash)) << window.errorText.toStdString();
+
+        ASSERT_TRUE(undoStepAndWait(window, false, [&] { return exists(source); }));
+        EXPECT_EQ(readAll(source), "new");
+        EXPECT_TRUE(waitUntil([&] { return readAll(destination) == "old"; }, 10s));
+        EXPECT_FALSE(exists(folder + "/name copy.txt"));
+    }
+    keyWindowStates() = previousKeyWindow;
 }
