@@ -9,21 +9,6 @@
 
 namespace {
 
-MetadataAttribute attributeNamed(const QString& name)
-{
-    static const QHash<QString, MetadataAttribute> table {
-        {QStringLiteral("kMDItemUserTags"), MetadataAttribute::UserTags},
-        {QStringLiteral("kMDItemFSLabel"), MetadataAttribute::FSLabel},
-        {QStringLiteral("kMDItemStarRating"), MetadataAttribute::StarRating},
-        {QStringLiteral("kMDItemFSContentChangeDate"), MetadataAttribute::ContentChangeDate},
-        {QStringLiteral("kMDItemContentModificationDate"), MetadataAttribute::ContentChangeDate},
-        {QStringLiteral("kMDItemLastUsedDate"), MetadataAttribute::LastUsedDate},
-        {QStringLiteral("kMDItemFSName"), MetadataAttribute::FSName},
-        {QStringLiteral("kMDItemDisplayName"), MetadataAttribute::FSName},
-    };
-    return table.value(name, MetadataAttribute::Unsupported);
-}
-
 // A recursive descent over the query text; any surprise makes the whole text invalid.
 class RawQueryParser
 {
@@ -113,15 +98,16 @@ private:
         if (name == u"InRange") {
             if (!take(u"("))
                 return std::nullopt;
-            const MetadataAttribute attribute = attributeNamed(identifier());
+            const QString attributeName = identifier();
             std::optional<QVariant> low;
             std::optional<QVariant> high;
-            bool ignored = false;
+            QueryNode ignored;
             if (!take(u",") || !(low = value(ignored)) || !take(u",") || !(high = value(ignored))
                 || !take(u")"))
                 return std::nullopt;
-            return QueryNode::all({QueryNode::compare(attribute, QueryNode::Comparison::GreaterOrEqual, *low),
-                QueryNode::compare(attribute, QueryNode::Comparison::LessOrEqual, *high)});
+            return QueryNode::all(
+                {attributeCompare(attributeName, QueryNode::Comparison::GreaterOrEqual, *low),
+                    attributeCompare(attributeName, QueryNode::Comparison::LessOrEqual, *high)});
         }
         static const std::pair<const char16_t*, QueryNode::Comparison> operators[] = {
             {u"==", QueryNode::Comparison::Equal},
@@ -135,18 +121,29 @@ private:
         for (const auto& [token, comparison] : operators) {
             if (!take(QStringView(token)))
                 continue;
-            bool caseInsensitive = false;
-            const std::optional<QVariant> wanted = value(caseInsensitive);
+            QueryNode modifiers;
+            const std::optional<QVariant> wanted = value(modifiers);
             if (!wanted)
                 return std::nullopt;
-            QueryNode node = QueryNode::compare(attributeNamed(name), comparison, *wanted);
-            node.caseInsensitive = caseInsensitive;
+            QueryNode node = attributeCompare(name, comparison, *wanted);
+            node.caseInsensitive = modifiers.caseInsensitive;
+            node.diacriticInsensitive = modifiers.diacriticInsensitive;
+            node.wordBased = modifiers.wordBased;
             return node;
         }
         return std::nullopt;
     }
 
-    std::optional<QVariant> value(bool& caseInsensitive)
+    static QueryNode attributeCompare(const QString& name, QueryNode::Comparison comparison, QVariant wanted)
+    {
+        QueryNode node = QueryNode::compare(metadataAttributeNamed(name), comparison, std::move(wanted));
+        if (node.attribute == MetadataAttribute::Metadata)
+            node.attributeName = name;
+        return node;
+    }
+
+    // A value, and the text modifiers behind a quoted one in `modifiers`.
+    std::optional<QVariant> value(QueryNode& modifiers)
     {
         skipSpace();
         if (m_at >= m_text.size())
@@ -155,8 +152,13 @@ private:
         if (quote == u'"' || quote == u'\'') {
             QString text;
             for (++m_at; m_at < m_text.size() && m_text[m_at] != quote; ++m_at) {
-                if (m_text[m_at] == u'\\' && m_at + 1 < m_text.size())
+                if (m_text[m_at] == u'\\' && m_at + 1 < m_text.size()) {
                     ++m_at;
+                    // An escaped star or backslash stays escaped: the comparison tells a star that
+                    // is a character from a wildcard.
+                    if (m_text[m_at] == u'*' || m_text[m_at] == u'\\')
+                        text += u'\\';
+                }
                 text += m_text[m_at];
             }
             if (m_at >= m_text.size())
@@ -165,7 +167,11 @@ private:
             // Modifiers: c (case), d (diacritics), w (words), t (tokens).
             while (m_at < m_text.size() && QStringView(u"cdwt").contains(m_text[m_at])) {
                 if (m_text[m_at] == u'c')
-                    caseInsensitive = true;
+                    modifiers.caseInsensitive = true;
+                else if (m_text[m_at] == u'd')
+                    modifiers.diacriticInsensitive = true;
+                else if (m_text[m_at] == u'w')
+                    modifiers.wordBased = true;
                 ++m_at;
             }
             return text;
@@ -177,9 +183,20 @@ private:
             ++m_at;
         while (m_at < m_text.size() && (m_text[m_at].isDigit() || m_text[m_at] == u'.'))
             ++m_at;
+        // An exponent: 1e+16.
+        if (m_at + 1 < m_text.size() && (m_text[m_at] == u'e' || m_text[m_at] == u'E') && m_at > start) {
+            qsizetype at = m_at + 1;
+            if (m_text[at] == u'+' || m_text[at] == u'-')
+                ++at;
+            if (at < m_text.size() && m_text[at].isDigit()) {
+                m_at = at;
+                while (m_at < m_text.size() && m_text[m_at].isDigit())
+                    ++m_at;
+            }
+        }
         bool ok = false;
         const QString number = m_text.mid(start, m_at - start);
-        if (!number.contains(u'.')) {
+        if (!number.contains(u'.') && !number.contains(u'e') && !number.contains(u'E')) {
             const qint64 whole = number.toLongLong(&ok);
             if (ok)
                 return whole;
@@ -193,8 +210,20 @@ private:
     std::optional<QVariant> timeValue()
     {
         const QString function = identifier();
-        if (!take(u"("))
+        const QDateTime local = m_now.toLocalTime();
+        const QDate today = local.date();
+        // The day forms stand alone too.
+        if (!take(u"(")) {
+            if (function == u"$time.today")
+                return QDateTime(today, QTime(0, 0));
+            if (function == u"$time.tomorrow")
+                return QDateTime(today.addDays(1), QTime(0, 0));
+            if (function == u"$time.yesterday")
+                return QDateTime(today.addDays(-1), QTime(0, 0));
+            if (function == u"$time.now")
+                return m_now;
             return std::nullopt;
+        }
         skipSpace();
         const qsizetype start = m_at;
         while (m_at < m_text.size() && m_text[m_at] != u')')
@@ -204,25 +233,35 @@ private:
         const QString argument = m_text.mid(start, m_at - start).trimmed();
         ++m_at;
         if (function == u"$time.iso") {
-            const QDateTime date = QDateTime::fromString(argument, Qt::ISODate);
+            // A moment without a zone is in UTC, as the saved searches write it.
+            QDateTime date = QDateTime::fromString(argument, Qt::ISODate);
+            if (date.isValid() && date.timeSpec() == Qt::LocalTime)
+                date.setTimeSpec(Qt::UTC);
             return date.isValid() ? std::optional<QVariant>(date) : std::nullopt;
         }
         bool ok = true;
-        const int offset = argument.isEmpty() ? 0 : argument.toInt(&ok);
-        if (!ok)
+        const qint64 offset = argument.isEmpty() ? 0 : argument.toLongLong(&ok);
+        // Past a few thousand years no date is meant.
+        constexpr qint64 offsetLimit = qint64(1) << 40;
+        if (!ok || offset > offsetLimit || offset < -offsetLimit)
             return std::nullopt;
-        const QDateTime local = m_now.toLocalTime();
-        const QDate today = local.date();
         if (function == u"$time.now")
             return m_now.addSecs(offset);
         if (function == u"$time.today")
             return QDateTime(today.addDays(offset), QTime(0, 0));
+        if (function == u"$time.tomorrow")
+            return QDateTime(today.addDays(1 + offset), QTime(0, 0));
+        if (function == u"$time.yesterday")
+            return QDateTime(today.addDays(offset - 1), QTime(0, 0));
+        // Weeks, months and years that no calendar holds mean nothing.
+        if (offset > 100000 || offset < -100000)
+            return std::nullopt;
         if (function == u"$time.this_week")
             return QDateTime(today.addDays(1 - today.dayOfWeek()).addDays(7 * offset), QTime(0, 0));
         if (function == u"$time.this_month")
-            return QDateTime(QDate(today.year(), today.month(), 1).addMonths(offset), QTime(0, 0));
+            return QDateTime(QDate(today.year(), today.month(), 1).addMonths(int(offset)), QTime(0, 0));
         if (function == u"$time.this_year")
-            return QDateTime(QDate(today.year(), 1, 1).addYears(offset), QTime(0, 0));
+            return QDateTime(QDate(today.year(), 1, 1).addYears(int(offset)), QTime(0, 0));
         return std::nullopt;
     }
 

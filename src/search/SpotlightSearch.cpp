@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -52,7 +53,15 @@ std::optional<int> numberedLocation(const QString& key, QLatin1String stem, int 
 
 SpotlightSearch::SpotlightSearch(QObject* parent)
     : QObject(parent)
-{ }
+    , m_rescanTimer(new QTimer(this))
+{
+    m_rescanTimer->setInterval(rescanInterval);
+    // Folders beyond the watches' reach change unseen: the whole query runs again, its results shown.
+    connect(m_rescanTimer, &QTimer::timeout, this, [this] {
+        if (!m_task)
+            start(m_query, m_scopes, true);
+    });
+}
 
 SpotlightSearch::~SpotlightSearch()
 {
@@ -97,7 +106,10 @@ QueryNode SpotlightSearch::ratingPredicate(int stars)
 
 QueryNode SpotlightSearch::textTagPredicate(const QString& name)
 {
-    return QueryNode::compare(MetadataAttribute::UserTags, QueryNode::Comparison::Equal, name);
+    QueryNode node = QueryNode::compare(MetadataAttribute::UserTags, QueryNode::Comparison::Equal, name);
+    // A tag named "*" is that tag, not every tag.
+    node.literal = true;
+    return node;
 }
 
 void SpotlightSearch::recentQuery()
@@ -124,8 +136,8 @@ void SpotlightSearch::textTagQuery(const QString& name)
 
 QueryNode SpotlightSearch::namePredicate(const QString& text)
 {
-    QueryNode node = QueryNode::compare(
-        MetadataAttribute::FSName, QueryNode::Comparison::Equal, QStringLiteral("*") + text + QStringLiteral("*"));
+    QueryNode node = QueryNode::compare(MetadataAttribute::FSName, QueryNode::Comparison::Equal,
+        QStringLiteral("*") + text + QStringLiteral("*"));
     node.caseInsensitive = true;
     return node;
 }
@@ -146,9 +158,8 @@ void SpotlightSearch::rawQuery(
 {
     const std::optional<QueryNode> query = parseRawQuery(text, QDateTime::currentDateTime());
     if (!query) {
-        stopQuery();
-        m_result.clear();
-        announce();
+        fail(text.trimmed().isEmpty() ? tr("The search has no query.")
+                                      : tr("The search could not be understood: %1").arg(text.left(200)));
         return;
     }
     QStringList scopes;
@@ -160,10 +171,28 @@ void SpotlightSearch::rawQuery(
             scopes = computerScopes();
     } else {
         const QString path = QDir::cleanPath(localFilePath(scopeUrl));
-        // The whole of "/" holds the system's own trees: the computer is what the user keeps.
         scopes = path.isEmpty() || path == u"/" ? computerScopes() : QStringList {path};
     }
     start(*query, scopes);
+    setIsSearching(true);
+}
+
+void SpotlightSearch::fail(const QString& why)
+{
+    stopQuery();
+    m_result.clear();
+    m_failure = why;
+    setIsSearching(false);
+    announce();
+    emit failed(m_failure);
+}
+
+void SpotlightSearch::setIsSearching(bool value)
+{
+    if (m_isSearching == value)
+        return;
+    m_isSearching = value;
+    emit isSearchingChanged();
 }
 
 void SpotlightSearch::stopQuery()
@@ -175,6 +204,9 @@ void SpotlightSearch::stopQuery()
     m_nextResult.reset();
     m_events.reset();
     m_watched.clear();
+    m_watchLimited = false;
+    if (m_rescanTimer)
+        m_rescanTimer->stop();
 }
 
 void SpotlightSearch::announce()
@@ -186,6 +218,7 @@ void SpotlightSearch::announce()
 void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes, bool keepShown)
 {
     stopQuery();
+    m_failure.clear();
     m_query = query;
     m_scopes = scopes;
     const quint64 generation = m_generation;
@@ -225,6 +258,7 @@ void SpotlightSearch::receive(quint64 generation, const QList<QUrl>& urls)
         return;
     }
     m_result += urls;
+    setIsSearching(false);
     announce();
 }
 
@@ -235,6 +269,7 @@ void SpotlightSearch::finish(quint64 generation, const QStringList& walked)
     m_task.reset();
     if (m_nextResult)
         m_result = *std::exchange(m_nextResult, std::nullopt);
+    setIsSearching(false);
     announce();
     // The recently used files change when the desktop's list of them does.
     if (m_query.needsLastUse())
@@ -252,10 +287,14 @@ void SpotlightSearch::waitUntilWatching()
 void SpotlightSearch::watch(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        if (m_watched.size() >= searchWatchLimit)
+        if (m_watched.size() >= searchWatchLimit) {
+            m_watchLimited = true;
             break;
+        }
         m_watched.insert(folder);
     }
+    if (m_watchLimited && !m_rescanTimer->isActive())
+        m_rescanTimer->start();
     if (!m_events) {
         const quint64 generation = m_generation;
         QPointer<SpotlightSearch> self(this);
@@ -391,7 +430,8 @@ bool startQueryForLocation(SpotlightSearch& search, const DirItem& node, States*
         const std::optional<SavedSearch> saved = readSavedSearch(localFilePath(node.destinationUrl));
         if (!saved) {
             // Another location's results under this one's name would be wrong.
-            search.rawQuery(QString(), QUrl());
+            search.fail(SpotlightSearch::tr("The saved search “%1” could not be read.")
+                            .arg(QFileInfo(localFilePath(node.destinationUrl)).completeBaseName()));
             return false;
         }
         if (states) {

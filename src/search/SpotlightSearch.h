@@ -14,6 +14,7 @@
 #include <optional>
 
 class FileEventStream;
+class QTimer;
 class States;
 struct FileEventBatch;
 
@@ -36,6 +37,14 @@ public:
     // Later changes of the files step it again.
     int updater() const { return m_updater; }
     bool isGathering() const { return m_task.has_value(); }
+    // True from the start of a query text until its first results, or its end, are in `result`.
+    bool isSearching() const { return m_isSearching; }
+    // Why the last query text found nothing without looking: it could not be understood. Empty
+    // otherwise.
+    const QString& failure() const { return m_failure; }
+    // Whether the query went through more folders than can be watched for changes: its results are
+    // then brought up to date by searching again now and then.
+    bool isWatchLimited() const { return m_watchLimited; }
     // Whether changes of the files found are followed now.
     bool isLive() const { return m_events != nullptr; }
     // Waits until the folders to follow are watched; for tests.
@@ -51,16 +60,19 @@ public:
     // Items carrying the plain tag `name`.
     void textTagQuery(const QString& name);
     // A query in the metadata query language over `scopeUrl`, or over the scope `scopeConstant` names
-    // ("kMDQueryScopeHome", "kMDQueryScopeComputer", ...). A text that is not understood finds nothing.
+    // ("kMDQueryScopeHome", "kMDQueryScopeComputer", ...). A text that is not understood ends the
+    // running query, empties the results and says why in `failure`.
     void rawQuery(
         const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant = {});
     // Items below `folder` whose names contain `text`, whatever their case; a "*" in the text
     // stands for any run of characters. The search field's search.
     void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
+    // Ends the running query and empties the results because of `why`, which `failure` then holds.
+    void fail(const QString& why);
 
-    // The folders searched by queries without a scope of their own; by default the home folder and
-    // the named local volumes.
+    // The folders searched by queries of the whole computer; by default "/" and the other local
+    // volumes.
     void setComputerScopes(const QStringList& scopes) { m_computerScopes = scopes; }
     QStringList computerScopes() const;
 
@@ -71,8 +83,14 @@ public:
     static QueryNode textTagPredicate(const QString& name);
     static QueryNode namePredicate(const QString& text);
 
+    // How often a search whose folders cannot all be watched looks again.
+    static constexpr int rescanInterval = 60 * 1000;
+
 signals:
     void updaterChanged();
+    void isSearchingChanged();
+    // A query text could not be understood; `failure` says so.
+    void failed(const QString& failure);
 
 private:
     // `keepShown` runs the query again with the current results shown until the new ones are complete.
@@ -84,6 +102,7 @@ private:
     void applyRecheck(
         quint64 generation, const MetadataQuery::Recheck& recheck, const QStringList& removedFolders);
     void announce();
+    void setIsSearching(bool value);
 
     QList<QUrl> m_result;
     // The next results while a query runs again with the current ones shown.
@@ -96,6 +115,10 @@ private:
     QStringList m_scopes;
     QSet<QString> m_watched;
     std::unique_ptr<FileEventStream> m_events;
+    bool m_isSearching = false;
+    QString m_failure;
+    bool m_watchLimited = false;
+    QTimer* m_rescanTimer = nullptr;
 };
 
 // Points `search` at the query a sidebar location stands for: recent files, a colour tag, a rating or

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <sys/time.h>
 
@@ -74,8 +75,10 @@ TEST_F(RawQueryTest, theQuerySubsetFindsWhatItSays)
         {"kMDItemDisplayName == 'Docs' || kMDItemFSName == \"*.jpg\"", {"Docs", "Docs/Photo.jpg"}},
         {"kMDItemFSContentChangeDate < $time.today(-300) && kMDItemFSName == '*.txt'", {"ancient.txt"}},
         {"InRange(kMDItemFSContentChangeDate, $time.this_year(-2), $time.now(-86400))", {"ancient.txt"}},
+        // The type tree holds the type and every type it conforms to.
+        {"kMDItemContentTypeTree == 'public.image'", {"Docs/Photo.jpg"}},
         // An attribute the files cannot answer never matches; a text that is not a query finds nothing.
-        {"kMDItemContentTypeTree == 'public.image'", {}},
+        {"kMDItemFrobnication == 'public.image'", {}},
         {"kMDItemFSName == ", {}},
         {"(kMDItemFSName == 'a'", {}},
     };
@@ -86,6 +89,97 @@ TEST_F(RawQueryTest, theQuerySubsetFindsWhatItSays)
     EXPECT_FALSE(parseRawQuery(QStringLiteral("kMDItemFSName == 'a' &&"), QDateTime::currentDateTime()));
     EXPECT_TRUE(parseRawQuery(
         QStringLiteral("kMDItemFSName == 'a' && kMDItemStarRating = 3"), QDateTime::currentDateTime()));
+}
+
+TEST_F(RawQueryTest, sizesDatesTypesTextsAndModifiersAreAnswered)
+{
+    const QString more = temp.filePath(QStringLiteral("More"));
+    temp.write(QStringLiteral("More/big.bin"), QByteArray(5000, 'x'));
+    temp.write(QStringLiteral("More/small.bin"), QByteArray(10, 'x'));
+    temp.write(QStringLiteral("More/notes.txt"), "Meeting at the Café Müller\nbudget review");
+    temp.write(QStringLiteral("More/Résumé.md"), QByteArray(200, 'r'));
+    temp.write(QStringLiteral("More/blob.dat"), "Café Müller but not text");
+    // Born earlier than now by the time the queries below run; a name with a star in it.
+    temp.write(QStringLiteral("More/star*name.txt"), "x");
+    const QString utcNow = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate).chopped(1);
+    const struct
+    {
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {"kMDItemFSSize > 1000", {"big.bin"}},
+        {"kMDItemFSSize >= 1e1 && kMDItemFSSize <= 10.0", {"small.bin"}},
+        {"InRange(kMDItemFSSize, 9, 11)", {"small.bin"}},
+        // The contents of text files only.
+        {"kMDItemTextContent == '*cafe muller*'cd", {"notes.txt"}},
+        {"kMDItemTextContent == '*Café*'", {"notes.txt"}},
+        {"kMDItemTextContent == '*café*'", {}},
+        // Word-based: the text matches at the start of a word.
+        {"kMDItemTextContent == 'rev'w", {"notes.txt"}},
+        {"kMDItemTextContent == 'eview'w", {}},
+        // Without "d" an accent counts.
+        {"kMDItemFSName == 'resume*'c", {}},
+        {"kMDItemFSName == 'resume*'cd", {"Résumé.md"}},
+        {"kMDItemDisplayName == '*\\**'", {"star*name.txt"}},
+        {"kMDItemContentTypeTree == 'public.text' && kMDItemFSName == 'n*'", {"notes.txt"}},
+        {"kMDItemContentType == 'public.plain-text' && kMDItemFSSize > 20", {"notes.txt"}},
+        // "*" stands for the name, the tags and the contents.
+        {"* == '*budget*'c", {"notes.txt"}},
+        {"* == 'blob*'c", {"blob.dat"}},
+        // Dates: a moment without a zone is UTC; the day forms stand alone.
+        {"kMDItemFSContentChangeDate < $time.iso(" + utcNow + ") && kMDItemFSName == 'b*'",
+            {"big.bin", "blob.dat"}},
+        {"kMDItemFSContentChangeDate >= $time.today && kMDItemFSContentChangeDate < $time.tomorrow"
+         " && kMDItemFSSize < 11",
+            {"small.bin", "star*name.txt"}},
+        {"kMDItemFSCreationDate > $time.now(-3600) && kMDItemFSName == 'small*'", {"small.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        SpotlightSearch search;
+        search.rawQuery(c.query, QUrl::fromLocalFile(more));
+        EXPECT_TRUE(search.isSearching());
+        ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+        EXPECT_FALSE(search.isSearching());
+        EXPECT_TRUE(search.failure().isEmpty());
+        QStringList names;
+        for (const QUrl& url : search.result())
+            names << url.fileName();
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+    }
+}
+
+TEST_F(RawQueryTest, aQueryThatCannotBeUnderstoodEndsTheSearchAndSaysWhy)
+{
+    SpotlightSearch search;
+    search.setComputerScopes({temp.path()});
+    search.textTagQuery(QStringLiteral("Work"));
+    ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+    ASSERT_FALSE(search.result().isEmpty());
+    QSignalSpy failures(&search, &SpotlightSearch::failed);
+    search.rawQuery(QStringLiteral("kMDItemFSName == 'a' &&"), QUrl::fromLocalFile(temp.path()));
+    EXPECT_TRUE(search.result().isEmpty());
+    EXPECT_FALSE(search.isSearching());
+    EXPECT_FALSE(search.isGathering());
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(search.failure().contains(QStringLiteral("kMDItemFSName == 'a' &&")));
+    // The next query that runs clears the reason.
+    search.rawQuery(QStringLiteral("kMDItemFSName == 'a'"), QUrl::fromLocalFile(temp.path()));
+    EXPECT_TRUE(search.failure().isEmpty());
+}
+
+TEST(ComputerScopes, areTheRootAndLocalVolumesNeverTheKernelsOwnTrees)
+{
+    const QStringList scopes = MetadataQuery::computerScopes();
+    ASSERT_FALSE(scopes.isEmpty());
+    EXPECT_EQ(scopes.first(), QStringLiteral("/"));
+    for (const QString& scope : scopes) {
+        for (const char* pseudo : {"/proc", "/sys", "/dev"}) {
+            const QString root = QString::fromLatin1(pseudo);
+            EXPECT_FALSE(scope == root || scope.startsWith(root + u'/')) << scope.toStdString();
+        }
+    }
 }
 
 TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)

@@ -125,6 +125,30 @@ TEST_F(SpotlightSearchTest, eachLocationListsExactlyItsItems)
     }
 }
 
+TEST_F(SpotlightSearchTest, aTagNameIsAValueEvenWithStarsQuotesAndBackslashes)
+{
+    ASSERT_TRUE(TempDir::supportsUserAttributes(temp.path()));
+    tag(temp.write("Odd/star.txt"), {}, {"*"});
+    tag(temp.write("Odd/quotes.txt"), {}, {"it's \"q\""});
+    tag(temp.write("Odd/backslash.txt"), {}, {"a\\b*"});
+    const struct
+    {
+        QString name;
+        QStringList expected;
+    } cases[] = {
+        {"*", {"Odd/star.txt"}},
+        {"it's \"q\"", {"Odd/quotes.txt"}},
+        {"a\\b*", {"Odd/backslash.txt"}},
+        {"a\\b", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        search.textTagQuery(c.name);
+        ASSERT_TRUE(waitForSearch());
+        EXPECT_EQ(sortedFound(), c.expected);
+    }
+}
+
 TEST_F(SpotlightSearchTest, locationsWithoutAQueryStopTheRunningOne)
 {
     ASSERT_TRUE(startQueryForLocation(search, *locationNode("tag6:")));

@@ -225,6 +225,9 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
     connect(m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FilesView::onFolderDidChange);
     connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FilesView::onSearchResults);
+    // A query that cannot run says why instead of showing an empty folder without a word.
+    connect(
+        m_spotlightSearch, &SpotlightSearch::failed, this, [](const QString& why) { showErrorText(why); });
     connectArchiveReactions();
     connectGitRequests();
 }
