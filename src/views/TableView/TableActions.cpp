@@ -124,7 +124,11 @@ bool MyTableView::validateAction(const QString& action) const
     // New windows and tabs need the window shell to listen.
     if (action == u"openNewWin" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
         return false;
-    if (action == u"openNewTab" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested)))
+    if ((action == u"openNewTab" || action == u"revealInNewTab")
+        && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested)))
+        return false;
+    if (action == u"revealInNewWindow"
+        && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
         return false;
     facts.pasteboardHasFiles = Pasteboard::general().hasFileURL();
     if (action == u"newClipboardFile")
@@ -173,6 +177,14 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
     } else if (action == u"revealHere") {
         if (!urls.isEmpty() && m_states)
             m_states->setReplacePath(urlPath(tableParentFolder(urls.first())));
+    } else if (action == u"revealInNewWindow" || action == u"revealInNewTab") {
+        // Each item's own folder, in a window or tab of its own.
+        for (const QUrl& url : std::as_const(urls)) {
+            if (action == u"revealInNewWindow")
+                emit openInNewWindowRequested(tableParentFolder(url));
+            else
+                emit openInNewTabRequested(tableParentFolder(url));
+        }
     } else if (action == u"newDir") {
         if (m_states)
             m_states->setNewFolder(true);

@@ -57,9 +57,10 @@ const QStringList& fileViewCommands()
 {
     static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"),
         QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"),
-        QStringLiteral("revealHere"), QStringLiteral("newDir"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("newFile"), QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"),
-        QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
+        QStringLiteral("revealHere"), QStringLiteral("revealInNewWindow"), QStringLiteral("revealInNewTab"),
+        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
+        QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"), QStringLiteral("rename"),
+        QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
         QStringLiteral("pasteIntoDir"), QStringLiteral("undo:"), QStringLiteral("redo:"),
         QStringLiteral("terminal"), QStringLiteral("selectAll:"), QStringLiteral("deselAll:"),
         QStringLiteral("selectFirst"), QStringLiteral("deselectAll:"), QStringLiteral("nothing"),
@@ -103,7 +104,7 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         if (action == u"open" || action == u"openNewWin" || action == u"openNewTab")
             return n >= 1 && f.allDirectories;
     }
-    if (action == u"revealHere")
+    if (action == u"revealHere" || action == u"revealInNewWindow" || action == u"revealInNewTab")
         return n == 1 && !browsing;
     if (action == u"revealOriginal")
         return n == 1 && f.singleIsSymlinkOrAlias;

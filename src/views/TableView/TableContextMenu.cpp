@@ -52,6 +52,10 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"openNewWin", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Window"), false, true},
         {"openNewTab", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Tab"), false, true},
         {"revealHere", QT_TRANSLATE_NOOP("TableContextMenu", "Show in Enclosing Folder"), false, true},
+        {"revealInNewWindow", QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Window"), false,
+            true},
+        {"revealInNewTab", QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Tab"), false,
+            true},
         {"-", "", true, true},
         {"newDir", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder"), true, false},
         {"newDirAndMove", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder with Selection"), false, true},
@@ -122,6 +126,13 @@ bool tableMenuOffersActions(const MyTableView* table)
     return !(states->isQuerying && table->affectedItems.isEmpty());
 }
 
+// Search and query results: rows from anywhere rather than from one folder.
+bool tableMenuShowsManyFolders(const MyTableView* table)
+{
+    const States* states = table ? table->states() : nullptr;
+    return states && (states->isSearching() || states->isQuerying);
+}
+
 } // namespace
 
 TableContextMenu::TableContextMenu(MyTableView* table)
@@ -179,6 +190,10 @@ void TableContextMenu::build()
             continue;
         }
         if (action == u"unarchive" && !tableMenuOffersExtract(m_table))
+            continue;
+        // Going to an item's folder means something only where the rows come from many folders.
+        if (action.startsWith(u"reveal") && action != u"revealInFinder"
+            && !tableMenuShowsManyFolders(m_table))
             continue;
         if (action == u"actions") {
             if (!tableMenuOffersActions(m_table))
