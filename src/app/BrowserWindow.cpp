@@ -6,8 +6,9 @@
 #include "app/MainToolbar.h"
 #include "app/TabSetStore.h"
 #include "app/TabTitleView.h"
-#include "app/WindowMenus.h"
+#include "app/WindowClosing.h"
 #include "app/WindowGroup.h"
+#include "app/WindowMenus.h"
 #include "model/dirs/PathResolution.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -280,13 +281,32 @@ ContentView* BrowserWindow::takeTab(int index)
 
 void BrowserWindow::closeTab(int index)
 {
+    if (index < 0 || index >= tabCount() || !quitInsteadOfClosing({contentAt(index)}))
+        return;
     ContentView* content = takeTab(index);
     if (!content)
         return;
     content->disappear(false);
     content->deleteLater();
-    if (tabCount() == 0)
+    if (tabCount() == 0) {
+        m_closeDecided = true;
         close();
+    }
+}
+
+void BrowserWindow::closeWindow()
+{
+    QList<QObject*> tabs;
+    for (int i = 0; i < tabCount(); ++i)
+        tabs.append(contentAt(i));
+    if (quitInsteadOfClosing(tabs))
+        closeNow();
+}
+
+void BrowserWindow::closeNow()
+{
+    m_closeDecided = true;
+    close();
 }
 
 void BrowserWindow::moveTabToNewWindow(int index)
@@ -515,7 +535,7 @@ void BrowserWindow::performAction(const QString& action, const QVariant& argumen
     } else if (action == QLatin1String("closeTab")) {
         closeTab(currentIndex());
     } else if (action == QLatin1String("closeWindow")) {
-        close();
+        closeWindow();
     } else if (action == QLatin1String("duplicateTab")) {
         if (ContentView* content = currentContent())
             addTab(content->tabSpec(), currentIndex() + 1);
@@ -557,12 +577,22 @@ void BrowserWindow::changeEvent(QEvent* event)
 
 void BrowserWindow::closeEvent(QCloseEvent* event)
 {
+    // A window the user closes forgets its tabs; one that goes with the application keeps them for
+    // the next start.
+    const bool quitting = QCoreApplication::closingDown() || applicationQuitInProgress();
+    // The close button, or the desktop closing the window: the same rule as Close Window.
+    if (!std::exchange(m_closeDecided, false) && !quitting) {
+        QList<QObject*> tabs;
+        for (int i = 0; i < tabCount(); ++i)
+            tabs.append(contentAt(i));
+        if (!quitInsteadOfClosing(tabs)) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
-    // A window the user closes forgets its tabs; one that goes with the application keeps them for
-    // the next start.
-    const bool quitting = QCoreApplication::closingDown();
     for (int i = 0; i < tabCount(); ++i)
         contentAt(i)->disappear(quitting);
     m_closing = true;

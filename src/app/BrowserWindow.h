@@ -37,7 +37,13 @@ public:
     void insertExistingTab(ContentView* content, int index = -1);
     // Removes a tab without ending it (it moves to another window).
     ContentView* takeTab(int index);
+    // Closes a tab; closing the last one closes the window, or quits when the windows are to be
+    // restored and no other titled window is open.
     void closeTab(int index);
+    // Closes the window with its tabs, or quits instead by the same rule.
+    void closeWindow();
+    // Closes the window with its tabs; the caller has applied that rule.
+    void closeNow();
     void moveTabToNewWindow(int index);
     // Opens a place in a new window, or in a new tab after the tab `from`: a sidebar node by its
     // chain of ids, a local or "arvenzo" URL as a folder handed over (none: where new tabs open).
@@ -85,4 +91,6 @@ private:
     QTimer m_sizeTimer;
     bool m_isVisible = false;
     bool m_closing = false;
+    // Our own close path has applied the quit-instead-of-closing rule already.
+    bool m_closeDecided = false;
 };

@@ -4,9 +4,12 @@
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
 #include "app/ToolbarCustomizationDialog.h"
+#include "app/WindowClosing.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/prefs/MenuState.h"
 #include "views/menus/CommandRouter.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -101,7 +104,24 @@ void WindowGroup::performAction(const QString& action, const QVariant& argument)
     if (action == QLatin1String("newWindow")) {
         newWindow();
     } else if (action == QLatin1String("closeAllWindows")) {
-        for (BrowserWindow* window : windows())
-            window->close();
+        QList<QObject*> all;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            all.append(window);
+        for (BrowserWindow* window : windows()) {
+            for (int i = 0; i < window->tabCount(); ++i)
+                all.append(window->contentAt(i));
+        }
+        if (!quitInsteadOfClosing(all))
+            return;
+        // Every window of the application, panels included, read again now.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowType() == Qt::Popup
+                || window->windowType() == Qt::ToolTip)
+                continue;
+            if (auto* browser = qobject_cast<BrowserWindow*>(window))
+                browser->closeNow();
+            else
+                window->close();
+        }
     }
 }
