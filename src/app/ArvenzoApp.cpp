@@ -2,10 +2,13 @@
 
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
+#include "app/HelpCommands.h"
+#include "app/WindowClosing.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/PreferencesSync.h"
 #include "model/prefs/SettingsCarryOver.h"
 #include "model/prefs/States.h"
 #include "model/utilities/HangFilter.h"
@@ -152,6 +155,7 @@ ArvenzoApp::~ArvenzoApp()
     }
     // Requests still being tested find the application gone and do nothing.
     m_requestQueue.reset();
+    applicationQuitInProgress() = false;
 }
 
 int ArvenzoApp::run(int argc, char** argv)
@@ -317,6 +321,9 @@ void ArvenzoApp::prepareLaunch()
         });
     }
 
+    // Settings mirroring starts off the interface thread and never holds up the start.
+    PreferencesSync::startInBackground();
+
     if (m_options.buildSidebarRoots) {
         DirTree& tree = DirTree::shared();
         if (!tree.populated) {
@@ -351,6 +358,29 @@ void ArvenzoApp::completeLaunch()
     const QString running = AppIdentity::version();
     if (compareVersions(preferences.lastProposedUpdate(), running) < 0)
         preferences.setLastProposedUpdate(running);
+    startUpdateCheck();
+}
+
+void ArvenzoApp::startUpdateCheck()
+{
+    // Without a feed there is nothing to ask and nothing to tell.
+    if (m_options.appcastURL.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* check = new UpdateCheck(this);
+    connect(check, &UpdateCheck::updateAvailable, this, [this, check](const AppcastRelease& release) {
+        check->deleteLater();
+        // Each newer version is proposed once; Check for Updates... tells it again when asked.
+        Preferences& preferences = Preferences::shared();
+        if (m_quitting || compareVersions(release.version, preferences.lastProposedUpdate()) <= 0)
+            return;
+        preferences.setLastProposedUpdate(release.version);
+        HelpCommands::proposeUpdate(release, QApplication::activeWindow());
+        emit updateProposed(release.version);
+    });
+    // Up to date or unreachable: a check nobody asked for says nothing.
+    connect(check, &UpdateCheck::upToDate, check, &QObject::deleteLater);
+    connect(check, &UpdateCheck::failed, check, &QObject::deleteLater);
+    check->check(m_options.appcastURL, AppIdentity::version());
 }
 
 void ArvenzoApp::handleRequest(
@@ -424,6 +454,8 @@ bool ArvenzoApp::requestQuit()
     if (!shouldTerminate())
         return false;
     m_quitting = true;
+    // Windows that close on the way out keep their tabs for the next start.
+    applicationQuitInProgress() = true;
     QCoreApplication::quit();
     return true;
 }

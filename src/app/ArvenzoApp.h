@@ -3,11 +3,13 @@
 #include "app/AppBus.h"
 #include "app/AppFolders.h"
 #include "app/AppRequests.h"
+#include "platform/UpdateCheck.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -38,6 +40,8 @@ public:
         QString runtimeFolder; // empty: $XDG_RUNTIME_DIR, else the temporary directory
         bool startCrashReporter = true;
         bool buildSidebarRoots = true;
+        // The update feed asked at launch; empty: no feed, so no check and nothing said.
+        QUrl appcastURL = UpdateCheck::appcastURL();
     };
 
     explicit ArvenzoApp(QDBusConnection bus, Options options, QObject* parent = nullptr);
@@ -77,11 +81,14 @@ public:
 signals:
     // A request's windows are open (or it failed); for tests and the start-up measurement.
     void requestHandled(const AppRequest& request, const QString& errorName);
+    // The launch's update check found a version not proposed before and told the user.
+    void updateProposed(const QString& version);
     void windowOpened(QWidget* window, const WindowTarget& target);
 
 private:
     void prepareLaunch();
     void completeLaunch();
+    void startUpdateCheck();
     void onLastWindowClosed();
     void onAboutToQuit();
     void onFileManagerOwnerChanged(const QString& newOwner);

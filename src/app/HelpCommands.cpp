@@ -124,6 +124,8 @@ void fillHelpMenu(QMenu& menu)
         [] { QTimer::singleShot(0, [] { AcknowledgmentsWindow::show(); }); });
     menu.addSeparator();
     QAction* updates = menu.addAction(QCoreApplication::translate("Standalone", "Check for Updates..."));
+    // A build without an update feed has nothing to check.
+    updates->setEnabled(!UpdateCheck::appcastURL().isEmpty());
     QObject::connect(updates, &QAction::triggered, updates, [&menu] {
         QWidget* parent = menu.window();
         QTimer::singleShot(0, [parent = QPointer<QWidget>(parent)] { checkForUpdates(parent); });
@@ -133,37 +135,50 @@ void fillHelpMenu(QMenu& menu)
 void checkForUpdates(QWidget* parent)
 {
     auto* check = new UpdateCheck(qApp);
-    const auto tell = [parent = QPointer<QWidget>(parent)](QMessageBox::Icon icon, const QString& text,
-                          const QString& informative, const QUrl& notes) {
+    const auto tell = [parent = QPointer<QWidget>(parent)](
+                          QMessageBox::Icon icon, const QString& text, const QString& informative) {
         QMessageBox box(icon, QCoreApplication::translate("Standalone", "Check for Updates..."), text,
             QMessageBox::Ok, parent);
         box.setInformativeText(informative);
-        QPushButton* open = notes.isEmpty()
-            ? nullptr
-            : box.addButton(QCoreApplication::translate("HelpCommands", "Show Release Notes"), QMessageBox::AcceptRole);
         incrementModalAlertDepth();
         box.exec();
         decrementModalAlertDepth();
-        if (open && box.clickedButton() == open)
-            openPage(notes);
     };
-    QObject::connect(check, &UpdateCheck::updateAvailable, check, [check, tell](const AppcastRelease& release) {
-        check->deleteLater();
-        tell(QMessageBox::Information,
-            QCoreApplication::translate("HelpCommands", "Arvenzo Pro %1 is available.").arg(release.version),
-            QCoreApplication::translate("HelpCommands", "You have version %1.").arg(QCoreApplication::applicationVersion()),
-            release.notesURL);
-    });
+    QObject::connect(check, &UpdateCheck::updateAvailable, check,
+        [check, parent = QPointer<QWidget>(parent)](const AppcastRelease& release) {
+            check->deleteLater();
+            proposeUpdate(release, parent);
+        });
     QObject::connect(check, &UpdateCheck::upToDate, check, [check, tell](const QString& version) {
         check->deleteLater();
-        tell(QMessageBox::Information, QCoreApplication::translate("HelpCommands", "Arvenzo Pro is up to date."),
-            QCoreApplication::translate("HelpCommands", "Version %1 is the newest version.").arg(version), {});
+        tell(QMessageBox::Information,
+            QCoreApplication::translate("HelpCommands", "Arvenzo Pro is up to date."),
+            QCoreApplication::translate("HelpCommands", "Version %1 is the newest version.").arg(version));
     });
     QObject::connect(check, &UpdateCheck::failed, check, [check, tell](const QString& reason) {
         check->deleteLater();
-        tell(QMessageBox::Warning, QCoreApplication::translate("HelpCommands", "The update check failed."), reason, {});
+        tell(QMessageBox::Warning, QCoreApplication::translate("HelpCommands", "The update check failed."),
+            reason);
     });
     check->check(UpdateCheck::appcastURL(), QCoreApplication::applicationVersion());
+}
+
+void proposeUpdate(const AppcastRelease& release, QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Information,
+        QCoreApplication::translate("Standalone", "Check for Updates..."),
+        QCoreApplication::translate("HelpCommands", "Arvenzo Pro %1 is available.").arg(release.version),
+        QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setInformativeText(QCoreApplication::translate("HelpCommands", "You have version %1.")
+                                .arg(QCoreApplication::applicationVersion()));
+    if (!release.notesURL.isEmpty()) {
+        QPushButton* open = box->addButton(
+            QCoreApplication::translate("HelpCommands", "Show Release Notes"), QMessageBox::AcceptRole);
+        QObject::connect(open, &QPushButton::clicked, box, [notes = release.notesURL] { openPage(notes); });
+    }
+    box->show();
 }
 
 } // namespace HelpCommands

@@ -8,6 +8,7 @@
 class QMenu;
 class QWidget;
 class UpdateCheck;
+struct AppcastRelease;
 
 // The Help menu: pages of the product's web site, the acknowledgements and the update check.
 namespace HelpCommands {
@@ -31,6 +32,9 @@ void fillHelpMenu(QMenu& menu);
 
 // Reads the update feed and tells the user what it found. Nothing is downloaded. Main thread.
 void checkForUpdates(QWidget* parent);
+// Tells the user that `release` is out, with its release notes a click away; the message stays
+// until closed and does not hold up the windows. Main thread.
+void proposeUpdate(const AppcastRelease& release, QWidget* parent);
 
 } // namespace HelpCommands
 

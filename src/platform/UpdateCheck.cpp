@@ -108,7 +108,8 @@ UpdateCheck::~UpdateCheck() = default;
 
 void UpdateCheck::check(const QUrl& url, const QString& runningVersion)
 {
-    if (url.scheme() != QLatin1String("https")) {
+    // Over https, or from a feed on this machine (one a package installs); never in the clear.
+    if (url.scheme() != QLatin1String("https") && !url.isLocalFile()) {
         emit failed(tr("Updates are only looked up over https."));
         return;
     }

@@ -30,13 +30,14 @@ class UpdateCheck : public QObject
     Q_OBJECT
 
 public:
-    // The build's appcast address; only https addresses are asked.
+    // The build's appcast address; empty when the build names none.
     static QUrl appcastURL();
 
     explicit UpdateCheck(QObject* parent = nullptr);
     ~UpdateCheck() override;
 
-    // Reads the feed at `url` and compares with `runningVersion`; ends with one of the signals.
+    // Reads the feed at `url` (https, or a local file) and compares with `runningVersion`; ends with
+    // one of the signals.
     void check(const QUrl& url, const QString& runningVersion);
 
 signals:

@@ -8,10 +8,12 @@
 #include "model/dirs/SystemHelpers.h"
 #include "model/files/FileList.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/PreferencesSync.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/Updater.h"
+#include "platform/AppIdentity.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
@@ -59,6 +61,7 @@ protected:
         options.runtimeFolder = dir.mkdir("runtime");
         options.startCrashReporter = false;
         options.buildSidebarRoots = sidebarRoots;
+        options.appcastURL = appcast;
         auto app = std::make_unique<ArvenzoApp>(connection, options);
         QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(),
             [this](QWidget* window, const WindowTarget& target) {
@@ -67,6 +70,9 @@ protected:
             });
         return app;
     }
+
+    // The update feed launch asks; none unless a test writes one.
+    QUrl appcast;
 
     // Calls a method of the running application from another connection and waits for its answer.
     QDBusMessage call(QDBusConnection from, const QString& service, const QString& path, const QString& interface,
@@ -462,3 +468,82 @@ TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
 }
 
 #endif
+
+namespace {
+
+// The update messages shown now.
+QList<QMessageBox*> shownUpdateMessages()
+{
+    QList<QMessageBox*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            shown << box;
+    }
+    return shown;
+}
+
+QByteArray appcastOf(const QString& version)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+<item><title>%1</title><sparkle:shortVersionString>%1</sparkle:shortVersionString></item>
+</channel></rss>)")
+        .arg(version)
+        .toUtf8();
+}
+
+} // namespace
+
+// Launch starts settings mirroring and asks the configured feed once; a newer version is told once,
+// while the same version, an older one or no feed at all says nothing.
+TEST_F(ArvenzoAppTest, launchStartsSettingsMirroringAndTheUpdateCheck)
+{
+    const auto privateTrash = workingFolders().privateTrashFolderURL();
+    const auto appWork = workingFolders().appWorkFolderURL();
+    const auto favorites = workingFolders().favoritesFolderURL();
+    Preferences::shared().storage().remove(QStringLiteral("lastProposedUpdate"));
+    const auto launched = [&](bool expectProposal) {
+        auto app = makeApp(bus.connect());
+        QSignalSpy proposed(app.get(), &ArvenzoApp::updateProposed);
+        app->launch({});
+        if (expectProposal)
+            EXPECT_TRUE(waitUntil([&] { return proposed.count() == 1; }));
+        else
+            spinEventLoop(std::chrono::milliseconds(300));
+        const QStringList versions = [&] {
+            QStringList all;
+            for (const QList<QVariant>& signal : std::as_const(proposed))
+                all << signal.first().toString();
+            return all;
+        }();
+        app.reset();
+        return versions;
+    };
+
+    // No feed: nothing asked, nothing said.
+    appcast = QUrl();
+    EXPECT_TRUE(launched(false).isEmpty());
+    EXPECT_TRUE(shownUpdateMessages().isEmpty());
+    EXPECT_TRUE(waitUntil([] { return PreferencesSync::shared().didStart(); }));
+
+    // An older or the running version: nothing said.
+    appcast = QUrl::fromLocalFile(dir.write("old.xml", appcastOf(QStringLiteral("0.0.1"))));
+    EXPECT_TRUE(launched(false).isEmpty());
+    appcast = QUrl::fromLocalFile(dir.write("same.xml", appcastOf(AppIdentity::version())));
+    EXPECT_TRUE(launched(false).isEmpty());
+    EXPECT_TRUE(shownUpdateMessages().isEmpty());
+
+    // A newer one is told, once.
+    appcast = QUrl::fromLocalFile(dir.write("new.xml", appcastOf(QStringLiteral("999.1"))));
+    EXPECT_EQ(launched(true), QStringList {QStringLiteral("999.1")});
+    const QList<QMessageBox*> shown = shownUpdateMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first()->text().contains(QStringLiteral("999.1")));
+    EXPECT_EQ(Preferences::shared().lastProposedUpdate(), QStringLiteral("999.1"));
+    shown.first()->close();
+    EXPECT_TRUE(launched(false).isEmpty());
+    EXPECT_TRUE(shownUpdateMessages().isEmpty());
+
+    Preferences::shared().storage().remove(QStringLiteral("lastProposedUpdate"));
+    workingFolders().set(privateTrash, appWork, favorites);
+}
