@@ -109,6 +109,12 @@ public:
     // step, selection and `done`. Main thread.
     void rename(
         const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done = {});
+    // Renames the mounted volume at `volume` by giving its file system the label `newName` (through
+    // UDisks2), with the undo step "Rename", which labels the same device back while it is still
+    // mounted there. The same name changes nothing; a refusal is shown. `done` runs on the main
+    // thread with whether the label changed. Main thread.
+    void renameVolumeOrItem(
+        const QUrl& volume, const QString& newName, std::function<void(bool renamed)> done = {});
     // Renames each pair's item to its new URL, one after another off the interface thread, with
     // progress, the error questions (a clash is a name conflict, never a silent replace) and one undo
     // step "Batch Rename" for those renamed, which are then selected; `completion` runs on the main

@@ -12,6 +12,7 @@
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/UrlHelpers.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
@@ -20,6 +21,7 @@
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
+#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,6 +168,49 @@ void FileOperation::performRename(
             recordRecentItems(oldPath, newPath);
         },
         undo, window, select, QUrl::fromLocalFile(newPath), finish);
+}
+
+void FileOperation::renameVolumeOrItem(
+    const QUrl& volume, const QString& newName, std::function<void(bool renamed)> done)
+{
+    const auto finish = [done](bool renamed) {
+        if (done)
+            done(renamed);
+    };
+    const QString mountPoint = standardizedPath(urlPath(volume));
+    Volumes& volumes = Volumes::shared();
+    const std::optional<VolumeDeviceInfo> device = volumes.deviceInfo(mountPoint);
+    if (device && device->label == newName) {
+        finish(false);
+        return;
+    }
+    if (!device || !device->canSetLabel()) {
+        showError(MyError(
+            operationText("The name of “%1” cannot be changed.").arg(QFileInfo(mountPoint).fileName())));
+        finish(false);
+        return;
+    }
+    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
+    QPointer<States> window = m_global;
+    const QString oldName = device->label;
+    const QString deviceObject = device->objectPath;
+    volumes.setLabel(mountPoint, newName, [=](const QString& error) {
+        if (!error.isEmpty()) {
+            withdrawUndo(undo);
+            showError(MyError(error));
+            finish(false);
+            return;
+        }
+        if (undo) {
+            undo->action = [window, volume, mountPoint, deviceObject, oldName] {
+                // Only the same device, still mounted where it was, takes its old name back.
+                const std::optional<VolumeDeviceInfo> now = Volumes::shared().deviceInfo(mountPoint);
+                if (now && now->objectPath == deviceObject)
+                    FileOperation(window).renameVolumeOrItem(volume, oldName);
+            };
+        }
+        finish(true);
+    });
 }
 
 void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)

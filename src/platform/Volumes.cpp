@@ -156,7 +156,7 @@ void Volumes::startWatching()
     m_pollTimer->start();
 
     // Whether UDisks2 runs is learnt from the first answer; no system bus means no answer at all.
-    if (QDBusConnection::systemBus().isConnected())
+    if (bus().isConnected())
         refreshDeviceInfo();
 }
 
@@ -206,7 +206,7 @@ void Volumes::refresh()
         before = std::exchange(m_mounts, std::move(table));
     }
     const Change change = diff(before, mounts());
-    if (QDBusConnection::systemBus().isConnected())
+    if (bus().isConnected())
         refreshDeviceInfo();
     if (!change.mounted.isEmpty() || !change.unmounted.isEmpty()) {
         emit mountsChanged(change.mounted, change.unmounted);
@@ -476,7 +476,7 @@ void Volumes::refreshDeviceInfo()
     m_deviceRefreshRunning = true;
     auto message = QDBusMessage::createMethodCall(udisksService, QStringLiteral("/org/freedesktop/UDisks2"),
         QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(message), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_deviceRefreshRunning = false;
@@ -492,6 +492,8 @@ void Volumes::refreshDeviceInfo()
                 VolumeDeviceInfo info;
                 info.objectPath = path;
                 info.label = block.value(QStringLiteral("IdLabel")).toString();
+                info.fileSystemType = block.value(QStringLiteral("IdType")).toString();
+                info.readOnly = block.value(QStringLiteral("ReadOnly")).toBool();
                 const QString drive = block.value(QStringLiteral("Drive")).value<QDBusObjectPath>().path();
                 if (drive != QLatin1String("/")) {
                     info.driveObjectPath = drive;
@@ -519,6 +521,33 @@ void Volumes::refreshDeviceInfo()
     });
 }
 
+bool VolumeDeviceInfo::canSetLabel() const
+{
+    // The file systems UDisks2 has a labelling tool for.
+    static const QSet<QString> labelled {QStringLiteral("ext2"), QStringLiteral("ext3"),
+        QStringLiteral("ext4"), QStringLiteral("vfat"), QStringLiteral("exfat"), QStringLiteral("ntfs"),
+        QStringLiteral("xfs"), QStringLiteral("btrfs"), QStringLiteral("f2fs"), QStringLiteral("nilfs2"),
+        QStringLiteral("udf")};
+    return !objectPath.isEmpty() && !readOnly && labelled.contains(fileSystemType);
+}
+
+QDBusConnection Volumes::bus() const
+{
+    return m_bus ? *m_bus : QDBusConnection::systemBus();
+}
+
+void Volumes::setBus(const QDBusConnection& bus)
+{
+    m_bus = bus;
+    {
+        std::lock_guard lock(m_mutex);
+        m_deviceInfo.clear();
+    }
+    m_udisksAvailable = false;
+    if (bus.isConnected())
+        refreshDeviceInfo();
+}
+
 std::optional<VolumeDeviceInfo> Volumes::deviceInfo(const QString& mountPoint) const
 {
     std::lock_guard lock(m_mutex);
@@ -526,6 +555,30 @@ std::optional<VolumeDeviceInfo> Volumes::deviceInfo(const QString& mountPoint) c
     if (found == m_deviceInfo.end())
         return std::nullopt;
     return found->second;
+}
+
+void Volumes::setLabel(const QString& mountPoint, const QString& label, std::function<void(QString)> done)
+{
+    const auto info = deviceInfo(mountPoint);
+    if (!m_udisksAvailable || !info || !info->canSetLabel()) {
+        DispatchQueue::main().async([done] { done(tr("The name of this volume cannot be changed.")); });
+        return;
+    }
+    auto call = QDBusMessage::createMethodCall(
+        udisksService, info->objectPath, udisksFilesystem, QStringLiteral("SetLabel"));
+    call << label << QVariantMap();
+    // Writing a label may wait for the user's password: no short timeout.
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, 5 * 60 * 1000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            done(reply.errorMessage());
+            return;
+        }
+        refreshDeviceInfo();
+        done(QString());
+    });
 }
 
 void Volumes::eject(const QString& mountPoint, std::function<void(QString)> done)
@@ -539,7 +592,7 @@ void Volumes::eject(const QString& mountPoint, std::function<void(QString)> done
     auto unmount = QDBusMessage::createMethodCall(
         udisksService, info->objectPath, udisksFilesystem, QStringLiteral("Unmount"));
     unmount << QVariantMap();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(unmount), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(unmount), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, info, done] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -554,7 +607,7 @@ void Volumes::eject(const QString& mountPoint, std::function<void(QString)> done
         auto eject = QDBusMessage::createMethodCall(
             udisksService, info->driveObjectPath, udisksDrive, QStringLiteral("Eject"));
         eject << QVariantMap();
-        auto* second = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(eject), this);
+        auto* second = new QDBusPendingCallWatcher(bus().asyncCall(eject), this);
         connect(second, &QDBusPendingCallWatcher::finished, this, [second, done] {
             second->deleteLater();
             const QDBusMessage ejectReply = second->reply();

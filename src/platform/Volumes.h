@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,12 @@ struct VolumeDeviceInfo
     bool ejectable = false;
     QString objectPath; // the block device's UDisks2 object
     QString driveObjectPath; // its drive's object, empty when none
+    QString fileSystemType; // "ext4", "vfat", ...
+    bool readOnly = false;
+
+    // Whether UDisks2 can give the file system a new label: a writable device whose file system
+    // carries one.
+    bool canSetLabel() const;
 };
 
 // The mount table and the volumes on it.
@@ -99,6 +106,13 @@ public:
     // Unmounts the file system at `mountPoint` through UDisks2 and, when its drive is ejectable, ejects
     // the drive. `done` runs on the main thread with an error text, or an empty one on success.
     void eject(const QString& mountPoint, std::function<void(QString error)> done);
+    // Gives the file system mounted at `mountPoint` the label `label` through UDisks2 (its device's
+    // Filesystem.SetLabel); the facts are read again afterwards. `done` runs on the main thread with
+    // an error text, or an empty one on success.
+    void setLabel(const QString& mountPoint, const QString& label, std::function<void(QString error)> done);
+    // UDisks2 is asked on `bus` from now on (tests run a service of their own on a private bus); its
+    // facts are read again. Main thread.
+    void setBus(const QDBusConnection& bus);
 
     // Pure helpers.
     static std::vector<MountEntry> parseMountInfo(const QByteArray& text);
@@ -128,6 +142,7 @@ signals:
     void deviceInfoChanged();
 
 private:
+    QDBusConnection bus() const;
     void startWatching();
     void openWatch();
     QByteArray readTable();
@@ -143,6 +158,7 @@ private:
     mutable std::mutex m_mutex; // guards m_mounts and m_deviceInfo
     std::vector<MountEntry> m_mounts;
 
+    std::optional<QDBusConnection> m_bus; // the system bus unless set
     bool m_udisksAvailable = false;
     std::map<QString, VolumeDeviceInfo> m_deviceInfo; // by mount point; guarded by m_mutex
     bool m_deviceRefreshRunning = false;

@@ -396,9 +396,9 @@ bool DirItem::canRename() const
 {
     if (!(isVolume && isExternal && isLocalVolume) || isEjecting || isUnmounted)
         return false;
-    // Renaming a volume means relabelling its device, which UDisks2 offers for block devices.
+    // Renaming a volume means relabelling its file system, which UDisks2 does for writable devices.
     const std::optional<VolumeDeviceInfo> device = Volumes::shared().deviceInfo(urlPath(destinationUrl));
-    return device && !device->objectPath.isEmpty();
+    return device && device->canSetLabel();
 }
 
 void DirItem::applyXattrValues(const XattrValues& values, bool clearing)

@@ -21,8 +21,9 @@ MyTextField2::MyTextField2(const DirItemPtr& node, States* states, MyOutlineView
     , m_isVolume(node->isVolume)
     , m_isRootPath(node->path == QLatin1String("/"))
 {
-    fullFileName = lastPathComponent(node->originalUrl.path());
     fileName = node->name ? *node->name : node->description();
+    // A volume is renamed by its label, which is the name its row shows.
+    fullFileName = m_isVolume ? *fileName : lastPathComponent(node->originalUrl.path());
     setFrame(false);
     setAutoFillBackground(true);
     QPalette colors = palette();
@@ -40,10 +41,10 @@ bool MyTextField2::canEdit(const DirItem& node)
 {
     if (node.isCategory || node.isNonEnumerable)
         return false;
-    // Top-level nodes are the sections' own entries; only a volume's name could change there, and
-    // volume names are not renamed from here.
+    // Top-level nodes are the sections' own entries; only a volume whose label can be written is
+    // renamed there.
     if (!node.parentNode())
-        return false;
+        return node.isVolume && node.canRename();
     return node.originalUrl.isLocalFile() && !lastPathComponent(node.originalUrl.path()).isEmpty();
 }
 
@@ -84,11 +85,13 @@ void MyTextField2::beginEditing()
 {
     const QString name = fullFileName.value_or(QString());
     setText(name);
-    setSelection(0, selectionLength(name));
+    // A volume's name has no extension: all of it is selected.
+    const int selected = m_isVolume ? int(name.size()) : selectionLength(name);
+    setSelection(0, selected);
     // The item view selects the whole text of a new line editor after this; the stem wins.
-    QTimer::singleShot(0, this, [this, name] {
+    QTimer::singleShot(0, this, [this, name, selected] {
         if (text() == name && !oldString)
-            setSelection(0, selectionLength(name));
+            setSelection(0, selected);
     });
     if (outlineView)
         outlineView->isEditing = true;
@@ -103,8 +106,17 @@ bool MyTextField2::commit()
         setText(old);
         return false;
     }
-    const bool onDevice = !m_isVolume && m_originalUrl.scheme() == QLatin1String("idevice");
-    if (!onDevice && (m_isVolume || !m_originalUrl.isLocalFile()))
+    if (m_isVolume) {
+        if (cleaned == old) {
+            setText(fileName.value_or(QString()));
+            return false;
+        }
+        FileOperation(global).renameVolumeOrItem(m_destinationUrl, cleaned);
+        setText(fileName.value_or(QString()));
+        return true;
+    }
+    const bool onDevice = m_originalUrl.scheme() == QLatin1String("idevice");
+    if (!onDevice && !m_originalUrl.isLocalFile())
         return false;
     const QString oldPath = urlPath(m_originalUrl);
     const QString folder = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')));

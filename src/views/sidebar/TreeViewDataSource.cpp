@@ -1,5 +1,7 @@
 #include "views/sidebar/TreeViewDataSource.h"
 
+#include "views/sidebar/MyTextField2.h"
+
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
@@ -409,7 +411,7 @@ Qt::ItemFlags TreeViewDataSource::flags(const QModelIndex& index) const
     if (!node->isCategory && !node->isUnmounted && !node->isEmpty)
         result |= Qt::ItemIsSelectable;
     // Editing starts only through the rename command: the outline has no edit triggers.
-    if (node->parentNode() && !node->isCategory && !node->isNonEnumerable)
+    if ((node->parentNode() && !node->isCategory && !node->isNonEnumerable) || MyTextField2::canEdit(*node))
         result |= Qt::ItemIsEditable;
     if (!node->isCategory && !node->isNonEnumerable && !node->isEmpty)
         result |= Qt::ItemIsDragEnabled;
