@@ -3,6 +3,7 @@
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
 #include "app/HelpCommands.h"
+#include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
@@ -36,7 +37,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 
@@ -87,21 +87,6 @@ private:
     {
         const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
         return key.key() == Qt::Key_K && modifiers == (Qt::ShiftModifier | Qt::ControlModifier);
-    }
-};
-
-// Tool tips show after 200 ms.
-class AppStyle : public QProxyStyle
-{
-public:
-    using QProxyStyle::QProxyStyle;
-
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-        QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ToolTip_WakeUpDelay)
-            return 200;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -179,7 +164,7 @@ int ArvenzoApp::run(int argc, char** argv)
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
-    QApplication::setStyle(new AppStyle);
+    QApplication::setStyle(makeApplicationStyle());
     installModelAlerts();
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
