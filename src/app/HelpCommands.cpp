@@ -1,11 +1,12 @@
 #include "app/HelpCommands.h"
 
+#include "model/utilities/SharedObjects.h"
+#include "platform/AppIdentity.h"
+#include "platform/DispatchQueue.h"
+#include "platform/SystemError.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/Workspace.h"
-#include "platform/DispatchQueue.h"
-#include "platform/SystemError.h"
-#include "model/utilities/SharedObjects.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -171,8 +172,8 @@ void proposeUpdate(const AppcastRelease& release, QWidget* parent)
         QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->setInformativeText(QCoreApplication::translate("HelpCommands", "You have version %1.")
-                                .arg(QCoreApplication::applicationVersion()));
+    box->setInformativeText(
+        QCoreApplication::translate("HelpCommands", "You have version %1.").arg(AppIdentity::version()));
     if (!release.notesURL.isEmpty()) {
         QPushButton* open = box->addButton(
             QCoreApplication::translate("HelpCommands", "Show Release Notes"), QMessageBox::AcceptRole);

@@ -539,6 +539,7 @@ TEST_F(ArvenzoAppTest, launchStartsSettingsMirroringAndTheUpdateCheck)
     const QList<QMessageBox*> shown = shownUpdateMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first()->text().contains(QStringLiteral("999.1")));
+    keepScreenshot(shown.first()->grab().toImage(), QStringLiteral("update-proposed"));
     EXPECT_EQ(Preferences::shared().lastProposedUpdate(), QStringLiteral("999.1"));
     shown.first()->close();
     EXPECT_TRUE(launched(false).isEmpty());

@@ -33,6 +33,7 @@ bool chooseFromContextMenu(MyTableView* table, int row, const QString& action)
         auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
         QAction* item = nullptr;
         if (menu) {
+            keepScreenshot(menu->grab().toImage(), QStringLiteral("reveal-menu-") + action);
             for (QAction* entry : menu->actions())
                 if (entry->objectName() == action && entry->isVisible() && entry->isEnabled())
                     item = entry;
@@ -87,4 +88,5 @@ TEST_F(WindowFixture, searchResultsRevealAnItemsFolderInANewWindowOrTab)
         const DirItemPtr dir = statesOf(group->windows().last())->currDir();
         return dir && dir->path == live;
     }));
+    keepScreenshot(group->windows().last()->grab().toImage(), QStringLiteral("reveal-new-window"));
 }

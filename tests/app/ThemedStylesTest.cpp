@@ -76,6 +76,7 @@ TEST_F(ThemedStylesTest, theProminentButtonOfASheetTakesTheThemeColour)
     ASSERT_TRUE(go->isDefault());
 
     Preferences::shared().setThemeColorIndex(3);
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("prominent-button-magenta"));
     EXPECT_GT(pixelsNear(go->grab().toImage(), magenta), go->width() * go->height() / 4);
     EXPECT_EQ(pixelsNear(cancel->grab().toImage(), magenta), 0);
 
@@ -119,6 +120,7 @@ TEST_F(ThemedStylesTest, checkedTogglesTakeTheThemeColourUnlessItIsTheDefault)
     platform.show();
 
     Preferences::shared().setThemeColorIndex(3);
+    keepScreenshot(toggle.grab().toImage(), QStringLiteral("toggle-magenta"));
     EXPECT_GT(pixelsNear(toggle.grab().toImage(), magenta), 20);
     toggle.setChecked(false);
     EXPECT_EQ(pixelsNear(toggle.grab().toImage(), magenta), 0);

@@ -212,6 +212,7 @@ TEST_F(VolumeRenameTest, renamingAVolumeSetsItsLabelThroughUDisksAndUndoSetsItBa
     EXPECT_EQ(field->text(), QStringLiteral("USB STICK"));
     EXPECT_TRUE(waitUntil([&] { return field->selectedText() == QLatin1String("USB STICK"); }));
     QTest::keyClicks(field, QStringLiteral("Backup"));
+    keepScreenshot(window->grab().toImage(), QStringLiteral("volume-rename-editing"));
     QTest::keyClick(field, Qt::Key_Return);
 
     ASSERT_TRUE(waitUntil([&] { return udisks.calls.size() == 1; }));
@@ -221,6 +222,7 @@ TEST_F(VolumeRenameTest, renamingAVolumeSetsItsLabelThroughUDisksAndUndoSetsItBa
     EXPECT_TRUE(udisks.calls.first().options.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return shownName() == QLatin1String("Backup"); }))
         << shownName().toStdString();
+    keepScreenshot(window->grab().toImage(), QStringLiteral("volume-renamed"));
 
     States* states = statesOf(window);
     ASSERT_TRUE(waitUntil([&] { return states->undoManager.canUndo(); }));
