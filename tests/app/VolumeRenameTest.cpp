@@ -210,6 +210,8 @@ TEST_F(VolumeRenameTest, renamingAVolumeSetsItsLabelThroughUDisksAndUndoSetsItBa
     auto* field = outline->viewport()->findChild<MyTextField2*>();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("USB STICK"));
+    // The field hides the row's name under it.
+    EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 255);
     EXPECT_TRUE(waitUntil([&] { return field->selectedText() == QLatin1String("USB STICK"); }));
     QTest::keyClicks(field, QStringLiteral("Backup"));
     keepScreenshot(window->grab().toImage(), QStringLiteral("volume-rename-editing"));
@@ -282,4 +284,25 @@ TEST_F(VolumeRenameTest, renameIsOfferedOnlyWhereTheLabelCanBeSet)
         }
         DirTree::resetShared();
     }
+}
+
+// Undo after the volume went away labels nothing: another device may be mounted there by then.
+TEST_F(VolumeRenameTest, undoAfterTheVolumeWentAwayDoesNothing)
+{
+    startUDisks();
+    openWithVolume();
+    States* states = statesOf(window);
+    bool renamed = false;
+    FileOperation(states).renameVolumeOrItem(
+        QUrl::fromLocalFile(mountPoint), QStringLiteral("Backup"), [&](bool done) { renamed = done; });
+    ASSERT_TRUE(waitUntil([&] { return renamed; }));
+
+    udisks.mountPoint.clear();
+    temp.write(QStringLiteral("mountinfo"), "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    volumes->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !volumes->deviceInfo(mountPoint); }));
+    ASSERT_TRUE(states->undoManager.canUndo());
+    states->undoManager.undo();
+    spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(udisks.calls.size(), 1);
 }

@@ -8,6 +8,7 @@
 #include "operations/FileOperation.h"
 #include "views/sidebar/MyOutlineView.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QTimer>
 
@@ -26,8 +27,9 @@ MyTextField2::MyTextField2(const DirItemPtr& node, States* states, MyOutlineView
     fullFileName = m_isVolume ? *fileName : lastPathComponent(node->originalUrl.path());
     setFrame(false);
     setAutoFillBackground(true);
+    // The outline's own base is clear; the field covers the row's name with the usual field colour.
     QPalette colors = palette();
-    colors.setColor(QPalette::Base, colors.color(QPalette::Active, QPalette::Base));
+    colors.setColor(QPalette::Base, QApplication::palette(this).color(QPalette::Active, QPalette::Base));
     setPalette(colors);
     // A secondary click goes to the outline's menu, not to the editor.
     setContextMenuPolicy(Qt::NoContextMenu);
