@@ -18,6 +18,7 @@ set(layer_order
   info
   search
   operations
+  model/listing
   ui)
 set(ui_folders app views sheets settings shelf rename)
 

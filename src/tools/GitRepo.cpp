@@ -1,6 +1,7 @@
 #include "tools/GitRepo.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 
 #include <QProcess>
 #include <QSet>
@@ -279,4 +280,35 @@ std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
     for (const GitStatusRecord& record : std::as_const(read->snapshot.records))
         repo->statusByRelPath.insert(record.path, record.state);
     return repo;
+}
+
+bool gitStatusSkipsFolder(const QString& folder)
+{
+    Volumes& volumes = Volumes::shared();
+    if (volumes.isOnNetworkVolume(folder))
+        return true;
+    const std::optional<MountEntry> mount = volumes.mountForPath(folder);
+    if (!mount || mount->mountPoint == u"/")
+        return false;
+    const std::optional<VolumeDeviceInfo> device = volumes.deviceInfo(mount->mountPoint);
+    return device && device->removable;
+}
+
+FolderGitStatus readFolderGitStatus(const QString& folder)
+{
+    FolderGitStatus status;
+    if (!gitAvailable())
+        return status;
+    const std::optional<QString> root = gitTopLevel(folder);
+    const std::optional<QString> inRoot = root ? gitFolderPrefix(folder) : std::nullopt;
+    if (!inRoot)
+        return status;
+    status.repo = loadGitRepo(*root);
+    if (!status.repo)
+        return status;
+    for (auto it = status.repo->statusByRelPath.cbegin(); it != status.repo->statusByRelPath.cend(); ++it) {
+        if (it.key().startsWith(*inRoot) && it.key().indexOf(u'/', inRoot->size()) < 0)
+            status.children.insert(it.key().mid(inRoot->size()), it.value());
+    }
+    return status;
 }

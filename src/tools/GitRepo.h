@@ -113,3 +113,18 @@ struct GitStatusRead
     bool hasRemote = false;
 };
 std::optional<GitStatusRead> readGitStatus(const QString& root, bool ignored);
+
+// What the file area shows of a local folder in a work tree: the work tree's status, and the state
+// of each of the folder's own items with a change, by name. Empty outside a work tree, without git,
+// or when git fails.
+struct FolderGitStatus
+{
+    std::shared_ptr<GitRepo> repo;
+    QHash<QString, GitItemStatus> children;
+};
+// Whether status reads leave `folder` alone: removable and network volumes are not looked into, since
+// a read walks the whole work tree. The mount table is read from memory; no volume is asked.
+bool gitStatusSkipsFolder(const QString& folder);
+// Reads it; the children's states are picked here, so that the interface thread only looks names up.
+// Blocks: a worker thread only.
+FolderGitStatus readFolderGitStatus(const QString& folder);

@@ -66,6 +66,20 @@ public:
     UndoManager undoManager;
 
     // Published fields.
+    //
+    // Request flags: a writer raises one, the one type that answers its group clears it and acts.
+    // Each group is connected in one place, the function named:
+    // - the window's sheets and alerts (newFolder, newFile, newClipboardFile, newDoc, newTextTagSheet,
+    //   gitCommit, showNetwork, showTabCustomization, showSaveTabSet, showManageTabSets,
+    //   archivePassword, archivePasswordFmt; showError): `ContentView`, its constructor;
+    // - navigation (appendPath, replacePath, navigateToDirItem, navigateUp, navigateBack,
+    //   navigateFwd): the sidebar's `DirsView`, its constructor;
+    // - the listing (refreshFolder, gitRefresh, tableSettingsChanged, retryArchiveBrowse,
+    //   archiveNameEncodingChanged) and the git commands (gitStage, gitUnstage, gitStageAll,
+    //   gitUnstageAll, gitDiscard, gitPull, gitPush): `FolderListing`, connectRequests;
+    // - goToFolder: the path bar's `PathController`, which opens its text field while it is set and
+    //   clears it when the field closes.
+    // batchRename, showAccessWarning and selectionNeedsUpdate are raised, but no type answers them yet.
     // The node is the tree's; `facts` are what the view options need of it, taken by the tree's
     // own code (setCurrentFolder), since this layer sits below the tree.
     const DirItemPtr& currDir() const { return m_currDir; }

@@ -5,6 +5,8 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 void storeAttribute(const QString& path, const QString& name, const QVariant& value)
@@ -20,7 +22,8 @@ TEST_F(FilesViewFixture, tagsRatingsAndCommentsArriveAfterTheListing)
 {
     const QString green = temp.write(QStringLiteral("green.txt"), "g");
     temp.write(QStringLiteral("plain.txt"), "p");
-    storeAttribute(green, userTagsAttributeName, QVariantList {QStringLiteral("Green\n2"), QStringLiteral("Work")});
+    storeAttribute(
+        green, userTagsAttributeName, QVariantList {QStringLiteral("Green\n2"), QStringLiteral("Work")});
     storeAttribute(green, starRatingAttributeName, qint64(4));
     storeAttribute(green, finderCommentAttributeName, QStringLiteral("kept"));
     showFolder(temp.path());
@@ -57,4 +60,27 @@ TEST_F(FilesViewFixture, aSelectionMadeDuringAReloadIsKept)
     ASSERT_TRUE(waitForLoad());
     ASSERT_EQ(states->selection().size(), 1);
     EXPECT_EQ(states->selection().first()->fullFileName, QStringLiteral("b.txt"));
+}
+
+// With a view type chosen that has no view of its own yet, the window shows the table: the values of
+// its shown columns are read as in the table view.
+TEST_F(FilesViewFixture, theTableShownForAnotherViewTypeGetsItsColumnValues)
+{
+    const QString rated = temp.write(QStringLiteral("rated.txt"), "r");
+    storeAttribute(rated, starRatingAttributeName, qint64(3));
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    const auto forget = qScopeGuard([] {
+        for (const char* key : {"fileView", "tableSettings"})
+            Preferences::shared().storage().remove(QString::fromLatin1(key));
+    });
+    ColumnSettingsMap columns = states->applied.tableSettings;
+    columns[QStringLiteral("rating")] = ColumnSettings {100, false, qint64(columns.size())};
+    states->setTableColumnOptions(columns);
+    states->setViewType(FileViewType::List);
+    view = std::make_unique<FilesView>(states.get());
+    view->resize(800, 500);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && view->fileList()->count() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return view->fileList()->filtered().first()->starRating == 3; }));
 }

@@ -1,4 +1,4 @@
-#include "FilesViewFixture.h"
+#include "ListingFixture.h"
 
 #include "model/files/FileItem.h"
 #include "model/utilities/SharedObjects.h"
@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const GitMark& mark)
 }
 
 // A window's file area over a real git work tree.
-class FilesViewGit : public FilesViewFixture
+class FolderListingGit : public ListingFixture
 {
 protected:
     void SetUp() override
@@ -48,11 +48,6 @@ protected:
         repo.temp.mkdir(QStringLiteral("build"));
     }
 
-    FileItemPtr record(const QString& name) const
-    {
-        const int row = rowOf(name);
-        return row < 0 ? nullptr : model()->itemAtRow(row);
-    }
     GitMark markOf(const QString& name) const
     {
         const FileItemPtr item = record(name);
@@ -71,7 +66,7 @@ protected:
 // After a listing in a work tree, each item shows its git state: the window knows the repository,
 // a subfolder's items are found by their path below the top, and a folder that is no longer in a
 // work tree loses every state.
-TEST_F(FilesViewGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
+TEST_F(FolderListingGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
@@ -89,7 +84,6 @@ TEST_F(FilesViewGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
     ASSERT_TRUE(states->gitRepo());
     EXPECT_EQ(states->gitRepo()->root, QDir(repo.path()).canonicalPath());
     EXPECT_EQ(states->gitRepo()->branch, u"main");
-    keepScreenshot(view->grab().toImage(), QStringLiteral("table-git-badges"));
 
     navigate(repo.temp.filePath(QStringLiteral("sub")));
     ASSERT_TRUE(waitForLoad());
@@ -108,13 +102,13 @@ TEST_F(FilesViewGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
 }
 
 // A file changed while its folder is shown gets its new state.
-TEST_F(FilesViewGit, aFileChangedWhileShownGetsItsNewState)
+TEST_F(FolderListingGit, aFileChangedWhileShownGetsItsNewState)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("clean.txt"), {}));
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
     repo.temp.write(QStringLiteral("clean.txt"), "changed");
-    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"clean.txt"}});
+    listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"clean.txt"}});
     EXPECT_TRUE(waitForMark(QStringLiteral("clean.txt"), {GitFileStatus::modified, false}));
 }
 
@@ -141,7 +135,7 @@ bool redoWhenReady(States& states)
 
 // Staging the selection stages only its files with something to stage; undo puts the index back
 // as it was, redo stages again. A selection with nothing staged unstages nothing and leaves no step.
-TEST_F(FilesViewGit, stagingTheSelectionAndItsUndo)
+TEST_F(FolderListingGit, stagingTheSelectionAndItsUndo)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
@@ -170,7 +164,7 @@ TEST_F(FilesViewGit, stagingTheSelectionAndItsUndo)
 
 // Unstage All unstages every staged change; its undo stages exactly those again (a file staged in
 // part stays so), and redo unstages them again.
-TEST_F(FilesViewGit, unstageAllAndItsUndo)
+TEST_F(FolderListingGit, unstageAllAndItsUndo)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("staged.txt"), {GitFileStatus::modified, true}));
@@ -196,7 +190,7 @@ TEST_F(FilesViewGit, unstageAllAndItsUndo)
 
 // Discarding puts the selected files back (staged ones to the last commit) and leaves untracked and
 // ignored ones alone; undo brings back every discarded byte and the index.
-TEST_F(FilesViewGit, discardingChangesAndItsUndo)
+TEST_F(FolderListingGit, discardingChangesAndItsUndo)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
@@ -224,12 +218,12 @@ TEST_F(FilesViewGit, discardingChangesAndItsUndo)
 }
 
 // A pull that fails shows git's message and still reads the folder again.
-TEST_F(FilesViewGit, aFailedPullShowsGitsMessageAndReloads)
+TEST_F(FolderListingGit, aFailedPullShowsGitsMessageAndReloads)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitUntil([&] { return states->gitRepo() != nullptr; }));
     keyWindowStates() = states.get();
-    QSignalSpy loads(view.get(), &FilesView::loadFinished);
+    QSignalSpy loads(listing.get(), &FolderListing::loadFinished);
     states->setGitPull(true);
     EXPECT_FALSE(states->gitPull());
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
@@ -239,7 +233,7 @@ TEST_F(FilesViewGit, aFailedPullShowsGitsMessageAndReloads)
 }
 
 // An archive in a work tree is in no work tree itself: the window forgets the repository.
-TEST_F(FilesViewGit, anArchiveInAWorkTreeHasNoRepository)
+TEST_F(FolderListingGit, anArchiveInAWorkTreeHasNoRepository)
 {
     const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
     const auto setWork = [](const std::optional<QUrl>& url) {
@@ -253,11 +247,11 @@ TEST_F(FilesViewGit, anArchiveInAWorkTreeHasNoRepository)
     showFolder(repo.path());
     ASSERT_TRUE(waitUntil([&] { return states->gitRepo() != nullptr; }));
     navigate(archive);
-    EXPECT_TRUE(waitUntil([&] { return !view->isLoading() && !states->gitRepo(); }));
+    EXPECT_TRUE(waitUntil([&] { return !listing->isLoading() && !states->gitRepo(); }));
 }
 
 // A work tree on a network volume is not read: a status read would walk the whole share.
-TEST_F(FilesViewGit, aWorkTreeOnANetworkVolumeIsNotRead)
+TEST_F(FolderListingGit, aWorkTreeOnANetworkVolumeIsNotRead)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));

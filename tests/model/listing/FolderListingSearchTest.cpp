@@ -1,8 +1,8 @@
-#include "FilesViewFixture.h"
+#include "ListingFixture.h"
 
 // The search field's search lists the items below the shown folder whose names hold the text, in any
 // case; a new text searches again, and ending the search lists the folder again.
-TEST_F(FilesViewFixture, theSearchFieldListsMatchingNamesBelowTheShownFolder)
+TEST_F(ListingFixture, theSearchFieldListsMatchingNamesBelowTheShownFolder)
 {
     temp.write(QStringLiteral("a/Note1.txt"), "1");
     temp.write(QStringLiteral("b/sub/notes.md"), "2");
@@ -18,8 +18,9 @@ TEST_F(FilesViewFixture, theSearchFieldListsMatchingNamesBelowTheShownFolder)
 
     states->setSearchString(QStringLiteral("note"));
     states->setIsSearching(true);
-    ASSERT_TRUE(waitUntil([&] { return sorted() == QStringList {"Note1.txt", "notes.md"}; }))
-        << rowNames().join(u',').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return sorted() == QStringList {"Note1.txt", "notes.md"};
+    })) << rowNames().join(u',').toStdString();
 
     states->setSearchString(QStringLiteral("other"));
     ASSERT_TRUE(waitUntil([&] { return sorted() == QStringList {"other.txt"}; }))

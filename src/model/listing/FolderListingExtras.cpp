@@ -1,4 +1,4 @@
-#include "views/files/FilesView.h"
+#include "model/listing/FolderListing.h"
 
 #include "info/MetadataAttributes.h"
 #include "info/MetadataReaders.h"
@@ -25,11 +25,13 @@ struct ExtrasNeeded
     QSet<QString> metadataKeys;
 };
 
-ExtrasNeeded extrasNeeded(const States& states, const QList<FileSortType>& alreadyRead)
+// `shownView`: the view the window shows, whichever type is chosen; only the table has columns.
+ExtrasNeeded extrasNeeded(
+    const States& states, std::optional<FileViewType> shownView, const QList<FileSortType>& alreadyRead)
 {
     ExtrasNeeded needed;
     needed.tags = !alreadyRead.contains(FileSortType::Tags);
-    if (states.applied.view != FileViewType::Table)
+    if (shownView != FileViewType::Table)
         return needed;
     const auto shown = [&](const char* id) {
         const auto found = states.applied.tableSettings.constFind(QLatin1String(id));
@@ -112,12 +114,12 @@ struct ExtrasRun
 
 } // namespace
 
-void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task,
+void FolderListing::startExtrasLoader(const QList<FileItemPtr>& items, int workers, const TaskHandle& task,
     const QList<FileSortType>& alreadyRead)
 {
     if (items.isEmpty() || !m_states)
         return;
-    const ExtrasNeeded needed = extrasNeeded(*m_states, alreadyRead);
+    const ExtrasNeeded needed = extrasNeeded(*m_states, m_shownView, alreadyRead);
     if (!(needed.tags || needed.rating || needed.comment || !needed.metadataKeys.isEmpty()))
         return;
     auto run = std::make_shared<ExtrasRun>();
@@ -126,7 +128,7 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
     run->task = task;
     const int lanes = std::max(1, std::min(workers, int(items.size())));
     run->lanesLeft = lanes;
-    const QPointer<FilesView> self(this);
+    const QPointer<FolderListing> self(this);
     for (int lane = 0; lane < lanes; ++lane) {
         DispatchQueue::global().async([run, self] {
             using namespace std::chrono_literals;
@@ -163,12 +165,12 @@ void FilesView::startExtrasLoader(const QList<FileItemPtr>& items, int workers, 
     }
 }
 
-void FilesView::onTableSettingsChanged()
+void FolderListing::onTableSettingsChanged()
 {
     if (!m_states || !m_states->tableSettingsChanged())
         return;
     m_states->setTableSettingsChanged(false);
-    if (m_states->applied.view != FileViewType::Table || !m_enumerationTask)
+    if (m_shownView != FileViewType::Table || !m_enumerationTask)
         return;
     // The tags were read after the listing; the new columns' values are what is missing.
     startExtrasLoader(m_fileList->data, 1, *m_enumerationTask, {FileSortType::Tags});

@@ -1,4 +1,4 @@
-#include "views/files/FilesView.h"
+#include "model/listing/FolderListing.h"
 
 #include "archives/ArchiveFormat.h"
 #include "archives/ArchiveWorkingCopy.h"
@@ -11,8 +11,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
-#include "views/files/FilesArchiveView.h"
-#include "views/files/FilesTableView.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -99,7 +97,7 @@ qint64 sizeOfArchiveItems(const ArchiveItemList& items)
 } // namespace
 
 // What one archive listing carries from its start to its publication.
-struct FilesView::ArchiveLoadContext
+struct FolderListing::ArchiveLoadContext
 {
     DirItemPtr dir;
     TaskHandle task;
@@ -116,13 +114,13 @@ struct FilesView::ArchiveLoadContext
     std::exception_ptr error;
 };
 
-bool FilesView::updateArchiveFiles(const DirItemPtr& dir, std::function<void()> completion)
+bool FolderListing::updateArchiveFiles(const DirItemPtr& dir, std::function<void()> completion)
 {
     if (!m_states || !dir || m_states->archivePassword())
         return false;
     if (m_enumerationTask)
         m_enumerationTask->cancel();
-    m_isLoading = true;
+    setLoading(true);
     QTimer::singleShot(loadingDelay, this, [this] { deferredArchiveLoadingCheck(); });
 
     auto context = std::make_shared<ArchiveLoadContext>();
@@ -134,7 +132,7 @@ bool FilesView::updateArchiveFiles(const DirItemPtr& dir, std::function<void()> 
     context->sortedWith = m_states->viewOptions(folderFactsOf(*dir));
     m_enumerationTask = context->task;
 
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     archiveReadQueue().async([self, context] {
         const QUrl archiveURL = context->dir->destinationUrl;
         std::optional<qint64> size;
@@ -197,7 +195,7 @@ bool FilesView::updateArchiveFiles(const DirItemPtr& dir, std::function<void()> 
 }
 
 // A listing reaches the window only while it is the newest load and its archive is still shown.
-bool FilesView::isCurrentArchiveLoad(const ArchiveLoadContext& context) const
+bool FolderListing::isCurrentArchiveLoad(const ArchiveLoadContext& context) const
 {
     return m_states && context.serial == m_loadSerial && !context.task.isCancelled() && m_states->currDir()
         && *m_states->currDir() == *context.dir;
@@ -205,7 +203,7 @@ bool FilesView::isCurrentArchiveLoad(const ArchiveLoadContext& context) const
 
 // The archive's options and presentation, for an archive that lists nothing: the folder shown before
 // is not left in view under the archive's name.
-void FilesView::showArchiveLocation(const DirItemPtr& dir)
+void FolderListing::showArchiveLocation(const DirItemPtr& dir)
 {
     States& states = *m_states;
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
@@ -217,10 +215,10 @@ void FilesView::showArchiveLocation(const DirItemPtr& dir)
     states.setItemCount(0);
 }
 
-void FilesView::requestArchivePassword(const DirItemPtr& dir)
+void FolderListing::requestArchivePassword(const DirItemPtr& dir)
 {
     States& states = *m_states;
-    m_isLoading = false;
+    setLoading(false);
     showArchiveLocation(dir);
     states.setAccessDenied(false);
     states.archiveURL = dir->destinationUrl;
@@ -228,7 +226,7 @@ void FilesView::requestArchivePassword(const DirItemPtr& dir)
     states.setArchivePassword(true);
 }
 
-void FilesView::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context)
+void FolderListing::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context)
 {
     if (!isCurrentArchiveLoad(*context))
         return;
@@ -263,10 +261,10 @@ void FilesView::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& c
     m_heldChanges = {};
     m_folderMonitor->url = context->dir->destinationUrl;
     m_folderMonitor->registerMonitor(&states);
-    m_listedDir = context->dir;
+    setListedLocation(context->dir);
     states.archiveLegacyNames = context->legacyNames;
     states.setAccessDenied(false);
-    m_isLoading = false;
+    setLoading(false);
 
     // The counts.
     states.setSelectedCount(selection.size());
@@ -279,12 +277,12 @@ void FilesView::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& c
     emit loadFinished();
 }
 
-void FilesView::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context)
+void FolderListing::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context)
 {
     if (!isCurrentArchiveLoad(*context))
         return;
     States& states = *m_states;
-    m_isLoading = false;
+    setLoading(false);
     // Asked once: a password that was given and still fails shows the archive as unreadable.
     if (!context->password && opensOnlyWithPassword(ArchiveFormats::fromUrl(context->dir->destinationUrl))
         && !states.archivePassword()) {
@@ -308,10 +306,10 @@ void FilesView::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>& co
     emit loadFinished();
 }
 
-void FilesView::deferredArchiveLoadingCheck()
+void FolderListing::deferredArchiveLoadingCheck()
 {
     if (!m_states) {
-        m_isLoading = false;
+        setLoading(false);
         return;
     }
     if (!m_isLoading)
@@ -323,21 +321,19 @@ void FilesView::deferredArchiveLoadingCheck()
 
 // --- reactions ------------------------------------------------------------------------------------
 
-void FilesView::connectArchiveReactions()
+void FolderListing::connectArchiveReactions()
 {
-    connect(m_folderMonitor, &FolderMonitor2::archiveDidChangeChanged, this, &FilesView::onArchiveDidChange);
+    connect(
+        m_folderMonitor, &FolderMonitor2::archiveDidChangeChanged, this, &FolderListing::onArchiveDidChange);
     if (!m_states)
         return;
-    connect(m_states, &States::retryArchiveBrowseChanged, this, &FilesView::onRetryArchiveBrowse);
-    connect(
-        m_states, &States::archiveNameEncodingChangedChanged, this, &FilesView::onArchiveNameEncodingChanged);
-    connect(m_states, &States::archiveSelectionChanged, this, &FilesView::onArchiveSelectionChanged);
+    connect(m_states, &States::archiveSelectionChanged, this, &FolderListing::onArchiveSelectionChanged);
 }
 
-void FilesView::onArchiveDidChange()
+void FolderListing::onArchiveDidChange()
 {
     // On the next turn, so that a burst of notices is listed once.
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     DispatchQueue::main().async([self] {
         if (!self || !self->m_states)
             return;
@@ -351,11 +347,11 @@ void FilesView::onArchiveDidChange()
     });
 }
 
-void FilesView::onRetryArchiveBrowse()
+void FolderListing::onRetryArchiveBrowse()
 {
     // The password sheet asks for the retry before it takes itself down, and a listing does not start
     // while the sheet is up: the retry waits for the next turn.
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     DispatchQueue::main().async([self] {
         if (!self || !self->m_states)
             return;
@@ -364,19 +360,19 @@ void FilesView::onRetryArchiveBrowse()
     });
 }
 
-void FilesView::onArchiveNameEncodingChanged()
+void FolderListing::onArchiveNameEncodingChanged()
 {
     const DirItemPtr dir = m_states ? m_states->currDir() : nullptr;
     if (!dir || !dir->isArchive)
         return;
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     updateArchiveFiles(dir, [self] {
         if (self)
             self->redraw();
     });
 }
 
-void FilesView::onArchiveSelectionChanged()
+void FolderListing::onArchiveSelectionChanged()
 {
     if (!m_states || !m_states->applied.isArchive)
         return;
@@ -386,7 +382,7 @@ void FilesView::onArchiveSelectionChanged()
     m_states->setSelectedCount(selection.size());
 }
 
-void FilesView::resortArchive()
+void FolderListing::resortArchive()
 {
     const FolderViewOptions& applied = m_states->applied;
     const qint64 hash = applied.sortingHash();
@@ -400,20 +396,10 @@ void FilesView::resortArchive()
     ++m_updater;
 }
 
-void FilesView::updateVisibleArchiveItems()
+void FolderListing::updateVisibleArchiveItems()
 {
     EntryList& list = *m_archiveEntryList;
     list.filtered = m_states->applied.showHiddenFiles ? list.data : EntryList::visibleItems(list.data);
     list.announceChange();
     m_states->setItemCount(list.filtered.size());
-}
-
-void FilesView::showHostOfLocation()
-{
-    const bool archive = m_states && m_states->applied.isArchive;
-    if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == !archive)
-        return;
-    m_archiveHost->setVisible(archive);
-    m_tableHost->setVisible(!archive);
-    setFocusProxy(archive ? static_cast<QWidget*>(m_archiveHost) : m_tableHost);
 }

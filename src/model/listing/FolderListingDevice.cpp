@@ -1,5 +1,5 @@
 // The file area's listing of a folder on a connected iOS device.
-#include "views/files/FilesView.h"
+#include "model/listing/FolderListing.h"
 
 #include "devices/DevicePaths.h"
 #include "devices/IDeviceManager.h"
@@ -30,7 +30,7 @@ DispatchQueue& deviceListingQueue()
 } // namespace
 
 // What one device listing carries from its start to its end.
-struct FilesView::DeviceLoadContext
+struct FolderListing::DeviceLoadContext
 {
     DirItemPtr dir;
     QString udid;
@@ -46,7 +46,8 @@ struct FilesView::DeviceLoadContext
     DeviceFolderRead result;
 };
 
-bool FilesView::startIDeviceListing(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
+bool FolderListing::startIDeviceListing(
+    const DirItemPtr& dir, bool clearList, std::function<void()> completion)
 {
     const std::optional<QString> udid = udidOfDevicePrefix(dir->prefix);
     if (!udid)
@@ -61,26 +62,26 @@ bool FilesView::startIDeviceListing(const DirItemPtr& dir, bool clearList, std::
     context->parent = m_fileList;
     context->settings = FileItemSettings::current();
 
-    m_isLoading = true;
+    setLoading(true);
     m_enumerationTask = context->task;
     context->serial = ++m_loadSerial;
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     deviceListingQueue().async([self, context] { updateIDeviceFiles(self, context); });
     return true;
 }
 
-void FilesView::updateIDeviceFiles(
-    QPointer<FilesView> view, const std::shared_ptr<DeviceLoadContext>& context)
+void FolderListing::updateIDeviceFiles(
+    QPointer<FolderListing> listing, const std::shared_ptr<DeviceLoadContext>& context)
 {
     // The device table is read on the manager's own queue.
     const std::shared_ptr<ConnectedIDevice> device = IDeviceManager::shared().device(context->udid);
     if (!device || !device->afc) {
-        DispatchQueue::main().async([view, context] {
-            if (view)
-                view->clearFileListAfterFailure(context, true);
+        DispatchQueue::main().async([listing, context] {
+            if (listing)
+                listing->clearFileListAfterFailure(context, true);
         });
         return;
     }
@@ -94,19 +95,19 @@ void FilesView::updateIDeviceFiles(
         } catch (const std::exception& error) {
             writeDiagnostic(QStringLiteral("updateIDeviceFiles: ") + QString::fromUtf8(error.what()));
         }
-        DispatchQueue::main().async([view, context] {
-            if (view)
-                view->clearFileListAfterFailure(context, false);
+        DispatchQueue::main().async([listing, context] {
+            if (listing)
+                listing->clearFileListAfterFailure(context, false);
         });
         return;
     }
-    DispatchQueue::main().async([view, context] {
-        if (view && view->endsCurrentLoad(context->serial, context->task, context->dir))
-            view->applyIDeviceListing(context);
+    DispatchQueue::main().async([listing, context] {
+        if (listing && listing->endsCurrentLoad(context->serial, context->task, context->dir))
+            listing->applyIDeviceListing(context);
     });
 }
 
-void FilesView::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& context)
+void FolderListing::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& context)
 {
     States& states = *m_states;
     if (states.isSearching())
@@ -134,7 +135,7 @@ void FilesView::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& co
     m_folderMonitor->unregister(false);
     m_folderMonitor->url = context->dir->destinationUrl;
     m_folderMonitor->registerMonitor(&states);
-    m_listedDir = context->dir;
+    setListedLocation(context->dir);
 
     const QList<FileItemPtr> selection = m_fileList->count() == 0
         ? QList<FileItemPtr>()
@@ -148,7 +149,7 @@ void FilesView::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>& co
     emit loadFinished();
 }
 
-void FilesView::clearFileListAfterFailure(
+void FolderListing::clearFileListAfterFailure(
     const std::shared_ptr<DeviceLoadContext>& context, bool notConnected)
 {
     // A failure of a run that a newer load replaced must not empty that load's list.

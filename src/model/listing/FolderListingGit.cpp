@@ -1,4 +1,4 @@
-#include "views/files/FilesView.h"
+#include "model/listing/FolderListing.h"
 
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
@@ -8,7 +8,6 @@
 #include "model/utilities/Localization.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
-#include "platform/Volumes.h"
 #include "tools/Git.h"
 #include "tools/GitRepo.h"
 
@@ -30,22 +29,9 @@ DispatchQueue& gitOverlayQueue()
 
 constexpr std::chrono::milliseconds gitOverlayPause {500};
 
-// Removable and network volumes are not looked into: a status read walks the whole work tree.
-bool gitOverlaySkipsVolumeOf(const QString& path)
-{
-    Volumes& volumes = Volumes::shared();
-    if (volumes.isOnNetworkVolume(path))
-        return true;
-    const std::optional<MountEntry> mount = volumes.mountForPath(path);
-    if (!mount || mount->mountPoint == u"/")
-        return false;
-    const std::optional<VolumeDeviceInfo> device = volumes.deviceInfo(mount->mountPoint);
-    return device && device->removable;
-}
-
 } // namespace
 
-void FilesView::startGitOverlay()
+void FolderListing::startGitOverlay()
 {
     if (!m_states || !m_listedDir)
         return;
@@ -57,40 +43,24 @@ void FilesView::startGitOverlay()
     const QUrl location = dir->destinationUrl;
     if (!location.isLocalFile() || dir->isArchive || dir->isNonEnumerable || dir->isSearchNode
         || dir->isTextTagNode) {
-        applyGitOverlay(dir, nullptr, {});
+        applyGitOverlay(dir, {});
         return;
     }
     const QString folder = localFilePath(location);
     // The mount table is read from memory; no volume is asked.
-    if (gitOverlaySkipsVolumeOf(folder)) {
-        applyGitOverlay(dir, nullptr, {});
+    if (gitStatusSkipsFolder(folder)) {
+        applyGitOverlay(dir, {});
         return;
     }
     m_gitOverlayRunning = true;
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     gitOverlayQueue().async([self, dir, folder] {
-        std::shared_ptr<GitRepo> repo;
-        // The states of the folder's own items by name, picked here so that the interface thread
-        // only looks names up.
-        QHash<QString, GitItemStatus> children;
-        if (gitAvailable()) {
-            const std::optional<QString> root = gitTopLevel(folder);
-            const std::optional<QString> inRoot = root ? gitFolderPrefix(folder) : std::nullopt;
-            if (inRoot) {
-                repo = loadGitRepo(*root);
-                if (repo) {
-                    for (auto it = repo->statusByRelPath.cbegin(); it != repo->statusByRelPath.cend(); ++it) {
-                        if (it.key().startsWith(*inRoot) && it.key().indexOf(u'/', inRoot->size()) < 0)
-                            children.insert(it.key().mid(inRoot->size()), it.value());
-                    }
-                }
-            }
-        }
-        DispatchQueue::main().async([self, dir, repo, children] {
+        const FolderGitStatus status = readFolderGitStatus(folder);
+        DispatchQueue::main().async([self, dir, status] {
             if (!self)
                 return;
             self->m_gitOverlayRunning = false;
-            self->applyGitOverlay(dir, repo, children);
+            self->applyGitOverlay(dir, status);
             if (!std::exchange(self->m_gitOverlayAgain, false))
                 return;
             // A folder that keeps changing (a build writing into it) has its status read at most
@@ -110,30 +80,31 @@ void FilesView::startGitOverlay()
     });
 }
 
-void FilesView::applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<GitRepo>& repo,
-    const QHash<QString, GitItemStatus>& children)
+void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
 {
     // The window moved on meanwhile: the read that follows covers the new folder.
     if (!m_states || !m_listedDir || !(*m_listedDir == *dir) || !m_states->currDir()
         || !(*m_states->currDir() == *dir))
         return;
+    const std::shared_ptr<GitRepo>& repo = status.repo;
+    const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
     m_gitStates.clear();
     bool changed = false;
     for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
-        std::optional<GitFileStatus> status;
+        std::optional<GitFileStatus> state;
         bool staged = false;
         if (repo) {
             const auto found = children.constFind(item->fullFileName);
             if (found != children.constEnd()) {
-                status = found->status;
+                state = found->status;
                 // Drawn as staged once nothing of the change is left to stage.
                 staged = found->staged && !found->unstaged;
                 m_gitStates.insert(item->url, *found);
             }
         }
-        if (item->gitStatus != status || item->gitStaged != staged) {
-            item->gitStatus = status;
+        if (item->gitStatus != state || item->gitStaged != staged) {
+            item->gitStatus = state;
             item->gitStaged = staged;
             changed = true;
         }
@@ -142,14 +113,14 @@ void FilesView::applyGitOverlay(const DirItemPtr& dir, const std::shared_ptr<Git
         redraw();
 }
 
-void FilesView::forgetGitState()
+void FolderListing::forgetGitState()
 {
     m_gitStates.clear();
     if (m_states)
         m_states->setGitRepo(nullptr);
 }
 
-std::optional<GitItemStatus> FilesView::gitStateOf(const FileItem& item) const
+std::optional<GitItemStatus> FolderListing::gitStateOf(const FileItem& item) const
 {
     const auto found = m_gitStates.constFind(item.url);
     if (found != m_gitStates.constEnd())
@@ -260,36 +231,7 @@ void runGitDiscard(QPointer<States> states, const QList<DiscardItem>& items, con
 
 } // namespace
 
-void FilesView::connectGitRequests()
-{
-    // Each request flag is one-shot: cleared before its command runs, so raising it again runs it again.
-    const auto on = [this](void (States::*changed)(), bool (States::*isSet)() const,
-                        void (States::*set)(bool), void (FilesView::*command)(bool), bool argument) {
-        connect(m_states, changed, this, [this, isSet, set, command, argument] {
-            if (!m_states || !(m_states->*isSet)())
-                return;
-            (m_states->*set)(false);
-            (this->*command)(argument);
-        });
-    };
-    on(&States::gitStageChanged, &States::gitStage, &States::setGitStage, &FilesView::stageSelection, true);
-    on(&States::gitUnstageChanged, &States::gitUnstage, &States::setGitUnstage, &FilesView::stageSelection,
-        false);
-    on(&States::gitStageAllChanged, &States::gitStageAll, &States::setGitStageAll, &FilesView::stageAll,
-        true);
-    on(&States::gitUnstageAllChanged, &States::gitUnstageAll, &States::setGitUnstageAll, &FilesView::stageAll,
-        false);
-    on(&States::gitPullChanged, &States::gitPull, &States::setGitPull, &FilesView::pullOrPush, true);
-    on(&States::gitPushChanged, &States::gitPush, &States::setGitPush, &FilesView::pullOrPush, false);
-    connect(m_states, &States::gitDiscardChanged, this, [this] {
-        if (!m_states || !m_states->gitDiscard())
-            return;
-        m_states->setGitDiscard(false);
-        discardSelection();
-    });
-}
-
-void FilesView::stageSelection(bool stage)
+void FolderListing::stageSelection(bool stage)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -309,7 +251,7 @@ void FilesView::stageSelection(bool stage)
               : standaloneString("Unstage 1", QStringLiteral("Unstage")));
 }
 
-void FilesView::stageAll(bool stage)
+void FolderListing::stageAll(bool stage)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -330,7 +272,7 @@ void FilesView::stageAll(bool stage)
     });
 }
 
-void FilesView::discardSelection()
+void FolderListing::discardSelection()
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -347,12 +289,12 @@ void FilesView::discardSelection()
         runGitDiscard(m_states, items, repo->root);
 }
 
-void FilesView::pullOrPush(bool pull)
+void FolderListing::pullOrPush(bool pull)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
         return;
-    QPointer<FilesView> self(this);
+    QPointer<FolderListing> self(this);
     gitCommandQueue().async([self, pull, root = repo->root] {
         const GitResult result
             = runGitCommand({pull ? QStringLiteral("pull") : QStringLiteral("push")}, root);

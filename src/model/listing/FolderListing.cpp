@@ -1,0 +1,986 @@
+#include "model/listing/FolderListing.h"
+
+#include "archives/EntryList.h"
+#include "info/MetadataAttributes.h"
+#include "model/dirs/FolderHistory.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/WindowFolders.h"
+#include "model/files/FileList.h"
+#include "model/files/FolderRead.h"
+#include "model/files/MergedListings.h"
+#include "model/files/SelectionCarryOver.h"
+#include "model/files/SortOrder.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "search/SpotlightSearch.h"
+
+#include <QDir>
+#include <QHash>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
+// for 100,000): a worker drops the last references instead. The records are made on workers too.
+void releaseOffThread(QList<FileItemPtr> items)
+{
+    constexpr qsizetype large = 2000;
+    if (items.size() < large)
+        return;
+    DispatchQueue::global().async([items = std::move(items)]() mutable { items.clear(); });
+}
+
+// Folder reads wait on the file system, possibly on a share that stopped answering: they get
+// threads of their own, never the interface thread's. Kept for the life of the process.
+DispatchQueue& folderReadQueue()
+{
+    static DispatchQueue* queue = new DispatchQueue(
+        QStringLiteral("com.quenlith.arvenzo.folder-read"), DispatchQueue::Kind::Concurrent, 4);
+    return *queue;
+}
+
+QUrl parentURL(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+}
+
+bool sameLocation(const QUrl& a, const QUrl& b)
+{
+    return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
+}
+
+// The URLs to select after moving from `old` to `now`: the child of `now` on the way to `old`, as a
+// folder and as a file; none when the move was not upwards.
+std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const DirItemPtr& oldNode)
+{
+    const DirItem& old = *oldNode;
+    if (now.isArchive || now.isNonEnumerable || now.isSearchNode || now.isCategory || old.isNonEnumerable
+        || old.isSearchNode || old.isCategory)
+        return std::nullopt;
+    QString name;
+    for (DirItemPtr child = oldNode, node = oldNode->parentNode(); node;
+         child = node, node = node->parentNode()) {
+        if (node->id() == now.id()) {
+            name = child->originalUrl.adjusted(QUrl::StripTrailingSlash).fileName();
+            break;
+        }
+    }
+    if (name.isEmpty()) {
+        QString prefix = QDir::cleanPath(now.destinationUrl.path());
+        if (prefix != u"/")
+            prefix += u'/';
+        for (const QUrl& url : {old.originalUrl, old.destinationUrl}) {
+            const QString path = QDir::cleanPath(url.path());
+            if (url.isEmpty() || !path.startsWith(prefix))
+                continue;
+            const QStringList parts = path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts);
+            if (!parts.isEmpty()) {
+                name = parts.first();
+                break;
+            }
+        }
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    QUrl base = now.destinationUrl;
+    QString basePath = base.path();
+    if (!basePath.endsWith(u'/'))
+        basePath += u'/';
+    QUrl folder = base;
+    folder.setPath(basePath + name + u'/');
+    QUrl file = base;
+    file.setPath(basePath + name);
+    return QList<QUrl> {folder, file};
+}
+
+// What a record read again takes from the one it replaces: what is expensive to find again and, for
+// a folder, package or application that did not change and whose contents were not reported changed
+// (`changedPaths`), its computed size. `sameLocation` is false for the first listing of a location.
+void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortType>& extras,
+    bool sameLocation, const QSet<QString>& changedPaths)
+{
+    reuseOldItemValues(item, old, extras);
+    if (!sameLocation || !(item.isDirectory || item.isPackage || item.isApp))
+        return;
+    item.showSize = old.showSize;
+    if (item.fileSize() == -1 && old.fileSize() != -1) {
+        QString path = item.path();
+        if (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        if (!changedPaths.contains(path) && item.contentModificationDate == old.contentModificationDate
+            && item.attributeModificationDate == old.attributeModificationDate) {
+            item.setFileSize(old.fileSize());
+            item.isSizeApproximate = old.isSizeApproximate;
+        }
+    }
+    if (const std::optional<TaskHandle> task = old.rare().enumerationTask) {
+        item.editRare().enumerationTask = task;
+        old.editRare().enumerationTask.reset();
+    }
+}
+
+QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHiddenFiles)
+{
+    if (showHiddenFiles)
+        return items;
+    QList<FileItemPtr> visible;
+    visible.reserve(items.size());
+    for (const FileItemPtr& item : items) {
+        if (!item->isHidden)
+            visible.append(item);
+    }
+    return visible;
+}
+
+} // namespace
+
+// What a read of changed entries carries from its start to its application.
+struct FolderListing::EntryReadContext
+{
+    DirItemPtr dir;
+    TaskHandle task;
+    // The full load in force when the read started; a newer one makes this read needless.
+    quint64 loadSerial = 0;
+    QSet<QByteArray> names;
+    FolderReadRequest request;
+    qint64 sortSignature = 0;
+    QSet<QString> changedPaths;
+    // The folder's records when the read started, and of them those the read replaces.
+    QList<FileItemPtr> data;
+    QList<qsizetype> replacedRows;
+    // Filled by the read.
+    EntriesReadResult result;
+};
+
+// What one load carries from its start to its publication.
+struct FolderListing::LoadContext
+{
+    DirItemPtr dir;
+    TaskHandle task;
+    quint64 serial = 0;
+    bool clearList = false;
+    bool virtualListing = false;
+    QList<FileItemPtr> savedSelection;
+    QSet<QString> changedPaths;
+    QList<FileSortType> extras;
+    SortOptions sort;
+    int workers = 1;
+    std::function<void()> completion;
+    // Filled by the read.
+    FolderReadResult result;
+    // For each read item that was listed before, the previous record.
+    QHash<const FileItem*, FileItemPtr> oldItems;
+};
+
+FolderListing::FolderListing(States* states, QObject* parent)
+    : QObject(parent)
+    , m_states(states)
+    , m_fileList(std::make_shared<FileList>())
+    , m_folderMonitor(new FolderMonitor2(this))
+    , m_spotlightSearch(new SpotlightSearch(this))
+    , m_archiveEntryList(new EntryList(this))
+{
+    if (!states)
+        return;
+    m_lastApplied = states->applied;
+    m_lastSearching = states->isSearching();
+    m_lastSpotlightSearching = states->isSpotlightSearching();
+    connect(states, &States::currDirChanged, this, &FolderListing::onCurrDirChanged);
+    connect(states, &States::changed, this, &FolderListing::onStatesChanged);
+    connect(states, &States::selectionChanged, this, &FolderListing::onSelectionChanged);
+    connect(states, &States::isSearchingChanged, this, &FolderListing::onSearchingChanged);
+    // A new text while searching searches again.
+    connect(states, &States::searchStringChanged, this, [this] {
+        if (m_states && (m_states->isSearching() || m_states->isSpotlightSearching())
+            && !m_states->searchString().isEmpty())
+            startTypedSearch();
+    });
+    connect(states, &States::isSpotlightSearchingChanged, this, &FolderListing::onSpotlightSearchingChanged);
+    connect(
+        m_folderMonitor, &FolderMonitor2::folderDidChangeChanged, this, &FolderListing::onFolderDidChange);
+    connect(m_spotlightSearch, &SpotlightSearch::updaterChanged, this, &FolderListing::onSearchResults);
+    // A query that cannot run says why instead of showing an empty folder without a word.
+    connect(
+        m_spotlightSearch, &SpotlightSearch::failed, this, [](const QString& why) { showErrorText(why); });
+    connectArchiveReactions();
+    connectRequests();
+}
+
+void FolderListing::connectRequests()
+{
+    connect(m_states, &States::refreshFolderChanged, this, &FolderListing::onRefreshFolder);
+    connect(m_states, &States::gitRefreshChanged, this, &FolderListing::onGitRefresh);
+    connect(m_states, &States::tableSettingsChangedChanged, this, &FolderListing::onTableSettingsChanged);
+    connect(m_states, &States::retryArchiveBrowseChanged, this, &FolderListing::onRetryArchiveBrowse);
+    connect(m_states, &States::archiveNameEncodingChangedChanged, this,
+        &FolderListing::onArchiveNameEncodingChanged);
+    // The git commands: each flag is one-shot, cleared before its command runs, so raising it again
+    // runs it again.
+    const auto on = [this](void (States::*changed)(), bool (States::*isSet)() const,
+                        void (States::*set)(bool), auto command) {
+        connect(m_states, changed, this, [this, isSet, set, command] {
+            if (!m_states || !(m_states->*isSet)())
+                return;
+            (m_states->*set)(false);
+            command();
+        });
+    };
+    on(&States::gitStageChanged, &States::gitStage, &States::setGitStage, [this] { stageSelection(true); });
+    on(&States::gitUnstageChanged, &States::gitUnstage, &States::setGitUnstage,
+        [this] { stageSelection(false); });
+    on(&States::gitStageAllChanged, &States::gitStageAll, &States::setGitStageAll,
+        [this] { stageAll(true); });
+    on(&States::gitUnstageAllChanged, &States::gitUnstageAll, &States::setGitUnstageAll,
+        [this] { stageAll(false); });
+    on(&States::gitDiscardChanged, &States::gitDiscard, &States::setGitDiscard,
+        [this] { discardSelection(); });
+    on(&States::gitPullChanged, &States::gitPull, &States::setGitPull, [this] { pullOrPush(true); });
+    on(&States::gitPushChanged, &States::gitPush, &States::setGitPush, [this] { pullOrPush(false); });
+}
+
+FolderListing::~FolderListing()
+{
+    if (m_enumerationTask)
+        m_enumerationTask->cancel();
+    m_folderMonitor->unregister(true);
+}
+
+void FolderListing::start()
+{
+    if (m_started || !m_states)
+        return;
+    m_started = true;
+    m_shownDir = m_states->currDir();
+    if (m_shownDir)
+        openLocation(m_shownDir);
+}
+
+void FolderListing::setShownView(std::optional<FileViewType> view)
+{
+    if (m_shownView == view)
+        return;
+    const bool fromOtherView = m_shownView && *m_shownView != FileViewType::Table;
+    m_shownView = view;
+    // The table's columns need values the other views do not: they are read now. (From no view, the
+    // listing that follows reads them.)
+    if (fromOtherView && view == FileViewType::Table && m_enumerationTask)
+        startExtrasLoader(m_fileList->data, 1, *m_enumerationTask, {FileSortType::Tags});
+}
+
+void FolderListing::setLoading(bool loading)
+{
+    if (std::exchange(m_isLoading, loading) != loading)
+        emit loadingChanged(loading);
+}
+
+void FolderListing::setListedLocation(const DirItemPtr& dir)
+{
+    const bool same = (!dir && !m_listedDir) || (dir && m_listedDir && *dir == *m_listedDir);
+    m_listedDir = dir;
+    if (!same)
+        emit listedLocationChanged();
+}
+
+void FolderListing::redraw()
+{
+    ++m_updater;
+    m_fileList->announceAllValuesChanged();
+}
+
+void FolderListing::forgetFolderThumbnails()
+{
+    for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
+        if (!item->isDirectory)
+            continue;
+        item->thumbnail64.reset();
+        item->thumbnail96.reset();
+        const std::lock_guard lock(thumbnailClaimLock());
+        item->thumbnailsClaimed.remove(64);
+        item->thumbnailsClaimed.remove(96);
+    }
+}
+
+// --- reactions ------------------------------------------------------------------------------------
+
+void FolderListing::onCurrDirChanged()
+{
+    if (!m_states || !m_started)
+        return;
+    const DirItemPtr now = m_states->currDir();
+    const DirItemPtr old = m_shownDir;
+    if (!now || (old && *old == *now))
+        return;
+    m_shownDir = now;
+    States& states = *m_states;
+    states.setArchivePasswordValue(QString());
+    states.archiveLegacyNames.reset();
+    if (now->isArchive) {
+        m_archiveEntryList->data.clear();
+        m_archiveEntryList->filtered.clear();
+        m_archiveEntryList->announceChange();
+    }
+    if (states.isSearching())
+        states.setIsSearching(false);
+    if (states.isSpotlightSearching())
+        states.setIsSpotlightSearching(false);
+    if (old) {
+        const bool wentUp = sameLocation(now->destinationUrl, parentURL(old->destinationUrl));
+        if (!wentUp && !now->isNonEnumerable && !now->isSearchNode) {
+            const bool enteredFromParent = sameLocation(old->destinationUrl, parentURL(now->destinationUrl));
+            recordFolderHistory(*now, enteredFromParent);
+        }
+    }
+    openLocation(now);
+    if (old) {
+        if (const std::optional<QList<QUrl>> urls = selectionAfterNavigation(*now, old))
+            states.pendingSelectURLs = *urls;
+    }
+}
+
+void FolderListing::onStatesChanged()
+{
+    if (!m_states)
+        return;
+    const FolderViewOptions now = m_states->applied;
+    const FolderViewOptions before = std::exchange(m_lastApplied, now);
+    if (before.sortingHash() != now.sortingHash())
+        resort();
+    if (before.showHiddenFiles != now.showHiddenFiles)
+        updateVisibleItems();
+    const bool thumbnailsBefore = before.showThumbnails && !before.isRemote;
+    const bool thumbnailsNow = now.showThumbnails && !now.isRemote;
+    if (thumbnailsBefore != thumbnailsNow) {
+        const qint64 folderThumbnails = Preferences::shared().folderThumbnails();
+        if (folderThumbnails == 2 || folderThumbnails == 3)
+            forgetFolderThumbnails();
+        redraw();
+    }
+    if (before.grouping != now.grouping || before.calcFolderSizes != now.calcFolderSizes
+        || before.dateOnly != now.dateOnly)
+        redraw();
+}
+
+void FolderListing::onSelectionChanged()
+{
+    // In an archive the entries' selection gives the counts.
+    if (!m_states || m_states->applied.isArchive)
+        return;
+    const QList<FileItemPtr>& selection = m_states->selection();
+    m_states->setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    m_states->setSelectedCount(selection.size());
+}
+
+void FolderListing::onRefreshFolder()
+{
+    if (!m_states || !m_states->refreshFolder())
+        return;
+    m_states->setRefreshFolder(false);
+    reload();
+}
+
+void FolderListing::onGitRefresh()
+{
+    if (!m_states || !m_states->gitRefresh())
+        return;
+    m_states->setGitRefresh(false);
+    updateFiles(m_states->currDir(), false);
+}
+
+void FolderListing::onFolderDidChange()
+{
+    if (!m_states || m_states->isSearching() || m_states->isQuerying)
+        return;
+    // On the next turn, so that a burst of notices within this one is read once.
+    QPointer<FolderListing> self(this);
+    DispatchQueue::main().async([self] {
+        if (self)
+            self->followFolderChange();
+    });
+}
+
+void FolderListing::onSearchingChanged()
+{
+    if (!m_states)
+        return;
+    const bool searching = m_states->isSearching();
+    if (std::exchange(m_lastSearching, searching) == searching)
+        return;
+    if (searching) {
+        startTypedSearch();
+        return;
+    }
+    stopTypedSearch();
+    if (updateFiles(m_states->currDir(), false))
+        m_states->needsScrollUp = true;
+}
+
+void FolderListing::stopTypedSearch()
+{
+    if (const DirItemPtr dir = m_states->currDir(); dir && !listsSearchResults(*dir))
+        m_spotlightSearch->stopQuery();
+}
+
+void FolderListing::startTypedSearch()
+{
+    // The search field's text, looked for in the names below the shown folder.
+    const DirItemPtr dir = m_states->currDir();
+    if (!dir || listsSearchResults(*dir))
+        return;
+    m_spotlightSearch->nameQuery(m_states->searchString(), dir->destinationUrl);
+    m_states->needsScrollUp = true;
+    updateFiles(dir, true);
+}
+
+void FolderListing::onSpotlightSearchingChanged()
+{
+    if (!m_states)
+        return;
+    const bool searching = m_states->isSpotlightSearching();
+    if (std::exchange(m_lastSpotlightSearching, searching) == searching)
+        return;
+    if (searching) {
+        if (!m_states->isSearching())
+            startTypedSearch();
+        return;
+    }
+    if (m_states->isSearching())
+        return;
+    stopTypedSearch();
+    if (updateFiles(m_states->currDir(), false))
+        m_states->needsScrollUp = true;
+}
+
+void FolderListing::reload()
+{
+    if (!m_states || m_states->isSearching())
+        return;
+    if (updateFiles(m_states->currDir(), false))
+        redraw();
+}
+
+void FolderListing::onSearchResults()
+{
+    if (!m_states)
+        return;
+    updateFiles(m_states->currDir(), false);
+    redraw();
+}
+
+void FolderListing::resort()
+{
+    if (!m_states)
+        return;
+    if (m_states->applied.isArchive) {
+        resortArchive();
+        return;
+    }
+    const FolderViewOptions& applied = m_states->applied;
+    const qint64 hash = applied.sortingHash();
+    if (m_fileList->sortSignature == hash)
+        return;
+    m_fileList->sortSignature = hash;
+    sortFileItems(m_fileList->data, viewSortOptions(applied));
+    m_fileList->updateFiltered(applied.showHiddenFiles);
+    ++m_updater;
+}
+
+SortOptions viewSortOptions(const FolderViewOptions& options)
+{
+    SortOptions sort = sortOptionsOf(options);
+    // A stored attribute name the application does not know orders nothing.
+    if (!sort.metadataKey.isEmpty() && !knownMetadataAttributeKeys().contains(sort.metadataKey))
+        sort.metadataKey.clear();
+    return sort;
+}
+
+void FolderListing::resortByArrivedValues()
+{
+    if (!m_states || m_states->applied.isArchive || m_states->applied.sorting != FileSortType::Other)
+        return;
+    const FolderViewOptions& applied = m_states->applied;
+    sortFileItems(m_fileList->data, viewSortOptions(applied));
+    m_fileList->sortSignature = applied.sortingHash();
+    m_fileList->updateFiltered(applied.showHiddenFiles);
+}
+
+void FolderListing::updateVisibleItems()
+{
+    if (!m_states)
+        return;
+    if (m_states->applied.isArchive) {
+        updateVisibleArchiveItems();
+        return;
+    }
+    m_fileList->updateFiltered(m_states->applied.showHiddenFiles);
+    m_states->setItemCount(m_fileList->count());
+}
+
+// --- loading ----------------------------------------------------------------------------------------
+
+bool FolderListing::updateFiles(const DirItemPtr& dir, bool clearList, std::function<void()> completion)
+{
+    if (!m_states || !dir || !m_states->fileViewAcceptsUpdates)
+        return false;
+    if (m_enumerationTask)
+        m_enumerationTask->cancel();
+    m_enumerationTask.reset();
+    if (dir->isArchive)
+        return updateArchiveFiles(dir, std::move(completion));
+    // Recent files, tags and ratings list what the window's search found.
+    if (listsSearchResults(*dir) || m_states->isSpotlightSearching() || m_states->isSearching()) {
+        startFolderRead(dir, clearList, std::move(completion), m_spotlightSearch->result());
+        return true;
+    }
+    if (dir->destinationUrl.scheme() == u"idevice")
+        return startIDeviceListing(dir, clearList, std::move(completion));
+    // Saved searches have loaders of their own.
+    if (dir->destinationUrl.scheme() != u"file")
+        return false;
+    if (dir->isNonEnumerable || dir->isSearchNode || dir->isTextTagNode)
+        return false;
+    startFolderRead(dir, clearList, std::move(completion));
+    return true;
+}
+
+void FolderListing::openLocation(const DirItemPtr& dir)
+{
+    if (!m_states || !dir)
+        return;
+    States& states = *m_states;
+    if (dir->isNonEnumerable || dir->isSearchNode) {
+        // The listing follows the search's results.
+        if (startQueryForLocation(*m_spotlightSearch, *dir, &states))
+            states.needsScrollUp = true;
+    } else {
+        m_spotlightSearch->stopQuery();
+        states.setSelection({});
+        states.setArchiveSelection({});
+        if (updateFiles(dir, true))
+            states.needsScrollUp = true;
+    }
+    states.dateOpened = QDateTime::currentDateTime();
+    states.setFolderRemembered(Preferences::shared().folderSorting().contains(dir->destinationUrl));
+    // A location the sidebar would filter out stays visible there while it is shown.
+    const bool filtered = (!states.showHiddenDirs.value() && dir->isHidden)
+        || (!states.showPackages.value() && (dir->isApp || dir->isPackage))
+        || (!states.showArchives.value() && dir->isArchive);
+    if (filtered) {
+        std::function<void(const DirItemPtr&)> mark = [&mark](const DirItemPtr& node) {
+            node->forceVisible = true;
+            if (node->children) {
+                for (const DirItemPtr& child : *node->children)
+                    mark(child);
+            }
+        };
+        mark(dir);
+    }
+}
+
+FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir, bool clearList) const
+{
+    const States& states = *m_states;
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
+    FolderReadRequest request;
+    // Values the items read at once because the order or grouping needs them.
+    if (!clearList) {
+        const auto needs
+            = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
+        for (const FileSortType type : {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating,
+                 FileSortType::PixelSize}) {
+            if (needs(type))
+                request.extras.append(type);
+        }
+    }
+    for (const FileGroupType grouping : {options.grouping, states.grouping1.value()}) {
+        if (grouping == FileGroupType::Tags && !request.extras.contains(FileSortType::Tags))
+            request.extras.append(FileSortType::Tags);
+        if (grouping == FileGroupType::PixelSize && !request.extras.contains(FileSortType::PixelSize))
+            request.extras.append(FileSortType::PixelSize);
+    }
+    const std::optional<QString> volume = dir->volumeID();
+    const bool ordinary = !volume
+        || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
+    request.folder = dir->destinationUrl;
+    request.workers
+        = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
+    request.parent = m_fileList;
+    request.settings = FileItemSettings::current();
+    request.sort = viewSortOptions(options);
+    return request;
+}
+
+void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion,
+    std::optional<QList<QUrl>> searchResults)
+{
+    States& states = *m_states;
+    auto context = std::make_shared<LoadContext>();
+    context->dir = dir;
+    context->virtualListing = searchResults.has_value();
+    context->clearList = clearList;
+    context->savedSelection = states.selection();
+    context->changedPaths = m_folderMonitor->changedChildPaths;
+    context->completion = std::move(completion);
+    FolderReadRequest request = folderReadRequest(dir, clearList);
+    request.urls = std::move(searchResults);
+    // Found files come from many folders: each shows where it lies.
+    if (context->virtualListing && !clearList)
+        request.extras.prepend(FileSortType::Folder);
+    context->extras = request.extras;
+    context->sort = request.sort;
+    context->workers = request.workers;
+
+    setLoading(true);
+    m_enumerationTask = context->task;
+    context->serial = ++m_loadSerial;
+    QTimer::singleShot(loadingDelay, this,
+        [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
+
+    const QList<FileItemPtr> previous = m_fileList->data;
+    QPointer<FolderListing> self(this);
+    // A folder opened afresh shows its first rows at once; a reload keeps the rows it has.
+    if (clearList && !context->virtualListing) {
+        request.firstItems = [self, context](QList<FileItemPtr> items) {
+            DispatchQueue::main().async([self, context, items = std::move(items)]() mutable {
+                if (self)
+                    self->showFirstItems(context, std::move(items));
+            });
+        };
+    }
+    folderReadQueue().async([self, context, request, previous] {
+        context->result = readLocalFolder(request, context->task);
+        if (context->task.isCancelled())
+            return;
+        if (!context->result.error && !previous.isEmpty()) {
+            // The previous records of the same files, matched here so that the interface thread
+            // only copies values.
+            QHash<QUrl, FileItemPtr> byURL;
+            byURL.reserve(previous.size());
+            for (const FileItemPtr& item : previous)
+                byURL.insert(item->url, item);
+            for (const FileItemPtr& item : std::as_const(context->result.items)) {
+                if (const FileItemPtr old = byURL.value(item->url))
+                    context->oldItems.insert(item.get(), old);
+            }
+        }
+        DispatchQueue::main().async([self, context] {
+            if (!self)
+                return;
+            if (context->result.error)
+                self->failListing(context, context->result.error);
+            else
+                self->publishListing(context);
+        });
+    });
+}
+
+void FolderListing::deferredLoadingCheck(quint64 serial, bool clearList)
+{
+    if (!m_states) {
+        setLoading(false);
+        return;
+    }
+    if (!m_isLoading)
+        return;
+    // Only the check of the running load empties the list: a reload keeps its rows even when the
+    // check of the open before it comes due, and first rows shown stay.
+    if (clearList && serial == m_loadSerial && m_firstItemsSerial != m_loadSerial)
+        m_fileList->setFiltered({});
+    m_states->setItemCount(-1);
+}
+
+void FolderListing::showFirstItems(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items)
+{
+    if (context->serial != m_loadSerial || context->task.isCancelled() || !m_isLoading || !m_states
+        || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
+        return;
+    const FolderViewOptions options = m_states->viewOptions(folderFactsOf(*context->dir));
+    const SortOptions sort = viewSortOptions(options);
+    if (sort != context->sort)
+        sortFileItems(items, sort);
+    // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
+    m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
+    QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
+    m_firstItemsSerial = context->serial;
+    // The previous folder's count is not this one's: the count is unknown until the listing.
+    m_states->setItemCount(-1);
+    m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
+    releaseOffThread(std::move(previous));
+}
+
+bool FolderListing::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)
+{
+    // Only the newest load reaches the window, and only while its location is still shown.
+    if (serial != m_loadSerial || task.isCancelled())
+        return false;
+    setLoading(false);
+    return m_states && m_states->currDir() && *m_states->currDir() == *dir;
+}
+
+void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
+{
+    if (!endsCurrentLoad(context->serial, context->task, context->dir))
+        return;
+    States& states = *m_states;
+    if (states.isSearching() && !context->virtualListing)
+        return;
+
+    for (const QString& path : std::as_const(context->changedPaths))
+        m_folderMonitor->changedChildPaths.remove(path);
+
+    QList<FileItemPtr>& items = context->result.items;
+    for (const FileItemPtr& item : std::as_const(items)) {
+        if (const FileItemPtr old = context->oldItems.value(item.get()))
+            carryOverFromOldRecord(*item, *old, context->extras, !context->clearList, context->changedPaths);
+    }
+
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
+    m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
+    // The read sorted by the options of its start; they may have changed meanwhile.
+    const SortOptions sort = viewSortOptions(options);
+    if (sort != context->sort)
+        sortFileItems(items, sort);
+    QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
+    m_fileList->sortSignature = options.sortingHash();
+    const QList<FileItemPtr> visible = visibleItems(items, options.showHiddenFiles);
+    m_lastApplied = options;
+    states.applied = options;
+    states.sendChange();
+    if (context->clearList)
+        m_fileList->resetFiltered(visible);
+    else
+        m_fileList->setFiltered(visible);
+    // A search that has found nothing yet is still loading, not empty.
+    const bool stillSearching
+        = context->virtualListing && m_fileList->count() == 0 && m_spotlightSearch->isGathering();
+    states.setItemCount(stillSearching ? -1 : m_fileList->count());
+    states.setAccessDenied(false);
+
+    // Changes noted for another folder are covered by this listing.
+    if (!m_folderMonitor->url || !sameLocation(*m_folderMonitor->url, context->dir->destinationUrl)
+        || !m_listedDir || !(*m_listedDir == *context->dir)) {
+        m_folderMonitor->takeEntryChanges();
+        m_heldChanges = {};
+    }
+    m_folderMonitor->unregister(false);
+    // Found files are kept up to date by their search, not by watching a folder.
+    if (!context->virtualListing) {
+        m_folderMonitor->url = context->dir->destinationUrl;
+        m_folderMonitor->registerMonitor(&states);
+    }
+    setListedLocation(context->dir);
+
+    // A selection made while the folder was read (by the user or a command) wins over the one saved
+    // when the read started; a list emptied for the read leaves the saved one to restore.
+    const QList<FileItemPtr> current = states.selection();
+    const QList<FileItemPtr>& wanted
+        = !current.isEmpty() && current != context->savedSelection ? current : context->savedSelection;
+    const QList<FileItemPtr> selection = m_fileList->count() == 0
+        ? QList<FileItemPtr>()
+        : carryOverSelection(wanted, m_fileList->filtered());
+    states.setArchiveSelection({});
+    states.setSelection(selection);
+    states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    states.setSelectedCount(selection.size());
+    // The old records are held only here now, the matches made for the carry-over aside.
+    context->oldItems.clear();
+    releaseOffThread(std::move(previous));
+    startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
+    // Found files lie in many folders: a search result list never runs git.
+    if (!context->virtualListing)
+        startGitOverlay();
+    if (context->completion)
+        context->completion();
+    emit loadFinished();
+}
+
+void FolderListing::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
+{
+    m_fileList->clear();
+    setListedLocation(nullptr);
+    m_heldChanges = {};
+    if (!applyOptions)
+        return;
+    States& states = *m_states;
+    const FolderViewOptions options = states.viewOptions(folderFactsOf(dir));
+    m_fileList->sortSignature = options.sortingHash();
+    m_lastApplied = options;
+    states.applied = options;
+    states.sendChange();
+}
+
+void FolderListing::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
+{
+    if (!endsCurrentLoad(context->serial, context->task, context->dir))
+        return;
+    States& states = *m_states;
+    emptyListAfterFailure(*context->dir, true);
+    states.setItemCount(0);
+    states.setSelectedCount(0);
+    states.setSelectedSize(0);
+    states.setSelection({});
+    bool denied = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        denied = isPermissionError(e);
+    } catch (...) { }
+    if (denied)
+        states.setAccessDenied(true);
+    else
+        showError(error);
+    emit loadFinished();
+}
+
+// --- following changes -------------------------------------------------------------------------------
+
+bool FolderListing::canReadEntriesOf(const DirItemPtr& dir) const
+{
+    if (!m_states || !dir || !m_listedDir || !(*m_listedDir == *dir) || !m_states->fileViewAcceptsUpdates)
+        return false;
+    if (dir->isArchive || dir->destinationUrl.scheme() != u"file" || dir->isNonEnumerable || dir->isSearchNode
+        || dir->isTextTagNode)
+        return false;
+    if (!m_folderMonitor->url || !sameLocation(*m_folderMonitor->url, dir->destinationUrl))
+        return false;
+    // The Trash merges several folders; a metadata column keeps an order of its own.
+    if (QDir::cleanPath(localFilePath(dir->destinationUrl)) == userTrashPath())
+        return false;
+    return m_states->applied.sorting != FileSortType::Other
+        && m_fileList->sortSignature == m_states->applied.sortingHash();
+}
+
+void FolderListing::followFolderChange()
+{
+    if (!m_states || m_states->isSearching() || m_states->isQuerying)
+        return;
+    m_heldChanges.add(m_folderMonitor->takeEntryChanges());
+    // An earlier turn took these changes up already; during an edit in place they wait for its end.
+    if (m_heldChanges.isEmpty() || !m_states->fileViewAcceptsUpdates)
+        return;
+    const DirItemPtr dir = m_states->currDir();
+    // A read of the whole folder under way may have passed the changed entries: it starts again. A
+    // ".hidden" file decides which of the other entries are hidden.
+    if (m_isLoading || !canReadEntriesOf(dir) || m_heldChanges.unknown
+        || m_heldChanges.names.contains(QByteArrayLiteral(".hidden"))) {
+        m_heldChanges = {};
+        QPointer<FolderListing> self(this);
+        updateFiles(dir, false, [self] {
+            if (self)
+                self->redraw();
+        });
+        return;
+    }
+    // They are read when the read of entries under way ends.
+    if (m_entryReadRunning)
+        return;
+    startEntryRead(dir, std::exchange(m_heldChanges, {}).names);
+}
+
+void FolderListing::startEntryRead(const DirItemPtr& dir, const QSet<QByteArray>& names)
+{
+    auto context = std::make_shared<EntryReadContext>();
+    context->dir = dir;
+    context->loadSerial = m_loadSerial;
+    context->names = names;
+    context->request = folderReadRequest(dir, false);
+    context->sortSignature = m_fileList->sortSignature;
+    context->changedPaths = m_folderMonitor->changedChildPaths;
+    context->data = m_fileList->data;
+    m_entryReadRunning = true;
+    QPointer<FolderListing> self(this);
+    folderReadQueue().async([self, context] {
+        context->result = readFolderEntries(context->request, context->names, context->task);
+        // The records the read replaces, found here so that the interface thread only puts the
+        // new ones in place.
+        if (!context->result.error && !context->result.cancelled)
+            context->replacedRows = rowsOfURLs(context->data, context->result.urls);
+        DispatchQueue::main().async([self, context] {
+            if (self)
+                self->applyEntryRead(context);
+        });
+    });
+}
+
+void FolderListing::entryReadEnded()
+{
+    m_entryReadRunning = false;
+    // Changes held meanwhile came before the whole read that runs now.
+    if (m_isLoading) {
+        m_heldChanges = {};
+        return;
+    }
+    if (!m_heldChanges.isEmpty() || !m_folderMonitor->entryChanges().isEmpty())
+        followFolderChange();
+}
+
+void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& context)
+{
+    // A whole read started since covers these entries.
+    if (!m_states || context->loadSerial != m_loadSerial || m_isLoading || !m_listedDir
+        || !(*m_listedDir == *context->dir)) {
+        entryReadEnded();
+        return;
+    }
+    States& states = *m_states;
+    const EntriesReadResult& result = context->result;
+    // The folder went, or the list changed meanwhile (a re-sort, hidden items shown): read again.
+    const QList<FileItemPtr>& data = m_fileList->data;
+    const bool sameList = data.size() == context->data.size()
+        && (data.isEmpty() || data.constData() == context->data.constData());
+    if (result.error || result.cancelled || !sameList || m_fileList->sortSignature != context->sortSignature
+        || states.applied.sorting == FileSortType::Other) {
+        if (result.error || result.cancelled)
+            m_heldChanges.add(EntryChanges::whole());
+        else
+            m_heldChanges.add(EntryChanges {false, context->names});
+        entryReadEnded();
+        return;
+    }
+
+    QHash<QUrl, FileItemPtr> oldRecords;
+    for (const qsizetype row : std::as_const(context->replacedRows))
+        oldRecords.insert(data[row]->url, data[row]);
+    for (const FileItemPtr& item : result.items) {
+        if (const FileItemPtr old = oldRecords.value(item->url))
+            carryOverFromOldRecord(*item, *old, context->request.extras, true, context->changedPaths);
+    }
+    for (const QByteArray& name : std::as_const(context->names)) {
+        QString path = QDir::cleanPath(localFilePath(context->dir->destinationUrl));
+        path += (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + decodedFileName(name);
+        m_folderMonitor->changedChildPaths.remove(path);
+    }
+
+    // Read before the rows change: the table then drops the selection of rows that went.
+    const QList<FileItemPtr> selection = states.selection();
+    const QList<FileItemPtr> merged
+        = mergeChangedEntries(data, context->replacedRows, result.items, viewSortOptions(states.applied));
+    m_fileList->data = merged;
+    m_fileList->setFiltered(visibleItems(merged, states.applied.showHiddenFiles));
+    states.setItemCount(m_fileList->count());
+
+    // The selection keeps its records that stayed, takes the new records of those read again and
+    // follows a selected file to its new name.
+    QList<FileItemPtr> stayed, touched;
+    for (const FileItemPtr& item : selection)
+        (result.urls.contains(item->url) ? touched : stayed).append(item);
+    if (!touched.isEmpty()) {
+        QList<FileItemPtr> visibleFresh;
+        for (const FileItemPtr& item : result.items) {
+            if (states.applied.showHiddenFiles || !item->isHidden)
+                visibleFresh.append(item);
+        }
+        states.setSelection(stayed + carryOverSelection(touched, visibleFresh));
+    } else if (selection.isEmpty()) {
+        states.setSelectedSize(sizeOfFiles(m_fileList->data));
+    }
+    redraw();
+    // Changed files change their git state too.
+    startGitOverlay();
+    entryReadEnded();
+}

@@ -1,0 +1,113 @@
+#include "ListingFixture.h"
+
+#include "model/files/TagVocabulary.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/PropertyList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+
+// A window's listing lists a real folder, sorted and counted, and publishes its rows through the
+// list's change notices without any widget in the process.
+TEST_F(ListingFixture, listsAFolderAndPublishesRowsWithoutAWidget)
+{
+    temp.write(QStringLiteral("b.txt"), "bb");
+    temp.write(QStringLiteral("a.txt"), "a");
+    temp.mkdir(QStringLiteral("c"));
+    temp.write(QStringLiteral(".hidden-file"), "h");
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    listing = std::make_unique<FolderListing>(states.get());
+    QList<FileListChange> changes;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
+        [&](const FileListChange& change) { changes.append(change); });
+    QSignalSpy finished(listing.get(), &FolderListing::loadFinished);
+    // Nothing is read before the window's file area asks for it.
+    EXPECT_FALSE(listing->isLoading());
+    listing->start();
+    EXPECT_TRUE(listing->isLoading());
+    ASSERT_TRUE(waitForLoad());
+
+    // Folders first, as the stored defaults ask.
+    EXPECT_EQ(rowNames(), (QStringList {"c", "a.txt", "b.txt"}));
+    EXPECT_EQ(states->itemCount(), 3);
+    EXPECT_EQ(finished.size(), 1);
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_TRUE(changes.last().reset);
+    ASSERT_TRUE(listing->listedLocation());
+    EXPECT_EQ(QDir::cleanPath(listing->listedLocation()->destinationUrl.toLocalFile()), temp.path());
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+// A file that appears while the folder is listed is read and inserted as a row, not by a new listing;
+// a change of the sort order moves the rows.
+TEST_F(ListingFixture, followsTheFolderAndItsSortOrder)
+{
+    temp.write(QStringLiteral("a.txt"), "a");
+    temp.write(QStringLiteral("c.txt"), "c");
+    showFolder(temp.path());
+    QSignalSpy finished(listing.get(), &FolderListing::loadFinished);
+    QList<FileListChange> changes;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
+        [&](const FileListChange& change) { changes.append(change); });
+
+    temp.write(QStringLiteral("b.txt"), "b");
+    listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"b.txt"}});
+    ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 3; }));
+    EXPECT_EQ(rowNames(), (QStringList {"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(finished.isEmpty());
+    const auto inserted = [&](const FileListChange& change) {
+        return change.inserted == QList<ItemRange> {{1, 1}};
+    };
+    EXPECT_EQ(std::count_if(changes.cbegin(), changes.cend(), inserted), 1);
+    EXPECT_TRUE(
+        std::none_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) { return c.reset; }));
+    EXPECT_EQ(states->itemCount(), 3);
+
+    changes.clear();
+    states->setSortOrder(FileOrderType::Descending);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"c.txt", "b.txt", "a.txt"}; }));
+    EXPECT_TRUE(
+        std::any_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) { return c.reordered; }));
+    EXPECT_TRUE(
+        std::none_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) { return c.reset; }));
+}
+
+// The rating and the comment are read for the view the window shows: while the table shows, whatever
+// view type is chosen, its shown columns get their values; with no view that has columns, they are
+// not read.
+TEST_F(ListingFixture, theExtrasLoaderReadsWhatTheShownViewNeeds)
+{
+    const QString rated = temp.write(QStringLiteral("rated.txt"), "r");
+    ExtendedAttributes::set(rated, starRatingAttributeName, *PropertyList::serialize(qint64(4)));
+    const struct
+    {
+        std::optional<FileViewType> shown;
+        bool read;
+    } cases[] = {
+        {FileViewType::Table, true},
+        {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, folderNode(temp.path()));
+        // The table's rating column shows, while the chosen type has no view yet.
+        ColumnSettingsMap columns = states->applied.tableSettings;
+        columns[QStringLiteral("rating")] = ColumnSettings {100, false, qint64(columns.size())};
+        states->setTableColumnOptions(columns);
+        states->setViewType(FileViewType::List);
+        listing = std::make_unique<FolderListing>(states.get());
+        listing->setShownView(c.shown);
+        listing->start();
+        ASSERT_TRUE(waitForLoad());
+        ASSERT_TRUE(record(QStringLiteral("rated.txt")));
+        if (c.read) {
+            EXPECT_TRUE(waitUntil([&] { return record(QStringLiteral("rated.txt"))->starRating == 4; }));
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(record(QStringLiteral("rated.txt"))->starRating, 0);
+        }
+        listing.reset();
+    }
+}
