@@ -1,5 +1,6 @@
 #include "search/RawQuery.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/PropertyList.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ public:
     std::optional<QueryNode> parse()
     {
         std::optional<QueryNode> node = orExpression();
+        if (m_tooDeep) {
+            writeDiagnostic(QStringLiteral("parseRawQuery: refused a query nested deeper than %1 levels")
+                                .arg(maximumDepth));
+            return std::nullopt;
+        }
         skipSpace();
         if (!node || m_at != m_text.size())
             return std::nullopt;
@@ -28,6 +34,27 @@ public:
     }
 
 private:
+    // Each "(" and "!" is a level of recursion here and in every walk of the tree: a saved-search file
+    // of a few thousand "(" must not overflow the stack.
+    static constexpr int maximumDepth = 64;
+
+    class Level
+    {
+    public:
+        explicit Level(RawQueryParser& parser)
+            : m_parser(parser)
+        {
+            if (++m_parser.m_depth > maximumDepth)
+                m_parser.m_tooDeep = true;
+        }
+        ~Level() { --m_parser.m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        RawQueryParser& m_parser;
+    };
+
     void skipSpace()
     {
         while (m_at < m_text.size() && m_text[m_at].isSpace())
@@ -72,6 +99,9 @@ private:
 
     std::optional<QueryNode> unary()
     {
+        const Level level(*this);
+        if (m_tooDeep)
+            return std::nullopt;
         if (take(u"!")) {
             std::optional<QueryNode> inner = unary();
             if (!inner)
@@ -268,6 +298,8 @@ private:
     const QString& m_text;
     QDateTime m_now;
     qsizetype m_at = 0;
+    int m_depth = 0;
+    bool m_tooDeep = false;
 };
 
 } // namespace

@@ -182,6 +182,31 @@ TEST(ComputerScopes, areTheRootAndLocalVolumesNeverTheKernelsOwnTrees)
     }
 }
 
+TEST(RawQueryDepth, deepNestingIsRefusedInsteadOfOverflowingTheStack)
+{
+    const QString comparison = QStringLiteral("kMDItemFSName == 'a'");
+    const auto nested = [&](const QString& opening, int levels, const QString& closing) {
+        return opening.repeated(levels) + comparison + closing.repeated(levels);
+    };
+    const struct
+    {
+        QString query;
+        bool parses;
+    } cases[] = {
+        {nested(QStringLiteral("("), 63, QStringLiteral(")")), true},
+        {nested(QStringLiteral("!"), 63, QString()), true},
+        {nested(QStringLiteral("("), 64, QStringLiteral(")")), false},
+        {nested(QStringLiteral("! ("), 40, QStringLiteral(")")), false},
+        // What a fuzzer found: a few thousand "(" overflowed the stack.
+        {QStringLiteral("(").repeated(5000), false},
+        {QStringLiteral("!").repeated(100000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.left(40).toStdString());
+        EXPECT_EQ(parseRawQuery(c.query, QDateTime::currentDateTime()).has_value(), c.parses);
+    }
+}
+
 TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
 {
     const QString docs = temp.filePath(QStringLiteral("Docs"));
