@@ -175,7 +175,11 @@ QVariant fromNode(plist_t node, int depth)
     case PLIST_STRING: {
         uint64_t length = 0;
         const char* text = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(text, qsizetype(length)));
+        const QString string = QString::fromUtf8(text, qsizetype(length));
+        // A binary list's text may hold NUL, which no property list can be written with.
+        if (string.contains(QChar(0)))
+            return {};
+        return QVariant(string);
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -229,7 +233,6 @@ QVariant fromNode(plist_t node, int depth)
         return {};
     }
 }
-
 
 // libplist trusts a binary property list: shared references expand into copies (exponentially, for a
 // few hundred bytes), a reference back to an enclosing container recurses without end, and deep

@@ -25,7 +25,7 @@ std::optional<QVariant> normalized(const QVariant& value);
 std::optional<QByteArray> serialize(const QVariant& value, Format format = Format::Binary);
 
 // The value of a binary or XML property list; nothing when `bytes` are not one. Elements that
-// `normalized` would refuse (non-finite reals) and kinds QVariant cannot hold (keyed-archive UIDs)
+// `normalized` would refuse (non-finite reals, texts holding NUL) and kinds QVariant cannot hold (keyed-archive UIDs)
 // are left out, so whatever is parsed can be serialized again.
 std::optional<QVariant> parse(const QByteArray& bytes);
 

@@ -52,3 +52,23 @@ TEST(PropertyList, sharedAndNestedValuesWithinBoundsStillRead)
         EXPECT_EQ(PropertyList::parse(*bytes), QVariant(value));
     }
 }
+
+TEST(PropertyList, whatIsParsedCanBeWrittenAgain)
+{
+    // A binary list's UTF-16 text may hold NUL (a fuzzer found one), which no property list can be
+    // written with: such texts are left out like non-finite reals.
+    const auto utf16Object = [](const QString& text) {
+        QByteArray object(1, char(0x60 | text.size()));
+        for (const QChar c : text)
+            object += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xFF));
+        return object;
+    };
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const std::optional<QVariant> parsed
+        = PropertyList::parse(binaryList({arrayObject({1, 2}), utf16Object(withNul), asciiObject("ok")}, 0));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, QVariant(QVariantList {QStringLiteral("ok")}));
+    for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml})
+        EXPECT_TRUE(PropertyList::serialize(*parsed, format).has_value());
+    EXPECT_FALSE(PropertyList::parse(binaryList({utf16Object(withNul)}, 0)).has_value());
+}
