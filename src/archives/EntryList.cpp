@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -209,10 +210,15 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         const MutableArchiveItemPtr& item = it->second;
         if (!item->isDirectory || !item->children)
             continue;
+        // An archive states its sizes as it likes: the sums stop at the largest size there is.
+        const auto sum = [](qint64 total, qint64 more) {
+            return more > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                     : total + more;
+        };
         qint64 original = 0, compressed = 0;
         for (const MutableArchiveItemPtr& child : std::as_const(*item->children)) {
-            original += child->originalSize;
-            compressed += child->compressedSize;
+            original = sum(original, child->originalSize);
+            compressed = sum(compressed, child->compressedSize);
         }
         item->originalSize = original;
         item->compressedSize = compressed;

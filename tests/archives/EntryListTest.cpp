@@ -80,6 +80,20 @@ TEST(EntryList, buildTreeNestsCleansAndRefusesClimbingPaths)
     }
 }
 
+// Sizes are the archive's word: two entries of the largest size make a folder of that size, not a
+// negative one (a fuzzer found the overflow).
+TEST(EntryList, folderSizesStopAtTheLargestSize)
+{
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<qint64>::max());
+    EntryList list;
+    for (const char* path : {"big/a", "big/b", "big/c"})
+        list.data.append(item(QString::fromLatin1(path), largest));
+    list.buildTree(archiveURL);
+    ASSERT_EQ(list.data.size(), 1);
+    EXPECT_EQ(list.data[0]->originalSize, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(list.data[0]->compressedSize, std::numeric_limits<qint64>::max());
+}
+
 // The visible tree leaves out hidden items with their contents, shares no item with the full tree,
 // and a folder whose contents are all hidden shows none.
 TEST(EntryList, visibleItemsAreCopiesWithoutHiddenSubtrees)
