@@ -19,15 +19,20 @@ bool isApplicationFile(const QString& path, const QString& name, const FileAttri
         return (attributes.mode & 0111) != 0;
     if (!name.endsWith(QLatin1String(".desktop")))
         return false;
-    // The [Desktop Entry] group comes first; its type says whether this starts an application.
     SmallFileLimits limits;
     limits.maxSize = 16 * 1024;
     limits.prefixOnly = true;
     const SmallFileRead file = readSmallFile(path, limits);
-    if (file.outcome != SmallFileRead::Outcome::Read)
-        return false;
+    return file.outcome == SmallFileRead::Outcome::Read && isApplicationDesktopEntry(file.bytes);
+}
+
+} // namespace
+
+bool isApplicationDesktopEntry(const QByteArray& contents)
+{
+    // The [Desktop Entry] group comes first; its type says whether this starts an application.
     bool inEntry = false;
-    const QList<QByteArray> lines = file.bytes.split('\n');
+    const QList<QByteArray> lines = contents.split('\n');
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
@@ -44,8 +49,6 @@ bool isApplicationFile(const QString& path, const QString& name, const FileAttri
     }
     return false;
 }
-
-} // namespace
 
 QDateTime utcDateTime(FileTime time)
 {

@@ -45,6 +45,10 @@ FileResourceValues readFileResourceValues(const QString& path);
 FileResourceValues fileResourceValues(
     const QString& path, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile);
 
+// Whether a ".desktop" file's text (its start is enough) declares an application: "Type=Application"
+// in its "[Desktop Entry]" group.
+bool isApplicationDesktopEntry(const QByteArray& contents);
+
 // The names a folder's ".hidden" file lists, one a line; empty when it has none. Any thread.
 QSet<QString> hiddenNamesOfFolder(const QString& folderPath);
 

@@ -1,0 +1,16 @@
+// The query of a saved-search file, which may come from anywhere.
+#include "FuzzSupport.h"
+
+#include "search/RawQuery.h"
+
+#include <QDateTime>
+#include <QString>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-06-15T12:00:00Z"), Qt::ISODate);
+    const std::optional<QueryNode> query = parseRawQuery(QString::fromUtf8(fuzzBytes(data, size)), now);
+    if (query)
+        query->needsLastUse();
+    return 0;
+}
