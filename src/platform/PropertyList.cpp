@@ -307,6 +307,20 @@ private:
         return count;
     }
 
+    // Whether the text object at `offset`, already checked to lie inside the data, holds a NUL.
+    bool textHoldsNul(quint64 offset) const
+    {
+        const bool wide = (m_data[offset] >> 4) == 0x6;
+        quint64 position = offset;
+        const quint64 count = countAt(position).value_or(0);
+        for (quint64 i = 0; i < count; ++i) {
+            if (wide ? m_data[position + 2 * i] == 0 && m_data[position + 2 * i + 1] == 0
+                     : m_data[position + i] == 0)
+                return true;
+        }
+        return false;
+    }
+
     bool fits(quint64 position, quint64 count, quint64 unit) const
     {
         return position <= m_tableOffset && count <= (m_tableOffset - position) / unit;
@@ -372,13 +386,16 @@ private:
                 const quint64 child = bigEndian(m_data + position + i * m_referenceSize, m_referenceSize);
                 if (child >= m_objectCount)
                     return QStringLiteral("reference to a missing object");
-                if (marker == 0xD && i < *count) {
-                    const std::optional<quint64> keyOffset = offsetOf(child);
-                    if (!keyOffset || ((m_data[*keyOffset] >> 4) != 0x5 && (m_data[*keyOffset] >> 4) != 0x6))
-                        return QStringLiteral("dictionary key that is no text");
-                }
+                const bool isKey = marker == 0xD && i < *count;
+                const std::optional<quint64> keyOffset = isKey ? offsetOf(child) : std::nullopt;
+                if (isKey
+                    && (!keyOffset || ((m_data[*keyOffset] >> 4) != 0x5 && (m_data[*keyOffset] >> 4) != 0x6)))
+                    return QStringLiteral("dictionary key that is no text");
                 if (std::optional<QString> problem = visit(child, depth + 1))
                     return problem;
+                // libplist stops the program on a key holding NUL.
+                if (isKey && textHoldsNul(*keyOffset))
+                    return QStringLiteral("dictionary key holding NUL");
             }
             m_onPath[size_t(object)] = false;
             return std::nullopt;

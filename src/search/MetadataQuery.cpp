@@ -75,7 +75,7 @@ public:
         if (!m_tags) {
             m_tags = QStringList();
             if (const std::optional<QByteArray> bytes = attribute(userTagsAttributeName))
-                m_tags = TagTables::decodeStringArray(*bytes).value_or(QStringList());
+                m_tags = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
         }
         return *m_tags;
     }

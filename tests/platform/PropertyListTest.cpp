@@ -19,6 +19,12 @@ TEST(PropertyList, hostileBinaryListsAreRefusedWithADiagnosticLine)
         {"an offset outside the objects", badOffset},
         {"a top object past the count", binaryList({asciiObject("x")}, 3)},
         {"a string longer than the file", binaryList({QByteArray(1, char(0x5F)) + "\x10\x7F"}, 0)},
+        // libplist aborts the program on these (a fuzzer found them).
+        {"a UTF-16 key holding NUL",
+            binaryList(
+                {QByteArray("\xD1\x01\x02", 3), QByteArray("\x62\x00\x41\x00\x00", 5), "\x10\x01"}, 0)},
+        {"an ASCII key holding NUL",
+            binaryList({QByteArray("\xD1\x01\x02", 3), QByteArray("\x52\x41\x00", 3), "\x10\x01"}, 0)},
         {"XML nested 100,000 deep",
             "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(100000)
                 + QByteArray("</array>").repeated(100000) + "</plist>"},

@@ -3,6 +3,7 @@
 
 #include "model/dirs/ExpandabilityProbes.h"
 #include "model/dirs/TagTables.h"
+#include "model/files/TagVocabulary.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
@@ -52,7 +53,7 @@ DirItem::XattrValues readXattrValues(const QUrl& url, std::optional<qint64> labe
     }
     if (!bytes)
         return values;
-    values.tags = TagTables::decodeStringArray(*bytes).value_or(QStringList());
+    values.tags = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
     const QHash<QString, QColor>& colors = TagTables::tagColorByNumber();
     for (const QString& entry : values.tags) {
         const QStringList parts = entry.split(QLatin1Char('\n'));

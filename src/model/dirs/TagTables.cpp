@@ -2,10 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
-
 namespace TagTables {
 
 const QStringList& labelNames()
@@ -68,37 +64,6 @@ QStringList& textTags()
 {
     static QStringList tags;
     return tags;
-}
-
-std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root)
-        return std::nullopt;
-    std::optional<QStringList> result;
-    if (plist_get_node_type(root) == PLIST_ARRAY) {
-        QStringList strings;
-        bool allStrings = true;
-        const uint32_t count = plist_array_get_size(root);
-        for (uint32_t i = 0; i < count && allStrings; ++i) {
-            plist_t item = plist_array_get_item(root, i);
-            if (plist_get_node_type(item) != PLIST_STRING) {
-                allStrings = false;
-                break;
-            }
-            char* text = nullptr;
-            plist_get_string_val(item, &text);
-            strings << QString::fromUtf8(text ? text : "");
-            std::free(text);
-        }
-        if (allStrings)
-            result = strings;
-    }
-    plist_free(root);
-    return result;
 }
 
 } // namespace TagTables

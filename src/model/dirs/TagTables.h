@@ -24,7 +24,4 @@ const QHash<QString, QColor>& tagColorByNumber();
 // The text tags in use, sorted; filled by the tag search.
 QStringList& textTags();
 
-// The root array of strings of a property list (binary or XML); none for anything else.
-std::optional<QStringList> decodeStringArray(const QByteArray& bytes);
-
 } // namespace TagTables

@@ -26,20 +26,6 @@ std::optional<QByteArray> readAttribute(const QString& path, const QString& name
 
 // The attributes hold small property lists: an array of strings, an integer, a string. Anything
 // else reads as no value.
-std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
-{
-    const std::optional<QVariant> root = PropertyList::parse(bytes);
-    if (!root || root->typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList strings;
-    for (const QVariant& element : root->toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        strings.append(element.toString());
-    }
-    return strings;
-}
-
 std::optional<qint64> decodeInteger(const QByteArray& bytes)
 {
     const std::optional<QVariant> root = PropertyList::parse(bytes);
@@ -82,7 +68,7 @@ std::optional<DecodedTags> FileItem::loadTags() const
     const std::optional<QByteArray> bytes = readAttribute(attributePath(), userTagsAttributeName);
     if (!bytes)
         return std::nullopt;
-    return TagVocabulary::decodeTagList(decodeStringArray(*bytes).value_or(QStringList()));
+    return TagVocabulary::decodeTagList(TagVocabulary::decodeStringArray(*bytes).value_or(QStringList()));
 }
 
 bool FileItem::readTags()
@@ -136,7 +122,7 @@ namespace {
 QStringList currentTagList(const QString& path, const QStringList& recordTags)
 {
     if (const std::optional<QByteArray> bytes = readAttribute(path, userTagsAttributeName)) {
-        if (std::optional<QStringList> list = decodeStringArray(*bytes))
+        if (std::optional<QStringList> list = TagVocabulary::decodeStringArray(*bytes))
             return *list;
     }
     return recordTags;

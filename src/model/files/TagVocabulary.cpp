@@ -139,6 +139,20 @@ std::optional<int> colorNumberOfTagName(const QString& name)
     return std::nullopt;
 }
 
+std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
+{
+    const std::optional<QVariant> root = PropertyList::parse(bytes);
+    if (!root || root->typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList strings;
+    for (const QVariant& element : root->toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
+}
+
 DecodedTags decodeTagList(const QStringList& list)
 {
     DecodedTags result;

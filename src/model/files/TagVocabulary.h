@@ -40,6 +40,10 @@ bool hasLineBreak(const QString& text);
 // as plain tags of their name. An empty list gives empty values.
 DecodedTags decodeTagList(const QStringList& list);
 
+// The tag attribute's list: the root array of a property list (binary or XML), read through the
+// parser that refuses hostile lists; none when it is not an array of texts.
+std::optional<QStringList> decodeStringArray(const QByteArray& bytes);
+
 } // namespace TagVocabulary
 
 // The tag attribute's bytes: the colour tag texts of `numbers`, then those of `tags` without a line
