@@ -1,6 +1,8 @@
-// Listing a zip archive of 20,000 files in 200 folders, step by step: the private working copy, the
-// back end's reading of the entries, the items with their tree and order (all off the interface
-// thread), and what the interface thread does with the result (the visible tree and the outline).
+// Listing an archive of 20,000 files in 200 folders, step by step for our own zip: the private working
+// copy, the back end's reading of the entries, the items with their tree and order (all off the
+// interface thread), and what the interface thread does with the result (the visible tree and the
+// outline). Then whole listings (working copy, entries, tree and order) beside `bsdtar -tvf` on the
+// same archives: our zip, a zip written by `zip -r`, and a tar.gz of the same tree.
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/EntryList.h"
 #include "archives/SomeArchive.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +25,16 @@ namespace {
 constexpr int folderCount = 200;
 constexpr int filesPerFolder = 100;
 
+const QString& benchRoot()
+{
+    static const QString root = benchFolder(QStringLiteral("archive-listing-bench"));
+    return root;
+}
+
 const QString& benchArchive()
 {
     static const QString path = [] {
-        const QString root = benchFolder(QStringLiteral("archive-listing-bench"));
+        const QString root = benchRoot();
         const QString items = root + QStringLiteral("/Project");
         for (int folder = 0; folder < folderCount; ++folder) {
             const QString dir = items + QStringLiteral("/folder %1").arg(folder);
@@ -46,16 +55,67 @@ const QString& benchArchive()
     return path;
 }
 
-QList<SomeArchiveEntry> benchEntries()
+// The same tree as a zip written by the `zip` command and as a tar.gz of our own.
+const QString& zipCommandArchive()
 {
-    const QUrl url = localFileURL(benchArchive());
+    static const QString path = [] {
+        benchArchive();
+        const QString archive = benchRoot() + QStringLiteral("/Project by zip.zip");
+        QProcess zip;
+        zip.setWorkingDirectory(benchRoot());
+        zip.start(QStringLiteral("zip"),
+            {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral("Project")});
+        zip.waitForFinished(-1);
+        return archive;
+    }();
+    return path;
+}
+
+const QString& tarGzArchive()
+{
+    static const QString path = [] {
+        benchArchive();
+        const QString archive = benchRoot() + QStringLiteral("/Project.tar.gz");
+        writeArchive({benchRoot() + QStringLiteral("/Project")}, benchRoot(), archive, ArchiveFormat::tarGz,
+            std::nullopt, {});
+        return archive;
+    }();
+    return path;
+}
+
+const QString& archiveOfCase(int index)
+{
+    switch (index) {
+    case 1:
+        return zipCommandArchive();
+    case 2:
+        return tarGzArchive();
+    default:
+        return benchArchive();
+    }
+}
+
+const char* archiveLabel(int index)
+{
+    const char* labels[] = {"zip (ours)", "zip (zip -r)", "tar.gz"};
+    return labels[index];
+}
+
+QList<SomeArchiveEntry> entriesOf(const QString& path)
+{
+    const QUrl url = localFileURL(path);
     SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
     return archive.entries();
 }
 
-ArchiveItemList sortedTree(const QList<SomeArchiveEntry>& entries)
+QList<SomeArchiveEntry> benchEntries()
 {
-    const QUrl url = localFileURL(benchArchive());
+    return entriesOf(benchArchive());
+}
+
+ArchiveItemList sortedTree(const QList<SomeArchiveEntry>& entries, const QString& path = benchArchive())
+{
+    const QUrl url = localFileURL(path);
     ArchiveItemList items;
     items.reserve(entries.size());
     for (const SomeArchiveEntry& entry : entries)
@@ -103,6 +163,49 @@ void ArchiveApplyOnInterfaceThread(benchmark::State& state)
     }
 }
 
+// The whole listing as the archive browser does it off the interface thread.
+void ArchiveWholeListing(benchmark::State& state)
+{
+    const QString path = archiveOfCase(int(state.range(0)));
+    const QUrl url = localFileURL(path);
+    for (auto _ : state) {
+        withArchiveWorkingCopy(url, [&](const QUrl& copy) {
+            SomeArchive archive(copy, SomeArchive::AccessMode::read, std::nullopt, url);
+            const ArchiveItemList tree = sortedTree(archive.entries(), path);
+            if (tree.isEmpty())
+                state.SkipWithError("nothing listed");
+        });
+    }
+    state.SetLabel(archiveLabel(int(state.range(0))));
+}
+
+void ArchiveBsdtarListing(benchmark::State& state)
+{
+    const QString path = archiveOfCase(int(state.range(0)));
+    for (auto _ : state) {
+        QProcess bsdtar;
+        bsdtar.setStandardOutputFile(QProcess::nullDevice());
+        bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), path});
+        bsdtar.waitForFinished(-1);
+        if (bsdtar.exitCode() != 0)
+            state.SkipWithError("bsdtar failed");
+    }
+    state.SetLabel(std::string("bsdtar -tvf, ") + archiveLabel(int(state.range(0))));
+}
+
+// Argument: 0 our zip, 1 a zip by `zip -r`, 2 a tar.gz.
+BENCHMARK(ArchiveWholeListing)
+    ->Unit(benchmark::kMillisecond)
+    ->DenseRange(0, 2)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly()
+    ->UseRealTime();
+BENCHMARK(ArchiveBsdtarListing)
+    ->Unit(benchmark::kMillisecond)
+    ->DenseRange(0, 2)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly()
+    ->UseRealTime();
 BENCHMARK(ArchiveWorkingCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveReadEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveItemsTreeAndOrder)->Unit(benchmark::kMillisecond);

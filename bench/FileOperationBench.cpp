@@ -1,9 +1,13 @@
 // The file operations engine against the system's own tools, side by side in one run on one file
-// system: one 1 GiB file and 20,000 files of 4 KiB in 200 folders against cp and cp -r, a move of
-// 10,000 items within one file system (renames), and one copy with and without the progress record
-// and its timer. The copy path the engine took is reported as a label.
+// system: one 1 GiB file against cp, and 20,000 files of 4 KiB in 200 folders against cp -r and
+// against four cp -r run side by side on a quarter of the folders each; each copy warm (its source
+// read into the page cache first) and cold (the page cache dropped first, which needs root: without
+// it the "cold" cases say so in their label and are warm). Then a move of 10,000 items within one file
+// system (renames), and one copy with and without the progress record and its timer. The copy path
+// the engine took is reported as a label. The sources are written once per run.
 
 #include "operations/FileOperation.h"
+#include "operations/OperationDecisions.h"
 #include "platform/FileRoutines.h"
 
 #include "support/BenchFolders.h"
@@ -11,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,9 +80,25 @@ QString smallTree()
     return path;
 }
 
-void dropCaches()
+// Writes out dirty pages and drops the clean ones, so the next read comes from the disk. True when
+// the kernel took the request (root only).
+bool dropCaches()
 {
     ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return dropped;
+}
+
+// The label of a case: "cold" only where the cache really was dropped.
+std::string cacheLabel(bool cold, bool dropped)
+{
+    if (!cold)
+        return "warm";
+    return dropped ? "cold" : "cold asked, warm (page cache not dropped: not root)";
 }
 
 // Reads a file through once, so each side of a comparison starts with its source in the page cache
@@ -87,6 +110,26 @@ void warmCache(const QString& path)
         return;
     QByteArray block(1 << 20, Qt::Uninitialized);
     while (file.read(block.data(), block.size()) > 0) { }
+}
+
+void warmTree(const QString& path)
+{
+    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        warmCache(files.next());
+}
+
+// Puts a source in the state the case asks for; true when a cold start really is cold.
+bool prepareSource(const QString& source, bool cold, bool tree)
+{
+    const bool dropped = dropCaches();
+    if (!cold) {
+        if (tree)
+            warmTree(source);
+        else
+            warmCache(source);
+    }
+    return dropped;
 }
 
 void clear(const QString& path)
@@ -116,11 +159,12 @@ void copyBigFileEngine(benchmark::State& state)
 {
     const QString source = bigFile();
     const QString target = root() + QStringLiteral("/big-engine.bin");
+    const bool cold = state.range(0) != 0;
+    bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
         clear(target);
-        dropCaches();
-        warmCache(source);
+        dropped = prepareSource(source, cold, false);
         state.ResumeTiming();
         engineCopy(source, target);
     }
@@ -131,7 +175,7 @@ void copyBigFileEngine(benchmark::State& state)
         const char* names[] = {"clone", "copy_file_range", "read/write"};
         return result.method ? names[int(*result.method)] : "none";
     }();
-    state.SetLabel(method);
+    state.SetLabel(std::string(method) + ", " + cacheLabel(cold, dropped));
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clear(target);
 }
@@ -140,15 +184,16 @@ void copyBigFileCp(benchmark::State& state)
 {
     const QString source = bigFile();
     const QString target = root() + QStringLiteral("/big-cp.bin");
+    const bool cold = state.range(0) != 0;
+    bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
         clear(target);
-        dropCaches();
-        warmCache(source);
+        dropped = prepareSource(source, cold, false);
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), source, target});
     }
-    state.SetLabel("cp (reflink=auto)");
+    state.SetLabel("cp (reflink=auto), " + cacheLabel(cold, dropped));
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clear(target);
 }
@@ -157,14 +202,18 @@ void copySmallFilesEngine(benchmark::State& state)
 {
     const QString source = smallTree();
     const QString target = root() + QStringLiteral("/small-engine");
+    const bool cold = state.range(0) != 0;
+    bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
         clear(target);
-        dropCaches();
+        dropped = prepareSource(source, cold, true);
         state.ResumeTiming();
         engineCopy(source, target);
     }
-    state.SetLabel("6 workers");
+    state.SetLabel(
+        std::to_string(copyWorkerCount({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(target)}}))
+        + " workers, " + cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clear(target);
 }
@@ -173,13 +222,48 @@ void copySmallFilesCp(benchmark::State& state)
 {
     const QString source = smallTree();
     const QString target = root() + QStringLiteral("/small-cp");
+    const bool cold = state.range(0) != 0;
+    bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
         clear(target);
-        dropCaches();
+        dropped = prepareSource(source, cold, true);
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
     }
+    state.SetLabel(cacheLabel(cold, dropped));
+    state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
+    clear(target);
+}
+
+// Four cp -r side by side, each on a quarter of the folders: what a person gets by hand from the
+// system's tools with the same parallelism.
+void copySmallFilesFourCp(benchmark::State& state)
+{
+    const QString source = smallTree();
+    const QString target = root() + QStringLiteral("/small-4cp");
+    const bool cold = state.range(0) != 0;
+    bool dropped = false;
+    constexpr int processes = 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(target);
+        QDir().mkpath(target);
+        dropped = prepareSource(source, cold, true);
+        std::vector<QStringList> commands(processes, QStringList {QStringLiteral("-r")});
+        for (int folder = 0; folder < smallFolders; ++folder)
+            commands[folder % processes].append(source + QStringLiteral("/folder %1").arg(folder));
+        state.ResumeTiming();
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (QStringList& arguments : commands) {
+            arguments.append(target);
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start(QStringLiteral("cp"), arguments);
+        }
+        for (auto& process : running)
+            process->waitForFinished(-1);
+    }
+    state.SetLabel(cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clear(target);
 }
@@ -284,10 +368,12 @@ void progressRecordCost(benchmark::State& state)
 #define ARVENZO_FILE_BENCH(name)                                                                        \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime()->DisplayAggregatesOnly()
 
-ARVENZO_FILE_BENCH(copyBigFileEngine);
-ARVENZO_FILE_BENCH(copyBigFileCp);
-ARVENZO_FILE_BENCH(copySmallFilesEngine);
-ARVENZO_FILE_BENCH(copySmallFilesCp);
+// Argument 0: warm; 1: cold.
+ARVENZO_FILE_BENCH(copyBigFileEngine)->ArgName("cold")->Arg(0)->Arg(1);
+ARVENZO_FILE_BENCH(copyBigFileCp)->ArgName("cold")->Arg(0)->Arg(1);
+ARVENZO_FILE_BENCH(copySmallFilesEngine)->ArgName("cold")->Arg(0)->Arg(1);
+ARVENZO_FILE_BENCH(copySmallFilesCp)->ArgName("cold")->Arg(0)->Arg(1);
+ARVENZO_FILE_BENCH(copySmallFilesFourCp)->ArgName("cold")->Arg(0)->Arg(1);
 ARVENZO_FILE_BENCH(moveByRenames);
 ARVENZO_FILE_BENCH(copyWithProgress);
 ARVENZO_FILE_BENCH(copyWithoutProgress);

@@ -92,10 +92,18 @@ struct StartupWorld
     QDBusConnection watcher;
 };
 
+// Made on first use, ended before the program exits: its bus daemon and its folders go with it.
+std::unique_ptr<StartupWorld>& worldSlot()
+{
+    static std::unique_ptr<StartupWorld> shared;
+    return shared;
+}
+
 StartupWorld& world()
 {
-    static StartupWorld* shared = new StartupWorld;
-    return *shared;
+    if (!worldSlot())
+        worldSlot() = std::make_unique<StartupWorld>();
+    return *worldSlot();
 }
 
 // Reads `process`'s output until it reports a window shown (listing `folder`, when given): the
@@ -241,10 +249,12 @@ BENCHMARK(SecondStartUntilShownByTheRunningOne)
 
 int main(int argc, char** argv)
 {
-    const int status = runBenchmarks(argc, argv, BenchApplication::Core);
-    if (QProcess* running = runningInstance()) {
-        stop(*running);
-        delete running;
-    }
-    return status;
+    return runBenchmarks(argc, argv, BenchApplication::Core, [] {
+        if (QProcess* running = runningInstance()) {
+            stop(*running);
+            delete running;
+            runningInstance() = nullptr;
+        }
+        worldSlot().reset();
+    });
 }

@@ -136,9 +136,18 @@ void putBackEngine(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(moveToTrashEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(moveToTrashGio)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(putBackEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// One trash per repetition, five repetitions: read the medians.
+#define ARVENZO_TRASH_BENCH(name)                                                                            \
+    BENCHMARK(name)                                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)                                                                                      \
+        ->Repetitions(5)                                                                                     \
+        ->UseRealTime()                                                                                      \
+        ->DisplayAggregatesOnly()
+
+ARVENZO_TRASH_BENCH(moveToTrashEngine);
+ARVENZO_TRASH_BENCH(moveToTrashGio);
+ARVENZO_TRASH_BENCH(putBackEngine);
 
 int main(int argc, char** argv)
 {

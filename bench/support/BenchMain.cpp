@@ -8,7 +8,8 @@
 
 #include <memory>
 
-int runBenchmarks(int argc, char** argv, BenchApplication application)
+int runBenchmarks(
+    int argc, char** argv, BenchApplication application, const std::function<void()>& beforeExit)
 {
     std::unique_ptr<QCoreApplication> app;
     if (application != BenchApplication::Core && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -21,9 +22,11 @@ int runBenchmarks(int argc, char** argv, BenchApplication application)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const bool unrecognised = benchmark::ReportUnrecognizedArguments(argc, argv);
+    if (!unrecognised)
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    if (beforeExit)
+        beforeExit();
+    return unrecognised ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The Qt application a benchmark program's code needs.
 enum class BenchApplication {
     Core, // QCoreApplication
@@ -8,5 +10,7 @@ enum class BenchApplication {
 };
 
 // The whole of a benchmark program's main: makes the application, runs the benchmarks the command
-// line names, and returns the exit status (1 for unrecognised arguments).
-int runBenchmarks(int argc, char** argv, BenchApplication application);
+// line names, calls `beforeExit` while the application still exists (to end what the benchmarks
+// started: processes, buses), and returns the exit status (1 for unrecognised arguments).
+int runBenchmarks(
+    int argc, char** argv, BenchApplication application, const std::function<void()>& beforeExit = {});

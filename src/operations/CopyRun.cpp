@@ -93,7 +93,7 @@ public:
                     folders.close();
                     foldersBelongTo = file->folder;
                 }
-                copyFileJob(file->source, file->destination, false, &folders);
+                copyFileJob(file->source, file->destination, false, &folders, !file->folder->inPlace);
                 release(file->folder);
                 continue;
             }
@@ -135,9 +135,10 @@ private:
     }
 
     // Copies one file (or link or special item); the destination it ended at, or none. `folders`,
-    // when given, are the worker's open folders for items of one folder.
-    std::optional<QUrl> copyFileJob(
-        const QUrl& source, QUrl destination, bool replaceExisting = false, CopyFolders* folders = nullptr)
+    // when given, are the worker's open folders for items of one folder; `privateFolder` says that
+    // the destination lies in a folder still built under a hidden name.
+    std::optional<QUrl> copyFileJob(const QUrl& source, QUrl destination, bool replaceExisting = false,
+        CopyFolders* folders = nullptr, bool privateFolder = false)
     {
         OperationProgress& progress = m_operation.operationProgress();
         // The size comes from the copy's own look at the source, before any data moves.
@@ -145,6 +146,7 @@ private:
         CopyItemContext context;
         context.folders = folders;
         context.sizeKnown = progressSizeReporter(progress, source, size);
+        context.privateFolder = privateFolder;
         std::optional<QUrl> result;
         // What was copied, as it was read: the staged source goes only while it still is that.
         std::optional<FileRoutines::CopiedEntry> copied;
@@ -337,7 +339,7 @@ private:
             if (!isFolder) {
                 folder->pending.fetch_add(1);
                 if (auto back = m_jobs.offerFileJob({item, QUrl::fromLocalFile(targetPath), folder})) {
-                    copyFileJob(back->source, back->destination, false, &ownFolders);
+                    copyFileJob(back->source, back->destination, false, &ownFolders, !folder->inPlace);
                     release(folder);
                 }
                 continue;

@@ -850,6 +850,7 @@ FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
     options.deferFolderMetadata = true;
     options.isCancelled = [this] { return isCancelled.load(); };
     options.sizeKnown = context.sizeKnown;
+    options.privateFolder = context.privateFolder;
     uint64_t copied = 0;
     if (reportProgress) {
         options.progress = [this, &copied, &source](uint64_t bytes) {

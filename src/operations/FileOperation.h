@@ -62,6 +62,8 @@ struct CopyItemContext
     CopyFolders* folders = nullptr;
     // The item's size (0 unless a file) as soon as it is read, for its progress.
     std::function<void(uint64_t size)> sizeKnown;
+    // The destination lies in a folder built under a hidden name that nobody else sees yet.
+    bool privateFolder = false;
 };
 
 // A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it

@@ -413,17 +413,25 @@ private:
             fail(errno, sourcePath, false);
         if (!S_ISREG(opened.st_mode) || opened.st_ino != attributes.inode)
             throw changedWhileCopied(sourcePath);
-        // Refused before any data moves, so an existing item is never touched.
-        if (existsAt(destinationFolder, destinationName))
-            fail(EEXIST, destinationPath, true);
-
         TemporaryFile target;
         target.folder = destinationFolder;
         // Made with the source's permission bits (never its set-id bits): when the folder's umask
         // and access lists leave them as they are, no chmod is needed. Nobody can open the unnamed
         // file meanwhile; the hidden name below is the source's own content and mode either way.
         const mode_t createMode = mode_t(attributes.mode & 0777);
-        target.fd.reset(::openat(destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+        if (m_options.privateFolder) {
+            // O_EXCL refuses an existing item before any data moves; a failed file is removed.
+            target.fd.reset(::openat(destinationFolder, destinationName.constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
+            if (!target.fd.isValid())
+                fail(errno, destinationPath, true);
+            target.hiddenName = destinationName;
+        } else {
+            // Refused before any data moves, so an existing item is never touched.
+            if (existsAt(destinationFolder, destinationName))
+                fail(EEXIST, destinationPath, true);
+            target.fd.reset(::openat(destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+        }
         if (!target.fd.isValid()) {
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
                 fail(errno, destinationPath, true);
@@ -448,7 +456,9 @@ private:
             fail(errno, destinationPath, true);
 
         int error = 0;
-        if (target.hiddenName.isEmpty()) {
+        if (m_options.privateFolder) {
+            // Already under its own name.
+        } else if (target.hiddenName.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(target.fd.get());
             if (::linkat(AT_FDCWD, self.constData(), destinationFolder, destinationName.constData(),
                     AT_SYMLINK_FOLLOW)

@@ -45,6 +45,10 @@ struct CopyOptions
     bool copyAttributes = true;
     // Record what was copied (for removal of moved sources and for undo).
     bool recordEntries = false;
+    // The destination's folder belongs to this copy alone until the copy names it (a folder built
+    // under a hidden name): a file is written under its own name there, and removed when it fails.
+    // Cheaper than an unnamed file linked in at the end, which the file system serialises.
+    bool privateFolder = false;
     // copyItem of a folder leaves it writable, its mode and times for copyFolderMetadata once it
     // is filled (a read-only source folder could not be filled otherwise).
     bool deferFolderMetadata = false;

@@ -85,12 +85,20 @@ TEST_F(FileRoutinesTest, fileCopyKeepsBytesModeTimesAndUserAttributes)
     ExtendedAttributes::set(source, "com.apple.metadata:_kMDItemUserTags", "tags");
     setTimes(source, 1'000'000'000);
 
-    for (const std::optional<CopyMethod> method :
-        {std::optional<CopyMethod>(), std::optional(CopyMethod::ReadWrite)}) {
+    struct Way
+    {
+        std::optional<CopyMethod> method;
+        bool privateFolder;
+        const char* name;
+    };
+    for (const Way& way : {Way {std::nullopt, false, "b.txt"}, Way {CopyMethod::ReadWrite, false, "loop.txt"},
+             Way {std::nullopt, true, "private.txt"}}) {
+        const std::optional<CopyMethod> method = way.method;
         FileFaults::forceMethod(method);
-        const QString destination = dir.filePath(method ? "loop.txt" : "b.txt");
+        const QString destination = dir.filePath(way.name);
         uint64_t reported = 0;
         CopyOptions options;
+        options.privateFolder = way.privateFolder;
         options.progress = [&](uint64_t bytes) { reported += bytes; };
         const CopyResult result = copyItem(source, destination, options);
         EXPECT_EQ(contents(destination), contents(source));
@@ -324,6 +332,8 @@ struct FailureCase
     int blockErrno = 0;
     const char* denied = nullptr;
     Kind kind = Kind::Other;
+    // Written under its own name in a folder private to the copy, not as an unnamed file.
+    bool privateFolder = false;
 };
 
 const FailureCase failureCases[] = {
@@ -338,6 +348,9 @@ const FailureCase failureCases[] = {
     {"cancelBeforeFirstBlock", false, Setup::CancelBeforeFirstBlock, 0, 0, nullptr, Kind::Cancelled},
     {"cancelMidFile", false, Setup::CancelMidFile, 0, 0, nullptr, Kind::Cancelled},
     {"cancelInFolderWalk", true, Setup::CancelInWalk, 0, 0, nullptr, Kind::Cancelled},
+    {"existingFileInPrivateFolder", false, Setup::ExistingDestination, 0, 0, nullptr, Kind::Exists, true},
+    {"diskFullMidFileInPrivateFolder", false, Setup::None, 2, ENOSPC, nullptr, Kind::NoSpace, true},
+    {"cancelMidFileInPrivateFolder", false, Setup::CancelMidFile, 0, 0, nullptr, Kind::Cancelled, true},
 };
 
 class CopyFailureTest : public ::testing::TestWithParam<FailureCase>
@@ -370,6 +383,7 @@ TEST_P(CopyFailureTest, leavesNothingUnderTheFinalNameAndOldItemsUntouched)
     int blocks = 0;
     int items = 0;
     CopyOptions options;
+    options.privateFolder = test.privateFolder;
     options.progress = [&](uint64_t) { ++blocks; };
     options.itemCopied = [&](const QString&, const QString&) { ++items; };
     options.isCancelled = [&] {
