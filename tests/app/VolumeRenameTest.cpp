@@ -232,6 +232,12 @@ TEST_F(VolumeRenameTest, renamingAVolumeSetsItsLabelThroughUDisksAndUndoSetsItBa
     ASSERT_TRUE(waitUntil([&] { return udisks.calls.size() == 2; }));
     EXPECT_EQ(udisks.calls.last().label, QStringLiteral("USB STICK"));
     EXPECT_TRUE(waitUntil([&] { return shownName() == QLatin1String("USB STICK"); }));
+
+    // Redo is the undone rename's own step.
+    ASSERT_TRUE(waitUntil([&] { return states->undoManager.canRedo(); }));
+    states->undoManager.redo();
+    ASSERT_TRUE(waitUntil([&] { return udisks.calls.size() == 3; }));
+    EXPECT_EQ(udisks.calls.last().label, QStringLiteral("Backup"));
 }
 
 // A refused label is said and leaves nothing to undo.
