@@ -119,8 +119,8 @@ ResolvedRequest resolveRequest(const AppRequest& request)
     }
     if (request.items.size() > maximumItemsPerRequest) {
         result.errorName = QLatin1String(AppErrors::tooMany);
-        result.errorMessage = requestText("%1 items were given; at most %2 are taken in one request.")
-                                  .arg(request.items.size())
+        result.errorMessage = QCoreApplication::translate("AppRequests",
+            "%n items were given; at most %1 are taken in one request.", nullptr, int(request.items.size()))
                                   .arg(maximumItemsPerRequest);
         return result;
     }
@@ -172,8 +172,9 @@ ResolvedRequest resolveRequest(const AppRequest& request)
     }
     if (result.targets.size() > maximumWindowsPerRequest) {
         result.errorName = QLatin1String(AppErrors::tooMany);
-        result.errorMessage = requestText("The items lie in %1 folders; at most %2 windows open for one request.")
-                                  .arg(result.targets.size())
+        result.errorMessage = QCoreApplication::translate("AppRequests",
+            "The items lie in %n folders; at most %1 windows open for one request.", nullptr,
+            int(result.targets.size()))
                                   .arg(maximumWindowsPerRequest);
         result.targets.clear();
         return result;

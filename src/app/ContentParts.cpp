@@ -86,7 +86,7 @@ void FolderStatusLine::refresh()
         return;
     }
     const qint64 selected = m_states->selectedCount();
-    QString text = items == 1 ? tr("1 item") : tr("%1 items").arg(locale.toString(items));
+    QString text = tr("%Ln items", nullptr, int(items));
     if (selected > 0)
         text = tr("%1 of %2 selected").arg(locale.toString(selected), text);
     m_label->setText(text);

@@ -213,7 +213,7 @@ private:
     {
         OperationProgress& progress = m_operation.operationProgress();
         if (m_operation.stagingMoveSource) {
-            progress.scheduleTitle(operationText("Moving %1 items to private trash...").arg(done));
+            progress.scheduleTitle(operationText("Moving %n items to private trash...", qint64(done)));
             return;
         }
         const int64_t total = progress.itemCount.load();

@@ -676,7 +676,8 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine)
     DispatchQueue::main().async([self = shared_from_this(), items, bytes, move = currentOpKind() == OpKind::move] {
         OperationProgress& progress = self->operationProgress();
         progress.progress.setTotalUnitCount(int64_t(bytes));
-        progress.setTitle(move ? operationText("Moving %1 items...").arg(items) : operationText("Copying %1 items...").arg(items));
+        progress.setTitle(move ? operationText("Moving %n items...", qint64(items))
+                               : operationText("Copying %n items...", qint64(items)));
         progress.setShowBytes(true);
         progress.progress.setPausable(true);
         if (items >= 2)
@@ -1113,7 +1114,7 @@ void FileOperation::announceItem(const QUrl& source, bool removeSource, bool qui
     if (!removeSource)
         title = operationText("Copying item %1 of %2").arg(done).arg(total);
     else if (total == 0)
-        title = operationText("Moving %1 items...").arg(done);
+        title = operationText("Moving %n items...", qint64(done));
     else
         title = operationText("Moving item %1 of %2").arg(done).arg(total);
     DispatchQueue::main().async([self = shared_from_this(), title, name = fileNameOf(source)] {
@@ -1265,7 +1266,7 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
         if (working.size() >= 2
             || (working.size() == 1 && working.first().source && isDirectoryResource(*working.first().source)))
             m_operationProgress->setManyItems(true);
-        const QString title = operationText("Moving %1 items...").arg(working.size());
+        const QString title = operationText("Moving %n items...", working.size());
         m_operationProgress->setTitle(title);
         run(title, std::nullopt);
     } else {

@@ -132,7 +132,7 @@ void FileOperation::compress(
                 m_operationProgress->itemCount = int64_t(count);
                 const QString title = count == 1 && !single.isEmpty()
                     ? operationText("Compressing “%1”...").arg(single)
-                    : operationText("Compressing %1 items...").arg(count);
+                    : operationText("Compressing %n items...", qint64(count));
                 DispatchQueue::main().async([self = shared_from_this(), title, bytes] {
                     OperationProgress& progress = self->operationProgress();
                     progress.progress.setTotalUnitCount(int64_t(bytes));
@@ -252,9 +252,9 @@ void FileOperation::extractArchive(
                 printDiagnostic(QStringLiteral("FileOperation.extractArchive: refused entries: ")
                     + result.refusedEntries.join(QStringLiteral(", ")));
                 showError(
-                    MyError(operationText("%1 items of “%2” were not extracted: their paths lead outside "
-                                          "the destination folder.")
-                                .arg(result.refusedEntries.size())
+                    MyError(operationText("%n items of “%1” were not extracted: their paths lead outside "
+                                          "the destination folder.",
+                        result.refusedEntries.size())
                                 .arg(archiveName)));
             }
             if (!result.skippedSpecialEntries.isEmpty())
@@ -323,7 +323,7 @@ void FileOperation::addEntriesToArchive(
                     OperationProgress& progress = self->operationProgress();
                     progress.progress.setTotalUnitCount(int64_t(bytes));
                     progress.setTitle(
-                        operationText("Adding %1 items to “%2”...").arg(count).arg(archiveName));
+                        operationText("Adding %n items to “%1”...", qint64(count)).arg(archiveName));
                     progress.setShowBytes(true);
                     progress.setUpdater(true);
                 });

@@ -203,7 +203,7 @@ std::shared_ptr<UndoAction> FileOperation::startFolderWithSelection(int count)
     m_operationProgress->progress.setTotalUnitCount(count);
     if (count >= 2)
         m_operationProgress->setManyItems(true);
-    const QString title = operationText("Moving %1 items...").arg(count);
+    const QString title = operationText("Moving %n items...", count);
     m_operationProgress->setTitle(title);
     run(title, std::nullopt);
     return UndoAction::create(undoActionName("Create Folder with Selection"), m_global);
@@ -428,10 +428,10 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
     m_operationProgress->progress.setTotalUnitCount(pairs.size());
     if (pairs.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const char* progressText = !creating ? "Deleting %1 items..."
-        : alias                          ? "Creating %1 aliases..."
-                                         : "Creating %1 symlinks...";
-    const QString title = operationText(progressText).arg(pairs.size());
+    const char* progressText = !creating ? "Deleting %n items..."
+        : alias                          ? "Creating %n aliases..."
+                                         : "Creating %n symlinks...";
+    const QString title = operationText(progressText, pairs.size());
     m_operationProgress->setTitle(title);
     run(title, std::nullopt);
     auto undo = UndoAction::create(undoActionName(alias ? "Create Aliases" : "Create Symlinks"), m_global);

@@ -227,7 +227,7 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
     if (pairs.size() > 1
         || (pairs.first().source && isDirectoryResource(*pairs.first().source)))
         m_operationProgress->setManyItems(true);
-    const QString title = operationText("Renaming %1 items...").arg(pairs.size());
+    const QString title = operationText("Renaming %n items...", pairs.size());
     m_operationProgress->setTitle(title);
     run(title, std::nullopt);
     auto undo = UndoAction::create(undoActionName("Batch Rename"), m_global);

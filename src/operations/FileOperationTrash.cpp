@@ -216,8 +216,8 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
         if (!isCalled) {
             DispatchQueue::main().async([self = shared_from_this()] {
                 OperationProgress& progress = self->operationProgress();
-                progress.setTitle(operationText("Moving %1 items to private trash...")
-                                      .arg(progress.progress.completedUnitCount() + 1));
+                progress.setTitle(operationText(
+                    "Moving %n items to private trash...", progress.progress.completedUnitCount() + 1));
             });
         }
         try {
@@ -440,7 +440,7 @@ void FileOperation::startMoveToTrash(const QList<QUrl>& urls, bool cut)
     m_operationProgress->progress.setTotalUnitCount(0);
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const QString title = operationText("Moving %1 items to trash...").arg(urls.size());
+    const QString title = operationText("Moving %n items to trash...", urls.size());
     m_operationProgress->setTitle(title);
     run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
     auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
@@ -573,7 +573,7 @@ void FileOperation::startPutBack(const PairList& pairs, bool cut)
     m_operationProgress->progress.setTotalUnitCount(0);
     if (pairs.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const QString title = operationText("Moving %1 items from trash...").arg(pairs.size());
+    const QString title = operationText("Moving %n items from trash...", pairs.size());
     m_operationProgress->setTitle(title);
     run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
     auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
@@ -693,7 +693,10 @@ void FileOperation::removeQueueItem(const QUrl& url)
         removeDeviceItem(url);
         return;
     }
-    FileRoutines::removeTree(QDir::cleanPath(localFilePath(url)), [this] { return isCancelled.load(); });
+    const QString path = QDir::cleanPath(localFilePath(url));
+    FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+    // An item deleted from a Trash leaves no record behind that names it.
+    Trash::removeRecord(path);
 }
 
 void FileOperation::deleteItems(const QList<QUrl>& urls)
@@ -702,8 +705,8 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
     m_operationProgress->progress.setTotalUnitCount(urls.size());
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
-    m_operationProgress->setTitle(operationText("Deleting %1 items...").arg(urls.size()));
-    run(operationText("Deleting %1 items...").arg(urls.size()), std::nullopt);
+    m_operationProgress->setTitle(operationText("Deleting %n items...", urls.size()));
+    run(operationText("Deleting %n items...", urls.size()), std::nullopt);
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});

@@ -40,3 +40,8 @@ QString operationText(const char* source)
 {
     return QCoreApplication::translate("FileOperation", source);
 }
+
+QString operationText(const char* source, qint64 count)
+{
+    return QCoreApplication::translate("FileOperation", source, nullptr, int(count));
+}

@@ -28,3 +28,5 @@ void printDiagnostic(const QString& line);
 
 // A text of the file operations, in the user's language.
 QString operationText(const char* source);
+// A text that counts something: "%n" in it stands for `count`, in the plural form the count takes.
+QString operationText(const char* source, qint64 count);

@@ -94,15 +94,16 @@ void Progress::runOnMain(std::function<void()> handler)
 
 QString Progress::remainingText(double seconds)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Progress", text); };
+    const auto tr = [](const char* text, long count) {
+        return QCoreApplication::translate("Progress", text, nullptr, int(count));
+    };
     const long secondsLeft = std::max(std::lround(seconds), 1L);
     if (secondsLeft < 60)
-        return secondsLeft == 1 ? tr("About 1 second remaining") : tr("About %1 seconds remaining").arg(secondsLeft);
+        return tr("About %n seconds remaining", secondsLeft);
     const long minutes = std::lround(seconds / 60.0);
     if (minutes < 60)
-        return minutes == 1 ? tr("About 1 minute remaining") : tr("About %1 minutes remaining").arg(minutes);
-    const long hours = std::lround(seconds / 3600.0);
-    return hours == 1 ? tr("About 1 hour remaining") : tr("About %1 hours remaining").arg(hours);
+        return tr("About %n minutes remaining", minutes);
+    return tr("About %n hours remaining", std::lround(seconds / 3600.0));
 }
 
 QString Progress::localizedAdditionalDescription() const
@@ -118,7 +119,8 @@ QString Progress::localizedAdditionalDescription() const
         if (const auto rate = throughput())
             text += QStringLiteral(" — ") + tr("%1/s").arg(size(*rate));
     } else if (total > 0) {
-        text = tr("%1 of %2 items").arg(locale.toString(qlonglong(completed)), locale.toString(qlonglong(total)));
+        text = QCoreApplication::translate("Progress", "%1 of %Ln items", nullptr, int(total))
+                   .arg(locale.toString(qlonglong(completed)));
     }
     if (const auto remaining = estimatedTimeRemaining())
         text += (text.isEmpty() ? QString() : QStringLiteral(" — ")) + remainingText(*remaining);

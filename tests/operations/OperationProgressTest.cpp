@@ -1,4 +1,6 @@
 #include "operations/OperationProgress.h"
+#include "operations/OperationErrors.h"
+#include "platform/Progress.h"
 
 #include "platform/FileSystem.h"
 #include "support/TestUtils.h"
@@ -125,4 +127,27 @@ TEST(OperationProgressPosting, requestsFromWorkersCoalesceAndTheLastOneShows)
     // Every title and name set emits a change too; far fewer than the requests all the same.
     EXPECT_LT(changes, workers * requestsEach / 10);
     EXPECT_EQ(progress.shownFile(), std::optional<QUrl>(last));
+}
+
+// Texts that count take the form their count needs: "1 item", never "1 items".
+TEST(OperationProgressTexts, countsTakeTheirPluralForm)
+{
+    struct Case
+    {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {operationText("Copying %n items...", 1), QStringLiteral("Copying 1 item...")},
+        {operationText("Copying %n items...", 3), QStringLiteral("Copying 3 items...")},
+        {operationText("Moving %n items to trash...", 1), QStringLiteral("Moving 1 item to trash...")},
+        {operationText("Deleting %n items...", 0), QStringLiteral("Deleting 0 items...")},
+        {operationText("Creating %n symlinks...", 1), QStringLiteral("Creating 1 symlink...")},
+        {Progress::remainingText(1), QStringLiteral("About 1 second remaining")},
+        {Progress::remainingText(42), QStringLiteral("About 42 seconds remaining")},
+        {Progress::remainingText(60), QStringLiteral("About 1 minute remaining")},
+        {Progress::remainingText(7200), QStringLiteral("About 2 hours remaining")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }

@@ -195,7 +195,7 @@ QString FileItem::statusText() const
         if (*itemCount == 0)
             return itemTr("Empty");
         if (*itemCount > 0)
-            return itemTr("%1 items").arg(*itemCount);
+            return QCoreApplication::translate("FileItem", "%Ln items", nullptr, int(*itemCount));
         if (*itemCount == -1)
             return itemTr("No access");
     }

@@ -42,7 +42,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, showTags, setShowTags, "showTags", true)                                                         \
     X(bool, showRatings, setShowRatings, "showRatings", false)                                               \
     X(bool, showSearches, setShowSearches, "showSearches", false)                                            \
-    X(bool, showTrash, setShowTrash, "showTrash", false)                                                     \
+    X(bool, showTrash, setShowTrash, "showTrash", true)                                                      \
     X(bool, showIDevices, setShowIDevices, "showIDevices", true)                                             \
     X(bool, inheritSorting, setInheritSorting, "inheritSorting", false)                                      \
     X(double, storedWindowWidth, setStoredWindowWidth, "windowWidth", 1000.0)                                \
@@ -135,7 +135,7 @@ struct PreferencesCopy
     bool showTextTags = false;
     bool showRatings = false;
     bool showSearches = false;
-    bool showTrash = false;
+    bool showTrash = true;
     bool showIDevices = true;
 
     friend bool operator==(const PreferencesCopy&, const PreferencesCopy&) = default;

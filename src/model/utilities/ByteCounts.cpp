@@ -14,9 +14,7 @@ QString fileStyleByteCount(qint64 count)
 {
     const QLocale locale;
     if (std::llabs(count) < 1000) {
-        return std::llabs(count) == 1
-            ? QCoreApplication::translate("Localizable", "%1 byte").arg(locale.toString(count))
-            : QCoreApplication::translate("Localizable", "%1 bytes").arg(locale.toString(count));
+        return QCoreApplication::translate("Localizable", "%Ln bytes", nullptr, int(count));
     }
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = static_cast<double>(count) / 1000.0;

@@ -1,6 +1,24 @@
 #include "model/utilities/Localization.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
+
+namespace {
+
+// The English plural forms of the texts that count ("1 item", "2 items"), so that every "%n" text
+// reads right in English whatever else is translated. Installed as the application starts.
+void installPluralForms()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral(":/translations/arvenzo_en.qm")))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installPluralForms)
 
 QString localizedString(const char* key, const QString& defaultText, const char* table)
 {

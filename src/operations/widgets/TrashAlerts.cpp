@@ -90,7 +90,8 @@ void returnUnpastedCutItemsAndTell(bool updateClipboard)
                            "that name is there now, or the folder is gone. It stays in the Trash.")
                 .arg(QFileInfo(QDir::cleanPath(localFilePath(former))).path()));
     } else {
-        alert.setText(trashAlertText("%1 Cut Items Were Not Put Back").arg(outcome.kept.size()));
+        alert.setText(QCoreApplication::translate(
+            "FileOperation", "%n Cut Items Were Not Put Back", nullptr, int(outcome.kept.size())));
         alert.setInformativeText(
             trashAlertText("They were cut to the Trash and not pasted. They could not go back where they were "
                            "cut from: items of those names are there now, or the folders are gone. They stay in "

@@ -11,6 +11,7 @@
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
+#include "operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "tools/CustomActionRun.h"
@@ -283,6 +284,12 @@ void MyTableView::performAction(const QString& action, const QVariant& argument)
             return;
         rememberSelectionPosition(urls.size());
         FileOperation::create(m_states)->deleteItems(urls);
+    } else if (action == u"putBack") {
+        if (!m_states)
+            return;
+        const PairList pairs = takePutBackPairs(urls);
+        if (!pairs.isEmpty())
+            FileOperation::create(m_states)->putBack(pairs);
     } else if (action == u"showContents") {
         if (items.size() == 1 && m_states)
             m_states->setAppendPath(items.first()->path());

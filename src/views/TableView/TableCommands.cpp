@@ -6,8 +6,11 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/TrashContents.h"
 
 #include "platform/Pasteboard.h"
+
+#include <algorithm>
 
 FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const States* states, bool editing)
 {
@@ -35,6 +38,9 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
             facts.inTrash = dir->isInTrash;
             facts.onDevice = dir->isIDevice();
         }
+        facts.allCanPutBack = facts.inTrash && !items.isEmpty()
+            && std::all_of(items.cbegin(), items.cend(),
+                [](const FileItemPtr& item) { return putBackPlace(item->url).has_value(); });
         facts.canUndo = states->undoManager.canUndo();
         facts.canRedo = states->undoManager.canRedo();
     }
@@ -71,7 +77,7 @@ const QStringList& fileViewCommands()
         QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
         QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
         QStringLiteral("unarchive"), QStringLiteral("runAction:"), QStringLiteral("calculate"),
-        QStringLiteral("preview")};
+        QStringLiteral("preview"), QStringLiteral("putBack")};
     return commands;
 }
 
@@ -104,6 +110,8 @@ bool validateFileCommand(const QString& action, const FileCommandFacts& f)
         if (action == u"open" || action == u"openNewWin" || action == u"openNewTab")
             return n >= 1 && f.allDirectories;
     }
+    if (action == u"putBack")
+        return n >= 1 && f.allCanPutBack && !f.editing;
     if (action == u"revealHere" || action == u"revealInNewWindow" || action == u"revealInNewTab")
         return n == 1 && !browsing;
     if (action == u"revealOriginal")

@@ -33,6 +33,8 @@ struct FileCommandFacts
     bool searching = false;
     bool querying = false;
     bool inTrash = false;
+    // Every item lies directly in a Trash and its former place is known.
+    bool allCanPutBack = false;
     bool onDevice = false;
     bool editing = false;
     bool pasteboardHasFiles = false;

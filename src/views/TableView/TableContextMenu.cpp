@@ -1,6 +1,7 @@
 #include "views/TableView/TableContextMenu.h"
 
 #include "archives/ArchiveFormat.h"
+#include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
@@ -78,6 +79,7 @@ const QList<TableMenuEntry>& tableMenuEntries()
         {"-", "", true, true},
         {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
         {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
+        {"putBack", QT_TRANSLATE_NOOP("TableContextMenu", "Put Back"), false, true},
         {"-", "", true, true},
         {"addToFav", QT_TRANSLATE_NOOP("TableContextMenu", "Add to Favorites"), false, true},
         {"-", "", true, true},
@@ -151,6 +153,9 @@ void TableContextMenu::build()
     const bool filesOffered = Pasteboard::general().hasFileURL();
     const bool cutWaiting = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
     const qsizetype offered = filesOffered ? Pasteboard::general().itemURLs().size() : 0;
+    // In the Trash nothing moves to the Trash: Delete Permanently stands on its own, with Put Back.
+    const States* shown = m_table ? m_table->states() : nullptr;
+    const bool inTrash = shown && shown->currDir() && shown->currDir()->isInTrash;
     QHash<QString, QAction*> byAction;
     bool pendingSeparator = false;
     for (const TableMenuEntry& entry : tableMenuEntries()) {
@@ -168,7 +173,11 @@ void TableContextMenu::build()
             addSeparator();
             pendingSeparator = false;
         }
+        if ((action == u"putBack") != inTrash && (action == u"putBack" || action == u"trash"))
+            continue;
         QString title = tr(entry.title);
+        if (action == u"rm" && inTrash)
+            title = tr("Delete Permanently");
         if (action == u"moveItemHere" && offered > 1)
             title = tr("Move Items Here");
         else if (action == u"pasteAsSymlinks")
@@ -233,7 +242,7 @@ void TableContextMenu::build()
             item->setShortcutContext(Qt::WidgetShortcut);
         }
         byAction.insert(id, item);
-        if (entry.alternateOf) {
+        if (entry.alternateOf && !(action == u"rm" && inTrash)) {
             if (QAction* primary = byAction.value(QString::fromLatin1(entry.alternateOf))) {
                 m_alternates.append(qMakePair(QPointer<QAction>(primary), QPointer<QAction>(item)));
                 item->setVisible(false);

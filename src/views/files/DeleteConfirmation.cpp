@@ -27,3 +27,24 @@ bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash)
     }
     return alert.clickedButton() == remove;
 }
+
+bool confirmEmptyTrash(QWidget* parent, int itemCount)
+{
+    const QString question = QCoreApplication::translate("DeleteConfirmation",
+        "Are you sure you want to permanently erase the %n items in the Trash?", nullptr, itemCount);
+    QMessageBox alert(QMessageBox::Warning, QCoreApplication::translate("DeleteConfirmation", "Empty Trash"),
+        question, QMessageBox::NoButton, parent);
+    alert.setInformativeText(
+        QCoreApplication::translate("DeleteConfirmation", "This action is immediate and cannot be undone."));
+    QPushButton* cancel = alert.addButton(
+        QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* empty = alert.addButton(
+        QCoreApplication::translate("DeleteConfirmation", "Empty Trash"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(cancel);
+    alert.setObjectName(QStringLiteral("emptyTrashConfirmation"));
+    {
+        const ModalDepthScope modal;
+        alert.exec();
+    }
+    return alert.clickedButton() == empty;
+}

@@ -6,3 +6,7 @@ class QWidget;
 // counted in the modal depth. Items in a Trash are deleted without the question. True when the
 // deletion may go on. Main thread.
 bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash);
+
+// Asks before the Trash is emptied, naming how many items go: "Cancel" (the default) and
+// "Empty Trash". True when they may go. Main thread.
+bool confirmEmptyTrash(QWidget* parent, int itemCount);

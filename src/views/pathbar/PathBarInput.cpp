@@ -4,6 +4,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -134,6 +135,15 @@ PathBarInput parsePathBarInput(
         return parseBackslashForm(text, shares);
     if (text == u"~" || text.startsWith(QLatin1String("~/")))
         return PathBarInput::local(home + text.mid(1));
+    // "trash:" is the sidebar's name of the Trash; what follows it is a path inside it.
+    static const QString trashPrefix = QStringLiteral("trash:");
+    if (text.startsWith(trashPrefix)) {
+        QString rest = text.mid(trashPrefix.size());
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        const QString trash = Trash::homeTrashFilesPath();
+        return PathBarInput::local(rest.isEmpty() ? trash : trash + QLatin1Char('/') + rest);
+    }
     return PathBarInput::local(text);
 }
 
@@ -181,6 +191,9 @@ PathBarTarget evaluatePathBarText(const QString& text, const QString& currentFol
         path = currentFolder + QLatin1Char('/') + path;
     }
     target.resolvedPath = path;
+    // A fresh account has no Trash folder until something is trashed; going there makes it.
+    if (path == Trash::homeTrashFilesPath())
+        QDir().mkpath(path);
     if (!volumeIsResponsive(path))
         return target;
     try {

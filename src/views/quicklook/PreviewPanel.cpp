@@ -146,7 +146,7 @@ QLabel* cardLine(QWidget* parent, double pointSizeFactor, bool bold)
 
 QString itemCountText(qint64 count)
 {
-    return count == 1 ? PreviewPanel::tr("1 item") : PreviewPanel::tr("%1 items").arg(formatInteger(count));
+    return PreviewPanel::tr("%Ln items", nullptr, int(count));
 }
 
 } // namespace
@@ -530,8 +530,9 @@ void PreviewPanel::present(PreviewContent content)
         static_cast<PdfPagesView*>(m_pdfPages)->setPages(shown.pages);
         m_pdfScroll->verticalScrollBar()->setValue(0);
         m_pdfNote->setText(shown.pageCount > shown.pages.size()
-                ? tr("Showing the first %1 of %2 pages.").arg(shown.pages.size()).arg(shown.pageCount)
-                : (shown.pageCount == 1 ? tr("1 page") : tr("%1 pages").arg(shown.pageCount)));
+                ? tr("Showing the first %1 of %n pages.", nullptr, int(shown.pageCount))
+                      .arg(shown.pages.size())
+                : tr("%n pages", nullptr, int(shown.pageCount)));
         m_stack->setCurrentWidget(m_pdfPage);
         break;
     }

@@ -142,6 +142,9 @@ private:
     // Cut and Delete Immediately of the node's own item, after the same checks as the menu.
     void cutNode(const DirItemPtr& node);
     void deleteNode(const DirItemPtr& node);
+    // Asks with the count, then deletes for good what the Trash held when it asked.
+    void emptyTrash();
+    void putBackNode(const DirItemPtr& node);
     void changeShare(const QString& action, const DirItemPtr& node);
     QMenu* makeContextMenu();
     QAction* makeTagRow(QMenu* menu);

@@ -22,6 +22,7 @@
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
+#include "operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
@@ -29,6 +30,7 @@
 #include "views/files/DeleteConfirmation.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/menus/OpenWithMenu.h"
 #include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
@@ -98,7 +100,8 @@ const QSet<QString>& implementedEntries()
         QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
         QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("compress"),
         QStringLiteral("compressTo"), QStringLiteral("unarchive"), QStringLiteral("makeDefault"),
-        QStringLiteral("makeHome")};
+        QStringLiteral("makeHome"), QStringLiteral("emptyTrash"), QStringLiteral("openWith"),
+        QStringLiteral("putBack")};
     return ids;
 }
 
@@ -232,6 +235,9 @@ SidebarMenuContext MyOutlineView::menuContextForAffectedItem() const
     SidebarMenuContext context = SidebarMenuContext::of(*affectedItem, !index.parent().isValid(), isFav, link);
     context.isClipboardValid = pasteboardHasFiles();
     context.hasCutBuffer = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
+    context.canPutBack = affectedItem->isInTrash && parentNode
+        && parentNode->nodeType == QLatin1String("trash") && parentNode->parentNode() == nullptr
+        && putBackPlace(affectedItem->originalUrl).has_value();
     const QWidget* keyWindow = QApplication::activeWindow();
     context.isFullScreen = !keyWindow || keyWindow->isFullScreen();
     if ((affectedItem->nodeType == QLatin1String("nd") || affectedItem->nodeType == QLatin1String("remote"))
@@ -296,6 +302,11 @@ QMenu* MyOutlineView::makeContextMenu()
             item = sub->menuAction();
             item->setObjectName(id);
             item->setProperty("tag", 7);
+        } else if (id == QLatin1String("openWith")) {
+            QMenu* sub = makeOpenWithMenu({affectedItem->destinationUrl}, menu);
+            sub->setTitle(menuTitle(folderTreeEntryTitle(id, context)));
+            item = sub->menuAction();
+            item->setObjectName(id);
         } else if (id == QLatin1String("compressTo")) {
             auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
             for (ArchiveFormat format : CompressMenu::offeredFormats()) {
@@ -533,6 +544,10 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
         cutNode(node);
     } else if (action == QLatin1String("rm")) {
         deleteNode(node);
+    } else if (action == QLatin1String("emptyTrash")) {
+        emptyTrash();
+    } else if (action == QLatin1String("putBack")) {
+        putBackNode(node);
     } else if (action == QLatin1String("compress")) {
         compressNode(node);
     } else if (action == QLatin1String("compressTo:") && sender) {
@@ -638,6 +653,29 @@ void MyOutlineView::deleteNode(const DirItemPtr& node)
         return;
     // A link node deletes the link, never the folder it points to.
     FileOperation::create(global)->deleteItems({url});
+}
+
+void MyOutlineView::emptyTrash()
+{
+    if (!global)
+        return;
+    // What the question counts is what goes: items trashed while it is open stay.
+    const QList<QUrl> items = trashContents();
+    if (items.isEmpty())
+        return;
+    QPointer<MyOutlineView> self(this);
+    if (!confirmEmptyTrash(window(), int(items.size())) || !self || !self->global)
+        return;
+    FileOperation::create(global)->deleteItems(items);
+}
+
+void MyOutlineView::putBackNode(const DirItemPtr& node)
+{
+    if (!global || !node->isInTrash)
+        return;
+    const PairList pairs = takePutBackPairs({node->originalUrl});
+    if (!pairs.isEmpty())
+        FileOperation::create(global)->putBack(pairs);
 }
 
 void MyOutlineView::toggleSection(const QString& id)

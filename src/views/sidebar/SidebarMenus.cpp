@@ -104,6 +104,10 @@ const std::vector<FolderTreeEntry>& folderTreeEntries()
                 return trashable(c) || (c.isInTrash && !c.isSearchNode && !c.isRootLevel);
             },
             true},
+        {"putBack", EntryKind::Command,
+            [](const SidebarMenuContext& c) {
+                return c.canPutBack && c.isInTrash && !c.isRootLevel && !c.isSearchNode;
+            }},
         {"eject", EntryKind::Command,
             [](const SidebarMenuContext& c) { return c.isNormal() && c.isVolume && c.isEjectable; }},
         {"sep.root.6", EntryKind::Separator, [](const SidebarMenuContext& c) { return !c.isSearchNode; }},
@@ -311,6 +315,8 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
     }
     if (id == QLatin1String("rm"))
         return link ? menuText("Delete") + symlink + menuText(" Permanently") : menuText("Delete Permanently");
+    if (id == QLatin1String("putBack"))
+        return menuText("Put Back");
     if (id == QLatin1String("eject"))
         return menuText("Eject");
     if (id == QLatin1String("rename"))

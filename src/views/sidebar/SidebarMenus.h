@@ -36,6 +36,8 @@ struct SidebarMenuContext
     bool isVolume = false;
     bool isEjectable = false;
     bool isRenamableVolume = false;
+    // An item lying directly in a Trash whose former place is known.
+    bool canPutBack = false;
     // 0: no share of the server history; 1: its entry is pinned; 2: it is not.
     quint8 sharePin = 0;
 

@@ -43,7 +43,7 @@ public:
     struct RootVisibility
     {
         bool favorites = true, home = true, ed = true, hd = true, nd = true, remote = true, tags = true,
-             recents = true, icloud = true, cs = true, ratings = false, searches = false, trash = false,
+             recents = true, icloud = true, cs = true, ratings = false, searches = false, trash = true,
              idevices = true;
         static RootVisibility current();
         static RootVisibility of(const PreferencesCopy& copy);

@@ -221,7 +221,7 @@ TEST(PreferencesSync, launchWithSyncOnAppliesCloudValuesButNoCommands)
         other.set(key("treeOrderByType2"), encoded(remoteOrder));
         other.set(
             key("customActions"), JsonCoding::toText(jsonEncode(QList<CustomAction> {plantedAction()})));
-        other.set(key("showTrash"), true); // stays on each machine
+        other.set(key("showTrash"), false); // stays on each machine
     }
     Machine mac(shared.path());
     mac.prefs.setShowExtension(ShowExtension::Finder);
@@ -239,7 +239,7 @@ TEST(PreferencesSync, launchWithSyncOnAppliesCloudValuesButNoCommands)
     EXPECT_TRUE(mac.prefs.showHome());
     EXPECT_FALSE(mac.defaults.contains(key("contextMenuOrder")));
     EXPECT_TRUE(mac.prefs.hideWheelHintForever());
-    EXPECT_FALSE(mac.prefs.showTrash());
+    EXPECT_TRUE(mac.prefs.showTrash());
     EXPECT_EQ(ids(mac.prefs.treeOrder()), (QStringList {"tags", "favorites", "home"}));
     EXPECT_EQ(mac.prefs.treeOrder()[1].colorIndex, 4);
     EXPECT_FALSE(mac.defaults.contains(key("customActions")));

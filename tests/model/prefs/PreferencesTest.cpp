@@ -14,7 +14,7 @@ TEST(Preferences, aFreshAccountReadsEveryDefaultAndStoresNothing)
     UserDefaults& store = testStore.defaults;
     Preferences prefs(store);
     EXPECT_TRUE(prefs.showFavorites());
-    EXPECT_FALSE(prefs.showTrash());
+    EXPECT_TRUE(prefs.showTrash());
     EXPECT_EQ(prefs.recentDays(), 30);
     EXPECT_EQ(prefs.iconGap(), 12.0);
     EXPECT_EQ(prefs.retKey(), 1);
@@ -130,7 +130,7 @@ TEST(Preferences, makeCopyDiffersOnlyInTheChangedSection)
     UserDefaults& store = testStore.defaults;
     Preferences prefs(store);
     const PreferencesCopy before = prefs.makeCopy();
-    prefs.setShowTrash(true);
+    prefs.setShowTrash(false);
     PreferencesCopy after = prefs.makeCopy();
     EXPECT_NE(before, after);
     after.showTrash = before.showTrash;

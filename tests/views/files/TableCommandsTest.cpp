@@ -7,6 +7,7 @@
 #include "operations/ProgressCenter.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "platform/Trash.h"
 #include "sheets/ArchivePasswordSheets.h"
 #include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
@@ -961,4 +962,82 @@ TEST_F(TableActionsTest, theActionsSubmenuIsOfferedOnlyWhereActionsCanRun)
         facts.inTrash = true;
         return facts;
     }()));
+}
+
+// The Trash shown in the table: its items offer Put Back and Delete Permanently instead of Move to
+// Trash, and an item a Cut moved there goes back where it was cut from.
+TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundThere)
+{
+    const TempDir privateTrash;
+    const std::optional<QUrl> savedPrivateTrash = workingFolders().privateTrashFolderURL();
+    workingFolders().setPrivateTrashFolderURL(QUrl::fromLocalFile(privateTrash.path()));
+    const QString trash = Trash::homeTrashFilesPath();
+    // Earlier tests of this program may have left items there.
+    QDir(Trash::homeTrashDirectory()).removeRecursively();
+    struct Cleanup
+    {
+        std::optional<QUrl> saved;
+        ~Cleanup()
+        {
+            workingFolders().setPrivateTrashFolderURL(saved);
+            QDir(Trash::homeTrashDirectory()).removeRecursively();
+        }
+    } cleanup {savedPrivateTrash};
+    const QString docs = temp.mkdir(QStringLiteral("Docs"));
+    for (const char* name : {"kept.txt", "gone.txt", "cut.txt"})
+        temp.write(QStringLiteral("Docs/") + QLatin1String(name), name);
+    showFolder(docs);
+    table()->setFocus();
+    clickRow(rowOf(QStringLiteral("kept.txt")));
+    clickRow(rowOf(QStringLiteral("gone.txt")), Qt::ControlModifier);
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(trash + QStringLiteral("/gone.txt")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !windowHasOperations(); }));
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("cut.txt")}; }));
+    clickRow(rowOf(QStringLiteral("cut.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("cut:"), {}, table()));
+    ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
+
+    DirItem::Init init;
+    init.path = trash;
+    init.prefix = QStringLiteral("trash:");
+    init.nodeType = QStringLiteral("trash");
+    setCurrentFolder(*states, DirItem::create(init));
+    ASSERT_TRUE(waitUntil([&] {
+        return rowNames()
+            == QStringList {
+                QStringLiteral("cut.txt"), QStringLiteral("gone.txt"), QStringLiteral("kept.txt")};
+    })) << rowNames().join(u',').toStdString();
+
+    withContextMenu(cellCenter(rowOf(QStringLiteral("kept.txt"))), [&](TableContextMenu* menu) {
+        const QStringList shown = menu->shownCommands();
+        EXPECT_TRUE(shown.contains(QStringLiteral("putBack")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("rm")));
+        EXPECT_FALSE(shown.contains(QStringLiteral("trash")));
+    });
+    for (const char* name : {"kept.txt", "cut.txt"}) {
+        clickRow(rowOf(QLatin1String(name)));
+        EXPECT_TRUE(CommandRouter::validate(QStringLiteral("putBack"), table()));
+        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("putBack"), {}, table()));
+        ASSERT_TRUE(waitUntil(
+            [&] { return QFileInfo::exists(docs + u'/' + QLatin1String(name)); }, std::chrono::seconds(10)))
+            << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Trash::homeTrashDirectory() + QStringLiteral("/info/kept.txt.trashinfo")));
+    EXPECT_TRUE(cutToTrashItems().isEmpty());
+
+    // Delete Permanently asks nothing in the Trash and takes the record with the item.
+    states->setRefreshFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("gone.txt")}; }));
+    clickRow(rowOf(QStringLiteral("gone.txt")));
+    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rm"), {}, table()));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !QFileInfo::exists(trash + QStringLiteral("/gone.txt"))
+                && !QFileInfo::exists(
+                    Trash::homeTrashDirectory() + QStringLiteral("/info/gone.txt.trashinfo"));
+        },
+        std::chrono::seconds(10)));
 }

@@ -1,6 +1,10 @@
 #include "PathBarFixture.h"
 
 #include "model/utilities/PathHelpers.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QListView>
 #include <QSignalSpy>
@@ -62,6 +66,31 @@ TEST_F(PathFieldTest, returnOnAFolderGoesThereAndEndsEditing)
     ASSERT_TRUE(waitUntil([&] { return states->replacePath() == temp.filePath(QStringLiteral("Target")); }));
     EXPECT_FALSE(field()->isVisible());
     EXPECT_FALSE(states->goToFolder());
+}
+
+TEST_F(PathFieldTest, trashColonOpensTheTrashAndAPathAfterItAFolderInside)
+{
+    temp.mkdir(QStringLiteral("Start"));
+    const QString trash = Trash::homeTrashFilesPath();
+    QDir(Trash::homeTrashDirectory()).removeRecursively();
+    struct Cleanup
+    {
+        ~Cleanup() { QDir(Trash::homeTrashDirectory()).removeRecursively(); }
+    } cleanup;
+    // A fresh account has no Trash folder yet: going there makes it.
+    editAt(temp.filePath(QStringLiteral("Start")));
+    type(QStringLiteral("trash:"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return states->replacePath() == trash; }));
+    EXPECT_TRUE(QFileInfo(trash).isDir());
+
+    QDir().mkpath(trash + QStringLiteral("/Old Letters"));
+    states->setReplacePath(QString());
+    states->setGoToFolder(true);
+    ASSERT_TRUE(waitUntil([&] { return field()->isEditing() && field()->hasFocus(); }));
+    type(QStringLiteral("trash:/Old Letters"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return states->replacePath() == trash + QStringLiteral("/Old Letters"); }));
 }
 
 TEST_F(PathFieldTest, anUnusableTextIsTintedAndReturnKeepsEditing)

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 
@@ -395,4 +396,73 @@ TEST_F(SidebarOperations, makeDefaultAndMakeHomeStoreTheFolderAndUndoPutsTheSett
     ASSERT_TRUE(waitUntil([&] { return preferences.defaultPath().isEmpty(); }));
     EXPECT_EQ(preferences.homePath(), home);
     FileOperation::setRelaunchQuestion({});
+}
+
+TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyWhatItCounted)
+{
+    temp.write(QStringLiteral("Old/inside.txt"), "kept");
+    temp.write(QStringLiteral("Gone/inside.txt"), "gone");
+    temp.mkdir(QStringLiteral("Keep"));
+    QDir().mkpath(trashFiles());
+    DirTree::resetShared();
+    DirTree::shared().addSectionRoots();
+    showSidebar();
+    for (const char* name : {"Old", "Gone"}) {
+        trigger(nodeAt(temp.filePath(QLatin1String(name))), QStringLiteral("trash"));
+        ASSERT_TRUE(
+            waitUntil([&] { return QFileInfo::exists(trashFiles() + u'/' + QLatin1String(name)); }, 30s));
+    }
+    // The section shows by default, and lists what was trashed.
+    const DirItemPtr trash = findDirItem(
+        DirTree::shared().allData, stableUUIDForString(QStringLiteral("trash:") + trashFiles()));
+    ASSERT_TRUE(trash);
+    ASSERT_TRUE(rowOf(trash).isValid());
+    ASSERT_TRUE(relistUntil(trash, {QStringLiteral("Gone"), QStringLiteral("Old")}));
+
+    // The Trash's own menu; an item in it offers Put Back, which brings it home with its record gone.
+    {
+        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(trash);
+        ASSERT_TRUE(menu);
+        for (const char* id : {"emptyTrash", "openWith", "openNewWin", "openNewTab"})
+            EXPECT_TRUE(sidebarOpsAction(*menu, QLatin1String(id))) << id;
+        closeNodeMenu();
+    }
+    outline()->expand(rowOf(trash));
+    DirItemPtr old;
+    for (const DirItemPtr& child : *trash->children)
+        if (child->name == QLatin1String("Old"))
+            old = child;
+    ASSERT_TRUE(waitUntil([&] { return rowOf(old).isValid() && outline()->isExpanded(rowOf(trash)); }));
+    trigger(old, QStringLiteral("putBack"));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Old/inside.txt"))); }, 30s));
+    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/Old")));
+    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Old.trashinfo")));
+
+    // Cancel keeps the Trash as it is.
+    clickInAlertLater(QStringLiteral("emptyTrashConfirmation"), QStringLiteral("Cancel"));
+    trigger(trash, QStringLiteral("emptyTrash"));
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Gone/inside.txt")));
+
+    // The question counts what is there; an item trashed while it is open is not deleted.
+    QString asked;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || box->objectName() != QLatin1String("emptyTrashConfirmation") || !box->isVisible())
+                continue;
+            asked = box->text();
+            QFile late(trashFiles() + QStringLiteral("/Late.txt"));
+            late.open(QIODevice::WriteOnly);
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QLatin1String("Empty Trash"))
+                    button->click();
+        }
+    });
+    trigger(trash, QStringLiteral("emptyTrash"));
+    EXPECT_TRUE(asked.contains(QLatin1String("1 item "))) << asked.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(trashFiles() + QStringLiteral("/Gone")); }, 30s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Gone.trashinfo")); }));
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Late.txt")));
 }
