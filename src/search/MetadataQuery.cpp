@@ -74,8 +74,11 @@ public:
     {
         if (!m_tags) {
             m_tags = QStringList();
+            std::optional<QStringList> record;
             if (const std::optional<QByteArray> bytes = attribute(userTagsAttributeName))
-                m_tags = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
+                record = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
+            // Tags another program set through the desktop's attribute are found too.
+            m_tags = tagListInForce(record, attribute(desktopTagsAttributeName)).value_or(QStringList());
         }
         return *m_tags;
     }

@@ -6,7 +6,6 @@
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
-#include "platform/ExtendedAttributes.h"
 #include "platform/SystemError.h"
 
 #include <QJsonDocument>
@@ -44,16 +43,16 @@ DirItem::XattrValues readXattrValues(const QUrl& url, std::optional<qint64> labe
         values.customIcon = iconDescriptionFromJSON(url);
         values.isIconCustomized = values.customIcon.has_value();
     }
-    std::optional<QByteArray> bytes;
+    std::optional<QStringList> tags;
     try {
-        bytes = ExtendedAttributes::get(path, TagTables::userTagsAttributeName);
+        tags = readTagList(path);
     } catch (const SystemError&) {
         // No attributes on this volume, or the item went away: no tags.
         return values;
     }
-    if (!bytes)
+    if (!tags)
         return values;
-    values.tags = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
+    values.tags = *tags;
     const QHash<QString, QColor>& colors = TagTables::tagColorByNumber();
     for (const QString& entry : values.tags) {
         const QStringList parts = entry.split(QLatin1Char('\n'));

@@ -24,8 +24,7 @@ std::optional<QByteArray> readAttribute(const QString& path, const QString& name
     }
 }
 
-// The attributes hold small property lists: an array of strings, an integer, a string. Anything
-// else reads as no value.
+// The attributes hold small property lists: an integer, a string. Anything else reads as no value.
 std::optional<qint64> decodeInteger(const QByteArray& bytes)
 {
     const std::optional<QVariant> root = PropertyList::parse(bytes);
@@ -65,10 +64,15 @@ std::optional<DecodedTags> FileItem::loadTags() const
 {
     if (actualized || isOnIDevice)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readAttribute(attributePath(), userTagsAttributeName);
-    if (!bytes)
+    std::optional<QStringList> list;
+    try {
+        list = readTagList(attributePath());
+    } catch (const SystemError&) {
         return std::nullopt;
-    return TagVocabulary::decodeTagList(TagVocabulary::decodeStringArray(*bytes).value_or(QStringList()));
+    }
+    if (!list)
+        return std::nullopt;
+    return TagVocabulary::decodeTagList(*list);
 }
 
 bool FileItem::readTags()
@@ -121,9 +125,11 @@ namespace {
 // Without a readable attribute, the record's own tags.
 QStringList currentTagList(const QString& path, const QStringList& recordTags)
 {
-    if (const std::optional<QByteArray> bytes = readAttribute(path, userTagsAttributeName)) {
-        if (std::optional<QStringList> list = TagVocabulary::decodeStringArray(*bytes))
+    try {
+        if (std::optional<QStringList> list = readTagList(path))
             return *list;
+    } catch (const SystemError&) {
+        // Unreadable: the record's own tags.
     }
     return recordTags;
 }
@@ -168,7 +174,7 @@ bool FileItem::setColorTagNumbers(const QList<int>& numbers)
     list += others;
 
     try {
-        ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
+        writeTagList(target, list);
     } catch (const SystemError& error) {
         writeDiagnostic(QStringLiteral("Error when setting the label number: ") + error.description());
         return false;
@@ -206,7 +212,7 @@ bool FileItem::setTextTags(const QStringList& tags)
     }
 
     try {
-        ExtendedAttributes::set(target, userTagsAttributeName, encoded(list, target));
+        writeTagList(target, list);
     } catch (const SystemError& error) {
         writeDiagnostic(QStringLiteral("Error when setting text tags: ") + error.description());
         return false;

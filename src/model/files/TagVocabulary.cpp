@@ -1,7 +1,9 @@
 #include "model/files/TagVocabulary.h"
 
 #include "model/files/FileItem.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 
@@ -189,4 +191,73 @@ QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& t
             list.append(tag);
     }
     return PropertyList::serialize(list).value_or(QByteArray());
+}
+
+namespace {
+
+QStringList desktopTagNames(const QByteArray& bytes)
+{
+    QStringList names;
+    for (const QString& part : QString::fromUtf8(bytes).split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+QByteArray desktopTagsData(const QStringList& tagTexts)
+{
+    QStringList names;
+    for (const QString& text : tagTexts) {
+        const QString name = TagVocabulary::tagName(text).trimmed();
+        if (!name.isEmpty() && !name.contains(QLatin1Char(',')) && !names.contains(name))
+            names.append(name);
+    }
+    return names.join(QLatin1Char(',')).toUtf8();
+}
+
+std::optional<QStringList> tagListInForce(
+    const std::optional<QStringList>& record, const std::optional<QByteArray>& desktop)
+{
+    if (!desktop || (record && desktopTagsData(*record) == desktopTagsData(desktopTagNames(*desktop))))
+        return record;
+    const QStringList recordTexts = record.value_or(QStringList());
+    QStringList list;
+    for (const QString& name : desktopTagNames(*desktop)) {
+        const auto known = std::find_if(recordTexts.cbegin(), recordTexts.cend(),
+            [&](const QString& text) { return TagVocabulary::tagName(text) == name; });
+        if (known != recordTexts.cend()) {
+            list.append(*known);
+        } else if (const std::optional<int> number = TagVocabulary::colorNumberOfTagName(name);
+                   number && *number != 0) {
+            list.append(TagVocabulary::labelTagTexts().value(*number));
+        } else {
+            list.append(name);
+        }
+    }
+    return list;
+}
+
+std::optional<QStringList> readTagList(const QString& path)
+{
+    std::optional<QStringList> record;
+    if (const std::optional<QByteArray> bytes = ExtendedAttributes::get(path, userTagsAttributeName))
+        record = TagVocabulary::decodeStringArray(*bytes).value_or(QStringList());
+    return tagListInForce(record, ExtendedAttributes::get(path, desktopTagsAttributeName));
+}
+
+void writeTagList(const QString& path, const QStringList& list)
+{
+    const std::optional<QByteArray> bytes = PropertyList::serialize(list);
+    if (!bytes)
+        throw SystemError::posix(EINVAL, QStringLiteral("setxattr"), path);
+    ExtendedAttributes::set(path, userTagsAttributeName, *bytes);
+    const QByteArray desktop = desktopTagsData(list);
+    if (desktop.isEmpty())
+        ExtendedAttributes::remove(path, desktopTagsAttributeName);
+    else
+        ExtendedAttributes::set(path, desktopTagsAttributeName, desktop);
 }

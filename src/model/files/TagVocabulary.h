@@ -52,5 +52,23 @@ QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& t
 
 // The attribute names, without the user namespace prefix the platform adds.
 inline const QString userTagsAttributeName = QStringLiteral("com.apple.metadata:_kMDItemUserTags");
+// The freedesktop attribute other file managers and desktop search read and write: tag names,
+// comma-separated. Written beside the tag attribute, which stays the one of record.
+inline const QString desktopTagsAttributeName = QStringLiteral("xdg.tags");
+
+// The desktop attribute's value for a tag list: each tag's name once, in order, comma-separated. A
+// name holding a comma cannot be told apart there and is left out.
+QByteArray desktopTagsData(const QStringList& tagTexts);
+// The tag list in force, from the tag attribute's list and the desktop attribute's value: the
+// record's list, unless the desktop attribute names other tags (another program changed it); then
+// the desktop's names in their order, each as the record's text of that name where it has one, as
+// its label's text for a colour name, else as a plain tag. None when neither is there.
+std::optional<QStringList> tagListInForce(
+    const std::optional<QStringList>& record, const std::optional<QByteArray>& desktop);
+// Both attributes of the item, decoded and combined as above. Throws SystemError as the attribute
+// reads do.
+std::optional<QStringList> readTagList(const QString& path);
+// Writes the tag attribute and the desktop one (removed for an empty list). Throws SystemError.
+void writeTagList(const QString& path, const QStringList& list);
 inline const QString starRatingAttributeName = QStringLiteral("com.apple.metadata:kMDItemStarRating");
 inline const QString finderCommentAttributeName = QStringLiteral("com.apple.metadata:kMDItemFinderComment");

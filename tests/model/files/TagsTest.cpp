@@ -172,4 +172,55 @@ TEST(Tags, aFailedWriteChangesNoField)
     EXPECT_EQ(item->tags(), QStringList {QStringLiteral("A")});
 }
 
+// Other file managers and desktop search read "user.xdg.tags": every change writes the tag names
+// there too, and a change another program made there is what the item shows, the attribute of record
+// keeping the colours of the names it still lists.
+TEST(Tags, theDesktopsTagAttributeIsWrittenBesideAndItsChangesArePickedUp)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    const auto desktopTags = [&] {
+        return ExtendedAttributes::get(file, desktopTagsAttributeName).value_or(QByteArray("<missing>"));
+    };
+    const FileItemPtr item = itemAt(file);
+    ASSERT_TRUE(item->setColorTagNumbers({6}));
+    ASSERT_TRUE(item->setTextTags({QStringLiteral("Work"), QStringLiteral("a,b")}));
+    EXPECT_EQ(desktopTags(), QByteArray("Red,Work"));
+    EXPECT_EQ(tagsOnDisk(file), (QStringList {QStringLiteral("Red\n6"), QStringLiteral("Work"), QStringLiteral("a,b")}));
+
+    struct Case
+    {
+        const char* written;
+        QStringList shown;
+        QList<int> colours;
+    };
+    const Case cases[] = {
+        // Unchanged: the record as it stands, names the desktop cannot hold included.
+        {"Red,Work", {QStringLiteral("Red\n6"), QStringLiteral("Work"), QStringLiteral("a,b")}, {6}},
+        {"Red, Work", {QStringLiteral("Red\n6"), QStringLiteral("Work"), QStringLiteral("a,b")}, {6}},
+        // Changed elsewhere: its names in its order; a colour's name is that colour.
+        {"Work,Holiday", {QStringLiteral("Work"), QStringLiteral("Holiday")}, {}},
+        {"Blue,Red", {QStringLiteral("Blue\n4"), QStringLiteral("Red\n6")}, {4, 6}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        ExtendedAttributes::set(file, desktopTagsAttributeName, QByteArray(c.written));
+        const FileItemPtr fresh = itemAt(file);
+        fresh->readTags();
+        EXPECT_EQ(fresh->tags(), c.shown) << c.written;
+        EXPECT_EQ(fresh->colorTagNumbers(), c.colours) << c.written;
+    }
+
+    // The next change starts from what the desktop listed and writes both attributes again.
+    ExtendedAttributes::set(file, desktopTagsAttributeName, QByteArray("Holiday"));
+    const FileItemPtr again = itemAt(file);
+    again->readTags();
+    ASSERT_TRUE(again->setColorTagNumbers({2}));
+    EXPECT_EQ(tagsOnDisk(file), (QStringList {QStringLiteral("Green\n2"), QStringLiteral("Holiday")}));
+    EXPECT_EQ(desktopTags(), QByteArray("Green,Holiday"));
+    ASSERT_TRUE(again->setColorTagNumbers({}));
+    ASSERT_TRUE(again->setTextTags({}));
+    EXPECT_EQ(desktopTags(), QByteArray("<missing>"));
+}
+
 } // namespace
