@@ -434,7 +434,9 @@ private:
     void removeLink(const QUrl& link, bool alias);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
     void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
-    void createFileAtPath(const QString& path, const std::optional<QByteArray>& data);
+    // `documentTemplate`: a New Document, which starts from the desktop's template of its format.
+    void createFileAtPath(
+        const QString& path, const std::optional<QByteArray>& data, bool documentTemplate = false);
     void startMoveToTrash(const QList<QUrl>& urls, bool cut);
     void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
     void startPutBack(const PairList& pairs, bool cut);
@@ -483,7 +485,8 @@ void fireDeviceParents(const PairList& pairs);
 QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
 // How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
 int deleteWorkerCount(const QList<QUrl>& urls);
-// The template a new file with this extension starts from, if there is one.
+// The template New File starts from for this extension, if the application has one ("Untitled.ext"
+// among its own templates); the desktop's templates are New Document's.
 std::optional<QString> newFileTemplatePath(const QString& extension);
 // "Create File" when a template exists for the extension, else "Create Empty File".
 QString newFileUndoName(const QString& extension);

@@ -578,12 +578,17 @@ QString builtInTemplatesFolder()
     return QStringLiteral(":/templates");
 }
 
-// What a new file holds: the clipboard's bytes, else the template of its extension, else nothing.
-QByteArray newFileContents(const QString& extension, const std::optional<QByteArray>& data)
+// What a new file holds: the clipboard's bytes, else the template of its extension (for a New
+// Document the desktop's one first), else nothing.
+QByteArray newFileContents(const QString& extension, const std::optional<QByteArray>& data, bool documentTemplate)
 {
     if (data)
         return *data;
-    const auto templatePath = newFileTemplatePath(extension);
+    std::optional<QString> templatePath;
+    if (documentTemplate)
+        templatePath = DocumentTemplates::pathForFormat(extension);
+    if (!templatePath)
+        templatePath = newFileTemplatePath(extension);
     if (!templatePath)
         return {};
     QFile source(*templatePath);
@@ -624,17 +629,12 @@ std::optional<QString> newFileTemplatePath(const QString& extension)
     if (extension.isEmpty())
         return std::nullopt;
     const QString name = QStringLiteral("Untitled.") + extension;
-    for (const QString& folder : {AppIdentity::dataDirectory() + QStringLiteral("/Templates"),
-             QDir::homePath() + QStringLiteral("/Templates")}) {
-        const QString candidate = folder + QLatin1Char('/') + name;
-        try {
-            if (statAttributes(candidate, true).isRegularFile())
-                return candidate;
-        } catch (const std::exception&) { }
-    }
-    // The desktop's template of the type ("Spreadsheet.ods"), as New Document offers them.
-    if (const std::optional<QString> desktop = DocumentTemplates::pathForFormat(extension))
-        return desktop;
+    // The desktop's templates ("Letter.txt" in ~/Templates) are not New File's: an empty file is empty.
+    const QString candidate = AppIdentity::dataDirectory() + QStringLiteral("/Templates/") + name;
+    try {
+        if (statAttributes(candidate, true).isRegularFile())
+            return candidate;
+    } catch (const std::exception&) { }
     // The application's own, so a new document is one its editors open (an empty RTF file is not).
     const QString builtIn = builtInTemplatesFolder() + QLatin1Char('/') + name;
     if (QFile::exists(builtIn))
@@ -667,7 +667,7 @@ void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteA
         std::exception_ptr failure;
         QString made;
         try {
-            const QByteArray contents = newFileContents(QFileInfo(name).suffix(), data);
+            const QByteArray contents = newFileContents(QFileInfo(name).suffix(), data, false);
             try {
                 made = writeNewDeviceFile(url, contents);
             } catch (const SystemError& error) {
@@ -725,7 +725,7 @@ void FileOperation::createFileFromTemplateAtPath(const QString& path)
 
 void FileOperation::createEmptyFile(const QString& path)
 {
-    createFileFromTemplateAtPath(path);
+    createFileAtPath(path, std::nullopt, true);
 }
 
 void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
@@ -758,17 +758,18 @@ bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString&
 }
 
 // `data` none: New File (a template's contents, else empty); set: New File from Clipboard.
-void FileOperation::createFileAtPath(const QString& path, const std::optional<QByteArray>& data)
+void FileOperation::createFileAtPath(const QString& path, const std::optional<QByteArray>& data, bool documentTemplate)
 {
-    const QString undoName
-        = data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(path).suffix());
+    const QString undoName = data ? undoActionName("Create File from Clipboard")
+        : documentTemplate        ? undoActionName("Create File")
+                                  : newFileUndoName(QFileInfo(path).suffix());
     auto undo = UndoAction::create(undoName, m_global);
-    DispatchQueue::global().async([global = m_global, path, data, undo] {
+    DispatchQueue::global().async([global = m_global, path, data, undo, documentTemplate] {
         std::exception_ptr failure;
         CreatedFile made;
         const QString extension = QFileInfo(path).suffix();
         try {
-            const QByteArray contents = newFileContents(extension, data);
+            const QByteArray contents = newFileContents(extension, data, documentTemplate);
             try {
                 // O_EXCL: the name is refused when anything has it, a dangling link included.
                 FileRoutines::writeNewFile(path, contents, 0666);

@@ -104,3 +104,26 @@ TEST(DocumentTemplatesTest, aNewDocumentOfATemplatesFormatStartsAsACopyOfIt)
     ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
     EXPECT_EQ(opstest::readAll(plain), QByteArray());
 }
+
+// New Empty File makes an empty file even where the desktop has a template of its type; only New
+// Document, where the user chose the template, starts from it.
+TEST(DocumentTemplatesTest, newEmptyFileIsEmptyBesideADesktopTemplateOfItsType)
+{
+    TempDir dir;
+    const QString templates = dir.mkdir(QStringLiteral("templates"));
+    dir.write(QStringLiteral("templates/Letter.txt"), "Dear Sir or Madam,");
+    UserDirs dirs("XDG_TEMPLATES_DIR=\"" + templates.toUtf8() + "\"");
+    States window;
+
+    const QString empty = dir.filePath(QStringLiteral("Untitled.txt"));
+    FileOperation::create(&window)->createFileFromTemplate(QUrl::fromLocalFile(empty));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(empty), QByteArray());
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Empty File"));
+    window.undoManager.removeAllActions();
+
+    const QString document = dir.filePath(QStringLiteral("Reply.txt"));
+    FileOperation::create(&window)->createEmptyFile(document);
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(document), QByteArray("Dear Sir or Madam,"));
+}
