@@ -190,6 +190,10 @@ QVariant fromNode(plist_t node, int depth)
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
+        // libplist holds whole seconds in 32 bits: a date beyond them (the distant future some lists
+        // hold) comes as the smallest value, and is left out rather than read as a day in 1933.
+        if (seconds == std::numeric_limits<int32_t>::min())
+            return {};
         // libplist answers the whole seconds towards zero and the fraction without its sign (so a
         // moment less than a second before the reference date reads as after it).
         const qint64 fraction = (std::abs(qint64(microseconds)) + 500) / 1000;

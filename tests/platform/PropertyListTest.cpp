@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace PlistFixtures;
 
 TEST(PropertyList, hostileBinaryListsAreRefusedWithADiagnosticLine)
@@ -77,4 +79,26 @@ TEST(PropertyList, whatIsParsedCanBeWrittenAgain)
     for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml})
         EXPECT_TRUE(PropertyList::serialize(*parsed, format).has_value());
     EXPECT_FALSE(PropertyList::parse(binaryList({utf16Object(withNul)}, 0)).has_value());
+
+    // Dates libplist cannot hold in its 32-bit seconds: the distant future, and one a fuzzer found.
+    const auto dateObject = [](double secondsSince2001) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &secondsSince2001, sizeof bits);
+        QByteArray object(1, char(0x33));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            object += char((bits >> shift) & 0xFF);
+        return object;
+    };
+    for (const double seconds : {63113904000.0, -63114076800.0, 2.3e77}) {
+        SCOPED_TRACE(seconds);
+        const std::optional<QVariant> dates = PropertyList::parse(
+            binaryList({arrayObject({1, 2}), dateObject(seconds), asciiObject("ok")}, 0));
+        ASSERT_TRUE(dates.has_value());
+        EXPECT_EQ(*dates, QVariant(QVariantList {QStringLiteral("ok")}));
+    }
+    const std::optional<QVariant> inRange
+        = PropertyList::parse(binaryList({arrayObject({1}), dateObject(86400.5)}, 0));
+    ASSERT_TRUE(inRange.has_value());
+    EXPECT_EQ(inRange->toList().value(0).toDateTime(),
+        QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()));
 }
