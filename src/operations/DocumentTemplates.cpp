@@ -12,22 +12,15 @@
 
 namespace DocumentTemplates {
 
-namespace {
-
-// The value of XDG_TEMPLATES_DIR in user-dirs.dirs: a quoted path, absolute or "$HOME/...".
-std::optional<QString> configuredFolder(const QString& home)
+std::optional<QString> folderInUserDirs(const QByteArray& contents, const QString& home)
 {
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/user-dirs.dirs"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
     static const QRegularExpression line(QStringLiteral(R"(^\s*XDG_TEMPLATES_DIR\s*=\s*"([^"]*)\"\s*$)"));
-    while (!file.atEnd()) {
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(file.readLine()).trimmed());
+    for (const QByteArray& text : contents.split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text).trimmed());
         if (!match.hasMatch())
             continue;
         QString value = match.captured(1);
-        if (value.startsWith(QLatin1String("$HOME")))
+        if (value == QLatin1String("$HOME") || value.startsWith(QLatin1String("$HOME/")))
             value = home + value.mid(5);
         else if (!value.startsWith(QLatin1Char('/')))
             continue;
@@ -36,12 +29,16 @@ std::optional<QString> configuredFolder(const QString& home)
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<QString> folder()
 {
     const QString home = QDir::cleanPath(QDir::homePath());
-    const QString chosen = configuredFolder(home).value_or(home + QStringLiteral("/Templates"));
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/user-dirs.dirs"));
+    std::optional<QString> configured;
+    // A few lines; the start of anything larger (a link to a device) is enough.
+    if (file.open(QIODevice::ReadOnly))
+        configured = folderInUserDirs(file.read(64 * 1024), home);
+    const QString chosen = configured.value_or(home + QStringLiteral("/Templates"));
     if (chosen == home)
         return std::nullopt;
     return chosen;

@@ -23,7 +23,7 @@ class UserDirs
 public:
     explicit UserDirs(const QByteArray& line)
         : m_path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-              + QStringLiteral("/user-dirs.dirs"))
+            + QStringLiteral("/user-dirs.dirs"))
     {
         QDir().mkpath(QFileInfo(m_path).path());
         QFile file(m_path);
@@ -52,6 +52,9 @@ TEST(DocumentTemplatesTest, theFolderComesFromUserDirsAndTheHomeFolderTurnsTempl
         {"XDG_TEMPLATES_DIR=\"$HOME/\"", std::nullopt},
         {"XDG_TEMPLATES_DIR=\"relative/path\"", home + QStringLiteral("/Templates")},
         {"", home + QStringLiteral("/Templates")},
+        // "$HOME" is a folder of its own, not the start of a longer name.
+        {"XDG_TEMPLATES_DIR=\"$HOMEwork/x\"", home + QStringLiteral("/Templates")},
+        {"XDG_TEMPLATES_DIR=\"$HOME\"", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -78,8 +81,9 @@ TEST(DocumentTemplatesTest, visibleFilesWithAnExtensionOnePerFormatSortedByName)
     QStringList shown;
     for (const DocumentTemplate& entry : templates)
         shown.append(entry.title + QLatin1Char('|') + entry.format);
-    EXPECT_EQ(shown, (QStringList {QStringLiteral("Another Sheet|ods"), QStringLiteral("Presentation|odp"),
-                         QStringLiteral("Text Document|txt")}));
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("Another Sheet|ods"), QStringLiteral("Presentation|odp"),
+            QStringLiteral("Text Document|txt")}));
     EXPECT_TRUE(DocumentTemplates::list(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
