@@ -7,7 +7,6 @@
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
-#include "views/TableView/TableSelectionModel.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
@@ -114,11 +113,12 @@ void MyTableView::setModel(QAbstractItemModel* rows)
 {
     QItemSelectionModel* old = selectionModel();
     QTableView::setModel(rows);
-    if (auto* source = qobject_cast<TableDataSource*>(rows)) {
+    if (auto* source = qobject_cast<FileRowModel*>(rows)) {
+        // The window's selection belongs to its rows, not to this view.
         QItemSelectionModel* made = selectionModel();
-        setSelectionModel(new TableSelectionModel(source, this));
+        setSelectionModel(source->selectionModel());
         delete made;
-        connect(source, &TableDataSource::groupsChanged, this, &MyTableView::updateGroupRowHeights);
+        connect(source, &FileRowModel::groupsChanged, this, &MyTableView::updateGroupRowHeights);
     }
     if (old && old != selectionModel() && old->parent() == this)
         delete old;

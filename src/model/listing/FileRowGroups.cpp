@@ -1,12 +1,10 @@
-#include "views/TableView/TableDataSource.h"
+#include "model/listing/FileRowModel.h"
 
 #include "model/prefs/States.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
-TableDataSource::GroupingInputs TableDataSource::groupingInputs() const
+FileRowModel::GroupingInputs FileRowModel::groupingInputs() const
 {
     GroupingInputs inputs;
     if (!m_states)
@@ -23,12 +21,12 @@ TableDataSource::GroupingInputs TableDataSource::groupingInputs() const
     return inputs;
 }
 
-void TableDataSource::setGroupingClock(std::function<QDateTime()> clock)
+void FileRowModel::setGroupingClock(std::function<QDateTime()> clock)
 {
     m_groupingClock = std::move(clock);
 }
 
-QList<TableDataSource::TableRow> TableDataSource::groupedRows(
+QList<FileRowModel::Row> FileRowModel::groupedRows(
     const QList<FileItemPtr>& items, const GroupingInputs& inputs, QList<FileGroup>& groups) const
 {
     groups.clear();
@@ -37,7 +35,7 @@ QList<TableDataSource::TableRow> TableDataSource::groupedRows(
     const QDateTime now = m_groupingClock ? m_groupingClock() : QDateTime::currentDateTime();
     groups = groupFileItems(
         items, inputs.grouping, inputs.foldersFirst, inputs.foldersLast, inputs.reverse, now);
-    QList<TableRow> rows;
+    QList<Row> rows;
     rows.reserve(items.size() + groups.size());
     for (qsizetype g = 0; g < groups.size(); ++g) {
         rows.append({nullptr, g});
@@ -47,7 +45,7 @@ QList<TableDataSource::TableRow> TableDataSource::groupedRows(
     return rows;
 }
 
-void TableDataSource::rebuildItemRows()
+void FileRowModel::rebuildItemRows()
 {
     m_itemRows.clear();
     if (!m_grouped)
@@ -63,7 +61,7 @@ void TableDataSource::rebuildItemRows()
         m_itemRows.append(rowOf.value(item.get(), -1));
 }
 
-void TableDataSource::setRowsWithoutNotice()
+void FileRowModel::setRowsWithoutNotice()
 {
     m_groupingInputs = groupingInputs();
     m_rows = groupedRows(m_items, m_groupingInputs, m_groups);
@@ -71,7 +69,7 @@ void TableDataSource::setRowsWithoutNotice()
     rebuildItemRows();
 }
 
-const FileGroup* TableDataSource::groupAtRow(int row) const
+const FileGroup* FileRowModel::groupAtRow(int row) const
 {
     if (!m_grouped || row < 0 || row >= m_rows.size())
         return nullptr;
@@ -79,7 +77,7 @@ const FileGroup* TableDataSource::groupAtRow(int row) const
     return group >= 0 && group < m_groups.size() ? &m_groups[group] : nullptr;
 }
 
-QList<int> TableDataSource::headerRows() const
+QList<int> FileRowModel::headerRows() const
 {
     QList<int> rows;
     if (!m_grouped)
@@ -93,7 +91,7 @@ QList<int> TableDataSource::headerRows() const
     return rows;
 }
 
-std::optional<int> TableDataSource::rowForItemIndex(qsizetype index) const
+std::optional<int> FileRowModel::rowForItemIndex(qsizetype index) const
 {
     if (index < 0 || index >= m_items.size())
         return std::nullopt;
@@ -103,7 +101,7 @@ std::optional<int> TableDataSource::rowForItemIndex(qsizetype index) const
     return row >= 0 ? std::optional<int>(row) : std::nullopt;
 }
 
-std::optional<int> TableDataSource::nextItemRow(int row, bool forward) const
+std::optional<int> FileRowModel::nextItemRow(int row, bool forward) const
 {
     const int count = rowCount();
     for (int r = forward ? std::max(row + 1, 0) : std::min(row - 1, count - 1); r >= 0 && r < count;
@@ -114,17 +112,17 @@ std::optional<int> TableDataSource::nextItemRow(int row, bool forward) const
     return std::nullopt;
 }
 
-std::optional<int> TableDataSource::firstItemRow() const
+std::optional<int> FileRowModel::firstItemRow() const
 {
     return nextItemRow(-1, true);
 }
 
-std::optional<int> TableDataSource::lastItemRow() const
+std::optional<int> FileRowModel::lastItemRow() const
 {
     return nextItemRow(rowCount(), false);
 }
 
-std::optional<int> TableDataSource::nearestItemRow(int row) const
+std::optional<int> FileRowModel::nearestItemRow(int row) const
 {
     if (!m_grouped) {
         if (m_items.isEmpty())
@@ -140,13 +138,13 @@ std::optional<int> TableDataSource::nearestItemRow(int row) const
     return nextItemRow(row, false);
 }
 
-void TableDataSource::onViewOptionsChanged()
+void FileRowModel::onViewOptionsChanged()
 {
     if (groupingInputs() != m_groupingInputs)
         regroup();
 }
 
-void TableDataSource::regroup()
+void FileRowModel::regroup()
 {
     if (!m_grouped && groupingInputs().grouping == FileGroupType::None) {
         m_groupingInputs = groupingInputs();
@@ -155,7 +153,7 @@ void TableDataSource::regroup()
     applyGroupedChange(m_items);
 }
 
-void TableDataSource::applyGroupedChange(const QList<FileItemPtr>& now)
+void FileRowModel::applyGroupedChange(const QList<FileItemPtr>& now)
 {
     // Calculations of items that leave the list for good stop; records read again hand theirs over.
     QSet<const FileItem*> staying;
@@ -167,11 +165,11 @@ void TableDataSource::applyGroupedChange(const QList<FileItemPtr>& now)
         if (!staying.contains(item.get()))
             leaving.append(item);
     }
-    cancelFolderSizesOfRemoved(leaving);
+    itemsLeaving(leaving);
 
     m_groupingInputs = groupingInputs();
     QList<FileGroup> groups;
-    QList<TableRow> rows = groupedRows(now, m_groupingInputs, groups);
+    QList<Row> rows = groupedRows(now, m_groupingInputs, groups);
     if (rows.isEmpty()) {
         // Plain rows: one per item, in the list's order.
         rows.reserve(now.size());
@@ -181,8 +179,7 @@ void TableDataSource::applyGroupedChange(const QList<FileItemPtr>& now)
     morphRows(std::move(rows), std::move(groups), now);
 }
 
-void TableDataSource::morphRows(
-    QList<TableRow> rows, QList<FileGroup> groups, const QList<FileItemPtr>& items)
+void FileRowModel::morphRows(QList<Row> rows, QList<FileGroup> groups, const QList<FileItemPtr>& items)
 {
     // From plain rows, the present rows are first spelled out one per item (the same rows).
     if (!m_grouped) {
@@ -210,7 +207,7 @@ void TableDataSource::morphRows(
     QList<int> target(m_rows.size(), -1);
     QList<qsizetype> unmatched;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        const TableRow& old = m_rows[row];
+        const Row& old = m_rows[row];
         const int found = old.isHeader() ? newHeaderRow.value(m_groups[old.group].key, -1)
                                          : newItemRow.value(old.item.get(), -1);
         if (found >= 0 && !claimed[found]) {
@@ -264,7 +261,7 @@ void TableDataSource::morphRows(
             if (claimed[row])
                 rankOfTarget[row] = rank++;
         }
-        QList<TableRow> moved(m_rows.size());
+        QList<Row> moved(m_rows.size());
         QList<int> newRowOf(m_rows.size());
         for (qsizetype row = 0; row < m_rows.size(); ++row) {
             newRowOf[row] = rankOfTarget[target[row]];
@@ -295,14 +292,14 @@ void TableDataSource::morphRows(
             ++end;
         beginInsertRows({}, int(row), int(end - 1));
         // Headers that come keep their place in the old groups until the end, when all are renumbered.
-        QList<TableRow> run = rows.mid(row, end - row);
-        for (TableRow& entry : run) {
+        QList<Row> run = rows.mid(row, end - row);
+        for (Row& entry : run) {
             if (entry.isHeader()) {
                 m_groups.append(groups[entry.group]);
                 entry.group = m_groups.size() - 1;
             }
         }
-        m_rows.insert(row, run.size(), TableRow());
+        m_rows.insert(row, run.size(), Row());
         std::copy(run.begin(), run.end(), m_rows.begin() + row);
         endInsertRows();
         row = end;

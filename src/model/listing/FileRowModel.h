@@ -1,0 +1,183 @@
+#pragma once
+
+#include "model/files/FileGrouping.h"
+#include "model/files/FileItem.h"
+#include "model/files/FileList.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileRowModel;
+class States;
+
+// The rows of a window's items, for every view that shows them: the window's displayed items
+// (`FileList::filtered`), one row each, in the list's order. The rows follow the list's change
+// notices: items that come and go are inserted and removed, a re-sort moves rows with their selection,
+// records read again change their rows; only a new location resets the model. When the view options
+// ask for groups, each group's header row comes before the rows of its items (in the list's order);
+// headers can be neither selected nor edited. A view that shows more than the name (the table's
+// columns) adds its columns in a subclass. Main thread only.
+class FileRowModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        // The row's FileItem (a FileItemPtr in a QVariant).
+        ItemRole = Qt::UserRole + 1,
+        // Of a group header row, in every column: the group's title, and the number of its items.
+        GroupTitleRole,
+        GroupCountRole,
+        // The first role a view's own columns may use.
+        FirstViewRole,
+    };
+
+    explicit FileRowModel(States* states, QObject* parent = nullptr);
+    ~FileRowModel() override;
+
+    // Follows `list` from now on (none: no rows). The rows start as its displayed items.
+    void setFileList(const std::shared_ptr<FileList>& list);
+    FileList* fileList() const { return m_list.get(); }
+
+    // The selection of the rows, shared by every view over them; header rows never enter it.
+    QItemSelectionModel* selectionModel() const { return m_selection; }
+
+    const QList<FileItemPtr>& items() const { return m_items; }
+    // The item shown at a row; none out of range.
+    FileItemPtr itemAtRow(int row) const;
+    // The row that shows the item with the same URL; none when it is not listed.
+    std::optional<int> rowForItem(const FileItem& item) const;
+    std::optional<int> rowForURL(const QUrl& url) const;
+    // The items at those rows, in ascending row order; rows out of range give nothing.
+    QList<FileItemPtr> itemsAtRows(QList<int> rows) const;
+    // The items of ascending, disjoint runs of rows; rows out of range give nothing.
+    QList<FileItemPtr> itemsInRanges(const QList<ItemRange>& ranges) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // One column, the name; a view's subclass shows more.
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Whether the rows are exactly the list's displayed items (the same objects, in order), grouped
+    // as the view options ask; for tests.
+    bool isConsistent() const;
+
+    // --- groups (FileRowGroups.cpp) ------------------------------------------------------------------
+
+    // One row of a grouped model: a group's header, or an item.
+    struct Row
+    {
+        FileItemPtr item;
+        // The index in `groups()` of a header row; -1 for an item row.
+        qsizetype group = -1;
+        bool isHeader() const { return group >= 0; }
+    };
+
+    bool isGrouped() const { return m_grouped; }
+    // The groups in display order; empty when not grouped.
+    const QList<FileGroup>& groups() const { return m_groups; }
+    // The group whose header is at the row; none for item rows and out of range.
+    const FileGroup* groupAtRow(int row) const;
+    bool isGroupRow(int row) const { return groupAtRow(row) != nullptr; }
+    // The rows of the group headers, ascending.
+    QList<int> headerRows() const;
+    // The row that shows `items()[index]`; none out of range.
+    std::optional<int> rowForItemIndex(qsizetype index) const;
+    // The first and the last row that shows an item; none without items.
+    std::optional<int> firstItemRow() const;
+    std::optional<int> lastItemRow() const;
+    // The row itself when it shows an item, else the next item row after it, else the last one before.
+    std::optional<int> nearestItemRow(int row) const;
+    // The next item row strictly after (or before) `row`; none at the end.
+    std::optional<int> nextItemRow(int row, bool forward) const;
+    // The rows again from the present items and view options: headers come and go, items move, and
+    // selection and current row stay with their items. Called after a change of the view options.
+    void regroup();
+    // The moment date groups are judged against; the clock unless a test fixes one.
+    void setGroupingClock(std::function<QDateTime()> clock);
+
+signals:
+    // The group header rows changed (they came, went, moved or were counted again).
+    void groupsChanged();
+
+protected:
+    // Before records leave the rows: items that go, and records replaced by ones read again.
+    virtual void itemsLeaving(const QList<FileItemPtr>& leaving) { Q_UNUSED(leaving) }
+    // After the rows took a change of the list, or a new list.
+    virtual void rowsChanged() { }
+
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_list;
+    QList<FileItemPtr> m_items;
+
+private:
+    void applyChange(const FileListChange& change);
+    void ensureIndex() const;
+    // Moves the URL index along with rows that came and went (`removed`: the records that went);
+    // false when making it again is the cheaper way.
+    bool followIndex(const FileListChange& change, const QList<FileItemPtr>& removed);
+    // The options the rows were grouped by; a change of any of them groups afresh.
+    struct GroupingInputs
+    {
+        FileGroupType grouping = FileGroupType::None;
+        bool foldersFirst = false;
+        bool foldersLast = false;
+        bool reverse = false;
+        friend bool operator==(const GroupingInputs&, const GroupingInputs&) = default;
+    };
+    GroupingInputs groupingInputs() const;
+    void onViewOptionsChanged();
+    // Applies a new list to grouped rows (or rows about to be grouped) by moving rows, not resetting.
+    void applyGroupedChange(const QList<FileItemPtr>& now);
+    // The rows `items` make under `inputs`, with their groups.
+    QList<Row> groupedRows(
+        const QList<FileItemPtr>& items, const GroupingInputs& inputs, QList<FileGroup>& groups) const;
+    // Turns the present rows into `rows` by removals, one move and insertions.
+    void morphRows(QList<Row> rows, QList<FileGroup> groups, const QList<FileItemPtr>& items);
+    // Inside a reset: the rows of the present items, grouped or not, without row notices.
+    void setRowsWithoutNotice();
+    void rebuildItemRows();
+
+    QMetaObject::Connection m_connection;
+    QItemSelectionModel* m_selection;
+    // URL → row, made on demand after the rows changed.
+    mutable QHash<QUrl, int> m_indexByURL;
+    mutable bool m_indexValid = false;
+
+    // Grouped: one entry per row, and for each item its row. Empty when not grouped.
+    bool m_grouped = false;
+    QList<Row> m_rows;
+    QList<FileGroup> m_groups;
+    QList<int> m_itemRows;
+    GroupingInputs m_groupingInputs;
+    std::function<QDateTime()> m_groupingClock;
+};
+
+// The selection of a row model: group header rows never enter it, however the selection is made (a
+// click, a drag over the rows, Shift with the arrows, Select All). A selection made only of headers
+// becomes the nearest item row alone, so a click on a header selects its group's first item.
+class FileRowSelectionModel : public QItemSelectionModel
+{
+    Q_OBJECT
+
+public:
+    explicit FileRowSelectionModel(FileRowModel* model, QObject* parent = nullptr);
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+
+    // `selection` without the header rows of `model`.
+    static QItemSelection withoutHeaders(const QItemSelection& selection, const FileRowModel& model);
+
+private:
+    FileRowModel* m_source;
+};

@@ -1,0 +1,97 @@
+#include "ListingFixture.h"
+
+#include "model/listing/FileRowModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace {
+
+// The window's rows over its listing, with the model checked after every change.
+class FileRowModelTest : public ListingFixture
+{
+protected:
+    void showRows(const QString& path)
+    {
+        showFolder(path);
+        rows = std::make_unique<FileRowModel>(states.get());
+        rows->setFileList(listing->fileList());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            rows.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    void TearDown() override
+    {
+        tester.reset();
+        rows.reset();
+        Preferences::shared().storage().remove(QStringLiteral("grouping"));
+        ListingFixture::TearDown();
+    }
+
+    QStringList shownRows() const
+    {
+        QStringList names;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (const FileGroup* group = rows->groupAtRow(row))
+                names << u'[' + group->key.title + u']';
+            else
+                names << rows->data(rows->index(row, 0)).toString();
+        }
+        return names;
+    }
+
+    std::unique_ptr<FileRowModel> rows;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
+// The rows of a listed folder, with no widget: a file that comes is inserted as a row (no reset), and
+// the URL index finds rows before and after.
+TEST_F(FileRowModelTest, rowsFollowTheListingWithoutAWidget)
+{
+    temp.write(QStringLiteral("a.txt"), "a");
+    temp.write(QStringLiteral("c.txt"), "c");
+    showRows(temp.path());
+    EXPECT_EQ(shownRows(), (QStringList {"a.txt", "c.txt"}));
+    ASSERT_TRUE(rows->rowForURL(record(QStringLiteral("c.txt"))->url));
+    EXPECT_EQ(*rows->rowForURL(record(QStringLiteral("c.txt"))->url), 1);
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(rows.get(), &QAbstractItemModel::rowsInserted);
+
+    temp.write(QStringLiteral("b.txt"), "b");
+    listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"b.txt"}});
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 3; }));
+    EXPECT_EQ(shownRows(), (QStringList {"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(inserts.size(), 1);
+    EXPECT_TRUE(resets.isEmpty());
+    EXPECT_EQ(*rows->rowForURL(record(QStringLiteral("c.txt"))->url), 2);
+    EXPECT_EQ(rows->itemAtRow(1)->fullFileName, u"b.txt");
+    EXPECT_TRUE(rows->isConsistent());
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+// Grouped, each group's header row comes before its items; the shared selection never holds a header,
+// and a header picked alone selects the first item of its group.
+TEST_F(FileRowModelTest, groupHeadersAreRowsTheSelectionPassesOver)
+{
+    temp.mkdir(QStringLiteral("folder"));
+    temp.write(QStringLiteral("note.txt"), "n");
+    showRows(temp.path());
+    states->setGrouping(FileGroupType::Kind);
+    ASSERT_TRUE(waitUntil([&] { return rows->isGrouped(); }));
+    ASSERT_EQ(rows->rowCount(), 4);
+    EXPECT_EQ(rows->headerRows(), (QList<int> {0, 2}));
+    EXPECT_TRUE(rows->isConsistent());
+
+    QItemSelectionModel* selection = rows->selectionModel();
+    selection->select(
+        QItemSelection(rows->index(0, 0), rows->index(3, 0)), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(selection->selectedRows().size(), 2);
+    for (const QModelIndex& index : selection->selectedRows())
+        EXPECT_FALSE(rows->isGroupRow(index.row()));
+
+    selection->select(rows->index(2, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(selection->selectedRows().size(), 1);
+    EXPECT_EQ(selection->selectedRows().first().row(), 3);
+}
