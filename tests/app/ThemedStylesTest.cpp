@@ -129,3 +129,39 @@ TEST_F(ThemedStylesTest, checkedTogglesTakeTheThemeColourUnlessItIsTheDefault)
     Preferences::shared().setThemeColorIndex(17);
     EXPECT_EQ(toggle.grab().toImage(), platform.grab().toImage());
 }
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A new theme colour redraws the toggles and buttons on screen at once.
+TEST_F(ThemedStylesTest, changingTheThemeColourRedrawsTogglesAndButtonsOnScreen)
+{
+    QList<QPushButton*> buttons;
+    const auto sheet = makeSheet(buttons);
+    auto* toggle = new QCheckBox(QStringLiteral("Toggle"), sheet.get());
+    sheet->layout()->addWidget(toggle);
+    toggle->show();
+    spinEventLoop(std::chrono::milliseconds(50));
+    PaintCounter togglePaints;
+    PaintCounter buttonPaints;
+    toggle->installEventFilter(&togglePaints);
+    buttons[1]->installEventFilter(&buttonPaints);
+    Preferences::shared().setThemeColorIndex(8);
+    EXPECT_TRUE(waitUntil([&] { return togglePaints.paints > 0 && buttonPaints.paints > 0; }));
+}
