@@ -1,6 +1,7 @@
 #include "archives/SomeArchive.h"
 
 #include "archives/LibarchiveReader.h"
+#include "archives/LibzipArchive.h"
 #include "model/utilities/MyError.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -12,7 +13,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,13 +38,6 @@ FileDescriptor openForReading(const QString& path)
     if (fd < 0)
         throw SystemError::file(errno, path, false);
     return FileDescriptor(fd);
-}
-
-bool isUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
 }
 
 QString withoutLeadingDotSlash(QString path)
@@ -89,108 +82,50 @@ ArchiveEntryType archiveDirectoryType(const QString& path)
 
 // --- zip ------------------------------------------------------------------------------------------
 
-LibzipArchive::LibzipArchive(const QString& path, const std::optional<QString>& password)
-    : m_path(path)
+namespace {
+
+SomeArchiveEntry entryOfLibzipInfo(const LibzipEntryInfo& info)
 {
-    FileDescriptor file = openForReading(path);
-    int error = 0;
-    m_archive = zip_fdopen(file.get(), ZIP_RDONLY, &error);
-    if (!m_archive) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&details));
-        zip_error_fini(&details);
-        throwUnreadable(localFileURL(path), reason);
-    }
-    // libzip owns the descriptor from here on.
-    file.release();
-    if (password)
-        zip_set_default_password(m_archive, password->toUtf8().constData());
+    SomeArchiveEntry entry;
+    entry.path = info.name;
+    entry.libzipIndex = int64_t(info.index);
+    entry.uncompressedSize = info.size;
+    entry.compressedSize = info.compressedSize;
+    entry.modificationDate = info.modificationDate;
+    if (info.isSymlink)
+        entry.type = ArchiveEntryType::symlink;
+    else if (info.isDirectory)
+        entry.type = archiveDirectoryType(entry.path);
+    return entry;
 }
 
-LibzipArchive::~LibzipArchive()
-{
-    if (m_archive)
-        zip_discard(m_archive);
-}
-
-bool LibzipArchive::hasEncryptedEntries() const
-{
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        zip_stat_t stat;
-        if (zip_stat_index(m_archive, zip_uint64_t(index), 0, &stat) != 0)
-            continue;
-        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
-            return true;
-    }
-    return false;
-}
-
-QList<SomeArchiveEntry> LibzipArchive::entries() const
-{
-    QList<SomeArchiveEntry> result;
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    result.reserve(qsizetype(count));
-    for (zip_int64_t index = 0; index < count; ++index) {
-        zip_stat_t stat;
-        if (zip_stat_index(m_archive, zip_uint64_t(index), ZIP_FL_ENC_GUESS, &stat) != 0 || !stat.name)
-            continue;
-        SomeArchiveEntry entry;
-        entry.path = QString::fromUtf8(stat.name);
-        entry.libzipIndex = index;
-        if (stat.valid & ZIP_STAT_SIZE)
-            entry.uncompressedSize = stat.size;
-        if (stat.valid & ZIP_STAT_COMP_SIZE)
-            entry.compressedSize = stat.comp_size;
-        if (stat.valid & ZIP_STAT_MTIME)
-            entry.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime);
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        const bool isLink
-            = zip_file_get_external_attributes(m_archive, zip_uint64_t(index), 0, &system, &attributes) == 0
-            && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-        if (isLink)
-            entry.type = ArchiveEntryType::symlink;
-        else if (entry.path.endsWith(u'/'))
-            entry.type = archiveDirectoryType(entry.path);
-        result.append(std::move(entry));
-    }
-    return result;
-}
-
-std::shared_ptr<LibzipLegacyNames> LibzipArchive::legacyNames() const
-{
-    auto names = std::make_shared<LibzipLegacyNames>();
-    // What libzip assumes for names without the UTF-8 mark that are not UTF-8.
-    names->encoding = QStringLiteral("IBM437");
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const char* raw = zip_get_name(m_archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
-        if (raw && !isUtf8(QByteArray(raw)))
-            names->rawNames.insert(index, QByteArray(raw));
-    }
-    if (names->rawNames.isEmpty())
-        return nullptr;
-    return names;
-}
+} // namespace
 
 // --- every other format (libarchive) --------------------------------------------------------------
 
 SomeArchive::SomeArchive(
     const QUrl& url, AccessMode accessMode, const std::optional<QString>& password, const QUrl& originalURL)
     : m_url(url)
-    , m_originalURL(originalURL)
-    , m_format(ArchiveFormats::fromUrl(originalURL.isEmpty() ? url : originalURL))
+    , m_originalURL(originalURL.isEmpty() ? url : originalURL)
+    // A name that gives no format is opened as a zip.
+    , m_format(ArchiveFormats::fromUrl(m_originalURL).value_or(ArchiveFormat::zip))
     , m_password(password)
 {
-    Q_UNUSED(accessMode)
-    if (!m_format)
-        throwUnreadable(m_originalURL, archiveText("the format is not known."));
+    const QString path = localFilePath(url);
     if (*m_format == ArchiveFormat::zip) {
-        m_libzip = std::make_unique<LibzipArchive>(localFilePath(url), password);
+        // Opened here first, so that a refusal keeps its errno.
+        if (accessMode != AccessMode::create)
+            openForReading(path);
+        try {
+            m_libzip = std::make_unique<LibzipArchive>(path, accessMode);
+        } catch (const LibzipError& error) {
+            throwUnreadable(m_originalURL, error.text());
+        }
+        m_libzip->setDefaultPassword(password);
         return;
     }
+    if (accessMode == AccessMode::create)
+        return;
     // Reading the first header is what tells a damaged archive, or one with encrypted headers.
     readEntries(true);
     hasEncryptedEntries = false;
@@ -200,14 +135,20 @@ SomeArchive::~SomeArchive() = default;
 
 QList<SomeArchiveEntry> SomeArchive::entries()
 {
-    if (m_libzip)
-        return m_libzip->entries();
+    if (m_libzip) {
+        QList<SomeArchiveEntry> result;
+        for (const LibzipEntryInfo& info : m_libzip->entryInfos())
+            result.append(entryOfLibzipInfo(info));
+        return result;
+    }
     return readEntries(false);
 }
 
-std::shared_ptr<LibzipLegacyNames> SomeArchive::legacyNames() const
+std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const
 {
-    return m_libzip ? m_libzip->legacyNames() : nullptr;
+    if (!m_libzip || !m_libzip->legacyNames())
+        return nullptr;
+    return std::make_shared<const LegacyNames>(*m_libzip->legacyNames());
 }
 
 QStringList SomeArchive::volumePaths() const

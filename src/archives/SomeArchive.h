@@ -1,6 +1,8 @@
 #pragma once
 
+#include "archives/ArchiveErrors.h"
 #include "archives/ArchiveFormat.h"
+#include "archives/LegacyNames.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,6 +23,8 @@ enum class ArchiveEntryType { file, directory, app, package, symlink };
 ArchiveEntryType archiveDirectoryType(const QString& path);
 
 // One entry of an archive, the same for every back end.
+class LibzipArchive;
+
 struct SomeArchiveEntry
 {
     // "/"-separated, as the archive names it (one leading "./" removed); outside input: it may hold
@@ -34,44 +38,12 @@ struct SomeArchiveEntry
     std::optional<int64_t> libzipIndex;
 };
 
-// The entry names of a zip archive that are not UTF-8, kept as their bytes with the code page they
-// were decoded with, so that another choice of code page can decode them again.
-struct LibzipLegacyNames
-{
-    QString encoding;
-    // Entry index → the name's bytes as stored.
-    QHash<int64_t, QByteArray> rawNames;
-};
-
-struct zip;
-
-// The zip back end (libzip), opened for reading.
-class LibzipArchive
-{
-public:
-    // Throws SystemError when the file cannot be opened, MyError when it is no readable zip.
-    LibzipArchive(const QString& path, const std::optional<QString>& password);
-    ~LibzipArchive();
-    LibzipArchive(const LibzipArchive&) = delete;
-    LibzipArchive& operator=(const LibzipArchive&) = delete;
-
-    // True when any entry is encrypted.
-    bool hasEncryptedEntries() const;
-    QList<SomeArchiveEntry> entries() const;
-    // None when every name is UTF-8.
-    std::shared_ptr<LibzipLegacyNames> legacyNames() const;
-
-private:
-    QString m_path;
-    zip* m_archive = nullptr;
-};
-
 // An archive opened with the back end its format needs: zip through libzip, every other format
 // through libarchive. Worker thread: opening and listing read the file.
 class SomeArchive
 {
 public:
-    enum class AccessMode { read };
+    using AccessMode = ArchiveAccessMode;
 
     // `url` is the file to open; `originalURL` the archive's place as the user sees it (messages name
     // it). Throws SystemError when the file cannot be read, MyError when it is not an archive of its
@@ -93,7 +65,8 @@ public:
     QList<SomeArchiveEntry> entries();
     // False after opening; valid after `entries`.
     bool hasEncryptedEntries = false;
-    std::shared_ptr<LibzipLegacyNames> legacyNames() const;
+    // The names of a zip that are not UTF-8 and the code page they are read in; none for other formats.
+    std::shared_ptr<const LegacyNames> legacyNames() const;
 
 private:
     QList<SomeArchiveEntry> readEntries(bool firstHeaderOnly);

@@ -1,5 +1,7 @@
 #include "operations/ArchiveCreation.h"
 
+#include "archives/ArchiveErrors.h"
+#include "archives/LibzipArchive.h"
 #include "model/files/CopyNames.h"
 #include "model/utilities/MyError.h"
 #include "operations/OperationErrors.h"
@@ -14,7 +16,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -142,114 +143,47 @@ void streamFile(
 
 // zip (libzip) ------------------------------------------------------------------------------------
 
-struct ZipProgressState
+// Adds the entries to an open zip: folders, files and links, each as what it is; device nodes, pipes
+// and sockets are left out.
+void addZipEntries(LibzipArchive& zip, const std::vector<SourceEntry>& entries, const QString& archivePath,
+    const CompressionHooks& hooks)
 {
-    const CompressionHooks* hooks;
-    uint64_t total;
-};
-
-zip_t* openZip(const QString& archivePath, int flags)
-{
-    int openError = 0;
-    zip_t* zip = zip_open(encodedFileName(archivePath).constData(), flags, &openError);
-    if (!zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, openError);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        throw MyError(operationText("The archive could not be created: %1").arg(reason));
-    }
-    return zip;
-}
-
-// Adds the entries to an open zip; discards it on a failure.
-void addZipEntries(zip_t* zip, const std::vector<SourceEntry>& entries, const QString& archivePath,
-    const std::optional<QString>& password, const CompressionHooks& hooks)
-{
-    const auto fail = [&](const QString& path) {
-        const QString reason = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        throw MyError(operationText("“%1” could not be added to the archive: %2").arg(path, reason));
-    };
-    const QByteArray secret = password ? password->toUtf8() : QByteArray();
     for (const SourceEntry& entry : entries) {
-        if (hooks.isCancelled && hooks.isCancelled()) {
-            zip_discard(zip);
+        if (hooks.isCancelled && hooks.isCancelled())
             throw SystemError::file(ECANCELED, archivePath, true);
-        }
         const FileAttributes& attributes = entry.attributes;
-        zip_int64_t index = -1;
-        if (attributes.isDirectory()) {
-            index = zip_dir_add(zip, (entry.name + '/').constData(), ZIP_FL_ENC_GUESS);
-        } else if (attributes.isSymbolicLink()) {
-            // A link is stored as its target's text, marked as a link by its Unix mode.
-            const QByteArray target = readSymbolicLinkAt(AT_FDCWD, encodedFileName(entry.path));
-            void* copy = ::malloc(size_t(std::max<qsizetype>(target.size(), 1)));
-            ::memcpy(copy, target.constData(), size_t(target.size()));
-            zip_source_t* source = zip_source_buffer(zip, copy, zip_uint64_t(target.size()), 1);
-            index = source ? zip_file_add(zip, entry.name.constData(), source, ZIP_FL_ENC_GUESS) : -1;
-            if (index < 0 && source)
-                zip_source_free(source);
-        } else if (attributes.isRegularFile()) {
-            zip_source_t* source = zip_source_file(zip, encodedFileName(entry.path).constData(), 0, -1);
-            index = source ? zip_file_add(zip, entry.name.constData(), source, ZIP_FL_ENC_GUESS) : -1;
-            if (index < 0 && source)
-                zip_source_free(source);
-            if (index >= 0 && password
-                && zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_AES_256, secret.constData()) != 0)
-                fail(entry.path);
-        } else {
-            // Device nodes, pipes and sockets have no contents to keep.
+        if (!attributes.isDirectory() && !attributes.isSymbolicLink() && !attributes.isRegularFile()) {
             printDiagnostic(
                 QStringLiteral("FileOperation.compress: not a file, folder or link: ") + entry.path);
             continue;
         }
-        if (index < 0)
-            fail(entry.path);
-        const auto item = zip_uint64_t(index);
-        if (zip_file_set_external_attributes(
-                zip, item, 0, ZIP_OPSYS_UNIX, zip_uint32_t(attributes.mode) << 16)
-                != 0
-            || zip_file_set_mtime(zip, item, creationTimeOf(attributes.modified).tv_sec, 0) != 0)
-            fail(entry.path);
+        zip.addFile(entry.path, decodedFileName(entry.name));
     }
 }
 
-// Writes the open zip out (libzip builds it under a temporary name and renames it last).
-void closeZip(zip_t* zip, const QString& archivePath, const CompressionHooks& hooks, uint64_t total)
+// Writes the zip out; libzip builds it under a temporary name and renames it last.
+void commitZip(LibzipArchive& zip, const QString& archivePath, const CompressionHooks& hooks, uint64_t total)
 {
-    ZipProgressState state {&hooks, total};
-    zip_register_progress_callback_with_state(
-        zip, 0.001,
-        [](zip_t*, double fraction, void* data) {
-            const auto* state = static_cast<ZipProgressState*>(data);
-            if (state->hooks->progress)
-                state->hooks->progress(uint64_t(fraction * double(state->total)), state->total);
-        },
-        nullptr, &state);
-    zip_register_cancel_callback_with_state(
-        zip,
-        [](zip_t*, void* data) -> int {
-            const auto* state = static_cast<ZipProgressState*>(data);
-            return state->hooks->isCancelled && state->hooks->isCancelled() ? 1 : 0;
-        },
-        nullptr, &state);
-    if (zip_close(zip) != 0) {
-        const bool cancelled = zip_error_code_zip(zip_get_error(zip)) == ZIP_ER_CANCELLED;
-        const QString reason = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        if (cancelled)
-            throw SystemError::file(ECANCELED, archivePath, true);
-        throw MyError(operationText("The archive could not be written: %1").arg(reason));
+    zip.setCancelCallback(hooks.isCancelled);
+    if (hooks.progress)
+        zip.setProgressCallback(
+            [&hooks, total](double fraction) { hooks.progress(uint64_t(fraction * double(total)), total); });
+    try {
+        zip.commit();
+    } catch (const SomeArchiveError& error) {
+        if (error.which != SomeArchiveError::cancelledOperation)
+            throw;
+        throw SystemError::file(ECANCELED, archivePath, true);
     }
 }
 
 void writeZip(const std::vector<SourceEntry>& entries, const QString& archivePath,
     const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total)
 {
-    zip_t* zip = openZip(archivePath, ZIP_CREATE | ZIP_EXCL);
-    addZipEntries(zip, entries, archivePath, password, hooks);
-    closeZip(zip, archivePath, hooks, total);
+    LibzipArchive zip(archivePath, LibzipAccessMode::create);
+    zip.setWritePassword(password);
+    addZipEntries(zip, entries, archivePath, hooks);
+    commitZip(zip, archivePath, hooks, total);
 }
 
 // tar, 7z and bare streams (libarchive) ----------------------------------------------------------
@@ -407,16 +341,18 @@ void updateZip(std::vector<SourceEntry> entries, const QByteArray& prefix, const
     const QString& updatedPath, const CompressionHooks& hooks, uint64_t total)
 {
     FileRoutines::copyItem(archivePath, updatedPath);
-    zip_t* zip = openZip(updatedPath, 0);
+    LibzipArchive zip(updatedPath, LibzipAccessMode::update);
+    // Items added beside encrypted ones would be readable by anyone: never stored in the clear.
+    if (zip.hasEncryptedEntries())
+        throw MyError(operationText("Items cannot be added to “%1”: its items are protected by a password.")
+                          .arg(QFileInfo(archivePath).fileName()));
     QSet<QByteArray> taken;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        if (const char* name = zip_get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_RAW))
-            taken.insert(plainEntryName(name));
-    }
+    QList<LibzipEntryInfo> infos = zip.entryInfos();
+    for (const LibzipEntryInfo& info : infos)
+        taken.insert(plainEntryName(encodedFileName(info.name)));
     placeBesideExisting(entries, prefix, taken);
-    addZipEntries(zip, entries, updatedPath, std::nullopt, hooks);
-    closeZip(zip, updatedPath, hooks, total);
+    addZipEntries(zip, entries, updatedPath, hooks);
+    commitZip(zip, updatedPath, hooks, total);
 }
 
 struct ArchiveReadFree
@@ -545,7 +481,9 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
     if (!canCreateArchive(format))
         throw MyError(operationText("Arvenzo cannot create archives of the format “%1”.")
                           .arg(ArchiveFormats::displayName(format)));
-    if (password && format != ArchiveFormat::zip)
+    // An empty password is no password.
+    const std::optional<QString> secret = password && !password->isEmpty() ? password : std::nullopt;
+    if (secret && format != ArchiveFormat::zip)
         throw MyError(operationText("Only zip archives can be protected by a password here."));
     const std::vector<SourceEntry> entries = collectEntries(items, base, hooks.isCancelled);
     uint64_t bytes = 0;
@@ -559,7 +497,7 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
                           "and several items.")
                 .arg(ArchiveFormats::fileExtension(format)));
     if (format == ArchiveFormat::zip)
-        writeZip(entries, archivePath, password, hooks, bytes);
+        writeZip(entries, archivePath, secret, hooks, bytes);
     else
         writeWithLibarchive(entries, archivePath, format, hooks, bytes);
 }

@@ -1,6 +1,8 @@
 // Compress and Extract, with their undo.
 #include "operations/FileOperation.h"
 
+#include "archives/ArchiveErrors.h"
+#include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveFormat.h"
 #include "model/files/CopyNames.h"
 #include "model/prefs/ErrorReporting.h"
@@ -10,7 +12,6 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
-#include "operations/ArchiveExtraction.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
@@ -31,7 +32,8 @@ namespace {
 // go there as well, or the bar would fall back to nothing at each tick.
 void reportArchiveBytes(OperationProgress& progress, uint64_t done)
 {
-    progress.withCounters([done](OperationProgress::Counters& counters) { counters.completedFilesBytes = done; });
+    progress.withCounters(
+        [done](OperationProgress::Counters& counters) { counters.completedFilesBytes = done; });
     progress.progress.setCompletedUnitCount(int64_t(done));
     progress.schedulePulse();
 }
@@ -47,6 +49,8 @@ bool isCancelError(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const SystemError& error) {
         return error.kind() == SystemError::Kind::Cancelled;
+    } catch (const SomeArchiveError& error) {
+        return error.which == SomeArchiveError::cancelledOperation;
     } catch (...) {
         return false;
     }
@@ -141,9 +145,8 @@ void FileOperation::compress(
                     progress.setUpdater(true);
                 });
             };
-            hooks.progress = [this](uint64_t done, uint64_t) {
-                reportArchiveBytes(*m_operationProgress, done);
-            };
+            hooks.progress
+                = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
             writeArchive(items, localFilePath(*base), staging, *format, password, hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, destination, true);
@@ -210,7 +213,8 @@ void FileOperation::extractArchive(
             // Under its hidden name until it is complete; its mode is the one a new folder gets.
             FileRoutines::makeFolder(staging);
             result = extractArchiveInto(localFilePath(archive), staging,
-                bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, password, hooks);
+                bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, password,
+                hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, localFilePath(archive), false);
             if (bareStream) {
@@ -328,9 +332,8 @@ void FileOperation::addEntriesToArchive(
                     progress.setUpdater(true);
                 });
             };
-            hooks.progress = [this](uint64_t done, uint64_t) {
-                reportArchiveBytes(*m_operationProgress, done);
-            };
+            hooks.progress
+                = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
             writeArchiveWithAddedItems(items, localFilePath(parent), archivePath, pathInside, updated, hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, archivePath, true);

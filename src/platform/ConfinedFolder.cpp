@@ -149,6 +149,73 @@ void ConfinedFolder::finishFile(
         confinedFail(errno, describe(path));
 }
 
+ConfinedFolder::PendingFile ConfinedFolder::createPendingFile(const QByteArray& path)
+{
+    QByteArray name;
+    const FileDescriptor parent = parentOf(path, &name);
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray hidden = ".arvenzo-part-" + QByteArray::number(arc4random(), 16) + '-'
+            + QByteArray::number(arc4random(), 16);
+        FileDescriptor file(::openat(
+            parent.get(), hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.isValid())
+            return {std::move(file), path, hidden};
+        if (errno != EEXIST || attempt >= 16)
+            confinedFail(errno, describe(path));
+    }
+}
+
+void ConfinedFolder::placeFile(PendingFile& file, unsigned mode, std::optional<FileTime> modified)
+{
+    finishFile(file.fd.get(), file.path, mode, modified);
+    QByteArray name;
+    const FileDescriptor parent = parentOf(file.path, &name);
+    struct stat info;
+    if (::fstatat(parent.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+        confinedFail(EEXIST, describe(file.path));
+    // The rename replaces a link itself, never what it points at.
+    if (::renameat(parent.get(), file.hiddenName.constData(), parent.get(), name.constData()) != 0)
+        confinedFail(errno, describe(file.path));
+    file.hiddenName.clear();
+    file.fd = FileDescriptor();
+}
+
+void ConfinedFolder::discardFile(PendingFile& file) noexcept
+{
+    if (file.hiddenName.isEmpty())
+        return;
+    try {
+        QByteArray name;
+        const FileDescriptor parent = parentOf(file.path, &name);
+        ::unlinkat(parent.get(), file.hiddenName.constData(), 0);
+    } catch (const std::exception&) { }
+    file.hiddenName.clear();
+    file.fd = FileDescriptor();
+}
+
+bool ConfinedFolder::linkStaysInside(const QByteArray& path, const QByteArray& target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    const std::optional<QByteArray> link = confinedPath(path);
+    if (!link)
+        return false;
+    // The link's own folder is the start: its depth is the number of pieces before its name. ".."
+    // only leads the target: after a name, that name may itself be a link, and ".." would climb
+    // from wherever it points.
+    qsizetype depth = link->count('/');
+    bool descending = false;
+    for (const QByteArray& component : target.split('/')) {
+        if (component.isEmpty() || component == ".")
+            continue;
+        if (component != "..")
+            descending = true;
+        else if (descending || --depth < 0)
+            return false;
+    }
+    return true;
+}
+
 void ConfinedFolder::makeSymbolicLink(
     const QByteArray& path, const QByteArray& target, std::optional<FileTime> modified)
 {

@@ -30,6 +30,24 @@ public:
     FileDescriptor createFile(const QByteArray& path);
     // Gives a written file its mode and time.
     void finishFile(int fd, const QByteArray& path, unsigned mode, std::optional<FileTime> modified);
+
+    // A file written under a hidden name in the folder of `path`, so that no partial file ever
+    // carries the entry's name: placeFile gives it its mode, time and name (replacing an item of
+    // that name written earlier, not a folder); discardFile removes it.
+    struct PendingFile
+    {
+        FileDescriptor fd;
+        QByteArray path;
+        QByteArray hiddenName;
+    };
+    PendingFile createPendingFile(const QByteArray& path);
+    void placeFile(PendingFile& file, unsigned mode, std::optional<FileTime> modified);
+    void discardFile(PendingFile& file) noexcept;
+
+    // Whether a link at `path` pointing at `target` stays inside the folder: a relative target whose
+    // leading ".." pieces never climb above the folder, read from the link's own folder, and with no
+    // ".." after a name. Pure.
+    static bool linkStaysInside(const QByteArray& path, const QByteArray& target);
     void makeSymbolicLink(const QByteArray& path, const QByteArray& target, std::optional<FileTime> modified);
     // A second name for an item already written here.
     void makeHardLink(const QByteArray& path, const QByteArray& existing);

@@ -1,5 +1,6 @@
 #include "archives/SomeArchive.h"
 #include "archives/ArchiveWorkingCopy.h"
+#include "archives/LibzipArchive.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
@@ -131,9 +132,9 @@ TEST(SomeArchive, zipNamesThatAreNotUtf8AreKeptForAnotherCodePage)
     SomeArchive archive(
         localFileURL(legacy), SomeArchive::AccessMode::read, std::nullopt, localFileURL(legacy));
     EXPECT_EQ(summaries(archive.entries()).join(u" | ").toStdString(), "café.txt file 1 | plain.txt file 1");
-    const std::shared_ptr<LibzipLegacyNames> names = archive.legacyNames();
+    const std::shared_ptr<const LegacyNames> names = archive.legacyNames();
     ASSERT_TRUE(names);
-    EXPECT_EQ(names->rawNames, (QHash<int64_t, QByteArray> {{0, QByteArray("caf\x82.txt")}}));
+    EXPECT_EQ(names->names, (QSet<QByteArray> {QByteArray("caf\x82.txt")}));
 
     const QString modern = temp.filePath(QStringLiteral("modern.zip"));
     writeTestZip(modern, {{"café.txt", "x"}});

@@ -1,9 +1,9 @@
 #include "operations/FileOperation.h"
 
+#include "archives/ArchiveExtraction.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
-#include "operations/ArchiveExtraction.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -184,8 +184,8 @@ protected:
             : QString();
     }
 
-    QString extract(const QString& archive, const QString& folder,
-        const std::optional<QString>& password = std::nullopt)
+    QString extract(
+        const QString& archive, const QString& folder, const std::optional<QString>& password = std::nullopt)
     {
         window.pendingSelectURLs.reset();
         EXPECT_TRUE(runOperation([&](FileOperation& operation) {
@@ -196,7 +196,10 @@ protected:
             : QString();
     }
 
-    bool undoOrRedo(bool redo, const std::function<bool()>& done) { return opstest::undoStepAndWait(window, redo, done); }
+    bool undoOrRedo(bool redo, const std::function<bool()>& done)
+    {
+        return opstest::undoStepAndWait(window, redo, done);
+    }
 
     QString trashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
@@ -385,7 +388,8 @@ TEST_F(ArchiveOperationsTest, hostileEntriesNeverLandOutsideTheNewFolder)
         EXPECT_EQ(fileContents(victim), "untouched");
         EXPECT_FALSE(pathExists(dest + QStringLiteral("/escape.txt")));
         EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("escape.txt"))));
-        EXPECT_FALSE(pathExists(result + QStringLiteral("/link/pwned.txt")));
+        // The link to the outside is not made: what follows goes into a real folder of that name.
+        EXPECT_FALSE(QFileInfo(result + QStringLiteral("/link")).isSymLink());
         EXPECT_TRUE(window.errorText.contains(QStringLiteral("were not extracted")))
             << window.errorText.toStdString();
         QFile::remove(archive);
@@ -394,12 +398,15 @@ TEST_F(ArchiveOperationsTest, hostileEntriesNeverLandOutsideTheNewFolder)
     EXPECT_FALSE(pathExists(dir.filePath(QStringLiteral("climbed.txt"))));
     EXPECT_FALSE(pathExists(dest + QStringLiteral("/climbed.txt")));
     EXPECT_FALSE(pathExists(tar + QStringLiteral("/hard-out")));
-    EXPECT_FALSE(pathExists(tar + QStringLiteral("/hard-through")));
+    // "link/victim.txt" was written inside, in a real folder: a hard link to it stays inside.
+    EXPECT_EQ(fileContents(tar + QStringLiteral("/hard-through")), "overwritten");
     EXPECT_EQ(fileContents(tar + QStringLiteral("/hard-ok")), "fine");
     EXPECT_FALSE(pathExists(tar + QStringLiteral("/null")));
     EXPECT_EQ(modeOf(tar + QStringLiteral("/tool")) & 07777, 0755u);
-    // The links themselves are kept as links; nothing was written through them.
-    EXPECT_EQ(QFile::symLinkTarget(tar + QStringLiteral("/link")), outside);
+    // Links that point outside are not made at all; nothing was written through them.
+    EXPECT_FALSE(QFileInfo(tar + QStringLiteral("/link")).isSymLink());
+    EXPECT_FALSE(QFileInfo(tar + QStringLiteral("/up")).isSymLink());
+    EXPECT_EQ(fileContents(tar + QStringLiteral("/up/climbed.txt")), "climbed");
 }
 
 TEST_F(ArchiveOperationsTest, aCancelLeavesNoArchiveAndNoFolderBehind)
@@ -480,8 +487,8 @@ TEST_F(ArchiveOperationsTest, theProgressTimersRecountKeepsTheBytesWritten)
     std::shared_ptr<FileOperation> kept;
     ASSERT_TRUE(runOperation([&](FileOperation& operation) {
         kept = operation.shared_from_this();
-        operation.compress({archiveTestURL(notes)}, archiveTestURL(dir.filePath(QStringLiteral("Work/notes.zip"))),
-            std::nullopt);
+        operation.compress({archiveTestURL(notes)},
+            archiveTestURL(dir.filePath(QStringLiteral("Work/notes.zip"))), std::nullopt);
     }));
     OperationProgress& progress = kept->operationProgress();
     const int64_t written = progress.progress.completedUnitCount();

@@ -3,6 +3,7 @@
 #include "archives/ArchiveFormat.h"
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/EntryList.h"
+#include "archives/LibzipArchive.h"
 #include "archives/SomeArchive.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
@@ -110,7 +111,7 @@ struct FolderListing::ArchiveLoadContext
     bool needsPassword = false;
     bool listed = false;
     ArchiveItemList items;
-    std::shared_ptr<LibzipLegacyNames> legacyNames;
+    std::shared_ptr<const LegacyNames> legacyNames;
     std::exception_ptr error;
 };
 

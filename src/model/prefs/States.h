@@ -29,7 +29,7 @@ struct ArchiveItem;
 using ArchiveItemPtr = std::shared_ptr<const ArchiveItem>;
 class GitRepo;
 using GitRepoPtr = std::shared_ptr<GitRepo>;
-struct LibzipLegacyNames;
+struct LegacyNames;
 class Preferences;
 
 // What the view-option resolution needs to know of a folder node.
@@ -216,7 +216,7 @@ public:
     std::optional<QUrl> archiveURL;
     QString unarchiveTo;
     bool archivePasswordForBrowsing = false;
-    std::shared_ptr<LibzipLegacyNames> archiveLegacyNames;
+    std::shared_ptr<const LegacyNames> archiveLegacyNames;
     bool needsScrollUp = false;
     bool isNavigating = false;
     QDateTime dateOpened = QDateTime::currentDateTime();

@@ -39,9 +39,20 @@ struct ExtractionResult
     uint64_t writtenItems = 0;
 };
 
+class SystemError;
+// Whether a write failed because the entry's place is not inside the folder (a link or a file on the
+// way, or a folder where a file should go).
+bool isConfinementRefusal(const SystemError& error);
+
+// Throws SystemError ENOSPC, naming the folder, when its file system has less room for this user
+// than `bytes` (and a small reserve). Worker thread.
+void checkFreeSpace(const QString& folder, uint64_t bytes);
+
 // Unpacks the archive at `archivePath` (any format libarchive reads) into the existing folder
 // `folder`, which nothing outside may reach into meanwhile. Every entry stays inside the folder;
-// set-user-ID, set-group-ID and sticky bits are dropped. A bare compressed stream (gz, xz, ...) has
+// set-user-ID, set-group-ID and sticky bits are dropped. Free space is checked before each entry of
+// declared size, and every 64 MiB while a stream without one is written; an entry that holds more than
+// it declares stops the extraction. A bare compressed stream (gz, xz, ...) has
 // no names: pass `bareStreamName` for the one file it holds. Throws ArchivePasswordError, MyError for
 // an archive that cannot be read, SystemError for a failed write or a cancel (ECANCELED); what was
 // written stays for the caller to remove. Worker thread.

@@ -1,11 +1,12 @@
-#include "operations/ArchiveExtraction.h"
+#include "archives/ArchiveExtraction.h"
 
 #include "archives/LibarchiveReader.h"
-#include "operations/OperationErrors.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <archive.h>
@@ -14,9 +15,16 @@
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
+
+// The texts were the extract operation's before they moved here: their translations stay.
+QString operationText(const char* source)
+{
+    return QCoreApplication::translate("FileOperation", source);
+}
 
 QString extractionArchiveName(const QString& archivePath)
 {
@@ -26,7 +34,7 @@ QString extractionArchiveName(const QString& archivePath)
 [[noreturn]] void throwReadFailure(archive* reader, const QString& archivePath)
 {
     const char* reason = archive_error_string(reader);
-    printDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
+    writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
         + QString::fromUtf8(reason ? reason : "unknown error"));
     throw MyError(operationText("“%1” could not be extracted: %2")
                       .arg(extractionArchiveName(archivePath),
@@ -60,11 +68,33 @@ QByteArray entryBytes(const char* utf8, const char* raw)
     return QByteArray(utf8 ? utf8 : raw ? raw : "");
 }
 
+constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
+
+void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
+    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks);
+
+// The entry is written under a hidden name and takes its own only once complete.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
     const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
 {
-    const FileDescriptor file = folder.createFile(path);
+    if (archive_entry_size_is_set(entry))
+        checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
+    ConfinedFolder::PendingFile file = folder.createPendingFile(path);
+    try {
+        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, archivePath, total, hooks);
+        const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
+        folder.placeFile(file, mode, entryModified(entry));
+    } catch (...) {
+        folder.discardFile(file);
+        throw;
+    }
+}
+
+void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
+    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+{
     int64_t end = 0;
+    uint64_t checkedChunks = 0;
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
         const void* block = nullptr;
@@ -82,8 +112,7 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
         const char* bytes = static_cast<const char*>(block);
         size_t written = 0;
         while (written < size) {
-            const ssize_t step
-                = ::pwrite(file.get(), bytes + written, size - written, offset + off_t(written));
+            const ssize_t step = ::pwrite(fd, bytes + written, size - written, offset + off_t(written));
             if (step < 0) {
                 if (errno == EINTR)
                     continue;
@@ -92,24 +121,41 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
             written += size_t(step);
         }
         end = std::max<int64_t>(end, offset + int64_t(size));
+        if (archive_entry_size_is_set(entry) && end > archive_entry_size(entry))
+            throw MyError(
+                operationText("“%1” could not be extracted: an item holds more data than it declares.")
+                    .arg(extractionArchiveName(archivePath)));
+        if (!archive_entry_size_is_set(entry) && uint64_t(end) / freeSpaceCheckInterval != checkedChunks) {
+            checkedChunks = uint64_t(end) / freeSpaceCheckInterval;
+            checkFreeSpace(folder.path(), freeSpaceCheckInterval);
+        }
         if (hooks.progress)
             hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(reader, -1), 0)), total);
     }
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
-        && ::ftruncate(file.get(), archive_entry_size(entry)) != 0)
+        && ::ftruncate(fd, archive_entry_size(entry)) != 0)
         throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
-    const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
-    folder.finishFile(file.get(), path, mode, entryModified(entry));
 }
 
-// Errors that mean the entry's place is not inside the folder (a link or a file on the way).
+} // namespace
+
 bool isConfinementRefusal(const SystemError& error)
 {
     const int code = error.posixCode();
     return code == ELOOP || code == ENOTDIR || code == EXDEV || code == EEXIST;
 }
 
-} // namespace
+void checkFreeSpace(const QString& folder, uint64_t bytes)
+{
+    struct statvfs info;
+    if (::statvfs(encodedFileName(folder).constData(), &info) != 0)
+        return;
+    const uint64_t available = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    // Room is kept for the folders' own records and whatever else writes there meanwhile.
+    constexpr uint64_t reserve = 1 << 20;
+    if (bytes > available || available - bytes < reserve)
+        throw SystemError::file(ENOSPC, folder, true);
+}
 
 ExtractionResult extractArchiveInto(const QString& archivePath, const QString& folderPath,
     const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
@@ -159,11 +205,16 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                     folder.makeFolder(*path, archive_entry_perm(entry) ? archive_entry_perm(entry) : 0755,
                         entryModified(entry));
                     break;
-                case AE_IFLNK:
-                    folder.makeSymbolicLink(*path,
-                        entryBytes(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry)),
-                        entryModified(entry));
+                case AE_IFLNK: {
+                    const QByteArray target
+                        = entryBytes(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
+                    if (!ConfinedFolder::linkStaysInside(*path, target)) {
+                        result.refusedEntries.append(decodedFileName(entryPath));
+                        continue;
+                    }
+                    folder.makeSymbolicLink(*path, target, entryModified(entry));
                     break;
+                }
                 case AE_IFREG:
                     writeEntryData(a, entry, folder, *path, archivePath, total, hooks);
                     break;
