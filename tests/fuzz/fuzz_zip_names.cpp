@@ -3,6 +3,8 @@
 // the names that are not UTF-8 kept as their bytes.
 #include "ArchiveTreeCheck.h"
 
+#include "archives/SomeArchive.h"
+
 #include <QFile>
 
 #include <zip.h>
@@ -38,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!QFile::exists(path))
         return 0; // libzip writes no file for an archive without entries
-    const LibzipArchive read(path, std::nullopt);
+    SomeArchive read(
+        QUrl::fromLocalFile(path), SomeArchive::AccessMode::read, std::nullopt, QUrl::fromLocalFile(path));
     const QList<SomeArchiveEntry> entries = read.entries();
-    if (const std::shared_ptr<LibzipLegacyNames> legacy = read.legacyNames()) {
-        for (auto it = legacy->rawNames.cbegin(); it != legacy->rawNames.cend(); ++it) {
-            fuzzCheck(
-                it.key() >= 0 && it.key() < qsizetype(names.size()), "a legacy name belongs to an entry");
-            fuzzCheck(names.contains(it.value()), "a legacy name keeps the bytes the archive holds");
-        }
+    if (const std::shared_ptr<const LegacyNames> legacy = read.legacyNames()) {
+        fuzzCheck(!legacy->names.isEmpty(), "legacy names are there only when a name is not UTF-8");
+        for (const QByteArray& raw : legacy->names)
+            fuzzCheck(names.contains(raw), "a legacy name keeps the bytes the archive holds");
     }
     checkArchiveTree(entries);
     return 0;
