@@ -673,6 +673,9 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine)
         }
     }
     m_operationProgress->itemCount = int64_t(items);
+    // Set here, not only on the main thread: files that end before the main thread gets to the block
+    // below must count their bytes, or the finished progress falls short of its total.
+    m_operationProgress->progress.setCountsBytes(true);
     DispatchQueue::main().async([self = shared_from_this(), items, bytes, move = currentOpKind() == OpKind::move] {
         OperationProgress& progress = self->operationProgress();
         progress.progress.setTotalUnitCount(int64_t(bytes));
