@@ -1,6 +1,8 @@
 #include "archives/ArchiveExtraction.h"
 
+#include "archives/ArchiveErrors.h"
 #include "archives/LibarchiveReader.h"
+#include "archives/SevenZipCommand.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
@@ -161,6 +163,17 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
     const ExtractionHooks& hooks)
 {
+    // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
+    if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
+        try {
+            return SevenZipCommand::extractAll(
+                archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+        } catch (const SomeArchiveError& error) {
+            if (error.which != SomeArchiveError::cancelledOperation)
+                throw;
+            throw SystemError::file(ECANCELED, archivePath, false);
+        }
+    }
     const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
     archive* a = reader.get();
     const uint64_t total = statAttributes(archivePath).size;

@@ -1,6 +1,10 @@
 #include "archives/LibarchiveReader.h"
 
+#include "platform/FileSystem.h"
+
 #include <archive.h>
+
+#include <vector>
 
 void LibarchiveReadFree::operator()(archive* reader) const
 {
@@ -19,4 +23,16 @@ LibarchiveReader newLibarchiveReader(bool bareStream, const std::optional<QStrin
     if (password)
         archive_read_add_passphrase(a, password->toUtf8().constData());
     return reader;
+}
+
+int openLibarchiveFiles(archive* reader, const QStringList& paths)
+{
+    std::vector<QByteArray> names;
+    for (const QString& path : paths)
+        names.push_back(encodedFileName(path));
+    std::vector<const char*> list;
+    for (const QByteArray& name : names)
+        list.push_back(name.constData());
+    list.push_back(nullptr);
+    return archive_read_open_filenames(reader, list.data(), 1 << 16);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -16,3 +17,7 @@ using LibarchiveReader = std::unique_ptr<archive, LibarchiveReadFree>;
 // A libarchive reader for every format and filter it knows, or, for a bare compressed stream, for the
 // one nameless file inside; with the password, when one is given. Any thread.
 LibarchiveReader newLibarchiveReader(bool bareStream, const std::optional<QString>& password);
+
+// Opens the reader over the files one after the other (the volumes of a set, joined); libarchive's
+// status.
+int openLibarchiveFiles(archive* reader, const QStringList& paths);

@@ -2,6 +2,7 @@
 
 #include "archives/LibarchiveReader.h"
 #include "archives/LibzipArchive.h"
+#include "archives/SevenZipCommand.h"
 #include "model/utilities/MyError.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -126,6 +127,19 @@ SomeArchive::SomeArchive(
     }
     if (accessMode == AccessMode::create)
         return;
+    if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
+        && SevenZipCommand::isNeededFor(path)) {
+        const QString name = QFileInfo(m_originalURL.path()).fileName();
+        try {
+            m_commandEntries = SevenZipCommand::list(path, password, name, &m_commandEncrypted);
+        } catch (const ArchivePasswordError& error) {
+            if (error.wrongPassword && password)
+                throw;
+            m_commandEntries.emplace();
+            m_namesNeedPassword = true;
+        }
+        return;
+    }
     // Reading the first header is what tells a damaged archive, or one with encrypted headers.
     readEntries(true);
     hasEncryptedEntries = false;
@@ -140,6 +154,11 @@ QList<SomeArchiveEntry> SomeArchive::entries()
         for (const LibzipEntryInfo& info : m_libzip->entryInfos())
             result.append(entryOfLibzipInfo(info));
         return result;
+    }
+    if (m_commandEntries) {
+        // Encrypted names without the password: the caller is to ask for it.
+        hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
+        return *m_commandEntries;
     }
     return readEntries(false);
 }
@@ -174,14 +193,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
     if (files.size() == 1) {
         status = archive_read_open_fd(a, files.front().get(), 1 << 16);
     } else {
-        std::vector<QByteArray> names;
-        for (const QString& volume : volumes)
-            names.push_back(encodedFileName(volume));
-        std::vector<const char*> list;
-        for (const QByteArray& name : names)
-            list.push_back(name.constData());
-        list.push_back(nullptr);
-        status = archive_read_open_filenames(a, list.data(), 1 << 16);
+        status = openLibarchiveFiles(a, volumes);
     }
     const auto failure = [&] {
         const char* reason = archive_error_string(a);

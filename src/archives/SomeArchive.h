@@ -47,7 +47,9 @@ public:
 
     // `url` is the file to open; `originalURL` the archive's place as the user sees it (messages name
     // it). Throws SystemError when the file cannot be read, MyError when it is not an archive of its
-    // format or, for the formats read through libarchive, when its headers are encrypted.
+    // format, ArchivePasswordError for a 7z with encrypted names and a wrong password. A 7z archive
+    // with encrypted names or contents is read through the 7-Zip command; without a password, its
+    // names stay unknown: it lists nothing and reports encrypted entries.
     SomeArchive(const QUrl& url, AccessMode accessMode, const std::optional<QString>& password,
         const QUrl& originalURL);
     ~SomeArchive();
@@ -74,6 +76,11 @@ private:
 
     QUrl m_url;
     QUrl m_originalURL;
+    // A 7z archive libarchive cannot read (encrypted names or contents), listed by the 7-Zip command.
+    std::optional<QList<SomeArchiveEntry>> m_commandEntries;
+    // Its names are encrypted and no password was given: nothing can be listed before one is.
+    bool m_namesNeedPassword = false;
+    bool m_commandEncrypted = false;
     std::optional<ArchiveFormat> m_format;
     std::optional<QString> m_password;
     std::unique_ptr<LibzipArchive> m_libzip;

@@ -1,6 +1,8 @@
 #include "archives/SomeArchive.h"
+#include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibzipArchive.h"
+#include "archives/SevenZipCommand.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
@@ -150,24 +152,89 @@ QString fixture(const char* name)
         .filePath(QStringLiteral("../fixtures/archives/") + QString::fromLatin1(name));
 }
 
-// 7z archives made by 7-Zip with a password: encrypted names fail at opening (libarchive cannot
-// decrypt them, with or without the password); encrypted contents open, and the listing says so.
-TEST(SomeArchive, encrypted7zFailsAtOpeningOrReportsItsEntries)
+// 7z archives made by 7-Zip with a password, read through the 7-Zip command: encrypted names list
+// nothing without the password (the caller is told to ask), everything with it, and a wrong one is
+// an error that says so; encrypted contents list with or without one, and the listing says so.
+TEST(SomeArchive, encrypted7zNeedsItsPasswordForItsNamesAndReportsEncryptedContents)
 {
+    ASSERT_FALSE(SevenZipCommand::programPath().isEmpty()) << "scripts/install-deps installs 7zip";
     const QString sealedHeaders = fixture("sealed-headers.7z");
     const QString sealedContents = fixture("sealed-contents.7z");
     ASSERT_TRUE(QFileInfo::exists(sealedHeaders));
+    const auto open = [](const QString& path, const std::optional<QString>& password) {
+        return std::make_unique<SomeArchive>(
+            localFileURL(path), SomeArchive::AccessMode::read, password, localFileURL(path));
+    };
+    const std::string listing = "docs/ directory 0 | docs/readme.txt file 5 | top.bin file 8";
+    const auto locked = open(sealedHeaders, std::nullopt);
+    EXPECT_TRUE(locked->entries().isEmpty());
+    EXPECT_TRUE(locked->hasEncryptedEntries);
+    EXPECT_EQ(
+        summaries(open(sealedHeaders, QStringLiteral("open sesame"))->entries()).join(u" | ").toStdString(),
+        listing);
+    try {
+        open(sealedHeaders, QStringLiteral("wrong"));
+        ADD_FAILURE() << "a wrong password opened the archive";
+    } catch (const ArchivePasswordError& error) {
+        EXPECT_TRUE(error.wrongPassword);
+        EXPECT_TRUE(error.text().contains(QStringLiteral("sealed-headers.7z")));
+        EXPECT_FALSE(error.text().contains(QStringLiteral("wrong")));
+    }
     for (const std::optional<QString>& password :
         {std::optional<QString>(), std::optional<QString>("open sesame")}) {
-        EXPECT_THROW(SomeArchive(localFileURL(sealedHeaders), SomeArchive::AccessMode::read, password,
-                         localFileURL(sealedHeaders)),
-            MyError);
-        SomeArchive archive(localFileURL(sealedContents), SomeArchive::AccessMode::read, password,
-            localFileURL(sealedContents));
-        EXPECT_EQ(summaries(archive.entries()).join(u" | ").toStdString(),
-            "docs/ directory 0 | docs/readme.txt file 5 | top.bin file 8");
-        EXPECT_TRUE(archive.hasEncryptedEntries);
+        const auto archive = open(sealedContents, password);
+        EXPECT_EQ(summaries(archive->entries()).join(u" | ").toStdString(), listing);
+        EXPECT_TRUE(archive->hasEncryptedEntries);
     }
+}
+
+// Extraction through the command: with the password everything is there; entries whose names lead
+// outside are never handed to it, and links it made that point outside are removed.
+TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
+{
+    TempDir temp;
+    const QString sealed = fixture("sealed-headers.7z");
+    const QString into = temp.mkdir(QStringLiteral("sealed"));
+    EXPECT_THROW(extractArchiveInto(sealed, into, std::nullopt, std::nullopt, {}), ArchivePasswordError);
+    const ExtractionResult opened
+        = extractArchiveInto(sealed, into, std::nullopt, QStringLiteral("open sesame"), {});
+    EXPECT_EQ(opened.writtenItems, 3u);
+    EXPECT_EQ(fileContents(into + QStringLiteral("/docs/readme.txt")), "hello");
+
+    const QString outside = temp.mkdir(QStringLiteral("outside"));
+    const QString hostile = temp.filePath(QStringLiteral("hostile.7z"));
+    {
+        archive* writer = archive_write_new();
+        archive_write_set_format_7zip(writer);
+        ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(hostile).constData()), ARCHIVE_OK);
+        const auto add = [&](const QByteArray& name, const QByteArray& data, const QByteArray& link = {}) {
+            archive_entry* entry = archive_entry_new();
+            archive_entry_set_pathname(entry, name.constData());
+            archive_entry_set_filetype(entry, link.isEmpty() ? AE_IFREG : AE_IFLNK);
+            archive_entry_set_perm(entry, 0644);
+            if (!link.isEmpty())
+                archive_entry_set_symlink(entry, link.constData());
+            archive_entry_set_size(entry, data.size());
+            archive_write_header(writer, entry);
+            archive_write_data(writer, data.constData(), size_t(data.size()));
+            archive_entry_free(entry);
+        };
+        add("ok.txt", "fine");
+        add("../escape.txt", "up");
+        add("a/../../escape2.txt", "up");
+        add("out", {}, QFile::encodeName(outside));
+        add("inside", {}, "ok.txt");
+        archive_write_close(writer);
+        archive_write_free(writer);
+    }
+    const QString dest = temp.mkdir(QStringLiteral("dest"));
+    const ExtractionResult result
+        = SevenZipCommand::extractAll(hostile, dest, std::nullopt, "hostile.7z", {});
+    EXPECT_EQ(folderEntries(dest), (QStringList {"inside", "ok.txt"}));
+    EXPECT_EQ(QFile::symLinkTarget(dest + QStringLiteral("/inside")), dest + QStringLiteral("/ok.txt"));
+    EXPECT_EQ(folderEntries(temp.path()), (QStringList {"dest", "hostile.7z", "outside", "sealed"}));
+    EXPECT_EQ(folderEntries(outside), QStringList {});
+    EXPECT_EQ(result.refusedEntries.size(), 3);
 }
 
 class ArchiveWorkingCopyTest : public ::testing::Test
