@@ -162,9 +162,9 @@ TEST_F(FilesViewArchiveTest, encryptedEntriesAskForAPasswordThatThenListsThem)
     EXPECT_EQ(states->itemCount(), 2);
 }
 
-// 7z archives made by 7-Zip with a password ask for it before anything is listed. With readable
-// names the password lists the entries; with encrypted names the archive stays unreadable (libarchive
-// cannot decrypt them) and the password is not asked again.
+// 7z archives made by 7-Zip with a password ask for it before anything is listed, and the password
+// lists the entries, also when the names themselves are encrypted (read through the 7-Zip command);
+// it is not asked again.
 TEST_F(FilesViewArchiveTest, encrypted7zAsksForThePasswordOnce)
 {
     struct Case
@@ -172,7 +172,8 @@ TEST_F(FilesViewArchiveTest, encrypted7zAsksForThePasswordOnce)
         const char* fixture;
         std::string listed;
     };
-    const QList<Case> cases {{"sealed-contents.7z", "docs[readme.txt] top.bin"}, {"sealed-headers.7z", ""}};
+    const QList<Case> cases {{"sealed-contents.7z", "docs[readme.txt] top.bin"},
+        {"sealed-headers.7z", "docs[readme.txt] top.bin"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const QString path = temp.filePath(QString::fromLatin1(c.fixture));
