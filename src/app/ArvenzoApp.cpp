@@ -1,4 +1,5 @@
 #include "app/ArvenzoApp.h"
+#include "network/widgets/MountCredentialsDialog.h"
 
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
@@ -123,8 +124,7 @@ ArvenzoApp::ArvenzoApp(QDBusConnection bus, Options options, QObject* parent)
 
 ArvenzoApp::ArvenzoApp(QDBusConnection bus, QObject* parent)
     : ArvenzoApp(std::move(bus), Options {}, parent)
-{
-}
+{ }
 
 ArvenzoApp::~ArvenzoApp()
 {
@@ -150,8 +150,11 @@ int ArvenzoApp::run(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quenlith.arvenzo-pro"));
+    // Servers that want a name and password while a share mounts ask through our own dialog.
+    installMountAskers();
 
-    const CommandLineRequests commandLine = parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    const CommandLineRequests commandLine
+        = parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     if (!commandLine.error.isEmpty()) {
         std::fprintf(stderr, "arvenzo: %s\n", qPrintable(commandLine.error));
         return 2;
@@ -179,16 +182,17 @@ ArvenzoApp::Role ArvenzoApp::claimInstance()
     if (!m_bus.isConnected() || !m_bus.interface())
         return m_role = Role::Alone;
 
-    const AppRequestSink sink = [this](const AppRequest& request, auto reply) { handleRequest(request, reply); };
+    const AppRequestSink sink
+        = [this](const AppRequest& request, auto reply) { handleRequest(request, reply); };
     // The objects come first, so a call that arrives the moment the name is ours finds them.
     auto* service = new AppBusService(sink, this);
     if (!m_bus.registerObject(QLatin1String(AppBus::objectPath), service, QDBusConnection::ExportAllSlots)) {
         delete service;
         return m_role = Role::Forwarded;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        QLatin1String(AppBus::serviceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = m_bus.interface()->registerService(QLatin1String(AppBus::serviceName),
+            QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         m_bus.unregisterObject(QLatin1String(AppBus::objectPath));
         delete service;
@@ -199,15 +203,18 @@ ArvenzoApp::Role ArvenzoApp::claimInstance()
     m_role = Role::First;
 
     auto* fileManager = new FileManager1Service(sink, this);
-    if (!m_bus.registerObject(QLatin1String(AppBus::fileManagerPath), fileManager, QDBusConnection::ExportAllSlots)) {
+    if (!m_bus.registerObject(
+            QLatin1String(AppBus::fileManagerPath), fileManager, QDBusConnection::ExportAllSlots)) {
         delete fileManager;
         return m_role;
     }
     m_fileManagerService = fileManager;
-    auto* watcher = new QDBusServiceWatcher(QLatin1String(AppBus::fileManagerService), m_bus,
-        QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* watcher = new QDBusServiceWatcher(
+        QLatin1String(AppBus::fileManagerService), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString&, const QString&, const QString& newOwner) { onFileManagerOwnerChanged(newOwner); });
+        [this](const QString&, const QString&, const QString& newOwner) {
+            onFileManagerOwnerChanged(newOwner);
+        });
     // Queued behind whoever shows folders now; never taken from them.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> fileManagerReply
         = m_bus.interface()->registerService(QLatin1String(AppBus::fileManagerService),
@@ -228,15 +235,17 @@ void ArvenzoApp::onFileManagerOwnerChanged(const QString& newOwner)
         return;
     }
     // Our own "show in folder" goes straight to the handler, never through the bus to ourselves.
-    setInProcessFileManager([self = QPointer<ArvenzoApp>(this)](const QString& method, const QList<QUrl>& urls) {
-        if (!self)
-            return;
-        AppRequest request;
-        request.kind = method == QLatin1String("ShowFolders") ? AppRequest::Kind::Open : AppRequest::Kind::Reveal;
-        for (const QUrl& url : urls)
-            request.items << QString::fromUtf8(url.toEncoded());
-        self->handleRequest(request);
-    });
+    setInProcessFileManager(
+        [self = QPointer<ArvenzoApp>(this)](const QString& method, const QList<QUrl>& urls) {
+            if (!self)
+                return;
+            AppRequest request;
+            request.kind
+                = method == QLatin1String("ShowFolders") ? AppRequest::Kind::Open : AppRequest::Kind::Reveal;
+            for (const QUrl& url : urls)
+                request.items << QString::fromUtf8(url.toEncoded());
+            self->handleRequest(request);
+        });
 }
 
 void ArvenzoApp::launch(const CommandLineRequests& commandLine)
@@ -294,11 +303,13 @@ void ArvenzoApp::prepareLaunch()
         m_requestQueue->async([order = *order] {
             QList<QUrl> kept;
             for (const QUrl& item : order) {
-                if (!item.isLocalFile() || !volumeIsResponsive(item.toLocalFile()) || !prunedFavoritesOrder({item}).isEmpty())
+                if (!item.isLocalFile() || !volumeIsResponsive(item.toLocalFile())
+                    || !prunedFavoritesOrder({item}).isEmpty())
                     kept << item;
             }
             DispatchQueue::main().async([kept] {
-                if (Preferences::shared().favoritesOrder() && *Preferences::shared().favoritesOrder() != kept) {
+                if (Preferences::shared().favoritesOrder()
+                    && *Preferences::shared().favoritesOrder() != kept) {
                     Preferences::shared().setFavoritesOrder(kept);
                     DirTree::shared().refreshFavorites();
                 }
@@ -376,7 +387,8 @@ void ArvenzoApp::handleRequest(
         DispatchQueue::main().async([self, request, reply, resolved] {
             if (!self) {
                 if (reply)
-                    reply(QLatin1String(AppErrors::notResponding), QObject::tr("The application is quitting."));
+                    reply(
+                        QLatin1String(AppErrors::notResponding), QObject::tr("The application is quitting."));
                 return;
             }
             for (const WindowTarget& target : resolved.targets)
@@ -408,8 +420,8 @@ void ArvenzoApp::reportShown(QWidget* window, const WindowTarget& target)
     if (!qEnvironmentVariableIsSet("ARVENZO_REPORT_WINDOWS"))
         return;
     whenWindowListed(window, target, [](const QString& folder, bool failed) {
-        std::fprintf(stdout, "%s %s %s\n", failed ? "window-failed" : "window-shown", qPrintable(monotonicNow()),
-            qPrintable(folder));
+        std::fprintf(stdout, "%s %s %s\n", failed ? "window-failed" : "window-shown",
+            qPrintable(monotonicNow()), qPrintable(folder));
         std::fflush(stdout);
     });
 }

@@ -3,16 +3,28 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "network/GvfsFolders.h"
 #include "platform/Volumes.h"
 
 std::optional<ConnectedShare> connectedShares(const QUrl& volume)
 {
-    const QString path = urlPath(volume);
+    const QString path = standardizedPath(urlPath(volume));
     const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
-    if (!mount || !Volumes::isNetworkFileSystem(mount->fileSystemType)
-        || standardizedPath(mount->mountPoint) != standardizedPath(path))
+    if (!mount || !Volumes::isNetworkFileSystem(mount->fileSystemType))
         return std::nullopt;
-    const std::optional<QUrl> remount = remountURLForMount(*mount);
+    const QString mountPoint = standardizedPath(mount->mountPoint);
+    std::optional<QUrl> remount;
+    if (mount->fileSystemType == u"fuse.gvfsd-fuse") {
+        // Each gvfs share is a folder of the one FUSE mount, named after the share.
+        const QString rest = path.mid(mountPoint.size());
+        if (!path.startsWith(mountPoint + u'/') || rest.count(u'/') != 1)
+            return std::nullopt;
+        remount = gvfsFolderShareURL(rest.mid(1));
+    } else {
+        if (mountPoint != path)
+            return std::nullopt;
+        remount = remountURLForMount(*mount);
+    }
     if (!remount)
         return std::nullopt;
     const std::optional<ShareID> id = shareIDForURL(*remount);
@@ -47,6 +59,11 @@ std::optional<ConnectedShare> matchConnectedShare(
     return matchShare(entry.url, entry.rootCreated, connected);
 }
 
+QUrl withoutPassword(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemovePassword);
+}
+
 std::optional<qsizetype> networkHistoryIndex(
     const std::optional<QUrl>& url, const std::optional<QDateTime>& created)
 {
@@ -59,15 +76,19 @@ std::optional<qsizetype> networkHistoryIndex(
     }
     const std::optional<ShareID> sid = shareIDForURL(*url);
     if (sid) {
+        // Pass 2: the same share under another URL.
         for (qsizetype i = 0; i < history.size(); ++i) {
             if (shareIDForURL(history[i].url) == sid)
                 return i;
         }
     }
-    if (created && sid) {
-        const std::vector<ConnectedShare> single = {{*sid, created, QUrl(), *url}};
+    if (!sid)
+        return std::nullopt;
+    if (created) {
         for (qsizetype i = 0; i < history.size(); ++i) {
-            if (history[i].rootCreated && matchConnectedShare(history[i], single))
+            const std::optional<ShareID> entry = shareIDForURL(history[i].url);
+            if (history[i].rootCreated && *history[i].rootCreated == *created && entry
+                && entry->share == sid->share && entry->family == sid->family)
                 return i;
         }
     }
@@ -78,23 +99,42 @@ NetworkEntry2 updateNetworkHistory(const ConnectedShare& share, const QString& n
 {
     Preferences& preferences = Preferences::shared();
     QList<NetworkEntry2> history = preferences.netHistory();
-    NetworkEntry2* entry = nullptr;
-    for (NetworkEntry2& candidate : history) {
-        if (matchConnectedShare(candidate, {share})) {
-            entry = &candidate;
-            break;
-        }
+    QList<qsizetype> matching;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (matchConnectedShare(history[i], {share}))
+            matching << i;
     }
-    if (!entry) {
-        history.append(NetworkEntry2 {name, share.remountUrl, false, std::nullopt, share.created});
-        entry = &history.last();
-    } else if (share.created) {
-        entry->rootCreated = share.created;
-    }
-    const NetworkEntry2 result = *entry;
-    if (history != preferences.netHistory())
+    if (matching.isEmpty()) {
+        // A password never goes into the stored history.
+        history.append(
+            NetworkEntry2 {name, withoutPassword(share.remountUrl), false, std::nullopt, share.created});
         preferences.setNetHistory(history);
-    return result;
+        return history.last();
+    }
+    // Duplicates of one share fold into one entry: the first pinned one, else the first.
+    const auto firstPinned = std::find_if(
+        matching.begin(), matching.end(), [&](qsizetype index) { return history[index].pinned; });
+    const bool anyPinned = firstPinned != matching.end();
+    const qsizetype survivor = anyPinned ? *firstPinned : matching.first();
+    NetworkEntry2 merged = history[survivor];
+    merged.rootCreated = share.created;
+    if (anyPinned) {
+        merged.pinned = true;
+        merged.hidden = false;
+    } else {
+        merged.pinned = false;
+        merged.hidden = std::any_of(matching.begin(), matching.end(),
+            [&](qsizetype index) { return history[index].hidden.value_or(false); });
+    }
+    history[survivor] = merged;
+    preferences.setNetHistory(history);
+    for (auto it = matching.crbegin(); it != matching.crend(); ++it) {
+        if (*it == survivor)
+            continue;
+        history.removeAt(*it);
+        preferences.setNetHistory(history);
+    }
+    return merged;
 }
 
 QList<NetworkEntry2> pinnedNetworkEntries()

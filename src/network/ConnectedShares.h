@@ -41,8 +41,12 @@ std::optional<ConnectedShare> matchConnectedShare(
 // that, with a date, of one whose volume creation date matches by the share-identity test.
 std::optional<qsizetype> networkHistoryIndex(
     const std::optional<QUrl>& url, const std::optional<QDateTime>& created);
-// Makes sure the history holds an entry for the share (a new one named `name`, or the matching one
-// brought up to date with the share's URL and creation date), stores the list and answers the entry.
+// Makes sure the history holds one entry for the share: a new one named `name` at the end, or the
+// matching entries folded into the first pinned one (else the first), which takes the share's
+// creation date and stays pinned and shown when any was pinned, else hidden when any was hidden.
+// Stores the list and answers the entry.
 NetworkEntry2 updateNetworkHistory(const ConnectedShare& share, const QString& name);
+// The URL with its password, if any, taken out: what the history stores and shows.
+QUrl withoutPassword(const QUrl& url);
 // The entries that are pinned and not hidden, in history order.
 QList<NetworkEntry2> pinnedNetworkEntries();

@@ -23,7 +23,7 @@ std::optional<ShareID> shareIDForURL(const QUrl& url)
         host.chop(1);
     id.host = host;
 
-    const QString path = url.path();
+    const QString path = url.path(QUrl::FullyDecoded);
     if (id.family == QLatin1String("nfs") || id.family == QLatin1String("webdav")) {
         QString whole = path.toLower();
         while (whole.endsWith(QLatin1Char('/')))
@@ -33,4 +33,9 @@ std::optional<ShareID> shareIDForURL(const QUrl& url)
         id.share = path.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0).toLower();
     }
     return id;
+}
+
+size_t qHash(const ShareID& id, size_t seed)
+{
+    return qHashMulti(seed, id.family, id.host, id.share);
 }

@@ -15,5 +15,7 @@ struct ShareID
     bool operator==(const ShareID&) const = default;
 };
 
+size_t qHash(const ShareID& id, size_t seed = 0);
+
 // None when the URL has no host. Any thread.
 std::optional<ShareID> shareIDForURL(const QUrl& url);

@@ -8,41 +8,186 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include <cerrno>
 #include <memory>
 
 namespace {
 
-QUrl keyOf(const QUrl& url)
+QUrl mountKeyOf(const QUrl& url)
 {
-    return url.adjusted(QUrl::StripTrailingSlash);
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemovePassword);
 }
 
-struct MountContext
+// Overwrites a secret's characters before its memory goes back.
+void wipeSecret(QString& secret)
 {
-    QPointer<NetworkMount> owner;
-    QUrl key;
-    GMountOperation* operation = nullptr;
+    secret.fill(QChar(u'\0'));
+    secret.clear();
+}
 
-    ~MountContext()
+} // namespace
+
+struct NetworkMount::Running
+{
+    std::vector<std::function<void(const MountResult&)>> waiting;
+    GCancellable* cancellable = nullptr;
+
+    ~Running()
     {
-        if (operation)
-            g_object_unref(operation);
+        if (cancellable)
+            g_object_unref(cancellable);
     }
 };
 
+namespace {
+
+struct MountCall
+{
+    QPointer<NetworkMount> owner;
+    QUrl key;
+    QUrl url;
+    GMountOperation* operation = nullptr;
+    GFile* file = nullptr;
+    // A password the URL carried: the first answer to the server, then gone.
+    QString presetPassword;
+
+    ~MountCall()
+    {
+        wipeSecret(presetPassword);
+        if (operation) {
+            g_signal_handlers_disconnect_matched(
+                operation, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+            g_object_unref(operation);
+        }
+        if (file)
+            g_object_unref(file);
+    }
+};
+
+void askedPassword(GMountOperation* operation, const char* message, const char* defaultUser,
+    const char* defaultDomain, GAskPasswordFlags flags, gpointer data)
+{
+    auto* call = static_cast<MountCall*>(data);
+    if (!call->presetPassword.isEmpty() && (flags & G_ASK_PASSWORD_NEED_PASSWORD)) {
+        QByteArray password = call->presetPassword.toUtf8();
+        wipeSecret(call->presetPassword);
+        g_mount_operation_set_username(operation, call->url.userName().toUtf8().constData());
+        g_mount_operation_set_password(operation, password.constData());
+        password.fill('\0');
+        g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
+        g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
+        g_mount_operation_set_password(operation, "");
+        return;
+    }
+    if (!call->owner || !call->owner->credentialAsker()) {
+        g_mount_operation_reply(operation, G_MOUNT_OPERATION_UNHANDLED);
+        return;
+    }
+    MountCredentialRequest request;
+    request.message = QString::fromUtf8(message);
+    request.user = QString::fromUtf8(defaultUser);
+    request.domain = QString::fromUtf8(defaultDomain);
+    request.needsUser = flags & G_ASK_PASSWORD_NEED_USERNAME;
+    request.needsDomain = flags & G_ASK_PASSWORD_NEED_DOMAIN;
+    request.needsPassword = flags & G_ASK_PASSWORD_NEED_PASSWORD;
+    request.anonymousAllowed = flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED;
+    request.savingSupported = flags & G_ASK_PASSWORD_SAVING_SUPPORTED;
+    // The operation lives until the mount ends, which waits for this reply.
+    g_object_ref(operation);
+    call->owner->credentialAsker()(call->url, request, [operation](MountCredentials answer) {
+        if (answer.cancelled) {
+            g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
+        } else {
+            g_mount_operation_set_anonymous(operation, answer.anonymous);
+            if (!answer.anonymous) {
+                g_mount_operation_set_username(operation, answer.user.toUtf8().constData());
+                g_mount_operation_set_domain(operation, answer.domain.toUtf8().constData());
+                QByteArray password = answer.password.toUtf8();
+                g_mount_operation_set_password(operation, password.constData());
+                password.fill('\0');
+            }
+            switch (answer.remember) {
+            case MountCredentials::Remember::never:
+                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
+                break;
+            case MountCredentials::Remember::forSession:
+                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_FOR_SESSION);
+                break;
+            case MountCredentials::Remember::permanently:
+                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_PERMANENTLY);
+                break;
+            }
+            g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
+            // gvfs has its copy; ours goes.
+            g_mount_operation_set_password(operation, "");
+        }
+        wipeSecret(answer.password);
+        g_object_unref(operation);
+    });
+}
+
+void askedQuestion(GMountOperation* operation, const char* message, const char** choices, gpointer data)
+{
+    auto* call = static_cast<MountCall*>(data);
+    if (!call->owner || !call->owner->questionAsker()) {
+        g_mount_operation_reply(operation, G_MOUNT_OPERATION_UNHANDLED);
+        return;
+    }
+    QStringList texts;
+    for (const char** choice = choices; choice && *choice; ++choice)
+        texts << QString::fromUtf8(*choice);
+    g_object_ref(operation);
+    call->owner->questionAsker()(
+        call->url, QString::fromUtf8(message), texts, [operation, count = texts.size()](int chosen) {
+            if (chosen < 0 || chosen >= count) {
+                g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
+            } else {
+                g_mount_operation_set_choice(operation, chosen);
+                g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
+            }
+            g_object_unref(operation);
+        });
+}
+
+void enclosingMountFound(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<MountCall> call(static_cast<MountCall*>(data));
+    MountResult answer;
+    GError* error = nullptr;
+    if (GMount* mount = g_file_find_enclosing_mount_finish(G_FILE(source), result, &error)) {
+        GFile* root = g_mount_get_root(mount);
+        if (char* path = g_file_get_path(root)) {
+            answer.mountPoints << QString::fromLocal8Bit(path);
+            g_free(path);
+        }
+        g_object_unref(root);
+        g_object_unref(mount);
+    }
+    if (error)
+        g_error_free(error);
+    if (call->owner)
+        call->owner->finish(call->key, answer);
+}
+
 void mountEnded(GObject* source, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<MountContext> context(static_cast<MountContext*>(data));
+    auto* call = static_cast<MountCall*>(data);
     GError* error = nullptr;
-    QString text;
     if (!g_file_mount_enclosing_volume_finish(G_FILE(source), result, &error)) {
-        // A share that is mounted already is what the caller wanted.
-        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED))
-            text = QString::fromUtf8(error->message);
+        MountResult answer;
+        answer.status = NetworkMount::statusForGioError(error->domain == G_IO_ERROR ? error->code : -1);
+        answer.message = QString::fromUtf8(error->message);
         g_error_free(error);
+        if (answer.status != EEXIST) {
+            std::unique_ptr<MountCall> owned(call);
+            if (call->owner)
+                call->owner->finish(call->key, answer);
+            return;
+        }
+        // Mounted already: its folder is found below all the same.
     }
-    if (context->owner)
-        context->owner->finish(context->key, text);
+    // Where the share went; asked without blocking, since gvfs answers over the bus.
+    g_file_find_enclosing_mount_async(call->file, G_PRIORITY_DEFAULT, nullptr, enclosingMountFound, call);
 }
 
 } // namespace
@@ -53,30 +198,100 @@ NetworkMount& NetworkMount::shared()
     return *instance;
 }
 
+void NetworkMount::setAskers(CredentialAsker credentials, QuestionAsker questions)
+{
+    m_credentials = std::move(credentials);
+    m_questions = std::move(questions);
+}
+
 bool NetworkMount::isMounting(const QUrl& url) const
 {
-    return m_inFlight.contains(keyOf(url));
+    return m_running.contains(mountKeyOf(url));
 }
 
-void NetworkMount::mount(const QUrl& url, std::function<void(const QString& error)> done)
+int NetworkMount::statusForGioError(int code)
 {
-    const QUrl key = keyOf(url);
-    const auto running = m_inFlight.find(key);
-    if (running != m_inFlight.end()) {
-        running->push_back(std::move(done));
-        return;
+    switch (code) {
+    case G_IO_ERROR_ALREADY_MOUNTED:
+        return EEXIST;
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return EACCES;
+    case G_IO_ERROR_CANCELLED:
+    case G_IO_ERROR_FAILED_HANDLED:
+        return cancelledStatus;
+    case G_IO_ERROR_TIMED_OUT:
+        return ETIMEDOUT;
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_HOST_NOT_FOUND:
+        return EHOSTUNREACH;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return ENETUNREACH;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+        return ECONNREFUSED;
+    case G_IO_ERROR_CONNECTION_CLOSED:
+        return ECONNRESET;
+    case G_IO_ERROR_NOT_FOUND:
+        return ENOENT;
+    case G_IO_ERROR_NOT_SUPPORTED:
+        return ENOTSUP;
+    default:
+        return unknownStatus;
     }
-    m_inFlight[key].push_back(std::move(done));
-    // With an operation object gvfs may answer from the keyring; nobody is asked for a password here.
-    auto* context = new MountContext {this, key, g_mount_operation_new()};
-    GFile* file = g_file_new_for_uri(url.toString(QUrl::FullyEncoded).toUtf8().constData());
-    g_file_mount_enclosing_volume(file, G_MOUNT_MOUNT_NONE, context->operation, nullptr, mountEnded, context);
-    g_object_unref(file);
 }
 
-void NetworkMount::finish(const QUrl& key, const QString& error)
+QUrl NetworkMount::gvfsURL(const QUrl& url)
 {
-    const auto waiting = m_inFlight.take(key);
-    for (const auto& done : waiting)
-        done(error);
+    QUrl mapped = url;
+    if (url.scheme() == u"http")
+        mapped.setScheme(QStringLiteral("dav"));
+    else if (url.scheme() == u"https")
+        mapped.setScheme(QStringLiteral("davs"));
+    return mapped;
+}
+
+bool NetworkMount::mount(const QUrl& url, std::function<void(const MountResult&)> done)
+{
+    const QUrl key = mountKeyOf(url);
+    const auto running = m_running.find(key);
+    if (running != m_running.end()) {
+        (*running)->waiting.push_back(std::move(done));
+        return true;
+    }
+    // The password, if the URL carries one, goes to gvfs through the operation, not in the URL.
+    const QUrl target = gvfsURL(url);
+    const QByteArray uri = target.adjusted(QUrl::RemovePassword).toString(QUrl::FullyEncoded).toUtf8();
+    GFile* file = g_file_new_for_uri(uri.constData());
+    // A scheme no installed gvfs backend serves: GIO's plain local file stands in for it.
+    const bool mountable = !g_file_is_native(file) && !g_file_has_uri_scheme(file, "file");
+    if (!mountable) {
+        g_object_unref(file);
+        return false;
+    }
+    auto entry = std::make_shared<Running>();
+    entry->waiting.push_back(std::move(done));
+    entry->cancellable = g_cancellable_new();
+    m_running.insert(key, entry);
+    auto* call = new MountCall {
+        this, key, url.adjusted(QUrl::RemovePassword), g_mount_operation_new(), file, url.password()};
+    g_signal_connect(call->operation, "ask-password", G_CALLBACK(askedPassword), call);
+    g_signal_connect(call->operation, "ask-question", G_CALLBACK(askedQuestion), call);
+    g_file_mount_enclosing_volume(
+        file, G_MOUNT_MOUNT_NONE, call->operation, entry->cancellable, mountEnded, call);
+    return true;
+}
+
+void NetworkMount::cancel(const QUrl& url)
+{
+    const auto running = m_running.find(mountKeyOf(url));
+    if (running != m_running.end())
+        g_cancellable_cancel((*running)->cancellable);
+}
+
+void NetworkMount::finish(const QUrl& key, const MountResult& result)
+{
+    const std::shared_ptr<Running> entry = m_running.take(key);
+    if (!entry)
+        return;
+    for (const auto& done : entry->waiting)
+        done(result);
 }

@@ -3,29 +3,96 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
-#include <vector>
+#include <optional>
 
-// Mounts share URLs (smb://, sftp://, dav://, ...) through GIO, so that gvfs serves them and the
+// What a server asks before it lets a share be mounted: a name and a password, and what of them.
+struct MountCredentialRequest
+{
+    QString message;
+    QString user;
+    QString domain;
+    bool needsUser = false;
+    bool needsDomain = false;
+    bool needsPassword = false;
+    bool anonymousAllowed = false;
+    // Whether the desktop's keyring can keep the password.
+    bool savingSupported = false;
+};
+
+// The answer to a credential request. The password lives only as long as the answer: the mount hands
+// it to gvfs and then overwrites it.
+struct MountCredentials
+{
+    enum class Remember { never, forSession, permanently };
+
+    bool cancelled = false;
+    bool anonymous = false;
+    QString user;
+    QString domain;
+    QString password;
+    Remember remember = Remember::never;
+};
+
+// How a mount ended.
+struct MountResult
+{
+    // 0: mounted; otherwise an errno value by its symbolic name (EEXIST: mounted already, EACCES,
+    // ETIMEDOUT, EHOSTUNREACH, ECONNREFUSED, ENOENT, ENOTSUP, ENETUNREACH, ECONNRESET),
+    // `cancelledStatus` when the user cancelled, or `unknownStatus`.
+    int status = 0;
+    // gvfs's own words, for diagnostics; never holds a password.
+    QString message;
+    // The share's folder in the file system, when gvfs's FUSE bridge gives one.
+    QStringList mountPoints;
+};
+
+// Mounts share URLs (smb://, dav://, ftp://, ...) through GIO, so that gvfs serves them and the
 // desktop's other programs see the same mounts; gvfs chooses the mount point. Main thread: GIO answers
-// through the GLib main context that Qt's event loop runs.
+// through the GLib main context that Qt's event loop runs, so a server that never answers holds no
+// thread of ours and never the interface.
 class NetworkMount : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int cancelledStatus = -128;
+    static constexpr int unknownStatus = -1;
+
+    using CredentialAsker = std::function<void(
+        const QUrl& url, const MountCredentialRequest& request, std::function<void(MountCredentials)> reply)>;
+    // `reply` takes the index of the chosen answer, or -1 for none.
+    using QuestionAsker = std::function<void(
+        const QUrl& url, const QString& message, const QStringList& choices, std::function<void(int)> reply)>;
+
     static NetworkMount& shared();
 
-    // Starts mounting `url` and returns at once. `done` runs on the main thread with the error text, or
-    // an empty text once the share is mounted (also when it was mounted already). A URL whose mount is
-    // under way is not mounted twice: its second caller hears when the first mount ends.
-    void mount(const QUrl& url, std::function<void(const QString& error)> done);
+    // Who answers a server's questions; without them a server that asks gets no answer and the mount
+    // fails with the server's refusal.
+    void setAskers(CredentialAsker credentials, QuestionAsker questions);
+
+    // Starts mounting `url` and returns at once; false when GIO cannot mount such a URL at all (then
+    // `done` is not called). `done` runs on the main thread once.
+    bool mount(const QUrl& url, std::function<void(const MountResult&)> done);
+    // Gives up a mount under way; its `done` hears `cancelledStatus`.
+    void cancel(const QUrl& url);
     bool isMounting(const QUrl& url) const;
 
-    // The end of a mount, from GIO's answer.
-    void finish(const QUrl& key, const QString& error);
+    // The status of a GIO error code (GIOErrorEnum).
+    static int statusForGioError(int code);
+    // The URL gvfs is asked to mount: web folders are dav:// and davs:// to gvfs.
+    static QUrl gvfsURL(const QUrl& url);
+
+    // For the GIO callbacks.
+    void finish(const QUrl& key, const MountResult& result);
+    const CredentialAsker& credentialAsker() const { return m_credentials; }
+    const QuestionAsker& questionAsker() const { return m_questions; }
 
 private:
-    QHash<QUrl, std::vector<std::function<void(const QString&)>>> m_inFlight;
+    struct Running;
+    QHash<QUrl, std::shared_ptr<Running>> m_running;
+    CredentialAsker m_credentials;
+    QuestionAsker m_questions;
 };

@@ -146,7 +146,8 @@ void DirTree::reconnectAll(const QList<NetworkEntry2>& entries)
     DispatchQueue::main().async([missing] {
         // One after another without waiting; the mounter reports each failure once.
         for (const QUrl& url : missing)
-            NetworkMounter::shared().mount(url);
+            NetworkMounter::shared().mount(
+                url, std::nullopt, nullptr, NetworkMounter::reportFailureThenMap());
     });
 }
 

@@ -20,7 +20,8 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     setWindowModality(Qt::WindowModal);
     QVBoxLayout* column = SheetParts::makeColumn(this, 400);
     column->setSpacing(14);
-    SheetParts::addHeader(column, this, QStringLiteral("externaldrive.connected.to.line.below"), tr("Mount a Network Share"));
+    SheetParts::addHeader(
+        column, this, QStringLiteral("externaldrive.connected.to.line.below"), tr("Mount a Network Share"));
     column->addWidget(new QLabel(tr("Enter address manually"), this));
     auto* row = new QHBoxLayout;
     m_scheme = new QComboBox(this);
@@ -48,7 +49,8 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
 QUrl NetworkSheet::shareURL() const
 {
     // The address is taken as typed, after the chosen scheme.
-    const QUrl url(m_scheme->currentData().toString() + QStringLiteral("://") + m_address->text(), QUrl::StrictMode);
+    const QUrl url(
+        m_scheme->currentData().toString() + QStringLiteral("://") + m_address->text(), QUrl::StrictMode);
     return url.isValid() && !url.host().isEmpty() ? url : QUrl();
 }
 
@@ -58,7 +60,7 @@ void NetworkSheet::connectToShare()
     if (!url.isValid() || !m_global)
         return;
     m_global->didRequestMount = true;
-    NetworkMounter::shared().mount(url);
+    NetworkMounter::shared().mount(url, std::nullopt, m_global, NetworkMounter::reportFailureThenMap());
     accept();
 }
 

@@ -40,20 +40,6 @@ QColor selectionThemeColor(qint64 index)
     return colors[static_cast<size_t>(index)].current();
 }
 
-// The share's folder once the mounter is done: gvfs or the mount table tells where it went.
-std::optional<QString> mountPointOfShare(const QUrl& url)
-{
-    if (url.scheme() != u"smb")
-        return std::nullopt;
-    const QString share = url.path().section(QLatin1Char('/'), 1, 1);
-    for (const ShareMount& mount : currentShareMounts()) {
-        if (mount.server.compare(url.host(), Qt::CaseInsensitive) == 0
-            && (share.isEmpty() || mount.share.compare(share, Qt::CaseInsensitive) == 0))
-            return mount.mountPoint;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 PathBarTextField::PathBarTextField(QWidget* parent)
@@ -254,22 +240,7 @@ void PathBarTextField::goToInput(const PathBarTarget& target)
         return;
     }
     global->didRequestMount = true;
-    QPointer<States> states(global);
-    const QUrl url = target.input.url;
-    NetworkMounter::shared().mount(url, [states, url](const QString& error) {
-        if (!states)
-            return;
-        if (!error.isEmpty()) {
-            states->didRequestMount = false;
-            return;
-        }
-        validityQueue().async([states, url] {
-            const std::optional<QString> folder = mountPointOfShare(url);
-            const bool readable = folder && QFileInfo(*folder).isReadable();
-            DispatchQueue::main().async([states, folder, readable] {
-                if (states && readable)
-                    states->setReplacePath(*folder);
-            });
-        });
-    });
+    // The mounter shows the share in this window once it is there, and says why when it cannot be.
+    NetworkMounter::shared().mount(
+        target.input.url, std::nullopt, global, NetworkMounter::reportFailureThenMap());
 }

@@ -286,7 +286,7 @@ TEST_F(DirTreeVolumesTest, pinnedSharesLeavePlaceholdersAndTakeThemBackOnRemount
 TEST_F(DirTreeVolumesTest, shareWhoseHistoryEntryIsHiddenGetsNoRoot)
 {
     const QString smb = temp.mkdir(QStringLiteral("net/share"));
-    setHistory({{"share", QUrl("smb://server/share"), true, true, std::nullopt}});
+    setHistory({{"share", QUrl("smb://server/share"), false, true, std::nullopt}});
     const int reloads = view->count("reloadKeepingSelection");
     mountTable({{smb, "cifs", "//server/share"}});
     EXPECT_FALSE(rootAt(smb));
