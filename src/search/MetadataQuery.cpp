@@ -287,6 +287,14 @@ bool wordMatches(const QString& text, const QueryNode& node)
 
 bool compareText(const QString& text, const QueryNode& node)
 {
+    if (node.substring) {
+        // Canonically equivalent forms are one text; no other folding.
+        const bool found
+            = text.normalized(QString::NormalizationForm_C)
+                  .toLower()
+                  .contains(node.value.toString().normalized(QString::NormalizationForm_C).toLower());
+        return node.comparison == QueryNode::Comparison::NotEqual ? !found : found;
+    }
     const bool equality = node.comparison == QueryNode::Comparison::Equal
         || node.comparison == QueryNode::Comparison::NotEqual;
     if (!equality) {
@@ -520,7 +528,9 @@ public:
         const std::lock_guard lock(m_mutex);
         for (const QString& path : paths)
             m_pending << localFileURL(path);
-        if (m_pending.size() >= 512 || m_sinceFlush.elapsed() >= 100)
+        // The first matches at once, then at most every 100 ms: each batch makes the window read its
+        // list again.
+        if (!m_flushed || m_sinceFlush.elapsed() >= 100)
             flushLocked();
     }
     void tick()
@@ -539,6 +549,7 @@ private:
     void flushLocked()
     {
         m_sinceFlush.restart();
+        m_flushed = true;
         if (m_pending.isEmpty() || m_task.isCancelled())
             return;
         // Under the lock: the batches arrive one at a time and in order.
@@ -550,6 +561,7 @@ private:
     std::mutex m_mutex;
     QList<QUrl> m_pending;
     QElapsedTimer m_sinceFlush;
+    bool m_flushed = false;
 };
 
 // Folders waiting to be read, shared by the walking threads; the walk ends when none is waiting and
@@ -609,8 +621,9 @@ private:
 // Reads one folder: its matches go to the batcher, its subfolders on the same device to the pending
 // ones.
 void walkFolder(const QString& folder, uint64_t device, const QueryNode& query,
-    const QHash<QString, QDateTime>& lastUse, const QSet<QString>& mountPoints, const TaskHandle& task,
-    MatchBatcher& batcher, PendingFolders& pending)
+    const QHash<QString, QDateTime>& lastUse, const QSet<QString>& mountPoints,
+    const MetadataQuery::WalkOptions& options, const TaskHandle& task, MatchBatcher& batcher,
+    PendingFolders& pending)
 {
     std::optional<DirectoryEnumerator> enumerator;
     try {
@@ -634,9 +647,12 @@ void walkFolder(const QString& folder, uint64_t device, const QueryNode& query,
         for (const DirectoryEntry& entry : entries) {
             if (task.isCancelled())
                 break;
-            // Hidden items are not searched; a link is found where it points, not twice.
-            if (entry.name.startsWith('.') || entry.type == DirectoryEntryType::SymbolicLink
-                || entry.type == DirectoryEntryType::Unknown)
+            // Hidden items are searched only when asked for; a link is found where it points, not
+            // twice, unless links are asked for as items of their own.
+            if ((entry.name.startsWith('.') && !options.hidden)
+                || ((entry.type == DirectoryEntryType::SymbolicLink
+                        || entry.type == DirectoryEntryType::Unknown)
+                    && !options.links))
                 continue;
             QueryFileFacts facts(prefix, entry, enumerator->fd(), lastUse);
             if (evaluate(query, facts))
@@ -660,7 +676,8 @@ void walkFolder(const QString& folder, uint64_t device, const QueryNode& query,
 
 // Walks the scopes on several threads at once; answers the folders it went through.
 QStringList walkScopes(const QStringList& scopes, const QueryNode& query,
-    const QHash<QString, QDateTime>& lastUse, const TaskHandle& task, MatchBatcher& batcher)
+    const QHash<QString, QDateTime>& lastUse, const TaskHandle& task, MatchBatcher& batcher,
+    const MetadataQuery::WalkOptions& options = {})
 {
     PendingFolders pending;
     std::vector<std::pair<QString, uint64_t>> roots;
@@ -685,8 +702,8 @@ QStringList walkScopes(const QStringList& scopes, const QueryNode& query,
     for (int i = 0; i < threadCount; ++i) {
         threads.emplace_back([&] {
             while (const std::optional<std::pair<QString, uint64_t>> folder = pending.next(task))
-                walkFolder(
-                    folder->first, folder->second, ordered, lastUse, mountPoints, task, batcher, pending);
+                walkFolder(folder->first, folder->second, ordered, lastUse, mountPoints, options, task,
+                    batcher, pending);
         });
     }
     for (std::thread& thread : threads)
@@ -833,7 +850,7 @@ QStringList MetadataQuery::computerScopes()
 }
 
 QStringList MetadataQuery::run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
-    const std::function<void(const QList<QUrl>&)>& batch)
+    const std::function<void(const QList<QUrl>&)>& batch, const WalkOptions& options)
 {
     QStringList walked;
     const QHash<QString, QDateTime> lastUse = readRecentlyUsed(recentlyUsedFilePath());
@@ -864,7 +881,7 @@ QStringList MetadataQuery::run(const QueryNode& query, const QStringList& scopes
             }
         }
     } else {
-        walked = walkScopes(scopes, query, lastUse, task, batcher);
+        walked = walkScopes(scopes, query, lastUse, task, batcher, options);
     }
     batcher.flush();
     return walked;

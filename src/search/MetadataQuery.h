@@ -59,6 +59,8 @@ struct QueryNode
     bool wordBased = false;
     // "*" in the text is a character, not a wildcard (a tag's name).
     bool literal = false;
+    // The text holds when the value contains it, both lower-cased (a name search's term).
+    bool substring = false;
     // The attribute's name for `MetadataAttribute::Metadata` ("kMDItemPixelWidth").
     QString attributeName;
     std::vector<QueryNode> children;
@@ -92,6 +94,15 @@ bool fileMatches(const QueryNode& query, const QString& path, const QHash<QStrin
 // Runs a query over its scopes off the interface thread and hands its matches on in batches.
 namespace MetadataQuery {
 
+// What a walk visits besides the plain items.
+struct WalkOptions
+{
+    // Items whose names start with "." are tested and hidden folders entered.
+    bool hidden = false;
+    // Symbolic links are tested as items of their own (never followed).
+    bool links = false;
+};
+
 // At most this many recently used files come back for a last-use query.
 inline constexpr qsizetype recentLimit = 500;
 
@@ -108,7 +119,7 @@ QStringList computerScopes();
 // never on the main thread.
 // Answers the folders it went through, to be watched for changes.
 QStringList run(const QueryNode& query, const QStringList& scopes, const TaskHandle& task,
-    const std::function<void(const QList<QUrl>&)>& batch);
+    const std::function<void(const QList<QUrl>&)>& batch, const WalkOptions& options = {});
 
 // What changed entries mean for a query's results.
 struct Recheck

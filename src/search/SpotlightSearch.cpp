@@ -134,23 +134,47 @@ void SpotlightSearch::textTagQuery(const QString& name)
     start(textTagPredicate(name), computerScopes());
 }
 
-QueryNode SpotlightSearch::namePredicate(const QString& text)
+QStringList splitSearchTerms(const QString& text)
 {
-    QueryNode node = QueryNode::compare(MetadataAttribute::FSName, QueryNode::Comparison::Equal,
-        QStringLiteral("*") + text + QStringLiteral("*"));
-    node.caseInsensitive = true;
-    return node;
+    static const QRegularExpression separators(QStringLiteral("[ ,;]"));
+    return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
-void SpotlightSearch::nameQuery(const QString& text, const QUrl& folder)
+QueryNode SpotlightSearch::namePredicate(const QStringList& terms)
 {
-    if (text.isEmpty() || !folder.isLocalFile()) {
+    std::vector<QueryNode> each;
+    for (const QString& term : terms) {
+        QueryNode node = QueryNode::compare(MetadataAttribute::FSName, QueryNode::Comparison::Equal, term);
+        node.substring = true;
+        each.push_back(std::move(node));
+    }
+    // No terms: every item.
+    return QueryNode::all(std::move(each));
+}
+
+void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, bool wholeComputer)
+{
+    if (!wholeComputer && !folder.isLocalFile()) {
         stopQuery();
         m_result.clear();
         announce();
         return;
     }
-    start(namePredicate(text), {QDir::cleanPath(folder.toLocalFile())});
+    // A location named through links is searched where it lies.
+    const QString path = QDir::cleanPath(folder.toLocalFile());
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QStringList scopes
+        = wholeComputer ? computerScopes() : QStringList {resolved.isEmpty() ? path : resolved};
+    MetadataQuery::WalkOptions options;
+    options.hidden = true;
+    options.links = true;
+    start(namePredicate(terms), scopes, false, options);
+    m_snapshot = true;
+}
+
+void SpotlightSearch::nameQuery(const QString& text, const QUrl& folder)
+{
+    nameSearch(splitSearchTerms(text), folder);
 }
 
 void SpotlightSearch::rawQuery(
@@ -215,9 +239,11 @@ void SpotlightSearch::announce()
     emit updaterChanged();
 }
 
-void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes, bool keepShown)
+void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes, bool keepShown,
+    const MetadataQuery::WalkOptions& options)
 {
     stopQuery();
+    m_snapshot = false;
     m_failure.clear();
     m_query = query;
     m_scopes = scopes;
@@ -232,14 +258,16 @@ void SpotlightSearch::start(const QueryNode& query, const QStringList& scopes, b
         announce();
     }
     QPointer<SpotlightSearch> self(this);
-    searchQueue().async([self, query, scopes, task, generation] {
-        const QStringList walked
-            = MetadataQuery::run(query, scopes, task, [self, generation](const QList<QUrl>& urls) {
-                  DispatchQueue::main().async([self, generation, urls] {
-                      if (self)
-                          self->receive(generation, urls);
-                  });
-              });
+    searchQueue().async([self, query, scopes, task, generation, options] {
+        const QStringList walked = MetadataQuery::run(
+            query, scopes, task,
+            [self, generation](const QList<QUrl>& urls) {
+                DispatchQueue::main().async([self, generation, urls] {
+                    if (self)
+                        self->receive(generation, urls);
+                });
+            },
+            options);
         if (task.isCancelled())
             return;
         DispatchQueue::main().async([self, generation, walked] {
@@ -271,6 +299,8 @@ void SpotlightSearch::finish(quint64 generation, const QStringList& walked)
         m_result = *std::exchange(m_nextResult, std::nullopt);
     setIsSearching(false);
     announce();
+    if (m_snapshot)
+        return;
     // The recently used files change when the desktop's list of them does.
     if (m_query.needsLastUse())
         watch({QFileInfo(recentlyUsedFilePath()).absolutePath()});

@@ -64,8 +64,11 @@ public:
     // running query, empties the results and says why in `failure`.
     void rawQuery(
         const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant = {});
-    // Items below `folder` whose names contain `text`, whatever their case; a "*" in the text
-    // stands for any run of characters. The search field's search.
+    // The name search: items below `folder` (hidden ones and links included) whose names contain
+    // every term, whatever their case; none is a wildcard. `wholeComputer` walks "/" and every other
+    // local volume instead. The results are a snapshot: nothing follows the files afterwards.
+    void nameSearch(const QStringList& terms, const QUrl& folder, bool wholeComputer = false);
+    // The same for the terms of `text`.
     void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
     // Ends the running query and empties the results because of `why`, which `failure` then holds.
@@ -81,7 +84,7 @@ public:
     static QueryNode tagPredicate(int number);
     static QueryNode ratingPredicate(int stars);
     static QueryNode textTagPredicate(const QString& name);
-    static QueryNode namePredicate(const QString& text);
+    static QueryNode namePredicate(const QStringList& terms);
 
     // How often a search whose folders cannot all be watched looks again.
     static constexpr int rescanInterval = 60 * 1000;
@@ -94,7 +97,8 @@ signals:
 
 private:
     // `keepShown` runs the query again with the current results shown until the new ones are complete.
-    void start(const QueryNode& query, const QStringList& scopes, bool keepShown = false);
+    void start(const QueryNode& query, const QStringList& scopes, bool keepShown = false,
+        const MetadataQuery::WalkOptions& options = {});
     void receive(quint64 generation, const QList<QUrl>& urls);
     void finish(quint64 generation, const QStringList& walked);
     void watch(const QStringList& folders);
@@ -119,7 +123,12 @@ private:
     QString m_failure;
     bool m_watchLimited = false;
     QTimer* m_rescanTimer = nullptr;
+    // A name search's results are not followed.
+    bool m_snapshot = false;
 };
+
+// The words of a search text: lower-cased, split at spaces, commas and semicolons, none empty.
+QStringList splitSearchTerms(const QString& text);
 
 // Points `search` at the query a sidebar location stands for: recent files, a colour tag, a rating or
 // a text tag. Any other location stops the running query. True when a query was started.

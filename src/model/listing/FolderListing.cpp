@@ -428,11 +428,22 @@ void FolderListing::stopTypedSearch()
 
 void FolderListing::startTypedSearch()
 {
-    // The search field's text, looked for in the names below the shown folder.
+    // The search field's text, looked for in the names below the location the name search chose,
+    // else below the shown folder.
     const DirItemPtr dir = m_states->currDir();
-    if (!dir || listsSearchResults(*dir))
+    const DirItemPtr location = m_states->isSearching() && m_states->searchDir ? m_states->searchDir : dir;
+    runNameSearch(location);
+}
+
+void FolderListing::runNameSearch(const DirItemPtr& location)
+{
+    const DirItemPtr dir = m_states ? m_states->currDir() : DirItemPtr();
+    if (!dir || !location || listsSearchResults(*dir))
         return;
-    m_spotlightSearch->nameQuery(m_states->searchString(), dir->destinationUrl);
+    // The node that stands for the whole computer has no folder of its own.
+    const bool wholeComputer = location->prefix == u"thismac:";
+    m_spotlightSearch->nameSearch(
+        splitSearchTerms(m_states->searchString()), location->destinationUrl, wholeComputer);
     m_states->needsScrollUp = true;
     updateFiles(dir, true);
 }

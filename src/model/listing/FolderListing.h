@@ -58,6 +58,10 @@ public:
     void start();
     bool isStarted() const { return m_started; }
 
+    // Searches the names below `location` (the whole computer for the node that stands for it) for
+    // the search field's words.
+    void runNameSearch(const DirItemPtr& location);
+
     // The view type the window shows, which decides the values the extras loader reads (a chosen type
     // without a view of its own shows the table). None while nothing shows items.
     void setShownView(std::optional<FileViewType> view);
@@ -183,6 +187,7 @@ private:
     void onSearchResults();
     // Starts the search of the search field's text below the shown folder.
     void startTypedSearch();
+
     void stopTypedSearch();
     void resort();
     // Sorted by a metadata attribute, the list takes its order again from values just read.

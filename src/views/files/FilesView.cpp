@@ -1,6 +1,9 @@
 #include "views/files/FilesView.h"
 
 #include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
+#include "search/SpotlightSearch.h"
+#include "search/widgets/SearchPanel.h"
 #include "views/files/FilesArchiveView.h"
 #include "views/files/FilesTableView.h"
 
@@ -11,12 +14,15 @@ FilesView::FilesView(States* states, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
     , m_listing(new FolderListing(states, this))
+    , m_searchPanel(new SearchPanel(states, false, this))
     , m_tableHost(new FilesTableView(states, m_listing->fileList(), this))
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_searchPanel);
+    m_searchPanel->hide();
     layout->addWidget(m_tableHost);
     layout->addWidget(m_archiveHost);
     showHostOfLocation();
@@ -25,8 +31,47 @@ FilesView::FilesView(States* states, QWidget* parent)
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &FilesView::onF5, Qt::WindowShortcut);
     Q_UNUSED(f5)
     connect(m_listing, &FolderListing::loadFinished, this, &FilesView::loadFinished);
-    if (states)
+    connect(m_searchPanel, &SearchPanel::searchRequested, m_listing, &FolderListing::runNameSearch);
+    connect(m_searchPanel, &SearchPanel::stopRequested, this, [this] { spotlightSearch()->stopQuery(); });
+    connect(spotlightSearch(), &SpotlightSearch::updaterChanged, this, [this] {
+        m_searchPanel->setSearchInProgress(
+            m_states && m_states->isSearching() && spotlightSearch()->isGathering());
+    });
+    if (states) {
         connect(states, &States::changed, this, &FilesView::showHostOfLocation);
+        connect(states, &States::isSearchingChanged, this, &FilesView::onSearchingChanged);
+        connect(states, &States::isSpotlightSearchingChanged, this, &FilesView::onSpotlightSearchingChanged);
+    }
+}
+
+void FilesView::onSearchingChanged()
+{
+    const bool searching = m_states && m_states->isSearching();
+    if (searching == m_searchPanel->isVisibleTo(this))
+        return;
+    m_searchPanel->setVisible(searching);
+    if (searching) {
+        // The panel's first location starts the search there.
+        m_searchPanel->onAppear();
+        m_searchPanel->setSearchInProgress(spotlightSearch()->isGathering());
+    } else {
+        m_searchPanel->setSearchInProgress(false);
+    }
+}
+
+void FilesView::onSpotlightSearchingChanged()
+{
+    if (!m_states || !m_states->isSpotlightSearching())
+        return;
+    // Until the window has a metadata search panel, a search of the file area is the name search
+    // with its panel.
+    QPointer<States> states(m_states);
+    DispatchQueue::main().async([states] {
+        if (!states || !states->isSpotlightSearching())
+            return;
+        states->setIsSpotlightSearching(false);
+        states->setIsSearching(true);
+    });
 }
 
 FilesView::~FilesView() = default;

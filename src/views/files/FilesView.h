@@ -14,6 +14,7 @@ class FileList;
 class FilesArchiveView;
 class FilesTableView;
 class FolderMonitor2;
+class SearchPanel;
 class SpotlightSearch;
 class States;
 
@@ -35,6 +36,8 @@ public:
     FolderMonitor2* folderMonitor() const { return m_listing->folderMonitor(); }
     SpotlightSearch* spotlightSearch() const { return m_listing->spotlightSearch(); }
     FilesTableView* tableHost() const { return m_tableHost; }
+    // Above the list while the window searches by name.
+    SearchPanel* searchPanel() const { return m_searchPanel; }
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
@@ -65,9 +68,12 @@ private:
     void onF5();
     // Shows the archive outline or the table, by the options in force.
     void showHostOfLocation();
+    void onSearchingChanged();
+    void onSpotlightSearchingChanged();
 
     QPointer<States> m_states;
     FolderListing* m_listing;
+    SearchPanel* m_searchPanel;
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost;
 };
