@@ -60,9 +60,10 @@ bool SearchPanel::isDeviceLocation(const DirItem& node)
     return node.prefix.startsWith(QLatin1String("idevice-"));
 }
 
-SearchPanel::SearchPanel(States* global, QWidget* parent)
+SearchPanel::SearchPanel(States* global, bool offersMetadataSearch, QWidget* parent)
     : QWidget(parent)
     , m_global(global)
+    , m_offersMetadataSearch(offersMetadataSearch)
 {
     setObjectName(QStringLiteral("SearchPanel"));
     auto* column = new QVBoxLayout(this);
@@ -113,6 +114,7 @@ SearchPanel::SearchPanel(States* global, QWidget* parent)
     m_switch->setFont(small);
     row->addSpacing(8);
     row->addWidget(m_switch);
+    m_switch->setVisible(m_offersMetadataSearch);
     column->addWidget(bar);
 
     m_notice = new QWidget(this);
@@ -213,7 +215,7 @@ void SearchPanel::setSearchDir(const DirItemPtr& location)
     const auto found = std::find(m_locations.begin(), m_locations.end(), location);
     if (found != m_locations.end())
         m_picker->setCurrentIndex(int(found - m_locations.begin()));
-    m_switch->setVisible(!isDeviceLocation(*location));
+    m_switch->setVisible(m_offersMetadataSearch && !isDeviceLocation(*location));
     if (m_global)
         m_global->searchDir = location;
     if (changed)

@@ -19,7 +19,8 @@ class SearchPanel : public QWidget
 {
     Q_OBJECT
 public:
-    SearchPanel(States* global, QWidget* parent = nullptr);
+    // `offersMetadataSearch`: the window has a metadata search to switch to.
+    SearchPanel(States* global, bool offersMetadataSearch, QWidget* parent = nullptr);
 
     // Fills the location list from the window's folder and the sidebar, and chooses the location
     // the window last searched on a device, else its folder: a change that asks for a search.
@@ -58,6 +59,7 @@ private:
     DirItemPtr m_searchDir;
     DirItemList m_locations;
     bool m_searchInProgress = false;
+    bool m_offersMetadataSearch;
     QLabel* m_terms;
     QComboBox* m_picker;
     QProgressBar* m_spinner;

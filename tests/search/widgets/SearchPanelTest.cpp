@@ -34,7 +34,7 @@ protected:
 
 TEST_F(SearchPanelTest, showingThePanelListsItsPlacesAndSearchesTheWindowsFolder)
 {
-    SearchPanel panel(&states);
+    SearchPanel panel(&states, true);
     QSignalSpy requests(&panel, &SearchPanel::searchRequested);
     panel.onAppear();
     ASSERT_EQ(requests.count(), 1);
@@ -58,7 +58,7 @@ TEST_F(SearchPanelTest, showingThePanelListsItsPlacesAndSearchesTheWindowsFolder
 
 TEST_F(SearchPanelTest, aRunningSearchLocksThePickerAndHidesTheNotice)
 {
-    SearchPanel panel(&states);
+    SearchPanel panel(&states, true);
     panel.onAppear();
     panel.setSearchInProgress(true);
     EXPECT_FALSE(panel.locationPicker()->isEnabled());
@@ -77,11 +77,15 @@ TEST_F(SearchPanelTest, aRunningSearchLocksThePickerAndHidesTheNotice)
     EXPECT_TRUE(panel.switchButton()->isHidden());
     panel.setSearchDir(folder);
     EXPECT_FALSE(panel.switchButton()->isHidden());
+    // A window without a metadata search has nothing to switch to.
+    SearchPanel alone(&states, false);
+    alone.onAppear();
+    EXPECT_TRUE(alone.switchButton()->isHidden());
 }
 
 TEST_F(SearchPanelTest, theNoticeHidesForTheWindowOrForGood)
 {
-    SearchPanel panel(&states);
+    SearchPanel panel(&states, true);
     panel.onAppear();
     const auto buttonNamed = [&](const QString& text) {
         for (QPushButton* button : panel.notice()->findChildren<QPushButton*>()) {
@@ -96,7 +100,7 @@ TEST_F(SearchPanelTest, theNoticeHidesForTheWindowOrForGood)
 
     States other(Preferences::shared());
     setCurrentFolder(other, folder);
-    SearchPanel second(&other);
+    SearchPanel second(&other, true);
     second.onAppear();
     EXPECT_FALSE(second.notice()->isHidden());
     for (QPushButton* button : second.notice()->findChildren<QPushButton*>()) {

@@ -1,0 +1,177 @@
+// The search engine on a generated tree of 500,000 entries (1,000 folders of 499 files, sizes and
+// dates varied, a few names holding "needle"): the name search's first hits and whole walk against
+// `find -name` and fd's parallel walk, a query on size and date against `find -size -newermt`, and a
+// content-type query.
+
+#include "search/RawQuery.h"
+#include "search/SpotlightSearch.h"
+
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int folderCount = 1000;
+constexpr int filesPerFolder = 499;
+
+QString& tree()
+{
+    static QString path;
+    return path;
+}
+
+bool makeTree(const QString& root)
+{
+    const char* kinds[] = {".txt", ".jpg", ".pdf", ".c", ".mp3", ".zip", ".md", ".png"};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int f = 0; f < folderCount; ++f) {
+        const QByteArray folder = QFile::encodeName(root) + "/area " + QByteArray::number(f / 100)
+            + "/folder " + QByteArray::number(f);
+        if (!QDir().mkpath(QFile::decodeName(folder)))
+            return false;
+        for (int i = 0; i < filesPerFolder; ++i) {
+            const int n = f * filesPerFolder + i;
+            QByteArray name = folder + "/document " + QByteArray::number(n);
+            if (n % 50000 == 7)
+                name += " needle";
+            name += kinds[n % 8];
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            // Sizes up to 64 KiB without writing them: sparse.
+            if (::ftruncate(fd, (n * 7919) % 65536) != 0) {
+                ::close(fd);
+                return false;
+            }
+            const timeval times[2] = {{now - (n % 1000) * 86400, 0}, {now - (n % 1000) * 86400, 0}};
+            ::futimes(fd, times);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+// Runs `start` and the event loop until the search has gone through its scopes; the time to its
+// first result goes into the counter "first_ms".
+void runSearch(benchmark::State& state, const std::function<void(SpotlightSearch&)>& start, qint64 expected)
+{
+    double firstTotal = 0;
+    for (auto _ : state) {
+        SpotlightSearch search;
+        search.setComputerScopes({tree()});
+        QElapsedTimer clock;
+        qint64 first = -1;
+        QObject::connect(&search, &SpotlightSearch::updaterChanged, [&] {
+            if (first < 0 && !search.result().isEmpty())
+                first = clock.nsecsElapsed();
+        });
+        clock.start();
+        start(search);
+        while (search.isGathering())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+        if (expected >= 0 && search.result().size() != expected)
+            state.SkipWithError(qPrintable(QStringLiteral("found %1").arg(search.result().size())));
+        firstTotal += first / 1e6;
+    }
+    state.counters["first_ms"] = benchmark::Counter(firstTotal / double(state.iterations()));
+}
+
+void runProgram(
+    benchmark::State& state, const QString& program, const QStringList& arguments, qint64 expected)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        state.SkipWithError(qPrintable(program + QStringLiteral(" is not installed")));
+        return;
+    }
+    for (auto _ : state) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+        const qint64 lines = process.readAllStandardOutput().count('\n');
+        if (expected >= 0 && lines != expected)
+            state.SkipWithError(qPrintable(QStringLiteral("%1 found %2").arg(program).arg(lines)));
+    }
+}
+
+constexpr qint64 needles = 10;
+
+void NameSearch_needle(benchmark::State& state)
+{
+    runSearch(
+        state, [](SpotlightSearch& search) { search.nameSearch({"needle"}, QUrl::fromLocalFile(tree())); },
+        needles);
+}
+
+void Find_name(benchmark::State& state)
+{
+    runProgram(state, QStringLiteral("find"), {tree(), "-iname", "*needle*"}, needles);
+}
+
+void FdFind_name(benchmark::State& state)
+{
+    runProgram(state, QStringLiteral("fdfind"),
+        {"--hidden", "--no-ignore", "--fixed-strings", "needle", tree()}, needles);
+}
+
+// Files of 60,000 bytes or more changed within the last 100 days.
+void Query_sizeAndDate(benchmark::State& state)
+{
+    runSearch(
+        state,
+        [](SpotlightSearch& search) {
+            search.rawQuery(
+                QStringLiteral("kMDItemFSSize >= 60000 && kMDItemFSContentChangeDate > $time.today(-100)"),
+                QUrl::fromLocalFile(tree()));
+        },
+        -1);
+}
+
+void Find_sizeAndDate(benchmark::State& state)
+{
+    const QString since = QDate::currentDate().addDays(-100).toString(Qt::ISODate);
+    runProgram(state, QStringLiteral("find"), {tree(), "-type", "f", "-size", "+58k", "-newermt", since}, -1);
+}
+
+void Query_contentType(benchmark::State& state)
+{
+    runSearch(
+        state,
+        [](SpotlightSearch& search) {
+            search.rawQuery(
+                QStringLiteral("kMDItemContentTypeTree == 'public.image'"), QUrl::fromLocalFile(tree()));
+        },
+        qint64(folderCount) * filesPerFolder / 4);
+}
+
+} // namespace
+
+BENCHMARK(NameSearch_needle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Find_name)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FdFind_name)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Query_sizeAndDate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Find_sizeAndDate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Query_contentType)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    tree() = benchFolder(QStringLiteral("search-bench"));
+    if (!makeTree(tree())) {
+        std::fprintf(stderr, "SearchBench: cannot make the tree in %s\n", qPrintable(tree()));
+        return 1;
+    }
+    return runBenchmarks(argc, argv, BenchApplication::Core);
+}
