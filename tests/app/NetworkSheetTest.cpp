@@ -2,10 +2,14 @@
 
 #include "network/widgets/NetworkSheet.h"
 
+#include "model/prefs/Preferences.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -60,9 +64,56 @@ TEST_F(NetworkSheetTest, anAddressWithAHostIsMountedAndAFailureIsShownAfterwards
     EXPECT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>() && !states->showNetwork(); }));
     EXPECT_TRUE(states->didRequestMount);
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(states->errorText.contains(QStringLiteral("arvenzo-test.invalid"))) << states->errorText.toStdString();
+    EXPECT_TRUE(states->errorText.contains(QStringLiteral("arvenzo-test.invalid")))
+        << states->errorText.toStdString();
     QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !states->showError(); }));
+}
+
+// The history lists the stored shares; its rows pin, hide, forget and connect.
+TEST_F(NetworkSheetTest, theHistoryRowsPinHideForgetAndConnect)
+{
+    Preferences& preferences = Preferences::shared();
+    const NetworkEntry2 media {"Media", QUrl("smb://nas/media"), false, true, std::nullopt};
+    const NetworkEntry2 music {"Music", QUrl("smb://127.0.0.1:9/music"), true, std::nullopt, std::nullopt};
+    preferences.setNetHistory({media, music, media});
+    BrowserWindow* window = openWindow();
+    States* states = statesOf(window);
+    NetworkSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->history().size(), 3);
+    EXPECT_EQ(sheet->historyPanel()->findChildren<QWidget*>("historyRow").size(), 3);
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("network-sheet-history"));
+
+    // Pinning a hidden entry shows it too; hiding a pinned one unpins it.
+    sheet->togglePin(media);
+    EXPECT_EQ(preferences.netHistory().first(),
+        (NetworkEntry2 {"Media", QUrl("smb://nas/media"), true, false, std::nullopt}));
+    sheet->toggleVisibility(music);
+    EXPECT_EQ(preferences.netHistory().at(1),
+        (NetworkEntry2 {"Music", QUrl("smb://127.0.0.1:9/music"), false, true, std::nullopt}));
+    // Forget takes every equal entry.
+    sheet->forget(media);
+    EXPECT_EQ(preferences.netHistory().size(), 2);
+    sheet->forget(preferences.netHistory().first());
+    sheet->forget(preferences.netHistory().first());
+    EXPECT_TRUE(sheet->history().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QLabel*> labels = sheet->historyPanel()->findChildren<QLabel*>();
+        return labels.size() == 1 && labels.first()->text() == QStringLiteral("No recent network shares");
+    }));
+
+    // A row's connect asks for the mount and closes the sheet at once.
+    preferences.setNetHistory({music});
+    QTest::keyClick(sheet->addressField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>(); }));
+    sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    QToolButton* connect = sheet->historyPanel()->findChild<QToolButton*>("connect");
+    ASSERT_TRUE(connect);
+    QTest::mouseClick(connect, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>() && !states->showNetwork(); }));
+    preferences.setNetHistory({});
 }
 
 } // namespace

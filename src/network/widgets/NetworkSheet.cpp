@@ -1,14 +1,23 @@
 #include "network/widgets/NetworkSheet.h"
 
+#include "model/dirs/DirTree.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "network/ConnectedShares.h"
 #include "network/NetworkMounter.h"
+#include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
 
 #include <QComboBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -18,10 +27,22 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
 {
     setWindowTitle(tr("Mount a Network Share"));
     setWindowModality(Qt::WindowModal);
-    QVBoxLayout* column = SheetParts::makeColumn(this, 400);
-    column->setSpacing(14);
-    SheetParts::addHeader(
-        column, this, QStringLiteral("externaldrive.connected.to.line.below"), tr("Mount a Network Share"));
+    QVBoxLayout* sheetColumn = SheetParts::makeColumn(this, 400 + 16 + 300);
+    sheetColumn->setSpacing(14);
+    SheetParts::addHeader(sheetColumn, this, QStringLiteral("externaldrive.connected.to.line.below"),
+        tr("Mount a Network Share"));
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setSpacing(16);
+    sheetColumn->addLayout(mainRow);
+    // The recently used shares, in a bordered panel of their own.
+    auto* historyFrame = new QFrame(this);
+    historyFrame->setFrameShape(QFrame::StyledPanel);
+    historyFrame->setFixedSize(400, 279);
+    m_historyPanel = historyFrame;
+    mainRow->addWidget(m_historyPanel, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(16);
+    mainRow->addLayout(column, 1);
     column->addWidget(new QLabel(tr("Enter address manually"), this));
     auto* row = new QHBoxLayout;
     m_scheme = new QComboBox(this);
@@ -34,8 +55,9 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     m_address->setMinimumWidth(210);
     row->addWidget(m_address, 1);
     column->addLayout(row);
+    column->addStretch(1);
     const QList<QPushButton*> buttons
-        = SheetParts::addButtonRow(column, this, {}, {tr("Cancel"), tr("Connect...")});
+        = SheetParts::addButtonRow(sheetColumn, this, {}, {tr("Cancel"), tr("Connect...")});
     m_connect = buttons[1];
     connect(buttons[0], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_connect, &QPushButton::clicked, this, &NetworkSheet::connectToShare);
@@ -43,7 +65,182 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     connect(m_address, &QLineEdit::textChanged, this, update);
     connect(m_scheme, &QComboBox::currentIndexChanged, this, update);
     update();
+    refreshHistory();
     m_address->setFocus();
+}
+
+void NetworkSheet::refreshHistory()
+{
+    m_history = Preferences::shared().netHistory();
+    delete m_historyPanel->layout();
+    for (QWidget* child : m_historyPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->deleteLater();
+    auto* frame = new QVBoxLayout(m_historyPanel);
+    frame->setContentsMargins(1, 1, 1, 1);
+    if (m_history.isEmpty()) {
+        auto* empty = new QLabel(tr("No recent network shares"), m_historyPanel);
+        QFont font = empty->font();
+        font.setPointSizeF(font.pointSizeF() * 1.6);
+        empty->setFont(font);
+        QPalette faint = empty->palette();
+        QColor grey = faint.color(QPalette::WindowText);
+        grey.setAlphaF(0.3);
+        faint.setColor(QPalette::WindowText, grey);
+        empty->setPalette(faint);
+        empty->setAlignment(Qt::AlignCenter);
+        frame->addWidget(empty);
+        return;
+    }
+    auto* scroll = new QScrollArea(m_historyPanel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* list = new QWidget(scroll);
+    m_historyRows = new QVBoxLayout(list);
+    m_historyRows->setContentsMargins(12, 9, 12, 9);
+    m_historyRows->setSpacing(8);
+    for (qsizetype i = 0; i < m_history.size(); ++i) {
+        m_historyRows->addWidget(makeHistoryRow(m_history[i]));
+        if (!(m_history[i] == m_history.last())) {
+            auto* divider = new QFrame(list);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Sunken);
+            m_historyRows->addWidget(divider);
+        }
+    }
+    m_historyRows->addStretch(1);
+    scroll->setWidget(list);
+    frame->addWidget(scroll);
+}
+
+QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("historyRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const bool hidden = entry.hidden.value_or(false);
+    const auto button = [&](const char* symbol, const QString& tip, bool active) {
+        auto* made = new QToolButton(row);
+        made->setAutoRaise(true);
+        made->setIconSize(QSize(20, 20));
+        made->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QLatin1String(symbol))));
+        made->setToolTip(tip);
+        made->setCheckable(true);
+        made->setChecked(active);
+        return made;
+    };
+    QToolButton* pin = button(entry.pinned ? "pin.fill" : "pin", tr("Always show in tree"), entry.pinned);
+    pin->setObjectName(QStringLiteral("pin"));
+    QToolButton* visibility = button(hidden ? "eye.slash.fill" : "eye.slash",
+        hidden ? tr("Show in tree again") : tr("Never show in tree"), hidden);
+    visibility->setObjectName(QStringLiteral("visibility"));
+    layout->addWidget(pin);
+    layout->addWidget(visibility);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(entry.name, row);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
+    name->setFont(nameFont);
+    const QString address = withoutPassword(entry.url).toString();
+    auto* url = new QLabel(row);
+    QFont small = url->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    url->setFont(small);
+    url->setText(QFontMetrics(small).elidedText(address, Qt::ElideMiddle, 220));
+    url->setToolTip(address);
+    name->setText(QFontMetrics(nameFont).elidedText(entry.name, Qt::ElideRight, 220));
+    if (hidden) {
+        for (QLabel* label : {name, url}) {
+            auto* faint = new QGraphicsOpacityEffect(label);
+            faint->setOpacity(0.5);
+            label->setGraphicsEffect(faint);
+        }
+    }
+    texts->addWidget(name);
+    texts->addWidget(url);
+    layout->addLayout(texts, 1);
+    auto* forgetButton = button("trash", tr("Forget"), false);
+    forgetButton->setObjectName(QStringLiteral("forget"));
+    forgetButton->setCheckable(false);
+    auto* connectButton = button("link", tr("Connect"), false);
+    connectButton->setObjectName(QStringLiteral("connect"));
+    connectButton->setCheckable(false);
+    layout->addWidget(forgetButton);
+    layout->addWidget(connectButton);
+    // Actions run after the click: each rebuilds the rows, this one among them.
+    const auto later = [this, entry](void (NetworkSheet::*action)(const NetworkEntry2&)) {
+        return [this, entry, action] {
+            QPointer<NetworkSheet> self(this);
+            QTimer::singleShot(0, this, [self, entry, action] {
+                if (self)
+                    (self.data()->*action)(entry);
+            });
+        };
+    };
+    connect(pin, &QToolButton::clicked, this, later(&NetworkSheet::togglePin));
+    connect(visibility, &QToolButton::clicked, this, later(&NetworkSheet::toggleVisibility));
+    connect(forgetButton, &QToolButton::clicked, this, later(&NetworkSheet::forget));
+    connect(connectButton, &QToolButton::clicked, this, later(&NetworkSheet::connectToEntry));
+    return row;
+}
+
+void NetworkSheet::togglePin(const NetworkEntry2& entry)
+{
+    Preferences& preferences = Preferences::shared();
+    QList<NetworkEntry2> stored = preferences.netHistory();
+    const qsizetype index = stored.indexOf(entry);
+    // The entry changed meanwhile (a mount merged it): the list shows what is stored now.
+    if (index < 0) {
+        refreshHistory();
+        return;
+    }
+    stored[index].pinned = !stored[index].pinned;
+    if (stored[index].pinned && entry.hidden.value_or(false))
+        stored[index].hidden = false;
+    preferences.setNetHistory(stored);
+    refreshHistory();
+    DirTree::shared().scanReconnectables();
+}
+
+void NetworkSheet::toggleVisibility(const NetworkEntry2& entry)
+{
+    Preferences& preferences = Preferences::shared();
+    QList<NetworkEntry2> stored = preferences.netHistory();
+    const qsizetype index = stored.indexOf(entry);
+    if (index < 0) {
+        refreshHistory();
+        return;
+    }
+    const bool wasHidden = entry.hidden.value_or(false);
+    stored[index].hidden = !wasHidden;
+    // A share never shown is not kept in the tree either.
+    if (!wasHidden)
+        stored[index].pinned = false;
+    preferences.setNetHistory(stored);
+    refreshHistory();
+    DirTree::shared().scanReconnectables();
+}
+
+void NetworkSheet::forget(const NetworkEntry2& entry)
+{
+    Preferences& preferences = Preferences::shared();
+    QList<NetworkEntry2> stored = preferences.netHistory();
+    stored.removeAll(entry);
+    preferences.setNetHistory(stored);
+    refreshHistory();
+    DirTree::shared().scanReconnectables();
+}
+
+void NetworkSheet::connectToEntry(const NetworkEntry2& entry)
+{
+    if (!m_global)
+        return;
+    m_global->didRequestMount = true;
+    NetworkMounter::shared().mount(entry.url, std::nullopt, m_global, NetworkMounter::reportFailureThenMap());
+    accept();
 }
 
 QUrl NetworkSheet::shareURL() const

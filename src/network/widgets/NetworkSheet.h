@@ -3,9 +3,13 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "model/prefs/StoredRecords.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
+class QWidget;
 class States;
 
 // Mount a Network Share: a scheme and an address typed by the user, mounted through the desktop's
@@ -26,11 +30,27 @@ public:
     QUrl shareURL() const;
     void connectToShare();
 
+    // The rows of the history list: a copy of the stored server history, refreshed after each row
+    // action. Passwords never show: the history holds none.
+    const QList<NetworkEntry2>& history() const { return m_history; }
+    QWidget* historyPanel() const { return m_historyPanel; }
+    // The row actions, by the row's entry.
+    void togglePin(const NetworkEntry2& entry);
+    void toggleVisibility(const NetworkEntry2& entry);
+    void forget(const NetworkEntry2& entry);
+    void connectToEntry(const NetworkEntry2& entry);
+
 protected:
     void done(int result) override;
 
 private:
+    void refreshHistory();
+    QWidget* makeHistoryRow(const NetworkEntry2& entry);
+
     QPointer<States> m_global;
+    QList<NetworkEntry2> m_history;
+    QWidget* m_historyPanel;
+    QVBoxLayout* m_historyRows = nullptr;
     QComboBox* m_scheme;
     QLineEdit* m_address;
     QPushButton* m_connect;
