@@ -1,3 +1,4 @@
+#include "platform/AppIdentity.h"
 #include "model/dirs/DirTree.h"
 #include "model/utilities/StableHash.h"
 
@@ -128,7 +129,8 @@ DirItemPtr DirTree::makeSectionRoot(const QString& nodeType) const
         }
         root->children = ratings;
     } else if (nodeType == QLatin1String("searches")) {
-        make(home + QStringLiteral("/Library/Saved Searches"), QStringLiteral("searches:"),
+        // Our own data folder: a Linux home has no Library.
+        make(AppIdentity::dataDirectory() + QStringLiteral("/Saved Searches"), QStringLiteral("searches:"),
             title("Saved Searches"), QStringLiteral("magnifyingglass"));
         root->isCategory = true;
     } else if (nodeType == QLatin1String("trash")) {

@@ -24,8 +24,10 @@ QIcon symbolIcon(const QString& symbol)
     return ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol));
 }
 
+} // namespace
+
 // A sidebar node's picture: its symbol, or the emoji the user chose for the folder.
-QIcon locationIcon(const DirItem& node)
+QIcon SearchPanel::locationIcon(const DirItem& node)
 {
     const QString symbol = node.iconName();
     if (symbol.size() == 1 || (symbol.size() == 2 && symbol.at(0).isHighSurrogate())) {
@@ -41,7 +43,21 @@ QIcon locationIcon(const DirItem& node)
     return ThemeIcons::icon(ThemeIcons::namesForFolderSymbol(symbol));
 }
 
-} // namespace
+DirItemList SearchPanel::searchLocations(const States& global)
+{
+    const DirItemPtr current = global.currDir();
+    DirItemList locations;
+    if (current)
+        locations.push_back(current);
+    locations.push_back(thisMacLocation());
+    for (const DirItemPtr& node : DirTree::shared().allData) {
+        if (!node || node->isCategory || node->isNonEnumerable || node->isUnmounted
+            || (current && node->path == current->path))
+            continue;
+        locations.push_back(node);
+    }
+    return locations;
+}
 
 const DirItemPtr& SearchPanel::thisMacLocation()
 {
@@ -182,16 +198,7 @@ void SearchPanel::onAppear()
     if (!m_global)
         return;
     const DirItemPtr current = m_global->currDir();
-    m_locations.clear();
-    if (current)
-        m_locations.push_back(current);
-    m_locations.push_back(thisMacLocation());
-    for (const DirItemPtr& node : DirTree::shared().allData) {
-        if (!node || node->isCategory || node->isNonEnumerable || node->isUnmounted
-            || (current && node->path == current->path))
-            continue;
-        m_locations.push_back(node);
-    }
+    m_locations = searchLocations(*m_global);
     // A device search is returned to; any other search starts at the window's folder.
     const DirItemPtr remembered = m_global->searchDir;
     DirItemPtr location = remembered && isDeviceLocation(*remembered) ? remembered : current;

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -43,6 +44,10 @@ public:
     // The node that stands for the whole computer; one object for the life of the process.
     static const DirItemPtr& thisMacLocation();
     static bool isDeviceLocation(const DirItem& node);
+    // The places both search panels offer: the window's folder, the whole computer, then the
+    // sidebar's top-level places that can be listed.
+    static DirItemList searchLocations(const States& global);
+    static QIcon locationIcon(const DirItem& node);
 
 signals:
     // Search `location` with the window's search text.

@@ -3,6 +3,7 @@
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "search/SpotlightSearch.h"
+#include "search/widgets/MetadataSearchPanel.h"
 #include "search/widgets/SearchPanel.h"
 #include "views/files/FilesArchiveView.h"
 #include "views/files/FilesTableView.h"
@@ -14,7 +15,8 @@ FilesView::FilesView(States* states, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
     , m_listing(new FolderListing(states, this))
-    , m_searchPanel(new SearchPanel(states, false, this))
+    , m_searchPanel(new SearchPanel(states, true, this))
+    , m_metadataPanel(new MetadataSearchPanel(states, m_listing->spotlightSearch(), this))
     , m_tableHost(new FilesTableView(states, m_listing->fileList(), this))
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
 {
@@ -23,6 +25,8 @@ FilesView::FilesView(States* states, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_searchPanel);
     m_searchPanel->hide();
+    layout->addWidget(m_metadataPanel);
+    m_metadataPanel->hide();
     layout->addWidget(m_tableHost);
     layout->addWidget(m_archiveHost);
     showHostOfLocation();
@@ -61,17 +65,13 @@ void FilesView::onSearchingChanged()
 
 void FilesView::onSpotlightSearchingChanged()
 {
-    if (!m_states || !m_states->isSpotlightSearching())
+    const bool searching = m_states && m_states->isSpotlightSearching();
+    if (searching == m_metadataPanel->isVisibleTo(this))
         return;
-    // Until the window has a metadata search panel, a search of the file area is the name search
-    // with its panel.
-    QPointer<States> states(m_states);
-    DispatchQueue::main().async([states] {
-        if (!states || !states->isSpotlightSearching())
-            return;
-        states->setIsSpotlightSearching(false);
-        states->setIsSearching(true);
-    });
+    m_metadataPanel->setVisible(searching);
+    // Its first location starts the search of the window's search text there.
+    if (searching)
+        m_metadataPanel->onAppear();
 }
 
 FilesView::~FilesView() = default;

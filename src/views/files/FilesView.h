@@ -14,6 +14,7 @@ class FileList;
 class FilesArchiveView;
 class FilesTableView;
 class FolderMonitor2;
+class MetadataSearchPanel;
 class SearchPanel;
 class SpotlightSearch;
 class States;
@@ -38,6 +39,8 @@ public:
     FilesTableView* tableHost() const { return m_tableHost; }
     // Above the list while the window searches by name.
     SearchPanel* searchPanel() const { return m_searchPanel; }
+    // Above the list while the window runs a metadata search.
+    MetadataSearchPanel* metadataPanel() const { return m_metadataPanel; }
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
@@ -74,6 +77,7 @@ private:
     QPointer<States> m_states;
     FolderListing* m_listing;
     SearchPanel* m_searchPanel;
+    MetadataSearchPanel* m_metadataPanel;
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost;
 };
