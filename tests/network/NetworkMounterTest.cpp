@@ -59,8 +59,9 @@ TEST(MountOutcome, statusesGiveTheirTexts)
         SCOPED_TRACE(c.text);
         const MountOutcome outcome = NetworkMounter::mountOutcome(c.status, url(c.url), {"/x"});
         EXPECT_EQ(outcome.kind, c.kind);
-        if (c.kind == MountOutcome::Kind::mounted)
+        if (c.kind == MountOutcome::Kind::mounted) {
             EXPECT_EQ(outcome.mountPoints, QStringList {"/x"});
+        }
         ASSERT_EQ(outcome.error.has_value(), c.kind == MountOutcome::Kind::failed);
         if (outcome.error) {
             EXPECT_EQ(QString::fromUtf8(outcome.error->what()), QString::fromUtf8(c.text));
@@ -388,8 +389,9 @@ TEST_F(SambaShares, aServerThatNeverAnswersLeavesTheInterfaceFree)
     EXPECT_FALSE(NetworkMounter::shared().mount(hung, std::nullopt, nullptr, {}));
     NetworkMount::shared().cancel(hung);
     EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(30)));
-    if (outcome)
+    if (outcome) {
         EXPECT_NE(outcome->kind, MountOutcome::Kind::mounted);
+    }
     EXPECT_FALSE(NetworkMounter::shared().isPending(hung));
 }
 
