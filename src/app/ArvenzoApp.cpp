@@ -1,4 +1,5 @@
 #include "app/ArvenzoApp.h"
+#include "model/utilities/VolumeProbes.h"
 #include "network/widgets/MountCredentialsDialog.h"
 
 #include "app/AppMenus.h"

@@ -1,4 +1,5 @@
 #include "app/WindowClosing.h"
+#include "app/ContentView.h"
 
 #include "app/AppMenus.h"
 #include "app/BrowserWindow.h"

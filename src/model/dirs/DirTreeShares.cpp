@@ -1,4 +1,5 @@
 #include "model/dirs/DirTree.h"
+#include "model/utilities/VolumeProbes.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
