@@ -56,7 +56,7 @@ TEST_F(MetadataSearchPanelTest, showingThePanelSearchesTheNamesForTheSearchText)
     EXPECT_EQ(states.queryString(), QStringLiteral("kMDItemFSName == '*report*'cd"));
     EXPECT_TRUE(states.isSpotlightSearching());
     ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
-    EXPECT_EQ(found(), (QStringList {"annual report.txt", "big report.bin"}));
+    EXPECT_EQ(found(), (QStringList {"Reports", "annual report.txt", "big report.bin"}));
     // The last row cannot go.
     EXPECT_FALSE(panel.rows().first()->removeButton()->isEnabled());
 }
