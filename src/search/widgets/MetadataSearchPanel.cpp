@@ -37,6 +37,8 @@ MetadataSearchPanel::MetadataSearchPanel(States* global, SpotlightSearch* engine
     , m_engine(engine)
 {
     setObjectName(QStringLiteral("MetadataSearchPanel"));
+    // As tall as its rows: the list below takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

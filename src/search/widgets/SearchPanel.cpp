@@ -82,6 +82,8 @@ SearchPanel::SearchPanel(States* global, bool offersMetadataSearch, QWidget* par
     , m_offersMetadataSearch(offersMetadataSearch)
 {
     setObjectName(QStringLiteral("SearchPanel"));
+    // As tall as its rows: the list below takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
