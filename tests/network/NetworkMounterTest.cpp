@@ -197,7 +197,8 @@ protected:
         passwords.closeWriteChannel();
         passwords.waitForFinished(20000);
         smbd = new QProcess();
-        smbd->start("smbd", {"-s", root + "/smb.conf", "-F", "--no-process-group"});
+        // In a process group of its own: smbd stops its children by signalling its group.
+        smbd->start("smbd", {"-s", root + "/smb.conf", "-F"});
         if (!smbd->waitForStarted(10000) || !waitForPort()) {
             skipReason = "smbd did not start: " + QString::fromUtf8(smbd->readAllStandardError());
             return;
