@@ -30,7 +30,8 @@ TEST(ShareIdentity, urlsOfOneShareHaveOneIdentity)
         {"afp://server/share/", ShareID {"smb", "server", "share"}},
         {"cifs://server/SHARE", ShareID {"smb", "server", "share"}},
         {"smb://server/share/sub", ShareID {"smb", "server", "share"}},
-        {"smb://Server.local../x", ShareID {"smb", "server.local", "x"}},
+        // QUrl holds no host with two dots in a row; one trailing dot goes.
+        {"smb://Server.local./x", ShareID {"smb", "server.local", "x"}},
         {"afp://Disk._afpovertcp._tcp.local/x", ShareID {"smb", "disk.local", "x"}},
         {"smb://server/My%20Share/x", ShareID {"smb", "server", "my share"}},
         {"ftp://Server/Pub", ShareID {"ftp", "server", "pub"}},
