@@ -10,6 +10,7 @@
 #include "support/BenchMain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
