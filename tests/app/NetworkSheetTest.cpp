@@ -61,9 +61,11 @@ TEST_F(NetworkSheetTest, anAddressWithAHostIsMountedAndAFailureIsShownAfterwards
     ASSERT_TRUE(sheet);
     sheet->addressField()->setText(QStringLiteral("arvenzo-test.invalid/share"));
     QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>() && !states->showNetwork(); }));
+    // Set before the mount starts; the failure clears it again.
     EXPECT_TRUE(states->didRequestMount);
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>() && !states->showNetwork(); }));
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(states->didRequestMount);
     EXPECT_TRUE(states->errorText.contains(QStringLiteral("arvenzo-test.invalid")))
         << states->errorText.toStdString();
     QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);

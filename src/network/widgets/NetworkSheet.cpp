@@ -73,8 +73,8 @@ void NetworkSheet::refreshHistory()
 {
     m_history = Preferences::shared().netHistory();
     delete m_historyPanel->layout();
-    for (QWidget* child : m_historyPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->deleteLater();
+    // Row actions run after their click has returned, so the old rows can go at once.
+    qDeleteAll(m_historyPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* frame = new QVBoxLayout(m_historyPanel);
     frame->setContentsMargins(1, 1, 1, 1);
     if (m_history.isEmpty()) {
