@@ -6,6 +6,7 @@
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
@@ -195,13 +196,17 @@ QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& t
 
 namespace {
 
+// Another program may write thousands of names: each is looked up once, not against every other.
 QStringList desktopTagNames(const QByteArray& bytes)
 {
     QStringList names;
+    QSet<QString> seen;
     for (const QString& part : QString::fromUtf8(bytes).split(QLatin1Char(','))) {
         const QString name = part.trimmed();
-        if (!name.isEmpty() && !names.contains(name))
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
             names.append(name);
+        }
     }
     return names;
 }
@@ -211,10 +216,13 @@ QStringList desktopTagNames(const QByteArray& bytes)
 QByteArray desktopTagsData(const QStringList& tagTexts)
 {
     QStringList names;
+    QSet<QString> seen;
     for (const QString& text : tagTexts) {
         const QString name = TagVocabulary::tagName(text).trimmed();
-        if (!name.isEmpty() && !name.contains(QLatin1Char(',')) && !names.contains(name))
+        if (!name.isEmpty() && !name.contains(QLatin1Char(',')) && !seen.contains(name)) {
+            seen.insert(name);
             names.append(name);
+        }
     }
     return names.join(QLatin1Char(',')).toUtf8();
 }
@@ -224,12 +232,16 @@ std::optional<QStringList> tagListInForce(
 {
     if (!desktop || (record && desktopTagsData(*record) == desktopTagsData(desktopTagNames(*desktop))))
         return record;
-    const QStringList recordTexts = record.value_or(QStringList());
+    // The record's first text of each name.
+    QHash<QString, QString> recordTextByName;
+    for (const QString& text : record.value_or(QStringList())) {
+        const QString name = TagVocabulary::tagName(text);
+        if (!recordTextByName.contains(name))
+            recordTextByName.insert(name, text);
+    }
     QStringList list;
     for (const QString& name : desktopTagNames(*desktop)) {
-        const auto known = std::find_if(recordTexts.cbegin(), recordTexts.cend(),
-            [&](const QString& text) { return TagVocabulary::tagName(text) == name; });
-        if (known != recordTexts.cend()) {
+        if (const auto known = recordTextByName.constFind(name); known != recordTextByName.cend()) {
             list.append(*known);
         } else if (const std::optional<int> number = TagVocabulary::colorNumberOfTagName(name);
                    number && *number != 0) {
