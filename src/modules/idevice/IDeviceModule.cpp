@@ -8,8 +8,6 @@
 #include <libimobiledevice/lockdown.h>
 #include <plist/plist.h>
 
-#include <cstdlib>
-
 namespace {
 
 QString lockdownText(lockdownd_client_t lockdown, const char* key)
@@ -19,11 +17,11 @@ QString lockdownText(lockdownd_client_t lockdown, const char* key)
         return {};
     QString text;
     if (plist_get_node_type(node) == PLIST_STRING) {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        if (value)
+        // Not plist_get_string_val: libplist stops the program on a text holding NUL, which a device
+        // may send; the text ends there instead.
+        uint64_t length = 0;
+        if (const char* value = plist_get_string_ptr(node, &length))
             text = QString::fromUtf8(value);
-        std::free(value);
     }
     plist_free(node);
     return text;
