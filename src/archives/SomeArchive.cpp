@@ -155,12 +155,44 @@ QList<SomeArchiveEntry> SomeArchive::entries()
             result.append(entryOfLibzipInfo(info));
         return result;
     }
+    QList<SomeArchiveEntry> result;
     if (m_commandEntries) {
         // Encrypted names without the password: the caller is to ask for it.
         hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
-        return *m_commandEntries;
+        result = *m_commandEntries;
+    } else {
+        result = readEntries(false);
     }
-    return readEntries(false);
+    estimateCompressedSizes(result);
+    return result;
+}
+
+void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const
+{
+    const auto isFolder
+        = [](const SomeArchiveEntry& entry) { return entry.type == ArchiveEntryType::directory; };
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const SomeArchiveEntry& entry) {
+            return !isFolder(entry) && entry.compressedSize == 0 && entry.uncompressedSize != 0;
+        }))
+        return;
+    uint64_t total = 0;
+    for (const SomeArchiveEntry& entry : std::as_const(entries))
+        total += isFolder(entry) ? 0 : entry.uncompressedSize;
+    uint64_t archiveSize = 0;
+    for (const QString& volume : volumePaths()) {
+        try {
+            archiveSize += statAttributes(volume).size;
+        } catch (const std::exception&) {
+            // An unreadable volume counts as nothing.
+        }
+    }
+    if (total == 0 || archiveSize == 0)
+        return;
+    const double ratio = double(archiveSize) / double(total);
+    for (SomeArchiveEntry& entry : entries) {
+        if (!isFolder(entry))
+            entry.compressedSize = uint64_t(double(entry.uncompressedSize) * ratio);
+    }
 }
 
 std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const

@@ -67,6 +67,10 @@ public:
     QList<SomeArchiveEntry> entries();
     // False after opening; valid after `entries`.
     bool hasEncryptedEntries = false;
+    // Where the back end gives no compressed size for an entry with content, shares the archive
+    // file's size (all volumes of a set) out over the entries that are not folders, in proportion
+    // to their sizes. Never throws.
+    void estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const;
     // The names of a zip that are not UTF-8 and the code page they are read in; none for other formats.
     std::shared_ptr<const LegacyNames> legacyNames() const;
 

@@ -101,6 +101,36 @@ TEST(SomeArchive, listsEntriesOfEveryBackEndAndNoticesEncryptedOnes)
     }
 }
 
+// Back ends that give no packed sizes (tar, 7z) get the archive's size shared out by content size;
+// folders keep theirs, and a zip's own sizes stay.
+TEST(SomeArchive, compressedSizesAreEstimatedWhereTheBackEndGivesNone)
+{
+    TempDir temp;
+    const QList<TestArchiveEntry> entries {
+        {"docs/", {}, true}, {"docs/a.txt", QByteArray(3000, 'a')}, {"b.bin", QByteArray(1000, 'b')}};
+    for (const char* name : {"a.tar.gz", "a.7z"}) {
+        SCOPED_TRACE(name);
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        if (QByteArray(name).endsWith("7z"))
+            writeTestArchive(path, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, entries);
+        else
+            writeTestArchive(path, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, entries);
+        SomeArchive archive(
+            localFileURL(path), SomeArchive::AccessMode::read, std::nullopt, localFileURL(path));
+        QHash<QString, uint64_t> compressed;
+        for (const SomeArchiveEntry& entry : archive.entries())
+            compressed.insert(entry.path, entry.compressedSize);
+        const uint64_t size = QFileInfo(path).size();
+        EXPECT_EQ(compressed,
+            (QHash<QString, uint64_t> {{"docs/", 0}, {"docs/a.txt", uint64_t(3000.0 * double(size) / 4000.0)},
+                {"b.bin", uint64_t(1000.0 * double(size) / 4000.0)}}));
+    }
+    const QString zip = temp.filePath(QStringLiteral("a.zip"));
+    writeTestZip(zip, entries);
+    SomeArchive archive(localFileURL(zip), SomeArchive::AccessMode::read, std::nullopt, localFileURL(zip));
+    EXPECT_LT(archive.entries()[1].compressedSize, 100u);
+}
+
 // Damaged archives and unreadable files fail at opening: the first as the application's own error,
 // the second as a permission error that keeps its errno.
 TEST(SomeArchive, openingFailsForDamagedOrUnreadableArchives)
