@@ -199,7 +199,6 @@ ValidatingMenu* makeEditMenu(QWidget* parent)
     QAction* paste = command(*edit, "Paste", "paste:", "doc.on.clipboard");
     keys->addAlternate(paste, command(*edit, "Move Item Here", "moveItemHere", "arrow.forward.page.on.clipboard"));
     command(*edit, "Paste as Symlinks", "pasteAsSymlinks", "symlink");
-    command(*edit, "Paste as Aliases", "pasteAsAliases", "alias");
     command(*edit, "Delete", "delete:", "delete.left");
     QAction* all = command(*edit, "Select All", "selectAll:", "checkmark.circle");
     keys->addAlternate(all, command(*edit, "Deselect All", "deselAll:", "character.textbox"));

@@ -52,7 +52,7 @@ constexpr ItemInfo toolbarItems[] = {
     {"newfolder", QT_TRANSLATE_NOOP("MainToolbar", "New Folder")},
     {"newfile", QT_TRANSLATE_NOOP("MainToolbar", "New File")},
     {"terminal", QT_TRANSLATE_NOOP("MainToolbar", "Open Terminal")},
-    {"openinfinder", QT_TRANSLATE_NOOP("MainToolbar", "Open in Finder")},
+    {"openinfinder", QT_TRANSLATE_NOOP("MainToolbar", "Open in File Manager")},
     {"batchrename", QT_TRANSLATE_NOOP("MainToolbar", "Batch Rename")},
     {"mountshare", QT_TRANSLATE_NOOP("MainToolbar", "Mount Share")},
     {"view", QT_TRANSLATE_NOOP("MainToolbar", "View")},
@@ -292,7 +292,7 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
         });
     }
     if (identifier == QLatin1String("openinfinder"))
-        return makeButton(identifier, QStringLiteral("finder"), tr("Open This Folder in Finder"), parent, [s] {
+        return makeButton(identifier, QStringLiteral("finder"), tr("Open This Folder in the File Manager"), parent, [s] {
             if (const DirItemPtr dir = s->currDir())
                 openInFinder(dir->destinationUrl);
         });

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString conflictText(const char* source)
@@ -54,7 +56,8 @@ QWidget* itemWidget(const FileItemPtr& item, bool directories, QWidget* parent)
     }
     layout->addLayout(facts);
     layout->addStretch();
-    widget->setFixedWidth(220);
+    // At least this wide, wider when a name, size or date needs it: texts are never cut.
+    widget->setMinimumWidth(std::max(220, widget->sizeHint().width()));
     return widget;
 }
 
@@ -65,14 +68,22 @@ ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool dire
     , m_operation(std::move(operation))
 {
     OperationProgress& progress = m_operation->operationProgress();
-    setWindowTitle(progress.errorTitle());
+    // A name clash is a question, not an error: the title asks it about the item met.
+    const FileItemPtr incoming = progress.newItem() ? progress.newItem() : progress.oldItem();
+    const QString name = !incoming ? QString()
+        : incoming->fullFileName.isEmpty() ? incoming->url.adjusted(QUrl::StripTrailingSlash).fileName()
+                                           : incoming->fullFileName;
+    const QString question = name.isEmpty() ? progress.errorTitle()
+        : directories                       ? conflictText("Merge folder “%1”?").arg(name)
+                                            : conflictText("Replace file “%1”?").arg(name);
+    setWindowTitle(question);
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(16);
     auto* header = new QHBoxLayout;
     auto* symbol = new QLabel(this);
     symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-question")}).pixmap(24, 24));
     header->addWidget(symbol);
-    auto* title = new QLabel(progress.errorTitle(), this);
+    auto* title = new QLabel(question, this);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
     headline.setBold(true);

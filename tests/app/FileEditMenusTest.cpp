@@ -277,7 +277,7 @@ TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
     emit edit->aboutToShow();
     edit->findChild<MenuKeyItems*>()->showAlternates(false);
     EXPECT_EQ(shownTitles(edit),
-        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Paste as Aliases", "Delete",
+        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Delete",
             "Select All"}));
     emit edit->aboutToHide();
 }

@@ -138,6 +138,11 @@ TEST_F(WindowFixture, customisingTheToolbarAppliesToEveryTabAndIsStored)
     EXPECT_TRUE(offered.contains(QStringLiteral("terminal")));
     EXPECT_FALSE(offered.contains(QStringLiteral("nav-back")));
     EXPECT_TRUE(offered.contains(MainToolbar::flexibleSpace));
+    // Labels name this desktop's things, not another platform's file manager.
+    for (int row = 0; row < dialog.availableList()->count(); ++row) {
+        const QString label = dialog.availableList()->item(row)->text();
+        EXPECT_FALSE(label.contains(QLatin1String("Finder"))) << label.toStdString();
+    }
 
     dialog.setItemIdentifiers({QStringLiteral("nav-back"), QStringLiteral("terminal")});
     MainToolbar::storeItemIdentifiers(dialog.itemIdentifiers());

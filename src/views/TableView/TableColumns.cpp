@@ -49,7 +49,7 @@ const QList<ColumnProperties>& standardColumns()
         {QStringLiteral("pixelSize"), columnTitle("Pixel Size"), 90, true},
         {QStringLiteral("tags"), columnTitle("Tags"), 100, true},
         {QStringLiteral("rating"), columnTitle("Star Rating"), 70, true},
-        {QStringLiteral("finderComment"), columnTitle("Finder Comment"), 150, true},
+        {QStringLiteral("finderComment"), columnTitle("Comment"), 150, true},
     };
     return columns;
 }

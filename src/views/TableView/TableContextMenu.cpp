@@ -108,12 +108,11 @@ bool tableMenuOffersExtract(const MyTableView* table)
         && ArchiveFormats::fromUrl(table->affectedItems.first()->url);
 }
 
-// The link entries: the kind the "linking" setting names first, the other one as its alternate.
+// The link entry: aliases are not offered on this desktop, so links are symbolic links and the
+// alternate entry stays away.
 QString tableLinkAction(const QString& id)
 {
-    const bool symlinksFirst = Preferences::shared().linking() == 2;
-    return (id == u"pasteAsLinks") == symlinksFirst ? QStringLiteral("pasteAsSymlinks")
-                                                    : QStringLiteral("pasteAsAliases");
+    return id == u"pasteAsLinks" ? QStringLiteral("pasteAsSymlinks") : QString();
 }
 
 // The user's actions are offered where they can change things: not for search results, the Trash, a
@@ -165,6 +164,8 @@ void TableContextMenu::build()
         if ((tableEntryNeedsFiles(id) && !filesOffered) || (tableEntryMakesLinks(id) && cutWaiting))
             continue;
         const QString action = tableEntryMakesLinks(id) ? tableLinkAction(id) : id;
+        if (action.isEmpty())
+            continue;
         if (action == u"-") {
             pendingSeparator = !actions().isEmpty();
             continue;

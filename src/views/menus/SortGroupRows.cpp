@@ -61,7 +61,7 @@ QList<MenuRow> sortKeyRows(const SortMenuContext& c)
         {QT_TRANSLATE_NOOP("SortGroupRows", "Pixel Size"), FileSortType::PixelSize, plain},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Tags"), FileSortType::Tags, plain},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Star Rating"), FileSortType::Rating, plain},
-        {QT_TRANSLATE_NOOP("SortGroupRows", "Finder Comment"), FileSortType::FinderComment, plain},
+        {QT_TRANSLATE_NOOP("SortGroupRows", "Comment"), FileSortType::FinderComment, plain},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Containing Folder"), FileSortType::Folder,
             c.searchResults && c.viewAsTable},
     };

@@ -547,16 +547,8 @@ QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
             QAction* symlinks = new QAction(menuIcon("symlink"), tr("Paste as Symlinks"), menu);
             symlinks->setObjectName(QStringLiteral("pasteAsSymlinks"));
             connect(symlinks, &QAction::triggered, this, &MyPathControl::pasteAsSymlinks);
-            QAction* aliases = new QAction(menuIcon("alias"), tr("Paste as Aliases"), menu);
-            aliases->setObjectName(QStringLiteral("pasteAsAliases"));
-            connect(aliases, &QAction::triggered, this, &MyPathControl::pasteAsAliases);
-            // The kind the "linking" setting names comes first, the other one with Alt.
-            const bool symlinksFirst = Preferences::shared().linking() == 2;
-            QAction* first = symlinksFirst ? symlinks : aliases;
-            QAction* second = symlinksFirst ? aliases : symlinks;
-            menu->addAction(first);
-            menu->addAction(second);
-            menu->addAlternate(first, second);
+            // Aliases are not offered on this desktop: links are symbolic links.
+            menu->addAction(symlinks);
         }
     }
     if (workingFolders().favoritesFolderURL()) {

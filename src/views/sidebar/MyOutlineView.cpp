@@ -489,6 +489,11 @@ void MyOutlineView::focusInEvent(QFocusEvent* event)
 
 void MyOutlineView::mousePressEvent(QMouseEvent* event)
 {
+    // A right click only opens the row's menu: it neither selects the row nor opens its folder.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
     // A click in the sidebar ends a search the window runs.
     QTimer::singleShot(0, this, [] {

@@ -253,7 +253,9 @@ QMenu* MyOutlineView::makeContextMenu()
 {
     const SidebarMenuContext context = menuContextForAffectedItem();
     const QStringList ids = folderTreeMenuIds(context, Preferences::shared().contextMenuOrder(),
-        [](const QString& id) { return implementedEntries().contains(id); });
+        [](const QString& id) {
+            return implementedEntries().contains(id) && folderTreeEntryAction(id) != QLatin1String("pasteAsAliases");
+        });
     if (ids.isEmpty())
         return nullptr;
     auto* menu = new SidebarMenu(this);

@@ -273,12 +273,12 @@ QString folderTreeEntryAction(const QString& id)
     if (id == QLatin1String("eject") || id == QLatin1String("cut") || id == QLatin1String("copy")
         || id == QLatin1String("paste"))
         return id + QLatin1Char(':');
+    // Aliases are not offered on this desktop: the link entry makes symbolic links and its
+    // alternate is left out of the menus.
     if (id == QLatin1String("pasteAsLinks"))
-        return Preferences::shared().linking() == 2 ? QStringLiteral("pasteAsSymlinks")
-                                                    : QStringLiteral("pasteAsAliases");
+        return QStringLiteral("pasteAsSymlinks");
     if (id == QLatin1String("pasteAsLinksAlt"))
-        return Preferences::shared().linking() == 2 ? QStringLiteral("pasteAsAliases")
-                                                    : QStringLiteral("pasteAsSymlinks");
+        return QStringLiteral("pasteAsAliases");
     return id;
 }
 
@@ -361,7 +361,7 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
     if (id == QLatin1String("textTags"))
         return menuText("Text Tags & Ratings");
     if (id == QLatin1String("revealInFinder"))
-        return menuText("Open in Finder");
+        return menuText("Show in File Manager");
     if (id == QLatin1String("terminal"))
         return menuText("Open Terminal at Folder");
     return id;

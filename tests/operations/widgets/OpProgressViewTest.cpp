@@ -225,6 +225,16 @@ TEST_F(OpProgressViewTest, panelAndQuestionsShowTheirTextsWhole)
     EXPECT_EQ(view->bar()->value(), 400);
     std::vector<std::pair<QString, QWidget*>> pictures {{QStringLiteral("progress-panel"), &panel}};
 
+    // The sheets as a user with a large desktop font sees them.
+    const QFont savedFont = QApplication::font();
+    QFont large = savedFont;
+    large.setPointSizeF(savedFont.pointSizeF() * 1.6);
+    QApplication::setFont(large);
+    struct FontBack
+    {
+        QFont font;
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack {savedFont};
     NoAccessSheet noAccess(operation);
     FileExistsSheet fileExists(operation);
     DirExistsSheet dirExists(operation);
@@ -233,7 +243,17 @@ TEST_F(OpProgressViewTest, panelAndQuestionsShowTheirTextsWhole)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         for (QPushButton* button : sheet->findChildren<QPushButton*>())
             EXPECT_LE(button->sizeHint().width(), button->width() + 1) << button->text().toStdString();
+        // The two items' names, sizes and whole dates.
+        if (sheet != &noAccess) {
+            for (QLabel* label : sheet->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
+            }
+        }
     }
+    // A name clash is asked as a question about the item, not titled as an error.
+    EXPECT_EQ(fileExists.windowTitle(), QStringLiteral("Replace file “notes.txt”?"));
+    EXPECT_EQ(dirExists.windowTitle(), QStringLiteral("Merge folder “notes.txt”?"));
     pictures.insert(pictures.end(), {{QStringLiteral("no-access"), &noAccess}, {QStringLiteral("file-exists"), &fileExists},
                                         {QStringLiteral("folder-exists"), &dirExists}});
     if (!shots.isEmpty()) {

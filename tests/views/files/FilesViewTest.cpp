@@ -361,6 +361,9 @@ TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
         return static_cast<QAction*>(nullptr);
     };
     ASSERT_TRUE(action(QStringLiteral("dateCreated")));
+    // The columns are named for this desktop, not after another platform's file manager.
+    for (QAction* item : actions)
+        EXPECT_FALSE(item->text().contains(QLatin1String("Finder"))) << item->text().toStdString();
     EXPECT_FALSE(action(QStringLiteral("dateCreated"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("fileSize"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("fileName")));

@@ -703,9 +703,9 @@ TEST_F(TableDropsTest, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThe
         ASSERT_TRUE(symlinks);
         EXPECT_EQ(symlinks->text(), QStringLiteral("Paste as Symlink"));
         EXPECT_TRUE(symlinks->isEnabled());
+        // Aliases are not offered on this desktop, not even with Alt.
         QTest::keyPress(menu, Qt::Key_Alt);
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
+        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
         QTest::keyRelease(menu, Qt::Key_Alt);
     });
     // While a Cut waits, links are not offered.

@@ -41,10 +41,10 @@ TEST(SortGroupRows, sortKeysFollowTheFolderKind)
         {"device", contextWith(false, true, false, false), {"Name", "Kind", "Date Created", "Date Modified", "Size"}},
         {"search in a table", contextWith(false, false, true, true),
             {"Name", "Kind", "Date Created", "Date Added", "Date Modified", "Date Last Opened", "Size", "Pixel Size",
-                "Tags", "Star Rating", "Finder Comment", "Containing Folder"}},
+                "Tags", "Star Rating", "Comment", "Containing Folder"}},
         {"search in icons", contextWith(false, false, true, false),
             {"Name", "Kind", "Date Created", "Date Added", "Date Modified", "Date Last Opened", "Size", "Pixel Size",
-                "Tags", "Star Rating", "Finder Comment"}},
+                "Tags", "Star Rating", "Comment"}},
         {"archive search in a table", contextWith(true, false, true, true),
             {"Name", "Kind", "Date Modified", "Original Size", "Compressed Size", "Containing Folder"}},
     };

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -259,7 +260,7 @@ TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
     EXPECT_TRUE(QFileInfo(temp.path()).isDir());
 }
 
-TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOrWithAltAliasesAndWaitsWhileACutIsPending)
+TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOffersNoAliasesAndWaitsWhileACutIsPending)
 {
     showWith({QStringLiteral("Work")});
     const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
@@ -269,7 +270,16 @@ TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOrWithAltAliasesAndWaitsWhile
         bool alternate;
         bool alias;
     };
-    const Case cases[] = {{"pasteAsLinks", false, false}, {"pasteAsLinksAlt", true, true}};
+    // Aliases are not offered on this desktop: the alternate entry is not in the menu.
+    {
+        Pasteboard::general().writeURLs({QUrl::fromLocalFile(elsewhere.write(QStringLiteral("x.txt"), "x"))});
+        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(work);
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(sidebarOpsAction(*menu, QStringLiteral("pasteAsLinks")));
+        EXPECT_FALSE(sidebarOpsAction(*menu, QStringLiteral("pasteAsLinksAlt")));
+        closeNodeMenu();
+    }
+    const Case cases[] = {{"pasteAsLinks", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const QString source = elsewhere.write(QStringLiteral("src/") + QLatin1String(c.entry), "x");
@@ -465,4 +475,23 @@ TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyW
     EXPECT_TRUE(waitUntil(
         [&] { return !QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Gone.trashinfo")); }));
     EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Late.txt")));
+}
+
+TEST_F(SidebarOperations, aRightClickOnARowOpensNoFolderAndSelectsNothing)
+{
+    showWith({QStringLiteral("Keep"), QStringLiteral("Other")});
+    const DirItemPtr other = nodeAt(temp.filePath(QStringLiteral("Other")));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(other).isValid(); }));
+    const QModelIndexList selected = outline()->selectionModel()->selectedRows();
+    const QPoint onRow = outline()->visualRect(rowOf(other)).center();
+    QTest::mousePress(outline()->viewport(), Qt::RightButton, Qt::NoModifier, onRow);
+    QTest::mouseRelease(outline()->viewport(), Qt::RightButton, Qt::NoModifier, onRow);
+    spinEventLoop(100ms);
+    EXPECT_EQ(outline()->selectionModel()->selectedRows(), selected);
+    EXPECT_EQ(states->currDir(), homeNode());
+    // The menu the click opens is the row's own.
+    const std::unique_ptr<SidebarMenu> menu = openNodeMenu(other);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(outline()->affectedItem, other);
+    closeNodeMenu();
 }
