@@ -263,7 +263,11 @@ void SuggestionsWindowController::reloadRows()
         m_window->hide();
         return;
     }
-    const int width = qCeil(m_dataSource->maxLabelWidth()) + 60;
+    // As wide as the field from where the pop-up opens, wider when a suggestion needs it: names are
+    // never cut.
+    int width = qCeil(m_dataSource->maxLabelWidth()) + textInset + 13 + 12;
+    if (m_field)
+        width = std::max(width, m_field->mapToGlobal(QPoint(m_field->width(), 0)).x() - m_anchor.x());
     const int rowsHeight = verticalPadding + rowHeight * count + verticalPadding;
     const int height = std::min(rowsHeight, qRound(maxWindowHeight));
     m_window->resize(width, height);

@@ -207,6 +207,8 @@ TEST_F(PathFieldTest, thePopUpOpensUnderTheFieldAndAChosenFolderListsItsContents
         [&] { return popup()->showsRows() && bar->suggestionsDataSource()->suggestionCount() == 2; }));
     const QRect shown = popup()->window()->geometry();
     EXPECT_GE(shown.top(), field()->mapToGlobal(QPoint(0, field()->height())).y());
+    // As wide as the field from where it opens: names are not cut.
+    EXPECT_GE(shown.right() + 1, field()->mapToGlobal(QPoint(field()->width(), 0)).x());
 
     // Down selects the first row; Return takes it without navigating, and the pop-up lists its folder.
     QTest::keyClick(field(), Qt::Key_Down);
