@@ -11,13 +11,16 @@ namespace FileIcons {
 
 QStringList themeNames(const FileItem& item)
 {
+    if (item.isBrokenSymlink)
+        return {QStringLiteral("emblem-unreadable"), QStringLiteral("image-missing")};
     if (item.isDirectory)
         return {QStringLiteral("folder")};
     if (item.isApp)
         return {QStringLiteral("application-x-executable")};
     if (item.contentType && !item.contentType->preferredMimeType().isEmpty())
         return ThemeIcons::namesForMimeType(item.contentType->preferredMimeType());
-    return {QStringLiteral("application-octet-stream"), QStringLiteral("unknown")};
+    // A type nothing tells: the generic document picture.
+    return ThemeIcons::namesForMimeType(QStringLiteral("application/octet-stream"));
 }
 
 QIcon iconFor(const FileItem& item)

@@ -173,6 +173,8 @@ public:
     bool isApp = false;
     bool isPackage = false;
     bool isSymlink = false;
+    // A symbolic link whose target is missing.
+    bool isBrokenSymlink = false;
     bool isAlias = false;
     bool mayHaveExtendedAttributes = false;
     bool isSizeApproximate = false;

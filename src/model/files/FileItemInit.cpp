@@ -13,8 +13,13 @@
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMimeDatabase>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -168,6 +173,13 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         item->fileType = *values->localizedTypeDescription;
     else if (item->contentType)
         item->fileType = item->contentType->localizedDescription();
+    // A file whose type nothing tells still has a kind: its MIME comment, else "Document".
+    if (item->fileType.isEmpty() && !item->isDirectory) {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        item->fileType = mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty()
+            ? mime.comment()
+            : QCoreApplication::translate("FileItem", "Document");
+    }
 
     item->isHidden = values->isHidden.value_or(false);
     if (item->fileName.endsWith(QChar(0x0D)))
@@ -203,8 +215,11 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
 
     item->isSymlink = values->isSymbolicLink.value_or(false);
     if (item->isSymlink) {
-        item->fileType = QCoreApplication::translate("FileItem", "Symbolic link");
-        item->mayHaveExtendedAttributes = true;
+        struct stat target {};
+        item->isBrokenSymlink = ::stat(QFile::encodeName(path).constData(), &target) != 0 && errno == ENOENT;
+        item->fileType = item->isBrokenSymlink ? QCoreApplication::translate("FileItem", "Broken symbolic link")
+                                               : QCoreApplication::translate("FileItem", "Symbolic link");
+        item->mayHaveExtendedAttributes = !item->isBrokenSymlink;
     } else {
         item->isAlias = values->isAliasFile.value_or(false);
         item->mayHaveExtendedAttributes = values->mayHaveExtendedAttributes.value_or(false);

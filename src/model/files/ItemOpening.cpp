@@ -7,11 +7,14 @@
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
+#include <cerrno>
+#include <sys/stat.h>
 #include <map>
 
 namespace {
@@ -75,12 +78,31 @@ void refreshCloudState(FileItem& item)
 
 // Opens on the open queue and hands the outcome back to the main thread: to the completion, or, when
 // there is none, a failure to the error reporting.
+// A link whose target is gone opens nothing: it says so, rather than that no application takes it.
+void refuseBrokenLinks(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(path.constData(), &info) == 0
+            || errno != ENOENT)
+            continue;
+        const QString target = QFile::symLinkTarget(url.toLocalFile());
+        throw MyError(QCoreApplication::translate("Localizable",
+            "“%1” can’t be opened because the item it links to, “%2”, is missing.")
+                          .arg(url.adjusted(QUrl::StripTrailingSlash).fileName(), target));
+    }
+}
+
 void launch(const QList<QUrl>& urls, const std::optional<QUrl>& application, OpenCompletion completion)
 {
     openQueue().async([urls, application, completion = std::move(completion)] {
         std::optional<Workspace::LaunchedApplication> launched;
         std::exception_ptr error;
         try {
+            refuseBrokenLinks(urls);
             launched
                 = application ? Workspace::openURLs(urls, *application) : Workspace::openURL(urls.value(0));
         } catch (...) {

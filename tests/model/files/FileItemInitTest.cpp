@@ -1,3 +1,4 @@
+#include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileResourceValues.h"
 #include "model/files/FolderThumbnails.h"
@@ -124,9 +125,28 @@ TEST(FileItemInit, symbolicLinksAndTheirTags)
     EXPECT_EQ(link->fileType, QStringLiteral("Symbolic link"));
     EXPECT_EQ(link->tags(), QStringList {QStringLiteral("T")});
 
+    EXPECT_FALSE(link->isBrokenSymlink);
+
+    // A link whose target is gone says so, in its kind and its picture.
     const FileItemPtr broken = build(dir.symlink(dir.filePath("gone"), QStringLiteral("broken")));
     EXPECT_TRUE(broken->isSymlink);
+    EXPECT_TRUE(broken->isBrokenSymlink);
     EXPECT_EQ(broken->fileName, QStringLiteral("broken"));
+    EXPECT_EQ(broken->fileType, QStringLiteral("Broken symbolic link"));
+    EXPECT_NE(FileIcons::themeNames(*broken), FileIcons::themeNames(*link));
+    EXPECT_EQ(FileIcons::themeNames(*broken).value(0), QStringLiteral("emblem-unreadable"));
+}
+
+// A file whose type nothing tells has a kind and the generic document picture.
+TEST(FileItemInit, aFileOfUnknownTypeIsADocument)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("firmware.bin"), QByteArray("\x7f\x01\x02\x00\xff", 5));
+    const FileItemPtr item = build(path);
+    EXPECT_FALSE(item->fileType.isEmpty());
+    EXPECT_TRUE(FileIcons::themeNames(*item).contains(QStringLiteral("application-x-generic")))
+        << FileIcons::themeNames(*item).join(u',').toStdString();
+    EXPECT_EQ(item->fileName, QStringLiteral("firmware.bin"));
 }
 
 TEST(FileItemInit, aVanishedFileGivesAnEmptyRecord)

@@ -1,6 +1,7 @@
 #include "model/files/ItemOpening.h"
 
 #include "model/files/FileItem.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 
@@ -204,5 +205,28 @@ TEST_F(Opening, failuresToOpenReachTheCallerOrTheUser)
         dir.write(QStringLiteral("blob.arvenzo-unknown"), QByteArray("\x00\x01\xfe", 3))));
     odd->open();
     EXPECT_TRUE(waitUntil([&] { return states.showError(); }));
+    EXPECT_TRUE(launcher.launches().isEmpty());
+}
+
+// A link whose target is gone launches nothing and says that the item it links to is missing.
+TEST_F(Opening, aBrokenLinkSaysItsTargetIsMissing)
+{
+    const QString link = dir.symlink(dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("notes.txt"));
+    const FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(link));
+    QString message;
+    bool done = false;
+    openFileItems({item}, QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/none.desktop")),
+        [&](const auto&, std::exception_ptr error) {
+            done = true;
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                message = bridgedError(e).localizedDescription;
+            }
+        });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(message.contains(QLatin1String("is missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("gone.txt"))) << message.toStdString();
     EXPECT_TRUE(launcher.launches().isEmpty());
 }
