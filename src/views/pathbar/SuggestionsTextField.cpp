@@ -216,6 +216,10 @@ void SuggestionsWindowController::positionWindow(bool alignTop)
     }
     const int y = alignTop ? fieldTop.y() : fieldTop.y() + m_field->height();
     m_anchor = QPoint(x, y);
+    // Still reaching the field's end from the new place.
+    const int fieldEnd = m_field->mapToGlobal(QPoint(m_field->width(), 0)).x();
+    if (m_window->width() < fieldEnd - x)
+        m_window->resize(fieldEnd - x, m_window->height());
     if (alignTop)
         m_window->move(x, y - m_window->height());
     else
@@ -274,7 +278,7 @@ void SuggestionsWindowController::reloadRows()
     QPoint topLeft = m_alignTop ? QPoint(m_anchor.x(), m_anchor.y() - height) : m_anchor;
     if (QScreen* screen = m_field ? m_field->screen() : nullptr) {
         const QRect area = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width)));
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.left() + area.width() - width)));
     }
     m_window->move(topLeft);
     m_window->listView()->scrollToTop();
