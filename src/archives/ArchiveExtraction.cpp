@@ -23,7 +23,7 @@
 namespace {
 
 // The texts were the extract operation's before they moved here: their translations stay.
-QString operationText(const char* source)
+QString extractionText(const char* source)
 {
     return QCoreApplication::translate("FileOperation", source);
 }
@@ -38,16 +38,16 @@ QString extractionArchiveName(const QString& archivePath)
     const char* reason = archive_error_string(reader);
     writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
         + QString::fromUtf8(reason ? reason : "unknown error"));
-    throw MyError(operationText("“%1” could not be extracted: %2")
+    throw MyError(extractionText("“%1” could not be extracted: %2")
                       .arg(extractionArchiveName(archivePath),
-                          reason ? QString::fromUtf8(reason) : operationText("the archive is damaged.")));
+                          reason ? QString::fromUtf8(reason) : extractionText("the archive is damaged.")));
 }
 
 [[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
 {
     const QString name = extractionArchiveName(archivePath);
-    throw ArchivePasswordError(wrong ? operationText("The password for “%1” is incorrect.").arg(name)
-                                     : operationText("“%1” is protected by a password.").arg(name),
+    throw ArchivePasswordError(wrong ? extractionText("The password for “%1” is incorrect.").arg(name)
+                                     : extractionText("“%1” is protected by a password.").arg(name),
         wrong);
 }
 
@@ -125,7 +125,7 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         end = std::max<int64_t>(end, offset + int64_t(size));
         if (archive_entry_size_is_set(entry) && end > archive_entry_size(entry))
             throw MyError(
-                operationText("“%1” could not be extracted: an item holds more data than it declares.")
+                extractionText("“%1” could not be extracted: an item holds more data than it declares.")
                     .arg(extractionArchiveName(archivePath)));
         if (!archive_entry_size_is_set(entry) && uint64_t(end) / freeSpaceCheckInterval != checkedChunks) {
             checkedChunks = uint64_t(end) / freeSpaceCheckInterval;
@@ -195,6 +195,12 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         const QByteArray entryPath = bareStreamName
             ? *bareStreamName
             : entryBytes(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+        if (archive_entry_is_encrypted(entry)
+            && (archive_format(a) == ARCHIVE_FORMAT_RAR || archive_format(a) == ARCHIVE_FORMAT_RAR_V5))
+            throw MyError(
+                extractionText("“%1” could not be extracted: %2")
+                    .arg(extractionArchiveName(archivePath),
+                        extractionText("it is encrypted, and encrypted RAR archives cannot be read here.")));
         if (archive_entry_is_encrypted(entry) && !password)
             throwPasswordFailure(archivePath, false);
         const std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);

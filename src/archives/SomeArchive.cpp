@@ -48,6 +48,11 @@ QString withoutLeadingDotSlash(QString path)
     return path;
 }
 
+QString rarEncryptionReason()
+{
+    return archiveText("it is encrypted, and encrypted RAR archives cannot be read here.");
+}
+
 bool isBareStream(ArchiveFormat format)
 {
     switch (format) {
@@ -228,6 +233,9 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         status = openLibarchiveFiles(a, volumes);
     }
     const auto failure = [&] {
+        // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
+        if (*m_format == ArchiveFormat::rar && QByteArray(archive_error_string(a)).contains("ncryption"))
+            return rarEncryptionReason();
         const char* reason = archive_error_string(a);
         return reason ? QString::fromUtf8(reason) : archiveText("the archive is damaged.");
     };
@@ -284,8 +292,11 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
             entry.uncompressedSize = uint64_t(archive_entry_size(header));
         if (archive_entry_mtime_is_set(header) && archive_entry_mtime(header) > 0)
             entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header));
-        if (archive_entry_is_encrypted(header))
+        if (archive_entry_is_encrypted(header)) {
+            if (*m_format == ArchiveFormat::rar)
+                throwUnreadable(m_originalURL, rarEncryptionReason());
             hasEncryptedEntries = true;
+        }
         result.append(std::move(entry));
         if (firstHeaderOnly)
             break;

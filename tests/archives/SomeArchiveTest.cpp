@@ -218,6 +218,38 @@ TEST(SomeArchive, encrypted7zNeedsItsPasswordForItsNamesAndReportsEncryptedConte
     }
 }
 
+// Encrypted RAR archives, whose contents or names nothing here can decrypt, say so when opened and
+// fail to extract with an error naming them, and never ask for a password that could not help.
+TEST(SomeArchive, encryptedRarArchivesAreRefusedWithAClearError)
+{
+    TempDir temp;
+    for (const char* name : {"rar4_encrypted.rar", "rar5_encrypted.rar", "rar5_encrypted_filenames.rar"}) {
+        SCOPED_TRACE(name);
+        const QString path = fixture(name);
+        // libarchive does not tell RAR5 entries with encrypted contents: their names list.
+        if (QByteArray(name) != "rar5_encrypted.rar")
+            try {
+                SomeArchive archive(
+                    localFileURL(path), SomeArchive::AccessMode::read, std::nullopt, localFileURL(path));
+                archive.entries();
+                ADD_FAILURE() << "an encrypted RAR archive listed";
+            } catch (const MyError& error) {
+                EXPECT_TRUE(error.text().contains(QLatin1String(name))) << error.text().toStdString();
+                EXPECT_TRUE(error.text().contains(QStringLiteral("encrypted RAR archives cannot be read")))
+                    << error.text().toStdString();
+            }
+        const QString into = temp.mkdir(QString::fromLatin1(name));
+        try {
+            extractArchiveInto(path, into, std::nullopt, QStringLiteral("password"), {});
+            ADD_FAILURE() << "an encrypted RAR archive extracted";
+        } catch (const ArchivePasswordError&) {
+            ADD_FAILURE() << "a password was asked for";
+        } catch (const MyError& error) {
+            EXPECT_TRUE(error.text().contains(QLatin1String(name))) << error.text().toStdString();
+        }
+    }
+}
+
 // Extraction through the command: with the password everything is there; entries whose names lead
 // outside are never handed to it, and links it made that point outside are removed.
 TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
