@@ -4,6 +4,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/DirTreeView.h"
 #include "model/utilities/PathHelpers.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ bool samePathText(const QString& first, const QString& second)
 void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPath)
 {
     struct stat itself {};
-    const QByteArray encoded = QFile::encodeName(newPath);
+    const QByteArray encoded = encodedFileName(newPath);
     const bool isDirectory = ::lstat(encoded.constData(), &itself) == 0 && S_ISDIR(itself.st_mode);
     const QString resolved = QFileInfo(newPath).canonicalFilePath();
     const bool reachedThroughLink = !resolved.isEmpty() && resolved != QDir::cleanPath(newPath);

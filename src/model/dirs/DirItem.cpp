@@ -280,7 +280,7 @@ void DirItem::initialise(const Init& init)
         // The node is not in a shared pointer yet; create() queues it right after.
         return;
     }
-    applyXattrValues(readXattrValues(QUrl::fromLocalFile(path), labelNumber, wantsIcon), true);
+    applyXattrValues(readXattrValues(localFileURL(path), labelNumber, wantsIcon), true);
 }
 
 DirItemPtr DirItem::copy() const

@@ -9,6 +9,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,7 +41,7 @@ bool sectionFolderUsable(const QString& path, bool writable)
 {
     if (path.isEmpty() || !volumeIsResponsive(path))
         return false;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodedFileName(path);
     if (writable && ::access(name.constData(), W_OK) != 0)
         return false;
     DIR* folder = ::opendir(name.constData());

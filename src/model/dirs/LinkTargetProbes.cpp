@@ -137,7 +137,7 @@ FolderChildren folderHasChildren(const QUrl& folder)
 {
     if (!folder.toString().endsWith(u'/'))
         return {false, false};
-    QString base = folder.toLocalFile();
+    QString base = localFilePath(folder);
     if (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
 

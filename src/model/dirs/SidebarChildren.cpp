@@ -12,9 +12,10 @@
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cstdlib>
 
 namespace {
 
@@ -31,8 +32,13 @@ QString sidebarChildPath(const QString& base, const QString& name)
 // The path with every link in it resolved; the path itself when that fails.
 QString canonicalOr(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    // realpath on the path's own bytes: QFileInfo would lose a name that is not UTF-8.
+    char* resolved = ::realpath(encodedFileName(path).constData(), nullptr);
+    if (!resolved)
+        return path;
+    const QString canonical = decodedFileName(QByteArray(resolved));
+    std::free(resolved);
+    return canonical;
 }
 
 // `target` (resolved) is `folder` (resolved) or a folder above it.
@@ -49,8 +55,9 @@ URLResolution loopingLink(const QString& linkPath, std::optional<quint64> fileID
     return {url, url, false, fileID, true};
 }
 
-// A name that was not UTF-8 comes back from a text path as another name (with U+FFFD in it):
-// such an entry cannot be opened through its listed path, so it is left out.
+// Names are kept byte for byte (decodedFileName), so any listed name can be opened again; only a
+// path whose text no longer gives back the bytes of an item (made through a lossy decoding, with
+// U+FFFD where a byte was) leads nowhere and is left out.
 bool isUnaddressable(const QString& path)
 {
     if (!path.contains(QChar::ReplacementCharacter))
@@ -161,11 +168,8 @@ std::vector<ListedEntry> readEntries(const QString& base)
     try {
         DirectoryEnumerator enumerator(base);
         for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
-            for (const DirectoryEntry& entry : batch) {
-                const QString name = entry.fileName();
-                if (QFile::encodeName(name) == entry.name)
-                    entries.push_back({name, entry.type, entry.inode});
-            }
+            for (const DirectoryEntry& entry : batch)
+                entries.push_back({entry.fileName(), entry.type, entry.inode});
         }
     } catch (const SystemError& error) {
         throw SystemError::posix(
@@ -247,7 +251,7 @@ std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
 {
     if (!folder.isLocalFile() || !folder.toString().endsWith(u'/'))
         return {};
-    const QString path = QDir::cleanPath(folder.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(folder));
     if (usesMergedListing(path))
         return mergedListing(path);
     return directListing(urlPath(folder));

@@ -5,6 +5,7 @@
 #include "model/prefs/Preferences.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"
@@ -32,7 +33,7 @@ DispatchQueue& launchQueue()
 
 QString standardizedPath(const QUrl& url)
 {
-    const QString clean = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    const QString clean = QDir::cleanPath(url.isLocalFile() ? localFilePath(url) : url.path());
     return clean.size() > 1 && clean.endsWith(u'/') ? clean.chopped(1) : clean;
 }
 
@@ -154,7 +155,7 @@ bool finderIsDefaultFileViewer()
 void openInTerminal(const QUrl& folder)
 {
     const QUrl terminal = QUrl::fromLocalFile(Preferences::shared().terminalAppPath());
-    const QString directory = folder.toLocalFile();
+    const QString directory = localFilePath(folder);
     launchQueue().async([terminal, directory] {
         try {
             Workspace::launchApplication(terminal, directory);
@@ -219,7 +220,7 @@ QUrl commonAncestorURL(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return QUrl::fromLocalFile(QStringLiteral("/"));
     const auto components = [](const QUrl& url) {
-        QStringList parts = url.toLocalFile().split(u'/');
+        QStringList parts = localFilePath(url).split(u'/');
         parts[0] = QStringLiteral("/");
         return parts;
     };
@@ -234,7 +235,7 @@ QUrl commonAncestorURL(const QList<QUrl>& urls)
     QString path = prefix.join(u'/');
     while (path.contains(QStringLiteral("//")))
         path.replace(QStringLiteral("//"), QStringLiteral("/"));
-    return QUrl::fromLocalFile(path.isEmpty() ? QStringLiteral("/") : path);
+    return localFileURL(path.isEmpty() ? QStringLiteral("/") : path);
 }
 
 bool isSameOrInside(const QUrl& url, const QUrl& container)

@@ -14,6 +14,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "operations/FavoriteLinks.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/sidebar/MyOutlineView.h"
@@ -63,7 +64,7 @@ bool restoreTargetReachable(const QString& path)
 {
     if (!volumeIsResponsive(path))
         return false;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodedFileName(path);
     struct stat info;
     if (::stat(encoded.constData(), &info) == 0)
         return true;

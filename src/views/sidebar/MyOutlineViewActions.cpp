@@ -24,6 +24,7 @@
 #include "operations/FileOperation.h"
 #include "operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -109,7 +110,7 @@ const QSet<QString>& implementedEntries()
 // answer.
 FileItemPtr folderRecordOf(const DirItem& node)
 {
-    if (!node.destinationUrl.isLocalFile() || !volumeIsResponsive(node.destinationUrl.toLocalFile()))
+    if (!node.destinationUrl.isLocalFile() || !volumeIsResponsive(localFilePath(node.destinationUrl)))
         return nullptr;
     auto record = std::make_shared<FileItem>(node.destinationUrl);
     record->readTags();
@@ -700,7 +701,7 @@ void MyOutlineView::revealOriginal(const DirItemPtr& node)
 {
     if (!node->originalUrl.isLocalFile() || !global)
         return;
-    const QString path = node->originalUrl.toLocalFile();
+    const QString path = localFilePath(node->originalUrl);
     QPointer<MyOutlineView> self(this);
     // Resolving a link may touch a volume that does not answer: not on this thread.
     DispatchQueue::global().async([self, path] {

@@ -2,6 +2,7 @@
 
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ std::optional<quint64> deviceOfFolder(const QString& path)
     if (!volumeIsResponsive(path))
         return std::nullopt;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
     return quint64(info.st_dev);
 }
@@ -26,7 +27,7 @@ std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
         if (!url.isLocalFile())
             continue;
         SidebarDraggedItem item;
-        item.path = QDir::cleanPath(url.toLocalFile());
+        item.path = QDir::cleanPath(localFilePath(url));
         item.resolvedPath = item.path;
         item.parentPath = QFileInfo(item.path).path();
         if (volumeIsResponsive(item.path)) {

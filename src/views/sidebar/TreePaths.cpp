@@ -9,6 +9,7 @@
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -274,7 +275,7 @@ void checkFolderReadable(
         if (!volumeIsResponsive(path)) {
             error = std::make_exception_ptr(MyError(notRespondingText(path)));
         } else if (!ArchiveFormats::fromUrl(QUrl::fromLocalFile(path))) {
-            DIR* folder = ::opendir(QFile::encodeName(path).constData());
+            DIR* folder = ::opendir(encodedFileName(path).constData());
             if (!folder)
                 error = std::make_exception_ptr(SystemError::file(errno, path, false));
             else

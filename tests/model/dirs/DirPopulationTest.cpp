@@ -4,6 +4,7 @@
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/LinkTargetProbes.h"
+#include "platform/FileSystem.h"
 #include "support/FolderAfcClient.h"
 
 #include <stdexcept>
@@ -185,13 +186,14 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
 TEST_F(DirPopulationTest, unreadableAndNonUTF8EntriesKeepTheTreeCorrect)
 {
     const QString folder = temp.mkdir("odd");
-    // A name that is not UTF-8 cannot be reopened through a text path: it is left out.
-    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfe";
+    // A name that is not UTF-8 keeps its bytes, so its node leads back to the folder.
+    const QByteArray raw = encodedFileName(folder) + "/bad\xff\xfe";
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     temp.mkdir("odd/good");
     const DirItemPtr node = folderNode(folder);
     node->children = loadChildren(node, ChildOrderSettings::current());
-    EXPECT_EQ(childNames(node), QStringList({"good"}));
+    EXPECT_EQ(childNames(node), QStringList({decodedFileName("bad\xff\xfe"), "good"}));
+    EXPECT_EQ(encodedFileName(node->children->front()->path), raw);
 
     EXPECT_TRUE(folderHasChildren(fileURL(temp.write("not-a-folder"), true)).openFailed);
 }

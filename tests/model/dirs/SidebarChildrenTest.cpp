@@ -1,5 +1,6 @@
 #include "model/dirs/SidebarChildren.h"
 
+#include "model/utilities/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
@@ -150,18 +151,28 @@ TEST(SidebarChildren, linksToTheFolderOrAboveItAreShownAsLinksNeverExpanded)
     }
 }
 
-TEST(SidebarChildren, namesThatAreNotUTF8AreLeftOut)
+// A name in another encoding keeps its bytes: the folder is listed, and listed into, as any other.
+TEST(SidebarChildren, namesThatAreNotUTF8AreListedByteForByte)
 {
     TempDir dir;
     const QString folder = dir.mkdir("odd");
     dir.mkdir("odd/good");
-    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfe";
+    const QByteArray raw = encodedFileName(folder) + "/bad\xff\xfe";
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
-    ASSERT_EQ(::mkdir((raw + ".zip").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((raw + "/inner").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((encodedFileName(folder) + "/caf\xe9.zip").constData(), 0755), 0);
 
-    const std::vector<URLResolution> children = listSidebarChildren(childrenFolderUrl(folder));
-    ASSERT_EQ(children.size(), 1u);
-    EXPECT_EQ(children[0].url, childrenFolderUrl(folder + "/good"));
+    QSet<QByteArray> listed;
+    for (const URLResolution& child : listSidebarChildren(childrenFolderUrl(folder))) {
+        EXPECT_EQ(child.url, fileURL(localFilePath(child.url), true));
+        listed.insert(encodedFileName(localFilePath(child.url)));
+    }
+    const QByteArray base = encodedFileName(folder);
+    EXPECT_EQ(listed, (QSet<QByteArray> {base + "/good/", raw + "/", base + "/caf\xe9.zip/"}));
+
+    const std::vector<URLResolution> inside = listSidebarChildren(fileURL(decodedFileName(raw), true));
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(encodedFileName(localFilePath(inside[0].url)), raw + "/inner/");
 }
 
 TEST(SidebarChildren, noFolderUrlGivesNothingAndAnUnreadableFolderThrows)

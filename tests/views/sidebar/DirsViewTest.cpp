@@ -2,7 +2,11 @@
 
 #include "model/dirs/DirTree.h"
 
+#include "platform/FileSystem.h"
+
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,4 +103,28 @@ TEST_F(SidebarFixture, chainsAreReadInTheJsonAndTheOlderCommaForm)
     view->setLastDirPathIds(encodeDirIdChain({home, home + "/Old", home + "/Old/Place"}));
     ASSERT_TRUE(
         waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Old/Place")); }));
+}
+
+// A folder whose name is not UTF-8 is shown, opened from its path (as a table row opens it), and
+// reopened from the remembered chain: its name keeps its bytes all the way.
+TEST_F(SidebarFixture, aFolderNamedInAnotherEncodingOpensAndReopens)
+{
+    const QByteArray raw = encodedFileName(temp.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((raw + "/inner").constData(), 0755), 0);
+    const QString folder = decodedFileName(raw);
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+
+    states->setAppendPath(folder);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder; }));
+    EXPECT_EQ(encodedFileName(states->currDir()->path), raw);
+    states->setAppendPath(folder + QStringLiteral("/inner"));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder + QStringLiteral("/inner"); }));
+
+    const QString chain = view->lastDirPathIds();
+    states->setReplacePath(temp.path());
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    view->setLastDirPathIds(chain);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder + QStringLiteral("/inner"); }));
 }
