@@ -11,6 +11,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>Duplicating %n items...</source>
+        <translation>
+            <numerusform>Duplicating %n item...</numerusform>
+            <numerusform>Duplicating %n items...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Moving %n items...</source>
         <translation>
             <numerusform>Moving %n item...</numerusform>

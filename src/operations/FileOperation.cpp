@@ -629,7 +629,7 @@ void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
 
 // Counting ----------------------------------------------------------------------------------------
 
-void FileOperation::countTotals(const PairList& pairs, const char* routine)
+void FileOperation::countTotals(const PairList& pairs, const char* routine, TransferVerb verb)
 {
     uint64_t items = 0;
     uint64_t bytes = 0;
@@ -676,11 +676,10 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine)
     // Set here, not only on the main thread: files that end before the main thread gets to the block
     // below must count their bytes, or the finished progress falls short of its total.
     m_operationProgress->progress.setCountsBytes(true);
-    DispatchQueue::main().async([self = shared_from_this(), items, bytes, move = currentOpKind() == OpKind::move] {
+    DispatchQueue::main().async([self = shared_from_this(), items, bytes, verb] {
         OperationProgress& progress = self->operationProgress();
         progress.progress.setTotalUnitCount(int64_t(bytes));
-        progress.setTitle(move ? operationText("Moving %n items...", qint64(items))
-                               : operationText("Copying %n items...", qint64(items)));
+        progress.setTitle(transferTitle(verb, items));
         progress.setShowBytes(true);
         progress.progress.setPausable(true);
         if (items >= 2)
@@ -707,7 +706,7 @@ void FileOperation::copy(const PairList& requested)
 void FileOperation::runCopy(PairList pairs, std::shared_ptr<UndoAction> undo)
 {
     Queue queue(pairs);
-    countTotals(pairs, "FileOperation.copy");
+    countTotals(pairs, "FileOperation.copy", TransferVerb::copying);
     const int workers = copyWorkerCount(pairs);
     PairList results;
     if (workers >= 2) {
@@ -1269,7 +1268,7 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
         if (working.size() >= 2
             || (working.size() == 1 && working.first().source && isDirectoryResource(*working.first().source)))
             m_operationProgress->setManyItems(true);
-        const QString title = operationText("Moving %n items...", working.size());
+        const QString title = transferTitle(TransferVerb::moving, uint64_t(working.size()));
         m_operationProgress->setTitle(title);
         run(title, std::nullopt);
     } else {
@@ -1287,7 +1286,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
 {
     Queue queue(pairs);
     if (acrossVolumes)
-        countTotals(pairs, "FileOperation.move");
+        countTotals(pairs, "FileOperation.move", TransferVerb::moving);
     const QString movingTitle = operationText("Error while moving");
     while (queue.count() > 0) {
         if (isCancelled) {

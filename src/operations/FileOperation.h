@@ -23,6 +23,8 @@
 #include <mutex>
 #include <optional>
 
+enum class TransferVerb;
+
 class CopyErrorDesk;
 class FolderMonitor2;
 class States;
@@ -419,7 +421,7 @@ private:
     void reportKeptSources(const QStringList& kept);
     void finishOnMain(std::function<void()> body);
     void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
-    void countTotals(const PairList& pairs, const char* routine);
+    void countTotals(const PairList& pairs, const char* routine, TransferVerb verb);
     void sequentialCopy(Queue& queue);
     void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);

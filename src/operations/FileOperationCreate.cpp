@@ -331,7 +331,7 @@ void FileOperation::duplicate(const QList<QUrl>& urls)
         pairs.append({url, url});
     startWork([this, pairs, undo] {
         Queue queue(pairs);
-        countTotals(pairs, "FileOperation.duplicate");
+        countTotals(pairs, "FileOperation.duplicate", TransferVerb::duplicating);
         // One item at a time: the copy beside each item is named when its turn comes.
         sequentialCopy(queue);
         PairList done = queue.elements();

@@ -7,11 +7,13 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -30,7 +32,7 @@ QString parentPath(const QUrl& url)
 std::optional<struct statfs> fileSystemOf(const QString& path)
 {
     struct statfs info;
-    if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
+    if (::statfs(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
 }
@@ -52,10 +54,28 @@ bool isNetworkType(unsigned long type)
 
 } // namespace
 
+QString transferTitle(TransferVerb verb, uint64_t items)
+{
+    // The English forms ("1 item", "2 items") come from the plural-forms translation.
+    const auto text = [items](const char* source) {
+        return QCoreApplication::translate(
+            "FileOperation", source, nullptr, int(std::min<uint64_t>(items, INT_MAX)));
+    };
+    switch (verb) {
+    case TransferVerb::copying:
+        return text("Copying %n items...");
+    case TransferVerb::moving:
+        return text("Moving %n items...");
+    case TransferVerb::duplicating:
+        return text("Duplicating %n items...");
+    }
+    return {};
+}
+
 bool itemExists(const QString& path)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(encodedFileName(path).constData(), &info) == 0;
 }
 
 QUrl childURL(const QUrl& folder, const QString& name)
@@ -125,7 +145,7 @@ bool isOnLocalWritableVolume(const QUrl& url)
 {
     const QString path = url.toLocalFile();
     struct statvfs volume;
-    if (::statvfs(QFile::encodeName(path).constData(), &volume) != 0)
+    if (::statvfs(encodedFileName(path).constData(), &volume) != 0)
         return false;
     if (volume.f_flag & ST_RDONLY)
         return false;
@@ -145,7 +165,7 @@ bool hasImmutableOrRestrictedFlag(const QUrl& url)
 bool isProtectedLocalLocation(const QUrl& url)
 {
     const QString folder = parentPath(url);
-    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    if (::access(encodedFileName(folder).constData(), W_OK) == 0)
         return false;
     const QUrl folderURL = QUrl::fromLocalFile(folder);
     if (!isOnLocalWritableVolume(folderURL) || hasImmutableOrRestrictedFlag(folderURL))

@@ -11,6 +11,11 @@ struct BridgedError;
 // Small decisions the file operations take before and during their runs. Each reads at most what
 // the file system reports and never throws. Any thread.
 
+// The transfers whose progress title counts their items.
+enum class TransferVerb { copying, moving, duplicating };
+// "Copying 1 item...", "Duplicating 3 items...": the title of a transfer once its items are counted.
+QString transferTitle(TransferVerb verb, uint64_t items);
+
 // Whether anything has the name (a dangling link does).
 bool itemExists(const QString& path);
 // The item `name` in `folder`.

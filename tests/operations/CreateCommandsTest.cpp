@@ -151,6 +151,53 @@ TEST_F(CreateCommandsTest, folderWithSelectionGathersTheItemsAndUndoPutsThemBack
     EXPECT_EQ(fileContents(c), "third");
 }
 
+// Once its items are counted, each transfer titles its progress with its own verb and the count in
+// the right number: Duplicate is not shown as copying, and one item is not "1 items".
+TEST_F(CreateCommandsTest, transferTitlesNameTheirOwnVerbAndCountInTheRightNumber)
+{
+    const QString one = dir.write(QStringLiteral("one.txt"), "1");
+    const QString two = dir.write(QStringLiteral("two.txt"), "2");
+    const QString target = dir.mkdir(QStringLiteral("target"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(FileOperation&)> start;
+        QString counted;
+    };
+    const std::vector<Case> cases {
+        {"duplicate one", [&](FileOperation& op) { op.duplicate({createTestURL(one)}); },
+            "Duplicating 1 item..."},
+        {"duplicate two",
+            [&](FileOperation& op) {
+                op.duplicate({createTestURL(one), createTestURL(two)});
+            },
+            "Duplicating 2 items..."},
+        {"copy one",
+            [&](FileOperation& op) {
+                op.copy({{createTestURL(one), createTestURL(target + "/one.txt")}});
+            },
+            "Copying 1 item..."},
+        {"move one across volumes",
+            [&](FileOperation& op) {
+                op.move({{createTestURL(two), createTestURL(target + "/two.txt")}}, false);
+            },
+            "Moving 1 item..."},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto operation = makeOperation();
+        QStringList titles;
+        QObject context;
+        QObject::connect(&operation->operationProgress(), &OperationProgress::changed, &context, [&] {
+            const QString title = operation->operationProgress().title();
+            if (titles.isEmpty() || titles.constLast() != title)
+                titles.append(title);
+        });
+        ASSERT_TRUE(createTestRun(operation, [&] { testCase.start(*operation); }));
+        EXPECT_TRUE(titles.contains(testCase.counted)) << titles.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
 {
     const QString report = dir.write(QStringLiteral("report.txt"), "report");
