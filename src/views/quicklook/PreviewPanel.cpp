@@ -7,6 +7,7 @@
 #include "platform/LoadableModule.h"
 #include "platform/ThemeIcons.h"
 #include "views/quicklook/MediaPlayerModule.h"
+#include "views/quicklook/UniformWidthFont.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -207,7 +208,7 @@ void PreviewPanel::buildPages()
     m_text->setFocusPolicy(Qt::NoFocus);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setFont(uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->document()->setDocumentMargin(10);
     textLayout->addWidget(m_text, 1);

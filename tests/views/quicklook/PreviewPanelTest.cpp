@@ -1,4 +1,5 @@
 #include "views/quicklook/PreviewPanel.h"
+#include "views/quicklook/UniformWidthFont.h"
 
 #include "platform/ThemeIcons.h"
 #include "support/TempDir.h"
@@ -130,7 +131,8 @@ TEST_F(PreviewPanelTest, aTextFileIsShownInAFixedFont)
     auto* text = panel->findChild<QPlainTextEdit*>();
     ASSERT_TRUE(text && text->isVisible());
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("# Notes\n\n- first line")));
-    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+    // Its glyphs really have one width (the font's own pitch flag is not trusted).
+    EXPECT_TRUE(hasUniformAdvances(text->font()));
     keepPanelPicture(panel, QStringLiteral("text"));
 }
 
