@@ -127,6 +127,12 @@ QString tagSortText(const QStringList& tags)
         if (!text.isEmpty())
             text += QStringLiteral(", ");
         text += QStringView(tag).left(end);
+        // Items that differ only past this point are in the same place; the name decides.
+        if (text.size() >= maximumTagSortTextLength) {
+            const bool splitsPair = text.at(maximumTagSortTextLength - 1).isHighSurrogate();
+            text.truncate(maximumTagSortTextLength - (splitsPair ? 1 : 0));
+            break;
+        }
     }
     return text;
 }

@@ -85,7 +85,9 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
 // Sorts items in place, stable. Prepares every key first, on several threads for large lists.
 void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options);
 
-// The tag text of an item: each tag's name (cut at its first line break), joined by ", ".
+// The tag text of an item: each tag's name (cut at its first line break), joined by ", ", cut at
+// maximumTagSortTextLength characters so that comparing two keys stays cheap.
+constexpr qsizetype maximumTagSortTextLength = 256;
 QString tagSortText(const QStringList& tags);
 // Ordering of texts by Unicode scalar values; the texts must be normalised (NFC) by the caller.
 int comparePlainOrder(QStringView a, QStringView b);

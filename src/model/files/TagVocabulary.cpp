@@ -1,6 +1,7 @@
 #include "model/files/TagVocabulary.h"
 
 #include "model/files/FileItem.h"
+#include "platform/Diagnostics.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemError.h"
@@ -144,6 +145,12 @@ std::optional<int> colorNumberOfTagName(const QString& name)
 
 std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
 {
+    if (bytes.size() > maximumTagAttributeBytes) {
+        writeDiagnostic(
+            QStringLiteral("TagVocabulary.decodeStringArray: a tag attribute of %1 bytes was not read")
+                .arg(bytes.size()));
+        return std::nullopt;
+    }
     const std::optional<QVariant> root = PropertyList::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantList)
         return std::nullopt;
@@ -153,7 +160,33 @@ std::optional<QStringList> decodeStringArray(const QByteArray& bytes)
             return std::nullopt;
         strings.append(element.toString());
     }
-    return strings;
+    return boundedTags(strings, "TagVocabulary.decodeStringArray");
+}
+
+QStringList boundedTags(const QStringList& texts, const char* reader)
+{
+    QStringList kept;
+    qsizetype tooLong = 0;
+    for (const QString& text : texts) {
+        if (kept.size() == maximumTagCount)
+            break;
+        if (text.size() > maximumTagLength)
+            ++tooLong;
+        else
+            kept.append(text);
+    }
+    const qsizetype beyondCount = texts.size() - kept.size() - tooLong;
+    if (tooLong > 0 || beyondCount > 0)
+        writeDiagnostic(
+            QStringLiteral("%1: kept %2 of %3 tags (%4 longer than %5 characters, %6 past the first %7)")
+                .arg(QLatin1String(reader))
+                .arg(kept.size())
+                .arg(texts.size())
+                .arg(tooLong)
+                .arg(maximumTagLength)
+                .arg(beyondCount)
+                .arg(maximumTagCount));
+    return kept;
 }
 
 DecodedTags decodeTagList(const QStringList& list)
@@ -196,7 +229,8 @@ QByteArray userTagsAttributeData(const QList<int>& numbers, const QStringList& t
 
 namespace {
 
-// Another program may write thousands of names: each is looked up once, not against every other.
+// The desktop attribute comes from outside as the tag attribute does: its names are bounded the same
+// way, and looked for among the kept ones through a set, never by walking the list for each.
 QStringList desktopTagNames(const QByteArray& bytes)
 {
     QStringList names;
@@ -208,7 +242,7 @@ QStringList desktopTagNames(const QByteArray& bytes)
             names.append(name);
         }
     }
-    return names;
+    return TagVocabulary::boundedTags(names, "TagVocabulary.desktopTagNames");
 }
 
 } // namespace
@@ -230,6 +264,13 @@ QByteArray desktopTagsData(const QStringList& tagTexts)
 std::optional<QStringList> tagListInForce(
     const std::optional<QStringList>& record, const std::optional<QByteArray>& desktop)
 {
+    if (desktop && desktop->size() > TagVocabulary::maximumTagAttributeBytes) {
+        // Too large to be another program's list of names: the record stands.
+        writeDiagnostic(
+            QStringLiteral("TagVocabulary.tagListInForce: a desktop tags attribute of %1 bytes was not read")
+                .arg(desktop->size()));
+        return record;
+    }
     if (!desktop || (record && desktopTagsData(*record) == desktopTagsData(desktopTagNames(*desktop))))
         return record;
     // The record's first text of each name.

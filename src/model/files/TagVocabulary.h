@@ -36,12 +36,23 @@ std::optional<int> colorNumberOfTagName(const QString& name);
 QString tagName(const QString& text);
 bool hasLineBreak(const QString& text);
 
+// Tag attributes arrive with downloaded and extracted files, so what one item's tags may hold is
+// bounded: a larger attribute is not read, tags past the count and longer texts are dropped.
+constexpr qsizetype maximumTagAttributeBytes = 256 * 1024;
+constexpr qsizetype maximumTagCount = 100;
+constexpr qsizetype maximumTagLength = 255;
+
+// At most maximumTagCount of `texts`, in order, leaving out those longer than maximumTagLength; a
+// diagnostic line from `reader` tells what was dropped.
+QStringList boundedTags(const QStringList& texts, const char* reader);
+
 // The tag attribute's list decoded: colour tags recognised once per colour, unknown colour tags shown
 // as plain tags of their name. An empty list gives empty values.
 DecodedTags decodeTagList(const QStringList& list);
 
 // The tag attribute's list: the root array of a property list (binary or XML), read through the
-// parser that refuses hostile lists; none when it is not an array of texts.
+// parser that refuses hostile lists and bounded as above; none when it is not an array of texts or
+// is larger than maximumTagAttributeBytes.
 std::optional<QStringList> decodeStringArray(const QByteArray& bytes);
 
 } // namespace TagVocabulary

@@ -1,6 +1,7 @@
 #include "DirTreeFixture.h"
 
 #include "model/dirs/DirItem.h"
+#include "model/files/TagVocabulary.h"
 
 using DirItemTest = DirTreeFixture;
 
@@ -131,6 +132,14 @@ TEST_F(DirItemTest, tagAttributeGivesTagsColoursAndLabel)
     // A malformed attribute reads as no tags.
     ExtendedAttributes::set(folder, TagTables::userTagsAttributeName, "junk");
     EXPECT_TRUE(readXattrValues(QUrl::fromLocalFile(folder), std::nullopt, false).tags.isEmpty());
+
+    // The sidebar reads tags within the same bounds as the file list.
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("t%1").arg(i);
+    writeTags(folder, many);
+    EXPECT_EQ(readXattrValues(QUrl::fromLocalFile(folder), std::nullopt, false).tags,
+        many.first(TagVocabulary::maximumTagCount));
 }
 
 TEST_F(DirItemTest, ownIconComesAndGoesButCreatorsIconStays)

@@ -101,6 +101,15 @@ TEST(SortOrder, tagsSortByTheirNamesCaseSensitively)
     options.sorting = FileSortType::Tags;
     EXPECT_EQ(sorted(items, options), (QStringList {"none", "a", "b", "c", "y", "x"}));
     EXPECT_EQ(tagSortText({"\nx", "Red\n6", "Work"}), QStringLiteral("Red, Work"));
+
+    // Many long tags make a short key: items alike that far are ordered by name.
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << QString(255, QChar(u'a' + i % 26));
+    EXPECT_EQ(tagSortText(many).size(), maximumTagSortTextLength);
+    const QList<FileItemPtr> alike {
+        tagged("second", many + QStringList {"B"}), tagged("first", many + QStringList {"A"})};
+    EXPECT_EQ(sorted(alike, options), (QStringList {"first", "second"}));
 }
 
 TEST(SortOrder, pixelCountsSaturateInsteadOfOverflowing)

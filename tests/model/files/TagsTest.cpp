@@ -38,6 +38,60 @@ TEST(Tags, decodingRecognisesColoursOnceAndShowsUnknownColoursAsPlainTags)
     EXPECT_EQ(TagVocabulary::decodeTagList({QStringLiteral("Rouge\n6")}).colorTagNumbers, QList<int> {6});
 }
 
+// Tag attributes come from outside (downloaded and extracted files): what one item keeps is bounded in
+// count and length, and an attribute too large or nested too deep is not read at all.
+TEST(Tags, anItemKeepsABoundedNumberOfTagsOfBoundedLength)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.txt"));
+    QStringList written;
+    QStringList expected;
+    for (int i = 0; i < 150; ++i) {
+        const bool tooLong = i == 5 || i == 50 || i == 120;
+        written << (tooLong ? QString(TagVocabulary::maximumTagLength + 1, QChar(u'x'))
+                            : QStringLiteral("t%1").arg(i));
+        if (!tooLong && expected.size() < TagVocabulary::maximumTagCount)
+            expected << written.constLast();
+    }
+    ExtendedAttributes::set(file, userTagsAttributeName, plistBytes(written));
+    const FileItemPtr item = itemAt(file);
+    EXPECT_TRUE(item->readTags());
+    EXPECT_EQ(item->tags(), expected);
+
+    // The desktop's attribute, written by other programs, is held to the same count.
+    const QString other = dir.write(QStringLiteral("b.txt"));
+    QStringList names;
+    for (int i = 0; i < 500; ++i)
+        names << QStringLiteral("n%1").arg(i);
+    ExtendedAttributes::set(other, desktopTagsAttributeName, names.join(QLatin1Char(',')).toUtf8());
+    const FileItemPtr otherItem = itemAt(other);
+    EXPECT_TRUE(otherItem->readTags());
+    EXPECT_EQ(otherItem->tags(), names.first(TagVocabulary::maximumTagCount));
+
+    QStringList huge;
+    for (int i = 0; i < 100000; ++i)
+        huge << QStringLiteral("tag number %1").arg(i);
+    QByteArray deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+    deep += QByteArray("<array>").repeated(400) + "<string>x</string>" + QByteArray("</array>").repeated(400)
+        + "</plist>";
+    const QStringList exactly(TagVocabulary::maximumTagCount, QStringLiteral("same"));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QStringList> decoded;
+    } cases[] = {
+        {"too large to read", plistBytes(huge), std::nullopt},
+        {"nested too deep", deep, std::nullopt},
+        {"exactly the bound", plistBytes(exactly), exactly},
+        {"not only strings", plistBytes(QVariantList {QStringLiteral("a"), qint64(1)}), std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(TagVocabulary::decodeStringArray(testCase.bytes), testCase.decoded);
+    }
+}
+
 TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
 {
     TempDir dir;
