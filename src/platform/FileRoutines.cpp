@@ -1052,9 +1052,18 @@ void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode
 void replaceFileContents(const QString& path, const QByteArray& contents)
 {
     checkDenied(path, true);
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
+    // Only a regular file (or the one a link leads to) is written over: a rename would put a file in
+    // place of a device, a FIFO or a folder.
+    const AtomicSaveTarget place = atomicSaveTarget(path);
+    if (place.refusal) {
+        throw SystemError(SystemError::cocoaDomain, SystemError::FileWriteUnknown,
+            QStringLiteral("The file “%1” was not saved: %2.")
+                .arg(QFileInfo(path).fileName(), *place.refusal),
+            path, EINVAL);
+    }
+    if (!place.exists)
         fail(ENOENT, path, true);
+    const QString& target = place.path;
     const QString staging = temporarySiblingPath(target);
     CopyOptions options;
     options.sync = SyncMode::Never;
@@ -1071,8 +1080,16 @@ void replaceFileContents(const QString& path, const QByteArray& contents)
         if (::close(fd) != 0 && error == 0)
             error = errno;
     }
-    if (error == 0 && ::rename(encoded.constData(), encodedFileName(target).constData()) != 0)
-        error = errno;
+    if (error == 0) {
+        // Something else may have taken the file's place meanwhile: that is not written over.
+        struct stat now
+        {
+        };
+        if (::lstat(encodedFileName(target).constData(), &now) == 0 && !S_ISREG(now.st_mode))
+            error = EINVAL;
+        else if (::rename(encoded.constData(), encodedFileName(target).constData()) != 0)
+            error = errno;
+    }
     if (error != 0) {
         ::unlink(encoded.constData());
         fail(error, path, true);

@@ -126,7 +126,8 @@ void writeNewFile(const QString& path, const QByteArray& contents, unsigned mode
 
 // Gives an existing file new contents without a moment where it is missing or half-written: a copy
 // beside it (O_EXCL, with its mode, owner, attributes and access lists) takes the bytes, is synced and
-// renamed over it. A failure leaves the file as it was and nothing beside it. A link is followed.
+// renamed over it. A failure leaves the file as it was and nothing beside it. A link to a regular file is
+// followed (and stays a link); any other kind of item is refused.
 void replaceFileContents(const QString& path, const QByteArray& contents);
 
 // Creates one folder; EEXIST when anything has the name.

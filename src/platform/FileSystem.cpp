@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -531,4 +532,36 @@ std::vector<DirectoryEntry> DirectoryEnumerator::readAll()
             all.insert(
                 all.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     }
+}
+
+AtomicSaveTarget atomicSaveTarget(const QString& path)
+{
+    const QByteArray encoded = encodedFileName(path);
+    struct stat own
+    {
+    };
+    if (::lstat(encoded.constData(), &own) != 0) {
+        if (errno == ENOENT)
+            return {path, false, std::nullopt};
+        return {path, false, QString::fromLocal8Bit(std::strerror(errno))};
+    }
+    if (S_ISREG(own.st_mode))
+        return {path, true, std::nullopt};
+    if (!S_ISLNK(own.st_mode))
+        return {path, true, QStringLiteral("it is not a regular file")};
+    // The whole chain of links resolved: the item at its end must be a regular file.
+    char* resolved = ::realpath(encoded.constData(), nullptr);
+    if (!resolved)
+        return {path, true,
+            QStringLiteral("it is a link that leads nowhere (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)))};
+    const QString target = decodedFileName(QByteArray(resolved));
+    std::free(resolved);
+    struct stat reached
+    {
+    };
+    if (::lstat(encodedFileName(target).constData(), &reached) != 0 || !S_ISREG(reached.st_mode))
+        return {
+            target, true, QStringLiteral("it is a link to “%1”, which is not a regular file").arg(target)};
+    return {target, true, std::nullopt};
 }

@@ -30,6 +30,19 @@ QString displayedFileName(const QString& text);
 QUrl localFileURL(const QString& path);
 QString localFilePath(const QUrl& url);
 
+// Where an atomic save of `path` (a new file renamed into place) may write. A rename puts a regular
+// file in place of whatever was there, so only a regular file is written over: `path` itself when it
+// is one or is missing, else the regular file a symbolic link there leads to (the link stays a link,
+// as editors keep linked dotfiles). A link to anything else (a device, a FIFO, a folder, nothing)
+// and any other kind of item is refused, with the reason.
+struct AtomicSaveTarget
+{
+    QString path;
+    bool exists = false;
+    std::optional<QString> refusal;
+};
+AtomicSaveTarget atomicSaveTarget(const QString& path);
+
 // A point in time with the nanoseconds the file system keeps.
 using FileTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
 

@@ -72,7 +72,13 @@ void KeyValueCache::setValue(const QString& key, const QByteArray& value)
     }
     const QString path = fileFor(key);
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QSaveFile file(path);
+    const AtomicSaveTarget place = atomicSaveTarget(path);
+    if (place.refusal) {
+        writeDiagnostic(
+            QStringLiteral("KeyValueCache.setValue: not writing %1: %2").arg(path, *place.refusal));
+        return;
+    }
+    QSaveFile file(place.path);
     const QByteArray keyBytes = key.toUtf8();
     if (!file.open(QIODevice::WriteOnly)
         || file.write(QByteArray::number(keyBytes.size()) + '\n' + keyBytes + '\n' + value) < 0

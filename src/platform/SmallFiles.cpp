@@ -156,18 +156,16 @@ std::optional<QString> keepCorruptCopy(const QString& path)
 
 std::optional<QString> replaceFileContents(const QString& path, const QByteArray& bytes, bool ownerAccess)
 {
-    // The file a link in its place points to is the one replaced, as an editor would.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        target = info.canonicalFilePath();
-    const QByteArray encodedTarget = encodedFileName(target);
+    const AtomicSaveTarget place = atomicSaveTarget(path);
+    if (place.refusal)
+        return *place.refusal;
+    const QByteArray encodedTarget = encodedFileName(place.path);
 
     struct stat old
     {
     };
     mode_t mode = 0644 & ~currentUmask();
-    if (::stat(encodedTarget.constData(), &old) == 0)
+    if (place.exists && ::lstat(encodedTarget.constData(), &old) == 0)
         mode = old.st_mode & 07777;
     if (ownerAccess)
         mode |= S_IRUSR | S_IWUSR;
@@ -194,6 +192,16 @@ std::optional<QString> replaceFileContents(const QString& path, const QByteArray
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         return fail(errno);
+    // Something else may have taken the target's place while the new file was written.
+    struct stat now
+    {
+    };
+    const bool present = ::lstat(encodedTarget.constData(), &now) == 0;
+    if (present && !S_ISREG(now.st_mode)) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return QStringLiteral("“%1” changed into something other than a regular file").arg(place.path);
+    }
     if (::rename(temporary.constData(), encodedTarget.constData()) != 0)
         return fail(errno);
     ::close(fd);
@@ -225,6 +233,12 @@ ExclusiveFileLock::~ExclusiveFileLock()
 
 bool writeMergedFile(const MergedFileWrite& write)
 {
+    // Nothing is read, kept aside or written when the file's place cannot take a saved file.
+    if (const AtomicSaveTarget place = atomicSaveTarget(write.path); place.refusal) {
+        writeDiagnostic(
+            QStringLiteral("%1: not writing %2: %3").arg(write.writer, write.path, *place.refusal));
+        return false;
+    }
     // Start from what the file holds now: another writer may have stored keys since we read it.
     bool keepOld = false;
     const SmallFileRead current = readSmallFile(write.path, write.maxSize);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -54,9 +56,10 @@ SmallFileRead readSmallFile(const QString& path, const SmallFileLimits& limits);
 // whole. Answers the copy's path, or nothing when no copy could be made.
 std::optional<QString> keepCorruptCopy(const QString& path);
 
-// Replaces the file at `path` (the file a link there points to) with `bytes` through a new file
-// renamed into place; keeps the old permissions, with owner read and write added when `ownerAccess`.
-// Answers why it failed, nothing on success.
+// Replaces the file at `path` (the regular file a link there points to) with `bytes` through a new
+// file renamed into place, as atomicSaveTarget allows; a target that changes kind meanwhile is left
+// alone. Keeps the old permissions, with owner read and write added when `ownerAccess`. Answers why
+// it failed, nothing on success.
 std::optional<QString> replaceFileContents(const QString& path, const QByteArray& bytes, bool ownerAccess);
 
 // An exclusive flock held for the object's life. On a lock file (created when missing) or on a

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,4 +133,77 @@ TEST(SmallFiles, aCopyKeptBeforeAFailedWriteIsNotMadeAgain)
         EXPECT_TRUE(keepCorruptCopy(path).has_value());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
         (QStringList {QStringLiteral("settings"), QStringLiteral("settings.corrupt")}));
+}
+
+namespace {
+
+// The kind of item at `path` itself (a link is a link).
+mode_t kindOf(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+// A save (a new file renamed into place) writes only over a regular file: through a link to one, the
+// link stays and its file takes the bytes; a link to anything else, and anything else in the place,
+// is refused and left exactly as it was.
+TEST(SmallFiles, atomicSavesWriteOnlyOverRegularFiles)
+{
+    TempDir dir;
+    const QString target = dir.write(QStringLiteral("target"), "old");
+    const QString fifo = makeFifo(dir, QStringLiteral("fifo"));
+    const QString folder = dir.mkdir(QStringLiteral("folder"));
+    // The zero device's own node, where this process may make one (it runs as root in the tests).
+    const QString zero = dir.filePath(QStringLiteral("zero"));
+    const bool haveDevice = ::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QString reached; // the item the save writes, or leaves alone
+        bool saved;
+    };
+    std::vector<Case> cases {
+        {"a missing file", dir.filePath(QStringLiteral("new")), dir.filePath(QStringLiteral("new")), true},
+        {"a regular file", dir.write(QStringLiteral("plain"), "old"), dir.filePath(QStringLiteral("plain")),
+            true},
+        {"a link to a regular file", dir.symlink(target, QStringLiteral("to-target")), target, true},
+        {"a link to a link to one", dir.symlink(QStringLiteral("to-target"), QStringLiteral("to-link")),
+            target, true},
+        {"a FIFO", fifo, fifo, false},
+        {"a link to a FIFO", dir.symlink(fifo, QStringLiteral("to-fifo")), fifo, false},
+        {"a link to a folder", dir.symlink(folder, QStringLiteral("to-folder")), folder, false},
+        {"a folder", folder, folder, false},
+        {"a link that leads nowhere",
+            dir.symlink(dir.filePath(QStringLiteral("gone")), QStringLiteral("dangling")),
+            dir.filePath(QStringLiteral("gone")), false},
+    };
+    if (haveDevice)
+        cases.push_back(
+            {"a link to the zero device", dir.symlink(zero, QStringLiteral("to-zero")), zero, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t placeKind = kindOf(c.path);
+        const mode_t reachedKind = kindOf(c.reached);
+        const std::optional<QString> error = replaceFileContents(c.path, "new", false);
+        EXPECT_EQ(!error.has_value(), c.saved) << error.value_or(QString()).toStdString();
+        if (placeKind != 0)
+            EXPECT_EQ(kindOf(c.path), placeKind) << "a link stays a link, anything refused stays what it was";
+        if (c.saved) {
+            EXPECT_EQ(kindOf(c.reached), mode_t(S_IFREG));
+            QFile file(c.reached);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("new"));
+            dir.write(QStringLiteral("target"), "old");
+        } else {
+            EXPECT_EQ(kindOf(c.reached), reachedKind) << "nothing took the place of what the link leads to";
+        }
+    }
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({QStringLiteral("*.??????")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no new file is left beside a refused one";
 }

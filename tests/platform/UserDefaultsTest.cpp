@@ -23,7 +23,9 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -483,4 +485,32 @@ TEST(UserDefaults, processesWritingAtOnceLoseNoKeyOfEachOther)
         for (int i = 10; i < 60; ++i)
             EXPECT_EQ(stored.value(prefix + QString::number(i)), QVariant(qint64(i)))
                 << prefix.toStdString() << i;
+}
+
+// Settings linked to something that is not a regular file (a FIFO here, a device node in the wild)
+// are not saved through the link: the link and what it leads to stay, the values stay in memory.
+TEST(UserDefaults, settingsLinkedToAnythingButARegularFileAreKeptInMemoryOnly)
+{
+    TempDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString path = dir.symlink(fifo, QStringLiteral("Defaults.plist"));
+    UserDefaults defaults(path);
+    defaults.set(defaultsKey("kept"), 7);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integer(defaultsKey("kept")), 7);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // Once the link leads to a regular file, that file takes the values and the link stays.
+    const QString real = dir.write(QStringLiteral("real.plist"), *PropertyList::serialize(QVariantMap()));
+    ::unlink(QFile::encodeName(path).constData());
+    dir.symlink(real, QStringLiteral("Defaults.plist"));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(storedDictionary(real).value(defaultsKey("kept")), QVariant(qint64(7)));
 }

@@ -3,6 +3,7 @@
 #include "model/files/FolderThumbnails.h"
 #include "model/prefs/Preferences.h"
 #include "platform/AppIdentity.h"
+#include "platform/Diagnostics.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
@@ -177,8 +178,15 @@ void ThumbnailStore::store(
         std::filesystem::create_directories(encodedPath(folder).toStdString(), error);
         if (error)
             return;
-        // Written aside and moved into place with its attribute, so no reader sees a part of it.
-        QSaveFile file(path);
+        // Written aside and moved into place with its attribute, so no reader sees a part of it; only
+        // over a regular file, never over whatever else was put in its place.
+        const AtomicSaveTarget place = atomicSaveTarget(path);
+        if (place.refusal) {
+            writeDiagnostic(
+                QStringLiteral("ThumbnailStore.store: not writing %1: %2").arg(path, *place.refusal));
+            return;
+        }
+        QSaveFile file(place.path);
         if (!file.open(QIODevice::WriteOnly))
             return;
         if (file.write(bytes) != bytes.size()) {
