@@ -15,6 +15,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "platform/SceneStorage.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
@@ -344,7 +345,9 @@ ContentView* BrowserWindow::openElsewhere(const std::optional<QUrl>& url, bool a
     }
     ContentView* content = asTab ? addTab(std::nullopt, after) : m_group->newWindow()->currentContent();
     if (content && url)
-        content->dirsView()->showHandedOverPath(url->path(QUrl::FullyDecoded));
+        // A local path keeps the bytes of a name that is not UTF-8; decoding the URL's text would not.
+        content->dirsView()->showHandedOverPath(
+            url->isLocalFile() ? localFilePath(*url) : url->path(QUrl::FullyDecoded));
     return content;
 }
 

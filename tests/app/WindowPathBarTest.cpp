@@ -1,16 +1,19 @@
 #include "WindowFixture.h"
 
+#include "platform/FileSystem.h"
+#include "views/TableView/MyTableView.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
-#include "views/TableView/MyTableView.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,5 +200,17 @@ TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
     EXPECT_TRUE(waitUntil([&] {
         const DirItemPtr dir = statesOf(group->windows().last())->currDir();
         return dir && dir->path == temp.filePath(QStringLiteral("Music"));
+    }));
+
+    // A folder whose name is not UTF-8 takes a tab of its own too, its name kept byte for byte.
+    const QByteArray raw = encodedFileName(temp.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    const QString odd = decodedFileName(raw);
+    emit table->openInNewTabRequested(localFileURL(odd + QLatin1Char('/')));
+    ASSERT_EQ(window->tabCount(), 3);
+    EXPECT_TRUE(waitUntil([&] {
+        // A new tab opens right after the one asked from.
+        const DirItemPtr dir = statesOf(window, 1)->currDir();
+        return dir && dir->path == odd;
     }));
 }
