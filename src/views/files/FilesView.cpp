@@ -5,7 +5,10 @@
 #include "search/SpotlightSearch.h"
 #include "search/widgets/MetadataSearchPanel.h"
 #include "search/widgets/SearchPanel.h"
+#include "views/TableView/TableController.h"
+#include "views/TableView/TableDataSource.h"
 #include "views/files/FilesArchiveView.h"
+#include "views/files/FilesList.h"
 #include "views/files/FilesTableView.h"
 
 #include <QShortcut>
@@ -19,6 +22,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_metadataPanel(new MetadataSearchPanel(states, m_listing->spotlightSearch(), this))
     , m_tableHost(new FilesTableView(states, m_listing->fileList(), this))
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
+    , m_listHost(new FilesList(states, m_tableHost->controller()->dataSource(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -29,6 +33,10 @@ FilesView::FilesView(States* states, QWidget* parent)
     m_metadataPanel->hide();
     layout->addWidget(m_tableHost);
     layout->addWidget(m_archiveHost);
+    layout->addWidget(m_listHost);
+    m_listHost->hide();
+    // The list opens items as the table does.
+    connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
     showHostOfLocation();
     setMinimumWidth(352);
 
@@ -95,11 +103,25 @@ void FilesView::onF5()
 void FilesView::showHostOfLocation()
 {
     const bool archive = m_states && m_states->applied.isArchive;
-    // The table shows whichever view type is chosen until the others have views of their own.
-    m_listing->setShownView(archive ? std::nullopt : std::optional(FileViewType::Table));
-    if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == !archive)
+    const bool list = !archive && m_states && m_states->applied.view == FileViewType::List;
+    const bool table = !archive && !list;
+    // The table shows the view types that have no view of their own yet.
+    m_listing->setShownView(
+        archive ? std::nullopt : std::optional(list ? FileViewType::List : FileViewType::Table));
+    QWidget* shown = archive ? static_cast<QWidget*>(m_archiveHost)
+        : list               ? static_cast<QWidget*>(m_listHost)
+                             : m_tableHost;
+    if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == table
+        && m_listHost->isVisibleTo(this) == list)
         return;
+    // The focus moves along when the view it was in goes away.
+    const bool hadFocus = focusWidget() && isAncestorOf(focusWidget()) && focusWidget()->hasFocus();
     m_archiveHost->setVisible(archive);
-    m_tableHost->setVisible(!archive);
-    setFocusProxy(archive ? static_cast<QWidget*>(m_archiveHost) : m_tableHost);
+    m_tableHost->setVisible(table);
+    m_listHost->setVisible(list);
+    setFocusProxy(shown);
+    if (hadFocus)
+        shown->setFocus(Qt::OtherFocusReason);
+    if (list && m_listHost->currentIndex().isValid())
+        m_listHost->scrollTo(m_listHost->currentIndex());
 }

@@ -12,6 +12,7 @@
 class EntryList;
 class FileList;
 class FilesArchiveView;
+class FilesList;
 class FilesTableView;
 class FolderMonitor2;
 class MetadataSearchPanel;
@@ -20,9 +21,9 @@ class SpotlightSearch;
 class States;
 
 // The file area of a window or tab: the presentation of the window's listing (`FolderListing`,
-// which it owns and starts when it first shows). It shows the table host, or the archive host while
-// the location is an archive; each host follows the listing's lists, empty states and loading
-// indicator on its own. Main thread only.
+// which it owns and starts when it first shows). It shows the table host or the list host (a view over
+// the table's rows and their one selection), or the archive host while the location is an archive;
+// each host follows the listing's lists on its own. Main thread only.
 class FilesView : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     SearchPanel* searchPanel() const { return m_searchPanel; }
     // Above the list while the window runs a metadata search.
     MetadataSearchPanel* metadataPanel() const { return m_metadataPanel; }
+    // Shown in place of the table while the window's view type is List.
+    FilesList* listHost() const { return m_listHost; }
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
@@ -69,7 +72,7 @@ protected:
 
 private:
     void onF5();
-    // Shows the archive outline or the table, by the options in force.
+    // Shows the archive outline, the list or the table, by the options in force.
     void showHostOfLocation();
     void onSearchingChanged();
     void onSpotlightSearchingChanged();
@@ -80,4 +83,5 @@ private:
     MetadataSearchPanel* m_metadataPanel;
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost;
+    FilesList* m_listHost;
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The geometry of the list view: items fill a column from top to bottom, then the next column to the
+// right (to the left in a right-to-left interface); each column is as wide as its widest item, and a
+// group starts a column of its own under its header. Pure arithmetic over item counts and widths, so
+// a folder of 100,000 items lays out without an object per item.
+class ColumnFlowLayout
+{
+public:
+    struct IndexPath
+    {
+        int section = 0;
+        int item = 0;
+        friend bool operator==(const IndexPath&, const IndexPath&) = default;
+    };
+
+    struct Column
+    {
+        int section = 0;
+        int firstItem = 0;
+        int count = 0;
+        double x = 0;
+        double width = 0;
+        bool isSectionStart = false;
+    };
+
+    struct Input
+    {
+        double viewportWidth = 0;
+        double viewportHeight = 0;
+        double itemHeight = 20;
+        // The smallest vertical gap between rows, and the gap between columns.
+        double minimumLineSpacing = 1.5;
+        double columnGap = 16;
+        double inset = 12;
+        // Above 0 when grouped: the header's height with 4 points of gap below it.
+        double headerHeight = 0;
+        bool rightToLeft = false;
+        std::optional<double> fixedItemWidth;
+        std::vector<int> sectionCounts;
+        // The width an item asks for; not asked when the width is fixed.
+        std::function<double(IndexPath)> preferredWidth;
+    };
+
+    void prepare(Input input);
+
+    const std::vector<Column>& columns() const { return m_columns; }
+    int itemsPerColumn() const { return m_itemsPerColumn; }
+    double lineSpacing() const { return m_lineSpacing; }
+    QSizeF contentSize() const { return {m_contentWidth, m_availableHeight}; }
+
+    // The column (an index into `columns()`) and row of an item; none outside.
+    std::optional<std::pair<int, int>> columnForItem(IndexPath path) const;
+    std::optional<QRectF> itemRect(IndexPath path) const;
+    std::optional<QRectF> headerRect(int section) const;
+    // The item whose frame holds the point; none between items.
+    std::optional<IndexPath> itemAt(QPointF point) const;
+    // The first and one past the last column whose horizontal extent meets [left, right).
+    std::pair<int, int> columnsIn(double left, double right) const;
+    double rowTop(int row) const { return m_topInset + m_input.headerHeight + m_rowPitch * row; }
+
+private:
+    double itemWidth(IndexPath path) const;
+
+    Input m_input;
+    std::vector<Column> m_columns;
+    std::vector<int> m_firstColumnOfSection;
+    int m_itemsPerColumn = 1;
+    double m_lineSpacing = 0;
+    double m_availableHeight = 0;
+    double m_contentWidth = 0;
+    double m_topInset = 0;
+    double m_rowPitch = 0;
+};

@@ -1,0 +1,462 @@
+#include "views/files/FilesList.h"
+
+#include "model/listing/FileRowModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double nameLimit = 400;
+constexpr double iconGap = 6;
+constexpr double sidePadding = 4;
+
+double headerHeightFor(const QFontMetricsF& metrics)
+{
+    return metrics.height() + 12 + 4;
+}
+
+} // namespace
+
+// --- delegate -----------------------------------------------------------------------------------------
+
+double FileListDelegate::iconSide()
+{
+    return 16 + std::clamp(Preferences::shared().listIconSize(), 0.0, 48.0);
+}
+
+double FileListDelegate::itemHeight(const QFontMetricsF& metrics)
+{
+    return std::ceil(std::max(iconSide(), metrics.height()) + 4);
+}
+
+double FileListDelegate::preferredWidth(const QString& name, const QFontMetricsF& metrics)
+{
+    return std::ceil(
+        sidePadding * 2 + iconSide() + iconGap + std::min(metrics.horizontalAdvance(name), nameLimit));
+}
+
+void FileListDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
+    if (!item)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool active = option.state.testFlag(QStyle::State_Active);
+    if (selected) {
+        const QColor fill
+            = option.palette.color(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(active ? fill : fill.lighter(130));
+        painter->drawRoundedRect(QRectF(option.rect), 4, 4);
+    }
+    const double side = iconSide();
+    const QRectF iconRect(
+        option.rect.left() + sidePadding, option.rect.top() + (option.rect.height() - side) / 2, side, side);
+    if (item->thumbnail16) {
+        painter->drawImage(iconRect, *item->thumbnail16);
+    } else {
+        item->icon16.paint(painter, iconRect.toAlignedRect());
+    }
+    const QRect textRect = option.rect.adjusted(int(sidePadding + side + iconGap), 0, -int(sidePadding), 0);
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(selected && active ? QPalette::HighlightedText : QPalette::Text));
+    const QString name = option.fontMetrics.elidedText(item->fileName, Qt::ElideMiddle, textRect.width());
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+    if (option.state.testFlag(QStyle::State_HasFocus) && !selected) {
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    painter->restore();
+}
+
+void FileListDelegate::paintHeader(
+    QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette) const
+{
+    painter->save();
+    QFont font = painter->font();
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(palette.color(QPalette::Text));
+    const QString title = index.data(FileRowModel::GroupTitleRole).toString();
+    const QRect textRect = rect.adjusted(int(sidePadding), 0, 0, 0);
+    painter->drawText(textRect, Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine,
+        QFontMetrics(font).elidedText(title, Qt::ElideRight, textRect.width()));
+    painter->setPen(QPen(palette.color(QPalette::Mid), 1));
+    painter->drawLine(rect.bottomLeft() + QPoint(0, 2), rect.bottomRight() + QPoint(0, 2));
+    painter->restore();
+}
+
+// --- view ---------------------------------------------------------------------------------------------
+
+FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
+    : QAbstractItemView(parent)
+    , m_states(states)
+    , m_rows(rows)
+    , m_delegate(new FileListDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setSelectionMode(ExtendedSelection);
+    // Whole rows: the table reads the selection by rows.
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setModel(rows);
+    // The window's one selection: the table and the list show the same selected rows.
+    setSelectionModel(rows->selectionModel());
+
+    connect(rows, &QAbstractItemModel::modelReset, this, &FilesList::invalidateRows);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &FilesList::invalidateRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &FilesList::invalidateRows);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, &FilesList::invalidateRows);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &FilesList::invalidateRows);
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this] {
+        // Names can change with a record read again; the widths are measured again.
+        invalidateRows();
+    });
+    connect(rows, &FileRowModel::groupsChanged, this, &FilesList::invalidateRows);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
+            emit openRequested({item});
+    });
+}
+
+const ColumnFlowLayout& FilesList::flow() const
+{
+    ensureLayout();
+    return m_flow;
+}
+
+const FileListDataSource& FilesList::dataSource() const
+{
+    ensureLayout();
+    return m_source;
+}
+
+void FilesList::invalidateRows()
+{
+    m_rowsValid = false;
+    invalidateLayout();
+}
+
+void FilesList::invalidateLayout()
+{
+    m_layoutValid = false;
+    if (isVisible()) {
+        updateGeometries();
+        viewport()->update();
+    }
+}
+
+void FilesList::ensureLayout() const
+{
+    if (m_layoutValid)
+        return;
+    const QFontMetricsF metrics(font());
+    if (!m_rowsValid) {
+        m_source.rebuild(m_rows);
+        const int count = m_rows->rowCount();
+        m_widths.assign(size_t(count), 0);
+        const QList<FileItemPtr>& items = m_rows->items();
+        // Item rows hold the items in order; header rows are skipped.
+        qsizetype next = 0;
+        for (int row = 0; row < count && next < items.size(); ++row) {
+            if (m_source.isGrouped() && m_rows->isGroupRow(row))
+                continue;
+            m_widths[size_t(row)] = FileListDelegate::preferredWidth(items[next++]->fileName, metrics);
+        }
+        m_rowsValid = true;
+    }
+    ColumnFlowLayout::Input input;
+    input.viewportWidth = viewport()->width();
+    input.viewportHeight = viewport()->height();
+    input.itemHeight = FileListDelegate::itemHeight(metrics);
+    input.minimumLineSpacing = Preferences::shared().listGap() + 1.5;
+    input.headerHeight = m_source.isGrouped() ? headerHeightFor(metrics) : 0;
+    input.rightToLeft = isRightToLeft();
+    if (Preferences::shared().listView() != 2)
+        input.fixedItemWidth = std::max(Preferences::shared().fontSize(), 0.0) * 14 + 220;
+    input.sectionCounts = m_source.sectionCounts();
+    input.preferredWidth = [this](ColumnFlowLayout::IndexPath path) {
+        const auto row = m_source.row(path);
+        return row ? m_widths[size_t(*row)] : 0.0;
+    };
+    m_flow.prepare(std::move(input));
+    m_layoutValid = true;
+}
+
+QModelIndex FilesList::indexOfPath(ColumnFlowLayout::IndexPath path) const
+{
+    const auto row = m_source.row(path);
+    return row ? m_rows->index(*row, 0) : QModelIndex();
+}
+
+QRect FilesList::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != m_rows)
+        return {};
+    ensureLayout();
+    const auto path = m_source.indexPath(index.row());
+    const auto rect = path ? m_flow.itemRect(*path) : std::nullopt;
+    if (!rect)
+        return {};
+    return rect->toAlignedRect().translated(-horizontalOffset(), 0);
+}
+
+QModelIndex FilesList::indexAt(const QPoint& point) const
+{
+    ensureLayout();
+    const auto path = m_flow.itemAt(QPointF(point.x() + horizontalOffset() + 0.5, point.y() + 0.5));
+    return path ? indexOfPath(*path) : QModelIndex();
+}
+
+void FilesList::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    QScrollBar* bar = horizontalScrollBar();
+    const int inset = 12;
+    if (hint == PositionAtCenter)
+        bar->setValue(bar->value() + rect.center().x() - area.center().x());
+    else if (rect.left() < area.left() + inset || hint == PositionAtTop)
+        bar->setValue(bar->value() + rect.left() - inset);
+    else if (rect.right() > area.right() - inset || hint == PositionAtBottom)
+        bar->setValue(bar->value() + std::min(rect.right() - area.right() + inset, rect.left() - inset));
+    viewport()->update();
+}
+
+int FilesList::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int FilesList::verticalOffset() const
+{
+    return 0;
+}
+
+bool FilesList::isIndexHidden(const QModelIndex& index) const
+{
+    return m_rows->isGroupRow(index.row());
+}
+
+void FilesList::updateGeometries()
+{
+    ensureLayout();
+    const int content = int(std::ceil(m_flow.contentSize().width()));
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(
+        int(std::max(m_flow.contentSize().width() / std::max<size_t>(m_flow.columns().size(), 1), 20.0)));
+    bar->setRange(0, std::max(content - viewport()->width(), 0));
+    QAbstractItemView::updateGeometries();
+}
+
+void FilesList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    // Another height gives another number of rows per column; the measured widths stay.
+    invalidateLayout();
+}
+
+void FilesList::paintEvent(QPaintEvent* event)
+{
+    ensureLayout();
+    QPainter painter(viewport());
+    const int offset = horizontalOffset();
+    const QRect dirty = event->rect();
+    const auto [begin, end] = m_flow.columnsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus();
+    QItemSelectionModel* selection = selectionModel();
+    for (int c = begin; c < end; ++c) {
+        const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(c)];
+        if (column.isSectionStart) {
+            const auto header = m_flow.headerRect(column.section);
+            const int headerRow = m_source.sections()[size_t(column.section)].headerRow;
+            if (header && headerRow >= 0)
+                m_delegate->paintHeader(&painter, header->toAlignedRect().translated(-offset, 0),
+                    m_rows->index(headerRow, 0), palette());
+        }
+        for (int i = 0; i < column.count; ++i) {
+            const ColumnFlowLayout::IndexPath path {column.section, column.firstItem + i};
+            const auto rect = m_flow.itemRect(path);
+            const QModelIndex index = indexOfPath(path);
+            if (!rect || !index.isValid())
+                continue;
+            option.rect = rect->toAlignedRect().translated(-offset, 0);
+            if (!option.rect.intersects(dirty))
+                continue;
+            option.state = QStyle::State_Enabled;
+            if (isActiveWindow())
+                option.state |= QStyle::State_Active;
+            if (selection && selection->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (focused && index == current)
+                option.state |= QStyle::State_HasFocus;
+            m_delegate->paint(&painter, option, index);
+        }
+    }
+}
+
+void FilesList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    ensureLayout();
+    const QRectF area = QRectF(rect.normalized()).translated(horizontalOffset(), 0);
+    QItemSelection selection;
+    const auto [begin, end] = m_flow.columnsIn(area.left(), area.right() + 1);
+    for (int c = begin; c < end; ++c) {
+        const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(c)];
+        // The rows of the column that the rectangle meets, as one run.
+        int first = -1, last = -1;
+        for (int i = 0; i < column.count; ++i) {
+            const auto itemRect = m_flow.itemRect({column.section, column.firstItem + i});
+            if (itemRect && itemRect->intersects(area.adjusted(0, 0, 1, 1))) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        if (first < 0)
+            continue;
+        const QModelIndex top = indexOfPath({column.section, column.firstItem + first});
+        const QModelIndex bottom = indexOfPath({column.section, column.firstItem + last});
+        selection.select(top, bottom.siblingAtColumn(m_rows->columnCount() - 1));
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion FilesList::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QRect rect = visualRect(m_rows->index(row, 0));
+            if (rect.intersects(area))
+                region += rect;
+        }
+    }
+    return region;
+}
+
+QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers)
+    ensureLayout();
+    if (m_source.itemCount() == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const auto position = current.isValid() ? m_source.flatPosition(current.row()) : std::nullopt;
+    if (!position)
+        return indexOfPath(*m_source.indexPathAtPosition(0));
+    const int last = m_source.itemCount() - 1;
+    const auto path = *m_source.indexPathAtPosition(*position);
+    const auto place = m_flow.columnForItem(path);
+    auto atPosition
+        = [this, last](int p) { return m_rows->index(*m_source.rowAtPosition(std::clamp(p, 0, last)), 0); };
+    // The item in the same row of another column, or the last one of a shorter column.
+    auto inColumn = [&](int columnIndex, int row) {
+        const auto& columns = m_flow.columns();
+        columnIndex = std::clamp(columnIndex, 0, int(columns.size()) - 1);
+        const ColumnFlowLayout::Column& column = columns[size_t(columnIndex)];
+        return indexOfPath({column.section, column.firstItem + std::min(row, column.count - 1)});
+    };
+    const bool rtl = isRightToLeft();
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        return atPosition(*position - 1);
+    case MoveDown:
+    case MoveNext:
+        return atPosition(*position + 1);
+    case MoveLeft:
+        return place ? inColumn(place->first + (rtl ? 1 : -1), place->second) : current;
+    case MoveRight:
+        return place ? inColumn(place->first + (rtl ? -1 : 1), place->second) : current;
+    case MoveHome:
+        return atPosition(0);
+    case MoveEnd:
+        return atPosition(last);
+    case MovePageUp: {
+        // A page is what the viewport shows of columns.
+        const int perPage = std::max(
+            int(viewport()->width()
+                / std::max(m_flow.contentSize().width() / std::max<size_t>(m_flow.columns().size(), 1), 1.0)),
+            1);
+        return place ? inColumn(place->first - perPage, place->second) : current;
+    }
+    case MovePageDown: {
+        const int perPage = std::max(
+            int(viewport()->width()
+                / std::max(m_flow.contentSize().width() / std::max<size_t>(m_flow.columns().size(), 1), 1.0)),
+            1);
+        return place ? inColumn(place->first + perPage, place->second) : current;
+    }
+    }
+    return current;
+}
+
+QList<FileItemPtr> FilesList::itemsToOpen() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        if (index.column() == 0)
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<FileItemPtr> items = m_rows->itemsAtRows(rows);
+    if (items.isEmpty())
+        if (const FileItemPtr item = m_rows->itemAtRow(currentIndex().row()))
+            items << item;
+    return items;
+}
+
+void FilesList::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
+    // Return opens, as in the table (renaming in the list is not there yet, so it opens then too).
+    if (returnKey || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
+        const QList<FileItemPtr> items = itemsToOpen();
+        if (!items.isEmpty())
+            emit openRequested(items);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+bool FilesList::viewportEvent(QEvent* event)
+{
+    // A wheel turned up or down scrolls the columns sideways.
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.x() == 0 && delta.y() != 0) {
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y() * bar->singleStep() / 120);
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
+}

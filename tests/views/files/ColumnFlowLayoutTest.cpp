@@ -1,0 +1,112 @@
+#include "views/files/ColumnFlowLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Items 20 high, room for `usable` points of rows (the insets of 12 come on top).
+ColumnFlowLayout::Input input(double usable, std::vector<int> counts)
+{
+    ColumnFlowLayout::Input in;
+    in.viewportWidth = 300;
+    in.viewportHeight = usable + 24;
+    in.itemHeight = 20;
+    in.sectionCounts = std::move(counts);
+    in.preferredWidth = [](ColumnFlowLayout::IndexPath path) { return 50.0 + path.item; };
+    return in;
+}
+
+} // namespace
+
+TEST(ColumnFlowLayout, fillsColumnsTopToBottomThenToTheRight)
+{
+    ColumnFlowLayout flow;
+    flow.prepare(input(95, {10}));
+    ASSERT_EQ(flow.itemsPerColumn(), 4);
+    ASSERT_EQ(flow.columns().size(), 3u);
+    EXPECT_EQ(flow.columns()[2].count, 2);
+    // A column is as wide as its widest item; the next starts a gap of 16 after it.
+    EXPECT_EQ(flow.columns()[0].width, 53);
+    EXPECT_EQ(flow.columns()[2].width, 59);
+    EXPECT_EQ(flow.columns()[1].x, 12 + 53 + 16);
+    EXPECT_EQ(flow.contentSize().width(), std::max(12 + 53 + 16 + 57 + 16 + 59 + 12, 300));
+    // Item 5 is the second row of the second column.
+    const QRectF rect = *flow.itemRect({0, 5});
+    EXPECT_EQ(rect.left(), flow.columns()[1].x);
+    EXPECT_EQ(rect.top(), 12 + flow.lineSpacing() + 20);
+    EXPECT_EQ(rect.width(), 55);
+    EXPECT_EQ(flow.itemAt(rect.center()), (ColumnFlowLayout::IndexPath {0, 5}));
+    // Beside a narrower item of a wider column there is no item.
+    EXPECT_FALSE(flow.itemAt(QPointF(rect.right() + 1, rect.center().y())));
+    EXPECT_FALSE(flow.itemRect({0, 10}));
+}
+
+TEST(ColumnFlowLayout, rowsSpreadOverTheHeightUnlessTheGapsGetWide)
+{
+    struct Case
+    {
+        double usable;
+        int rows;
+        double gap;
+    };
+    for (const Case& c : {Case {85, 3, 12.5}, Case {64, 2, 1.5}, Case {10, 1, 1.5}, Case {0, 1, 1.5}}) {
+        ColumnFlowLayout flow;
+        flow.prepare(input(c.usable, {5}));
+        EXPECT_EQ(flow.itemsPerColumn(), c.rows) << c.usable;
+        EXPECT_DOUBLE_EQ(flow.lineSpacing(), c.gap) << c.usable;
+    }
+}
+
+TEST(ColumnFlowLayout, anEmptyFolderIsAsWideAsTheViewport)
+{
+    ColumnFlowLayout flow;
+    flow.prepare(input(100, {}));
+    EXPECT_TRUE(flow.columns().empty());
+    EXPECT_EQ(flow.contentSize(), QSizeF(300, 100));
+    EXPECT_FALSE(flow.itemAt(QPointF(20, 20)));
+}
+
+TEST(ColumnFlowLayout, eachGroupStartsAColumnUnderItsHeader)
+{
+    ColumnFlowLayout::Input in = input(95, {2, 3});
+    in.headerHeight = 30;
+    ColumnFlowLayout flow;
+    flow.prepare(in);
+    // Room for 3 rows under the header, but the second group still starts a column of its own.
+    ASSERT_EQ(flow.itemsPerColumn(), 3);
+    ASSERT_EQ(flow.columns().size(), 2u);
+    EXPECT_TRUE(flow.columns()[1].isSectionStart);
+    EXPECT_EQ(flow.columns()[1].section, 1);
+    EXPECT_EQ(flow.headerRect(1), QRectF(flow.columns()[1].x, 0, flow.columns()[1].width, 26));
+    EXPECT_EQ(flow.itemRect({1, 0})->top(), 30);
+    EXPECT_FALSE(flow.headerRect(2));
+}
+
+TEST(ColumnFlowLayout, rightToLeftStartsAtTheRightEdgeAndAlignsItemsRight)
+{
+    ColumnFlowLayout::Input in = input(45, {4});
+    in.rightToLeft = true;
+    ColumnFlowLayout flow;
+    flow.prepare(in);
+    ASSERT_EQ(flow.columns().size(), 2u);
+    EXPECT_EQ(flow.columns()[0].x + flow.columns()[0].width, 300 - 12);
+    EXPECT_LT(flow.columns()[1].x, flow.columns()[0].x);
+    EXPECT_EQ(flow.itemRect({0, 0})->right(), 300 - 12);
+    EXPECT_EQ(flow.columnsIn(0, 300), std::pair(0, 2));
+    EXPECT_EQ(flow.itemAt(flow.itemRect({0, 1})->center()), (ColumnFlowLayout::IndexPath {0, 1}));
+}
+
+TEST(ColumnFlowLayout, aFixedWidthMeasuresNoItem)
+{
+    ColumnFlowLayout::Input in = input(45, {1000});
+    in.fixedItemWidth = 220;
+    in.preferredWidth = [](ColumnFlowLayout::IndexPath) -> double {
+        ADD_FAILURE() << "measured";
+        return 0;
+    };
+    ColumnFlowLayout flow;
+    flow.prepare(in);
+    EXPECT_EQ(flow.columns().size(), 500u);
+    EXPECT_EQ(flow.itemRect({0, 999})->width(), 220);
+    EXPECT_EQ(flow.columnsIn(12 + 236 * 10, 12 + 236 * 10 + 100), std::pair(10, 11));
+}
