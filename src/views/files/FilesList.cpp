@@ -5,6 +5,7 @@
 #include "model/prefs/States.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -442,7 +443,47 @@ void FilesList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (typeSelect(event))
+        return;
     QAbstractItemView::keyPressEvent(event);
+}
+
+bool FilesList::typeSelect(QKeyEvent* event)
+{
+    ensureLayout();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    const TypeSelectController::Key key {
+        event->text(), event->modifiers(), event->isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
+    const auto focused
+        = currentIndex().isValid() ? m_source.flatPosition(currentIndex().row()) : std::nullopt;
+    const TypeSelectController::Result result = m_typeSelect.handle(
+        key, m_source.itemCount(),
+        [&](int position) {
+            const FileItemPtr item = m_rows->itemAtRow(m_source.rowAtPosition(position).value_or(-1));
+            return item ? item->fileName : QString();
+        },
+        focused);
+    switch (result.outcome) {
+    case TypeSelectController::Outcome::Ignored:
+        return false;
+    case TypeSelectController::Outcome::NoMatch:
+        QApplication::beep();
+        break;
+    case TypeSelectController::Outcome::Match:
+        if (const auto row = m_source.rowAtPosition(result.position)) {
+            const QModelIndex index = m_rows->index(*row, 0);
+            selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+        }
+        break;
+    }
+    event->accept();
+    return true;
 }
 
 bool FilesList::viewportEvent(QEvent* event)

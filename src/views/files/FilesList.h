@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "views/files/ColumnFlowLayout.h"
 #include "views/files/FileListDataSource.h"
+#include "views/files/TypeSelect.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -77,6 +78,8 @@ private:
     void ensureLayout() const;
     QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
     QList<FileItemPtr> itemsToOpen() const;
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event);
 
     QPointer<States> m_states;
     FileRowModel* m_rows;
@@ -87,4 +90,5 @@ private:
     mutable std::vector<double> m_widths;
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
+    TypeSelectController m_typeSelect;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Type-to-select of a file view: the typed beginning of a name picks the item. A single character
+// after a pause moves on to the next name that begins with it (wrapping past the end); characters
+// typed within the time-out refine the search and keep the current item while it still matches.
+// Case and accents are ignored. One per view, main thread.
+class TypeSelectController
+{
+public:
+    struct Key
+    {
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+        bool isAutoRepeat = false;
+        // Seconds on a steady clock.
+        double timestamp = 0;
+    };
+
+    enum class Outcome { Match, NoMatch, Ignored };
+    struct Result
+    {
+        Outcome outcome = Outcome::Ignored;
+        int position = -1;
+    };
+
+    // `name(p)` is the name at display position p of `count`; `focused` the focused position.
+    Result handle(
+        const Key& key, int count, const std::function<QString(int)>& name, std::optional<int> focused);
+
+    const QString& buffer() const { return m_buffer; }
+
+    // A name without case or accents, for comparing the beginnings of names.
+    static QString folded(const QString& text);
+
+    double timeout = 1.5;
+
+private:
+    QString m_buffer;
+    double m_lastTimestamp = 0;
+};
