@@ -136,10 +136,7 @@ struct Window
         QWidget* area = window->contentAt(0)->fileArea();
         return area ? area->findChild<MyTableView*>() : nullptr;
     }
-    FilesView* filesView() const
-    {
-        return qobject_cast<FilesView*>(window->contentAt(0)->fileArea());
-    }
+    FilesView* filesView() const { return qobject_cast<FilesView*>(window->contentAt(0)->fileArea()); }
     TableDataSource* source() const
     {
         return table() ? qobject_cast<TableDataSource*>(table()->model()) : nullptr;
@@ -316,8 +313,8 @@ void Table_ResortOnHeaderClick(benchmark::State& state)
         const FileItemPtr firstBefore = w.source()->itemAtRow(0);
         QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
             Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &press);
         QApplication::sendEvent(header->viewport(), &release);
         if (!waitUntil([&] { return w.source()->itemAtRow(0) != firstBefore; }, 20'000))
@@ -461,7 +458,7 @@ void Table_HeapPerRowBeyondFileItem(benchmark::State& state)
 
 // A table command as the menu or its shortcut sends it; the posted work (the window's selection,
 // the repaint) included.
-void selectionCommand(benchmark::State& state, const QString& command, const QString& undo)
+void selectionCommand(benchmark::State& state, Command command, Command undo)
 {
     Window& w = sharedWindow();
     if (!w.showLarge()) {
@@ -496,12 +493,12 @@ void selectionCommand(benchmark::State& state, const QString& command, const QSt
 
 void Table_SelectAllCommand(benchmark::State& state)
 {
-    selectionCommand(state, QStringLiteral("selectAll:"), QStringLiteral("deselAll:"));
+    selectionCommand(state, Command::selectAll, Command::deselAll);
 }
 
 void Table_DeselectAllCommand(benchmark::State& state)
 {
-    selectionCommand(state, QStringLiteral("deselAll:"), QStringLiteral("selectAll:"));
+    selectionCommand(state, Command::deselAll, Command::selectAll);
 }
 
 QStandardItemModel& bareModel()
@@ -550,8 +547,9 @@ const QStringList& renamedNames()
             if (item && !item->isDirectory) {
                 const QString name = item->fullFileName;
                 const qsizetype dot = name.lastIndexOf(u'.');
-                return QStringList {name, dot > 0 ? name.left(dot) + QStringLiteral(" renamed") + name.mid(dot)
-                                                  : name + QStringLiteral(" renamed")};
+                return QStringList {name,
+                    dot > 0 ? name.left(dot) + QStringLiteral(" renamed") + name.mid(dot)
+                            : name + QStringLiteral(" renamed")};
             }
         }
         return QStringList {QString(), QString()};
@@ -600,10 +598,12 @@ void Table_InlineRenameCommitToRow(benchmark::State& state)
         clock.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(field, &press);
-        const bool ok = waitUntil([&] {
-            const std::optional<int> shown = w.source()->rowForURL(newURL);
-            return shown && !w.source()->rowForURL(oldURL);
-        }, 20'000);
+        const bool ok = waitUntil(
+            [&] {
+                const std::optional<int> shown = w.source()->rowForURL(newURL);
+                return shown && !w.source()->rowForURL(oldURL);
+            },
+            20'000);
         const qint64 shown = clock.nsecsElapsed();
         QCoreApplication::processEvents();
 
@@ -635,7 +635,8 @@ void Reference_BareRenameat2(benchmark::State& state)
         = {folder + QFile::encodeName(renamedNames()[0]), folder + QFile::encodeName(renamedNames()[1])};
     int from = ::access(names[0].constData(), F_OK) == 0 ? 0 : 1;
     for (auto _ : state) {
-        if (::renameat2(AT_FDCWD, names[from].constData(), AT_FDCWD, names[1 - from].constData(), RENAME_NOREPLACE)
+        if (::renameat2(
+                AT_FDCWD, names[from].constData(), AT_FDCWD, names[1 - from].constData(), RENAME_NOREPLACE)
             != 0) {
             state.SkipWithError("renameat2 failed");
             break;
@@ -700,7 +701,8 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("ARVENZO_BENCH_TMP")) {
         // On the disk of the current folder, as the other benchmarks' folders (/tmp may be tmpfs).
-        const std::optional<QString> home = makePrivateFolder(QFile::encodeName(QDir::currentPath()) + "/table-bench");
+        const std::optional<QString> home
+            = makePrivateFolder(QFile::encodeName(QDir::currentPath()) + "/table-bench");
         if (!home) {
             std::fprintf(stderr, "TableBench: cannot make a folder in the current folder\n");
             return 1;

@@ -4,11 +4,14 @@
 #include "app/SourceControlCommands.h"
 #include "platform/DispatchQueue.h"
 #include "tools/GitRepo.h"
+#include "views/menus/ShortcutTable.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -72,20 +75,27 @@ void completeMenuBar(QMenuBar& bar)
         bar.insertMenu(bar.actions().value(0), file);
     }
     file->addSeparator();
-    QAction* quitItem = file->addAction(QCoreApplication::translate("AppMenus", "Quit"));
-    quitItem->setShortcut(QKeySequence::Quit);
+    QAction* quitItem = file->addAction(Commands::title(Command::quit));
+    quitItem->setShortcuts(ShortcutTable::shortcuts(Command::quit));
     quitItem->setMenuRole(QAction::QuitRole);
-    QObject::connect(quitItem, &QAction::triggered, quitItem, [] {
-        requestApplicationQuit();
-    });
+    ValidatingMenu::markOffered(quitItem, Command::quit);
+    QObject::connect(quitItem, &QAction::triggered, quitItem, [] { requestApplicationQuit(); });
 
     QMenu* sourceControl = SourceControlCommands::makeMenu(&bar);
     QMenu* windowMenu = menuTitled(bar, QCoreApplication::translate("AppMenus", "Window"));
-    QAction* sourceControlItem = windowMenu ? bar.insertMenu(windowMenu->menuAction(), sourceControl)
-                                            : bar.addMenu(sourceControl);
+    QAction* sourceControlItem
+        = windowMenu ? bar.insertMenu(windowMenu->menuAction(), sourceControl) : bar.addMenu(sourceControl);
     showWhenGitRuns(sourceControlItem);
 
     auto* help = new QMenu(QCoreApplication::translate("AppMenus", "&Help"), &bar);
     HelpCommands::fillHelpMenu(*help);
+    // The application menu of other desktops has no bar of its own here: About closes Help.
+    help->addSeparator();
+    QAction* about = help->addAction(Commands::title(Command::about));
+    about->setObjectName(QStringLiteral("about"));
+    about->setMenuRole(QAction::AboutRole);
+    ValidatingMenu::markOffered(about, Command::about);
+    QObject::connect(
+        about, &QAction::triggered, about, [] { QTimer::singleShot(0, [] { AboutWindow::show(); }); });
     bar.addMenu(help);
 }

@@ -28,9 +28,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,7 +54,7 @@ public:
         close->setAutoRaise(true);
         close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
         close->setIconSize(QSize(10, 10));
-        close->setToolTip(ShortcutTable::withShortcut(QObject::tr("Close Tab"), QStringLiteral("closeTab")));
+        close->setToolTip(ShortcutTable::withShortcut(QObject::tr("Close Tab"), Command::closeTab));
     }
 
     TabTitleView* title;
@@ -240,18 +240,16 @@ void BrowserWindow::attach(ContentView* content, int index)
     });
     connect(content, &ContentView::folderNameChanged, this, [this, content] { updateTab(content); });
     connect(content, &ContentView::tabAppearanceChanged, this, [this, content] { updateTab(content); });
-    connect(content, &ContentView::duplicateTabRequested, this, [this, content](const TabSpec& spec) {
-        addTab(spec, indexOf(content) + 1);
-    });
+    connect(content, &ContentView::duplicateTabRequested, this,
+        [this, content](const TabSpec& spec) { addTab(spec, indexOf(content) + 1); });
     connect(content, &ContentView::duplicateWindowRequested, this,
         [this](const TabSpec& spec) { m_group->newWindow({spec}); });
     connect(content, &ContentView::openUrlRequested, this,
         [this, content](const std::optional<QUrl>& url, bool asTab) { openElsewhere(url, asTab, content); });
     connect(content, &ContentView::openNodeRequested, this,
         [this, content](const DirItemPtr& node, bool asTab) { openElsewhere(node, asTab, content); });
-    connect(content->toolbar(), &MainToolbar::customizeRequested, this, [this] {
-        CommandRouter::sendAction(QStringLiteral("customizeToolbar"), {}, this);
-    });
+    connect(content->toolbar(), &MainToolbar::customizeRequested, this,
+        [this] { CommandRouter::sendAction(Command::customizeToolbar, {}, this); });
     updateTab(content);
     updateTabBarVisibility();
     // Showing the tab makes its sidebar take the place handed over.
@@ -432,7 +430,7 @@ void BrowserWindow::showTabMenu(const QPoint& position)
         [this, index] { addTab(contentAt(index)->tabSpec(), index + 1); });
     connect(menu.addAction(tr("Customize This Tab...")), &QAction::triggered, this, [this, index] {
         setCurrentIndex(index);
-        performAction(QStringLiteral("customizeTab"), {});
+        performAction(Command::customizeTab, {});
     });
     QAction* move = menu.addAction(tr("Move Tab to New Window"));
     move->setEnabled(tabCount() > 1);
@@ -452,24 +450,24 @@ void BrowserWindow::buildMenus()
     WindowMenus::addViewOptions(*view, *menuState);
     WindowMenus::addVisibilityToggles(*view, *menuState);
     view->addSeparator();
-    view->addCommand(tr("Customize Toolbar..."), QStringLiteral("customizeToolbar"));
+    view->addCommand(Command::customizeToolbar);
     bar->addMenu(view);
 
     ValidatingMenu* go = WindowMenus::makeGoMenu(bar);
     go->addSeparator();
-    go->addCommand(tr("Refresh"), QStringLiteral("refresh"));
+    go->addCommand(Command::refresh);
     bar->addMenu(go);
 
     auto* windowMenu = new ValidatingMenu(tr("&Window"), bar);
-    windowMenu->addCommand(tr("Show Previous Tab"), QStringLiteral("selectPreviousTab"));
-    windowMenu->addCommand(tr("Show Next Tab"), QStringLiteral("selectNextTab"));
+    windowMenu->addCommand(Command::selectPreviousTab);
+    windowMenu->addCommand(Command::selectNextTab);
     windowMenu->addSeparator();
-    windowMenu->addCommand(tr("Duplicate Tab"), QStringLiteral("duplicateTab"));
-    windowMenu->addCommand(tr("Move Tab to New Window"), QStringLiteral("moveTabToNewWindow"));
+    windowMenu->addCommand(Command::duplicateTab);
+    windowMenu->addCommand(Command::moveTabToNewWindow);
     windowMenu->addSeparator();
-    windowMenu->addCommand(tr("Customize This Tab..."), QStringLiteral("customizeTab"))
+    windowMenu->addCommand(Command::customizeTab)
         ->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("heart.rectangle"))));
-    windowMenu->addCommand(tr("Save Tab Set..."), QStringLiteral("saveTabSet"));
+    windowMenu->addCommand(Command::saveTabSet);
     auto* load = new ValidatingMenu(tr("Load Tab Set"), windowMenu);
     // Without saved sets there is nothing to load or manage: the item is a plain one, without a
     // submenu to open.
@@ -496,69 +494,109 @@ void BrowserWindow::buildMenus()
         }
     });
     windowMenu->addMenu(load);
-    windowMenu->addCommand(tr("Manage Tab Sets..."), QStringLiteral("manageTabSets"));
+    windowMenu->addCommand(Command::manageTabSets);
     bar->addMenu(windowMenu);
     completeMenuBar(*bar);
 }
 
-bool BrowserWindow::respondsToAction(const QString& action) const
+bool BrowserWindow::respondsToAction(Command action) const
 {
-    static const QStringList own {QStringLiteral("newTab"), QStringLiteral("closeTab"),
-        QStringLiteral("closeWindow"), QStringLiteral("duplicateTab"), QStringLiteral("moveTabToNewWindow"),
-        QStringLiteral("selectNextTab"), QStringLiteral("selectPreviousTab"), QStringLiteral("customizeToolbar"),
-        QStringLiteral("saveTabSet"), QStringLiteral("customizeTab"), QStringLiteral("manageTabSets")};
-    if (own.contains(action))
+    if (commandTable().handles(action))
         return true;
     // Without a focused widget inside it, the window answers for its current tab.
     const ContentView* content = currentContent();
     return content && content->respondsToAction(action);
 }
 
-bool BrowserWindow::validateAction(const QString& action) const
+QList<Command> BrowserWindow::handledCommands()
 {
-    if (action == QLatin1String("moveTabToNewWindow") || action == QLatin1String("selectNextTab")
-        || action == QLatin1String("selectPreviousTab") || action == QLatin1String("customizeTab"))
+    return commandTable().commands();
+}
+
+bool BrowserWindow::validateAction(Command action) const
+{
+    switch (action) {
+    case Command::moveTabToNewWindow:
+    case Command::selectNextTab:
+    case Command::selectPreviousTab:
+    case Command::customizeTab:
         return tabCount() > 1;
-    if (action == QLatin1String("duplicateTab") || action == QLatin1String("closeTab")
-        || action == QLatin1String("saveTabSet"))
+    case Command::duplicateTab:
+    case Command::closeTab:
+    case Command::saveTabSet:
         return currentContent() != nullptr;
-    if (action == QLatin1String("manageTabSets"))
+    case Command::manageTabSets:
         return currentContent() != nullptr && !TabSetStore::shared().sets().isEmpty();
-    if (action == QLatin1String("newTab") || action == QLatin1String("closeWindow")
-        || action == QLatin1String("customizeToolbar"))
+    case Command::newTab:
+    case Command::closeWindow:
+    case Command::customizeToolbar:
         return true;
+    default:
+        break;
+    }
     const ContentView* content = currentContent();
     return content && content->validateAction(action);
 }
 
-void BrowserWindow::performAction(const QString& action, const QVariant& argument)
+void BrowserWindow::performAction(Command action, const QVariant& argument)
 {
-    if (action == QLatin1String("newTab")) {
-        addTab();
-    } else if (action == QLatin1String("closeTab")) {
-        closeTab(currentIndex());
-    } else if (action == QLatin1String("closeWindow")) {
-        closeWindow();
-    } else if (action == QLatin1String("duplicateTab")) {
-        if (ContentView* content = currentContent())
-            addTab(content->tabSpec(), currentIndex() + 1);
-    } else if (action == QLatin1String("moveTabToNewWindow")) {
-        moveTabToNewWindow(currentIndex());
-    } else if (action == QLatin1String("selectNextTab")) {
-        setCurrentIndex((currentIndex() + 1) % tabCount());
-    } else if (action == QLatin1String("selectPreviousTab")) {
-        setCurrentIndex((currentIndex() + tabCount() - 1) % tabCount());
-    } else if (action == QLatin1String("customizeTab")) {
-        raiseSheetFlag(&States::setShowTabCustomization);
-    } else if (action == QLatin1String("saveTabSet")) {
-        raiseSheetFlag(&States::setShowSaveTabSet);
-    } else if (action == QLatin1String("manageTabSets")) {
-        raiseSheetFlag(&States::setShowManageTabSets);
-    } else if (action == QLatin1String("customizeToolbar")) {
-        m_group->customizeToolbar(this);
-    } else if (ContentView* content = currentContent()) {
+    if (commandTable().perform(*this, action, argument))
+        return;
+    if (ContentView* content = currentContent())
         content->performAction(action, argument);
+}
+
+const CommandDispatch<BrowserWindow, const QVariant&>& BrowserWindow::commandTable()
+{
+    using Argument = const QVariant&;
+    static const CommandDispatch<BrowserWindow, Argument> table {
+        {Command::newTab, [](BrowserWindow& window, Argument) { window.addTab(); }},
+        {Command::closeTab, [](BrowserWindow& window, Argument) { window.closeTab(window.currentIndex()); }},
+        {Command::closeWindow, [](BrowserWindow& window, Argument) { window.closeWindow(); }},
+        {Command::duplicateTab,
+            [](BrowserWindow& window, Argument) {
+                if (ContentView* content = window.currentContent())
+                    window.addTab(content->tabSpec(), window.currentIndex() + 1);
+            }},
+        {Command::moveTabToNewWindow,
+            [](BrowserWindow& window, Argument) { window.moveTabToNewWindow(window.currentIndex()); }},
+        {Command::selectNextTab,
+            [](BrowserWindow& window, Argument) {
+                window.setCurrentIndex((window.currentIndex() + 1) % window.tabCount());
+            }},
+        {Command::selectPreviousTab,
+            [](BrowserWindow& window, Argument) {
+                window.setCurrentIndex((window.currentIndex() + window.tabCount() - 1) % window.tabCount());
+            }},
+        {Command::customizeTab,
+            [](BrowserWindow& window, Argument) { window.raiseSheetFlag(&States::setShowTabCustomization); }},
+        {Command::saveTabSet,
+            [](BrowserWindow& window, Argument) { window.raiseSheetFlag(&States::setShowSaveTabSet); }},
+        {Command::manageTabSets,
+            [](BrowserWindow& window, Argument) { window.raiseSheetFlag(&States::setShowManageTabSets); }},
+        {Command::customizeToolbar,
+            [](BrowserWindow& window, Argument) { window.m_group->customizeToolbar(&window); }},
+    };
+    return table;
+}
+
+bool BrowserWindow::focusNextPrevChild(bool next)
+{
+    ContentView* content = currentContent();
+    const QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
+    if (parts.isEmpty())
+        return QMainWindow::focusNextPrevChild(next);
+    const QWidget* focus = QApplication::focusWidget();
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < parts.size() && current < 0; ++i) {
+        if (focus && (focus == parts[i] || parts[i]->isAncestorOf(focus)))
+            current = i;
     }
+    const qsizetype count = parts.size();
+    const qsizetype target
+        = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    parts[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void BrowserWindow::raiseSheetFlag(void (States::*setter)(bool))

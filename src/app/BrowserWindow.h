@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirTree.h"
+#include "views/menus/CommandDispatch.h"
 #include "views/menus/Responders.h"
 
 #include <QMainWindow>
@@ -61,17 +62,23 @@ public:
     // Every tab of the window, as a tab set saves them.
     QList<TabSpec> tabSpecs() const;
 
-    bool respondsToAction(const QString& action) const override;
-    bool validateAction(const QString& action) const override;
-    void performAction(const QString& action, const QVariant& argument) override;
+    bool respondsToAction(Command action) const override;
+    bool validateAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
+    // The commands it answers itself.
+    static QList<Command> handledCommands();
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab go from one part of the window to the next (sidebar, path bar, file list,
+    // search field), never into the cells of a list.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    static const CommandDispatch<BrowserWindow, const QVariant&>& commandTable();
     void buildMenus();
     void attach(ContentView* content, int index);
     void onCurrentChanged(int index);

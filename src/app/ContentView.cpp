@@ -26,16 +26,16 @@
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "views/EventMonitorView.h"
-#include "views/pathbar/StatusView.h"
-#include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/DirsView.h"
-#include "views/sidebar/TreeViewController.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/pathbar/StatusView.h"
+#include "views/sidebar/DirsView.h"
+#include "views/sidebar/MyOutlineView.h"
+#include "views/sidebar/TreePaths.h"
+#include "views/sidebar/TreeViewController.h"
 
 #if __has_include("views/files/FilesView.h")
-#include "views/files/FilesView.h"
 #include "views/TableView/MyTableView.h"
+#include "views/files/FilesView.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -138,6 +138,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
         [this](const DirItemPtr& node) { emit openNodeRequested(node, false); });
     connect(m_dirsView->outlineView(), &MyOutlineView::openInNewTabRequested, this,
         [this](const DirItemPtr& node) { emit openNodeRequested(node, true); });
+    connect(
+        m_dirsView->outlineView(), &MyOutlineView::fileViewFocusRequested, this, &ContentView::focusFileList);
 #ifdef ARVENZO_HAS_FILES_VIEW
     if (auto* table = m_fileArea->findChild<MyTableView*>()) {
         connect(table, &MyTableView::openInNewWindowRequested, this,
@@ -150,18 +152,19 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
 #endif
 
     m_toolbar = new MainToolbar(m_states, m_menuState);
-    connect(m_toolbar, &MainToolbar::duplicateTabRequested, this, [this] { emit duplicateTabRequested(tabSpec()); });
+    connect(m_toolbar, &MainToolbar::duplicateTabRequested, this,
+        [this] { emit duplicateTabRequested(tabSpec()); });
     connect(m_toolbar, &MainToolbar::duplicateWindowRequested, this,
         [this] { emit duplicateWindowRequested(tabSpec()); });
 
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged, &States::newDocChanged,
-             &States::newTextTagSheetChanged, &States::gitCommitChanged, &States::showNetworkChanged,
-             &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
-             &States::showManageTabSetsChanged, &States::archivePasswordChanged,
-             &States::archivePasswordFmtChanged})
+    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
+             &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
+             &States::showNetworkChanged, &States::showTabCustomizationChanged,
+             &States::showSaveTabSetChanged, &States::showManageTabSetsChanged,
+             &States::archivePasswordChanged, &States::archivePasswordFmtChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
@@ -185,7 +188,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
         m_bannerHidden = true;
         applyMonitorFailure();
     });
-    connect(m_banner, &MonitorFailureBanner::retryClicked, this, [] { ChangeMonitorStatus::shared().retry(); });
+    connect(
+        m_banner, &MonitorFailureBanner::retryClicked, this, [] { ChangeMonitorStatus::shared().retry(); });
     connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
         if (key == QLatin1String("pathBarPosition"))
             applyBars();
@@ -314,6 +318,8 @@ void ContentView::appear()
         requestMenuRefresh();
     }
     QTimer::singleShot(0, this, [this] { m_isVisible = true; });
+    // The Edit menu and its keys act on the files from the start, not on the sidebar.
+    QTimer::singleShot(0, this, &ContentView::focusFileList);
     handOverInterfaceContext(interfaceContext());
     // The remember switch starts receiving with the mirror's current value.
     onRememberSwitch(m_menuState && m_menuState->folderRemembered());
@@ -557,7 +563,8 @@ void ContentView::showErrorAlert()
 {
     if (!m_states->showError() || m_errorAlert)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
+    auto* alert
+        = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
     alert->setText(m_states->errorText);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -590,18 +597,23 @@ void ContentView::presentSheet(QPointer<QDialog>& slot, bool shown, const std::f
 
 void ContentView::presentSheets()
 {
-    presentSheet(m_newFolderSheet, m_states->newFolder(), [this] { return new NewFolderSheet(m_states, window()); });
-    presentSheet(m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
+    presentSheet(
+        m_newFolderSheet, m_states->newFolder(), [this] { return new NewFolderSheet(m_states, window()); });
+    presentSheet(
+        m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
     presentSheet(m_newClipboardFileSheet, m_states->newClipboardFile(),
         [this] { return new NewClipboardFileSheet(m_states, window()); });
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
-    presentSheet(m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
-    presentSheet(m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
+    presentSheet(
+        m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
+    presentSheet(
+        m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
     presentSheet(m_archivePasswordSheet, m_states->archivePassword(),
         [this] { return new ArchivePasswordSheet(m_states, window()); });
     presentSheet(m_newArchivePasswordSheet, m_states->archivePasswordFmt().has_value(),
         [this] { return new NewArchivePasswordSheet(m_states, window()); });
-    presentSheet(m_networkSheet, m_states->showNetwork(), [this] { return new NetworkSheet(m_states, window()); });
+    presentSheet(
+        m_networkSheet, m_states->showNetwork(), [this] { return new NetworkSheet(m_states, window()); });
     presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
         TabCustomizationSheet::Bindings bindings;
         // The sheet belongs to the window and may outlive this tab.
@@ -634,71 +646,133 @@ void ContentView::presentSheets()
         [this] { return new ManageTabSetsSheet(m_states, TabSetStore::shared(), window()); });
 }
 
-bool ContentView::respondsToAction(const QString& action) const
+void ContentView::focusFileList()
 {
-    static const QStringList actions {QStringLiteral("goBack"), QStringLiteral("goForward"),
-        QStringLiteral("goUp"), QStringLiteral("refresh"), QStringLiteral("newFolder"), QStringLiteral("newFile"),
-        QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"), QStringLiteral("toggleSidebar"), QStringLiteral("togglePathBar"), QStringLiteral("toggleStatusBar"),
-        QStringLiteral("rememberViewOptions"), QStringLiteral("find"), QStringLiteral("mountShare")};
-    return actions.contains(action);
+    if (m_fileArea && m_fileArea->isVisible())
+        m_fileArea->setFocus(Qt::OtherFocusReason);
 }
 
-bool ContentView::validateAction(const QString& action) const
+namespace {
+
+// The widget of a part that takes the keyboard: the part itself or its first child that does.
+QWidget* keyboardTaker(QWidget* part)
+{
+    if (!part || !part->isVisible() || !part->isEnabled())
+        return nullptr;
+    QWidget* proxy = part;
+    while (proxy->focusProxy())
+        proxy = proxy->focusProxy();
+    if ((proxy->focusPolicy() & Qt::TabFocus) && proxy->isVisible())
+        return part;
+    for (QWidget* child : part->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(part) && child->isEnabled())
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QList<QWidget*> ContentView::focusParts() const
+{
+    QList<QWidget*> parts;
+    const QList<QWidget*> candidates {m_dirsView ? m_dirsView->outlineView() : nullptr, m_pathBar, m_fileArea,
+        m_toolbar ? m_toolbar->searchField() : nullptr};
+    for (QWidget* candidate : candidates) {
+        if (QWidget* taker = keyboardTaker(candidate))
+            parts.append(taker);
+    }
+    return parts;
+}
+
+bool ContentView::respondsToAction(Command action) const
+{
+    return commandTable().handles(action);
+}
+
+QList<Command> ContentView::handledCommands()
+{
+    return commandTable().commands();
+}
+
+bool ContentView::validateAction(Command action) const
 {
     const States& s = *m_states;
     const DirItemPtr& dir = s.currDir();
-    if (action == QLatin1String("goBack"))
-        return !s.navBack().isEmpty();
-    if (action == QLatin1String("goForward"))
-        return !s.navFwd().isEmpty();
-    if (action == QLatin1String("goUp"))
-        return dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable && !dir->isSearchNode;
-    if (action == QLatin1String("refresh"))
-        return !s.isSearching();
     // New items go into the shown folder when no view with a folder of its own takes the command.
-    const bool takesNewItems = !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
-    if (action == QLatin1String("newFolder") || action == QLatin1String("newFile"))
+    const bool takesNewItems
+        = !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
+    switch (action) {
+    case Command::goBack:
+        return !s.navBack().isEmpty();
+    case Command::goForward:
+        return !s.navFwd().isEmpty();
+    case Command::goUp:
+        return dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable
+            && !dir->isSearchNode;
+    case Command::refresh:
+        return !s.isSearching();
+    case Command::newFolder:
+    case Command::newFile:
         return takesNewItems;
-    if (action == QLatin1String("newDoc:"))
+    case Command::newDoc:
         return takesNewItems && !(dir && dir->isIDevice());
-    if (action == QLatin1String("newClipboardFile"))
+    case Command::newClipboardFile:
         return takesNewItems && canCreateFileFromClipboard();
-    if (action == QLatin1String("rememberViewOptions"))
+    case Command::rememberViewOptions:
         return !s.isSearching() && !(dir && dir->isArchive);
-    if (action == QLatin1String("find"))
+    case Command::find:
         return m_toolbar->searchField() != nullptr && m_toolbar->searchField()->isEnabled();
-    return true;
+    case Command::undo:
+        return s.undoManager.canUndo();
+    case Command::redo:
+        return s.undoManager.canRedo();
+    default:
+        return true;
+    }
 }
 
-void ContentView::performAction(const QString& action, const QVariant& argument)
+void ContentView::performAction(Command action, const QVariant& argument)
 {
-    States& s = *m_states;
-    if (action == QLatin1String("goBack"))
-        s.setNavigateBack(true);
-    else if (action == QLatin1String("goForward"))
-        s.setNavigateFwd(true);
-    else if (action == QLatin1String("goUp"))
-        s.setNavigateUp(true);
-    else if (action == QLatin1String("refresh"))
-        s.setRefreshFolder(true);
-    else if (action == QLatin1String("newFolder"))
-        s.setNewFolder(true);
-    else if (action == QLatin1String("newFile"))
-        s.setNewFile(true);
-    else if (action == QLatin1String("newClipboardFile"))
-        s.setNewClipboardFile(true);
-    else if (action == QLatin1String("newDoc:") && !argument.toString().isEmpty())
-        NewDocumentMenu::request(s, nullptr, argument.toString());
-    else if (action == QLatin1String("toggleSidebar"))
-        m_toolbar->toggleSidebar();
-    else if (action == QLatin1String("togglePathBar"))
-        s.showPathBar.setValue(!s.showPathBar.value());
-    else if (action == QLatin1String("toggleStatusBar"))
-        s.showStatusBar.setValue(!s.showStatusBar.value());
-    else if (action == QLatin1String("rememberViewOptions") && m_menuState)
-        m_menuState->setFolderRemembered(!s.folderRemembered());
-    else if (action == QLatin1String("find"))
-        m_toolbar->focusSearchField();
-    else if (action == QLatin1String("mountShare"))
-        s.setShowNetwork(true);
+    commandTable().perform(*this, action, argument);
+}
+
+const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
+{
+    using Argument = const QVariant&;
+    static const CommandDispatch<ContentView, Argument> table {
+        {Command::goBack, [](ContentView& view, Argument) { view.m_states->setNavigateBack(true); }},
+        {Command::goForward, [](ContentView& view, Argument) { view.m_states->setNavigateFwd(true); }},
+        {Command::goUp, [](ContentView& view, Argument) { view.m_states->setNavigateUp(true); }},
+        {Command::refresh, [](ContentView& view, Argument) { view.m_states->setRefreshFolder(true); }},
+        {Command::newFolder, [](ContentView& view, Argument) { view.m_states->setNewFolder(true); }},
+        {Command::newFile, [](ContentView& view, Argument) { view.m_states->setNewFile(true); }},
+        {Command::newClipboardFile,
+            [](ContentView& view, Argument) { view.m_states->setNewClipboardFile(true); }},
+        {Command::newDoc,
+            [](ContentView& view, Argument argument) {
+                if (!argument.toString().isEmpty())
+                    NewDocumentMenu::request(*view.m_states, nullptr, argument.toString());
+            }},
+        {Command::toggleSidebar, [](ContentView& view, Argument) { view.m_toolbar->toggleSidebar(); }},
+        {Command::togglePathBar,
+            [](ContentView& view, Argument) {
+                view.m_states->showPathBar.setValue(!view.m_states->showPathBar.value());
+            }},
+        {Command::toggleStatusBar,
+            [](ContentView& view, Argument) {
+                view.m_states->showStatusBar.setValue(!view.m_states->showStatusBar.value());
+            }},
+        {Command::rememberViewOptions,
+            [](ContentView& view, Argument) {
+                if (view.m_menuState)
+                    view.m_menuState->setFolderRemembered(!view.m_states->folderRemembered());
+            }},
+        {Command::find, [](ContentView& view, Argument) { view.m_toolbar->focusSearchField(); }},
+        {Command::mountShare, [](ContentView& view, Argument) { view.m_states->setShowNetwork(true); }},
+        // The window's undo, whatever part has the keyboard (a text field answers first for its text).
+        {Command::undo, [](ContentView& view, Argument) { view.m_states->undoManager.undo(); }},
+        {Command::redo, [](ContentView& view, Argument) { view.m_states->undoManager.redo(); }},
+    };
+    return table;
 }

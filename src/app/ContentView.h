@@ -4,6 +4,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/FolderViewOptions.h"
+#include "views/menus/CommandDispatch.h"
 #include "views/menus/Responders.h"
 
 #include <QPointer>
@@ -45,6 +46,11 @@ public:
 
     States* states() const { return m_states; }
     DirsView* dirsView() const { return m_dirsView; }
+    // Gives the keyboard to the file list (a new window or tab, a folder chosen in the sidebar).
+    void focusFileList();
+    // The parts Tab moves between, in order: the sidebar, the path bar, the file list, the search
+    // field; only those shown that take the keyboard.
+    QList<QWidget*> focusParts() const;
     MainToolbar* toolbar() const { return m_toolbar; }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* fileArea() const { return m_fileArea; }
@@ -77,9 +83,11 @@ public:
     void disappear(bool keepScene);
 
     // Menu commands that act on this tab.
-    bool respondsToAction(const QString& action) const override;
-    bool validateAction(const QString& action) const override;
-    void performAction(const QString& action, const QVariant& argument) override;
+    bool respondsToAction(Command action) const override;
+    bool validateAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
+    // The commands it answers itself.
+    static QList<Command> handledCommands();
 
 signals:
     void folderNameChanged();
@@ -96,6 +104,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static const CommandDispatch<ContentView, const QVariant&>& commandTable();
     // What the menu mirror and the sort memory compare on each change of the window state.
     struct Observed
     {

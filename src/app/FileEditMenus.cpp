@@ -25,18 +25,15 @@ QString tr(const char* text)
     return QCoreApplication::translate("FileEditMenus", text);
 }
 
-QAction* command(ValidatingMenu& menu, const char* title, const char* action, const char* symbol = nullptr)
+QAction* command(ValidatingMenu& menu, Command action)
 {
-    QAction* item = menu.addCommand(tr(title), QString::fromLatin1(action));
-    if (symbol)
-        item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(symbol))));
-    return item;
+    return menu.addCommand(action);
 }
 
-QAction* hiddenCommand(ValidatingMenu& menu, MenuKeyItems& keys, const char* title, const char* action)
+QAction* hiddenCommand(ValidatingMenu& menu, MenuKeyItems& keys, Command action)
 {
-    QAction* item = menu.addCommand(tr(title), QString::fromLatin1(action));
-    item->setShortcut(ShortcutTable::hiddenShortcut(QString::fromLatin1(action)));
+    QAction* item = menu.addCommand(Commands::title(action), action);
+    item->setShortcut(ShortcutTable::hiddenShortcut(action));
     keys.addHidden(item);
     return item;
 }
@@ -45,7 +42,9 @@ QAction* hiddenCommand(ValidatingMenu& menu, MenuKeyItems& keys, const char* tit
 QString undoTitle(const char* plain, bool redo)
 {
     const States* key = keyWindowStates();
-    const QString name = !key ? QString() : redo ? key->undoManager.redoActionName() : key->undoManager.undoActionName();
+    const QString name = !key ? QString()
+        : redo                ? key->undoManager.redoActionName()
+                              : key->undoManager.undoActionName();
     return name.isEmpty() ? tr(plain) : tr(plain) + u' ' + name;
 }
 
@@ -53,7 +52,7 @@ QString undoTitle(const char* plain, bool redo)
 // selection as the items acted on; none when the focus is elsewhere or the table shows search results.
 MyTableView* tableForItemMenus()
 {
-    auto* table = dynamic_cast<MyTableView*>(CommandRouter::targetForAction(QStringLiteral("open")));
+    auto* table = dynamic_cast<MyTableView*>(CommandRouter::targetForAction(Command::open));
     if (!table || !table->states() || table->states()->isSearching())
         return nullptr;
     table->affectedItems = table->selectedItems();
@@ -80,7 +79,8 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
     const QString openWithTitle = tr("Open With");
     auto* openWithItem = new QAction(&file);
     openWithItem->setObjectName(QStringLiteral("openWith"));
-    openWithItem->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("arrow.up.forward.app"))));
+    openWithItem->setIcon(
+        ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("arrow.up.forward.app"))));
     replaceSubmenu(openWithItem, nullptr, openWithTitle, &file);
     file.insertAction(openWithBefore, openWithItem);
 
@@ -97,39 +97,42 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
     for (int stars = 0; stars <= 5; ++stars) {
         auto* rate = new QAction(tr("Rating %1").arg(stars), &file);
         rate->setObjectName(QStringLiteral("ratingKey%1").arg(stars));
-        rate->setShortcut(ShortcutTable::shortcut(QStringLiteral("setRating:%1").arg(stars)));
-        QObject::connect(rate, &QAction::triggered, &file, [stars] {
-            if (MyTableView* table = tableForItemMenus())
-                TableContextMenu::rateItems(table, table->affectedItems, stars);
-        });
+        rate->setShortcut(ShortcutTable::shortcut(Commands::rating(stars)));
+        ValidatingMenu::markOffered(rate, Commands::rating(stars));
+        QObject::connect(rate, &QAction::triggered, &file,
+            [stars] { CommandRouter::sendAction(Commands::rating(stars)); });
         file.insertAction(tagsBefore, rate);
         keys.addHidden(rate);
     }
 
     auto row = std::make_shared<QPointer<QAction>>(tagRow);
-    QObject::connect(&file, &QMenu::aboutToShow, &file, [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
-        MyTableView* table = tableForItemMenus();
-        QList<QUrl> urls;
-        if (table) {
-            for (const FileItemPtr& item : std::as_const(table->affectedItems))
-                urls << item->url;
-        }
-        replaceSubmenu(openWithItem, table ? makeOpenWithMenu(urls, &file) : nullptr, openWithTitle, &file);
-        replaceSubmenu(textTagsItem, table ? TableContextMenu::makeTextTagsMenu(table, textTagsTitle, &file) : nullptr,
-            textTagsTitle, &file);
+    QObject::connect(&file, &QMenu::aboutToShow, &file,
+        [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
+            MyTableView* table = tableForItemMenus();
+            QList<QUrl> urls;
+            if (table) {
+                for (const FileItemPtr& item : std::as_const(table->affectedItems))
+                    urls << item->url;
+            }
+            replaceSubmenu(
+                openWithItem, table ? makeOpenWithMenu(urls, &file) : nullptr, openWithTitle, &file);
+            replaceSubmenu(textTagsItem,
+                table ? TableContextMenu::makeTextTagsMenu(table, textTagsTitle, &file) : nullptr,
+                textTagsTitle, &file);
 
-        // The row's buttons show the colours every selected item has.
-        QAction* fresh = table ? TableContextMenu::makeTagRow(table, &file) : new QAction(tr("Tags: "), &file);
-        fresh->setObjectName(QStringLiteral("tagRow"));
-        fresh->setText(tr("Tags: "));
-        fresh->setEnabled(table != nullptr);
-        if (QAction* old = *row) {
-            file.insertAction(old, fresh);
-            file.removeAction(old);
-            old->deleteLater();
-        }
-        *row = fresh;
-    });
+            // The row's buttons show the colours every selected item has.
+            QAction* fresh
+                = table ? TableContextMenu::makeTagRow(table, &file) : new QAction(tr("Tags: "), &file);
+            fresh->setObjectName(QStringLiteral("tagRow"));
+            fresh->setText(tr("Tags: "));
+            fresh->setEnabled(table != nullptr);
+            if (QAction* old = *row) {
+                file.insertAction(old, fresh);
+                file.removeAction(old);
+                old->deleteLater();
+            }
+            *row = fresh;
+        });
 }
 
 } // namespace
@@ -140,44 +143,45 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
 {
     auto* file = new ValidatingMenu(tr("&File"), parent);
     auto* keys = new MenuKeyItems(*file);
-    command(*file, "New Window", "newWindow", "plus.rectangle");
-    command(*file, "New Tab", "newTab", "plus.square.on.square");
-    command(*file, "New Folder...", "newFolder", "folder.badge.plus");
-    command(*file, "New Folder with Selection...", "newDirAndMove", "square.grid.3x1.folder.badge.plus");
+    command(*file, Command::newWindow);
+    command(*file, Command::newTab);
+    command(*file, Command::newFolder);
+    command(*file, Command::newDirAndMove);
     auto* newFile = new ValidatingMenu(tr("New File"), file);
-    command(*newFile, "New Empty File...", "newFile", "doc.badge.plus");
-    command(*newFile, "New File from Clipboard...", "newClipboardFile", "clipboard");
+    command(*newFile, Command::newFile);
+    command(*newFile, Command::newClipboardFile);
     newFile->addSeparator();
     NewDocumentMenu::followEntries(*newFile);
-    file->addMenu(newFile)->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.badge.plus"))));
-    QAction* open = command(*file, "Open", "open", "arrow.up.forward");
-    keys->addAlternate(open, command(*file, "Open in New Window", "openNewWin", "arrow.up.forward.rectangle"));
-    command(*file, "Open in New Tab", "openNewTab", "arrow.up.forward.square.on.square");
+    file->addMenu(newFile)->setIcon(
+        ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.badge.plus"))));
+    QAction* open = command(*file, Command::open);
+    keys->addAlternate(open, command(*file, Command::openNewWin));
+    command(*file, Command::openNewTab);
     QAction* afterOpen = file->addSeparator();
-    command(*file, "Close Tab", "closeTab");
-    QAction* close = command(*file, "Close Window", "closeWindow", "xmark");
-    keys->addAlternate(close, command(*file, "Close All Windows", "closeAllWindows", "xmark"));
+    command(*file, Command::closeTab);
+    QAction* close = command(*file, Command::closeWindow);
+    keys->addAlternate(close, command(*file, Command::closeAllWindows));
     file->addSeparator();
-    QAction* trash = command(*file, "Move to Trash", "trash", "trash");
-    keys->addAlternate(trash, command(*file, "Delete Permanently", "rm", "trash.fill"));
-    hiddenCommand(*file, *keys, "Move to Trash", "trash");
-    hiddenCommand(*file, *keys, "Delete Permanently", "rm");
+    QAction* trash = command(*file, Command::trash);
+    keys->addAlternate(trash, command(*file, Command::rm));
+    hiddenCommand(*file, *keys, Command::trash);
+    hiddenCommand(*file, *keys, Command::rm);
     // The selected volume: the sidebar's node, or a volume's row in the table.
-    command(*file, "Eject", "eject:", "eject");
+    command(*file, Command::eject);
     file->addSeparator();
-    command(*file, "Rename", "rename", "pencil");
-    command(*file, "Duplicate", "duplicate", "rectangle.portrait.on.rectangle.portrait");
-    command(*file, "Touch", "touch", "hand.point.up");
+    command(*file, Command::rename);
+    command(*file, Command::duplicate);
+    command(*file, Command::touch);
     CompressMenu::addCompressItems(*file);
-    command(*file, "Extract", "unarchive", "arrow.up.archivebox");
-    command(*file, "Quick Look", "preview", "eye");
+    command(*file, Command::unarchive);
+    command(*file, Command::preview);
     file->addSeparator();
     // The focused view retitles it "Remove from Favorites" when every item is a favourite already.
-    command(*file, "Add to Favorites", "addToFav", "star");
+    command(*file, Command::addToFav);
     file->addSeparator();
-    QAction* terminal = command(*file, "Open Terminal", "terminal", "terminal");
+    QAction* terminal = command(*file, Command::terminal);
     file->addSeparator();
-    command(*file, "Find", "find", "magnifyingglass");
+    command(*file, Command::find);
     addItemMenus(*file, *keys, afterOpen, terminal);
     return file;
 }
@@ -186,22 +190,22 @@ ValidatingMenu* makeEditMenu(QWidget* parent)
 {
     auto* edit = new ValidatingMenu(tr("&Edit"), parent);
     auto* keys = new MenuKeyItems(*edit);
-    QAction* undo = command(*edit, "Undo", "undo:", "arrow.uturn.backward");
-    QAction* redo = command(*edit, "Redo", "redo:", "arrow.uturn.forward");
+    QAction* undo = command(*edit, Command::undo);
+    QAction* redo = command(*edit, Command::redo);
     QObject::connect(edit, &QMenu::aboutToShow, edit, [undo, redo] {
         undo->setText(undoTitle("Undo", false));
         redo->setText(undoTitle("Redo", true));
     });
     edit->addSeparator();
-    command(*edit, "Cut", "cut:", "scissors");
-    QAction* copy = command(*edit, "Copy", "copy:", "doc.on.doc");
-    keys->addAlternate(copy, command(*edit, "Copy as Path", "copyAsPath", "doc.viewfinder"));
-    QAction* paste = command(*edit, "Paste", "paste:", "doc.on.clipboard");
-    keys->addAlternate(paste, command(*edit, "Move Item Here", "moveItemHere", "arrow.forward.page.on.clipboard"));
-    command(*edit, "Paste as Symlinks", "pasteAsSymlinks", "symlink");
-    command(*edit, "Delete", "delete:", "delete.left");
-    QAction* all = command(*edit, "Select All", "selectAll:", "checkmark.circle");
-    keys->addAlternate(all, command(*edit, "Deselect All", "deselAll:", "character.textbox"));
+    command(*edit, Command::cut);
+    QAction* copy = command(*edit, Command::copy);
+    keys->addAlternate(copy, command(*edit, Command::copyAsPath));
+    QAction* paste = command(*edit, Command::paste);
+    keys->addAlternate(paste, command(*edit, Command::moveItemHere));
+    command(*edit, Command::pasteAsSymlinks);
+    command(*edit, Command::deleteSelection);
+    QAction* all = command(*edit, Command::selectAll);
+    keys->addAlternate(all, command(*edit, Command::deselAll));
     return edit;
 }
 

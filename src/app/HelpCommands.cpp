@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 
 #ifndef ARVENZO_SITE_URL
 #define ARVENZO_SITE_URL "https://arvenzo.quenlith.com"
@@ -29,15 +32,17 @@ QPointer<QDialog>& acknowledgmentsDialog()
     return dialog;
 }
 
-QString acknowledgmentsText()
+struct Component
 {
-    struct Component
-    {
-        const char* name;
-        const char* use;
-        const char* licence;
-    };
-    static const Component components[] = {
+    const char* name;
+    const char* use;
+    const char* licence;
+};
+
+// The libraries the application is built on, with their licences.
+const std::vector<Component>& components()
+{
+    static const std::vector<Component> list = {
         {"Qt", "interface, threads, D-Bus, network and media", "LGPL 3"},
         {"ICU", "collation, date and number formats, regular expressions", "Unicode licence"},
         {"libplist", "property lists", "LGPL 2.1"},
@@ -54,14 +59,65 @@ QString acknowledgmentsText()
         {"libcanberra", "desktop sounds", "LGPL 2.1"},
         {"GoogleTest, Google Benchmark", "tests and measurements", "BSD 3-clause, Apache 2.0"},
     };
-    QString html = QStringLiteral("<h3>%1</h3><p>%2</p><ul>")
-                       .arg(QCoreApplication::translate("HelpCommands", "Arvenzo Pro is built on these projects"),
-                           QCoreApplication::translate("HelpCommands", "Thank you to everyone who makes them."));
-    for (const Component& component : components)
+    return list;
+}
+
+QString componentList()
+{
+    QString html = QStringLiteral("<ul>");
+    for (const Component& component : components())
         html += QStringLiteral("<li><b>%1</b>: %2 <i>(%3)</i></li>")
-                    .arg(QString::fromUtf8(component.name).toHtmlEscaped(), QString::fromUtf8(component.use).toHtmlEscaped(),
+                    .arg(QString::fromUtf8(component.name).toHtmlEscaped(),
+                        QString::fromUtf8(component.use).toHtmlEscaped(),
                         QString::fromUtf8(component.licence).toHtmlEscaped());
     return html + QStringLiteral("</ul>");
+}
+
+QString acknowledgmentsText()
+{
+    return QStringLiteral("<h3>%1</h3><p>%2</p>")
+               .arg(QCoreApplication::translate("HelpCommands", "Arvenzo Pro is built on these projects"),
+                   QCoreApplication::translate("HelpCommands", "Thank you to everyone who makes them."))
+        + componentList();
+}
+
+QString aboutText()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("<h2>%1</h2><p>%2</p><p>%3</p><h4>%4</h4>")
+               .arg(QCoreApplication::translate("HelpCommands", "Arvenzo Pro"),
+                   QCoreApplication::translate("HelpCommands", "Version %1")
+                       .arg(version.isEmpty() ? QCoreApplication::translate("HelpCommands", "unknown")
+                                              : version)
+                       .toHtmlEscaped(),
+                   QCoreApplication::translate(
+                       "HelpCommands", "A file manager for the Linux desktop, running on Qt %1.")
+                       .arg(QString::fromLatin1(qVersion()))
+                       .toHtmlEscaped(),
+                   QCoreApplication::translate("HelpCommands", "Libraries and their licences"))
+        + componentList();
+}
+
+QPointer<QDialog>& aboutDialog()
+{
+    static QPointer<QDialog> dialog;
+    return dialog;
+}
+
+// Says that no program opens web pages here, with the address to open by hand.
+void tellNoBrowser(const QUrl& url)
+{
+    auto* box = new QMessageBox(QMessageBox::Information,
+        QCoreApplication::translate("HelpCommands", "No Web Browser"),
+        QCoreApplication::translate("HelpCommands", "No web browser is set up to open the page."),
+        QMessageBox::Ok, QApplication::activeWindow());
+    box->setObjectName(QStringLiteral("noBrowserAlert"));
+    box->setInformativeText(QCoreApplication::translate(
+        "HelpCommands", "Its address, %1, is on the clipboard: paste it into a browser to read it.")
+                                .arg(url.toString()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QApplication::clipboard()->setText(url.toString());
+    box->open();
 }
 
 void openPage(const QUrl& url)
@@ -73,7 +129,9 @@ void openPage(const QUrl& url)
         try {
             Workspace::openURL(url);
         } catch (const SystemError&) {
-            // The user's browser did not start: nothing to report from a menu.
+            // No browser is registered, or it did not start: a menu item that does nothing would
+            // leave the user guessing.
+            DispatchQueue::main().async([url] { tellNoBrowser(url); });
         }
     });
 }
@@ -87,11 +145,15 @@ const QList<Link>& links()
     static const QList<Link> items {
         {QStringLiteral("User’s Guide"), QStringLiteral("book.pages"), QStringLiteral("/guide/")},
         {QStringLiteral("Keyboard Shortcuts"), QStringLiteral("keyboard"), QStringLiteral("/shortcuts/")},
-        {QStringLiteral("Frequently Asked Questions"), QStringLiteral("questionmark.diamond"), QStringLiteral("/faq/")},
-        {QStringLiteral("Coming from Windows"), QStringLiteral("figure.walk"), QStringLiteral("/fromwindows/")},
-        {QStringLiteral("Ask a Question"), QStringLiteral("questionmark.bubble"), QStringLiteral("/askquestion/")},
+        {QStringLiteral("Frequently Asked Questions"), QStringLiteral("questionmark.diamond"),
+            QStringLiteral("/faq/")},
+        {QStringLiteral("Coming from Windows"), QStringLiteral("figure.walk"),
+            QStringLiteral("/fromwindows/")},
+        {QStringLiteral("Ask a Question"), QStringLiteral("questionmark.bubble"),
+            QStringLiteral("/askquestion/")},
         {QStringLiteral("Report an Issue"), QStringLiteral("ladybug"), QStringLiteral("/reportbug/")},
-        {QStringLiteral("Suggest a Feature"), QStringLiteral("rectangle.3.group.bubble"), QStringLiteral("/suggestfeature/")},
+        {QStringLiteral("Suggest a Feature"), QStringLiteral("rectangle.3.group.bubble"),
+            QStringLiteral("/suggestfeature/")},
     };
     return items;
 }
@@ -120,7 +182,8 @@ void fillHelpMenu(QMenu& menu)
         if (i == 3 || i == 6)
             menu.addSeparator();
     }
-    QAction* acknowledgments = menu.addAction(QCoreApplication::translate("HelpCommands", "Acknowledgments..."));
+    QAction* acknowledgments
+        = menu.addAction(QCoreApplication::translate("HelpCommands", "Acknowledgments..."));
     QObject::connect(acknowledgments, &QAction::triggered, acknowledgments,
         [] { QTimer::singleShot(0, [] { AcknowledgmentsWindow::show(); }); });
     menu.addSeparator();
@@ -202,6 +265,34 @@ void AcknowledgmentsWindow::show()
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+void AboutWindow::show()
+{
+    QPointer<QDialog>& dialog = aboutDialog();
+    if (!dialog) {
+        dialog = new QDialog;
+        dialog->setObjectName(QStringLiteral("aboutWindow"));
+        dialog->setWindowTitle(QCoreApplication::translate("HelpCommands", "About Arvenzo Pro"));
+        dialog->resize(560, 460);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* text = new QTextBrowser(dialog);
+        text->setOpenExternalLinks(false);
+        text->setHtml(aboutText());
+        layout->addWidget(text);
+        auto* close = new QPushButton(QCoreApplication::translate("HelpCommands", "Close"), dialog);
+        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QWidget* AboutWindow::window()
+{
+    return aboutDialog();
 }
 
 QWidget* AcknowledgmentsWindow::window()

@@ -45,3 +45,11 @@ public:
     static void show();
     static QWidget* window();
 };
+
+// The one About window of the process: the name, the version, the libraries and their licences.
+class AboutWindow
+{
+public:
+    static void show();
+    static QWidget* window();
+};

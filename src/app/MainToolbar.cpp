@@ -29,7 +29,8 @@
 
 const QString MainToolbar::flexibleSpace = QStringLiteral("NSToolbarFlexibleSpaceItem");
 const QString MainToolbar::space = QStringLiteral("NSToolbarSpaceItem");
-const QString MainToolbar::sidebarTrackingSeparator = QStringLiteral("NSToolbarSidebarTrackingSeparatorItemIdentifier");
+const QString MainToolbar::sidebarTrackingSeparator
+    = QStringLiteral("NSToolbarSidebarTrackingSeparatorItemIdentifier");
 const QString MainToolbar::settingsKey = QStringLiteral("MainToolbar");
 
 namespace {
@@ -253,34 +254,36 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
         return nullptr;
     if (identifier == QLatin1String("nav-back"))
         return makeButton(identifier, QStringLiteral("chevron.backward"),
-            ShortcutTable::withShortcut(tr("Go to the previous folder"), QStringLiteral("goBack")), parent,
+            ShortcutTable::withShortcut(tr("Go to the previous folder"), Command::goBack), parent,
             [s] { s->setNavigateBack(true); });
     if (identifier == QLatin1String("nav-fwd"))
         return makeButton(identifier, QStringLiteral("chevron.forward"),
-            ShortcutTable::withShortcut(tr("Go to the next folder"), QStringLiteral("goForward")), parent,
+            ShortcutTable::withShortcut(tr("Go to the next folder"), Command::goForward), parent,
             [s] { s->setNavigateFwd(true); });
     if (identifier == QLatin1String("nav-up"))
         return makeButton(identifier,
-            rightToLeftLayout() ? QStringLiteral("arrow.turn.right.up") : QStringLiteral("arrow.turn.left.up"),
-            ShortcutTable::withShortcut(tr("Go to the enclosing folder"), QStringLiteral("goUp")), parent,
+            rightToLeftLayout() ? QStringLiteral("arrow.turn.right.up")
+                                : QStringLiteral("arrow.turn.left.up"),
+            ShortcutTable::withShortcut(tr("Go to the enclosing folder"), Command::goUp), parent,
             [s] { s->setNavigateUp(true); });
     if (identifier == QLatin1String("refresh"))
         return makeButton(identifier, QStringLiteral("arrow.clockwise"),
-            ShortcutTable::withShortcut(tr("Refresh"), QStringLiteral("refresh")), parent,
+            ShortcutTable::withShortcut(tr("Refresh"), Command::refresh), parent,
             [s] { s->setRefreshFolder(true); });
     if (identifier == QLatin1String("togglesidebar"))
         return makeButton(identifier, QStringLiteral("sidebar.leading"),
-            ShortcutTable::withShortcut(tr("Toggle sidebar"), QStringLiteral("toggleSidebar")), parent,
+            ShortcutTable::withShortcut(tr("Toggle sidebar"), Command::toggleSidebar), parent,
             [this] { toggleSidebar(); });
     if (identifier == QLatin1String("duplicatewindow"))
         return makeButton(identifier, QStringLiteral("macwindow.on.rectangle"),
-            tr("Open current directory in a new window"), parent, [this] { emit duplicateWindowRequested(); });
+            tr("Open current directory in a new window"), parent,
+            [this] { emit duplicateWindowRequested(); });
     if (identifier == QLatin1String("duplicatetab"))
         return makeButton(identifier, QStringLiteral("plus.rectangle.on.rectangle"),
             tr("Open current directory in a new tab"), parent, [this] { emit duplicateTabRequested(); });
     if (identifier == QLatin1String("newfolder"))
         return makeButton(identifier, QStringLiteral("folder.badge.plus"),
-            ShortcutTable::withShortcut(tr("New folder"), QStringLiteral("newFolder")), parent,
+            ShortcutTable::withShortcut(tr("New folder"), Command::newFolder), parent,
             [s] { s->setNewFolder(true); });
     if (identifier == QLatin1String("terminal")) {
         return makeButton(identifier, QStringLiteral("terminal"), tr("Open Terminal"), parent, [s] {
@@ -301,16 +304,19 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
             parent, [s] { s->setBatchRename(true); });
     if (identifier == QLatin1String("mountshare"))
         return makeButton(identifier, QStringLiteral("rectangle.connected.to.line.below"),
-            ShortcutTable::withShortcut(tr("Mount Network Share"), QStringLiteral("mountShare")), parent,
+            ShortcutTable::withShortcut(tr("Mount Network Share"), Command::mountShare), parent,
             [s] { s->setShowNetwork(true); });
     if (identifier == QLatin1String("newfile")) {
-        QToolButton* button = makeButton(identifier, QStringLiteral("doc.badge.plus"), tr("New file"), parent, [] {});
+        QToolButton* button
+            = makeButton(identifier, QStringLiteral("doc.badge.plus"), tr("New file"), parent, [] {});
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new ValidatingMenu(tr("New File"), button);
         menu->setContentBuilder([s](ValidatingMenu& m) {
-            QAction* empty = m.addAction(symbolIcon(QStringLiteral("doc.badge.plus")), tr("New Empty File..."));
+            QAction* empty
+                = m.addAction(symbolIcon(QStringLiteral("doc.badge.plus")), tr("New Empty File..."));
             connect(empty, &QAction::triggered, s, [s] { s->setNewFile(true); });
-            QAction* clip = m.addAction(symbolIcon(QStringLiteral("clipboard")), tr("New File from Clipboard..."));
+            QAction* clip
+                = m.addAction(symbolIcon(QStringLiteral("clipboard")), tr("New File from Clipboard..."));
             clip->setEnabled(canCreateFileFromClipboard());
             connect(clip, &QAction::triggered, s, [s] { s->setNewClipboardFile(true); });
             m.addSeparator();
@@ -325,7 +331,8 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
     if (identifier == QLatin1String("view"))
         return makeViewPicker(parent);
     if (identifier == QLatin1String("sort")) {
-        QToolButton* button = makeButton(identifier, QStringLiteral("arrow.up.arrow.down"), tr("Sort"), parent, [] {});
+        QToolButton* button
+            = makeButton(identifier, QStringLiteral("arrow.up.arrow.down"), tr("Sort"), parent, [] {});
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new ValidatingMenu(tr("Sort"), button);
         menu->setContentBuilder([this](ValidatingMenu& m) {
@@ -371,8 +378,8 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
     }
     if (identifier == QLatin1String("remember")) {
         return makeButton(identifier, QStringLiteral("bookmark"),
-            ShortcutTable::withShortcut(tr("Remember view options for this folder"),
-                QStringLiteral("rememberViewOptions")),
+            ShortcutTable::withShortcut(
+                tr("Remember view options for this folder"), Command::rememberViewOptions),
             parent, [s] { s->rememberCurrentFolder(!s->folderRemembered()); });
     }
     if (identifier == QLatin1String("search-field")) {
@@ -383,7 +390,7 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
         m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
         m_searchField->setMinimumWidth(120);
         m_searchField->setMaximumWidth(240);
-        m_searchField->setToolTip(ShortcutTable::withShortcut(tr("Search"), QStringLiteral("find")));
+        m_searchField->setToolTip(ShortcutTable::withShortcut(tr("Search"), Command::find));
         m_searchField->installEventFilter(this);
         connect(m_searchField, &QLineEdit::returnPressed, this, &MainToolbar::onSearchReturn);
         connect(m_searchField, &QLineEdit::textChanged, this, &MainToolbar::onSearchTextChanged);
@@ -495,7 +502,8 @@ void MainToolbar::refreshItems()
     enable("nav-back", !s.navBack().isEmpty());
     enable("nav-fwd", !s.navFwd().isEmpty());
     enable("nav-up",
-        dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable && !dir->isSearchNode);
+        dir && dir->path != QLatin1String("/") && !dir->isCategory && !dir->isNonEnumerable
+            && !dir->isSearchNode);
     enable("refresh", !searching);
     const bool canCreate = !searching && !s.isQuerying && !archive && !trash;
     enable("newfolder", canCreate);
@@ -525,9 +533,11 @@ void MainToolbar::refreshItems()
         }
     }
     if (m_viewGroup) {
-        if (QAbstractButton* button = m_viewGroup->button(static_cast<int>(s.applied.view)); button && !button->isChecked())
+        if (QAbstractButton* button = m_viewGroup->button(static_cast<int>(s.applied.view));
+            button && !button->isChecked())
             button->setChecked(true);
-    } else if (m_viewMenuButton && m_viewMenuButton->property("viewValue").toInt() != static_cast<int>(s.applied.view)) {
+    } else if (m_viewMenuButton
+        && m_viewMenuButton->property("viewValue").toInt() != static_cast<int>(s.applied.view)) {
         rebuildViewPicker();
     }
     if (m_searchField)
@@ -542,7 +552,8 @@ void MainToolbar::updateWideToolbar(bool allItems, int pendingUnits)
     static const QSet<QString> sidebarAndFixed {QStringLiteral("view"), QStringLiteral("search-field"),
         sidebarTrackingSeparator, space, flexibleSpace, QStringLiteral("togglesidebar"),
         QStringLiteral("duplicatetab"), QStringLiteral("duplicatewindow")};
-    static const QSet<QString> spacerAndMenu {space, flexibleSpace, QStringLiteral("sort"), QStringLiteral("group")};
+    static const QSet<QString> spacerAndMenu {
+        space, flexibleSpace, QStringLiteral("sort"), QStringLiteral("group")};
     int units = 0;
     for (const QString& identifier : std::as_const(m_identifiers)) {
         if (!sidebarAndFixed.contains(identifier))

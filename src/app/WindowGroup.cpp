@@ -93,35 +93,48 @@ QList<BrowserWindow*> WindowGroup::windows() const
     return result;
 }
 
-bool WindowGroup::respondsToAction(const QString& action) const
+bool WindowGroup::respondsToAction(Command action) const
 {
-    return action == QLatin1String("newWindow") || action == QLatin1String("closeAllWindows");
+    return commandTable().handles(action);
 }
 
-void WindowGroup::performAction(const QString& action, const QVariant& argument)
+QList<Command> WindowGroup::handledCommands()
 {
-    Q_UNUSED(argument);
-    if (action == QLatin1String("newWindow")) {
-        newWindow();
-    } else if (action == QLatin1String("closeAllWindows")) {
-        QList<QObject*> all;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            all.append(window);
-        for (BrowserWindow* window : windows()) {
-            for (int i = 0; i < window->tabCount(); ++i)
-                all.append(window->contentAt(i));
-        }
-        if (!quitInsteadOfClosing(all))
-            return;
-        // Every window of the application, panels included, read again now.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->windowType() == Qt::Popup
-                || window->windowType() == Qt::ToolTip)
-                continue;
-            if (auto* browser = qobject_cast<BrowserWindow*>(window))
-                browser->closeNow();
-            else
-                window->close();
-        }
-    }
+    return commandTable().commands();
+}
+
+void WindowGroup::performAction(Command action, const QVariant& argument)
+{
+    commandTable().perform(*this, action, argument);
+}
+
+const CommandDispatch<WindowGroup, const QVariant&>& WindowGroup::commandTable()
+{
+    using Argument = const QVariant&;
+    static const CommandDispatch<WindowGroup, Argument> table {
+        {Command::newWindow, [](WindowGroup& group, Argument) { group.newWindow(); }},
+        {Command::closeAllWindows,
+            [](WindowGroup& group, Argument) {
+                QList<QObject*> all;
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    all.append(window);
+                for (BrowserWindow* window : group.windows()) {
+                    for (int i = 0; i < window->tabCount(); ++i)
+                        all.append(window->contentAt(i));
+                }
+                if (!quitInsteadOfClosing(all))
+                    return;
+                // Every window of the application, panels included, read again now.
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (!window->isVisible() || window->windowType() == Qt::Popup
+                        || window->windowType() == Qt::ToolTip)
+                        continue;
+                    if (auto* browser = qobject_cast<BrowserWindow*>(window))
+                        browser->closeNow();
+                    else
+                        window->close();
+                }
+            }},
+    };
+    return table;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirTree.h"
+#include "views/menus/CommandDispatch.h"
 #include "views/menus/Responders.h"
 
 #include <QList>
@@ -42,14 +43,17 @@ public:
     void raiseGeneralRefresh() { emit generalRefresh(); }
 
     // The application's commands: "newWindow", "closeAllWindows".
-    bool respondsToAction(const QString& action) const override;
-    void performAction(const QString& action, const QVariant& argument) override;
+    bool respondsToAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
+    // The commands it answers itself.
+    static QList<Command> handledCommands();
 
 signals:
     void generalRefresh();
     void windowsChanged();
 
 private:
+    static const CommandDispatch<WindowGroup, const QVariant&>& commandTable();
     std::unique_ptr<MenuState> m_menuState;
     QList<QPointer<BrowserWindow>> m_windows;
 };

@@ -44,11 +44,10 @@ bool handleDeleteKey(const QKeyEvent& event, States& states, const Preferences& 
     if (focus && focus->inherits("ShelfTableView"))
         return false;
     if (preferences.trashWithDelete()) {
-        const QString trash = QStringLiteral("trash");
-        CommandResponder* target = CommandRouter::targetForAction(trash);
-        if (!target || !target->validateAction(trash))
+        CommandResponder* target = CommandRouter::targetForAction(Command::trash);
+        if (!target || !target->validateAction(Command::trash))
             return false;
-        target->performAction(trash, {});
+        target->performAction(Command::trash, {});
         return true;
     }
     if (preferences.backWithDelete()) {

@@ -26,7 +26,8 @@ QIcon menuSymbol(const char* symbol)
         {QStringLiteral("text.below.folder"), {QStringLiteral("folder-symbolic"), QStringLiteral("folder")}},
         {QStringLiteral("text.below.photo"),
             {QStringLiteral("image-x-generic-symbolic"), QStringLiteral("image-x-generic")}},
-        {QStringLiteral("eye.slash"), {QStringLiteral("view-conceal-symbolic"), QStringLiteral("view-hidden")}},
+        {QStringLiteral("eye.slash"),
+            {QStringLiteral("view-conceal-symbolic"), QStringLiteral("view-hidden")}},
         {QStringLiteral("photo.on.rectangle.angled"),
             {QStringLiteral("image-x-generic-symbolic"), QStringLiteral("image-x-generic")}},
         {QStringLiteral("clock.badge.xmark"),
@@ -117,62 +118,53 @@ void addViewOptions(ValidatingMenu& view, MenuState& menuState)
     MenuState* menu = &menuState;
     struct ViewItem
     {
-        const char* title;
-        const char* action;
-        const char* symbol;
+        Command command;
         bool (MenuState::*get)() const;
         void (MenuState::*set)(bool);
     };
     const ViewItem items[] = {
-        {QT_TRANSLATE_NOOP("WindowMenus", "View as Icons"), "viewAsIcons", "square.grid.2x2", &MenuState::viewAsIcons,
-            &MenuState::setViewAsIcons},
-        {QT_TRANSLATE_NOOP("WindowMenus", "View as List"), "viewAsList", "list.bullet", &MenuState::viewAsList,
-            &MenuState::setViewAsList},
-        {QT_TRANSLATE_NOOP("WindowMenus", "View as Table"), "viewAsTable", "tablecells", &MenuState::viewAsTable,
-            &MenuState::setViewAsTable},
-        {QT_TRANSLATE_NOOP("WindowMenus", "View as Gallery"), "viewAsGallery", "squares.below.rectangle",
-            &MenuState::viewAsGallery, &MenuState::setViewAsGallery},
+        {Command::viewAsIcons, &MenuState::viewAsIcons, &MenuState::setViewAsIcons},
+        {Command::viewAsList, &MenuState::viewAsList, &MenuState::setViewAsList},
+        {Command::viewAsTable, &MenuState::viewAsTable, &MenuState::setViewAsTable},
+        {Command::viewAsGallery, &MenuState::viewAsGallery, &MenuState::setViewAsGallery},
     };
     for (const ViewItem& entry : items) {
         const auto get = entry.get;
         const auto set = entry.set;
         QAction* item = view.addItem(
-            QCoreApplication::translate("WindowMenus", entry.title),
+            entry.command,
             [menu, get, set] {
                 if (keyWindowStates() && !keyWindowInArchive())
                     (menu->*set)(!(menu->*get)());
             },
             [] { return !keyWindowInArchive(); }, [menu, get] { return (menu->*get)(); });
-        item->setIcon(menuSymbol(entry.symbol));
-        item->setShortcut(ShortcutTable::shortcut(QString::fromLatin1(entry.action)));
         block->add(item);
     }
     block->add(view.addSeparator());
     QAction* first = view.addItem(
-        QCoreApplication::translate("WindowMenus", "Group Folders First"),
+        Command::foldersFirst,
         [menu] {
             if (keyWindowStates())
                 menu->setFoldersFirst(!menu->foldersFirst());
         },
         {}, [menu] { return menu->foldersFirst(); });
-    first->setShortcut(ShortcutTable::shortcut(QStringLiteral("foldersFirst")));
     first->setIcon(menuSymbol("text.below.folder"));
     block->add(first);
     QAction* last = view.addItem(
-        QCoreApplication::translate("WindowMenus", "Group Folders Last"),
+        Command::foldersLast,
         [menu] {
             if (keyWindowStates())
                 menu->setFoldersLast(!menu->foldersLast());
         },
         {}, [menu] { return menu->foldersLast(); });
-    last->setShortcut(ShortcutTable::shortcut(QStringLiteral("foldersLast")));
     last->setIcon(menuSymbol("text.below.photo"));
     block->add(last);
 
     auto* sorting = new ValidatingMenu(QCoreApplication::translate("WindowMenus", "Sorting"), &view);
     sorting->setIcon(menuSymbol("arrow.up.arrow.down"));
     sorting->setContentBuilder([menu](ValidatingMenu& m) {
-        const SortMenuContext context = sortMenuContextOf(keyWindowStates(), menu->viewAsTable(), menu->sorting());
+        const SortMenuContext context
+            = sortMenuContextOf(keyWindowStates(), menu->viewAsTable(), menu->sorting());
         m.addSection(QCoreApplication::translate("WindowMenus", "Sort by"));
         addMenuRows(m, sortKeyRows(context), static_cast<int>(menu->sorting()),
             [menu](int value) { menu->setSorting(static_cast<FileSortType>(value)); });
@@ -184,7 +176,8 @@ void addViewOptions(ValidatingMenu& view, MenuState& menuState)
     auto* grouping = new ValidatingMenu(QCoreApplication::translate("WindowMenus", "Grouping"), &view);
     grouping->setIcon(menuSymbol("square.grid.3x1.below.line.grid.1x2"));
     grouping->setContentBuilder([menu](ValidatingMenu& m) {
-        const SortMenuContext context = sortMenuContextOf(keyWindowStates(), menu->viewAsTable(), menu->sorting());
+        const SortMenuContext context
+            = sortMenuContextOf(keyWindowStates(), menu->viewAsTable(), menu->sorting());
         addMenuRows(m, groupingRows(context), static_cast<int>(menu->grouping()),
             [menu](int value) { menu->setGrouping(static_cast<FileGroupType>(value)); });
     });
@@ -201,48 +194,50 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
     const auto tr = [](const char* text) { return QCoreApplication::translate("WindowMenus", text); };
 
     // The sidebar: the flag first, then the column folds or opens.
-    QAction* sidebar = view.addItem(tr("Show Sidebar"), [menu] {
+    QAction* sidebar = view.addItem(Command::toggleSidebar, [menu] {
         withKeyWindow([menu](States& s) {
-            CommandRouter::sendAction(QStringLiteral("toggleSidebar"));
+            CommandRouter::sendAction(Command::toggleSidebar);
             menu->setShowSidebar(s.showSidebar.value());
         });
     });
     sidebar->setIcon(menuSymbol("sidebar.leading"));
-    sidebar->setShortcut(ShortcutTable::shortcut(QStringLiteral("toggleSidebar")));
-    block->add(sidebar, [menu, tr] { return titleFor(menu->showSidebar(), tr("Show Sidebar"), tr("Hide Sidebar")); });
+    block->add(sidebar,
+        [menu, tr] { return titleFor(menu->showSidebar(), tr("Show Sidebar"), tr("Hide Sidebar")); });
 
     struct Bar
     {
         const char* show;
         const char* hide;
-        const char* action;
+        Command command;
         UserDefaultsBacked<bool> States::*flag;
         bool (MenuState::*get)() const;
         void (MenuState::*set)(bool);
     };
     const Bar bars[] = {
         {QT_TRANSLATE_NOOP("WindowMenus", "Show Path Bar"), QT_TRANSLATE_NOOP("WindowMenus", "Hide Path Bar"),
-            "togglePathBar", &States::showPathBar, &MenuState::showPathBar, &MenuState::setShowPathBar},
-        {QT_TRANSLATE_NOOP("WindowMenus", "Show Status Bar"), QT_TRANSLATE_NOOP("WindowMenus", "Hide Status Bar"),
-            "toggleStatusBar", &States::showStatusBar, &MenuState::showStatusBar, &MenuState::setShowStatusBar},
+            Command::togglePathBar, &States::showPathBar, &MenuState::showPathBar,
+            &MenuState::setShowPathBar},
+        {QT_TRANSLATE_NOOP("WindowMenus", "Show Status Bar"),
+            QT_TRANSLATE_NOOP("WindowMenus", "Hide Status Bar"), Command::toggleStatusBar,
+            &States::showStatusBar, &MenuState::showStatusBar, &MenuState::setShowStatusBar},
         {QT_TRANSLATE_NOOP("WindowMenus", "Show Action Toolbar"),
-            QT_TRANSLATE_NOOP("WindowMenus", "Hide Action Toolbar"), "toggleActionToolbar",
+            QT_TRANSLATE_NOOP("WindowMenus", "Hide Action Toolbar"), Command::toggleActionToolbar,
             &States::showActionToolbar, &MenuState::showActionToolbar, &MenuState::setShowActionToolbar},
     };
     for (const Bar& bar : bars) {
         const auto flag = bar.flag;
         const auto get = bar.get;
         const auto set = bar.set;
-        QAction* item = view.addItem(tr(bar.show), [menu, flag, set] {
+        QAction* item = view.addItem(bar.command, [menu, flag, set] {
             withKeyWindow([&](States& s) {
                 (s.*flag).setValue(!(s.*flag).value());
                 (menu->*set)((s.*flag).value());
             });
         });
-        item->setShortcut(ShortcutTable::shortcut(QString::fromLatin1(bar.action)));
         const char* show = bar.show;
         const char* hide = bar.hide;
-        block->add(item, [menu, get, show, hide, tr] { return titleFor((menu->*get)(), tr(show), tr(hide)); });
+        block->add(
+            item, [menu, get, show, hide, tr] { return titleFor((menu->*get)(), tr(show), tr(hide)); });
     }
     block->add(view.addSeparator());
 
@@ -256,14 +251,14 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
     };
     const TreeFlag trees[] = {
         {QT_TRANSLATE_NOOP("WindowMenus", "Show Archives in Tree View"),
-            QT_TRANSLATE_NOOP("WindowMenus", "Hide Archives in Tree View"), "doc.zipper", &States::showArchives,
-            &MenuState::showArchives},
+            QT_TRANSLATE_NOOP("WindowMenus", "Hide Archives in Tree View"), "doc.zipper",
+            &States::showArchives, &MenuState::showArchives},
         {QT_TRANSLATE_NOOP("WindowMenus", "Show Packages in Tree View"),
-            QT_TRANSLATE_NOOP("WindowMenus", "Hide Packages in Tree View"), "shippingbox", &States::showPackages,
-            &MenuState::showPackages},
+            QT_TRANSLATE_NOOP("WindowMenus", "Hide Packages in Tree View"), "shippingbox",
+            &States::showPackages, &MenuState::showPackages},
         {QT_TRANSLATE_NOOP("WindowMenus", "Show Hidden Folders in Tree View"),
-            QT_TRANSLATE_NOOP("WindowMenus", "Hide Hidden Folders in Tree View"), nullptr, &States::showHiddenDirs,
-            &MenuState::showHiddenDirs},
+            QT_TRANSLATE_NOOP("WindowMenus", "Hide Hidden Folders in Tree View"), nullptr,
+            &States::showHiddenDirs, &MenuState::showHiddenDirs},
     };
     for (const TreeFlag& tree : trees) {
         const auto flag = tree.flag;
@@ -274,18 +269,18 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
             item->setIcon(menuSymbol(tree.symbol));
         const char* show = tree.show;
         const char* hide = tree.hide;
-        block->add(item, [menu, get, show, hide, tr] { return titleFor((menu->*get)(), tr(show), tr(hide)); });
+        block->add(
+            item, [menu, get, show, hide, tr] { return titleFor((menu->*get)(), tr(show), tr(hide)); });
     }
     block->add(view.addSeparator());
 
-    QAction* hidden = view.addItem(tr("Show Hidden Files"), [menu] {
+    QAction* hidden = view.addItem(Command::showHiddenFiles, [menu] {
         withKeyWindow([menu](States& s) {
             s.setShowHiddenFiles(!s.applied.showHiddenFiles);
             menu->setShowHiddenFiles(s.applied.showHiddenFiles);
         });
     });
     hidden->setIcon(menuSymbol("eye.slash"));
-    hidden->setShortcut(ShortcutTable::shortcut(QStringLiteral("showHiddenFiles")));
     block->add(hidden, [menu, tr] {
         return titleFor(menu->showHiddenFiles(), tr("Show Hidden Files"), tr("Hide Hidden Files"));
     });
@@ -303,7 +298,8 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
         [] { return !keyWindowInArchive() && !keyWindowIsRemote(); });
     thumbnails->setIcon(menuSymbol("photo.on.rectangle.angled"));
     block->add(thumbnails, [menu, tr] {
-        return titleFor(menu->showThumbnails(), tr("Show Thumbnails in This View"), tr("Hide Thumbnails in This View"));
+        return titleFor(
+            menu->showThumbnails(), tr("Show Thumbnails in This View"), tr("Hide Thumbnails in This View"));
     });
     QAction* traits = view.addItem(
         tr("Show Item Traits"),
@@ -315,7 +311,8 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
             });
         },
         [menu] {
-            return (menu->viewAsIcons() || menu->viewAsGallery()) && !keyWindowIsRemote() && !keyWindowInArchive();
+            return (menu->viewAsIcons() || menu->viewAsGallery()) && !keyWindowIsRemote()
+                && !keyWindowInArchive();
         });
     traits->setIcon(menuSymbol("tag"));
     block->add(traits, [menu, tr] {
@@ -332,16 +329,18 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
         },
         [menu] { return menu->viewAsTable() || keyWindowInArchive(); });
     dates->setIcon(menuSymbol("clock.badge.xmark"));
-    block->add(dates, [menu, tr] { return titleFor(menu->dateOnly(), tr("Hide Time in Dates"), tr("Show Time in Dates")); });
-    QAction* info = view.addItem(tr("Show File Info"), [menu] {
+    block->add(dates, [menu, tr] {
+        return titleFor(menu->dateOnly(), tr("Hide Time in Dates"), tr("Show Time in Dates"));
+    });
+    QAction* info = view.addItem(Command::showFileInfo, [menu] {
         withKeyWindow([menu](States& s) {
             s.setShowFileInfo(!s.applied.showFileInfo);
             menu->setShowFileInfo(s.applied.showFileInfo);
         });
     });
     info->setIcon(menuSymbol("info.circle"));
-    info->setShortcut(ShortcutTable::shortcut(QStringLiteral("showFileInfo")));
-    block->add(info, [menu, tr] { return titleFor(menu->showFileInfo(), tr("Show File Info"), tr("Hide File Info")); });
+    block->add(info,
+        [menu, tr] { return titleFor(menu->showFileInfo(), tr("Show File Info"), tr("Hide File Info")); });
     block->add(view.addSeparator());
 
     QAction* sizes = view.addItem(
@@ -362,12 +361,13 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
             if (keyWindowStates())
                 menu->setLiveText(!menu->liveText());
         },
-        [menu] { return menu->viewAsGallery() && !keyWindowInArchive(); }, [menu] { return menu->liveText(); });
+        [menu] { return menu->viewAsGallery() && !keyWindowInArchive(); },
+        [menu] { return menu->liveText(); });
     liveText->setIcon(menuSymbol("character.cursor.ibeam"));
     block->add(liveText);
     block->add(view.addSeparator());
-    QAction* remember = view.addCommand(tr("Remember View Options for This Folder"),
-        QStringLiteral("rememberViewOptions"), {}, [menu] { return menu->folderRemembered(); });
+    QAction* remember = view.addCommand(Commands::title(Command::rememberViewOptions),
+        Command::rememberViewOptions, {}, [menu] { return menu->folderRemembered(); });
     remember->setIcon(menuSymbol("bookmark"));
     block->add(remember);
 }
@@ -377,9 +377,9 @@ ValidatingMenu* makeGoMenu(QWidget* parent)
     auto* go = new ValidatingMenu(QCoreApplication::translate("WindowMenus", "&Go"), parent);
     auto* block = new KeyWindowBlock(*go);
     const auto tr = [](const char* text) { return QCoreApplication::translate("WindowMenus", text); };
-    block->add(go->addCommand(tr("Back"), QStringLiteral("goBack")))->setIcon(menuSymbol("chevron.backward"));
-    block->add(go->addCommand(tr("Forward"), QStringLiteral("goForward")))->setIcon(menuSymbol("chevron.forward"));
-    block->add(go->addCommand(tr("Enclosing Folder"), QStringLiteral("goUp")))
+    block->add(go->addCommand(Command::goBack))->setIcon(menuSymbol("chevron.backward"));
+    block->add(go->addCommand(Command::goForward))->setIcon(menuSymbol("chevron.forward"));
+    block->add(go->addCommand(Command::goUp))
         ->setIcon(menuSymbol(QApplication::layoutDirection() == Qt::RightToLeft ? "arrow.turn.right.up"
                                                                                 : "arrow.turn.left.up"));
     block->add(go->addSeparator());
@@ -393,16 +393,14 @@ ValidatingMenu* makeGoMenu(QWidget* parent)
     });
     block->add(go->addMenu(recent));
     block->add(go->addSeparator());
-    QAction* goToFolder = go->addItem(tr("Go to Folder"), [] {
+    QAction* goToFolder = go->addItem(Command::goToFolder, [] {
         // After the menu has closed, so the field it shows keeps the keyboard.
         DispatchQueue::main().async([] { withKeyWindow([](States& s) { s.setGoToFolder(true); }); });
     });
     goToFolder->setIcon(menuSymbol("arrow.forward.folder"));
-    goToFolder->setShortcut(ShortcutTable::shortcut(QStringLiteral("goToFolder")));
     block->add(goToFolder);
     block->add(go->addSeparator());
-    block->add(go->addCommand(tr("Mount Network Share..."), QStringLiteral("mountShare")))
-        ->setIcon(menuSymbol("rectangle.connected.to.line.below"));
+    block->add(go->addCommand(Command::mountShare))->setIcon(menuSymbol("rectangle.connected.to.line.below"));
     QAction* remount = go->addItem(
         tr("Remount All Pinned Shares..."), [] { DirTree::shared().remountPinnedShares(); },
         [] { return DirTree::shared().isReconnectable(); });

@@ -28,7 +28,7 @@ TEST_F(WindowFixture, tabsOpenAndCloseAndTheBarShowsFromTwoTabsOn)
     EXPECT_TRUE(window->contentAt(1)->toolbar()->isVisible());
     EXPECT_FALSE(window->contentAt(0)->toolbar()->isVisible());
 
-    EXPECT_TRUE(CommandRouter::sendAction(QStringLiteral("closeTab"), {}, window));
+    EXPECT_TRUE(CommandRouter::sendAction(Command::closeTab, {}, window));
     EXPECT_EQ(window->tabCount(), 1);
     EXPECT_FALSE(window->tabBar()->isVisible());
     EXPECT_TRUE(window->contentAt(0)->toolbar()->isVisible());
@@ -84,13 +84,15 @@ TEST_F(WindowFixture, duplicateTabAndWindowOpenAtTheSameFolder)
     window->contentAt(0)->setTabTitle(QStringLiteral("Notes, drafts"));
     window->contentAt(0)->setTabColor(6);
 
-    auto* duplicateTab = qobject_cast<QToolButton*>(window->contentAt(0)->toolbar()->itemWidget("duplicatetab"));
+    auto* duplicateTab
+        = qobject_cast<QToolButton*>(window->contentAt(0)->toolbar()->itemWidget("duplicatetab"));
     ASSERT_NE(duplicateTab, nullptr);
     QTest::mouseClick(duplicateTab, Qt::LeftButton);
     ASSERT_EQ(window->tabCount(), 2);
     EXPECT_EQ(window->currentIndex(), 1);
     const QString path = temp.filePath(QStringLiteral("Projects/Notes"));
-    ASSERT_TRUE(waitUntil([&] { return statesOf(window, 1)->currDir() && statesOf(window, 1)->currDir()->path == path; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return statesOf(window, 1)->currDir() && statesOf(window, 1)->currDir()->path == path; }));
     EXPECT_EQ(window->contentAt(1)->tabTitle(), QStringLiteral("Notes, drafts"));
     EXPECT_EQ(window->contentAt(1)->tabColor(), 6);
     // The hand-over fields are left as they were.
@@ -103,7 +105,8 @@ TEST_F(WindowFixture, duplicateTabAndWindowOpenAtTheSameFolder)
     ASSERT_EQ(group->windows().size(), 2);
     BrowserWindow* second = group->windows().last();
     EXPECT_EQ(second->tabCount(), 1);
-    ASSERT_TRUE(waitUntil([&] { return statesOf(second)->currDir() && statesOf(second)->currDir()->path == path; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return statesOf(second)->currDir() && statesOf(second)->currDir()->path == path; }));
 }
 
 TEST_F(WindowFixture, aTabMovedToANewWindowKeepsItsStateAndHistory)
@@ -135,16 +138,16 @@ TEST_F(WindowFixture, goCommandsActOnTheKeyTabAndAreEnabledByItsHistory)
     BrowserWindow* window = openWindow();
     activate(window);
     States* states = statesOf(window);
-    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("goBack"), window));
+    EXPECT_FALSE(CommandRouter::validate(Command::goBack, window));
     ASSERT_TRUE(goTo(states, QStringLiteral("A")));
-    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("goBack"), window));
+    EXPECT_TRUE(CommandRouter::validate(Command::goBack, window));
     auto* back = window->contentAt(0)->toolbar()->itemWidget("nav-back");
     ASSERT_TRUE(waitUntil([&] { return back->isEnabled(); }));
     // Ctrl+[ goes back.
     QTest::keyClick(window, Qt::Key_BracketLeft, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path(); }));
     EXPECT_TRUE(waitUntil([&] { return !back->isEnabled(); }));
-    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("goForward"), window));
+    EXPECT_TRUE(CommandRouter::validate(Command::goForward, window));
 }
 
 TEST_F(WindowFixture, newWindowsOpenAtTheStoredSizeAndResizingStoresItOnceSettled)

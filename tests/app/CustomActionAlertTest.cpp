@@ -33,7 +33,7 @@ TEST_F(CustomActionAlertTest, aFailedRunShowsOneAlertListingTheErrors)
     const CustomAction check {QUuid::createUuid(), QStringLiteral("Convert image to WebP"),
         CustomAction::Kind::shell,
         QStringLiteral("[ {name} = b.png ] || { echo \"cwebp: cannot read {name}\" >&2; exit 1; }"), true};
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("runAction:"), QVariant::fromValue(check), table));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::runAction, QVariant::fromValue(check), table));
 
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(waitUntil(

@@ -12,11 +12,11 @@
 #include "platform/Pasteboard.h"
 #include "support/OwnFavorites.h"
 #include "views/TableView/MyTableView.h"
-#include "views/sidebar/MyOutlineView.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/quicklook/PreviewPanel.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -108,7 +108,8 @@ TEST_F(FileEditMenusTest, menuKeysActOnTheTablesItems)
 {
     select(QStringLiteral("a.txt"));
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(Pasteboard::general().fileURLs(), QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("A/a.txt")))});
+    EXPECT_EQ(Pasteboard::general().fileURLs(),
+        QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("A/a.txt")))});
 
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 2);
@@ -152,8 +153,10 @@ TEST_F(FileEditMenusTest, quickLookFromTheFileMenu)
     QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
     PreviewPanel* panel = PreviewPanel::shared();
     const QString path = temp.filePath(QStringLiteral("A/b.txt"));
-    EXPECT_TRUE(waitUntil([&] { return panel->isVisible() && !panel->isLoading() && panel->shownContent().path == path; }))
-        << panel->isVisible() << " " << panel->numberOfItems() << " " << panel->shownContent().path.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return panel->isVisible() && !panel->isLoading() && panel->shownContent().path == path;
+    })) << panel->isVisible()
+        << " " << panel->numberOfItems() << " " << panel->shownContent().path.toStdString();
     EXPECT_EQ(panel->shownContent().text, QStringLiteral("b"));
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
@@ -270,7 +273,8 @@ TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
     for (QMenu* menu : {file, edit}) {
         menu->popup(window->mapToGlobal(QPoint(0, 0)));
         ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-        keepScreenshot(menu->grab().toImage(), menu == file ? QStringLiteral("file-menu") : QStringLiteral("edit-menu"));
+        keepScreenshot(
+            menu->grab().toImage(), menu == file ? QStringLiteral("file-menu") : QStringLiteral("edit-menu"));
         menu->hide();
     }
 
@@ -338,7 +342,8 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
             labelled.readTags();
             labelled.readStarRating();
             return labelled.starRating == 3
-                && labelled.colorTags().contains(TagVocabulary::tagColorByNumberText().value(QStringLiteral("6")));
+                && labelled.colorTags().contains(
+                    TagVocabulary::tagColorByNumberText().value(QStringLiteral("6")));
         }));
     }
 
@@ -351,7 +356,7 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
     emit file->aboutToHide();
 }
 
-// Ctrl+Meta+0 to 5 rate the selected files with the menus closed; Text Tags & Ratings shows the keys.
+// Alt+0 to 5 rate the selected files with the menus closed; Text Tags & Ratings shows the keys.
 TEST_F(FileEditMenusTest, ratingKeysRateTheSelectedFiles)
 {
     const auto ratingOf = [&](const char* name) {
@@ -366,19 +371,20 @@ TEST_F(FileEditMenusTest, ratingKeysRateTheSelectedFiles)
         int a;
         int b;
     };
-    for (const Case& c : {Case {false, Qt::Key_4, 4, 0}, Case {true, Qt::Key_2, 2, 2}, Case {false, Qt::Key_0, 0, 2}}) {
+    for (const Case& c :
+        {Case {false, Qt::Key_4, 4, 0}, Case {true, Qt::Key_2, 2, 2}, Case {false, Qt::Key_0, 0, 2}}) {
         SCOPED_TRACE(c.key);
         if (c.all)
             table->selectAll();
         else
             select(QStringLiteral("a.txt"));
-        QTest::keyClick(table, c.key, Qt::ControlModifier | Qt::MetaModifier);
+        QTest::keyClick(table, c.key, Qt::AltModifier);
         EXPECT_TRUE(waitUntil([&] { return ratingOf("A/a.txt") == c.a && ratingOf("A/b.txt") == c.b; }))
             << ratingOf("A/a.txt") << " " << ratingOf("A/b.txt");
     }
     // Nothing selected: nothing rated.
     table->clearSelection();
-    QTest::keyClick(table, Qt::Key_5, Qt::ControlModifier | Qt::MetaModifier);
+    QTest::keyClick(table, Qt::Key_5, Qt::AltModifier);
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_EQ(ratingOf("A/a.txt"), 0);
     EXPECT_EQ(ratingOf("A/b.txt"), 2);
@@ -392,7 +398,7 @@ TEST_F(FileEditMenusTest, ratingKeysRateTheSelectedFiles)
     for (int stars = 0; stars <= 5; ++stars) {
         QAction* rating = ratings->menu()->findChild<QAction*>(QStringLiteral("rating%1").arg(stars));
         ASSERT_TRUE(rating);
-        EXPECT_EQ(rating->shortcut(), QKeySequence(Qt::ControlModifier | Qt::MetaModifier | Qt::Key(Qt::Key_0 + stars)));
+        EXPECT_EQ(rating->shortcut(), QKeySequence(Qt::AltModifier | Qt::Key(Qt::Key_0 + stars)));
     }
     emit file->aboutToHide();
 }
@@ -412,7 +418,7 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
         emit file->aboutToShow();
         std::pair<QString, bool> shown;
         for (QAction* action : file->actions())
-            if (action->shortcut() == QKeySequence(Qt::MetaModifier | Qt::ControlModifier | Qt::Key_T))
+            if (action->shortcut() == QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_T))
                 shown = {action->text(), action->isEnabled()};
         emit file->aboutToHide();
         return shown;
@@ -422,15 +428,16 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
     EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Add to Favorites"), false));
 
     select(QStringLiteral("Sub"));
-    QTest::keyClick(table, Qt::Key_T, Qt::MetaModifier | Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     const QString link = favorites.entry(QStringLiteral("Sub"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
     // The selection is published a moment after the key; the item follows it.
-    waitUntil([&] { return favoritesItem() == std::make_pair(QStringLiteral("Remove from Favorites"), true); });
+    waitUntil(
+        [&] { return favoritesItem() == std::make_pair(QStringLiteral("Remove from Favorites"), true); });
     ASSERT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Remove from Favorites"), true));
 
-    QTest::keyClick(table, Qt::Key_T, Qt::MetaModifier | Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo(link).isSymLink(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("A/Sub"))).isDir());
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().isEmpty(); }));
@@ -442,8 +449,10 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
 TEST_F(FileEditMenusTest, ejectTakesAVolumeSelectedInTheTable)
 {
     const QString point = temp.mkdir(QStringLiteral("B/USB"));
-    DirItemPtr volume = DirItem::create(
-        {.path = point, .prefix = hashPrefix(fileURL(point, true)), .name = QStringLiteral("USB"), .children = DirItemList()});
+    DirItemPtr volume = DirItem::create({.path = point,
+        .prefix = hashPrefix(fileURL(point, true)),
+        .name = QStringLiteral("USB"),
+        .children = DirItemList()});
     volume->isVolume = true;
     volume->isEjectable = true;
     DirTree::shared().allData.push_back(volume);
@@ -483,8 +492,8 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
 {
     const QString templates = temp.mkdir(QStringLiteral("templates"));
     temp.write(QStringLiteral("templates/Spreadsheet.ods"), "ods");
-    const QString userDirs
-        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs");
+    const QString userDirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/user-dirs.dirs");
     QDir().mkpath(QFileInfo(userDirs).path());
     {
         QFile file(userDirs);
@@ -504,7 +513,8 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
     ASSERT_TRUE(newFile);
     emit newFile->aboutToShow();
     EXPECT_EQ(shownTitles(newFile),
-        (QStringList {"New Empty File...", "New File from Clipboard...", "New RTF File...", "New Spreadsheet..."}));
+        (QStringList {
+            "New Empty File...", "New File from Clipboard...", "New RTF File...", "New Spreadsheet..."}));
     QAction* spreadsheet = item(newFile, QStringLiteral("newDoc:ods"));
     ASSERT_TRUE(spreadsheet);
     EXPECT_TRUE(spreadsheet->isEnabled());
@@ -545,7 +555,8 @@ TEST_F(FileEditMenusTest, newFileMenuOffersTheDesktopsTemplates)
 TEST(FileEditMenuPictures, commandsHavePicturesOfTheirOwn)
 {
     QWidget parent;
-    for (ValidatingMenu* menu : {FileEditMenus::makeFileMenu(&parent), FileEditMenus::makeEditMenu(&parent)}) {
+    for (ValidatingMenu* menu :
+        {FileEditMenus::makeFileMenu(&parent), FileEditMenus::makeEditMenu(&parent)}) {
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator() || action->icon().isNull())
                 continue;

@@ -23,7 +23,7 @@ protected:
     NewFolderSheet* openSheet(BrowserWindow* window)
     {
         activate(window);
-        window->performAction(QStringLiteral("newFolder"), {});
+        window->performAction(Command::newFolder, {});
         NewFolderSheet* sheet = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             sheet = window->findChild<NewFolderSheet*>();
@@ -43,7 +43,9 @@ protected:
 
     bool sheetClosed(BrowserWindow* window)
     {
-        return waitUntil([&] { return window->findChild<NewFolderSheet*>() == nullptr && !statesOf(window)->newFolder(); });
+        return waitUntil([&] {
+            return window->findChild<NewFolderSheet*>() == nullptr && !statesOf(window)->newFolder();
+        });
     }
 };
 
@@ -55,7 +57,8 @@ TEST_F(NewItemSheetsTest, createsTheNamedFolderInTheWindowsFolder)
     NewFolderSheet* sheet = openSheet(window);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled folder"));
-    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new folder will be created inside \u201CProjects\u201D"));
+    EXPECT_EQ(
+        sheet->message()->text(), QStringLiteral("A new folder will be created inside \u201CProjects\u201D"));
     EXPECT_FALSE(sheet->moveNote()->isVisible());
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-folder"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
@@ -145,13 +148,15 @@ TEST_F(NewItemSheetsTest, newFileReplacesTheStemAndKeepsAnExistingFile)
         NewFileSheet* sheet = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             sheet = window->findChild<NewFileSheet*>();
-            return sheet && sheet->isVisible() && sheet->nameField()->selectedText() == QStringLiteral("Untitled");
+            return sheet && sheet->isVisible()
+                && sheet->nameField()->selectedText() == QStringLiteral("Untitled");
         }));
         return sheet;
     };
     NewFileSheet* sheet = openFileSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new empty file will be created inside \u201CNotes\u201D"));
+    EXPECT_EQ(sheet->message()->text(),
+        QStringLiteral("A new empty file will be created inside \u201CNotes\u201D"));
     EXPECT_EQ(sheet->nameField()->selectedText(), QStringLiteral("Untitled"));
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-file"));
     QTest::keyClicks(sheet->nameField(), QStringLiteral("todo"));
@@ -189,7 +194,8 @@ TEST_F(NewItemSheetsTest, clipboardContentsBecomeAFileNamedByWhatTheyHold)
         return sheet;
     };
     const auto sheetGone = [&] {
-        return waitUntil([&] { return !window->findChild<NewClipboardFileSheet*>() && !states->newClipboardFile(); });
+        return waitUntil(
+            [&] { return !window->findChild<NewClipboardFileSheet*>() && !states->newClipboardFile(); });
     };
 
     QGuiApplication::clipboard()->setText(QStringLiteral("  {\"name\": \"Ada\"}\n"));
@@ -269,14 +275,14 @@ TEST_F(NewItemSheetsTest, newDocumentWritesTheChosenFormatFromItsTemplate)
         }));
         return sheet;
     };
-    const auto sheetGone = [&] {
-        return waitUntil([&] { return !window->findChild<NewDocSheet*>() && !states->newDoc(); });
-    };
+    const auto sheetGone
+        = [&] { return waitUntil([&] { return !window->findChild<NewDocSheet*>() && !states->newDoc(); }); };
     NewDocSheet* sheet = openDocSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled"));
     EXPECT_EQ(sheet->extensionLabel()->text(), QStringLiteral(".rtf"));
-    EXPECT_EQ(sheet->message()->text(), QStringLiteral("A new empty document will be created inside \u201CLetters\u201D"));
+    EXPECT_EQ(sheet->message()->text(),
+        QStringLiteral("A new empty document will be created inside \u201CLetters\u201D"));
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-document"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
     ASSERT_TRUE(sheetGone());

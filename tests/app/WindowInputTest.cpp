@@ -22,9 +22,9 @@ class TrashTaker : public QWidget, public FilesViewResponder
 {
 public:
     TrashTaker() { setFocusPolicy(Qt::StrongFocus); }
-    bool respondsToAction(const QString& action) const override { return action == QLatin1String("trash"); }
-    bool validateAction(const QString&) const override { return allows; }
-    void performAction(const QString&, const QVariant&) override { ++trashed; }
+    bool respondsToAction(Command action) const override { return action == Command::trash; }
+    bool validateAction(Command) const override { return allows; }
+    void performAction(Command, const QVariant&) override { ++trashed; }
     bool allows = true;
     int trashed = 0;
 };
@@ -132,12 +132,13 @@ TEST_F(WindowFixture, theMouseSideButtonsAndSwipesMoveThroughTheHistory)
     const QString a = temp.filePath(QStringLiteral("A"));
     const auto at = [&](const QString& path) { return states->currDir()->path == path; };
     const auto press = [&](Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), button, button, Qt::NoModifier);
+        QMouseEvent event(
+            QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), button, button, Qt::NoModifier);
         handleNavigationEvent(event, *states);
     };
     const auto swipe = [&](double dx) {
-        QNativeGestureEvent event(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 1, QPointF(5, 5),
-            QPointF(5, 5), QPointF(5, 5), 0, QPointF(dx, 0));
+        QNativeGestureEvent event(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 1,
+            QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), 0, QPointF(dx, 0));
         handleNavigationEvent(event, *states);
     };
     // The middle button and a swipe of another size do nothing.

@@ -159,7 +159,7 @@ TEST_F(WindowFixture, thePathBarAndTheSidebarOpenFoldersInNewTabsAndWindows)
     window->setCurrentIndex(2);
     MyOutlineView* outline = window->contentAt(2)->dirsView()->outlineView();
     outline->affectedItem = statesOf(window, 2)->currDir();
-    outline->performAction(QStringLiteral("openNewTab"));
+    outline->performAction(Command::openNewTab);
     ASSERT_EQ(window->tabCount(), 4);
     EXPECT_EQ(window->currentIndex(), 3);
     EXPECT_TRUE(waitUntil([&] {
@@ -168,7 +168,7 @@ TEST_F(WindowFixture, thePathBarAndTheSidebarOpenFoldersInNewTabsAndWindows)
     }));
 
     outline->affectedItem = statesOf(window, 2)->currDir();
-    outline->performAction(QStringLiteral("openNewWin"));
+    outline->performAction(Command::openNewWin);
     ASSERT_EQ(group->windows().size(), 3);
     EXPECT_TRUE(waitUntil([&] {
         const DirItemPtr dir = statesOf(group->windows().last())->currDir();

@@ -40,6 +40,8 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     setDropIndicatorShown(false);
     // A click on the name of a selected row and F2 rename in place.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // Tab leaves the table for the window's next part instead of walking its cells.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
     setIconSize(QSize(16, 16));
     setFrameShape(QFrame::NoFrame);
@@ -169,6 +171,15 @@ std::optional<MyTableView::FloatingGroupRow> MyTableView::floatingGroupRow() con
 
 QModelIndex MyTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    // Home and End go to the first and last row, as in every file list, not along the row's cells.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && model()
+        && model()->rowCount(rootIndex()) > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const int row = cursorAction == MoveHome ? 0 : model()->rowCount(rootIndex()) - 1;
+        auto* source = qobject_cast<TableDataSource*>(model());
+        const std::optional<int> item = source ? source->nearestItemRow(row) : std::optional<int>(row);
+        return item ? model()->index(*item, column, rootIndex()) : currentIndex();
+    }
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     auto* source = qobject_cast<TableDataSource*>(model());
     if (!source || !source->isGrouped() || !next.isValid() || !source->isGroupRow(next.row()))
@@ -242,8 +253,8 @@ ColumnSettingsMap MyTableView::columnSettings() const
 
 void MyTableView::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
     // The Return that ends a rename reaches the table too; it only commits.
     if (returnKey && state() == EditingState) {
@@ -251,8 +262,9 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Ctrl with "=" or "-" grows or shrinks the icons by a step of 4, within 0 to 16.
-    if (modifiers.testFlag(Qt::ControlModifier) && (event->text() == u"=" || event->key() == Qt::Key_Equal
-            || event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
+    if (modifiers.testFlag(Qt::ControlModifier)
+        && (event->text() == u"=" || event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus
+            || event->key() == Qt::Key_Minus)) {
         Preferences& preferences = Preferences::shared();
         const double step = event->key() == Qt::Key_Minus ? -4 : 4;
         preferences.setTableIconSize(std::clamp(preferences.tableIconSize() + step, 0.0, 16.0));
@@ -264,9 +276,8 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
     if (event->text() == u"=" && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         && state() != EditingState) {
         affectedItems = selectedItems();
-        if (validateFileCommand(
-                QStringLiteral("calculate"), FileCommandFacts::of(affectedItems, m_states, isEditing)))
-            performAction(QStringLiteral("calculate"), {});
+        if (validateFileCommand(Command::calculate, FileCommandFacts::of(affectedItems, m_states, isEditing)))
+            performAction(Command::calculate, {});
         event->accept();
         return;
     }
@@ -294,7 +305,8 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         // The selection opens, as the Open command does.
         QList<FileItemPtr> items = selectedItems();
         if (items.isEmpty() && currentIndex().isValid()) {
-            if (auto* source = qobject_cast<TableDataSource*>(model()); source && source->itemAtRow(currentIndex().row()))
+            if (auto* source = qobject_cast<TableDataSource*>(model());
+                source && source->itemAtRow(currentIndex().row()))
                 items = {source->itemAtRow(currentIndex().row())};
         }
         if (!items.isEmpty()) {
@@ -311,8 +323,8 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
 {
     // A click on the floating header goes to its group: the header comes into view, its first item
     // is selected.
-    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow();
-        floating && event->button() == Qt::LeftButton && floating->rect.contains(event->position().toPoint())) {
+    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow(); floating
+        && event->button() == Qt::LeftButton && floating->rect.contains(event->position().toPoint())) {
         auto* source = qobject_cast<TableDataSource*>(model());
         scrollTo(source->index(floating->row, 0), PositionAtTop);
         if (const std::optional<int> row = source->nearestItemRow(floating->row))
@@ -391,7 +403,8 @@ QRectF MyTableView::selectionShape(const QRectF& row, bool previousSelected, boo
     return row.adjusted(10, -(previous + next), -10, previous + next).translated(0, next - previous);
 }
 
-QRectF MyTableView::menuOutlineShape(const QRectF& row, bool selected, bool previousSelected, bool nextSelected)
+QRectF MyTableView::menuOutlineShape(
+    const QRectF& row, bool selected, bool previousSelected, bool nextSelected)
 {
     if (!selected)
         return row.adjusted(11, 1, -11, -1);

@@ -4,6 +4,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
+#include "views/menus/CommandDispatch.h"
 #include "views/menus/Responders.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -86,14 +87,17 @@ public:
     // so that a run of selected rows reads as one shape.
     static QRectF selectionShape(const QRectF& row, bool previousSelected, bool nextSelected);
     // The outline of a row a context menu acts on.
-    static QRectF menuOutlineShape(const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
+    static QRectF menuOutlineShape(
+        const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
 
     // The file-view commands (open, copy, paste, rename, new folder...), through the command router.
-    bool respondsToAction(const QString& action) const override;
-    bool validateAction(const QString& action) const override;
-    void performAction(const QString& action, const QVariant& argument) override;
+    bool respondsToAction(Command action) const override;
+    bool validateAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
     // The favourites item reads "Remove from Favorites" when every affected folder is a favourite.
-    std::optional<CommandForm> commandForm(const QString& action) const override;
+    std::optional<CommandForm> commandForm(Command action) const override;
+    // The commands the table answers.
+    static QList<Command> handledCommands();
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     // The selected rows (every cell selected) as ascending, disjoint runs.
@@ -125,7 +129,10 @@ public:
     bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
     void beginPreviewPanelControl(PreviewPanel* panel) override;
     void endPreviewPanelControl(PreviewPanel* panel) override;
-    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override { return previewSourceFrame(panel, item); }
+    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override
+    {
+        return previewSourceFrame(panel, item);
+    }
     QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
     bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
     // The screen rectangle of the icon in the row of the item with that URL; empty when the row is
@@ -179,6 +186,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a command acts on: the affected items as the command starts, and its argument.
+    struct CommandCall
+    {
+        Command command;
+        QList<FileItemPtr> items;
+        QList<QUrl> urls;
+        QVariant argument;
+    };
+    static const CommandDispatch<MyTableView, const CommandCall&>& commandTable();
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
     // A group header: its title in bold, its item count and a line beneath, across the whole row.
     void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;

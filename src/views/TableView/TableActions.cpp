@@ -12,6 +12,7 @@
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "operations/TrashContents.h"
+#include "operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "tools/CustomActionRun.h"
@@ -21,7 +22,6 @@
 #include "views/files/DeleteConfirmation.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/NewDocumentMenu.h"
-#include "views/sidebar/FolderPaste.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -53,7 +53,8 @@ QList<ItemRange> MyTableView::selectedRowRanges() const
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
         if (!range.isValid() || range.parent() != rootIndex())
             continue;
-        (range.left() == 0 && range.right() == lastColumn ? spans : partial).append({range.top(), range.bottom()});
+        (range.left() == 0 && range.right() == lastColumn ? spans : partial)
+            .append({range.top(), range.bottom()});
     }
     // Rows selected cell by cell count when every cell is selected, as selectedRows has it.
     for (const auto& [top, bottom] : std::as_const(partial)) {
@@ -88,9 +89,14 @@ QUrl MyTableView::shownFolderURL() const
     return m_states->currDir()->destinationUrl;
 }
 
-bool MyTableView::respondsToAction(const QString& action) const
+bool MyTableView::respondsToAction(Command action) const
 {
-    return fileViewCommands().contains(action);
+    return commandTable().handles(action);
+}
+
+QList<Command> MyTableView::handledCommands()
+{
+    return commandTable().commands();
 }
 
 FavoritesCommand MyTableView::favoritesCommand() const
@@ -102,235 +108,325 @@ FavoritesCommand MyTableView::favoritesCommand() const
         candidates, FavoriteLinks::shared().links(), workingFolders().favoritesFolderURL().has_value());
 }
 
-std::optional<CommandForm> MyTableView::commandForm(const QString& action) const
+std::optional<CommandForm> MyTableView::commandForm(Command action) const
 {
-    if (action != u"addToFav" && action != u"removeFromFav")
+    if (action != Command::addToFav && action != Command::removeFromFav)
         return std::nullopt;
     if (!m_showingMenu)
         const_cast<MyTableView*>(this)->affectedItems = selectedItems();
-    if (favoritesCommand() == FavoritesCommand::remove)
-        return CommandForm {
-            QStringLiteral("removeFromFav"), tr("Remove from Favorites"), QStringLiteral("star.slash")};
-    return CommandForm {QStringLiteral("addToFav"), tr("Add to Favorites"), QStringLiteral("star")};
+    const Command form
+        = favoritesCommand() == FavoritesCommand::remove ? Command::removeFromFav : Command::addToFav;
+    return CommandForm {form, Commands::title(form), Commands::symbol(form)};
 }
 
-bool MyTableView::validateAction(const QString& action) const
+bool MyTableView::validateAction(Command action) const
 {
     // Outside a context menu, commands act on the selection as it is now.
     if (!m_showingMenu)
         const_cast<MyTableView*>(this)->affectedItems = selectedItems();
     FileCommandFacts facts = FileCommandFacts::of(affectedItems, m_states, isEditing);
-    if (action == u"addToFav" || action == u"removeFromFav")
+    if (action == Command::addToFav || action == Command::removeFromFav)
         facts.favorites = favoritesCommand();
     // New windows and tabs need the window shell to listen.
-    if (action == u"openNewWin" && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
+    if (action == Command::openNewWin
+        && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
         return false;
-    if ((action == u"openNewTab" || action == u"revealInNewTab")
+    if ((action == Command::openNewTab || action == Command::revealInNewTab)
         && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested)))
         return false;
-    if (action == u"revealInNewWindow"
+    if (action == Command::revealInNewWindow
         && !isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested)))
         return false;
     facts.pasteboardHasFiles = Pasteboard::general().hasFileURL();
-    if (action == u"newClipboardFile")
+    if (action == Command::newClipboardFile)
         facts.clipboardCanBecomeFile = canCreateFileFromClipboard();
     return validateFileCommand(action, facts);
 }
 
-void MyTableView::performAction(const QString& action, const QVariant& argument)
+void MyTableView::performAction(Command action, const QVariant& argument)
 {
-    const QList<FileItemPtr> items = affectedItems;
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : items)
-        urls.append(item->url);
-    if (action == u"open") {
-        emit openItemsRequested(items);
-    } else if (action == u"openNewWin" || action == u"openNewTab") {
-        for (const FileItemPtr& item : items) {
+    CommandCall call {action, affectedItems, {}, argument};
+    for (const FileItemPtr& item : std::as_const(call.items))
+        call.urls.append(item->url);
+    commandTable().perform(*this, action, call);
+}
+
+const CommandDispatch<MyTableView, const MyTableView::CommandCall&>& MyTableView::commandTable()
+{
+    using Call = const CommandCall&;
+    const auto openFolders = [](MyTableView& view, Call call) {
+        for (const FileItemPtr& item : call.items) {
             if (!item->isDirectory)
                 continue;
-            if (action == u"openNewWin")
-                emit openInNewWindowRequested(item->url);
+            if (call.command == Command::openNewWin)
+                emit view.openInNewWindowRequested(item->url);
             else
-                emit openInNewTabRequested(item->url);
+                emit view.openInNewTabRequested(item->url);
         }
-    } else if (action == u"preview") {
-        showSharedQuickLookPanel(this);
-    } else if (action == u"eject:") {
-        if (items.size() == 1) {
-            if (const DirItemPtr volume = ejectableVolumeAt(items.first()->url))
-                emit ejectVolumeRequested(volume);
-        }
-    } else if (action == u"runAction:") {
-        // Sent by an item of the Actions submenu, carrying its action; anything else runs nothing.
-        if (argument.metaType() != QMetaType::fromType<CustomAction>())
-            return;
-        const CustomAction custom = argument.value<CustomAction>();
-        if (!custom.isAvailable(urls.size()))
-            return;
-        runCustomAction(custom, urls, shownFolderURL(),
-            [custom](const QStringList& errors) { showActionFailure(custom, errors); });
-    } else if (action == u"revealInFinder") {
-        if (urls.isEmpty())
-            openInFinder(shownFolderURL());
-        else
-            revealInFinder(urls);
-    } else if (action == u"revealHere") {
-        if (!urls.isEmpty() && m_states)
-            m_states->setReplacePath(urlPath(tableParentFolder(urls.first())));
-    } else if (action == u"revealInNewWindow" || action == u"revealInNewTab") {
-        // Each item's own folder, in a window or tab of its own.
-        for (const QUrl& url : std::as_const(urls)) {
-            if (action == u"revealInNewWindow")
-                emit openInNewWindowRequested(tableParentFolder(url));
+    };
+    // Each item's own folder, in a window or tab of its own.
+    const auto revealInOwn = [](MyTableView& view, Call call) {
+        for (const QUrl& url : call.urls) {
+            if (call.command == Command::revealInNewWindow)
+                emit view.openInNewWindowRequested(tableParentFolder(url));
             else
-                emit openInNewTabRequested(tableParentFolder(url));
+                emit view.openInNewTabRequested(tableParentFolder(url));
         }
-    } else if (action == u"newDir") {
-        if (m_states)
-            m_states->setNewFolder(true);
-    } else if (action == u"newDirAndMove") {
-        if (m_states) {
-            m_states->urlsToAdd = urls;
-            m_states->setNewFolder(true);
-        }
-    } else if (action == u"newFile") {
-        if (m_states)
-            m_states->setNewFile(true);
-    } else if (action == u"newClipboardFile") {
-        if (m_states)
-            m_states->setNewClipboardFile(true);
-    } else if (action == u"newDoc:") {
-        if (m_states && !argument.toString().isEmpty())
-            NewDocumentMenu::request(*m_states, nullptr, argument.toString());
-    } else if (action == u"newTextTag") {
-        if (m_states && !items.isEmpty()) {
-            m_states->affectedItems = items;
-            m_states->setNewTextTagSheet(true);
-        }
-    } else if (action == u"rename") {
-        if (items.size() == 1) {
-            if (auto* source = qobject_cast<TableDataSource*>(model())) {
-                const std::optional<int> row = source->rowForItem(*items.first());
-                if (row && !items.first()->isDocumentContainer)
-                    beginRename(*row);
-            }
-        } else if (m_states) {
-            m_states->batchRenameAll = items.isEmpty();
-            m_states->setBatchRename(true);
-        }
-    } else if (action == u"copy:") {
-        copyItems(items);
-    } else if (action == u"copyAsPath") {
-        QStringList paths;
-        for (const QUrl& url : std::as_const(urls))
-            paths.append(urlPath(url));
-        Pasteboard::general().writeText(paths.join(u'\n'));
-    } else if (action == u"paste:" || action == u"moveItemHere") {
-        pasteClipboardIntoFolder(m_states, shownFolderURL(), action == u"moveItemHere");
-    } else if (action == u"pasteIntoDir") {
-        if (items.size() == 1 && items.first()->isDirectory)
-            pasteClipboardIntoFolder(m_states, items.first()->url, false);
-    } else if (action == u"pasteAsSymlinks" || action == u"pasteAsAliases") {
-        pasteClipboardAsLinks(m_states, shownFolderURL(), action == u"pasteAsAliases");
-    } else if (action == u"undo:") {
-        if (m_states)
-            m_states->undoManager.undo();
-    } else if (action == u"redo:") {
-        if (m_states)
-            m_states->undoManager.redo();
-    } else if (action == u"terminal") {
-        openInTerminal(items.size() == 1 && items.first()->isDirectory ? items.first()->url : shownFolderURL());
-    } else if (action == u"cut:") {
-        if (!urls.isEmpty() && m_states)
-            FileOperation::create(m_states)->cutViaTrash(urls, shownFolderIsInTrash());
-    } else if (action == u"trash") {
-        if (urls.isEmpty() || !m_states)
-            return;
-        rememberSelectionPosition(urls.size());
-        FileOperation::create(m_states)->moveToTrash(urls);
-    } else if (action == u"duplicate") {
-        if (!urls.isEmpty() && m_states)
-            FileOperation::create(m_states)->duplicate(urls);
-    } else if (action == u"compress" || action == u"compressTo:") {
+    };
+    const auto paste = [](MyTableView& view, Call call) {
+        pasteClipboardIntoFolder(view.m_states, view.shownFolderURL(), call.command == Command::moveItemHere);
+    };
+    const auto pasteLinks = [](MyTableView& view, Call call) {
+        pasteClipboardAsLinks(view.m_states, view.shownFolderURL(), call.command == Command::pasteAsAliases);
+    };
+    const auto compress = [](MyTableView& view, Call call) {
         // A chosen format becomes the remembered one before the items are compressed in it.
-        if (const auto chosen = ArchiveFormats::fromRawValue(argument.toString());
-            chosen && action == u"compressTo:")
+        if (const auto chosen = ArchiveFormats::fromRawValue(call.argument.toString());
+            chosen && call.command == Command::compressTo)
             Preferences::shared().setLastCompressionFormat(*chosen);
-        if (urls.isEmpty() || !m_states)
+        if (call.urls.isEmpty() || !view.m_states)
             return;
         const CompressionTarget target
-            = compressionTarget(urls, items.size() == 1 && items.first()->isDirectory, shownFolderURL(),
-                Preferences::shared().lastCompressionFormat());
+            = compressionTarget(call.urls, call.items.size() == 1 && call.items.first()->isDirectory,
+                view.shownFolderURL(), Preferences::shared().lastCompressionFormat());
         // The operation selects the archive it made, under whatever name it took.
-        FileOperation::create(m_states)->compress(urls, target.destination);
-    } else if (action == u"pwdCompressTo:") {
-        const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(argument.toString());
-        if (!chosen || urls.isEmpty() || !m_states)
-            return;
-        // The window's sheet takes the password and compresses.
-        m_states->urlsToAdd = urls;
-        m_states->setArchivePasswordFmt(chosen);
-    } else if (action == u"unarchive") {
-        // Into the shown folder as it is on disk, whatever path the window shows it under.
-        const QUrl folder = shownFolderURL();
-        if (!urls.isEmpty() && m_states && folder.isLocalFile())
-            FileOperation::create(m_states)->extractArchive(urls.first(), localFilePath(folder));
-    } else if (action == u"touch") {
-        if (!urls.isEmpty() && m_states)
-            FileOperation::create(m_states)->touch(urls);
-    } else if (action == u"rm") {
-        if (urls.isEmpty() || !m_states || !confirmDeletion())
-            return;
-        rememberSelectionPosition(urls.size());
-        FileOperation::create(m_states)->deleteItems(urls);
-    } else if (action == u"putBack") {
-        if (!m_states)
-            return;
-        const PairList pairs = takePutBackPairs(urls);
-        if (!pairs.isEmpty())
-            FileOperation::create(m_states)->putBack(pairs);
-    } else if (action == u"showContents") {
-        if (items.size() == 1 && m_states)
-            m_states->setAppendPath(items.first()->path());
-    } else if (action == u"revealOriginal") {
-        if (items.size() == 1 && items.first()->isSymlink && m_states) {
-            // The link's target is resolved off the interface thread: it may lie on a share.
-            const QString link = items.first()->path();
-            QPointer<MyTableView> self(this);
-            DispatchQueue::global().async([self, link] {
-                const QString original = QFileInfo(link).canonicalFilePath();
-                DispatchQueue::main().async([self, original] {
-                    if (!self || !self->m_states || original.isEmpty())
-                        return;
-                    self->m_states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(original)};
-                    self->m_states->setReplacePath(QFileInfo(original).path());
+        FileOperation::create(view.m_states)->compress(call.urls, target.destination);
+    };
+    const auto iconSize = [](MyTableView& view, Call call) {
+        Preferences::shared().setTableIconSize(call.command == Command::setIconSize16 ? 0
+                : call.command == Command::setIconSize24                              ? 8
+                                                                                      : 16);
+        view.updateRowHeight();
+    };
+    const auto rate = [](MyTableView& view, Call call) {
+        if (const std::optional<int> stars = Commands::starsOf(call.command))
+            TableContextMenu::rateItems(&view, call.items, *stars);
+    };
+    const auto none = [](MyTableView&, Call) {};
+    static const CommandDispatch<MyTableView, Call> table {
+        {Command::open, [](MyTableView& view, Call call) { emit view.openItemsRequested(call.items); }},
+        {Command::openNewWin, openFolders},
+        {Command::openNewTab, openFolders},
+        {Command::preview, [](MyTableView& view, Call) { showSharedQuickLookPanel(&view); }},
+        {Command::eject,
+            [](MyTableView& view, Call call) {
+                if (call.items.size() != 1)
+                    return;
+                if (const DirItemPtr volume = ejectableVolumeAt(call.items.first()->url))
+                    emit view.ejectVolumeRequested(volume);
+            }},
+        {Command::runAction,
+            [](MyTableView& view, Call call) {
+                // Sent by an item of the Actions submenu, carrying its action; anything else runs nothing.
+                if (call.argument.metaType() != QMetaType::fromType<CustomAction>())
+                    return;
+                const CustomAction custom = call.argument.value<CustomAction>();
+                if (!custom.isAvailable(call.urls.size()))
+                    return;
+                runCustomAction(custom, call.urls, view.shownFolderURL(),
+                    [custom](const QStringList& errors) { showActionFailure(custom, errors); });
+            }},
+        {Command::revealInFinder,
+            [](MyTableView& view, Call call) {
+                if (call.urls.isEmpty())
+                    openInFinder(view.shownFolderURL());
+                else
+                    revealInFinder(call.urls);
+            }},
+        {Command::revealHere,
+            [](MyTableView& view, Call call) {
+                if (!call.urls.isEmpty() && view.m_states)
+                    view.m_states->setReplacePath(urlPath(tableParentFolder(call.urls.first())));
+            }},
+        {Command::revealInNewWindow, revealInOwn},
+        {Command::revealInNewTab, revealInOwn},
+        {Command::putBack,
+            [](MyTableView& view, Call call) {
+                if (!view.m_states)
+                    return;
+                const PairList pairs = takePutBackPairs(call.urls);
+                if (!pairs.isEmpty())
+                    FileOperation::create(view.m_states)->putBack(pairs);
+            }},
+        {Command::newDir,
+            [](MyTableView& view, Call) {
+                if (view.m_states)
+                    view.m_states->setNewFolder(true);
+            }},
+        {Command::newDirAndMove,
+            [](MyTableView& view, Call call) {
+                if (!view.m_states)
+                    return;
+                view.m_states->urlsToAdd = call.urls;
+                view.m_states->setNewFolder(true);
+            }},
+        {Command::newFile,
+            [](MyTableView& view, Call) {
+                if (view.m_states)
+                    view.m_states->setNewFile(true);
+            }},
+        {Command::newClipboardFile,
+            [](MyTableView& view, Call) {
+                if (view.m_states)
+                    view.m_states->setNewClipboardFile(true);
+            }},
+        {Command::newDoc,
+            [](MyTableView& view, Call call) {
+                if (view.m_states && !call.argument.toString().isEmpty())
+                    NewDocumentMenu::request(*view.m_states, nullptr, call.argument.toString());
+            }},
+        {Command::newTextTag,
+            [](MyTableView& view, Call call) {
+                if (!view.m_states || call.items.isEmpty())
+                    return;
+                view.m_states->affectedItems = call.items;
+                view.m_states->setNewTextTagSheet(true);
+            }},
+        {Command::rename,
+            [](MyTableView& view, Call call) {
+                if (call.items.size() == 1) {
+                    if (auto* source = qobject_cast<TableDataSource*>(view.model())) {
+                        const std::optional<int> row = source->rowForItem(*call.items.first());
+                        if (row && !call.items.first()->isDocumentContainer)
+                            view.beginRename(*row);
+                    }
+                } else if (view.m_states) {
+                    view.m_states->batchRenameAll = call.items.isEmpty();
+                    view.m_states->setBatchRename(true);
+                }
+            }},
+        {Command::copy, [](MyTableView& view, Call call) { view.copyItems(call.items); }},
+        {Command::copyAsPath,
+            [](MyTableView&, Call call) {
+                QStringList paths;
+                for (const QUrl& url : call.urls)
+                    paths.append(urlPath(url));
+                Pasteboard::general().writeText(paths.join(u'\n'));
+            }},
+        {Command::paste, paste},
+        {Command::moveItemHere, paste},
+        {Command::pasteIntoDir,
+            [](MyTableView& view, Call call) {
+                if (call.items.size() == 1 && call.items.first()->isDirectory)
+                    pasteClipboardIntoFolder(view.m_states, call.items.first()->url, false);
+            }},
+        {Command::pasteAsSymlinks, pasteLinks},
+        {Command::pasteAsAliases, pasteLinks},
+        {Command::terminal,
+            [](MyTableView& view, Call call) {
+                openInTerminal(call.items.size() == 1 && call.items.first()->isDirectory
+                        ? call.items.first()->url
+                        : view.shownFolderURL());
+            }},
+        {Command::cut,
+            [](MyTableView& view, Call call) {
+                if (!call.urls.isEmpty() && view.m_states)
+                    FileOperation::create(view.m_states)->cutViaTrash(call.urls, view.shownFolderIsInTrash());
+            }},
+        {Command::trash,
+            [](MyTableView& view, Call call) {
+                if (call.urls.isEmpty() || !view.m_states)
+                    return;
+                view.rememberSelectionPosition(call.urls.size());
+                FileOperation::create(view.m_states)->moveToTrash(call.urls);
+            }},
+        {Command::duplicate,
+            [](MyTableView& view, Call call) {
+                if (!call.urls.isEmpty() && view.m_states)
+                    FileOperation::create(view.m_states)->duplicate(call.urls);
+            }},
+        {Command::compress, compress},
+        {Command::compressTo, compress},
+        {Command::pwdCompressTo,
+            [](MyTableView& view, Call call) {
+                const std::optional<ArchiveFormat> chosen
+                    = ArchiveFormats::fromRawValue(call.argument.toString());
+                if (!chosen || call.urls.isEmpty() || !view.m_states)
+                    return;
+                // The window's sheet takes the password and compresses.
+                view.m_states->urlsToAdd = call.urls;
+                view.m_states->setArchivePasswordFmt(chosen);
+            }},
+        {Command::unarchive,
+            [](MyTableView& view, Call call) {
+                // Into the shown folder as it is on disk, whatever path the window shows it under.
+                const QUrl folder = view.shownFolderURL();
+                if (!call.urls.isEmpty() && view.m_states && folder.isLocalFile())
+                    FileOperation::create(view.m_states)
+                        ->extractArchive(call.urls.first(), localFilePath(folder));
+            }},
+        {Command::touch,
+            [](MyTableView& view, Call call) {
+                if (!call.urls.isEmpty() && view.m_states)
+                    FileOperation::create(view.m_states)->touch(call.urls);
+            }},
+        {Command::rm,
+            [](MyTableView& view, Call call) {
+                if (call.urls.isEmpty() || !view.m_states || !view.confirmDeletion())
+                    return;
+                view.rememberSelectionPosition(call.urls.size());
+                FileOperation::create(view.m_states)->deleteItems(call.urls);
+            }},
+        {Command::showContents,
+            [](MyTableView& view, Call call) {
+                if (call.items.size() == 1 && view.m_states)
+                    view.m_states->setAppendPath(call.items.first()->path());
+            }},
+        {Command::revealOriginal,
+            [](MyTableView& view, Call call) {
+                if (call.items.size() != 1 || !call.items.first()->isSymlink || !view.m_states)
+                    return;
+                // The link's target is resolved off the interface thread: it may lie on a share.
+                const QString link = call.items.first()->path();
+                QPointer<MyTableView> self(&view);
+                DispatchQueue::global().async([self, link] {
+                    const QString original = QFileInfo(link).canonicalFilePath();
+                    DispatchQueue::main().async([self, original] {
+                        if (!self || !self->m_states || original.isEmpty())
+                            return;
+                        self->m_states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(original)};
+                        self->m_states->setReplacePath(QFileInfo(original).path());
+                    });
                 });
-            });
-        }
-    } else if (action == u"addToFav") {
-        if (m_states)
-            addFoldersToFavorites(m_states, urls);
-    } else if (action == u"removeFromFav") {
-        if (m_states)
-            removeFoldersFromFavorites(m_states, urls);
-    } else if (action == u"setIconSize16" || action == u"setIconSize24" || action == u"setIconSize32") {
-        Preferences::shared().setTableIconSize(action == u"setIconSize16" ? 0 : action == u"setIconSize24" ? 8 : 16);
-        updateRowHeight();
-    } else if (action == u"calculate") {
-        if (auto* source = qobject_cast<TableDataSource*>(model()))
-            source->calculate(items);
-    } else if (action == u"selectAll:") {
-        selectAll();
-    } else if (action == u"deselAll:") {
-        clearSelection();
-    } else if (action == u"selectFirst") {
-        // The first item, below the first group's header in a grouped table.
-        auto* source = qobject_cast<TableDataSource*>(model());
-        const std::optional<int> first = source ? source->firstItemRow() : std::nullopt;
-        if (first && selectedItems().isEmpty())
-            selectRow(*first);
-    }
+            }},
+        {Command::addToFav,
+            [](MyTableView& view, Call call) {
+                if (view.m_states)
+                    addFoldersToFavorites(view.m_states, call.urls);
+            }},
+        {Command::removeFromFav,
+            [](MyTableView& view, Call call) {
+                if (view.m_states)
+                    removeFoldersFromFavorites(view.m_states, call.urls);
+            }},
+        {Command::setIconSize16, iconSize},
+        {Command::setIconSize24, iconSize},
+        {Command::setIconSize32, iconSize},
+        {Command::calculate,
+            [](MyTableView& view, Call call) {
+                if (auto* source = qobject_cast<TableDataSource*>(view.model()))
+                    source->calculate(call.items);
+            }},
+        {Command::selectAll, [](MyTableView& view, Call) { view.selectAll(); }},
+        {Command::deselAll, [](MyTableView& view, Call) { view.clearSelection(); }},
+        {Command::deselectAll, none},
+        {Command::nothing, none},
+        {Command::selectFirst,
+            [](MyTableView& view, Call) {
+                // The first item, below the first group's header in a grouped table.
+                auto* source = qobject_cast<TableDataSource*>(view.model());
+                const std::optional<int> first = source ? source->firstItemRow() : std::nullopt;
+                if (first && view.selectedItems().isEmpty())
+                    view.selectRow(*first);
+            }},
+        {Command::rating0, rate},
+        {Command::rating1, rate},
+        {Command::rating2, rate},
+        {Command::rating3, rate},
+        {Command::rating4, rate},
+        {Command::rating5, rate},
+    };
+    return table;
 }
 
 void MyTableView::copyItems(const QList<FileItemPtr>& items) const

@@ -59,122 +59,88 @@ DirItemPtr ejectableVolumeAt(const QUrl& url)
     return nullptr;
 }
 
-const QStringList& fileViewCommands()
-{
-    static const QStringList commands {QStringLiteral("open"), QStringLiteral("eject:"),
-        QStringLiteral("openNewWin"), QStringLiteral("openNewTab"), QStringLiteral("revealInFinder"),
-        QStringLiteral("revealHere"), QStringLiteral("revealInNewWindow"), QStringLiteral("revealInNewTab"),
-        QStringLiteral("newDir"), QStringLiteral("newDirAndMove"), QStringLiteral("newFile"),
-        QStringLiteral("newClipboardFile"), QStringLiteral("newDoc:"), QStringLiteral("rename"),
-        QStringLiteral("copy:"), QStringLiteral("copyAsPath"), QStringLiteral("paste:"),
-        QStringLiteral("pasteIntoDir"), QStringLiteral("undo:"), QStringLiteral("redo:"),
-        QStringLiteral("terminal"), QStringLiteral("selectAll:"), QStringLiteral("deselAll:"),
-        QStringLiteral("selectFirst"), QStringLiteral("deselectAll:"), QStringLiteral("nothing"),
-        QStringLiteral("cut:"), QStringLiteral("trash"), QStringLiteral("rm"), QStringLiteral("duplicate"),
-        QStringLiteral("touch"), QStringLiteral("moveItemHere"), QStringLiteral("showContents"),
-        QStringLiteral("revealOriginal"), QStringLiteral("setIconSize16"), QStringLiteral("setIconSize24"),
-        QStringLiteral("setIconSize32"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"),
-        QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("newTextTag"),
-        QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive"), QStringLiteral("runAction:"), QStringLiteral("calculate"),
-        QStringLiteral("preview"), QStringLiteral("putBack")};
-    return commands;
-}
-
-bool validateFileCommand(const QString& action, const FileCommandFacts& f)
+bool validateFileCommand(Command action, const FileCommandFacts& f)
 {
     const int n = f.count;
     const bool browsing = !f.searching && !f.querying;
     const bool pasteable = f.pasteboardHasFiles;
     // A folder in the Trash takes nothing new and changes nothing in place.
-    static const QStringList notInTrash {QStringLiteral("trash"), QStringLiteral("rename"),
-        QStringLiteral("duplicate"), QStringLiteral("touch"), QStringLiteral("compress"),
-        QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
-        QStringLiteral("paste:"), QStringLiteral("moveItemHere"), QStringLiteral("pasteIntoDir"),
-        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
-        QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDir"),
-        QStringLiteral("newDirAndMove"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
-        QStringLiteral("newDoc:"), QStringLiteral("revealOriginal"), QStringLiteral("runAction:")};
+    static const QList<Command> notInTrash {Command::trash, Command::rename, Command::duplicate,
+        Command::touch, Command::compress, Command::compressTo, Command::pwdCompressTo, Command::unarchive,
+        Command::paste, Command::moveItemHere, Command::pasteIntoDir, Command::pasteAsSymlinks,
+        Command::pasteAsAliases, Command::addToFav, Command::removeFromFav, Command::terminal,
+        Command::newDir, Command::newDirAndMove, Command::newFile, Command::newClipboardFile, Command::newDoc,
+        Command::revealOriginal, Command::runAction};
     if (f.inTrash && notInTrash.contains(action))
         return false;
-    static const QStringList notOnDevice {QStringLiteral("touch"), QStringLiteral("compress"),
-        QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"),
-        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("addToFav"),
-        QStringLiteral("removeFromFav"), QStringLiteral("terminal"), QStringLiteral("newDirAndMove"),
-        QStringLiteral("revealOriginal"), QStringLiteral("copyAsPath"), QStringLiteral("runAction:"),
-        QStringLiteral("calculate"), QStringLiteral("newDoc:")};
+    static const QList<Command> notOnDevice {Command::touch, Command::compress, Command::compressTo,
+        Command::pwdCompressTo, Command::unarchive, Command::pasteAsSymlinks, Command::pasteAsAliases,
+        Command::addToFav, Command::removeFromFav, Command::terminal, Command::newDirAndMove,
+        Command::revealOriginal, Command::copyAsPath, Command::runAction, Command::calculate,
+        Command::newDoc};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;
         // Only folders open from a device's listing.
-        if (action == u"open" || action == u"openNewWin" || action == u"openNewTab")
+        if (action == Command::open || action == Command::openNewWin || action == Command::openNewTab)
             return n >= 1 && f.allDirectories;
     }
-    if (action == u"putBack")
+    if (action == Command::putBack)
         return n >= 1 && f.allCanPutBack && !f.editing;
-    if (action == u"revealHere" || action == u"revealInNewWindow" || action == u"revealInNewTab")
+    if (action == Command::revealHere || action == Command::revealInNewWindow || action == Command::revealInNewTab)
         return n == 1 && !browsing;
-    if (action == u"revealOriginal")
+    if (action == Command::revealOriginal)
         return n == 1 && f.singleIsSymlinkOrAlias;
-    if (action == u"eject:")
+    if (action == Command::eject)
         return n == 1 && f.singleIsEjectableVolume;
-    if (action == u"open" || action == u"copy:" || action == u"copyAsPath" || action == u"preview")
+    if (action == Command::open || action == Command::copy || action == Command::copyAsPath
+        || action == Command::preview)
         return n >= 1;
-    if (action == u"newFile" || action == u"newDir" || action == u"newDoc:")
+    if (action == Command::newFile || action == Command::newDir || action == Command::newDoc)
         return browsing;
-    if (action == u"newClipboardFile")
+    if (action == Command::newClipboardFile)
         return browsing && f.clipboardCanBecomeFile;
-    if (action == u"newTextTag")
+    if (action == Command::newTextTag)
         return n >= 1 && !f.onDevice;
-    if (action == u"newDirAndMove")
+    if (action == Command::newDirAndMove)
         return n >= 1 && browsing;
-    if (action == u"cut:")
+    if (action == Command::cut)
         return n >= 1 && !f.searching;
-    if (action == u"touch" || action == u"rm" || action == u"trash")
+    if (action == Command::touch || action == Command::rm || action == Command::trash)
         return n >= 1 && !f.searching && !f.editing;
-    if (action == u"duplicate")
+    if (action == Command::duplicate)
         return n >= 1 && browsing;
-    if (action == u"deselectAll:")
+    if (action == Command::deselectAll)
         return false;
-    if (action == u"paste:" || action == u"moveItemHere")
+    if (Commands::starsOf(action))
+        return n >= 1 && !f.searching;
+    if (action == Command::paste || action == Command::moveItemHere)
         return browsing && pasteable;
     // Links to items that wait to be moved would soon point nowhere.
-    if (action == u"pasteAsSymlinks" || action == u"pasteAsAliases")
+    if (action == Command::pasteAsSymlinks || action == Command::pasteAsAliases)
         return browsing && !f.cutPending && pasteable;
-    if (action == u"pasteIntoDir")
+    if (action == Command::pasteIntoDir)
         return n == 1 && f.anyDirectory && pasteable;
-    if (action == u"undo:")
+    if (action == Command::undo)
         return f.canUndo;
-    if (action == u"redo:")
+    if (action == Command::redo)
         return f.canRedo;
-    if (action == u"rename")
+    if (action == Command::rename)
         return n != 1 || (!f.searching && !f.singleIsDocumentContainer);
-    if (action == u"calculate" || action == u"openNewTab")
+    if (action == Command::calculate || action == Command::openNewTab)
         return f.anyDirectory;
-    if (action == u"openNewWin")
+    if (action == Command::openNewWin)
         return f.hasKeyWindow && !f.fullScreen && f.anyDirectory;
-    if (action == u"compress" || action == u"compressTo:" || action == u"pwdCompressTo:")
+    if (action == Command::compress || action == Command::compressTo || action == Command::pwdCompressTo)
         return n >= 1 && browsing && f.anyNotSymlink;
-    if (action == u"unarchive")
+    if (action == Command::unarchive)
         return n == 1 && f.singleIsArchive && browsing;
-    if (action == u"showContents")
+    if (action == Command::showContents)
         return n == 1 && f.singleIsAppOrPackage;
-    if (action == u"terminal")
+    if (action == Command::terminal)
         return n <= 1 && (n == 0 || f.anyDirectory);
     // One rule for both, so that the item is validated the same way whichever form it shows.
-    if (action == u"addToFav" || action == u"removeFromFav")
+    if (action == Command::addToFav || action == Command::removeFromFav)
         return f.favorites != FavoritesCommand::unavailable;
     return true;
-}
-
-QList<QUrl> pastedFileURLs(const QMimeData* data)
-{
-    QList<QUrl> urls;
-    for (const QUrl& url : Pasteboard::fileURLs(data)) {
-        // Only absolute local paths name something to paste; a relative or foreign entry is refused.
-        if (!url.isLocalFile() || !url.toLocalFile().startsWith(u'/'))
-            continue;
-        urls.append(url);
-    }
-    return urls;
 }

@@ -2,12 +2,14 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
+#include "operations/DropRules.h"
 #include "operations/FavoriteLinks.h"
+#include "views/menus/Commands.h"
 
 #include <QList>
-#include <Qt>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 #include <optional>
 
@@ -57,20 +59,5 @@ struct FileCommandFacts
 // is being ejected). Main thread.
 DirItemPtr ejectableVolumeAt(const QUrl& url);
 
-// The commands a file view answers, by their action names.
-const QStringList& fileViewCommands();
 // Whether a file-view command is enabled for the facts.
-bool validateFileCommand(const QString& action, const FileCommandFacts& facts);
-
-// The local file URLs on a clipboard or in a drag, in order; relative paths and other schemes are
-// left out.
-QList<QUrl> pastedFileURLs(const QMimeData* data);
-
-// Whether `path` is `folder` or lies below it, compared by whole path components.
-bool isSameOrBelowPath(const QString& path, const QString& folder);
-// The action of a drop: Ctrl copies, Shift moves, Ctrl+Shift or Alt links; without modifiers a move,
-// or a copy across volumes when the drop setting is 2. None when the drag does not allow it.
-std::optional<Qt::DropAction> tableDropAction(
-    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes);
-// Whether a desktop entry may be started by a drop: a .desktop file in an XDG applications folder.
-bool isLaunchableApplication(const QString& path);
+bool validateFileCommand(Command action, const FileCommandFacts& facts);

@@ -28,77 +28,143 @@
 
 namespace {
 
-bool tableEntryMakesLinks(const QString& id)
-{
-    return id == u"pasteAsLinks" || id == u"pasteAsLinksAlt";
-}
+// What an entry of the menu is: a command, or one of the parts that are made otherwise.
+enum class TableMenuPart : quint8 {
+    command,
+    separator,
+    openWith,
+    links,
+    linksAlternate,
+    tagRow,
+    textTags,
+    compress,
+    actions
+};
 
 struct TableMenuEntry
 {
-    const char* action;
+    TableMenuPart part;
+    Command command;
     const char* title;
     // Shown for the folder itself (a menu on empty space), for items, or both.
     bool forFolder;
     bool forItems;
-    // The action of the entry this one replaces while Alt is held.
-    const char* alternateOf = nullptr;
+    // Replaces the entry before it while Alt is held.
+    bool alternate = false;
 };
 
-// The entries in menu order; "-" separates groups.
+constexpr TableMenuEntry separatorEntry {TableMenuPart::separator, Command::nothing, "", true, true};
+
+TableMenuEntry commandEntry(
+    Command command, const char* title, bool forFolder, bool forItems, bool alternate = false)
+{
+    return {TableMenuPart::command, command, title, forFolder, forItems, alternate};
+}
+
+TableMenuEntry partEntry(
+    TableMenuPart part, const char* title, bool forFolder, bool forItems, bool alternate = false)
+{
+    return {part, Command::nothing, title, forFolder, forItems, alternate};
+}
+
+// The object name of a part made otherwise than from a command.
+QString partName(TableMenuPart part)
+{
+    switch (part) {
+    case TableMenuPart::openWith:
+        return QStringLiteral("openWith");
+    case TableMenuPart::links:
+        return QStringLiteral("pasteAsLinks");
+    case TableMenuPart::linksAlternate:
+        return QStringLiteral("pasteAsLinksAlt");
+    case TableMenuPart::tagRow:
+        return QStringLiteral("tagRow");
+    case TableMenuPart::textTags:
+        return QStringLiteral("textTags");
+    case TableMenuPart::actions:
+        return QStringLiteral("actions");
+    default:
+        return {};
+    }
+}
+
+// The entries in menu order.
 const QList<TableMenuEntry>& tableMenuEntries()
 {
+    using P = TableMenuPart;
     static const QList<TableMenuEntry> entries {
-        {"open", QT_TRANSLATE_NOOP("TableContextMenu", "Open"), false, true},
-        {"openWith", QT_TRANSLATE_NOOP("TableContextMenu", "Open With"), true, true},
-        {"openNewWin", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Window"), false, true},
-        {"openNewTab", QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Tab"), false, true},
-        {"revealHere", QT_TRANSLATE_NOOP("TableContextMenu", "Show in Enclosing Folder"), false, true},
-        {"revealInNewWindow", QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Window"), false,
-            true},
-        {"revealInNewTab", QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Tab"), false,
-            true},
-        {"-", "", true, true},
-        {"newDir", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder"), true, false},
-        {"newDirAndMove", QT_TRANSLATE_NOOP("TableContextMenu", "New Folder with Selection"), false, true},
-        {"newFile", QT_TRANSLATE_NOOP("TableContextMenu", "New File..."), true, false},
-        {"-", "", true, true},
-        {"rename", QT_TRANSLATE_NOOP("TableContextMenu", "Rename..."), false, true},
-        {"duplicate", QT_TRANSLATE_NOOP("TableContextMenu", "Duplicate"), false, true},
+        commandEntry(Command::open, QT_TRANSLATE_NOOP("TableContextMenu", "Open"), false, true),
+        partEntry(P::openWith, QT_TRANSLATE_NOOP("TableContextMenu", "Open With"), true, true),
+        commandEntry(
+            Command::openNewWin, QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Window"), false, true),
+        commandEntry(
+            Command::openNewTab, QT_TRANSLATE_NOOP("TableContextMenu", "Open in New Tab"), false, true),
+        commandEntry(Command::revealHere, QT_TRANSLATE_NOOP("TableContextMenu", "Show in Enclosing Folder"),
+            false, true),
+        commandEntry(Command::revealInNewWindow,
+            QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Window"), false, true),
+        commandEntry(Command::revealInNewTab, QT_TRANSLATE_NOOP("TableContextMenu", "Containing Folder in New Tab"),
+            false, true),
+        separatorEntry,
+        commandEntry(Command::newDir, QT_TRANSLATE_NOOP("TableContextMenu", "New Folder"), true, false),
+        commandEntry(Command::newDirAndMove,
+            QT_TRANSLATE_NOOP("TableContextMenu", "New Folder with Selection"), false, true),
+        commandEntry(Command::newFile, QT_TRANSLATE_NOOP("TableContextMenu", "New File..."), true, false),
+        separatorEntry,
+        commandEntry(Command::rename, QT_TRANSLATE_NOOP("TableContextMenu", "Rename..."), false, true),
+        commandEntry(Command::duplicate, QT_TRANSLATE_NOOP("TableContextMenu", "Duplicate"), false, true),
         // With the "Compress to" submenu after it.
-        {"compress", "", false, true},
-        {"unarchive", QT_TRANSLATE_NOOP("TableContextMenu", "Extract"), false, true},
-        {"-", "", true, true},
-        {"cut:", QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true},
-        {"copy:", QT_TRANSLATE_NOOP("TableContextMenu", "Copy"), false, true},
-        {"copyAsPath", QT_TRANSLATE_NOOP("TableContextMenu", "Copy as Path"), false, true, "copy:"},
-        {"paste:", QT_TRANSLATE_NOOP("TableContextMenu", "Paste"), true, true},
-        {"moveItemHere", QT_TRANSLATE_NOOP("TableContextMenu", "Move Item Here"), true, true, "paste:"},
-        {"pasteIntoDir", QT_TRANSLATE_NOOP("TableContextMenu", "Paste into Folder"), false, true},
-        {"pasteAsLinks", "", true, true},
-        {"pasteAsLinksAlt", "", true, true, "pasteAsLinks"},
-        {"-", "", true, true},
-        {"trash", QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true},
-        {"rm", QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, "trash"},
-        {"putBack", QT_TRANSLATE_NOOP("TableContextMenu", "Put Back"), false, true},
-        {"-", "", true, true},
-        {"addToFav", QT_TRANSLATE_NOOP("TableContextMenu", "Add to Favorites"), false, true},
-        {"-", "", true, true},
-        {"tagRow", "", false, true},
-        {"textTags", QT_TRANSLATE_NOOP("TableContextMenu", "Text Tags & Ratings"), false, true},
-        {"-", "", true, true},
-        {"calculate", QT_TRANSLATE_NOOP("TableContextMenu", "Calculate Folder Size"), false, true},
-        {"revealInFinder", QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"), true, true},
-        {"terminal", QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true},
-        {"-", "", true, true},
-        {"actions", "", true, true},
+        partEntry(P::compress, "", false, true),
+        commandEntry(Command::unarchive, QT_TRANSLATE_NOOP("TableContextMenu", "Extract"), false, true),
+        separatorEntry,
+        commandEntry(Command::cut, QT_TRANSLATE_NOOP("TableContextMenu", "Cut"), false, true),
+        commandEntry(Command::copy, QT_TRANSLATE_NOOP("TableContextMenu", "Copy"), false, true),
+        commandEntry(
+            Command::copyAsPath, QT_TRANSLATE_NOOP("TableContextMenu", "Copy as Path"), false, true, true),
+        commandEntry(Command::paste, QT_TRANSLATE_NOOP("TableContextMenu", "Paste"), true, true),
+        commandEntry(
+            Command::moveItemHere, QT_TRANSLATE_NOOP("TableContextMenu", "Move Item Here"), true, true, true),
+        commandEntry(
+            Command::pasteIntoDir, QT_TRANSLATE_NOOP("TableContextMenu", "Paste into Folder"), false, true),
+        partEntry(P::links, "", true, true),
+        partEntry(P::linksAlternate, "", true, true, true),
+        separatorEntry,
+        commandEntry(Command::trash, QT_TRANSLATE_NOOP("TableContextMenu", "Move to Trash"), false, true),
+        commandEntry(
+            Command::rm, QT_TRANSLATE_NOOP("TableContextMenu", "Delete Immediately..."), false, true, true),
+        commandEntry(Command::putBack, QT_TRANSLATE_NOOP("TableContextMenu", "Put Back"), false, true),
+        separatorEntry,
+        commandEntry(
+            Command::addToFav, QT_TRANSLATE_NOOP("TableContextMenu", "Add to Favorites"), false, true),
+        separatorEntry,
+        partEntry(P::tagRow, "", false, true),
+        partEntry(P::textTags, QT_TRANSLATE_NOOP("TableContextMenu", "Text Tags & Ratings"), false, true),
+        separatorEntry,
+        commandEntry(
+            Command::calculate, QT_TRANSLATE_NOOP("TableContextMenu", "Calculate Folder Size"), false, true),
+        commandEntry(Command::revealInFinder, QT_TRANSLATE_NOOP("TableContextMenu", "Show in File Manager"),
+            true, true),
+        commandEntry(
+            Command::terminal, QT_TRANSLATE_NOOP("TableContextMenu", "Open in Terminal"), true, true),
+        separatorEntry,
+        partEntry(P::actions, "", true, true),
     };
     return entries;
 }
 
-// The entries that need files on the clipboard, and those that also need no Cut waiting.
-bool tableEntryNeedsFiles(const QString& id)
+bool tableEntryMakesLinks(const TableMenuEntry& entry)
 {
-    return id == u"paste:" || id == u"moveItemHere" || id == u"pasteIntoDir" || tableEntryMakesLinks(id);
+    return entry.part == TableMenuPart::links || entry.part == TableMenuPart::linksAlternate;
+}
+
+// The entries that need files on the clipboard, and those that also need no Cut waiting.
+bool tableEntryNeedsFiles(const TableMenuEntry& entry)
+{
+    if (tableEntryMakesLinks(entry))
+        return true;
+    return entry.part == TableMenuPart::command
+        && (entry.command == Command::paste || entry.command == Command::moveItemHere
+            || entry.command == Command::pasteIntoDir);
 }
 
 // Extract is offered for one archive, not shown disabled for every other item.
@@ -110,9 +176,11 @@ bool tableMenuOffersExtract(const MyTableView* table)
 
 // The link entry: aliases are not offered on this desktop, so links are symbolic links and the
 // alternate entry stays away.
-QString tableLinkAction(const QString& id)
+std::optional<Command> tableLinkCommand(TableMenuPart part)
 {
-    return id == u"pasteAsLinks" ? QStringLiteral("pasteAsSymlinks") : QString();
+    if (part == TableMenuPart::links)
+        return Command::pasteAsSymlinks;
+    return std::nullopt;
 }
 
 // The user's actions are offered where they can change things: not for search results, the Trash, a
@@ -155,18 +223,15 @@ void TableContextMenu::build()
     // In the Trash nothing moves to the Trash: Delete Permanently stands on its own, with Put Back.
     const States* shown = m_table ? m_table->states() : nullptr;
     const bool inTrash = shown && shown->currDir() && shown->currDir()->isInTrash;
-    QHash<QString, QAction*> byAction;
+    QAction* previous = nullptr;
     bool pendingSeparator = false;
     for (const TableMenuEntry& entry : tableMenuEntries()) {
         if (!(forItems ? entry.forItems : entry.forFolder))
             continue;
-        const QString id = QString::fromLatin1(entry.action);
-        if ((tableEntryNeedsFiles(id) && !filesOffered) || (tableEntryMakesLinks(id) && cutWaiting))
+        QAction* primary = std::exchange(previous, nullptr);
+        if ((tableEntryNeedsFiles(entry) && !filesOffered) || (tableEntryMakesLinks(entry) && cutWaiting))
             continue;
-        const QString action = tableEntryMakesLinks(id) ? tableLinkAction(id) : id;
-        if (action.isEmpty())
-            continue;
-        if (action == u"-") {
+        if (entry.part == TableMenuPart::separator) {
             pendingSeparator = !actions().isEmpty();
             continue;
         }
@@ -174,55 +239,54 @@ void TableContextMenu::build()
             addSeparator();
             pendingSeparator = false;
         }
-        if ((action == u"putBack") != inTrash && (action == u"putBack" || action == u"trash"))
+        const TableMenuPart part = tableEntryMakesLinks(entry) ? TableMenuPart::command : entry.part;
+        const std::optional<Command> link = tableEntryMakesLinks(entry) ? tableLinkCommand(entry.part) : std::nullopt;
+        if (tableEntryMakesLinks(entry) && !link)
+            continue;
+        const Command command = link.value_or(entry.command);
+        const bool isCommand = part == TableMenuPart::command;
+        if (isCommand && (command == Command::putBack) != inTrash
+            && (command == Command::putBack || command == Command::trash))
             continue;
         QString title = tr(entry.title);
-        if (action == u"rm" && inTrash)
+        if (isCommand && command == Command::rm && inTrash)
             title = tr("Delete Permanently");
-        if (action == u"moveItemHere" && offered > 1)
-            title = tr("Move Items Here");
-        else if (action == u"pasteAsSymlinks")
-            title = offered == 1 ? tr("Paste as Symlink") : tr("Paste as Symlinks");
-        else if (action == u"pasteAsAliases")
-            title = offered == 1 ? tr("Paste as Alias") : tr("Paste as Aliases");
-        if (action == u"tagRow" || action == u"textTags") {
+        if (part == TableMenuPart::command) {
+            if (command == Command::moveItemHere && offered > 1)
+                title = tr("Move Items Here");
+            else if (command == Command::pasteAsSymlinks)
+                title = offered == 1 ? tr("Paste as Symlink") : tr("Paste as Symlinks");
+            else if (command == Command::pasteAsAliases)
+                title = offered == 1 ? tr("Paste as Alias") : tr("Paste as Aliases");
+        }
+        if (part == TableMenuPart::tagRow || part == TableMenuPart::textTags) {
             // Tags change items; search results take none.
             MyTableView* table = m_table;
             if (!table || !table->states() || table->states()->isSearching())
                 continue;
-            QAction* item = action == u"tagRow" ? makeTagRow(table, this) : makeTextTagsMenu(table, title, this)->menuAction();
-            item->setObjectName(action);
+            QAction* item = part == TableMenuPart::tagRow
+                ? makeTagRow(table, this)
+                : makeTextTagsMenu(table, title, this)->menuAction();
+            item->setObjectName(partName(part));
             addAction(item);
             continue;
         }
-        if (action == u"compress") {
-            byAction.insert(id, CompressMenu::addCompressItems(*this, m_table));
+        if (part == TableMenuPart::compress) {
+            previous = CompressMenu::addCompressItems(*this, m_table);
             continue;
         }
-        if (action == u"unarchive" && !tableMenuOffersExtract(m_table))
-            continue;
-        // Going to an item's folder means something only where the rows come from many folders.
-        if (action.startsWith(u"reveal") && action != u"revealInFinder"
-            && !tableMenuShowsManyFolders(m_table))
-            continue;
-        if (action == u"actions") {
+        if (part == TableMenuPart::actions) {
             if (!tableMenuOffersActions(m_table))
                 continue;
             auto* holder = new QAction(standaloneString("Actions", QStringLiteral("Actions")), this);
             holder->setData(int(ActionsTag));
-            holder->setObjectName(action);
-            holder->setEnabled(customActionsMenu(
-                holder, m_table->affectedItems.size(), QStringLiteral("runAction:"), this, m_table));
+            holder->setObjectName(partName(part));
+            holder->setEnabled(
+                customActionsMenu(holder, m_table->affectedItems.size(), Command::runAction, this, m_table));
             addAction(holder);
             continue;
         }
-        // Offered for folders only, not shown disabled for files.
-        if (action == u"calculate"
-            && !(m_table
-                && validateFileCommand(action,
-                    FileCommandFacts::of(m_table->affectedItems, m_table->states(), m_table->isEditing))))
-            continue;
-        if (action == u"openWith") {
+        if (part == TableMenuPart::openWith) {
             QList<QUrl> urls;
             if (m_table) {
                 for (const FileItemPtr& item : std::as_const(m_table->affectedItems))
@@ -232,22 +296,33 @@ void TableContextMenu::build()
             submenu->setTitle(title);
             QAction* item = addMenu(submenu);
             item->setData(int(OpenWithTag));
-            item->setObjectName(action);
+            item->setObjectName(partName(part));
             continue;
         }
-        QAction* item = addCommand(title, action);
-        item->setObjectName(action);
-        if (action == u"calculate") {
+        if (command == Command::unarchive && !tableMenuOffersExtract(m_table))
+            continue;
+        // Going to an item's folder means something only where the rows come from many folders.
+        if ((command == Command::revealHere || command == Command::revealInNewWindow
+                || command == Command::revealInNewTab)
+            && !tableMenuShowsManyFolders(m_table))
+            continue;
+        // Offered for folders only, not shown disabled for files.
+        if (command == Command::calculate
+            && !(m_table
+                && validateFileCommand(command,
+                    FileCommandFacts::of(m_table->affectedItems, m_table->states(), m_table->isEditing))))
+            continue;
+        QAction* item = addCommand(title, command);
+        item->setObjectName(Commands::name(command));
+        if (command == Command::calculate) {
             // The table's own key for it, shown here; it also works while the menu is open.
             item->setShortcut(QKeySequence(Qt::Key_Equal));
             item->setShortcutContext(Qt::WidgetShortcut);
         }
-        byAction.insert(id, item);
-        if (entry.alternateOf && !(action == u"rm" && inTrash)) {
-            if (QAction* primary = byAction.value(QString::fromLatin1(entry.alternateOf))) {
-                m_alternates.append(qMakePair(QPointer<QAction>(primary), QPointer<QAction>(item)));
-                item->setVisible(false);
-            }
+        previous = item;
+        if (entry.alternate && primary && !(command == Command::rm && inTrash)) {
+            m_alternates.append(qMakePair(QPointer<QAction>(primary), QPointer<QAction>(item)));
+            item->setVisible(false);
         }
     }
 }
@@ -360,10 +435,10 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
             if (!table)
                 return;
             table->affectedItems = items;
-            table->performAction(QStringLiteral("newTextTag"), {});
+            table->performAction(Command::newTextTag, {});
         },
-        [table] { return table && table->validateAction(QStringLiteral("newTextTag")); });
-    newTag->setObjectName(QStringLiteral("newTextTag"));
+        [table] { return table && table->validateAction(Command::newTextTag); });
+    newTag->setObjectName(Commands::name(Command::newTextTag));
     menu->addSeparator();
     for (int stars = 0; stars <= 5; ++stars) {
         const bool allHave = std::all_of(
@@ -371,10 +446,11 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
         const QString label = stars == 0 ? tr("No Rating")
                                          : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
         QAction* item = menu->addItem(
-            label, [table, items, stars] { rateItems(table, items, stars); }, {}, [allHave] { return allHave; });
+            label, [table, items, stars] { rateItems(table, items, stars); }, {},
+            [allHave] { return allHave; });
         item->setObjectName(QStringLiteral("rating%1").arg(stars));
         // The key is shown here; the File menu's own items take it while menus are closed.
-        item->setShortcut(ShortcutTable::shortcut(QStringLiteral("setRating:%1").arg(stars)));
+        item->setShortcut(ShortcutTable::shortcut(Commands::rating(stars)));
         item->setShortcutContext(Qt::WidgetShortcut);
     }
     return menu;

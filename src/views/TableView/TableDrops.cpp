@@ -8,11 +8,11 @@
 #include "model/utilities/PathHelpers.h"
 #include "operations/ArchiveCreation.h"
 #include "operations/FileOperation.h"
+#include "operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Workspace.h"
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
-#include "views/sidebar/FolderPaste.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
@@ -28,7 +28,9 @@ namespace {
 
 std::optional<dev_t> tableDropDevice(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info.st_dev;
@@ -42,55 +44,6 @@ bool tableRowTakesEntries(const QUrl& url)
 }
 
 } // namespace
-
-bool isSameOrBelowPath(const QString& path, const QString& folder)
-{
-    const QStringList inner = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
-    const QStringList outer = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
-    if (inner.size() < outer.size())
-        return false;
-    for (qsizetype i = 0; i < outer.size(); ++i) {
-        if (inner[i] != outer[i])
-            return false;
-    }
-    return true;
-}
-
-std::optional<Qt::DropAction> tableDropAction(
-    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes)
-{
-    std::optional<Qt::DropAction> wanted;
-    const bool control = modifiers.testFlag(Qt::ControlModifier);
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    if ((control && shift) || modifiers.testFlag(Qt::AltModifier))
-        wanted = Qt::LinkAction;
-    else if (control)
-        wanted = Qt::CopyAction;
-    else if (shift)
-        wanted = Qt::MoveAction;
-    if (wanted)
-        return possible.testFlag(*wanted) ? wanted : std::nullopt;
-    if (possible.testFlag(Qt::CopyAction) && dropOperation == 2 && acrossVolumes)
-        return Qt::CopyAction;
-    if (possible.testFlag(Qt::MoveAction))
-        return Qt::MoveAction;
-    if (possible.testFlag(Qt::CopyAction))
-        return Qt::CopyAction;
-    if (possible.testFlag(Qt::LinkAction))
-        return Qt::LinkAction;
-    return std::nullopt;
-}
-
-bool isLaunchableApplication(const QString& path)
-{
-    if (!path.endsWith(QLatin1String(".desktop")))
-        return false;
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        if (isSameOrBelowPath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
-            return true;
-    }
-    return false;
-}
 
 MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
     Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
@@ -147,7 +100,8 @@ MyTableView::DropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const Q
             acrossVolumes = acrossVolumes || !from || !target || *from != *target;
         }
     }
-    const std::optional<Qt::DropAction> action = tableDropAction(possible, modifiers, preference, acrossVolumes);
+    const std::optional<Qt::DropAction> action
+        = tableDropAction(possible, modifiers, preference, acrossVolumes);
     if (!action) {
         plan.kind = DropPlan::None;
         return plan;
@@ -184,8 +138,8 @@ void MyTableView::showDropPlan(const DropPlan& plan)
 
 void MyTableView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const DropPlan plan
-        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    const DropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
     showDropPlan(plan);
     if (plan.kind == DropPlan::None && pastedFileURLs(event->mimeData()).isEmpty()) {
         event->ignore();
@@ -199,8 +153,8 @@ void MyTableView::dragEnterEvent(QDragEnterEvent* event)
 
 void MyTableView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const DropPlan plan
-        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    const DropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
     showDropPlan(plan);
     if (plan.kind == DropPlan::None) {
         event->ignore();
@@ -218,8 +172,8 @@ void MyTableView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void MyTableView::dropEvent(QDropEvent* event)
 {
-    const DropPlan plan
-        = dropPlan(event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    const DropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
     showDropPlan({});
     if (plan.kind == DropPlan::None || !m_states) {
         event->ignore();

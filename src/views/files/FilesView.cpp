@@ -11,7 +11,6 @@
 #include "views/files/FilesList.h"
 #include "views/files/FilesTableView.h"
 
-#include <QShortcut>
 #include <QVBoxLayout>
 
 FilesView::FilesView(States* states, QWidget* parent)
@@ -40,8 +39,6 @@ FilesView::FilesView(States* states, QWidget* parent)
     showHostOfLocation();
     setMinimumWidth(352);
 
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &FilesView::onF5, Qt::WindowShortcut);
-    Q_UNUSED(f5)
     connect(m_listing, &FolderListing::loadFinished, this, &FilesView::loadFinished);
     connect(m_searchPanel, &SearchPanel::searchRequested, m_listing, &FolderListing::runNameSearch);
     connect(m_searchPanel, &SearchPanel::stopRequested, this, [this] { spotlightSearch()->stopQuery(); });
@@ -89,15 +86,6 @@ void FilesView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A hidden tab keeps its items; only a view that goes away stops watching (the listing's end).
     m_listing->start();
-}
-
-void FilesView::onF5()
-{
-    if (!m_states)
-        return;
-    if (keyWindowStates() && keyWindowStates().data() != m_states.data())
-        return;
-    m_listing->reload();
 }
 
 void FilesView::showHostOfLocation()

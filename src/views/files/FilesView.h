@@ -71,7 +71,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void onF5();
     // Shows the archive outline, the list or the table, by the options in force.
     void showHostOfLocation();
     void onSearchingChanged();

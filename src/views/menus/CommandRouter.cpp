@@ -25,46 +25,114 @@ ApplicationResponderSlot& applicationSlot()
     return slot;
 }
 
-bool isTextEditAction(const QString& action)
+bool isTextEditAction(Command action)
 {
-    static const QStringList actions {QStringLiteral("undo:"), QStringLiteral("redo:"), QStringLiteral("cut:"),
-        QStringLiteral("copy:"), QStringLiteral("paste:"), QStringLiteral("delete:"), QStringLiteral("selectAll:")};
-    return actions.contains(action);
+    switch (action) {
+    case Command::undo:
+    case Command::redo:
+    case Command::cut:
+    case Command::copy:
+    case Command::paste:
+    case Command::deleteSelection:
+    case Command::selectAll:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // QTextEdit and QPlainTextEdit share these calls without a common base.
-template <typename Edit> bool validateTextDocument(const Edit& edit, const QString& action)
+template <typename Edit> bool validateTextDocument(const Edit& edit, Command action)
 {
     const bool selection = edit.textCursor().hasSelection();
-    if (action == u"undo:")
+    switch (action) {
+    case Command::undo:
         return !edit.isReadOnly() && edit.document()->isUndoAvailable();
-    if (action == u"redo:")
+    case Command::redo:
         return !edit.isReadOnly() && edit.document()->isRedoAvailable();
-    if (action == u"cut:" || action == u"delete:")
+    case Command::cut:
+    case Command::deleteSelection:
         return !edit.isReadOnly() && selection;
-    if (action == u"copy:")
+    case Command::copy:
         return selection;
-    if (action == u"paste:")
+    case Command::paste:
         return edit.canPaste();
-    return !edit.document()->isEmpty();
+    default:
+        return !edit.document()->isEmpty();
+    }
 }
 
-template <typename Edit> void performTextDocument(Edit& edit, const QString& action)
+template <typename Edit> void performTextDocument(Edit& edit, Command action)
 {
-    if (action == u"undo:")
+    switch (action) {
+    case Command::undo:
         edit.undo();
-    else if (action == u"redo:")
+        break;
+    case Command::redo:
         edit.redo();
-    else if (action == u"cut:")
+        break;
+    case Command::cut:
         edit.cut();
-    else if (action == u"copy:")
+        break;
+    case Command::copy:
         edit.copy();
-    else if (action == u"paste:")
+        break;
+    case Command::paste:
         edit.paste();
-    else if (action == u"delete:")
+        break;
+    case Command::deleteSelection:
         edit.textCursor().removeSelectedText();
-    else
+        break;
+    default:
         edit.selectAll();
+    }
+}
+
+bool validateLine(const QLineEdit& line, Command action)
+{
+    const bool plain = line.echoMode() == QLineEdit::Normal;
+    switch (action) {
+    case Command::undo:
+        return !line.isReadOnly() && line.isUndoAvailable();
+    case Command::redo:
+        return !line.isReadOnly() && line.isRedoAvailable();
+    case Command::cut:
+        return !line.isReadOnly() && plain && line.hasSelectedText();
+    case Command::copy:
+        return plain && line.hasSelectedText();
+    case Command::paste:
+        return !line.isReadOnly() && !QApplication::clipboard()->text().isEmpty();
+    case Command::deleteSelection:
+        return !line.isReadOnly() && line.hasSelectedText();
+    default:
+        return !line.text().isEmpty();
+    }
+}
+
+void performLine(QLineEdit& line, Command action)
+{
+    switch (action) {
+    case Command::undo:
+        line.undo();
+        break;
+    case Command::redo:
+        line.redo();
+        break;
+    case Command::cut:
+        line.cut();
+        break;
+    case Command::copy:
+        line.copy();
+        break;
+    case Command::paste:
+        line.paste();
+        break;
+    case Command::deleteSelection:
+        line.del();
+        break;
+    default:
+        line.selectAll();
+    }
 }
 
 // A focused text field answers the edit commands itself, so Edit menu items act on its text.
@@ -81,26 +149,12 @@ public:
         return &responder;
     }
 
-    bool respondsToAction(const QString& action) const override { return m_field && isTextEditAction(action); }
+    bool respondsToAction(Command action) const override { return m_field && isTextEditAction(action); }
 
-    bool validateAction(const QString& action) const override
+    bool validateAction(Command action) const override
     {
-        if (auto* line = qobject_cast<QLineEdit*>(m_field)) {
-            const bool plain = line->echoMode() == QLineEdit::Normal;
-            if (action == u"undo:")
-                return !line->isReadOnly() && line->isUndoAvailable();
-            if (action == u"redo:")
-                return !line->isReadOnly() && line->isRedoAvailable();
-            if (action == u"cut:")
-                return !line->isReadOnly() && plain && line->hasSelectedText();
-            if (action == u"copy:")
-                return plain && line->hasSelectedText();
-            if (action == u"paste:")
-                return !line->isReadOnly() && !QApplication::clipboard()->text().isEmpty();
-            if (action == u"delete:")
-                return !line->isReadOnly() && line->hasSelectedText();
-            return !line->text().isEmpty();
-        }
+        if (auto* line = qobject_cast<QLineEdit*>(m_field))
+            return validateLine(*line, action);
         if (auto* text = qobject_cast<QTextEdit*>(m_field))
             return validateTextDocument(*text, action);
         if (auto* plain = qobject_cast<QPlainTextEdit*>(m_field))
@@ -108,39 +162,34 @@ public:
         return false;
     }
 
-    void performAction(const QString& action, const QVariant&) override
+    void performAction(Command action, const QVariant&) override
     {
-        if (auto* line = qobject_cast<QLineEdit*>(m_field)) {
-            if (action == u"undo:")
-                line->undo();
-            else if (action == u"redo:")
-                line->redo();
-            else if (action == u"cut:")
-                line->cut();
-            else if (action == u"copy:")
-                line->copy();
-            else if (action == u"paste:")
-                line->paste();
-            else if (action == u"delete:")
-                line->del();
-            else
-                line->selectAll();
-        } else if (auto* text = qobject_cast<QTextEdit*>(m_field)) {
+        if (auto* line = qobject_cast<QLineEdit*>(m_field))
+            performLine(*line, action);
+        else if (auto* text = qobject_cast<QTextEdit*>(m_field))
             performTextDocument(*text, action);
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_field)) {
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_field))
             performTextDocument(*plain, action);
-        }
     }
 
 private:
     QPointer<QWidget> m_field;
 };
-
 } // namespace
 
 namespace CommandRouter {
 
-CommandResponder* targetForAction(const QString& action, QWidget* start)
+QList<Command> textFieldCommands()
+{
+    QList<Command> commands;
+    for (Command command : Commands::all()) {
+        if (isTextEditAction(command))
+            commands.append(command);
+    }
+    return commands;
+}
+
+CommandResponder* targetForAction(Command action, QWidget* start)
 {
     QWidget* widget = start ? start : QApplication::focusWidget();
     if (!widget)
@@ -160,13 +209,13 @@ CommandResponder* targetForAction(const QString& action, QWidget* start)
     return nullptr;
 }
 
-bool validate(const QString& action, QWidget* start)
+bool validate(Command action, QWidget* start)
 {
     CommandResponder* target = targetForAction(action, start);
     return target && target->validateAction(action);
 }
 
-bool sendAction(const QString& action, const QVariant& argument, QWidget* start)
+bool sendAction(Command action, const QVariant& argument, QWidget* start)
 {
     CommandResponder* target = targetForAction(action, start);
     if (!target || !target->validateAction(action))

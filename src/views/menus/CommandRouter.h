@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "views/menus/Commands.h"
+
 #include <QVariant>
 
 class CommandResponder;
@@ -16,17 +17,20 @@ namespace CommandRouter {
 
 // The first responder that takes `action`, starting at `start` (the focus widget when null, else
 // the active window); the application's responder last. Null when none takes it.
-CommandResponder* targetForAction(const QString& action, QWidget* start = nullptr);
+CommandResponder* targetForAction(Command action, QWidget* start = nullptr);
 
 // Whether the action has a target and that target validates it.
-bool validate(const QString& action, QWidget* start = nullptr);
+bool validate(Command action, QWidget* start = nullptr);
 
 // Sends the action to its target when it validates; whether it was carried out.
-bool sendAction(const QString& action, const QVariant& argument = {}, QWidget* start = nullptr);
+bool sendAction(Command action, const QVariant& argument = {}, QWidget* start = nullptr);
 
 // The responder asked after every widget of the chain: the application's (new window, settings,
 // quit). It is not owned; `object`, when given, clears it when destroyed.
 void setApplicationResponder(CommandResponder* responder, QObject* object = nullptr);
 CommandResponder* applicationResponder();
+
+// The edit commands a focused text field answers for its own text.
+QList<Command> textFieldCommands();
 
 } // namespace CommandRouter

@@ -46,15 +46,15 @@ ValidatingMenu* makeCompressToMenu(QWidget* parent)
     auto* menu = new ValidatingMenu(QCoreApplication::translate("CompressMenu", "Compress to"), parent);
     for (ArchiveFormat format : offeredFormats())
         menu->addCommand(
-            ArchiveFormats::displayName(format), QStringLiteral("compressTo:"), ArchiveFormats::rawValue(format));
+            ArchiveFormats::displayName(format), Command::compressTo, ArchiveFormats::rawValue(format));
     menu->addSeparator();
-    menu->addCommand(protectedTitle(), QStringLiteral("pwdCompressTo:"), ArchiveFormats::rawValue(protectedFormat()));
+    menu->addCommand(protectedTitle(), Command::pwdCompressTo, ArchiveFormats::rawValue(protectedFormat()));
     return menu;
 }
 
 QAction* addCompressItems(ValidatingMenu& menu, QWidget* responderStart)
 {
-    QAction* compress = menu.addCommand(compressTitle(), QStringLiteral("compress"));
+    QAction* compress = menu.addCommand(compressTitle(), Command::compress);
     compress->setObjectName(QStringLiteral("compress"));
     compress->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("doc.zipper"))));
     ValidatingMenu* formats = makeCompressToMenu(&menu);

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 bool customActionsMenu(
-    QAction* item, qsizetype count, const QString& action, QWidget* owner, QWidget* responderStart)
+    QAction* item, qsizetype count, Command action, QWidget* owner, QWidget* responderStart)
 {
     // The stored order is the user's; only the menu is sorted.
     QList<CustomAction> actions = Preferences::shared().customActions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/CustomAction.h"
+#include "views/menus/Commands.h"
 
 #include <QAction>
 #include <QString>
@@ -25,7 +26,7 @@ public:
 // through the command router from `responderStart`, and is enabled when it is available for `count`
 // items. Whether at least one of them is; false for an empty list. Main thread.
 bool customActionsMenu(
-    QAction* item, qsizetype count, const QString& action, QWidget* owner, QWidget* responderStart);
+    QAction* item, qsizetype count, Command action, QWidget* owner, QWidget* responderStart);
 
 // Tells the user, in the window's error alert, which commands of a run of `action` failed.
 void showActionFailure(const CustomAction& action, const QStringList& errors);

@@ -17,7 +17,8 @@ namespace {
 
 Entry rtfEntry()
 {
-    return {QCoreApplication::translate("Standalone", "New RTF File..."), QStringLiteral("rtf"), std::nullopt, true};
+    return {QCoreApplication::translate("Standalone", "New RTF File..."), QStringLiteral("rtf"), std::nullopt,
+        true};
 }
 
 QList<Entry>& lastReading()
@@ -91,8 +92,8 @@ void addCommands(ValidatingMenu& menu)
 {
     for (const Entry& entry : entries()) {
         QAction* item = menu.addCommand(QString(entry.title).replace(QLatin1Char('&'), QStringLiteral("&&")),
-            QStringLiteral("newDoc:"), entry.format);
-        item->setObjectName(QStringLiteral("newDoc:") + entry.format);
+            Command::newDoc, entry.format);
+        item->setObjectName(Commands::name(Command::newDoc) + entry.format);
         if (entry.separatorAfter)
             menu.addSeparator();
     }

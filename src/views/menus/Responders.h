@@ -1,45 +1,46 @@
 #pragma once
 
+#include "views/menus/Commands.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
 // The form a command's menu item takes when the validation says what the command will do now: the
-// action it sends, its title and its symbol ("Add to Favorites" turns into "Remove from Favorites").
+// command it sends, its title and its symbol ("Add to Favorites" turns into "Remove from Favorites").
 struct CommandForm
 {
-    QString action;
+    Command command;
     QString title;
     QString symbol;
 };
 
-// A target of menu, toolbar and key commands. Commands are named by their action ("trash",
-// "newFolder", "goBack"); the router offers each one to the responders along the focus chain and the
-// first that answers it takes it. Main thread.
+// A target of menu, toolbar and key commands (`Command::trash`, `Command::newFolder`); the router offers each
+// one to the responders along the focus chain and the first that answers it takes it. Main thread.
 class CommandResponder
 {
 public:
     virtual ~CommandResponder() = default;
 
     // Whether this responder takes the action at all; the router goes on to the next one when not.
-    virtual bool respondsToAction(const QString& action) const = 0;
+    virtual bool respondsToAction(Command action) const = 0;
     // Whether the action can run now; asked before a menu shows and before a key sends it. A
     // responder that does not validate answers true.
-    virtual bool validateAction(const QString& action) const
+    virtual bool validateAction(Command action) const
     {
         Q_UNUSED(action);
         return true;
     }
     // The form the item of `action` (the action it was made with) takes now; none keeps the item as
     // it was made. Asked with the validation and again before a key sends the item's action.
-    virtual std::optional<CommandForm> commandForm(const QString& action) const
+    virtual std::optional<CommandForm> commandForm(Command action) const
     {
         Q_UNUSED(action);
         return std::nullopt;
     }
     // Carries the action out; `argument` is the chosen row's value for menus that pass one.
-    virtual void performAction(const QString& action, const QVariant& argument) = 0;
+    virtual void performAction(Command action, const QVariant& argument) = 0;
 };
 
 // The commands of the menu bar: a window, a tab or the application.

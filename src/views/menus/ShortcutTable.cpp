@@ -4,118 +4,78 @@
 
 namespace {
 
-struct ShortcutRow
+QList<QKeySequence> readKeys(const char16_t* keys)
 {
-    const char* action;
-    const char16_t* keys;
-};
-
-// Action → keys in the Mac notation. One row per command; nothing else defines a shortcut.
-constexpr ShortcutRow shortcutRows[] = {
-    {"newWindow", u"⌘N"},
-    {"newTab", u"⌘T"},
-    {"closeTab", u"⌘W"},
-    {"closeWindow", u"⇧⌘W"},
-    {"newFolder", u"⇧⌘N"},
-    {"goBack", u"⌘["},
-    {"goForward", u"⌘]"},
-    {"goUp", u"⌘↑"},
-    {"goToFolder", u"⇧⌘G"},
-    {"refresh", u"F5"},
-    {"toggleSidebar", u"⌥⌘S"},
-    {"togglePathBar", u"⌥⌘P"},
-    {"toggleStatusBar", u"⌘/"},
-    {"toggleActionToolbar", u"⌥⌘/"},
-    {"foldersFirst", u"⌘0"},
-    {"foldersLast", u"⌥⌘0"},
-    {"showFileInfo", u"⌘I"},
-    {"mountShare", u"⌘K"},
-    {"rememberViewOptions", u"⌘J"},
-    {"viewAsIcons", u"⌘1"},
-    {"viewAsList", u"⌘2"},
-    {"viewAsTable", u"⌘3"},
-    {"viewAsGallery", u"⌘4"},
-    {"find", u"⌘F"},
-    {"trash", u"⌘⌫"},
-    {"showHiddenFiles", u"⇧⌘."},
-    {"selectNextTab", u"⌘⇟"},
-    {"selectPreviousTab", u"⌘⇞"},
-    {"closeAllWindows", u"⌥⌘W"},
-    {"newFile", u"⌥⌘N"},
-    {"newClipboardFile", u"⌃⌘N"},
-    {"open", u"⌘O"},
-    {"openNewWin", u"⌥⌘O"},
-    {"openNewTab", u"⌃⌘O"},
-    {"rm", u"⌥⌘⌫"},
-    {"rename", u"F2"},
-    {"duplicate", u"⌘D"},
-    {"eject:", u"⌘E"},
-    {"unarchive", u"⌘R"},
-    {"undo:", u"⌘Z"},
-    {"redo:", u"⇧⌘Z"},
-    {"cut:", u"⌘X"},
-    {"copy:", u"⌘C"},
-    {"copyAsPath", u"⌥⌘C"},
-    {"paste:", u"⌘V"},
-    {"moveItemHere", u"⌥⌘V"},
-    {"pasteAsSymlinks", u"⇧⌘V"},
-    {"pasteAsAliases", u"⌃⌘V"},
-    {"selectAll:", u"⌘A"},
-    {"deselAll:", u"⌥⌘A"},
-    {"addToFav", u"⌃⌘T"},
-    {"preview", u"⌘Y"},
-    // One key per rating of the selected items; the rating is the command's argument.
-    {"setRating:0", u"⌃⌘0"},
-    {"setRating:1", u"⌃⌘1"},
-    {"setRating:2", u"⌃⌘2"},
-    {"setRating:3", u"⌃⌘3"},
-    {"setRating:4", u"⌃⌘4"},
-    {"setRating:5", u"⌃⌘5"},
-};
-
-// Second keys of a few commands, for menu items that are never shown but whose keys work.
-constexpr ShortcutRow hiddenShortcutRows[] = {
-    {"trash", u"⌦"},
-    {"rm", u"⌥⌦"},
-};
-
-template <std::size_t N> QHash<QString, QKeySequence> readRows(const ShortcutRow (&rows)[N])
-{
-    QHash<QString, QKeySequence> result;
-    for (const ShortcutRow& row : rows)
-        result.insert(QString::fromLatin1(row.action), ShortcutTable::fromMacNotation(QString::fromUtf16(row.keys)));
+    QList<QKeySequence> result;
+    if (!keys)
+        return result;
+    for (const QString& notation : QString::fromUtf16(keys).split(u' ', Qt::SkipEmptyParts)) {
+        const QKeySequence key = ShortcutTable::fromMacNotation(notation);
+        if (!key.isEmpty() && !result.contains(key))
+            result.append(key);
+    }
     return result;
 }
 
-const QHash<QString, QKeySequence>& shortcutMap()
+struct CommandKeys
 {
-    static const QHash<QString, QKeySequence> map = readRows(shortcutRows);
-    return map;
+    QList<QKeySequence> shown;
+    QKeySequence hidden;
+};
+
+const CommandKeys& keysOf(Command command)
+{
+    static const QList<CommandKeys> table = [] {
+        QList<CommandKeys> all;
+        for (Command each : Commands::all()) {
+            const CommandSpec& spec = Commands::spec(each);
+            CommandKeys keys;
+            // Only the desktop's first key for a standard command: the others may belong to another
+            // command here (Shift+Delete is Delete Permanently, not Cut).
+            if (spec.standardKey != QKeySequence::UnknownKey) {
+                const QKeySequence standard(spec.standardKey);
+                if (!standard.isEmpty())
+                    keys.shown.append(standard);
+            }
+            for (const QKeySequence& key : readKeys(spec.keys)) {
+                if (!keys.shown.contains(key))
+                    keys.shown.append(key);
+            }
+            keys.hidden = readKeys(spec.hiddenKeys).value(0);
+            all.append(keys);
+        }
+        return all;
+    }();
+    return table.at(static_cast<qsizetype>(command));
 }
 
 } // namespace
 
 namespace ShortcutTable {
 
-QKeySequence shortcut(const QString& action)
+QList<QKeySequence> shortcuts(Command command)
 {
-    return shortcutMap().value(action);
+    return keysOf(command).shown;
 }
 
-QKeySequence hiddenShortcut(const QString& action)
+QKeySequence shortcut(Command command)
 {
-    static const QHash<QString, QKeySequence> map = readRows(hiddenShortcutRows);
-    return map.value(action);
+    return keysOf(command).shown.value(0);
 }
 
-QString shortcutText(const QString& action)
+QKeySequence hiddenShortcut(Command command)
 {
-    return shortcut(action).toString(QKeySequence::NativeText);
+    return keysOf(command).hidden;
 }
 
-QString withShortcut(const QString& text, const QString& action)
+QString shortcutText(Command command)
 {
-    const QString keys = shortcutText(action);
+    return shortcut(command).toString(QKeySequence::NativeText);
+}
+
+QString withShortcut(const QString& text, Command command)
+{
+    const QString keys = shortcutText(command);
     if (keys.isEmpty())
         return text;
     return text + QStringLiteral(" (") + keys + QLatin1Char(')');

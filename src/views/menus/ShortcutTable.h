@@ -1,25 +1,32 @@
 #pragma once
 
+#include "views/menus/Commands.h"
+
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
-// The one table of the application's keyboard shortcuts, by command action. The keys are given as
-// the Mac menus write them and translated once: Command becomes Ctrl, Option Alt, Control Meta,
-// Shift stays. Menus set these on their actions; tooltips name the keys with `withShortcut`.
+// The application's keyboard shortcuts, read from the command registry: the desktop's standard key
+// of a command first, then its own keys given as the Mac menus write them and translated once
+// (Command becomes Ctrl, Option Alt, Shift stays). No key needs Meta, which the desktop keeps. Menus
+// set these on their items; tooltips name the keys with `withShortcut`.
 namespace ShortcutTable {
 
-// The shortcut of an action; empty for an action without one.
-QKeySequence shortcut(const QString& action);
+// Every key of a command, the one menus show first; empty for a command without keys.
+QList<QKeySequence> shortcuts(Command command);
 
-// The second key of an action, for a menu item that is never shown but whose key works (Delete
-// for "trash"); empty for most actions.
-QKeySequence hiddenShortcut(const QString& action);
+// The first key of a command; empty for a command without one.
+QKeySequence shortcut(Command command);
 
-// The text of an action's shortcut as the desktop writes it ("Ctrl+Alt+S"); empty without one.
-QString shortcutText(const QString& action);
+// The second key of a command, for a menu item that is never shown but whose key works (Delete for
+// Move to Trash); empty for most commands.
+QKeySequence hiddenShortcut(Command command);
 
-// "text (keys)" when the action has a shortcut, else the text alone.
-QString withShortcut(const QString& text, const QString& action);
+// The text of a command's first key as the desktop writes it ("Ctrl+Alt+S"); empty without one.
+QString shortcutText(Command command);
+
+// "text (keys)" when the command has a key, else the text alone.
+QString withShortcut(const QString& text, Command command);
 
 // A key combination in the Mac notation ("⌥⌘S", "⇧⌘N", "⌘↑", "F5") as a key sequence; empty for a
 // text it cannot read.

@@ -16,22 +16,25 @@ const char* const commandProperty = "arvenzoCommand";
 // The action the item was made with; while its target gives it another form, the title and icon
 // it had before.
 const char* const baseCommandProperty = "arvenzoBaseCommand";
+// The command of an item that runs it itself.
+const char* const itemCommandProperty = "arvenzoItemCommand";
 const char* const baseTitleProperty = "arvenzoBaseTitle";
 const char* const baseIconProperty = "arvenzoBaseIcon";
 
 // Puts the item into the form its target gives it now, or back into the form it had before.
 void applyCommandForm(QAction* item, QWidget* start)
 {
-    const QString base = item->property(baseCommandProperty).toString();
-    if (base.isEmpty())
+    const QVariant stored = item->property(baseCommandProperty);
+    if (!stored.isValid())
         return;
+    const Command base = stored.value<Command>();
     const CommandResponder* target = CommandRouter::targetForAction(base, start);
     const std::optional<CommandForm> form = target ? target->commandForm(base) : std::nullopt;
     const bool changed = item->property(baseTitleProperty).isValid();
     if (!form) {
         if (!changed)
             return;
-        item->setProperty(commandProperty, base);
+        item->setProperty(commandProperty, QVariant::fromValue(base));
         item->setText(item->property(baseTitleProperty).toString());
         item->setIcon(item->property(baseIconProperty).value<QIcon>());
         item->setProperty(baseTitleProperty, QVariant());
@@ -42,7 +45,7 @@ void applyCommandForm(QAction* item, QWidget* start)
         item->setProperty(baseTitleProperty, item->text());
         item->setProperty(baseIconProperty, QVariant::fromValue(item->icon()));
     }
-    item->setProperty(commandProperty, form->action);
+    item->setProperty(commandProperty, QVariant::fromValue(form->command));
     item->setText(form->title);
     item->setIcon(form->symbol.isEmpty() ? item->property(baseIconProperty).value<QIcon>()
                                          : ThemeIcons::icon(ThemeIcons::namesForSymbol(form->symbol)));
@@ -61,8 +64,7 @@ public:
     StateItemHolder(StateItem item, QObject* parent)
         : QObject(parent)
         , item(std::move(item))
-    {
-    }
+    { }
     StateItem item;
 };
 
@@ -81,27 +83,36 @@ ValidatingMenu::~ValidatingMenu()
         onAboutToHide();
 }
 
+QAction* ValidatingMenu::addCommand(Command command)
+{
+    QAction* item = addCommand(Commands::title(command), command);
+    if (const QString symbol = Commands::symbol(command); !symbol.isEmpty())
+        item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)));
+    return item;
+}
+
 QAction* ValidatingMenu::addCommand(
-    const QString& title, const QString& action, const QVariant& argument, std::function<bool()> checked)
+    const QString& title, Command command, const QVariant& argument, std::function<bool()> checked)
 {
     QAction* item = addAction(title);
-    item->setProperty(commandProperty, action);
-    item->setProperty(baseCommandProperty, action);
+    item->setProperty(commandProperty, QVariant::fromValue(command));
+    item->setProperty(baseCommandProperty, QVariant::fromValue(command));
     if (checked) {
         item->setCheckable(true);
         new StateItemHolder(StateItem {{}, std::move(checked)}, item);
     }
-    item->setShortcut(ShortcutTable::shortcut(action));
+    item->setShortcuts(ShortcutTable::shortcuts(command));
     connect(item, &QAction::triggered, this, [this, item, argument] {
-        // A key validates as a menu does: the item takes its current form before its action goes.
+        // A key validates as a menu does: the item takes its current form before its command goes.
         applyCommandForm(item, m_responderStart);
-        CommandRouter::sendAction(commandOf(item), argument, m_responderStart);
+        if (const std::optional<Command> current = commandOf(item))
+            CommandRouter::sendAction(*current, argument, m_responderStart);
     });
     return item;
 }
 
-QAction* ValidatingMenu::addItem(
-    const QString& title, std::function<void()> run, std::function<bool()> enabled, std::function<bool()> checked)
+QAction* ValidatingMenu::addItem(const QString& title, std::function<void()> run,
+    std::function<bool()> enabled, std::function<bool()> checked)
 {
     QAction* item = addAction(title);
     if (checked)
@@ -114,22 +125,49 @@ QAction* ValidatingMenu::addItem(
     return item;
 }
 
+QAction* ValidatingMenu::addItem(
+    Command command, std::function<void()> run, std::function<bool()> enabled, std::function<bool()> checked)
+{
+    QAction* item = addItem(Commands::title(command), std::move(run), std::move(enabled), std::move(checked));
+    markOffered(item, command);
+    item->setShortcuts(ShortcutTable::shortcuts(command));
+    if (const QString symbol = Commands::symbol(command); !symbol.isEmpty())
+        item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)));
+    return item;
+}
+
 void ValidatingMenu::setContentBuilder(std::function<void(ValidatingMenu&)> builder)
 {
     m_builder = std::move(builder);
 }
 
-QString ValidatingMenu::commandOf(const QAction* action)
+std::optional<Command> ValidatingMenu::commandOf(const QAction* action)
 {
-    return action ? action->property(commandProperty).toString() : QString();
+    const QVariant stored = action ? action->property(commandProperty) : QVariant();
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.value<Command>();
+}
+
+void ValidatingMenu::markOffered(QAction* item, Command command)
+{
+    item->setProperty(itemCommandProperty, QVariant::fromValue(command));
+}
+
+std::optional<Command> ValidatingMenu::offeredCommandOf(const QAction* action)
+{
+    const QVariant stored = action ? action->property(itemCommandProperty) : QVariant();
+    if (stored.isValid())
+        return stored.value<Command>();
+    return commandOf(action);
 }
 
 void ValidatingMenu::validateItems()
 {
     for (QAction* item : actions()) {
-        if (!commandOf(item).isEmpty()) {
+        if (commandOf(item)) {
             applyCommandForm(item, m_responderStart);
-            item->setEnabled(CommandRouter::validate(commandOf(item), m_responderStart));
+            item->setEnabled(CommandRouter::validate(*commandOf(item), m_responderStart));
         }
         const auto* holder = item->findChild<StateItemHolder*>(QString(), Qt::FindDirectChildrenOnly);
         if (!holder)
@@ -159,7 +197,7 @@ void ValidatingMenu::onAboutToHide()
 {
     // Keys reach command items while the menu is closed; the router validates them when they fire.
     for (QAction* item : actions()) {
-        if (!commandOf(item).isEmpty())
+        if (commandOf(item))
             item->setEnabled(true);
     }
     if (!m_tracking)

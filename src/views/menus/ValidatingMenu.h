@@ -1,11 +1,14 @@
 #pragma once
 
+#include "views/menus/Commands.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // A menu whose items ask before it opens whether they are enabled (and checked). Command items send
 // their action through the command router, which also validates them; state items run a function
@@ -20,13 +23,20 @@ public:
     explicit ValidatingMenu(const QString& title, QWidget* parent = nullptr);
     ~ValidatingMenu() override;
 
-    // An item sending `action` (with `argument`) to the responder chain, with the shortcut the
-    // shortcut table gives the action; `checked`, when given, is asked each time the menu opens.
-    QAction* addCommand(const QString& title, const QString& action, const QVariant& argument = {},
+    // An item sending `command` (with `argument`) to the responder chain, with the keys the shortcut
+    // table gives the command; `checked`, when given, is asked each time the menu opens.
+    QAction* addCommand(const QString& title, Command command, const QVariant& argument = {},
         std::function<bool()> checked = {});
+    // The same with the command's own title and picture from the registry.
+    QAction* addCommand(Command command);
 
     // An item running `run`; `enabled` and `checked` (when given) are asked each time the menu opens.
     QAction* addItem(const QString& title, std::function<void()> run, std::function<bool()> enabled = {},
+        std::function<bool()> checked = {});
+
+    // An item for a command the menu runs itself (view options, the Go menu's field), with its title,
+    // picture and keys from the registry.
+    QAction* addItem(Command command, std::function<void()> run, std::function<bool()> enabled = {},
         std::function<bool()> checked = {});
 
     // Refills the menu each time it opens (the previous content is cleared first).
@@ -38,8 +48,12 @@ public:
     // Updates enabled and checked states as before showing; called by the menu itself.
     void validateItems();
 
-    // The action a command item sends; empty for other items.
-    static QString commandOf(const QAction* action);
+    // The command an item sends; none for other items.
+    static std::optional<Command> commandOf(const QAction* action);
+    // Marks an item of another menu as the one that offers `command` (its keys, its title).
+    static void markOffered(QAction* item, Command command);
+    // The command an item runs itself, or sends; none for other items.
+    static std::optional<Command> offeredCommandOf(const QAction* action);
 
 private:
     void onAboutToShow();

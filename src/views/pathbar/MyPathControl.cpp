@@ -17,6 +17,7 @@
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "operations/FavoriteLinks.h"
+#include "operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
@@ -25,7 +26,6 @@
 #include "views/pathbar/FolderChoices.h"
 #include "views/pathbar/PathBarTextField.h"
 #include "views/pathbar/PathController.h"
-#include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 
 #include <QApplication>
@@ -538,9 +538,10 @@ QMenu* MyPathControl::buildContextMenu(const MenuFacts& facts)
         tr("Copy “%1” as Path").arg(lastPathComponent(urlPath(target))), this, &MyPathControl::copyPath);
     // Nothing is pasted into an archive.
     if (Pasteboard::general().hasFileURL() && target.isLocalFile() && !ArchiveFormats::fromUrl(target)) {
-        QAction* paste = menu->addAction(menuIcon("doc.on.clipboard"), tr("Paste"), this, &MyPathControl::paste);
-        QAction* moveHere = menu->addAction(
-            menuIcon("arrow.forward.page.on.clipboard"), tr("Move Item Here"), this, &MyPathControl::moveItemHere);
+        QAction* paste
+            = menu->addAction(menuIcon("doc.on.clipboard"), tr("Paste"), this, &MyPathControl::paste);
+        QAction* moveHere = menu->addAction(menuIcon("arrow.forward.page.on.clipboard"), tr("Move Item Here"),
+            this, &MyPathControl::moveItemHere);
         menu->addAlternate(paste, moveHere);
         // Links to items a Cut is about to move would soon point nowhere.
         if (cutItems().isEmpty() && cutToTrashItems().isEmpty()) {

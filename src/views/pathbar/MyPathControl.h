@@ -1,8 +1,8 @@
 #pragma once
 
+#include "operations/DropRules.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathComponents.h"
-#include "views/sidebar/SidebarDrops.h"
 
 #include <QPointer>
 #include <QUrl>

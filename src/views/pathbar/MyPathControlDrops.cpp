@@ -6,8 +6,8 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "operations/FileOperation.h"
+#include "operations/FolderPaste.h"
 #include "operations/PasteIntoFolder.h"
-#include "views/sidebar/FolderPaste.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -33,7 +33,7 @@ std::optional<Qt::DropAction> MyPathControl::dropActionAt(
         }
     }
     const SidebarDropOperation operation = dropOperationFor(
-        modifiers, allowed, m_draggedItems, deviceOfFolder(target), Preferences::shared().dropOperation());
+        modifiers, allowed, m_draggedItems, dropFolderDevice(target), Preferences::shared().dropOperation());
     // A drag never deletes.
     if (operation != SidebarDropOperation::Copy && operation != SidebarDropOperation::Move
         && operation != SidebarDropOperation::Link) {

@@ -156,28 +156,38 @@ DirsView::DirsView(States* states, QWidget* parent)
 
 DirsView::~DirsView() = default;
 
-bool DirsView::respondsToAction(const QString& action) const
+bool DirsView::respondsToAction(Command action) const
 {
-    return action == u"addToFav" || action == u"removeFromFav";
+    // The Edit menu's commands that apply to the chosen folder; the rest go on to the window.
+    switch (action) {
+    case Command::addToFav:
+    case Command::removeFromFav:
+    case Command::copy:
+    case Command::copyAsPath:
+    case Command::cut:
+    case Command::paste:
+    case Command::moveItemHere:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool DirsView::validateAction(const QString& action) const
+bool DirsView::validateAction(Command action) const
 {
     return outlineView()->validateCommand(action);
 }
 
-std::optional<CommandForm> DirsView::commandForm(const QString& action) const
+std::optional<CommandForm> DirsView::commandForm(Command action) const
 {
-    if (!respondsToAction(action))
+    if (action != Command::addToFav && action != Command::removeFromFav)
         return std::nullopt;
     outlineView()->validateCommand(action);
-    if (outlineView()->affectedNodeIsFavorite())
-        return CommandForm {
-            QStringLiteral("removeFromFav"), tr("Remove from Favorites"), QStringLiteral("star.slash")};
-    return CommandForm {QStringLiteral("addToFav"), tr("Add to Favorites"), QStringLiteral("star")};
+    const Command form = outlineView()->affectedNodeIsFavorite() ? Command::removeFromFav : Command::addToFav;
+    return CommandForm {form, Commands::title(form), Commands::symbol(form)};
 }
 
-void DirsView::performAction(const QString& action, const QVariant& argument)
+void DirsView::performAction(Command action, const QVariant& argument)
 {
     Q_UNUSED(argument);
     outlineView()->performAction(action);

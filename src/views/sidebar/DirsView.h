@@ -56,12 +56,12 @@ public:
     // item to the file view. Only absolute local paths are taken.
     void handleOpenURL(const QUrl& url);
 
-    // The menu-bar commands the focused sidebar answers: Add to Favorites and Remove from Favorites,
-    // for the selected node.
-    bool respondsToAction(const QString& action) const override;
-    bool validateAction(const QString& action) const override;
-    std::optional<CommandForm> commandForm(const QString& action) const override;
-    void performAction(const QString& action, const QVariant& argument) override;
+    // The menu-bar commands the focused sidebar answers for the selected node: Add to and Remove from
+    // Favorites, Copy, Copy as Path, Cut and Paste (Select All does not apply to one chosen folder).
+    bool respondsToAction(Command action) const override;
+    bool validateAction(Command action) const override;
+    std::optional<CommandForm> commandForm(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
 
     // Shows these entries of the favourites folder in the Favorites section (opened, scrolled to) as
     // soon as the section lists them; a later request replaces one not yet shown.

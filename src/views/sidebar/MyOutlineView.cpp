@@ -1,11 +1,12 @@
 #include "views/sidebar/MyOutlineView.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/StableHash.h"
-#include "model/prefs/PaletteColors.h"
 #include "platform/NotificationCenter.h"
+#include "views/menus/CommandRouter.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
@@ -326,7 +327,8 @@ namespace {
 // Of the modifiers only Shift, Ctrl (Command), Alt (Option) and Meta (Control) count.
 Qt::KeyboardModifiers countedModifiers(const QKeyEvent* event)
 {
-    return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return event->modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
 bool isArrowKey(int key)
@@ -338,6 +340,15 @@ bool isArrowKey(int key)
 
 void MyOutlineView::keyPressEvent(QKeyEvent* event)
 {
+    // The item view would copy the row's name as text: Copy, Cut and Paste act on the folder itself.
+    for (const auto& [standard, command] : {std::pair {QKeySequence::Copy, Command::copy},
+             std::pair {QKeySequence::Cut, Command::cut}, std::pair {QKeySequence::Paste, Command::paste}}) {
+        if (event->matches(standard)) {
+            CommandRouter::sendAction(command, {}, this);
+            event->accept();
+            return;
+        }
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = countedModifiers(event);
     const int shelfKey = isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
@@ -421,9 +432,8 @@ void MyOutlineView::jumpToSection(bool up)
 {
     if (!model())
         return;
-    const auto selectable = [this](const QModelIndex& index) {
-        return bool(model()->flags(index) & Qt::ItemIsSelectable);
-    };
+    const auto selectable
+        = [this](const QModelIndex& index) { return bool(model()->flags(index) & Qt::ItemIsSelectable); };
     const auto selectAlone = [this](const QModelIndex& index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         scrollTo(index);
@@ -464,7 +474,7 @@ void MyOutlineView::shelveSelection()
     const DirItemPtr node = nodeAt(selectedRow());
     if (node && !node->isCategory && !node->isNonEnumerable && !node->isSearchNode) {
         const QUrl url = node->destinationUrl.scheme() == QLatin1String("idevice") ? node->destinationUrl
-                                                                                  : node->originalUrl;
+                                                                                   : node->originalUrl;
         emit shelfAddRequested(url);
     }
     if (!Preferences::shared().shelfEnabled())
@@ -496,8 +506,24 @@ void MyOutlineView::mousePressEvent(QMouseEvent* event)
     }
     QTreeView::mousePressEvent(event);
     // A click in the sidebar ends a search the window runs.
-    QTimer::singleShot(0, this, [] {
-        NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-request-search-reset"));
+    QTimer::singleShot(0, this,
+        [] { NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-request-search-reset")); });
+}
+
+void MyOutlineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool dragging = state() == DraggingState;
+    QTreeView::mouseReleaseEvent(event);
+    if (dragging || event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier || isEditing)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const DirItemPtr node = index.isValid() ? nodeAt(index) : nullptr;
+    // Only a row that was chosen: not a section header, nor the space beside the rows.
+    if (!node || node->isCategory || index != selectedRow())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&MyOutlineView::fileViewFocusRequested)))
+            emit fileViewFocusRequested();
     });
 }
 

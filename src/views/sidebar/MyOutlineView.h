@@ -1,7 +1,8 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "views/sidebar/SidebarDrops.h"
+#include "operations/DropRules.h"
+#include "views/menus/CommandDispatch.h"
 
 #include <QPointer>
 #include <QSet>
@@ -78,19 +79,20 @@ public:
     QMenu* menuForPosition(const QPoint& position);
     QMenu* makeSectionMenu();
     SidebarMenuContext menuContextForAffectedItem() const;
-    // Whether a menu item (its action name in the "action" property, or a holder's tag in "tag") is
+    // Whether a menu item (its command in the "action" property, or a holder's tag in "tag") is
     // enabled now; keeps `affectedItem` in step with the selection while no menu is open.
     bool validateUserInterfaceItem(QAction* item);
     // Whether a command of the menu bar is enabled for the selected node (or the node a context menu
     // is open on); keeps `affectedItem` in step like the menu validation.
-    bool validateCommand(const QString& action);
+    bool validateCommand(Command action);
     // Whether a favourite leads to the affected node's folder, or the node is one (from the last
     // reading of the favourites folder).
     bool affectedNodeIsFavorite() const;
-    // Runs a sidebar action by name; `sender` is the menu item when a menu sent it.
-    void performAction(const QString& action, QAction* sender = nullptr);
-    // The actions this sidebar carries out.
-    static bool implementsAction(const QString& action);
+    // Runs a sidebar command; `sender` is the menu item when a menu sent it.
+    void performAction(Command action, QAction* sender = nullptr);
+    // Whether the sidebar carries the command out, and the commands it does.
+    static bool handlesCommand(Command action);
+    static QList<Command> handledCommands();
 
 signals:
     // A row was expanded or collapsed by the user or by code.
@@ -112,6 +114,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A click that chose a folder hands the keyboard to the file list, so the Edit menu acts on it.
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -145,7 +149,10 @@ private:
     // Asks with the count, then deletes for good what the Trash held when it asked.
     void emptyTrash();
     void putBackNode(const DirItemPtr& node);
-    void changeShare(const QString& action, const DirItemPtr& node);
+    void changeShare(Command action, const DirItemPtr& node);
+    static const CommandDispatch<MyOutlineView, Command, QAction*>& commandTable();
+    // Carries out a command on a node.
+    void performOnNode(Command action, const DirItemPtr& node, QAction* sender);
     QMenu* makeContextMenu();
     QAction* makeTagRow(QMenu* menu);
     QMenu* makeTextTagsMenu(QMenu* menu);

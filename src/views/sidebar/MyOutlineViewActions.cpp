@@ -22,6 +22,7 @@
 #include "operations/ClipboardFiles.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
+#include "operations/FolderPaste.h"
 #include "operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -32,11 +33,11 @@
 #include "views/menus/CompressMenu.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
-#include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -44,7 +45,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QAbstractButton>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -124,12 +124,24 @@ QString menuTitle(QString title)
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QAction* makeMenuAction(QObject* parent, const QString& title, const QString& action, const QString& id = {})
+const char* const commandProperty = "action";
+
+QAction* makeMenuAction(
+    QObject* parent, const QString& title, std::optional<Command> command, const QString& id = {})
 {
     auto* item = new QAction(menuTitle(title), parent);
-    item->setProperty("action", action);
-    item->setObjectName(id.isEmpty() ? action : id);
+    if (command)
+        item->setProperty(commandProperty, QVariant::fromValue(*command));
+    item->setObjectName(id.isEmpty() && command ? Commands::name(*command) : id);
     return item;
+}
+
+std::optional<Command> commandOfItem(const QAction* item)
+{
+    const QVariant stored = item ? item->property(commandProperty) : QVariant();
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.value<Command>();
 }
 
 // A look at the offered types only: reading the contents may wait on another program.
@@ -139,26 +151,6 @@ bool pasteboardHasFiles()
 }
 
 } // namespace
-
-bool MyOutlineView::implementsAction(const QString& action)
-{
-    static const QSet<QString> actions {QStringLiteral("toggleTreeItem:"), QStringLiteral("toggleArchives"),
-        QStringLiteral("togglePackages"), QStringLiteral("toggleHiddenDirs"),
-        QStringLiteral("openTreeSettings"), QStringLiteral("newDir"), QStringLiteral("newFile"),
-        QStringLiteral("newClipboardFile"), QStringLiteral("mount:"), QStringLiteral("pin"),
-        QStringLiteral("unpin"), QStringLiteral("hideShare"), QStringLiteral("openNewWin"),
-        QStringLiteral("openNewTab"), QStringLiteral("revealOriginal"), QStringLiteral("eject:"),
-        QStringLiteral("rename"), QStringLiteral("copy:"), QStringLiteral("copyAsPath"),
-        QStringLiteral("revealInFinder"), QStringLiteral("terminal"), QStringLiteral("deselAll:"),
-        QStringLiteral("toggleTextTag:"), QStringLiteral("newTextTag"), QStringLiteral("setRating:"), QStringLiteral("toggleTag:"),
-        QStringLiteral("trash"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
-        QStringLiteral("pasteAsSymlinks"), QStringLiteral("pasteAsAliases"), QStringLiteral("cut:"),
-        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("removeFromFav"),
-        QStringLiteral("compress"), QStringLiteral("compressTo:"), QStringLiteral("pwdCompressTo:"),
-        QStringLiteral("unarchive"), QStringLiteral("makeDefault"), QStringLiteral("makeHome"),
-        QStringLiteral("newDoc:")};
-    return actions.contains(action);
-}
 
 void MyOutlineView::contextMenuEvent(QContextMenuEvent* event)
 {
@@ -191,12 +183,13 @@ QMenu* MyOutlineView::makeSectionMenu()
     const auto add = [&](QAction* item) {
         menu->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] {
-            performAction(item->property("action").toString(), item);
+            if (const std::optional<Command> command = commandOfItem(item))
+                performAction(*command, item);
         });
     };
     for (const TreeOrderItem2& section : Preferences::shared().treeOrder()) {
         QAction* item = makeMenuAction(
-            menu, treeSectionLabel(section.id).value_or(section.label), QStringLiteral("toggleTreeItem:"));
+            menu, treeSectionLabel(section.id).value_or(section.label), Command::toggleTreeItem);
         item->setData(section.id);
         if (const SectionSwitch* entry = sectionSwitch(section.id)) {
             item->setCheckable(true);
@@ -205,22 +198,22 @@ QMenu* MyOutlineView::makeSectionMenu()
         add(item);
     }
     menu->addSeparator();
-    const std::pair<const char*, const char*> switches[]
-        = {{"Archives", "toggleArchives"}, {"Packages", "togglePackages"}, {"Hidden Folders", "toggleHiddenDirs"}};
-    for (const auto& [title, action] : switches) {
-        QAction* item = makeMenuAction(menu, localizedString(title, QString::fromLatin1(title)), QLatin1String(action));
+    for (const Command action :
+        {Command::toggleArchives, Command::togglePackages, Command::toggleHiddenDirs}) {
+        const char* title = Commands::spec(action).title;
+        QAction* item = makeMenuAction(menu, localizedString(title, QString::fromLatin1(title)), action);
         item->setCheckable(true);
         if (global) {
-            const QString name = QLatin1String(action);
-            item->setChecked(name == QLatin1String("toggleArchives") ? global->showArchives.value()
-                    : name == QLatin1String("togglePackages")        ? global->showPackages.value()
-                                                                     : global->showHiddenDirs.value());
+            item->setChecked(action == Command::toggleArchives ? global->showArchives.value()
+                    : action == Command::togglePackages        ? global->showPackages.value()
+                                                               : global->showHiddenDirs.value());
         }
         add(item);
     }
     menu->addSeparator();
-    add(makeMenuAction(menu, localizedString("Open Tree Settings...", QStringLiteral("Open Tree Settings...")),
-        QStringLiteral("openTreeSettings")));
+    add(makeMenuAction(menu,
+        localizedString("Open Tree Settings...", QStringLiteral("Open Tree Settings...")),
+        Command::openTreeSettings));
     return menu;
 }
 
@@ -233,7 +226,8 @@ SidebarMenuContext MyOutlineView::menuContextForAffectedItem() const
     const QModelIndex index = dataSource() ? dataSource()->indexOf(affectedItem) : QModelIndex();
     // A favourite is a link by its nature; other nodes say whether their own location is one.
     const bool link = affectedItem->originalUrl != affectedItem->destinationUrl;
-    SidebarMenuContext context = SidebarMenuContext::of(*affectedItem, !index.parent().isValid(), isFav, link);
+    SidebarMenuContext context
+        = SidebarMenuContext::of(*affectedItem, !index.parent().isValid(), isFav, link);
     context.isClipboardValid = pasteboardHasFiles();
     context.hasCutBuffer = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
     context.canPutBack = affectedItem->isInTrash && parentNode
@@ -263,7 +257,8 @@ QMenu* MyOutlineView::makeContextMenu()
     menu->setValidator([this](QAction* item) { return validateUserInterfaceItem(item); });
     const auto wire = [this](QAction* item) {
         connect(item, &QAction::triggered, this, [this, item] {
-            performAction(item->property("action").toString(), item);
+            if (const std::optional<Command> command = commandOfItem(item))
+                performAction(*command, item);
         });
     };
     QAction* previous = nullptr;
@@ -284,17 +279,17 @@ QMenu* MyOutlineView::makeContextMenu()
             item->setProperty("tag", 4);
         } else if (id == QLatin1String("newFile")) {
             auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
-            for (const auto& [title, action] : {std::pair {"New Empty File...", "newFile"},
-                     std::pair {"New File from Clipboard...", "newClipboardFile"}}) {
-                QAction* subItem = makeMenuAction(sub, localizedString(title, QString::fromLatin1(title)),
-                    QLatin1String(action));
+            for (const Command action : {Command::newFile, Command::newClipboardFile}) {
+                const char* title = Commands::spec(action).title;
+                QAction* subItem
+                    = makeMenuAction(sub, localizedString(title, QString::fromLatin1(title)), action);
                 sub->addAction(subItem);
                 wire(subItem);
             }
             sub->addSeparator();
             for (const NewDocumentMenu::Entry& entry : NewDocumentMenu::entries()) {
                 QAction* subItem = makeMenuAction(
-                    sub, entry.title, QStringLiteral("newDoc:"), QStringLiteral("newDoc:") + entry.format);
+                    sub, entry.title, Command::newDoc, Commands::name(Command::newDoc) + entry.format);
                 subItem->setData(entry.format);
                 sub->addAction(subItem);
                 wire(subItem);
@@ -315,7 +310,7 @@ QMenu* MyOutlineView::makeContextMenu()
             for (ArchiveFormat format : CompressMenu::offeredFormats()) {
                 const QString raw = ArchiveFormats::rawValue(format);
                 QAction* subItem = makeMenuAction(sub, ArchiveFormats::displayName(format),
-                    QStringLiteral("compressTo:"), QStringLiteral("compressTo:") + raw);
+                    Command::compressTo, Commands::name(Command::compressTo) + raw);
                 subItem->setData(raw);
                 sub->addAction(subItem);
                 wire(subItem);
@@ -323,7 +318,7 @@ QMenu* MyOutlineView::makeContextMenu()
             sub->addSeparator();
             const QString raw = ArchiveFormats::rawValue(CompressMenu::protectedFormat());
             QAction* protectedItem = makeMenuAction(sub, CompressMenu::protectedTitle(),
-                QStringLiteral("pwdCompressTo:"), QStringLiteral("pwdCompressTo:") + raw);
+                Command::pwdCompressTo, Commands::name(Command::pwdCompressTo) + raw);
             protectedItem->setData(raw);
             sub->addAction(protectedItem);
             wire(protectedItem);
@@ -341,8 +336,8 @@ QMenu* MyOutlineView::makeContextMenu()
     }
     if (context.isNormal() && !Preferences::shared().hideOptionHintForever()) {
         menu->addSeparator();
-        QAction* hint = menu->addAction(menuTitle(
-            localizedString("Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands"))));
+        QAction* hint = menu->addAction(menuTitle(localizedString(
+            "Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands"))));
         hint->setObjectName(QStringLiteral("optionHint"));
         hint->setProperty("hint", true);
     }
@@ -406,29 +401,28 @@ bool MyOutlineView::validateUserInterfaceItem(QAction* item)
             button->setEnabled(enabled);
         }
     }
-    const QString action = item->property("action").toString();
+    const std::optional<Command> action = commandOfItem(item);
     const SidebarValidationFacts facts = validationFacts();
-    if (action == QLatin1String("pasteAsSymlinks") || action == QLatin1String("pasteAsAliases")
-        || action == QLatin1String("moveItemHere")) {
+    if (action == Command::pasteAsSymlinks || action == Command::pasteAsAliases
+        || action == Command::moveItemHere) {
         // The titles count the clipboard's items.
         const bool one = facts.filesOnPasteboard && Pasteboard::general().itemURLs().size() == 1;
-        const char* title = action == QLatin1String("moveItemHere")
-            ? (one ? "Move Item Here" : "Move Items Here")
-            : action == QLatin1String("pasteAsSymlinks") ? (one ? "Paste as Symlink" : "Paste as Symlinks")
-                                                         : (one ? "Paste as Alias" : "Paste as Aliases");
+        const char* title = action == Command::moveItemHere ? (one ? "Move Item Here" : "Move Items Here")
+            : action == Command::pasteAsSymlinks            ? (one ? "Paste as Symlink" : "Paste as Symlinks")
+                                                            : (one ? "Paste as Alias" : "Paste as Aliases");
         item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
     }
-    if (action == QLatin1String("addToFav") || action == QLatin1String("removeFromFav")) {
+    if (action == Command::addToFav || action == Command::removeFromFav) {
         // One item that says what it will do: add the folder, or remove its favourite.
-        const bool remove = affectedNodeIsFavorite();
-        const char* title = remove ? "Remove from Favorites" : "Add to Favorites";
-        item->setProperty("action", remove ? QStringLiteral("removeFromFav") : QStringLiteral("addToFav"));
+        const Command form = affectedNodeIsFavorite() ? Command::removeFromFav : Command::addToFav;
+        const char* title = Commands::spec(form).title;
+        item->setProperty(commandProperty, QVariant::fromValue(form));
         item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
     }
-    return validateSidebarAction(item->property("action").toString(), item->property("tag").toInt(), facts);
+    return validateSidebarAction(commandOfItem(item), item->property("tag").toInt(), facts);
 }
 
-bool MyOutlineView::validateCommand(const QString& action)
+bool MyOutlineView::validateCommand(Command action)
 {
     if (!isShowingMenu())
         affectedItem = nodeAt(selectedRow());
@@ -451,133 +445,234 @@ DirItemPtr MyOutlineView::actionNode(bool orSelected) const
     return orSelected ? nodeAt(selectedRow()) : nullptr;
 }
 
-void MyOutlineView::performAction(const QString& action, QAction* sender)
+void MyOutlineView::performAction(Command action, QAction* sender)
 {
-    if (action == QLatin1String("toggleTreeItem:")) {
-        if (sender && sender->data().typeId() == QMetaType::QString)
-            toggleSection(sender->data().toString());
-        return;
-    }
-    if (action == QLatin1String("toggleArchives") || action == QLatin1String("togglePackages")
-        || action == QLatin1String("toggleHiddenDirs")) {
-        if (!global)
+    commandTable().perform(*this, action, action, sender);
+}
+
+bool MyOutlineView::handlesCommand(Command action)
+{
+    return commandTable().handles(action);
+}
+
+QList<Command> MyOutlineView::handledCommands()
+{
+    return commandTable().commands();
+}
+
+const CommandDispatch<MyOutlineView, Command, QAction*>& MyOutlineView::commandTable()
+{
+    using View = MyOutlineView;
+    // Most commands act on the node the menu was opened on (or the selected row for a key).
+    const auto onNode = [](View& view, Command action, QAction* sender) {
+        if (const DirItemPtr node = view.actionNode(false))
+            view.performOnNode(action, node, sender);
+    };
+    const auto toggleSetting = [](View& view, Command action, QAction*) {
+        if (!view.global)
             return;
-        auto& setting = action == QLatin1String("toggleArchives") ? global->showArchives
-            : action == QLatin1String("togglePackages")           ? global->showPackages
-                                                                  : global->showHiddenDirs;
+        auto& setting = action == Command::toggleArchives ? view.global->showArchives
+            : action == Command::togglePackages           ? view.global->showPackages
+                                                          : view.global->showHiddenDirs;
         setting.setValue(!setting.value());
-        return;
-    }
-    if (action == QLatin1String("openTreeSettings")) {
-        UserDefaults::standard().set(QStringLiteral("settingsSelectedTab"), qint64(1));
-        NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-open-settings-tree-tab"));
-        return;
-    }
-    if (action == QLatin1String("copy:")) {
-        if (const DirItemPtr node = actionNode(true))
-            copyNode(node);
-        return;
-    }
-    if (action == QLatin1String("copyAsPath")) {
-        if (const DirItemPtr node = actionNode(true))
-            Pasteboard::general().writeText(urlPath(node->originalUrl));
-        return;
-    }
-    if (action == QLatin1String("rename")) {
-        startRename();
-        return;
-    }
-    if (action == QLatin1String("addToFav") || action == QLatin1String("removeFromFav")) {
-        const DirItemPtr node = actionNode(true);
-        if (!node || !global || !node->destinationUrl.isLocalFile()
-            || !validateSidebarAction(action, 0, validationFacts()))
+    };
+    const auto favorites = [](View& view, Command action, QAction*) {
+        const DirItemPtr node = view.actionNode(true);
+        if (!node || !view.global || !node->destinationUrl.isLocalFile()
+            || !validateSidebarAction(action, 0, view.validationFacts()))
             return;
-        if (action == QLatin1String("addToFav"))
-            addFoldersToFavorites(global, {node->destinationUrl});
+        if (action == Command::addToFav)
+            addFoldersToFavorites(view.global, {node->destinationUrl});
         else
             // A favourite's own entry goes; for another folder, the favourites that lead to it.
-            removeFoldersFromFavorites(global, {node->destinationUrl}, {node->originalUrl});
-        return;
-    }
-    if (action == QLatin1String("pin") || action == QLatin1String("unpin") || action == QLatin1String("hideShare")) {
-        if (affectedItem)
-            changeShare(action, affectedItem);
-        return;
-    }
-    const DirItemPtr node = actionNode(false);
-    if (!node)
-        return;
-    if (action == QLatin1String("toggleTextTag:") && sender && global) {
+            removeFoldersFromFavorites(view.global, {node->destinationUrl}, {node->originalUrl});
+    };
+    const auto share = [](View& view, Command action, QAction*) {
+        if (view.affectedItem)
+            view.changeShare(action, view.affectedItem);
+    };
+    static const CommandDispatch<View, Command, QAction*> table {
+        {Command::toggleTreeItem,
+            [](View& view, Command, QAction* sender) {
+                if (sender && sender->data().typeId() == QMetaType::QString)
+                    view.toggleSection(sender->data().toString());
+            }},
+        {Command::toggleArchives, toggleSetting},
+        {Command::togglePackages, toggleSetting},
+        {Command::toggleHiddenDirs, toggleSetting},
+        {Command::openTreeSettings,
+            [](View&, Command, QAction*) {
+                UserDefaults::standard().set(QStringLiteral("settingsSelectedTab"), qint64(1));
+                NotificationCenter::defaultCenter().post(QStringLiteral("arvenzo-open-settings-tree-tab"));
+            }},
+        {Command::copy,
+            [](View& view, Command, QAction*) {
+                if (const DirItemPtr node = view.actionNode(true))
+                    view.copyNode(node);
+            }},
+        {Command::copyAsPath,
+            [](View& view, Command, QAction*) {
+                if (const DirItemPtr node = view.actionNode(true))
+                    Pasteboard::general().writeText(urlPath(node->originalUrl));
+            }},
+        {Command::rename, [](View& view, Command, QAction*) { view.startRename(); }},
+        {Command::addToFav, favorites},
+        {Command::removeFromFav, favorites},
+        {Command::pin, share},
+        {Command::unpin, share},
+        {Command::hideShare, share},
+        {Command::toggleTextTag, onNode},
+        {Command::setRating, onNode},
+        {Command::newDir, onNode},
+        {Command::newFile, onNode},
+        {Command::newDoc, onNode},
+        {Command::newClipboardFile, onNode},
+        {Command::newTextTag, onNode},
+        {Command::mount, onNode},
+        {Command::eject, onNode},
+        {Command::openNewWin, onNode},
+        {Command::openNewTab, onNode},
+        {Command::revealOriginal, onNode},
+        {Command::trash, onNode},
+        {Command::paste, onNode},
+        {Command::moveItemHere, onNode},
+        {Command::pasteAsSymlinks, onNode},
+        {Command::pasteAsAliases, onNode},
+        {Command::cut, onNode},
+        {Command::rm, onNode},
+        {Command::emptyTrash, onNode},
+        {Command::putBack, onNode},
+        {Command::compress, onNode},
+        {Command::compressTo, onNode},
+        {Command::pwdCompressTo, onNode},
+        {Command::unarchive, onNode},
+        {Command::makeDefault, onNode},
+        {Command::makeHome, onNode},
+        {Command::revealInFinder, onNode},
+        {Command::terminal, onNode},
+        {Command::deselAll, [](View&, Command, QAction*) {}},
+    };
+    return table;
+}
+
+void MyOutlineView::performOnNode(Command action, const DirItemPtr& node, QAction* sender)
+{
+    switch (action) {
+    case Command::toggleTextTag:
         // The item's check mark is already toggled: checked now means the tag is to be added.
-        FileItem::changeTextTag({TextTagChange {node->destinationUrl, sender->isChecked()}}, sender->data().toString(), *global);
-    } else if (action == QLatin1String("setRating:") && sender && global) {
-        FileItem::changeStarRating({StarRatingChange {node->destinationUrl, sender->property("tag").toInt() - 10}}, *global);
-    } else if (action == QLatin1String("newDir") && global) {
-        global->newFolderAtDir = node;
-        global->setNewFolder(true);
-    } else if (action == QLatin1String("newFile") && global) {
-        global->newFileAtDir = node;
-        global->setNewFile(true);
-    } else if (action == QLatin1String("newDoc:") && sender && global) {
-        if (!sender->data().toString().isEmpty() && validateSidebarAction(action, 0, validationFacts()))
+        if (sender && global)
+            FileItem::changeTextTag({TextTagChange {node->destinationUrl, sender->isChecked()}},
+                sender->data().toString(), *global);
+        break;
+    case Command::setRating:
+        if (sender && global)
+            FileItem::changeStarRating(
+                {StarRatingChange {node->destinationUrl, sender->property("tag").toInt() - 10}}, *global);
+        break;
+    case Command::newDir:
+        if (global) {
+            global->newFolderAtDir = node;
+            global->setNewFolder(true);
+        }
+        break;
+    case Command::newFile:
+        if (global) {
+            global->newFileAtDir = node;
+            global->setNewFile(true);
+        }
+        break;
+    case Command::newDoc:
+        if (sender && global && !sender->data().toString().isEmpty()
+            && validateSidebarAction(action, 0, validationFacts()))
             NewDocumentMenu::request(*global, node, sender->data().toString());
-    } else if (action == QLatin1String("newClipboardFile") && global) {
-        global->newFileAtDir = node;
-        global->setNewClipboardFile(true);
-    } else if (action == QLatin1String("newTextTag") && global) {
-        global->affectedItems = {std::make_shared<FileItem>(node->destinationUrl)};
-        global->setNewTextTagSheet(true);
-    } else if (action == QLatin1String("mount:") && controller) {
-        controller->mountShare(node);
-    } else if (action == QLatin1String("eject:") && controller) {
-        controller->ejectVolume(node);
-    } else if (action == QLatin1String("openNewWin")) {
+        break;
+    case Command::newClipboardFile:
+        if (global) {
+            global->newFileAtDir = node;
+            global->setNewClipboardFile(true);
+        }
+        break;
+    case Command::newTextTag:
+        if (global) {
+            global->affectedItems = {std::make_shared<FileItem>(node->destinationUrl)};
+            global->setNewTextTagSheet(true);
+        }
+        break;
+    case Command::mount:
+        if (controller)
+            controller->mountShare(node);
+        break;
+    case Command::eject:
+        if (controller)
+            controller->ejectVolume(node);
+        break;
+    case Command::openNewWin:
         emit openInNewWindowRequested(node);
-    } else if (action == QLatin1String("openNewTab")) {
+        break;
+    case Command::openNewTab:
         emit openInNewTabRequested(node);
-    } else if (action == QLatin1String("revealOriginal")) {
+        break;
+    case Command::revealOriginal:
         revealOriginal(node);
-    } else if (action == QLatin1String("trash")) {
+        break;
+    case Command::trash:
         trashNode(node);
-    } else if (action == QLatin1String("paste:") || action == QLatin1String("moveItemHere")) {
-        pasteInto(node, action == QLatin1String("moveItemHere"));
-    } else if (action == QLatin1String("pasteAsSymlinks") || action == QLatin1String("pasteAsAliases")) {
-        pasteLinksInto(node, action == QLatin1String("pasteAsAliases"));
-    } else if (action == QLatin1String("cut:")) {
+        break;
+    case Command::paste:
+    case Command::moveItemHere:
+        pasteInto(node, action == Command::moveItemHere);
+        break;
+    case Command::pasteAsSymlinks:
+    case Command::pasteAsAliases:
+        pasteLinksInto(node, action == Command::pasteAsAliases);
+        break;
+    case Command::cut:
         cutNode(node);
-    } else if (action == QLatin1String("rm")) {
+        break;
+    case Command::rm:
         deleteNode(node);
-    } else if (action == QLatin1String("emptyTrash")) {
+        break;
+    case Command::emptyTrash:
         emptyTrash();
-    } else if (action == QLatin1String("putBack")) {
+        break;
+    case Command::putBack:
         putBackNode(node);
-    } else if (action == QLatin1String("compress")) {
+        break;
+    case Command::compress:
         compressNode(node);
-    } else if (action == QLatin1String("compressTo:") && sender) {
+        break;
+    case Command::compressTo:
         // The chosen format becomes the remembered one, then the node is compressed in it.
-        if (const auto chosen = ArchiveFormats::fromRawValue(sender->data().toString())) {
+        if (const auto chosen
+            = sender ? ArchiveFormats::fromRawValue(sender->data().toString()) : std::nullopt) {
             Preferences::shared().setLastCompressionFormat(*chosen);
             compressNode(node);
         }
-    } else if (action == QLatin1String("pwdCompressTo:") && sender && global) {
-        const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(sender->data().toString());
-        if (!chosen || !node->destinationUrl.isLocalFile()
+        break;
+    case Command::pwdCompressTo: {
+        const std::optional<ArchiveFormat> chosen
+            = sender ? ArchiveFormats::fromRawValue(sender->data().toString()) : std::nullopt;
+        if (!chosen || !global || !node->destinationUrl.isLocalFile()
             || !validateSidebarAction(action, 0, validationFacts()))
             return;
         // The window's sheet takes the password and compresses.
         global->urlsToAdd = {node->destinationUrl};
         global->setArchivePasswordFmt(chosen);
-    } else if (action == QLatin1String("unarchive")) {
+        break;
+    }
+    case Command::unarchive:
         // Beside the archive, into the folder that holds it.
         if (global && node->destinationUrl.isLocalFile())
             FileOperation::create(global)->extractArchive(
                 node->destinationUrl, QFileInfo(QDir::cleanPath(localFilePath(node->destinationUrl))).path());
-    } else if ((action == QLatin1String("makeDefault") || action == QLatin1String("makeHome")) && global) {
-        if (!validateSidebarAction(action, 0, validationFacts()))
+        break;
+    case Command::makeDefault:
+    case Command::makeHome: {
+        if (!global || !validateSidebarAction(action, 0, validationFacts()))
             return;
         // The folder that is already the default (the home folder in force), or the user's own home
         // for Make Home Folder, is stored as "no setting".
-        const bool home = action == QLatin1String("makeHome");
+        const bool home = action == Command::makeHome;
         const QUrl standard = home ? DirTree::shared().mainHomeDir() : DirTree::shared().homeDir;
         const auto pathOf = [](const QUrl& url) { return QDir::cleanPath(localFilePath(url)); };
         const QString path = pathOf(node->destinationUrl) == pathOf(standard) ? QString() : node->path;
@@ -585,10 +680,16 @@ void MyOutlineView::performAction(const QString& action, QAction* sender)
             FileOperation::create(global)->setHomeFolder(path);
         else
             FileOperation::create(global)->setDefaultFolder(path);
-    } else if (action == QLatin1String("revealInFinder")) {
+        break;
+    }
+    case Command::revealInFinder:
         openInFinder(node->destinationUrl);
-    } else if (action == QLatin1String("terminal")) {
+        break;
+    case Command::terminal:
         openInTerminal(node->destinationUrl);
+        break;
+    default:
+        break;
     }
 }
 
@@ -613,8 +714,8 @@ void MyOutlineView::trashNode(const DirItemPtr& node)
     // The same rule as the menu: roots, volumes, sections and favourites never go to the Trash, and
     // the command may arrive by key with another node affected than the menu showed.
     const SidebarValidationFacts facts = validationFacts();
-    if (!global || !validateSidebarAction(QStringLiteral("trash"), 0, facts)
-        || node->isVolume || node->isCategory || !node->originalUrl.isLocalFile())
+    if (!global || !validateSidebarAction(Command::trash, 0, facts) || node->isVolume || node->isCategory
+        || !node->originalUrl.isLocalFile())
         return;
     // A link node trashes the link, never the folder it points to.
     FileOperation::create(global)->moveToTrash({node->originalUrl});
@@ -629,7 +730,7 @@ void MyOutlineView::pasteInto(const DirItemPtr& node, bool moveAll)
 
 void MyOutlineView::pasteLinksInto(const DirItemPtr& node, bool aliases)
 {
-    const QString action = aliases ? QStringLiteral("pasteAsAliases") : QStringLiteral("pasteAsSymlinks");
+    const Command action = aliases ? Command::pasteAsAliases : Command::pasteAsSymlinks;
     if (!validateSidebarAction(action, 0, validationFacts()) || node->isInTrash || node->isIDevice())
         return;
     pasteClipboardAsLinks(global, node->destinationUrl, aliases);
@@ -638,7 +739,7 @@ void MyOutlineView::pasteLinksInto(const DirItemPtr& node, bool aliases)
 void MyOutlineView::cutNode(const DirItemPtr& node)
 {
     // Roots, volumes, sections and favourites are never cut, whichever way the command came.
-    if (!global || !validateSidebarAction(QStringLiteral("cut:"), 0, validationFacts()) || node->isVolume
+    if (!global || !validateSidebarAction(Command::cut, 0, validationFacts()) || node->isVolume
         || node->isCategory || node->originalUrl.isEmpty())
         return;
     FileOperation::create(global)->cutViaTrash({node->originalUrl}, node->isInTrash);
@@ -646,7 +747,7 @@ void MyOutlineView::cutNode(const DirItemPtr& node)
 
 void MyOutlineView::deleteNode(const DirItemPtr& node)
 {
-    if (!global || !validateSidebarAction(QStringLiteral("rm"), 0, validationFacts()) || node->isVolume
+    if (!global || !validateSidebarAction(Command::rm, 0, validationFacts()) || node->isVolume
         || node->isCategory || node->originalUrl.isEmpty())
         return;
     // The node may change while the question is open: what was asked about is what goes.
@@ -740,7 +841,7 @@ void MyOutlineView::copyNode(const DirItemPtr& node)
     cutItems().clear();
 }
 
-void MyOutlineView::changeShare(const QString& action, const DirItemPtr& node)
+void MyOutlineView::changeShare(Command action, const DirItemPtr& node)
 {
     if (node->nodeType != QLatin1String("nd") && node->nodeType != QLatin1String("remote"))
         return;
@@ -751,7 +852,7 @@ void MyOutlineView::changeShare(const QString& action, const DirItemPtr& node)
         change(history[index]);
         preferences.setNetHistory(history);
     };
-    if (action == QLatin1String("pin")) {
+    if (action == Command::pin) {
         const std::optional<qsizetype> index
             = node->remountUrl ? networkHistoryIndex(node->remountUrl, node->rootCreated) : std::nullopt;
         if (!index || preferences.netHistory().at(*index).pinned)
@@ -761,8 +862,9 @@ void MyOutlineView::changeShare(const QString& action, const DirItemPtr& node)
         tree.scanReconnectables();
         return;
     }
-    if (action == QLatin1String("hideShare")) {
-        const std::optional<QUrl> url = node->isUnmounted ? std::optional<QUrl>(QUrl(node->path)) : node->remountUrl;
+    if (action == Command::hideShare) {
+        const std::optional<QUrl> url
+            = node->isUnmounted ? std::optional<QUrl>(QUrl(node->path)) : node->remountUrl;
         const std::optional<qsizetype> index
             = url && url->isValid() ? networkHistoryIndex(url, std::nullopt) : std::nullopt;
         if (!index)
@@ -831,32 +933,34 @@ QAction* MyOutlineView::makeTagRow(QMenu* menu)
 
 QMenu* MyOutlineView::makeTextTagsMenu(QMenu* menu)
 {
-    auto* sub = new QMenu(menuTitle(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings"))), menu);
+    auto* sub = new QMenu(
+        menuTitle(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings"))), menu);
     const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
     for (const QString& tag : TagVocabulary::allTagNames()) {
-        QAction* item = makeMenuAction(sub, tag, QStringLiteral("toggleTextTag:"));
+        QAction* item = makeMenuAction(sub, tag, Command::toggleTextTag);
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(record && record->tags().contains(tag));
         sub->addAction(item);
-        connect(item, &QAction::triggered, this, [this, item] { performAction(QStringLiteral("toggleTextTag:"), item); });
+        connect(
+            item, &QAction::triggered, this, [this, item] { performAction(Command::toggleTextTag, item); });
     }
     if (!sub->isEmpty())
         sub->addSeparator();
-    QAction* newTag = makeMenuAction(sub, localizedString("Add Text Tag...", QStringLiteral("Add Text Tag...")),
-        QStringLiteral("newTextTag"), QStringLiteral("newTextTag"));
+    QAction* newTag = makeMenuAction(
+        sub, localizedString("Add Text Tag...", QStringLiteral("Add Text Tag...")), Command::newTextTag);
     sub->addAction(newTag);
-    connect(newTag, &QAction::triggered, this, [this] { performAction(QStringLiteral("newTextTag"), nullptr); });
+    connect(newTag, &QAction::triggered, this, [this] { performAction(Command::newTextTag, nullptr); });
     sub->addSeparator();
     for (int stars = 0; stars <= 5; ++stars) {
         const QString title = stars == 0 ? localizedString("No Rating", QStringLiteral("No Rating"))
                                          : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
-        QAction* item = makeMenuAction(sub, title, QStringLiteral("setRating:"), QStringLiteral("rating%1").arg(stars));
+        QAction* item = makeMenuAction(sub, title, Command::setRating, QStringLiteral("rating%1").arg(stars));
         item->setProperty("tag", 10 + stars);
         item->setCheckable(true);
         item->setChecked(record && record->starRating == stars);
         sub->addAction(item);
-        connect(item, &QAction::triggered, this, [this, item] { performAction(QStringLiteral("setRating:"), item); });
+        connect(item, &QAction::triggered, this, [this, item] { performAction(Command::setRating, item); });
     }
     return sub;
 }
@@ -868,7 +972,8 @@ void MyOutlineView::toggleTag(QAbstractButton* button)
         return;
     const int number = button->property("colorNumber").toInt();
     const bool add = button->isChecked();
-    if (!FileItem::changeColorTag({ColorTagChange {node->destinationUrl, add, std::nullopt}}, number, *global))
+    if (!FileItem::changeColorTag(
+            {ColorTagChange {node->destinationUrl, add, std::nullopt}}, number, *global))
         button->setChecked(!add);
     // Every window that lists a folder holding this one shows the new label.
     DirTree& tree = DirTree::shared();

@@ -10,9 +10,9 @@
 #include "operations/ArchiveCreation.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
+#include "operations/FolderPaste.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/Pasteboard.h"
-#include "views/sidebar/FolderPaste.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ bool sidebarDropMayTrash(const SidebarDraggedItem& item)
                 || isSameOrInsidePath(QDir::cleanPath(home), item.resolvedPath)))
             return false;
     }
-    const std::optional<quint64> own = deviceOfFolder(item.path);
+    const std::optional<quint64> own = dropFolderDevice(item.path);
     return !item.isFolder || (own && item.device && *own == *item.device);
 }
 
@@ -99,8 +99,8 @@ void MyOutlineView::startDrag(Qt::DropActions supportedActions)
         source->isDraggingFavorite = false;
 }
 
-MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(
-    const QPoint& position, const QMimeData* data, Qt::KeyboardModifiers modifiers, Qt::DropActions allowed) const
+MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(const QPoint& position, const QMimeData* data,
+    Qt::KeyboardModifiers modifiers, Qt::DropActions allowed) const
 {
     DropPlace place;
     place.allowed = allowed;
@@ -118,7 +118,8 @@ MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(
     place.row = index;
     // Between two favourites: the drop lands among them.
     const QRect rect = visualRect(index);
-    const bool nearEdge = position.y() < rect.top() + rect.height() / 4 || position.y() > rect.bottom() - rect.height() / 4;
+    const bool nearEdge
+        = position.y() < rect.top() + rect.height() / 4 || position.y() > rect.bottom() - rect.height() / 4;
     if (c.reorderFavorites && nearEdge && c.parent && c.favoritesPath && c.parent->path == *c.favoritesPath) {
         c.target = c.parent;
         c.parent = c.target->parentNode();
@@ -126,7 +127,7 @@ MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(
         place.row = index.parent();
     }
     c.folderOperation = dropOperationFor(modifiers, allowed, m_draggedItems,
-        deviceOfFolder(urlPath(c.target->destinationUrl)), preferences.dropOperation());
+        dropFolderDevice(urlPath(c.target->destinationUrl)), preferences.dropOperation());
     place.decision = validateSidebarDrop(c, m_draggedItems);
     return place;
 }
@@ -199,8 +200,10 @@ void MyOutlineView::dropEvent(QDropEvent* event)
         return;
     }
     // Rearranging the favourites: the first dragged favourite moves to its new place.
-    const DirItemPtr root = place.decision.retargetedParent ? place.decision.retargetedParent : place.context.target;
-    const int index = place.decision.retargetedParent ? place.decision.retargetedIndex : place.context.childIndex;
+    const DirItemPtr root
+        = place.decision.retargetedParent ? place.decision.retargetedParent : place.context.target;
+    const int index
+        = place.decision.retargetedParent ? place.decision.retargetedIndex : place.context.childIndex;
     QList<QUrl> shown;
     if (TreeViewDataSource* source = dataSource()) {
         for (const TreeViewItem& item : source->visibleChildren({root, root->parent}))
@@ -236,7 +239,8 @@ std::optional<Qt::DropAction> MyOutlineView::carriedOutAction(const DropPlace& p
                 return std::nullopt;
             return Qt::CopyAction;
         }
-        if (target->isInTrash && !std::all_of(m_draggedItems.begin(), m_draggedItems.end(), sidebarDropMayTrash))
+        if (target->isInTrash
+            && !std::all_of(m_draggedItems.begin(), m_draggedItems.end(), sidebarDropMayTrash))
             return std::nullopt;
         return place.decision.operation == SidebarDropOperation::Copy ? Qt::CopyAction : Qt::MoveAction;
     case SidebarDropOperation::Link:

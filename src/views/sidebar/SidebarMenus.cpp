@@ -78,7 +78,8 @@ const std::vector<FolderTreeEntry>& folderTreeEntries()
         {"sep.root.3", EntryKind::Separator, always},
         {"connect", EntryKind::Command,
             [](const SidebarMenuContext& c) { return c.isUnmounted && !c.isSearchNode; }},
-        {"pin", EntryKind::Command, [](const SidebarMenuContext& c) { return c.isNormal() && c.sharePin == 2; }},
+        {"pin", EntryKind::Command,
+            [](const SidebarMenuContext& c) { return c.isNormal() && c.sharePin == 2; }},
         {"unpin", EntryKind::Command,
             [](const SidebarMenuContext& c) {
                 return (c.isUnmounted && !c.isSearchNode) || (c.isNormal() && c.sharePin == 1);
@@ -113,8 +114,10 @@ const std::vector<FolderTreeEntry>& folderTreeEntries()
         {"sep.root.6", EntryKind::Separator, [](const SidebarMenuContext& c) { return !c.isSearchNode; }},
         {"rename", EntryKind::Command,
             [](const SidebarMenuContext& c) {
-                return (c.isSearchNode && !c.isRootLevel) || (c.isOnIDevice && !c.isUnmounted && !c.isRootLevel)
-                    || (c.isNormal() && !c.singleIsDocumentContainer && (!c.isRootLevel || c.isRenamableVolume));
+                return (c.isSearchNode && !c.isRootLevel)
+                    || (c.isOnIDevice && !c.isUnmounted && !c.isRootLevel)
+                    || (c.isNormal() && !c.singleIsDocumentContainer
+                        && (!c.isRootLevel || c.isRenamableVolume));
             }},
         {"sep.root.7", EntryKind::Separator, [](const SidebarMenuContext&) { return false; }},
         {"duplicate", EntryKind::Command,
@@ -140,11 +143,13 @@ const std::vector<FolderTreeEntry>& folderTreeEntries()
         {"sep.root.9", EntryKind::Separator, always},
         {"share", EntryKind::Submenu, [](const SidebarMenuContext& c) { return c.isNormal(); }},
         {"sep.root.10", EntryKind::Separator, always},
-        {"addToFav", EntryKind::Command, [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode; }},
+        {"addToFav", EntryKind::Command,
+            [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode; }},
         {"makeDefault", EntryKind::Command,
             [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode; }},
         {"makeHome", EntryKind::Command,
-            [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode && !c.isFavEntry; }, true},
+            [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode && !c.isFavEntry; },
+            true},
         {"sep.root.11", EntryKind::Separator, always},
         {"tagRow", EntryKind::Command,
             [](const SidebarMenuContext& c) {
@@ -153,9 +158,10 @@ const std::vector<FolderTreeEntry>& folderTreeEntries()
             }},
         {"textTags", EntryKind::Submenu, [](const SidebarMenuContext& c) { return c.isNormal(); }},
         {"sep.root.12", EntryKind::Separator, always},
-        {"revealInFinder", EntryKind::Command, [](const SidebarMenuContext& c) { return c.isNormal(); }, false,
-            true},
-        {"terminal", EntryKind::Command, [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode; }},
+        {"revealInFinder", EntryKind::Command, [](const SidebarMenuContext& c) { return c.isNormal(); },
+            false, true},
+        {"terminal", EntryKind::Command,
+            [](const SidebarMenuContext& c) { return c.isNormal() && !c.isArchiveNode; }},
         {"sep.root.13", EntryKind::Separator, always},
         {"sep.root.14", EntryKind::Separator, always},
     };
@@ -237,7 +243,8 @@ QStringList folderTreeMenuIds(const SidebarMenuContext& context, const QList<Men
             ids << QStringLiteral("-");
             continue;
         }
-        if (!entry->shown(context) || (available && entry->kind != EntryKind::Separator && !available(item.id)))
+        if (!entry->shown(context)
+            || (available && entry->kind != EntryKind::Separator && !available(item.id)))
             continue;
         if (entry->kind == EntryKind::Separator) {
             ids << QStringLiteral("-");
@@ -266,20 +273,20 @@ QStringList folderTreeMenuIds(const SidebarMenuContext& context, const QList<Men
     return cleaned;
 }
 
-QString folderTreeEntryAction(const QString& id)
+std::optional<Command> folderTreeEntryAction(const QString& id)
 {
     if (id == QLatin1String("connect"))
-        return QStringLiteral("mount:");
-    if (id == QLatin1String("eject") || id == QLatin1String("cut") || id == QLatin1String("copy")
-        || id == QLatin1String("paste"))
-        return id + QLatin1Char(':');
+        return Command::mount;
     // Aliases are not offered on this desktop: the link entry makes symbolic links and its
     // alternate is left out of the menus.
     if (id == QLatin1String("pasteAsLinks"))
-        return QStringLiteral("pasteAsSymlinks");
+        return Command::pasteAsSymlinks;
     if (id == QLatin1String("pasteAsLinksAlt"))
-        return QStringLiteral("pasteAsAliases");
-    return id;
+        return Command::pasteAsAliases;
+    // The other entries are named after their command, without the argument mark ("copy" sends "copy:").
+    if (const std::optional<Command> command = Commands::named(id))
+        return command;
+    return Commands::named(id + QLatin1Char(':'));
 }
 
 QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
@@ -335,7 +342,8 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
         const Preferences& preferences = Preferences::shared();
         const bool viaTrash = c.isNormal() && preferences.cutViaTrash()
             && (!preferences.internalCutForCS() || !c.anyInCloudStorage);
-        return menuText("Cut") + (link ? symlink : QString()) + (viaTrash ? menuText(" via Trash") : QString());
+        return menuText("Cut") + (link ? symlink : QString())
+            + (viaTrash ? menuText(" via Trash") : QString());
     }
     if (id == QLatin1String("copy"))
         return link ? menuText("Copy") + symlink : menuText("Copy");
@@ -346,8 +354,8 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
     if (id == QLatin1String("moveItemHere"))
         return menuText("Move Item Here");
     if (id == QLatin1String("pasteAsLinks") || id == QLatin1String("pasteAsLinksAlt"))
-        return folderTreeEntryAction(id) == QLatin1String("pasteAsSymlinks") ? menuText("Paste as Symlinks")
-                                                                              : menuText("Paste as Aliases");
+        return folderTreeEntryAction(id) == Command::pasteAsSymlinks ? menuText("Paste as Symlinks")
+                                                                     : menuText("Paste as Aliases");
     if (id == QLatin1String("share"))
         return menuText("Share");
     if (id == QLatin1String("addToFav"))
@@ -367,41 +375,37 @@ QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& c)
     return id;
 }
 
-bool validateSidebarAction(const QString& action, int tag, const SidebarValidationFacts& f)
+bool validateSidebarAction(std::optional<Command> action, int tag, const SidebarValidationFacts& f)
 {
-    static const QSet<QString> sectionActions {QStringLiteral("toggleTreeItem:"), QStringLiteral("toggleArchives"),
-        QStringLiteral("togglePackages"), QStringLiteral("toggleHiddenDirs"), QStringLiteral("openTreeSettings")};
+    static const QList<Command> sectionActions {Command::toggleTreeItem, Command::toggleArchives,
+        Command::togglePackages, Command::toggleHiddenDirs, Command::openTreeSettings};
     if (!f.hasNode)
-        return sectionActions.contains(action);
+        return action && sectionActions.contains(*action);
 
     const bool ratingTag = tag >= 10 && tag <= 15;
     if (f.isInTrash) {
-        static const QSet<QString> refused {QStringLiteral("trash"), QStringLiteral("rename"),
-            QStringLiteral("duplicate"), QStringLiteral("compress"), QStringLiteral("compressTo:"),
-            QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("paste:"), QStringLiteral("moveItemHere"),
-            QStringLiteral("pasteAsAliases"), QStringLiteral("pasteAsSymlinks"), QStringLiteral("addToFav"),
-            QStringLiteral("removeFromFav"), QStringLiteral("makeDefault"), QStringLiteral("makeHome"),
-            QStringLiteral("newDir"), QStringLiteral("newFile"), QStringLiteral("newClipboardFile"),
-            QStringLiteral("newDoc:"), QStringLiteral("terminal")};
-        if (refused.contains(action) || tag == 1 || tag == 3 || tag == 4 || tag == 5 || tag == 6 || tag == 7
-            || ratingTag)
+        static const QList<Command> refused {Command::trash, Command::rename, Command::duplicate,
+            Command::compress, Command::compressTo, Command::pwdCompressTo, Command::unarchive,
+            Command::paste, Command::moveItemHere, Command::pasteAsAliases, Command::pasteAsSymlinks,
+            Command::addToFav, Command::removeFromFav, Command::makeDefault, Command::makeHome,
+            Command::newDir, Command::newFile, Command::newClipboardFile, Command::newDoc, Command::terminal};
+        if ((action && refused.contains(*action)) || tag == 1 || tag == 3 || tag == 4 || tag == 5 || tag == 6
+            || tag == 7 || ratingTag)
             return false;
     }
     if (f.isConnectedDevice) {
-        static const QSet<QString> refused {QStringLiteral("compress"), QStringLiteral("compressTo:"),
-            QStringLiteral("pwdCompressTo:"), QStringLiteral("unarchive"), QStringLiteral("pasteAsAliases"), QStringLiteral("pasteAsSymlinks"),
-            QStringLiteral("addToFav"), QStringLiteral("removeFromFav"), QStringLiteral("makeDefault"),
-            QStringLiteral("makeHome"), QStringLiteral("newDoc:"), QStringLiteral("terminal"),
-            QStringLiteral("copyAsPath"), QStringLiteral("eject:"), QStringLiteral("toggleTag:"),
-            QStringLiteral("newTextTag"), QStringLiteral("setRating:")};
-        static const QSet<QString> belowRoot {QStringLiteral("trash"), QStringLiteral("rm"),
-            QStringLiteral("rename"), QStringLiteral("duplicate"), QStringLiteral("cut:"), QStringLiteral("copy:")};
-        if (refused.contains(action) || (tag >= 1 && tag <= 6) || ratingTag)
+        static const QList<Command> refused {Command::compress, Command::compressTo, Command::pwdCompressTo,
+            Command::unarchive, Command::pasteAsAliases, Command::pasteAsSymlinks, Command::addToFav,
+            Command::removeFromFav, Command::makeDefault, Command::makeHome, Command::newDoc,
+            Command::terminal, Command::copyAsPath, Command::eject, Command::newTextTag, Command::setRating};
+        static const QList<Command> belowRoot {
+            Command::trash, Command::rm, Command::rename, Command::duplicate, Command::cut, Command::copy};
+        if ((action && refused.contains(*action)) || (tag >= 1 && tag <= 6) || ratingTag)
             return false;
-        if (belowRoot.contains(action))
+        if (action && belowRoot.contains(*action))
             return f.level != 0;
     }
-    if (tag == 1 && action.isEmpty())
+    if (tag == 1 && !action)
         return !f.isCategory && !f.isNonEnumerable;
     if (f.isCategory || f.isNonEnumerable)
         return false;
@@ -413,37 +417,37 @@ bool validateSidebarAction(const QString& action, int tag, const SidebarValidati
         return false;
 
     const bool belowRootNotFav = f.level != 0 && !f.isFavorite;
-    if (action == QLatin1String("addToFav") || action == QLatin1String("removeFromFav"))
+    if (action == Command::addToFav || action == Command::removeFromFav)
         return f.hasFavoritesFolder && f.level != 0 && !f.isArchive && !f.isSearchNode;
-    if (action == QLatin1String("deselAll:"))
+    if (action == Command::deselAll)
         return false;
-    if (action == QLatin1String("openNewWin"))
+    if (action == Command::openNewWin)
         return f.hasKeyWindow && !f.isFullScreen;
-    if (action == QLatin1String("copyAsPath") || action == QLatin1String("copy:") || action == QLatin1String("cut:"))
+    if (action == Command::copyAsPath || action == Command::copy || action == Command::cut)
         return belowRootNotFav;
-    if (action == QLatin1String("rm") || action == QLatin1String("trash"))
+    if (action == Command::rm || action == Command::trash)
         return belowRootNotFav && !f.isEditing;
-    if (action == QLatin1String("paste:") || action == QLatin1String("moveItemHere"))
+    if (action == Command::paste || action == Command::moveItemHere)
         return !f.isReadOnlyArchive && !f.isSearchNode && f.filesOnPasteboard;
-    if (action == QLatin1String("pasteAsAliases") || action == QLatin1String("pasteAsSymlinks"))
+    if (action == Command::pasteAsAliases || action == Command::pasteAsSymlinks)
         return !f.isArchive && !f.isSearchNode && !f.cutPending && f.filesOnPasteboard;
-    if (action == QLatin1String("newClipboardFile"))
+    if (action == Command::newClipboardFile)
         return !f.isSearchNode && f.clipboardCanBecomeFile;
-    if (action == QLatin1String("rename"))
+    if (action == Command::rename)
         return f.level == 0 ? f.canRename : !f.isDocumentContainer;
-    if (action == QLatin1String("duplicate"))
+    if (action == Command::duplicate)
         return belowRootNotFav && !f.isSearchNode;
-    if (action == QLatin1String("pwdCompressTo:") || action == QLatin1String("compress")
-        || action == QLatin1String("compressTo:") || tag == 6)
+    if (action == Command::pwdCompressTo || action == Command::compress || action == Command::compressTo
+        || tag == 6)
         return belowRootNotFav && !f.isArchive && !f.isSearchNode;
-    if (action == QLatin1String("unarchive"))
+    if (action == Command::unarchive)
         return belowRootNotFav && f.isArchive;
-    if (action == QLatin1String("eject:"))
+    if (action == Command::eject)
         return f.isVolume && !f.isEjecting && f.isEjectable;
     const bool share = f.nodeType == QLatin1String("nd") || f.nodeType == QLatin1String("remote");
-    if (action == QLatin1String("pin") || action == QLatin1String("hideShare") || action == QLatin1String("unpin"))
+    if (action == Command::pin || action == Command::hideShare || action == Command::unpin)
         return f.level == 0 && share;
-    if (action == QLatin1String("mount:"))
+    if (action == Command::mount)
         return f.level == 0 && share && f.isUnmounted;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/prefs/MenuOrderItem.h"
+#include "views/menus/Commands.h"
 
 #include <QColor>
 #include <QIcon>
@@ -63,8 +64,9 @@ QList<MenuOrderItem> completeFolderTreeOrder(const QList<MenuOrderItem>& order);
 
 // The title of an entry for a context.
 QString folderTreeEntryTitle(const QString& id, const SidebarMenuContext& context);
-// The action an entry sends ("mount:" for "connect", the id itself for most).
-QString folderTreeEntryAction(const QString& id);
+// The command an entry sends (Connect mounts, most entries send the command of their name); none for
+// entries that are not commands (the tag row, submenus).
+std::optional<Command> folderTreeEntryAction(const QString& id);
 
 // The facts the validation of a sidebar action needs.
 struct SidebarValidationFacts
@@ -98,7 +100,7 @@ struct SidebarValidationFacts
 };
 
 // Whether a sidebar action (or a menu holder of `tag` without action) is enabled.
-bool validateSidebarAction(const QString& action, int tag, const SidebarValidationFacts& facts);
+bool validateSidebarAction(std::optional<Command> action, int tag, const SidebarValidationFacts& facts);
 
 // A context menu whose items ask a validator whether they are enabled each time it opens, and that
 // swaps its items for their alternates while Alt is held.

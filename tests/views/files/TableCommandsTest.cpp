@@ -46,73 +46,79 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
     const auto plain = [](FileCommandFacts&) {};
     struct Case
     {
-        const char* action;
+        Command action;
         FileCommandFacts facts;
         bool enabled;
     };
     const QList<Case> cases {
-        {"open", make(0, plain), false},
-        {"open", make(2, plain), true},
-        {"copy:", make(1, plain), true},
-        {"copy:", make(0, plain), false},
-        {"paste:", make(0, plain), false},
-        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = true; }), true},
-        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.searching = true; }), false},
-        {"paste:", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.inTrash = true; }), false},
-        {"pasteAsSymlinks", make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutPending = true; }),
+        {Command::open, make(0, plain), false},
+        {Command::open, make(2, plain), true},
+        {Command::copy, make(1, plain), true},
+        {Command::copy, make(0, plain), false},
+        {Command::paste, make(0, plain), false},
+        {Command::paste, make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = true; }), true},
+        {Command::paste, make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.searching = true; }),
             false},
-        {"pasteIntoDir", make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }),
-            true},
-        {"pasteIntoDir", make(2, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }),
+        {Command::paste, make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.inTrash = true; }),
             false},
+        {Command::pasteAsSymlinks,
+            make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutPending = true; }), false},
+        {Command::pasteIntoDir,
+            make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), true},
+        {Command::pasteIntoDir,
+            make(2, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), false},
         // Rename: one item in place, none or several by the batch rename.
-        {"rename", make(0, plain), true},
-        {"rename", make(3, plain), true},
-        {"rename", make(1, [](FileCommandFacts& f) { f.singleIsDocumentContainer = true; }), false},
-        {"rename", make(1, [](FileCommandFacts& f) { f.searching = true; }), false},
-        {"rename", make(1, [](FileCommandFacts& f) { f.inTrash = true; }), false},
-        {"trash", make(1, plain), true},
-        {"trash", make(1, [](FileCommandFacts& f) { f.editing = true; }), false},
-        {"trash", make(0, plain), false},
-        {"newDir", make(0, plain), true},
-        {"newDir", make(0, [](FileCommandFacts& f) { f.querying = true; }), false},
-        {"newDir", make(0, [](FileCommandFacts& f) { f.inTrash = true; }), false},
-        {"newClipboardFile", make(0, plain), false},
-        {"newClipboardFile", make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = true; }), true},
-        {"newClipboardFile", make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = f.searching = true; }),
-            false},
-        {"revealHere", make(1, plain), false},
-        {"revealHere", make(1, [](FileCommandFacts& f) { f.searching = true; }), true},
-        // A device's listing opens folders only.
-        {"open", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
-        {"open", make(2, [](FileCommandFacts& f) { f.onDevice = f.anyDirectory = f.allDirectories = true; }),
+        {Command::rename, make(0, plain), true},
+        {Command::rename, make(3, plain), true},
+        {Command::rename, make(1, [](FileCommandFacts& f) { f.singleIsDocumentContainer = true; }), false},
+        {Command::rename, make(1, [](FileCommandFacts& f) { f.searching = true; }), false},
+        {Command::rename, make(1, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {Command::trash, make(1, plain), true},
+        {Command::trash, make(1, [](FileCommandFacts& f) { f.editing = true; }), false},
+        {Command::trash, make(0, plain), false},
+        {Command::newDir, make(0, plain), true},
+        {Command::newDir, make(0, [](FileCommandFacts& f) { f.querying = true; }), false},
+        {Command::newDir, make(0, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {Command::newClipboardFile, make(0, plain), false},
+        {Command::newClipboardFile, make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = true; }),
             true},
-        {"copyAsPath", make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
-        {"deselectAll:", make(1, plain), false},
-        {"undo:", make(0, plain), false},
-        {"undo:", make(0, [](FileCommandFacts& f) { f.canUndo = true; }), true},
-        {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
-        {"openNewWin", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.fullScreen = true; }), false},
-        {"openNewTab", make(1, plain), false},
-        // Folder sizes: some folder among the items, not on a device.
-        {"calculate", make(2, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
-        {"calculate", make(1, plain), false},
-        {"calculate", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.onDevice = true; }), false},
-        {"terminal", make(0, plain), true},
-        {"terminal", make(1, plain), false},
-        // Favourites: one rule for both forms of the item; never in the Trash or on a device.
-        {"addToFav", make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::add; }), true},
-        {"removeFromFav", make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::remove; }), true},
-        {"addToFav", make(2, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::unavailable; }),
+        {Command::newClipboardFile,
+            make(0, [](FileCommandFacts& f) { f.clipboardCanBecomeFile = f.searching = true; }), false},
+        {Command::revealHere, make(1, plain), false},
+        {Command::revealHere, make(1, [](FileCommandFacts& f) { f.searching = true; }), true},
+        // A device's listing opens folders only.
+        {Command::open, make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
+        {Command::open,
+            make(2, [](FileCommandFacts& f) { f.onDevice = f.anyDirectory = f.allDirectories = true; }),
+            true},
+        {Command::copyAsPath, make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
+        {Command::deselectAll, make(1, plain), false},
+        {Command::undo, make(0, plain), false},
+        {Command::undo, make(0, [](FileCommandFacts& f) { f.canUndo = true; }), true},
+        {Command::openNewWin, make(1, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
+        {Command::openNewWin, make(1, [](FileCommandFacts& f) { f.anyDirectory = f.fullScreen = true; }),
             false},
-        {"addToFav",
+        {Command::openNewTab, make(1, plain), false},
+        // Folder sizes: some folder among the items, not on a device.
+        {Command::calculate, make(2, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
+        {Command::calculate, make(1, plain), false},
+        {Command::calculate, make(1, [](FileCommandFacts& f) { f.anyDirectory = f.onDevice = true; }), false},
+        {Command::terminal, make(0, plain), true},
+        {Command::terminal, make(1, plain), false},
+        // Favourites: one rule for both forms of the item; never in the Trash or on a device.
+        {Command::addToFav, make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::add; }), true},
+        {Command::removeFromFav, make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::remove; }),
+            true},
+        {Command::addToFav, make(2, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::unavailable; }),
+            false},
+        {Command::addToFav,
             make(1,
                 [](FileCommandFacts& f) {
                     f.favorites = FavoritesCommand::add;
                     f.inTrash = true;
                 }),
             false},
-        {"removeFromFav",
+        {Command::removeFromFav,
             make(1,
                 [](FileCommandFacts& f) {
                     f.favorites = FavoritesCommand::remove;
@@ -120,24 +126,27 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
                 }),
             false},
         // Compress takes any selection with something that is not a link; Extract one archive.
-        {"compress", make(0, plain), false},
-        {"compress", make(2, [](FileCommandFacts& f) { f.anyNotSymlink = true; }), true},
-        {"compress", make(1, plain), false},
-        {"compressTo:", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.searching = true; }), false},
-        {"compress", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.inTrash = true; }), false},
-        {"compress", make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.onDevice = true; }), false},
-        {"unarchive", make(1, [](FileCommandFacts& f) { f.singleIsArchive = true; }), true},
-        {"unarchive", make(1, plain), false},
-        {"unarchive", make(2, [](FileCommandFacts& f) { f.singleIsArchive = true; }), false},
-        {"unarchive", make(1, [](FileCommandFacts& f) { f.singleIsArchive = f.querying = true; }), false},
+        {Command::compress, make(0, plain), false},
+        {Command::compress, make(2, [](FileCommandFacts& f) { f.anyNotSymlink = true; }), true},
+        {Command::compress, make(1, plain), false},
+        {Command::compressTo, make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.searching = true; }),
+            false},
+        {Command::compress, make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.inTrash = true; }), false},
+        {Command::compress, make(1, [](FileCommandFacts& f) { f.anyNotSymlink = f.onDevice = true; }), false},
+        {Command::unarchive, make(1, [](FileCommandFacts& f) { f.singleIsArchive = true; }), true},
+        {Command::unarchive, make(1, plain), false},
+        {Command::unarchive, make(2, [](FileCommandFacts& f) { f.singleIsArchive = true; }), false},
+        {Command::unarchive, make(1, [](FileCommandFacts& f) { f.singleIsArchive = f.querying = true; }),
+            false},
         // Eject: one row that is an ejectable volume.
-        {"eject:", make(1, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), true},
-        {"eject:", make(1, [](FileCommandFacts& f) { f.anyDirectory = f.allDirectories = true; }), false},
-        {"eject:", make(2, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), false},
+        {Command::eject, make(1, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), true},
+        {Command::eject, make(1, [](FileCommandFacts& f) { f.anyDirectory = f.allDirectories = true; }),
+            false},
+        {Command::eject, make(2, [](FileCommandFacts& f) { f.singleIsEjectableVolume = true; }), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(validateFileCommand(QString::fromLatin1(c.action), c.facts), c.enabled)
-            << c.action << " n=" << c.facts.count;
+        EXPECT_EQ(validateFileCommand(c.action, c.facts), c.enabled)
+            << Commands::name(c.action).toStdString() << " n=" << c.facts.count;
 }
 
 TEST(FileCommandValidation, dropsDecideTheirActionAndNeverEnterThemselves)
@@ -274,16 +283,18 @@ TEST_F(TableCommandsTest, copyThenPasteCopiesTheItemsIntoTheShownFolder)
     showFolder(from);
     table()->setFocus();
     table()->selectAll();
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("copy:"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::copy, {}, table()));
     EXPECT_EQ(Pasteboard::general().fileURLs().size(), 2);
 
     navigate(to);
     ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
     // Paste waits for files on the clipboard.
-    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("paste:"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/b.txt")); }, std::chrono::seconds(10)));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/a.txt")); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(CommandRouter::validate(Command::paste, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::paste, {}, table()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(to + QStringLiteral("/b.txt")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(to + QStringLiteral("/a.txt")); }, std::chrono::seconds(10)));
     EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/a.txt")));
     QFile copy(to + QStringLiteral("/a.txt"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -300,7 +311,7 @@ TEST_F(TableCommandsTest, aClipboardWithoutUsableFilesPastesNothing)
     Pasteboard::general().writeData(data);
     EXPECT_EQ(pastedFileURLs(Pasteboard::general().mimeData()),
         QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/nonexistent-arvenzo-test/gone.txt"))});
-    CommandRouter::sendAction(QStringLiteral("paste:"), {}, table());
+    CommandRouter::sendAction(Command::paste, {}, table());
     QTest::qWait(300);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
         QStringList {QStringLiteral("here.txt")});
@@ -329,12 +340,12 @@ TEST_F(TableCommandsTest, renameCommandRenamesOneItemInPlaceOrAsksForTheBatchRen
     temp.write(QStringLiteral("b.txt"));
     show();
     clickRow(rowOf(QStringLiteral("a.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rename"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rename, {}, table()));
     EXPECT_TRUE(table()->isEditing);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     table()->selectAll();
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rename"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rename, {}, table()));
     EXPECT_TRUE(states->batchRename());
     EXPECT_FALSE(states->batchRenameAll);
 }
@@ -378,7 +389,7 @@ TEST_F(TableDropsTest, itemsDroppedOnAnArchiveRowBecomeItsEntries)
     temp.write(QStringLiteral("plain.txt"));
     show();
     clickRow(rowOf(QStringLiteral("inner.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compress"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::compress, {}, table()));
     const QString archive = temp.filePath(QStringLiteral("inner.zip"));
     ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("inner.zip")) >= 0; }, std::chrono::seconds(10)));
     const QPoint row = cellCenter(rowOf(QStringLiteral("inner.zip")));
@@ -448,7 +459,8 @@ TEST_F(TableDropsTest, aDesktopEntryOutsideTheApplicationFoldersTakesNoDrop)
 {
     TempDir outside;
     const QString doc = outside.write(QStringLiteral("doc.txt"), "d");
-    temp.write(QStringLiteral("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/true %F\n");
+    temp.write(
+        QStringLiteral("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/true %F\n");
     show();
     const int row = rowOf(QStringLiteral("tool.desktop"));
     ASSERT_GE(row, 0);
@@ -477,8 +489,8 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
         temp.write(QString::fromLatin1(name));
     show();
     clickRow(rowOf(QStringLiteral("b.txt")));
-    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("trash"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    EXPECT_TRUE(CommandRouter::validate(Command::trash, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::trash, {}, table()));
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("b.txt"))); },
         std::chrono::seconds(10)));
     states->setRefreshFolder(true);
@@ -490,7 +502,7 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
     for (const bool confirm : {false, true}) {
         clickInAlertLater(QStringLiteral("deleteConfirmation"),
             confirm ? QStringLiteral("Delete") : QStringLiteral("Cancel"));
-        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rm"), {}, table()));
+        ASSERT_TRUE(CommandRouter::sendAction(Command::rm, {}, table()));
         if (!confirm) {
             QTest::qWait(200);
             EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))));
@@ -508,7 +520,7 @@ TEST_F(TableCommandsTest, aReloadThatEmptiedTheListStillSelectsTheRowThatTookThe
         temp.write(QString::fromLatin1(name));
     show();
     clickRow(rowOf(QStringLiteral("b.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::trash, {}, table()));
     // What a slow reload does first: the list is emptied while the folder is read.
     view->fileList()->setFiltered({});
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("b.txt"))); },
@@ -525,11 +537,11 @@ TEST_F(TableCommandsTest, duplicateAndTouchActOnTheSelectedRows)
     setModificationTime(notes, old);
     show();
     clickRow(rowOf(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("touch"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::touch, {}, table()));
     EXPECT_TRUE(waitUntil([&] { return statAttributes(notes).modified != old; }, std::chrono::seconds(10)));
 
-    ASSERT_TRUE(CommandRouter::validate(QStringLiteral("duplicate"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("duplicate"), {}, table()));
+    ASSERT_TRUE(CommandRouter::validate(Command::duplicate, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::duplicate, {}, table()));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("notes copy.txt"))); },
         std::chrono::seconds(10)));
     EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("notes copy.txt"))), "notes");
@@ -562,8 +574,8 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
         EXPECT_EQ(menuItem(menu, "compress")->text(), QStringLiteral("Compress to .ZIP"));
         EXPECT_TRUE(menuItem(menu, "compress")->isEnabled());
     });
-    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("unarchive"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compress"), {}, table()));
+    EXPECT_FALSE(CommandRouter::validate(Command::unarchive, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::compress, {}, table()));
     const QString archiveName = folderName + QStringLiteral(".zip");
     ASSERT_TRUE(
         waitUntil([&] { return selectedNames() == QStringList {archiveName}; }, std::chrono::seconds(10)));
@@ -571,8 +583,8 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     withContextMenu(cellCenter(rowOf(archiveName)), [&](TableContextMenu* menu) {
         EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("unarchive")));
     });
-    ASSERT_TRUE(CommandRouter::validate(QStringLiteral("unarchive"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("unarchive"), {}, table()));
+    ASSERT_TRUE(CommandRouter::validate(Command::unarchive, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::unarchive, {}, table()));
     ASSERT_TRUE(
         waitUntil([&] { return selectedNames() == QStringList {folderName}; }, std::chrono::seconds(10)));
     EXPECT_EQ(fileContents(temp.filePath(folderName + QStringLiteral("/notes.txt"))), "notes");
@@ -580,7 +592,7 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
 
     // A format chosen from "Compress to" is remembered; one file in a tar format becomes a stream.
     clickRow(rowOf(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("compressTo:"), QStringLiteral("tarGz"), table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::compressTo, QStringLiteral("tarGz"), table()));
     ASSERT_TRUE(
         waitUntil([&] { return selectedNames() == QStringList {"notes.txt.gz"}; }, std::chrono::seconds(10)));
     EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
@@ -589,11 +601,13 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     // "Protected .ZIP" hands the items and the format to the window's password sheet, which
     // encrypts every file with the password typed.
     clickRow(rowOf(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("pwdCompressTo:"), QStringLiteral("zip"), table()));
-    EXPECT_EQ(states->urlsToAdd, QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("notes.txt")))});
+    ASSERT_TRUE(CommandRouter::sendAction(Command::pwdCompressTo, QStringLiteral("zip"), table()));
+    EXPECT_EQ(
+        states->urlsToAdd, QList<QUrl> {QUrl::fromLocalFile(temp.filePath(QStringLiteral("notes.txt")))});
     ASSERT_EQ(states->archivePasswordFmt(), std::optional<ArchiveFormat>(ArchiveFormat::zip));
     NewArchivePasswordSheet sheet(states.get(), table());
-    EXPECT_EQ(sheet.message(), QStringLiteral("\u201Cnotes.zip\u201D will be created with password protection."));
+    EXPECT_EQ(
+        sheet.message(), QStringLiteral("\u201Cnotes.zip\u201D will be created with password protection."));
     QTest::keyClicks(sheet.passwordField(), QStringLiteral("pw"));
     QTest::keyClick(sheet.passwordField(), Qt::Key_Return);
     EXPECT_TRUE(states->urlsToAdd.isEmpty());
@@ -647,15 +661,15 @@ TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirN
     showFolder(from);
     table()->setFocus();
     table()->selectAll();
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("cut:"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, table()));
     // The cut moves the item to the Trash and records where it went.
     ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(QFileInfo::exists(from + QStringLiteral("/cut.txt")));
     navigate(to);
     ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::paste, {}, table()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); }, std::chrono::seconds(10)));
     EXPECT_TRUE(cutToTrashItems().isEmpty());
 }
 
@@ -673,7 +687,7 @@ TEST_F(TableCommandsTest, aFolderIsNeverPastedIntoItselfAlsoWhenReachedThroughAL
         showFolder(shown);
         table()->setFocus();
         Pasteboard::general().writeURLs({QUrl::fromLocalFile(box), QUrl::fromLocalFile(note)});
-        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("paste:"), {}, table()));
+        ASSERT_TRUE(CommandRouter::sendAction(Command::paste, {}, table()));
         // The file beside the folder is pasted; the folder itself is not.
         ASSERT_TRUE(
             waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Box/Sub/note.txt"))); },
@@ -710,14 +724,14 @@ TEST_F(TableDropsTest, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThe
     });
     // While a Cut waits, links are not offered.
     cutItems() = {QUrl::fromLocalFile(two)};
-    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("pasteAsSymlinks"), table()));
+    EXPECT_FALSE(CommandRouter::validate(Command::pasteAsSymlinks, table()));
     withContextMenu(below, [&](TableContextMenu* menu) {
         EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
         EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("paste:")));
     });
     cutItems().clear();
 
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("pasteAsAliases"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::pasteAsAliases, {}, table()));
     const QString alias = temp.filePath(QStringLiteral("one.txt"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(alias).isSymLink(); }, std::chrono::seconds(10)));
     // The alias record follows the link.
@@ -796,8 +810,7 @@ TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems
     for (const Case& c :
         {Case {0, {false, false, true, true}, true}, Case {2, {true, true, true, true}, true}}) {
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(customActionsMenu(&holder, c.count, QStringLiteral("runAction:"), &owner, nullptr),
-            c.anyAvailable);
+        EXPECT_EQ(customActionsMenu(&holder, c.count, Command::runAction, &owner, nullptr), c.anyAvailable);
         ASSERT_TRUE(holder.menu());
         QStringList titles;
         QList<bool> enabled;
@@ -814,9 +827,9 @@ TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems
     EXPECT_EQ(Preferences::shared().customActions(), stored);
 
     Preferences::shared().setCustomActions({action("Needs one", "ls {name}")});
-    EXPECT_FALSE(customActionsMenu(&holder, 0, QStringLiteral("runAction:"), &owner, nullptr));
+    EXPECT_FALSE(customActionsMenu(&holder, 0, Command::runAction, &owner, nullptr));
     Preferences::shared().setCustomActions({});
-    EXPECT_FALSE(customActionsMenu(&holder, 3, QStringLiteral("runAction:"), &owner, nullptr));
+    EXPECT_FALSE(customActionsMenu(&holder, 3, Command::runAction, &owner, nullptr));
     EXPECT_TRUE(holder.menu()->actions().isEmpty());
     Preferences::shared().storage().remove(QStringLiteral("customActions"));
 }
@@ -956,7 +969,7 @@ TEST_F(TableActionsTest, theActionsSubmenuIsOfferedOnlyWhereActionsCanRun)
     states->setIsSearching(true);
     EXPECT_FALSE(offered());
     states->setIsSearching(false);
-    EXPECT_FALSE(validateFileCommand(QStringLiteral("runAction:"), [] {
+    EXPECT_FALSE(validateFileCommand(Command::runAction, [] {
         FileCommandFacts facts;
         facts.count = 1;
         facts.inTrash = true;

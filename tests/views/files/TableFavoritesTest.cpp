@@ -55,7 +55,9 @@ protected:
             auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
             QAction* item = menu ? menu->findChild<QAction*>(QStringLiteral("addToFav")) : nullptr;
             if (item) {
-                shown = {item->text(), ValidatingMenu::commandOf(item), item->isEnabled()};
+                shown = {item->text(),
+                    Commands::name(ValidatingMenu::commandOf(item).value_or(Command::nothing)),
+                    item->isEnabled()};
                 // Kept for a look when ARVENZO_SHOT_DIR names a folder.
                 if (const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR"); !folder.isEmpty())
                     menu->grab().save(folder + QStringLiteral("/table-favorites-menu-") + shown.action

@@ -304,7 +304,7 @@ TEST_F(TableFolderSizesTest, aSecondCalculateWhileOneRunsStartsNothingAndAKnownS
 
     // Again by key, by the command and by redraws: the same calculation goes on, alone.
     pressEquals();
-    table()->performAction(QStringLiteral("calculate"), {});
+    table()->performAction(Command::calculate, {});
     table()->viewport()->repaint();
     EXPECT_TRUE(folder->rare().enumerationTask == first);
     EXPECT_EQ(model()->folderSizeSemaphore().count(), 3);

@@ -266,7 +266,7 @@ TEST_F(TableGroupsTest, selectionNeverHoldsAHeader)
         QList<int> expected;
     };
     const Case cases[] = {
-        {"select all command", [&] { table()->performAction(QStringLiteral("selectAll:"), {}); },
+        {"select all command", [&] { table()->performAction(Command::selectAll, {}); },
             {1, 3, 4, 5, 7, 8, 9, 10, 11}},
         {"ctrl+a", [&] { QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier); },
             {1, 3, 4, 5, 7, 8, 9, 10, 11}},
@@ -277,7 +277,7 @@ TEST_F(TableGroupsTest, selectionNeverHoldsAHeader)
             },
             {1, 3, 4, 5, 7}},
         {"a click on a header selects its first item", [&] { clickRow(6); }, {7}},
-        {"select first", [&] { table()->performAction(QStringLiteral("selectFirst"), {}); }, {1}},
+        {"select first", [&] { table()->performAction(Command::selectFirst, {}); }, {1}},
         {"a header selected directly",
             [&] {
                 table()->selectionModel()->select(
@@ -296,7 +296,7 @@ TEST_F(TableGroupsTest, selectionNeverHoldsAHeader)
         QList<int> expectedRows = c.expected;
         EXPECT_EQ(namesOf(table()->selectedItems()), namesOf(model()->itemsAtRows(expectedRows)));
     }
-    table()->performAction(QStringLiteral("selectAll:"), {});
+    table()->performAction(Command::selectAll, {});
     QCoreApplication::processEvents();
     EXPECT_EQ(namesOf(controller()->selectedItems()), everything);
 }

@@ -36,8 +36,8 @@ protected:
     {
         table()->clearSelection();
         for (const QString& name : names) {
-            table()->selectionModel()->select(model()->index(rowOf(name), 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            table()->selectionModel()->select(
+                model()->index(rowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 
@@ -92,7 +92,8 @@ TEST_F(TableQuickLookTest, arrowKeysInThePanelStepTheSelection)
     for (const Case& test : cases) {
         select(test.selected);
         QTest::keyClick(panel(), test.key);
-        EXPECT_EQ(tableSelection(), test.expected) << test.selected.join(", ").toStdString() << " key " << test.key;
+        EXPECT_EQ(tableSelection(), test.expected)
+            << test.selected.join(", ").toStdString() << " key " << test.key;
         EXPECT_TRUE(panel()->isVisible());
     }
 }
@@ -156,7 +157,8 @@ TEST_F(TableQuickLookTest, arrowKeysInThePanelPassOverGroupHeaders)
 {
     const QByteArray png("\x89PNG\r\n\x1a\n", 8);
     for (const char* name : {"a.txt", "b.txt", "c.png", "d.png"})
-        temp.write(QStringLiteral("grouped/") + QString::fromLatin1(name), QByteArray(name).endsWith("png") ? png : "text");
+        temp.write(QStringLiteral("grouped/") + QString::fromLatin1(name),
+            QByteArray(name).endsWith("png") ? png : "text");
     navigate(temp.filePath(QStringLiteral("grouped")));
     ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 4; }));
     ASSERT_TRUE(waitForLoad());
@@ -177,7 +179,8 @@ TEST_F(TableQuickLookTest, arrowKeysInThePanelPassOverGroupHeaders)
     const int secondHeader = headerRows.last();
     const auto selectRow = [&](int row) {
         table()->clearSelection();
-        table()->selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table()->selectionModel()->select(
+            model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     const auto selectedRow = [&] {
         const QList<ItemRange> ranges = table()->selectedRowRanges();
@@ -237,8 +240,8 @@ TEST_F(TableQuickLookTest, spaceOpensThePanelAndSpaceOrEscapeInThePanelClosesIt)
 TEST_F(TableQuickLookTest, thePanelFollowsTheSelection)
 {
     select({"a.txt"});
-    ASSERT_TRUE(CommandRouter::validate(QStringLiteral("preview"), table()));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("preview"), {}, table()));
+    ASSERT_TRUE(CommandRouter::validate(Command::preview, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::preview, {}, table()));
     ASSERT_TRUE(panelShows("a.txt"));
 
     QTest::keyClick(panel(), Qt::Key_Down);
@@ -256,8 +259,9 @@ TEST_F(TableQuickLookTest, thePanelFollowsTheSelection)
 
     // Nothing selected: nothing to show, and the command is not offered.
     table()->clearSelection();
-    EXPECT_TRUE(waitUntil([&] { return panel()->numberOfItems() == 0 && panel()->shownContent().path.isEmpty(); }));
-    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("preview"), table()));
+    EXPECT_TRUE(
+        waitUntil([&] { return panel()->numberOfItems() == 0 && panel()->shownContent().path.isEmpty(); }));
+    EXPECT_FALSE(CommandRouter::validate(Command::preview, table()));
 }
 
 // Several selected items are listed in row order; the panel's buttons step within them.

@@ -17,7 +17,8 @@ protected:
     }
 
     QModelIndex cell(int row, int column) const { return model()->index(row, column); }
-    void selectRows(int top, int bottom, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::Select)
+    void selectRows(
+        int top, int bottom, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::Select)
     {
         table()->selectionModel()->select(
             QItemSelection(cell(top, 0), cell(bottom, 0)), how | QItemSelectionModel::Rows);
@@ -55,7 +56,7 @@ TEST_F(TableSelectionTest, theSelectedItemsAreTheRowsEveryCellOfWhichIsSelected)
         QStringList expected;
     };
     const Case cases[] = {
-        {"select all", [&] { table()->performAction(QStringLiteral("selectAll:"), {}); },
+        {"select all", [&] { table()->performAction(Command::selectAll, {}); },
             {"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt", "f6.txt", "f7.txt"}},
         {"two runs selected last first",
             [&] {
@@ -75,10 +76,12 @@ TEST_F(TableSelectionTest, theSelectedItemsAreTheRowsEveryCellOfWhichIsSelected)
                 selectRows(3, 3, QItemSelectionModel::Deselect);
             },
             {"f0.txt", "f1.txt", "f2.txt", "f4.txt", "f5.txt", "f6.txt", "f7.txt"}},
-        {"a row toggled off", [&] {
-             selectRows(2, 4);
-             selectRows(3, 3, QItemSelectionModel::Toggle);
-         }, {"f2.txt", "f4.txt"}},
+        {"a row toggled off",
+            [&] {
+                selectRows(2, 4);
+                selectRows(3, 3, QItemSelectionModel::Toggle);
+            },
+            {"f2.txt", "f4.txt"}},
         {"one cell of a selected row deselected",
             [&] {
                 selectRows(2, 4);

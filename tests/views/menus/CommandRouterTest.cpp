@@ -1,6 +1,6 @@
+#include "views/menus/CommandRouter.h"
 #include "model/prefs/MenuState.h"
 #include "support/TestUtils.h"
-#include "views/menus/CommandRouter.h"
 #include "views/menus/Responders.h"
 #include "views/menus/ValidatingMenu.h"
 
@@ -14,29 +14,28 @@ namespace {
 class RecordingResponder : public QWidget, public MainMenuResponder
 {
 public:
-    RecordingResponder(QStringList takes, QStringList allows, QWidget* parent = nullptr)
+    RecordingResponder(QList<Command> takes, QList<Command> allows, QWidget* parent = nullptr)
         : QWidget(parent)
         , takes(std::move(takes))
         , allows(std::move(allows))
+    { }
+    bool respondsToAction(Command action) const override { return takes.contains(action); }
+    bool validateAction(Command action) const override { return allows.contains(action); }
+    void performAction(Command action, const QVariant& argument) override
     {
-    }
-    bool respondsToAction(const QString& action) const override { return takes.contains(action); }
-    bool validateAction(const QString& action) const override { return allows.contains(action); }
-    void performAction(const QString& action, const QVariant& argument) override
-    {
-        performed << action + QLatin1Char('=') + argument.toString();
+        performed << Commands::name(action) + QLatin1Char('=') + argument.toString();
     }
 
-    QStringList takes;
-    QStringList allows;
+    QList<Command> takes;
+    QList<Command> allows;
     QStringList performed;
 };
 
 class ApplicationResponder : public MainMenuResponder
 {
 public:
-    bool respondsToAction(const QString& action) const override { return action == QLatin1String("newWindow"); }
-    void performAction(const QString& action, const QVariant&) override { performed << action; }
+    bool respondsToAction(Command action) const override { return action == Command::newWindow; }
+    void performAction(Command action, const QVariant&) override { performed << Commands::name(action); }
     QStringList performed;
 };
 
@@ -45,8 +44,9 @@ class CommandRouterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        window = std::make_unique<RecordingResponder>(QStringList {"goBack", "refresh"}, QStringList {"goBack"});
-        tab = new RecordingResponder({"refresh", "trash"}, {"refresh"}, window.get());
+        window = std::make_unique<RecordingResponder>(
+            QList<Command> {Command::goBack, Command::refresh}, QList<Command> {Command::goBack});
+        tab = new RecordingResponder({Command::refresh, Command::trash}, {Command::refresh}, window.get());
         leaf = new QWidget(tab);
         CommandRouter::setApplicationResponder(&application);
     }
@@ -62,29 +62,30 @@ TEST_F(CommandRouterTest, theFirstResponderUpTheParentsThatTakesTheActionGetsIt)
 {
     struct Row
     {
-        QString action;
+        Command action;
         CommandResponder* target;
     };
     const Row rows[] = {
-        {QStringLiteral("refresh"), tab}, // the nearer responder wins over the window
-        {QStringLiteral("goBack"), window.get()}, // a responder that does not take it is passed by
-        {QStringLiteral("newWindow"), &application}, // the application comes last
-        {QStringLiteral("unknown"), nullptr},
+        {Command::refresh, tab}, // the nearer responder wins over the window
+        {Command::goBack, window.get()}, // a responder that does not take it is passed by
+        {Command::newWindow, &application}, // the application comes last
+        {Command::about, nullptr},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CommandRouter::targetForAction(row.action, leaf), row.target) << row.action.toStdString();
+        EXPECT_EQ(CommandRouter::targetForAction(row.action, leaf), row.target)
+            << Commands::name(row.action).toStdString();
 }
 
 TEST_F(CommandRouterTest, anActionItsTargetRefusesIsNeitherEnabledNorPerformed)
 {
     // The tab takes "trash" but does not allow it now: the search stops there, the window is not asked.
-    EXPECT_FALSE(CommandRouter::validate(QStringLiteral("trash"), leaf));
-    EXPECT_FALSE(CommandRouter::sendAction(QStringLiteral("trash"), {}, leaf));
+    EXPECT_FALSE(CommandRouter::validate(Command::trash, leaf));
+    EXPECT_FALSE(CommandRouter::sendAction(Command::trash, {}, leaf));
     EXPECT_TRUE(tab->performed.isEmpty());
 
-    EXPECT_TRUE(CommandRouter::sendAction(QStringLiteral("refresh"), QStringLiteral("now"), leaf));
+    EXPECT_TRUE(CommandRouter::sendAction(Command::refresh, QStringLiteral("now"), leaf));
     EXPECT_EQ(tab->performed, QStringList {QStringLiteral("refresh=now")});
-    EXPECT_TRUE(CommandRouter::sendAction(QStringLiteral("newWindow"), {}, leaf));
+    EXPECT_TRUE(CommandRouter::sendAction(Command::newWindow, {}, leaf));
     EXPECT_EQ(application.performed, QStringList {QStringLiteral("newWindow")});
 }
 
@@ -92,11 +93,11 @@ TEST_F(CommandRouterTest, aMenuAsksBeforeItOpensAndItsItemsSendThroughTheChain)
 {
     ValidatingMenu menu(QStringLiteral("Go"));
     menu.setResponderStart(leaf);
-    QAction* back = menu.addCommand(QStringLiteral("Back"), QStringLiteral("goBack"));
-    QAction* trash = menu.addCommand(QStringLiteral("Move to Trash"), QStringLiteral("trash"));
+    QAction* back = menu.addCommand(QStringLiteral("Back"), Command::goBack);
+    QAction* trash = menu.addCommand(QStringLiteral("Move to Trash"), Command::trash);
     bool checked = false;
-    QAction* toggle = menu.addItem(QStringLiteral("Toggle"), [&] { checked = !checked; }, [] { return false; },
-        [&] { return checked; });
+    QAction* toggle = menu.addItem(
+        QStringLiteral("Toggle"), [&] { checked = !checked; }, [] { return false; }, [&] { return checked; });
     checked = true;
     menu.validateItems();
     EXPECT_TRUE(back->isEnabled());

@@ -28,19 +28,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, MacNotation,
         NotationCase {u"⌘[", QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)},
         NotationCase {u"⌃⇥", QKeySequence(Qt::META | Qt::Key_Tab)},
         NotationCase {u"⌘⌫", QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
-        NotationCase {u"F5", QKeySequence(Qt::Key_F5)},
-        NotationCase {u"⌘", QKeySequence()},
+        NotationCase {u"F5", QKeySequence(Qt::Key_F5)}, NotationCase {u"⌘", QKeySequence()},
         NotationCase {u"", QKeySequence()}));
 
 TEST(ShortcutTable, tooltipsNameTheKeysOfTheTable)
 {
-    EXPECT_EQ(ShortcutTable::withShortcut(QStringLiteral("Refresh"), QStringLiteral("refresh")),
+    EXPECT_EQ(ShortcutTable::withShortcut(QStringLiteral("Refresh"), Command::refresh),
         QStringLiteral("Refresh (F5)"));
-    EXPECT_EQ(ShortcutTable::shortcut(QStringLiteral("toggleSidebar")), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    EXPECT_EQ(ShortcutTable::shortcut(QStringLiteral("goBack")), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    EXPECT_EQ(ShortcutTable::shortcut(Command::toggleSidebar), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(ShortcutTable::shortcut(Command::goBack), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
     // An action without keys keeps its text as it is.
-    EXPECT_EQ(ShortcutTable::withShortcut(QStringLiteral("Batch Rename"), QStringLiteral("batchRename")),
-        QStringLiteral("Batch Rename"));
+    EXPECT_EQ(ShortcutTable::withShortcut(QStringLiteral("Customize Toolbar..."), Command::customizeToolbar),
+        QStringLiteral("Customize Toolbar..."));
 }
 
 } // namespace

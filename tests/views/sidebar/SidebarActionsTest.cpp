@@ -8,8 +8,8 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,14 +167,15 @@ TEST_F(SidebarActions, withoutMenuTheCommandsActOnTheSelectedRow)
 {
     showWith({QStringLiteral("Work")});
     states->setAppendPath(temp.filePath(QStringLiteral("Work")));
-    ASSERT_TRUE(waitUntil([&] { return states->currDir() == nodeAt(temp.filePath(QStringLiteral("Work"))); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return states->currDir() == nodeAt(temp.filePath(QStringLiteral("Work"))); }));
     outline()->affectedItem = homeNode();
     QAction copy;
-    copy.setProperty("action", QStringLiteral("copy:"));
+    copy.setProperty("action", QVariant::fromValue(Command::copy));
     EXPECT_TRUE(outline()->validateUserInterfaceItem(&copy));
     ASSERT_TRUE(outline()->affectedItem);
     EXPECT_EQ(outline()->affectedItem->key(), states->currDir()->key());
-    outline()->performAction(QStringLiteral("copy:"));
+    outline()->performAction(Command::copy);
     const QList<QUrl> copied = QGuiApplication::clipboard()->mimeData()->urls();
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(QDir::cleanPath(copied.first().toLocalFile()), temp.filePath(QStringLiteral("Work")));
@@ -187,7 +188,8 @@ TEST(SidebarRenameField, namesAreCleanedCheckedAndSelectedUpToTheExtension)
     for (const auto& [typed, expected] : cleaned)
         EXPECT_EQ(MyTextField2::cleanedName(typed), expected) << typed.toStdString();
 
-    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QString(256, QLatin1Char('x'))})
+    for (const QString& bad :
+        {QString(), QStringLiteral("."), QStringLiteral(".."), QString(256, QLatin1Char('x'))})
         EXPECT_TRUE(MyTextField2::refusal(bad, QStringLiteral("old")).has_value()) << bad.size();
     EXPECT_EQ(*MyTextField2::refusal(QString(), QStringLiteral("old")),
         QStringLiteral("Unable to rename “old”: The new name cannot be empty."));
@@ -206,7 +208,7 @@ TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
     showWith({QStringLiteral("report.final.d")});
     const DirItemPtr folder = nodeAt(temp.filePath(QStringLiteral("report.final.d")));
     outline()->affectedItem = folder;
-    outline()->performAction(QStringLiteral("rename"));
+    outline()->performAction(Command::rename);
     MyTextField2* field = editor();
     ASSERT_TRUE(field);
     EXPECT_TRUE(outline()->isEditing);
@@ -223,7 +225,8 @@ TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
 
     ASSERT_TRUE(states->undoManager.canUndo());
     states->undoManager.undo();
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir(); }));
     EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("report.final.d")}));
 }
 
@@ -233,7 +236,7 @@ TEST_F(SidebarActions, emptyNameAndTakenNameRenameNothing)
     const DirItemPtr one = nodeAt(temp.filePath(QStringLiteral("One")));
     for (const QString& typed : {QString(), QStringLiteral("Two")}) {
         outline()->affectedItem = one;
-        outline()->performAction(QStringLiteral("rename"));
+        outline()->performAction(Command::rename);
         MyTextField2* field = editor();
         ASSERT_TRUE(field);
         field->selectAll();
@@ -252,7 +255,7 @@ TEST_F(SidebarActions, topLevelNodesAreNotEditedInPlace)
 {
     showWith({});
     outline()->affectedItem = homeNode();
-    outline()->performAction(QStringLiteral("rename"));
+    outline()->performAction(Command::rename);
     EXPECT_FALSE(editor());
     EXPECT_FALSE(outline()->isEditing);
 }
@@ -307,12 +310,14 @@ TEST_F(SidebarActions, menusShowTheirTextsWhole)
             if (action->isSeparator() || !action->isVisible() || qobject_cast<QWidgetAction*>(action))
                 continue;
             const QRect item = menu->actionGeometry(action);
-            EXPECT_GT(item.width(), metrics.horizontalAdvance(action->text())) << action->text().toStdString();
+            EXPECT_GT(item.width(), metrics.horizontalAdvance(action->text()))
+                << action->text().toStdString();
             EXPECT_GE(item.height(), metrics.height()) << action->text().toStdString();
         }
         if (!shots.isEmpty()) {
-            menu->grab().save(shots + (section ? QStringLiteral("/sidebar-section-menu.png")
-                                               : QStringLiteral("/sidebar-context-menu.png")));
+            menu->grab().save(shots
+                + (section ? QStringLiteral("/sidebar-section-menu.png")
+                           : QStringLiteral("/sidebar-context-menu.png")));
             view->grab().save(shots + QStringLiteral("/sidebar-with-menu.png"));
         }
         menu->close();

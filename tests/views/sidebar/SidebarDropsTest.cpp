@@ -1,8 +1,8 @@
+#include "SidebarFixture.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
-#include "SidebarFixture.h"
 
-#include "views/sidebar/SidebarDrops.h"
+#include "operations/DropRules.h"
 
 #include "model/utilities/PathHelpers.h"
 
@@ -44,9 +44,9 @@ SidebarDropContext onto(const DirItemPtr& target)
 
 TEST(SidebarDrops, pathsAreInsideByWholeComponents)
 {
-    const std::vector<std::tuple<const char*, const char*, bool>> cases = {{"/a/b", "/a/b", true},
-        {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false}, {"/x", "/", true},
-        {"/a/b", "", false}};
+    const std::vector<std::tuple<const char*, const char*, bool>> cases
+        = {{"/a/b", "/a/b", true}, {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
+            {"/x", "/", true}, {"/a/b", "", false}};
     for (const auto& [path, container, inside] : cases)
         EXPECT_EQ(isSameOrInsidePath(QString::fromLatin1(path), QString::fromLatin1(container)), inside)
             << path << " in " << container;
@@ -55,10 +55,12 @@ TEST(SidebarDrops, pathsAreInsideByWholeComponents)
 TEST(SidebarDrops, dropsOnRowsFollowTheTarget)
 {
     const DirItemPtr plain = folderNode(QStringLiteral("/home/ann/Work"));
-    const DirItemPtr trashRoot = folderNode(QStringLiteral("/home/ann/.local/share/Trash/files"), QStringLiteral("trash:"));
+    const DirItemPtr trashRoot
+        = folderNode(QStringLiteral("/home/ann/.local/share/Trash/files"), QStringLiteral("trash:"));
     trashRoot->isInTrash = true;
     trashRoot->nodeType = QStringLiteral("trash");
-    const DirItemPtr inTrash = folderNode(QStringLiteral("/home/ann/.local/share/Trash/files/x"), QStringLiteral("trash:"));
+    const DirItemPtr inTrash
+        = folderNode(QStringLiteral("/home/ann/.local/share/Trash/files/x"), QStringLiteral("trash:"));
     inTrash->isInTrash = true;
     const DirItemPtr search = folderNode(QStringLiteral("/s"));
     search->isSearchNode = true;
@@ -118,7 +120,8 @@ TEST(SidebarDrops, favouritesRearrangeWhenTheSettingIsOn)
     const DirItemPtr root = folderNode(QStringLiteral("/fav"), QStringLiteral("favorites:"));
     DirItemList children;
     for (const char* name : {"A", "B", "C"}) {
-        const DirItemPtr child = folderNode(QStringLiteral("/data/") + QLatin1String(name), QStringLiteral("favorites:"));
+        const DirItemPtr child
+            = folderNode(QStringLiteral("/data/") + QLatin1String(name), QStringLiteral("favorites:"));
         child->originalUrl = QUrl::fromLocalFile(QStringLiteral("/fav/") + QLatin1String(name));
         child->parent = root;
         children.push_back(child);
@@ -149,7 +152,8 @@ TEST(SidebarDrops, favouritesRearrangeWhenTheSettingIsOn)
     const std::optional<QList<QUrl>> order = reorderedFavorites(shown, QStringLiteral("/fav/C"), 0);
     ASSERT_TRUE(order);
     EXPECT_EQ(*order, (QList<QUrl> {shown[2], shown[0], shown[1]}));
-    EXPECT_EQ(*reorderedFavorites(shown, QStringLiteral("/fav/A"), 3), (QList<QUrl> {shown[1], shown[2], shown[0]}));
+    EXPECT_EQ(*reorderedFavorites(shown, QStringLiteral("/fav/A"), 3),
+        (QList<QUrl> {shown[1], shown[2], shown[0]}));
     EXPECT_FALSE(reorderedFavorites(shown, QStringLiteral("/fav/Z"), 0));
 }
 
@@ -163,7 +167,8 @@ TEST(SidebarDrops, operationComesFromTheKeysTheSourceAndTheVolumes)
     EXPECT_EQ(dropOperationFor(Qt::ControlModifier | Qt::ShiftModifier, all, sameVolume, 1, 1),
         SidebarDropOperation::Link);
     EXPECT_EQ(dropOperationFor({}, Qt::CopyAction, sameVolume, 1, 1), SidebarDropOperation::Copy);
-    EXPECT_EQ(dropOperationFor(Qt::ShiftModifier, Qt::CopyAction, sameVolume, 1, 1), SidebarDropOperation::None);
+    EXPECT_EQ(
+        dropOperationFor(Qt::ShiftModifier, Qt::CopyAction, sameVolume, 1, 1), SidebarDropOperation::None);
     // With "dropOperation" 2 an item from another volume is copied; an unknown volume counts as another.
     EXPECT_EQ(dropOperationFor({}, all, sameVolume, 2, 2), SidebarDropOperation::Copy);
     EXPECT_EQ(dropOperationFor({}, all, sameVolume, std::nullopt, 2), SidebarDropOperation::Copy);

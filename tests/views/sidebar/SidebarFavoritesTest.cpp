@@ -148,15 +148,15 @@ TEST_F(SidebarFavorites, theFileMenuCommandReachesTheFocusedSidebar)
     outline()->setCurrentIndex(row);
     ASSERT_TRUE(waitUntil(
         [&] { return states->currDir() && urlPath(states->currDir()->destinationUrl) == home("Music"); }));
-    CommandResponder* target = CommandRouter::targetForAction(QStringLiteral("addToFav"), outline());
+    CommandResponder* target = CommandRouter::targetForAction(Command::addToFav, outline());
     ASSERT_TRUE(target);
-    ASSERT_TRUE(target->commandForm(QStringLiteral("addToFav")));
-    EXPECT_EQ(target->commandForm(QStringLiteral("addToFav"))->action, QStringLiteral("addToFav"));
-    EXPECT_TRUE(CommandRouter::sendAction(QStringLiteral("addToFav"), {}, outline()));
+    ASSERT_TRUE(target->commandForm(Command::addToFav));
+    EXPECT_EQ(target->commandForm(Command::addToFav)->command, Command::addToFav);
+    EXPECT_TRUE(CommandRouter::sendAction(Command::addToFav, {}, outline()));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(entry("Music")).isSymLink(); }, 30s));
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().size() == 1; }));
-    EXPECT_EQ(target->commandForm(QStringLiteral("addToFav"))->action, QStringLiteral("removeFromFav"));
-    EXPECT_TRUE(CommandRouter::validate(QStringLiteral("removeFromFav"), outline()));
+    EXPECT_EQ(target->commandForm(Command::addToFav)->command, Command::removeFromFav);
+    EXPECT_TRUE(CommandRouter::validate(Command::removeFromFav, outline()));
 }
 
 TEST_F(SidebarFavorites, foldersDroppedOnTheSectionBecomeFavouritesAndStayWhereTheyAre)

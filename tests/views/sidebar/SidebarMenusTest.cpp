@@ -1,5 +1,5 @@
-#include "SidebarPrinters.h"
 #include "views/sidebar/SidebarMenus.h"
+#include "SidebarPrinters.h"
 
 #include "model/prefs/Preferences.h"
 
@@ -40,9 +40,9 @@ struct MenuCase
 // The entries for the common kinds of node, in menu order, alternates marked.
 TEST(SidebarMenus, entriesFollowTheKindOfNode)
 {
-    const QStringList folder = {"newDir", "newFile", "openWith", "openNewWin", "openNewTab", "trash", "alt:rm",
-        "rename", "duplicate", "compress", "compressTo", "cut", "copy", "alt:copyAsPath", "share", "addToFav",
-        "makeDefault", "alt:makeHome", "tagRow", "textTags", "terminal"};
+    const QStringList folder = {"newDir", "newFile", "openWith", "openNewWin", "openNewTab", "trash",
+        "alt:rm", "rename", "duplicate", "compress", "compressTo", "cut", "copy", "alt:copyAsPath", "share",
+        "addToFav", "makeDefault", "alt:makeHome", "tagRow", "textTags", "terminal"};
     const std::vector<MenuCase> cases = {
         {"ordinary folder", ordinaryFolder, folder},
         {"favourite",
@@ -114,9 +114,9 @@ TEST(SidebarMenus, entriesFollowTheKindOfNode)
                 return c;
             },
             {"newDir", "newFile", "openWith", "openNewWin", "openNewTab", "trash", "alt:rm", "rename",
-                "duplicate", "compress", "compressTo", "cut", "copy", "alt:copyAsPath", "paste", "alt:moveItemHere",
-                "pasteAsLinks", "alt:pasteAsLinksAlt", "share", "addToFav", "makeDefault", "alt:makeHome", "tagRow",
-                "textTags", "terminal"}},
+                "duplicate", "compress", "compressTo", "cut", "copy", "alt:copyAsPath", "paste",
+                "alt:moveItemHere", "pasteAsLinks", "alt:pasteAsLinksAlt", "share", "addToFav", "makeDefault",
+                "alt:makeHome", "tagRow", "textTags", "terminal"}},
     };
     for (const MenuCase& c : cases)
         EXPECT_EQ(commandsOf(folderTreeMenuIds(c.context(), {})), c.expected) << c.name;
@@ -124,8 +124,9 @@ TEST(SidebarMenus, entriesFollowTheKindOfNode)
 
 TEST(SidebarMenus, separatorsNeverLeadTrailOrDouble)
 {
-    for (const auto& context : {ordinaryFolder(), SidebarMenuContext {.nodeType = QStringLiteral("nd"),
-                                                       .isRootLevel = true, .isUnmounted = true}}) {
+    for (const auto& context : {ordinaryFolder(),
+             SidebarMenuContext {
+                 .nodeType = QStringLiteral("nd"), .isRootLevel = true, .isUnmounted = true}}) {
         const QStringList ids = folderTreeMenuIds(context, {});
         ASSERT_FALSE(ids.isEmpty());
         EXPECT_NE(ids.constFirst(), QStringLiteral("-"));
@@ -140,12 +141,14 @@ TEST(SidebarMenus, separatorsNeverLeadTrailOrDouble)
 TEST(SidebarMenus, storedOrderHidesReordersAndMakesAlternates)
 {
     QList<MenuOrderItem> order = {{.id = QStringLiteral("copy")}, {.id = QStringLiteral("rename")},
-        {.id = QStringLiteral("terminal"), .alternate = true}, {.id = QStringLiteral("newDir"), .hidden = true},
-        {.id = QStringLiteral("revealInFinder")}};
+        {.id = QStringLiteral("terminal"), .alternate = true},
+        {.id = QStringLiteral("newDir"), .hidden = true}, {.id = QStringLiteral("revealInFinder")}};
     const QStringList ids = folderTreeMenuIds(ordinaryFolder(), order, [](const QString& id) {
-        return QSet<QString> {"copy", "rename", "terminal", "newDir", "revealInFinder", "openNewTab"}.contains(id);
+        return QSet<QString> {"copy", "rename", "terminal", "newDir", "revealInFinder", "openNewTab"}
+            .contains(id);
     });
-    EXPECT_EQ(commandsOf(ids), (QStringList {"copy", "rename", "alt:terminal", "revealInFinder", "openNewTab"}));
+    EXPECT_EQ(
+        commandsOf(ids), (QStringList {"copy", "rename", "alt:terminal", "revealInFinder", "openNewTab"}));
     // Without the stored order, "Open in Finder" is hidden.
     EXPECT_FALSE(folderTreeMenuIds(ordinaryFolder(), {}).contains(QStringLiteral("revealInFinder")));
 }
@@ -163,7 +166,7 @@ TEST(SidebarMenus, titlesNameLinksAndTheCutViaTrash)
     device.isSymlinkNode = true;
     EXPECT_EQ(folderTreeEntryTitle(QStringLiteral("cut"), device), QStringLiteral("Cut"));
     EXPECT_EQ(folderTreeEntryTitle(QStringLiteral("trash"), device), QStringLiteral("Move to Private Trash"));
-    EXPECT_EQ(folderTreeEntryAction(QStringLiteral("connect")), QStringLiteral("mount:"));
+    EXPECT_EQ(folderTreeEntryAction(QStringLiteral("connect")), Command::mount);
 }
 
 namespace {
@@ -172,8 +175,8 @@ struct ValidationCase
 {
     const char* name;
     SidebarValidationFacts facts;
-    QStringList enabled;
-    QStringList disabled;
+    QList<Command> enabled;
+    QList<Command> disabled;
 };
 
 SidebarValidationFacts nodeFacts(int level)
@@ -215,28 +218,38 @@ TEST(SidebarMenus, validationFollowsTheNodeAndItsPlace)
     fullScreen.isFullScreen = true;
 
     const std::vector<ValidationCase> cases = {
-        {"nothing affected", none, {"toggleTreeItem:", "toggleArchives", "openTreeSettings"},
-            {"copy:", "rename", "newDir", "undo:"}},
-        {"section header", category, {}, {"copy:", "rename", "openNewTab", "toggleTreeItem:"}},
-        {"inside the Trash", inTrash, {"rm", "cut:", "copy:", "copyAsPath"},
-            {"trash", "rename", "duplicate", "paste:", "newDir", "terminal"}},
-        {"device at the top", deviceRoot, {"newDir", "openNewTab"},
-            {"trash", "rm", "rename", "duplicate", "cut:", "copy:", "copyAsPath", "eject:"}},
-        {"device folder", deviceFolder, {"trash", "rm", "rename", "duplicate", "cut:", "copy:"},
-            {"copyAsPath", "eject:", "compress", "setRating:"}},
-        {"favourite", favorite, {"rename", "addToFav", "openNewTab"},
-            {"cut:", "copy:", "copyAsPath", "trash", "rm", "duplicate", "compress", "unarchive"}},
-        {"share not mounted", share, {"mount:", "pin", "unpin", "hideShare"}, {"rename", "copy:"}},
-        {"folder inside a share", shareFolder, {"copy:"}, {"mount:", "pin", "unpin", "hideShare"}},
-        {"while renaming", editing, {"copy:"}, {"trash", "rm"}},
-        {"volume being ejected", ejecting, {}, {"eject:"}},
-        {"full screen", fullScreen, {"openNewTab"}, {"openNewWin"}},
+        {"nothing affected", none,
+            {Command::toggleTreeItem, Command::toggleArchives, Command::openTreeSettings},
+            {Command::copy, Command::rename, Command::newDir, Command::undo}},
+        {"section header", category, {},
+            {Command::copy, Command::rename, Command::openNewTab, Command::toggleTreeItem}},
+        {"inside the Trash", inTrash, {Command::rm, Command::cut, Command::copy, Command::copyAsPath},
+            {Command::trash, Command::rename, Command::duplicate, Command::paste, Command::newDir,
+                Command::terminal}},
+        {"device at the top", deviceRoot, {Command::newDir, Command::openNewTab},
+            {Command::trash, Command::rm, Command::rename, Command::duplicate, Command::cut, Command::copy,
+                Command::copyAsPath, Command::eject}},
+        {"device folder", deviceFolder,
+            {Command::trash, Command::rm, Command::rename, Command::duplicate, Command::cut, Command::copy},
+            {Command::copyAsPath, Command::eject, Command::compress, Command::setRating}},
+        {"favourite", favorite, {Command::rename, Command::addToFav, Command::openNewTab},
+            {Command::cut, Command::copy, Command::copyAsPath, Command::trash, Command::rm,
+                Command::duplicate, Command::compress, Command::unarchive}},
+        {"share not mounted", share, {Command::mount, Command::pin, Command::unpin, Command::hideShare},
+            {Command::rename, Command::copy}},
+        {"folder inside a share", shareFolder, {Command::copy},
+            {Command::mount, Command::pin, Command::unpin, Command::hideShare}},
+        {"while renaming", editing, {Command::copy}, {Command::trash, Command::rm}},
+        {"volume being ejected", ejecting, {}, {Command::eject}},
+        {"full screen", fullScreen, {Command::openNewTab}, {Command::openNewWin}},
     };
     for (const ValidationCase& c : cases) {
-        for (const QString& action : c.enabled)
-            EXPECT_TRUE(validateSidebarAction(action, 0, c.facts)) << c.name << ": " << action.toStdString();
-        for (const QString& action : c.disabled)
-            EXPECT_FALSE(validateSidebarAction(action, 0, c.facts)) << c.name << ": " << action.toStdString();
+        for (Command action : c.enabled)
+            EXPECT_TRUE(validateSidebarAction(action, 0, c.facts))
+                << c.name << ": " << Commands::name(action).toStdString();
+        for (Command action : c.disabled)
+            EXPECT_FALSE(validateSidebarAction(action, 0, c.facts))
+                << c.name << ": " << Commands::name(action).toStdString();
     }
     // The "New File Inside" holder follows the node; a saved search has none.
     SidebarValidationFacts search = nodeFacts(1);

@@ -114,7 +114,8 @@ protected:
     }
     QString trashFiles() const { return elsewhere.filePath(QStringLiteral("data/Trash/files")); }
     // Drags the URLs over the outline to `at` and drops them there; the action of an accepted drop.
-    std::optional<Qt::DropAction> dragTo(const QPoint& at, const QList<QUrl>& urls, Qt::KeyboardModifiers keys)
+    std::optional<Qt::DropAction> dragTo(
+        const QPoint& at, const QList<QUrl>& urls, Qt::KeyboardModifiers keys)
     {
         QMimeData data;
         data.setUrls(urls);
@@ -154,11 +155,11 @@ TEST_F(SidebarOperations, theHomeRootIsNeverTrashed)
     showWith({QStringLiteral("Keep")});
     outline()->affectedItem = homeNode();
     QAction trash;
-    trash.setProperty("action", QStringLiteral("trash"));
+    trash.setProperty("action", QVariant::fromValue(Command::trash));
     outline()->setIsShowingMenu(true);
     EXPECT_FALSE(outline()->validateUserInterfaceItem(&trash));
     // Sent anyway (a key, a stale menu), the command does nothing.
-    outline()->performAction(QStringLiteral("trash"));
+    outline()->performAction(Command::trash);
     outline()->setIsShowingMenu(false);
     spinEventLoop(300ms);
     EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
@@ -175,8 +176,8 @@ TEST_F(SidebarOperations, pasteIntoAFolderCopiesMovesCutItemsAndMoveHereMovesAll
         bool cut;
         bool sourceStays;
     };
-    const Case cases[]
-        = {{"paste", false, false, true}, {"paste", false, true, false}, {"moveItemHere", true, false, false}};
+    const Case cases[] = {
+        {"paste", false, false, true}, {"paste", false, true, false}, {"moveItemHere", true, false, false}};
     showWith({QStringLiteral("Work")});
     const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
     int number = 0;
@@ -207,7 +208,8 @@ TEST_F(SidebarOperations, dropsOnAFolderRowMoveOrCopyWithCtrlAndNeverIntoThemsel
         Qt::DropAction action;
         bool sourceStays;
     };
-    const Case cases[] = {{Qt::NoModifier, Qt::MoveAction, false}, {Qt::ControlModifier, Qt::CopyAction, true}};
+    const Case cases[]
+        = {{Qt::NoModifier, Qt::MoveAction, false}, {Qt::ControlModifier, Qt::CopyAction, true}};
     showWith({QStringLiteral("Work"), QStringLiteral("Work 2")});
     const DirItemPtr work = nodeAt(temp.filePath(QStringLiteral("Work")));
     const QPoint onWork = outline()->visualRect(rowOf(work)).center();
@@ -215,7 +217,8 @@ TEST_F(SidebarOperations, dropsOnAFolderRowMoveOrCopyWithCtrlAndNeverIntoThemsel
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.keys));
         const QString name = QStringLiteral("dropped%1").arg(++number);
-        const QString source = temp.write(QStringLiteral("Work 2/") + name + QStringLiteral("/file.txt"), "x");
+        const QString source
+            = temp.write(QStringLiteral("Work 2/") + name + QStringLiteral("/file.txt"), "x");
         const std::optional<Qt::DropAction> action
             = dragTo(onWork, {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work 2/")) + name)}, c.keys);
         ASSERT_EQ(action, c.action);
@@ -233,7 +236,8 @@ TEST_F(SidebarOperations, dropsOnAFolderRowMoveOrCopyWithCtrlAndNeverIntoThemsel
     EXPECT_EQ(dragTo(outline()->visualRect(rowOf(work2)).center(),
                   {QUrl::fromLocalFile(temp.filePath(QStringLiteral("Work")))}, Qt::NoModifier),
         Qt::MoveAction);
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("Work 2/Work"))).isDir(); }, 30s));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("Work 2/Work"))).isDir(); }, 30s));
 }
 
 TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
@@ -244,8 +248,8 @@ TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
     DirTree::resetShared();
     DirTree::shared().addSectionRoots();
     showSidebar();
-    const DirItemPtr trash
-        = findDirItem(DirTree::shared().allData, stableUUIDForString(QStringLiteral("trash:") + trashFiles()));
+    const DirItemPtr trash = findDirItem(
+        DirTree::shared().allData, stableUUIDForString(QStringLiteral("trash:") + trashFiles()));
     ASSERT_TRUE(trash);
     ASSERT_TRUE(rowOf(trash).isValid());
     const QPoint onTrash = outline()->visualRect(rowOf(trash)).center();
@@ -369,13 +373,15 @@ TEST_F(SidebarOperations, compressPutsTheArchiveBesideTheFolderAndExtractUnpacks
 
     // A format of the submenu becomes the remembered one and compresses in it.
     trigger(nodeAt(temp.filePath(QStringLiteral("Keep"))), QStringLiteral("compressTo:tarGz"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Keep.tar.gz"))); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Keep.tar.gz"))); }, 30s));
     EXPECT_EQ(Preferences::shared().lastCompressionFormat(), ArchiveFormat::tarGz);
 
     // The protected entry hands the folder to the window's password sheet.
     trigger(nodeAt(temp.filePath(QStringLiteral("Keep"))), QStringLiteral("pwdCompressTo:zip"));
     ASSERT_EQ(states->urlsToAdd.size(), 1);
-    EXPECT_EQ(QDir::cleanPath(states->urlsToAdd.first().toLocalFile()), temp.filePath(QStringLiteral("Keep")));
+    EXPECT_EQ(
+        QDir::cleanPath(states->urlsToAdd.first().toLocalFile()), temp.filePath(QStringLiteral("Keep")));
     EXPECT_EQ(states->archivePasswordFmt(), std::optional<ArchiveFormat>(ArchiveFormat::zip));
     states->setArchivePasswordFmt(std::nullopt);
     states->urlsToAdd.clear();

@@ -1,16 +1,18 @@
-#include "views/sidebar/SidebarDrops.h"
+#include "operations/DropRules.h"
 
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
-std::optional<quint64> deviceOfFolder(const QString& path)
+std::optional<quint64> dropFolderDevice(const QString& path)
 {
     if (!volumeIsResponsive(path))
         return std::nullopt;
@@ -37,7 +39,7 @@ std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
             const QString resolved = info.canonicalFilePath();
             if (!resolved.isEmpty())
                 item.resolvedPath = resolved;
-            item.device = deviceOfFolder(item.parentPath);
+            item.device = dropFolderDevice(item.parentPath);
         }
         items.push_back(item);
     }
@@ -99,12 +101,14 @@ SidebarDropDecision validateSidebarDrop(
     bool skipBetweenRowsTest = false;
 
     if (c.reorderFavorites && (isFavorite || isFavoritesRoot)) {
-        const bool favoritesDrag = std::any_of(items.begin(), items.end(), [&](const SidebarDraggedItem& item) {
-            return item.path != *c.favoritesPath && isSameOrInsidePath(item.path, *c.favoritesPath);
-        });
+        const bool favoritesDrag
+            = std::any_of(items.begin(), items.end(), [&](const SidebarDraggedItem& item) {
+                  return item.path != *c.favoritesPath && isSameOrInsidePath(item.path, *c.favoritesPath);
+              });
         if (favoritesDrag) {
             if (c.childIndex != -1) {
-                decision.operation = isFavoritesRoot ? SidebarDropOperation::Private : SidebarDropOperation::None;
+                decision.operation
+                    = isFavoritesRoot ? SidebarDropOperation::Private : SidebarDropOperation::None;
                 return decision;
             }
             if (isFavorite && c.parent) {
@@ -181,4 +185,65 @@ std::optional<QList<QUrl>> reorderedFavorites(const QList<QUrl>& shown, const QS
     to = std::clamp<qsizetype>(to, 0, order.size());
     order.insert(to, moved);
     return order;
+}
+
+QList<QUrl> pastedFileURLs(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    for (const QUrl& url : Pasteboard::fileURLs(data)) {
+        // Only absolute local paths name something to paste; a relative or foreign entry is refused.
+        if (!url.isLocalFile() || !url.toLocalFile().startsWith(u'/'))
+            continue;
+        urls.append(url);
+    }
+    return urls;
+}
+
+bool isSameOrBelowPath(const QString& path, const QString& folder)
+{
+    const QStringList inner = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList outer = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
+    if (inner.size() < outer.size())
+        return false;
+    for (qsizetype i = 0; i < outer.size(); ++i) {
+        if (inner[i] != outer[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<Qt::DropAction> tableDropAction(
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes)
+{
+    std::optional<Qt::DropAction> wanted;
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if ((control && shift) || modifiers.testFlag(Qt::AltModifier))
+        wanted = Qt::LinkAction;
+    else if (control)
+        wanted = Qt::CopyAction;
+    else if (shift)
+        wanted = Qt::MoveAction;
+    if (wanted)
+        return possible.testFlag(*wanted) ? wanted : std::nullopt;
+    if (possible.testFlag(Qt::CopyAction) && dropOperation == 2 && acrossVolumes)
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::MoveAction))
+        return Qt::MoveAction;
+    if (possible.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return std::nullopt;
+}
+
+bool isLaunchableApplication(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return false;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        if (isSameOrBelowPath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
+            return true;
+    }
+    return false;
 }

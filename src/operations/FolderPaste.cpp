@@ -1,15 +1,15 @@
-#include "views/sidebar/FolderPaste.h"
+#include "operations/FolderPaste.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
+#include "operations/DropRules.h"
 #include "operations/FileOperation.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
-#include "views/TableView/TableCommands.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,9 +5,15 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <Qt>
 
 #include <optional>
 #include <vector>
+
+class QMimeData;
+
+// The rules of pastes and drops, for every view: what a drop does, what is pasted, and that an item
+// never goes into itself.
 
 // What a drop on a sidebar row does. The values are the usual drag operations.
 enum class SidebarDropOperation { None = 0, Copy = 1, Link = 2, Private = 8, Move = 16, Delete = 32 };
@@ -38,7 +44,7 @@ SidebarDropOperation dropOperationFor(Qt::KeyboardModifiers modifiers, Qt::DropA
     const std::vector<SidebarDraggedItem>& items, std::optional<quint64> destinationDevice,
     qint64 dropOperationSetting);
 // The file system of a folder; none when it cannot be read or its volume does not answer.
-std::optional<quint64> deviceOfFolder(const QString& path);
+std::optional<quint64> dropFolderDevice(const QString& path);
 
 // The facts of a drop on a sidebar row besides the dragged items.
 struct SidebarDropContext
@@ -71,4 +77,18 @@ SidebarDropDecision validateSidebarDrop(
 // The favourites in their new order after the favourite at `draggedPath` was dropped at `index` among
 // `shown` (the favourites root's shown children, by their own locations). None when it is not among
 // them.
-std::optional<QList<QUrl>> reorderedFavorites(const QList<QUrl>& shown, const QString& draggedPath, int index);
+std::optional<QList<QUrl>> reorderedFavorites(
+    const QList<QUrl>& shown, const QString& draggedPath, int index);
+
+// The local file URLs on a clipboard or in a drag, in order; relative paths and other schemes are
+// left out.
+QList<QUrl> pastedFileURLs(const QMimeData* data);
+
+// Whether `path` is `folder` or lies below it, compared by whole path components.
+bool isSameOrBelowPath(const QString& path, const QString& folder);
+// The action of a drop: Ctrl copies, Shift moves, Ctrl+Shift or Alt links; without modifiers a move,
+// or a copy across volumes when the drop setting is 2. None when the drag does not allow it.
+std::optional<Qt::DropAction> tableDropAction(
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes);
+// Whether a desktop entry may be started by a drop: a .desktop file in an XDG applications folder.
+bool isLaunchableApplication(const QString& path);

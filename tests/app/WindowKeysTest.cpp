@@ -1,0 +1,314 @@
+#include "WindowFixture.h"
+
+#include "app/HelpCommands.h"
+#include "platform/Pasteboard.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableDataSource.h"
+#include "views/menus/ValidatingMenu.h"
+#include "views/sidebar/MyOutlineView.h"
+#include "views/sidebar/TreeViewDataSource.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace {
+
+// Keys, focus and the Edit menu of a real window over a folder with "A" (holding "Sub"), "b.txt" and
+// "c.txt", driven by QTest key and mouse events.
+class WindowKeys : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        temp.mkdir(QStringLiteral("A/Sub"));
+        temp.write(QStringLiteral("b.txt"), "b");
+        temp.write(QStringLiteral("c.txt"), "c");
+        window = openWindow();
+        activate(window);
+        table = window->currentContent()->findChild<MyTableView*>();
+        outline = window->currentContent()->dirsView()->outlineView();
+        ASSERT_TRUE(table && outline);
+        ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 3; }));
+    }
+
+    States* states() const { return statesOf(window); }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        auto* source = qobject_cast<TableDataSource*>(table->model());
+        for (int row = 0; source && row < source->rowCount(); ++row) {
+            if (const FileItemPtr item = source->itemAtRow(row))
+                names << item->url.adjusted(QUrl::StripTrailingSlash).fileName();
+        }
+        return names;
+    }
+
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const FileItemPtr& item : table->selectedItems())
+            names << item->url.adjusted(QUrl::StripTrailingSlash).fileName();
+        return names;
+    }
+
+    void selectName(const QString& name)
+    {
+        const qsizetype row = rowNames().indexOf(name);
+        ASSERT_GE(row, 0);
+        table->selectRow(int(row));
+    }
+
+    // Presses a key where the keyboard is, as a person would.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    bool fileListHasFocus() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == table || table->isAncestorOf(focus));
+    }
+
+    QString shownPath() const { return states()->currDir() ? states()->currDir()->path : QString(); }
+
+    BrowserWindow* window = nullptr;
+    MyTableView* table = nullptr;
+    MyOutlineView* outline = nullptr;
+};
+
+// Right after the window opens the file list has the keyboard: Ctrl+A and Ctrl+C act on the files.
+TEST_F(WindowKeys, aNewWindowAndANewTabGiveTheKeyboardToTheFileList)
+{
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedNames().size(), 3);
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Pasteboard::general().itemURLs().size(), 3);
+
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->tabCount() == 2 && window->currentContent()->states()->currDir(); }));
+    MyTableView* second = window->currentContent()->findChild<MyTableView*>();
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == second || second->isAncestorOf(focus));
+    }));
+}
+
+// A click on a sidebar folder opens it and hands the keyboard to its files; the sidebar answers Copy
+// for its folder while it has the keyboard, and Undo is the window's wherever the keyboard is.
+TEST_F(WindowKeys, aSidebarClickLeavesTheEditMenuWorkingOnTheFiles)
+{
+    auto* model = outline->dataSource();
+    QModelIndex folderA;
+    for (int section = 0; section < model->rowCount() && !folderA.isValid(); ++section) {
+        const QModelIndex parent = model->index(section, 0);
+        outline->expand(parent);
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const DirItemPtr node = outline->nodeAt(model->index(row, 0, parent));
+            if (node && node->path == temp.filePath(QStringLiteral("A")))
+                folderA = model->index(row, 0, parent);
+        }
+        // Below the home folder's row.
+        for (int row = 0; row < model->rowCount(parent) && !folderA.isValid(); ++row) {
+            const QModelIndex home = model->index(row, 0, parent);
+            outline->expand(home);
+            for (int child = 0; child < model->rowCount(home); ++child) {
+                const DirItemPtr node = outline->nodeAt(model->index(child, 0, home));
+                if (node && node->path == temp.filePath(QStringLiteral("A")))
+                    folderA = model->index(child, 0, home);
+            }
+        }
+    }
+    ASSERT_TRUE(folderA.isValid());
+    outline->scrollTo(folderA);
+    outline->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(folderA).center());
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.filePath(QStringLiteral("A")); }));
+    EXPECT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"Sub"}; }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedNames(), QStringList {"Sub"});
+
+    // Duplicate, then undo it with the keyboard in the sidebar.
+    const auto entries = [&] {
+        return QDir(temp.filePath(QStringLiteral("A"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    };
+    press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return entries().size() == 2; }, std::chrono::seconds(10)));
+    outline->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+    press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(Pasteboard::general().itemURLs().size(), 1);
+    EXPECT_EQ(Pasteboard::general().itemURLs().first().adjusted(QUrl::StripTrailingSlash).fileName(),
+        QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return states()->undoManager.canUndo(); }));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return entries() == QStringList {"Sub"}; }, std::chrono::seconds(10)))
+        << entries().join(u' ').toStdString();
+}
+
+// The keys of a Linux file manager.
+TEST_F(WindowKeys, theDesktopsNavigationKeysMoveThroughFolders)
+{
+    const QString home = temp.path();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    selectName(QStringLiteral("A"));
+    press(Qt::Key_Down, Qt::AltModifier); // open
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.filePath(QStringLiteral("A")); }));
+    press(Qt::Key_Left, Qt::AltModifier); // back
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == home; }));
+    press(Qt::Key_Right, Qt::AltModifier); // forward
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.filePath(QStringLiteral("A")); }));
+    press(Qt::Key_Up, Qt::AltModifier); // enclosing folder
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == home; }));
+
+    // F5 reloads: a file made behind the window's back shows.
+    temp.write(QStringLiteral("d.txt"), "d");
+    temp.write(QStringLiteral(".hidden"), "h");
+    press(Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("d.txt")); }));
+    // Ctrl+H shows hidden files and hides them again.
+    EXPECT_FALSE(rowNames().contains(QStringLiteral(".hidden")));
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".hidden")); }));
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !rowNames().contains(QStringLiteral(".hidden")); }));
+    // Ctrl+L asks for a location.
+    press(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return states()->goToFolder(); }));
+}
+
+TEST_F(WindowKeys, homeEndRenameAndDeletePermanently)
+{
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    selectName(QStringLiteral("b.txt"));
+    press(Qt::Key_End);
+    EXPECT_EQ(selectedNames(), QStringList {rowNames().last()});
+    press(Qt::Key_Home);
+    EXPECT_EQ(selectedNames(), QStringList {rowNames().first()});
+
+    selectName(QStringLiteral("b.txt"));
+    press(Qt::Key_F2);
+    EXPECT_TRUE(waitUntil(
+        [&] { return table->findChild<QLineEdit*>() && table->findChild<QLineEdit*>()->isVisible(); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+
+    // Shift+Delete asks first; Delete in the question removes the file for good (not to the Trash).
+    selectName(QStringLiteral("c.txt"));
+    bool asked = false;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            asked = true;
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                    button->click();
+            }
+        }
+    });
+    press(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))); },
+        std::chrono::seconds(10)));
+}
+
+// Tab goes from part to part of the window and back with Shift+Tab; the table's current cell stays.
+TEST_F(WindowKeys, tabMovesBetweenTheWindowsPartsNotTableCells)
+{
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    selectName(QStringLiteral("b.txt"));
+    const QModelIndex current = table->currentIndex();
+    const QList<QWidget*> parts = window->currentContent()->focusParts();
+    ASSERT_GE(parts.size(), 2);
+    const auto partOf = [&](QWidget* focus) -> qsizetype {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (focus && (focus == parts[i] || parts[i]->isAncestorOf(focus)))
+                return i;
+        }
+        return -1;
+    };
+    const qsizetype start = partOf(QApplication::focusWidget());
+    ASSERT_GE(start, 0);
+    QList<qsizetype> visited;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        press(Qt::Key_Tab);
+        visited << partOf(QApplication::focusWidget());
+    }
+    QList<qsizetype> expected;
+    for (qsizetype i = 1; i <= parts.size(); ++i)
+        expected << (start + i) % parts.size();
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(fileListHasFocus());
+    EXPECT_EQ(table->currentIndex(), current);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(partOf(QApplication::focusWidget()), (start + parts.size() - 1) % parts.size());
+    EXPECT_TRUE(parts.contains(outline));
+}
+
+// Help ends with About: the name, the version and the libraries with their licences.
+TEST_F(WindowKeys, helpAboutNamesTheVersionAndTheLibraries)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    QAction* about = nullptr;
+    for (QAction* item : window->menuBar()->findChildren<QAction*>()) {
+        if (ValidatingMenu::offeredCommandOf(item) == Command::about)
+            about = item;
+    }
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->text(), QStringLiteral("About Arvenzo Pro"));
+    about->trigger();
+    ASSERT_TRUE(waitUntil([] { return AboutWindow::window() && AboutWindow::window()->isVisible(); }));
+    const QString text = AboutWindow::window()->findChild<QTextBrowser*>()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Arvenzo Pro")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Version 9.8.7")));
+    EXPECT_TRUE(text.contains(QStringLiteral("libplist")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LGPL 2.1")));
+    AboutWindow::window()->close();
+    // No Settings item stands in Edit while there is no settings window to open.
+    for (QAction* item : window->menuBar()->findChildren<QAction*>())
+        EXPECT_FALSE(item->text().startsWith(QStringLiteral("Settings")));
+}
+
+// A Help page with no browser to open it says so instead of doing nothing.
+TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
+{
+    const TempDir empty;
+    qputenv("XDG_DATA_HOME", empty.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", empty.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", empty.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", empty.path().toUtf8());
+    QAction* guide = nullptr;
+    for (QAction* item : window->menuBar()->findChildren<QAction*>()) {
+        if (item->text() == QString::fromUtf8("User’s Guide"))
+            guide = item;
+    }
+    ASSERT_TRUE(guide);
+    guide->trigger();
+    QMessageBox* alert = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("noBrowserAlert") && top->isVisible())
+                    alert = qobject_cast<QMessageBox*>(top);
+            }
+            return alert != nullptr;
+        },
+        std::chrono::seconds(10)));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("/guide/")));
+    alert->close();
+}
+
+} // namespace
