@@ -89,9 +89,11 @@ void completeMenuBar(QMenuBar& bar)
 
     auto* help = new QMenu(QCoreApplication::translate("AppMenus", "&Help"), &bar);
     HelpCommands::fillHelpMenu(*help);
-    // The application menu of other desktops has no bar of its own here: About closes Help.
-    help->addSeparator();
-    QAction* about = help->addAction(Commands::title(Command::about));
+    // The application menu of other desktops has no bar of its own here: About opens Help.
+    QAction* first = help->actions().value(0);
+    auto* about = new QAction(Commands::title(Command::about), help);
+    help->insertAction(first, about);
+    help->insertSeparator(first);
     about->setObjectName(QStringLiteral("about"));
     about->setMenuRole(QAction::AboutRole);
     ValidatingMenu::markOffered(about, Command::about);

@@ -582,7 +582,8 @@ const CommandDispatch<BrowserWindow, const QVariant&>& BrowserWindow::commandTab
 
 bool BrowserWindow::focusNextPrevChild(bool next)
 {
-    ContentView* content = currentContent();
+    // While the window goes, the focus finds its own way.
+    ContentView* content = m_closing ? nullptr : currentContent();
     const QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
     if (parts.isEmpty())
         return QMainWindow::focusNextPrevChild(next);

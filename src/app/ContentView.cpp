@@ -232,7 +232,7 @@ ContentView::~ContentView()
 {
     if (!m_shouldDestroy)
         disappear(true);
-    delete m_toolbar;
+    delete std::exchange(m_toolbar, nullptr);
 }
 
 UserDefaults& ContentView::sceneStorage() const

@@ -442,6 +442,8 @@ TEST_F(FileEditMenusTest, addToFavoritesTogglesTheSelectedFolder)
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("A/Sub"))).isDir());
     ASSERT_TRUE(waitUntil([] { return FavoriteLinks::shared().links().isEmpty(); }));
     EXPECT_EQ(favoritesItem(), std::make_pair(QStringLiteral("Add to Favorites"), true));
+    // The application keeps the last modifiers it saw; a plain key lets Shift go for the next test.
+    QTest::keyClick(table, Qt::Key_Escape);
 }
 
 // Eject takes a table row that is a volume the sidebar shows, as the sidebar would: the volume layer

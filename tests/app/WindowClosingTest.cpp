@@ -45,11 +45,11 @@ TEST_F(WindowClosingTest, closingTheLastWindowsQuitsWhenTheyAreToBeRestored)
     const QPointer<BrowserWindow> watched(window);
 
     // Close Window, the close button and Close All Windows on the only window: a quit, the window stays.
-    window->performAction(QStringLiteral("closeWindow"), {});
+    window->performAction(Command::closeWindow, {});
     EXPECT_EQ(quits, 1);
     window->close();
     EXPECT_EQ(quits, 2);
-    group->performAction(QStringLiteral("closeAllWindows"), {});
+    group->performAction(Command::closeAllWindows, {});
     EXPECT_EQ(quits, 3);
     spinEventLoop(std::chrono::milliseconds(20));
     ASSERT_TRUE(watched);
@@ -69,7 +69,7 @@ TEST_F(WindowClosingTest, closingTheLastWindowsQuitsWhenTheyAreToBeRestored)
     QWidget other;
     other.setWindowTitle(QStringLiteral("Other"));
     other.show();
-    window->performAction(QStringLiteral("closeWindow"), {});
+    window->performAction(Command::closeWindow, {});
     EXPECT_EQ(quits, 4);
     EXPECT_FALSE(window->isVisible());
 }
@@ -110,12 +110,12 @@ TEST_F(WindowClosingTest, withAnySettingOffWindowsCloseAsUsual)
         BrowserWindow* second = openWindow();
         QWidget panel(nullptr, Qt::Tool);
         panel.show();
-        group->performAction(QStringLiteral("closeAllWindows"), {});
+        group->performAction(Command::closeAllWindows, {});
         EXPECT_FALSE(first->isVisible());
         EXPECT_FALSE(second->isVisible());
         EXPECT_FALSE(panel.isVisible());
         BrowserWindow* last = openWindow();
-        last->performAction(QStringLiteral("closeWindow"), {});
+        last->performAction(Command::closeWindow, {});
         EXPECT_FALSE(last->isVisible());
         EXPECT_EQ(quits, 0);
         spinEventLoop(std::chrono::milliseconds(20));

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -176,12 +177,13 @@ TEST_F(WindowKeys, theDesktopsNavigationKeysMoveThroughFolders)
     temp.write(QStringLiteral(".hidden"), "h");
     press(Qt::Key_F5);
     EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("d.txt")); }));
-    // Ctrl+H shows hidden files and hides them again.
-    EXPECT_FALSE(rowNames().contains(QStringLiteral(".hidden")));
+    // Ctrl+H shows hidden files, or hides them, and turns back.
+    const bool shown = states()->applied.showHiddenFiles;
+    ASSERT_EQ(rowNames().contains(QStringLiteral(".hidden")), shown);
     press(Qt::Key_H, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".hidden")); }));
+    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".hidden")) != shown; }));
     press(Qt::Key_H, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return !rowNames().contains(QStringLiteral(".hidden")); }));
+    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".hidden")) == shown; }));
     // Ctrl+L asks for a location.
     press(Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return states()->goToFolder(); }));
@@ -284,11 +286,23 @@ TEST_F(WindowKeys, helpAboutNamesTheVersionAndTheLibraries)
 // A Help page with no browser to open it says so instead of doing nothing.
 TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
 {
+    // No desktop entry anywhere: no program opens web pages. The variables come back for later tests.
     const TempDir empty;
-    qputenv("XDG_DATA_HOME", empty.path().toUtf8());
-    qputenv("XDG_DATA_DIRS", empty.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", empty.path().toUtf8());
-    qputenv("XDG_CONFIG_DIRS", empty.path().toUtf8());
+    const char* const names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+    QList<std::optional<QByteArray>> kept;
+    for (const char* name : names) {
+        kept.append(
+            qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, empty.path().toUtf8());
+    }
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (kept[i])
+                qputenv(names[i], *kept[i]);
+            else
+                qunsetenv(names[i]);
+        }
+    });
     QAction* guide = nullptr;
     for (QAction* item : window->menuBar()->findChildren<QAction*>()) {
         if (item->text() == QString::fromUtf8("User’s Guide"))

@@ -87,7 +87,8 @@ bool validateFileCommand(Command action, const FileCommandFacts& f)
     }
     if (action == Command::putBack)
         return n >= 1 && f.allCanPutBack && !f.editing;
-    if (action == Command::revealHere || action == Command::revealInNewWindow || action == Command::revealInNewTab)
+    if (action == Command::revealHere || action == Command::revealInNewWindow
+        || action == Command::revealInNewTab)
         return n == 1 && !browsing;
     if (action == Command::revealOriginal)
         return n == 1 && f.singleIsSymlinkOrAlias;

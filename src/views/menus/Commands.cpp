@@ -98,8 +98,10 @@ constexpr CommandSpec rows[] = {
         S::fileList | S::sidebar, chain, noKey, nullptr, nullptr},
     {Command::revealHere, "revealHere", TITLE("Show in Enclosing Folder"), nullptr, S::fileList, chain, noKey,
         nullptr, nullptr},
-    {Command::revealInNewWindow, "revealInNewWindow", TITLE("Containing Folder in New Window"), nullptr, S::fileList, chain, noKey, nullptr, nullptr},
-    {Command::revealInNewTab, "revealInNewTab", TITLE("Containing Folder in New Tab"), nullptr, S::fileList, chain, noKey, nullptr, nullptr},
+    {Command::revealInNewWindow, "revealInNewWindow", TITLE("Containing Folder in New Window"), nullptr,
+        S::fileList, chain, noKey, nullptr, nullptr},
+    {Command::revealInNewTab, "revealInNewTab", TITLE("Containing Folder in New Tab"), nullptr, S::fileList,
+        chain, noKey, nullptr, nullptr},
     {Command::revealOriginal, "revealOriginal", TITLE("Reveal Original"), nullptr, S::fileList | S::sidebar,
         chain, noKey, nullptr, nullptr},
     {Command::showContents, "showContents", TITLE("Show Package Contents"), nullptr, S::fileList, chain,
@@ -129,7 +131,8 @@ constexpr CommandSpec rows[] = {
         noKey, u"⌘⌫", u"⌦"},
     {Command::rm, "rm", TITLE("Delete Permanently"), "trash.fill", S::fileMenu | S::fileList | S::sidebar,
         chain, noKey, u"⇧⌦", u"⌥⌦"},
-    {Command::putBack, "putBack", TITLE("Put Back"), nullptr, S::fileList | S::sidebar, chain, noKey, nullptr, nullptr},
+    {Command::putBack, "putBack", TITLE("Put Back"), nullptr, S::fileList | S::sidebar, chain, noKey, nullptr,
+        nullptr},
     {Command::compress, "compress", "", nullptr, S::fileMenu | S::fileList | S::sidebar, chain, noKey,
         nullptr, nullptr},
     {Command::compressTo, "compressTo:", "", nullptr, S::fileMenu | S::fileList | S::sidebar, chain, noKey,
@@ -209,11 +212,12 @@ constexpr CommandSpec rows[] = {
     {Command::makeHome, "makeHome", TITLE("Make Home Folder"), nullptr, S::sidebar, chain, noKey, nullptr,
         nullptr},
 
-    {Command::emptyTrash, "emptyTrash", TITLE("Empty Trash"), nullptr, S::sidebar, chain, noKey, nullptr, nullptr},
+    {Command::emptyTrash, "emptyTrash", TITLE("Empty Trash"), nullptr, S::sidebar, chain, noKey, nullptr,
+        nullptr},
 
     {Command::about, "about", TITLE("About Arvenzo Pro"), "info.circle", S::helpMenu, item, noKey, nullptr,
         nullptr},
-    {Command::quit, "quit", TITLE("Quit"), nullptr, S::fileMenu, item, QKeySequence::Quit, u"⌘Q", nullptr},
+    {Command::quit, "quit", TITLE("Quit"), nullptr, S::fileMenu, item, QKeySequence::Quit, nullptr, nullptr},
 };
 
 #undef TITLE

@@ -1003,14 +1003,14 @@ TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundTh
     table()->setFocus();
     clickRow(rowOf(QStringLiteral("kept.txt")));
     clickRow(rowOf(QStringLiteral("gone.txt")), Qt::ControlModifier);
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("trash"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::trash, {}, table()));
     ASSERT_TRUE(waitUntil(
         [&] { return QFileInfo::exists(trash + QStringLiteral("/gone.txt")); }, std::chrono::seconds(10)));
     ASSERT_TRUE(waitUntil([&] { return !windowHasOperations(); }));
     states->setRefreshFolder(true);
     ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("cut.txt")}; }));
     clickRow(rowOf(QStringLiteral("cut.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("cut:"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, table()));
     ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
 
     DirItem::Init init;
@@ -1032,8 +1032,8 @@ TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundTh
     });
     for (const char* name : {"kept.txt", "cut.txt"}) {
         clickRow(rowOf(QLatin1String(name)));
-        EXPECT_TRUE(CommandRouter::validate(QStringLiteral("putBack"), table()));
-        ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("putBack"), {}, table()));
+        EXPECT_TRUE(CommandRouter::validate(Command::putBack, table()));
+        ASSERT_TRUE(CommandRouter::sendAction(Command::putBack, {}, table()));
         ASSERT_TRUE(waitUntil(
             [&] { return QFileInfo::exists(docs + u'/' + QLatin1String(name)); }, std::chrono::seconds(10)))
             << name;
@@ -1045,7 +1045,7 @@ TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundTh
     states->setRefreshFolder(true);
     ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("gone.txt")}; }));
     clickRow(rowOf(QStringLiteral("gone.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(QStringLiteral("rm"), {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rm, {}, table()));
     ASSERT_TRUE(waitUntil(
         [&] {
             return !QFileInfo::exists(trash + QStringLiteral("/gone.txt"))
