@@ -249,7 +249,7 @@ QMenu* MyOutlineView::makeContextMenu()
     const SidebarMenuContext context = menuContextForAffectedItem();
     const QStringList ids = folderTreeMenuIds(context, Preferences::shared().contextMenuOrder(),
         [](const QString& id) {
-            return implementedEntries().contains(id) && folderTreeEntryAction(id) != QLatin1String("pasteAsAliases");
+            return implementedEntries().contains(id) && folderTreeEntryAction(id) != Command::pasteAsAliases;
         });
     if (ids.isEmpty())
         return nullptr;
