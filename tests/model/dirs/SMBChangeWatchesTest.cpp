@@ -179,14 +179,15 @@ TEST(SMBChangeWatches, anUnresponsiveShareIsSkippedWithoutRecordingAFailure)
     const QString share = dir.mkdir("share");
     FakeShares shares;
     *shares.mountPoints = {share};
-    bool responsive = false;
-    MonitorServices::shared().volumeIsResponsive = [&](const QString&) { return responsive; };
+    // Shared with the probe, which a pass still scheduled on the shared watches may call after the test.
+    auto responsive = std::make_shared<std::atomic<bool>>(false);
+    MonitorServices::shared().volumeIsResponsive = [responsive](const QString&) { return responsive->load(); };
     SMBChangeWatches::resetShared(shares.environment());
     auto& watches = SMBChangeWatches::shared();
     reconcileNow(watches);
     EXPECT_TRUE(watches.watchedPaths().isEmpty());
     EXPECT_TRUE(watches.failedOpenPaths().isEmpty());
-    responsive = true;
+    *responsive = true;
     reconcileNow(watches);
     EXPECT_EQ(watches.watchedPaths(), QStringList {share});
 }
