@@ -2,8 +2,9 @@
 # to include each other in circles. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 #
 # Folders from lowest to highest; a file may include its own folder and those before it. The
-# interface folders (app, views, sheets, settings, shelf, rename, and every widgets/ folder) form the
-# top layer and may include one another.
+# interface folders (app, views and each of its subfolders, sheets, settings, shelf, rename, and every
+# widgets/ folder) form the top layer: among them, views never include app, and no two include each
+# other both ways.
 set(layer_order
   platform
   helper
@@ -45,7 +46,21 @@ function(layer_of path out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# The interface folder of a path relative to src/ (views/files, archives/widgets, app ...), or nothing.
+function(interface_unit_of path out)
+  set(result "")
+  if(path MATCHES "^(.*/widgets)/")
+    set(result "${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^views/([^/]+)/")
+    set(result "views/${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^(app|views|sheets|settings|shelf|rename)/")
+    set(result "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+set(interface_edges "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(failures "")
 foreach(source ${sources})
@@ -65,7 +80,35 @@ foreach(source ${sources})
     if(their_rank GREATER own_rank)
       string(APPEND failures "  ${source} includes ${header}: ${theirs} is above ${own}\n")
     endif()
+    interface_unit_of("${source}" own_unit)
+    interface_unit_of("${header}" their_unit)
+    if(own_unit AND their_unit AND NOT own_unit STREQUAL their_unit)
+      if(own_unit MATCHES "^views" AND their_unit STREQUAL "app")
+        string(APPEND failures "  ${source} includes ${header}: views never include app\n")
+      endif()
+      set(edge "${own_unit}>${their_unit}")
+      string(MAKE_C_IDENTIFIER "${edge}" edge_id)
+      if(NOT DEFINED example_${edge_id})
+        set(example_${edge_id} "${source} includes ${header}")
+        list(APPEND interface_edges "${edge}")
+      endif()
+    endif()
   endforeach()
+endforeach()
+
+foreach(edge ${interface_edges})
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  set(reverse "${to}>${from}")
+  list(FIND interface_edges "${reverse}" reverse_index)
+  # Each pair once: from the side whose name sorts first.
+  if(reverse_index GREATER -1 AND from STRLESS to)
+    string(MAKE_C_IDENTIFIER "${edge}" edge_id)
+    string(MAKE_C_IDENTIFIER "${reverse}" reverse_id)
+    string(APPEND failures
+      "  ${from} and ${to} include each other: ${example_${edge_id}}; ${example_${reverse_id}}\n")
+  endif()
 endforeach()
 
 if(failures)

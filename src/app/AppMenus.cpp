@@ -28,12 +28,6 @@ QMenu* menuTitled(QMenuBar& bar, const QString& plainTitle)
     return nullptr;
 }
 
-std::function<void()>& quitHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 // Shows the Source Control menu once git answered, asked off the interface thread (the answer is
 // found once per process, so the menu never comes and goes during a run).
 void showWhenGitRuns(QAction* menuItem)
@@ -49,19 +43,6 @@ void showWhenGitRuns(QAction* menuItem)
 }
 
 } // namespace
-
-void setQuitHandler(std::function<void()> quit)
-{
-    quitHandler() = std::move(quit);
-}
-
-void requestApplicationQuit()
-{
-    if (quitHandler())
-        quitHandler()();
-    else
-        QCoreApplication::quit();
-}
 
 void completeMenuBar(QMenuBar& bar)
 {

@@ -4,7 +4,7 @@
 #include "app/ChangeMonitorStatus.h"
 #include "app/ContentParts.h"
 #include "app/MainToolbar.h"
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"

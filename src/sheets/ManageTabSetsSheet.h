@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "sheets/SaveTabSetSheet.h"
 
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 #include "model/prefs/States.h"
 #include "sheets/SheetParts.h"
 

@@ -1,6 +1,6 @@
 #include "sheets/TabCustomizationSheet.h"
 
-#include "app/TabTitleView.h"
+#include "sheets/TabTitleView.h"
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"

@@ -1,10 +1,10 @@
 #include "views/ModelAlerts.h"
 
-#include "app/AppMenus.h"
 #include "model/files/MergedListings.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/FileOperation.h"
+#include "views/ApplicationQuit.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

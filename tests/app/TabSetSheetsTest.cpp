@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 #include "sheets/ManageTabSetsSheet.h"
 #include "sheets/SaveTabSetSheet.h"
 

@@ -1,4 +1,4 @@
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
 

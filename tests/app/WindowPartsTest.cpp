@@ -2,7 +2,7 @@
 
 #include "app/ContentParts.h"
 #include "app/InterfaceContext.h"
-#include "app/TabTitleView.h"
+#include "sheets/TabTitleView.h"
 #include "platform/CrashReporter.h"
 
 #include <QFontMetricsF>

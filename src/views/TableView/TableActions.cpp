@@ -19,7 +19,7 @@
 #include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
-#include "views/files/DeleteConfirmation.h"
+#include "views/DeleteConfirmation.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/NewDocumentMenu.h"
 

@@ -29,7 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "views/files/DeleteConfirmation.h"
+#include "views/DeleteConfirmation.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"

@@ -1,4 +1,4 @@
-#include "app/TabSetStore.h"
+#include "sheets/TabSetStore.h"
 
 #include "model/prefs/ErrorReporting.h"
 #include "platform/UserDefaults.h"

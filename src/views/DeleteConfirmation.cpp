@@ -1,4 +1,4 @@
-#include "views/files/DeleteConfirmation.h"
+#include "views/DeleteConfirmation.h"
 
 #include "model/utilities/ModalDepth.h"
 

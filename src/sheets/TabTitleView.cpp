@@ -1,4 +1,4 @@
-#include "app/TabTitleView.h"
+#include "sheets/TabTitleView.h"
 
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/SharedObjects.h"
