@@ -6,45 +6,43 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+
+// A warning with Cancel as the default and one destructive button; true when that button was chosen.
+bool askDestructive(QWidget* parent, const QString& title, const QString& question, const QString& action,
+    const QString& objectName)
+{
+    QMessageBox alert(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
+    alert.setInformativeText(
+        QCoreApplication::translate("DeleteConfirmation", "This action is immediate and cannot be undone."));
+    QPushButton* cancel = alert.addButton(
+        QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm = alert.addButton(action, QMessageBox::DestructiveRole);
+    alert.setDefaultButton(cancel);
+    alert.setObjectName(objectName);
+    {
+        const ModalDepthScope modal;
+        alert.exec();
+    }
+    return alert.clickedButton() == confirm;
+}
+
+} // namespace
+
 bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash)
 {
     if (itemsAreInTrash)
         return true;
     const QString question = QCoreApplication::translate(
         "DeleteConfirmation", "Are you sure you want to delete the selected items permanently?");
-    QMessageBox alert(QMessageBox::Warning, question, question, QMessageBox::NoButton, parent);
-    alert.setInformativeText(
-        QCoreApplication::translate("DeleteConfirmation", "This action is immediate and cannot be undone."));
-    QPushButton* cancel = alert.addButton(
-        QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = alert.addButton(
-        QCoreApplication::translate("DeleteConfirmation", "Delete"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.setObjectName(QStringLiteral("deleteConfirmation"));
-    {
-        const ModalDepthScope modal;
-        alert.exec();
-    }
-    return alert.clickedButton() == remove;
+    return askDestructive(parent, question, question,
+        QCoreApplication::translate("DeleteConfirmation", "Delete"), QStringLiteral("deleteConfirmation"));
 }
 
 bool confirmEmptyTrash(QWidget* parent, int itemCount)
 {
     const QString question = QCoreApplication::translate("DeleteConfirmation",
         "Are you sure you want to permanently erase the %n items in the Trash?", nullptr, itemCount);
-    QMessageBox alert(QMessageBox::Warning, QCoreApplication::translate("DeleteConfirmation", "Empty Trash"),
-        question, QMessageBox::NoButton, parent);
-    alert.setInformativeText(
-        QCoreApplication::translate("DeleteConfirmation", "This action is immediate and cannot be undone."));
-    QPushButton* cancel = alert.addButton(
-        QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
-    QPushButton* empty = alert.addButton(
-        QCoreApplication::translate("DeleteConfirmation", "Empty Trash"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.setObjectName(QStringLiteral("emptyTrashConfirmation"));
-    {
-        const ModalDepthScope modal;
-        alert.exec();
-    }
-    return alert.clickedButton() == empty;
+    const QString emptyTrash = QCoreApplication::translate("DeleteConfirmation", "Empty Trash");
+    return askDestructive(parent, emptyTrash, question, emptyTrash, QStringLiteral("emptyTrashConfirmation"));
 }

@@ -137,11 +137,11 @@ protected:
         const QStringList needed {"smbd", "pdbedit", "dbus-daemon"};
         for (const QString& program : needed) {
             if (QStandardPaths::findExecutable(program).isEmpty())
-                skipReason = program + " is not installed";
+                setupFailure = program + " is not installed";
         }
         if (!QFile::exists("/usr/libexec/gvfsd") || !QFile::exists("/usr/libexec/gvfsd-smb"))
-            skipReason = "gvfs and its SMB backend are not installed";
-        if (!skipReason.isEmpty())
+            setupFailure = "gvfs and its SMB backend are not installed";
+        if (!setupFailure.isEmpty())
             return;
         temp = new TempDir();
         const QString root = temp->path();
@@ -200,7 +200,7 @@ protected:
         // In a process group of its own: smbd stops its children by signalling its group.
         smbd->start("smbd", {"-s", root + "/smb.conf", "-F"});
         if (!smbd->waitForStarted(10000) || !waitForPort()) {
-            skipReason = "smbd did not start: " + QString::fromUtf8(smbd->readAllStandardError());
+            setupFailure = "smbd did not start: " + QString::fromUtf8(smbd->readAllStandardError());
             return;
         }
         // The session bus gvfs lives on, with its FUSE folder in our temporary folder.
@@ -211,7 +211,7 @@ protected:
         const QStringList lines
             = QString::fromUtf8(bus.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         if (lines.size() < 2) {
-            skipReason = "no private session bus";
+            setupFailure = "no private session bus";
             return;
         }
         busPid = lines[1].toLongLong();
@@ -259,8 +259,10 @@ protected:
 
     void SetUp() override
     {
-        if (!skipReason.isEmpty())
-            GTEST_SKIP() << skipReason.toStdString();
+        // scripts/install-deps installs the server and gvfs: a share world that did not come up is a
+        // failure, never a quiet skip.
+        if (!setupFailure.isEmpty())
+            GTEST_FAIL() << setupFailure.toStdString();
     }
 
     static QUrl share(const QString& name)
@@ -281,7 +283,7 @@ protected:
     static inline QProcess* smbd = nullptr;
     static inline qint64 busPid = 0;
     static inline quint16 port = 0;
-    static inline QString skipReason;
+    static inline QString setupFailure;
 };
 
 TEST_F(SambaShares, aGuestShareMountsAndTheWindowThatAskedGoesThere)

@@ -189,47 +189,47 @@ QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
 
 void NetworkSheet::togglePin(const NetworkEntry2& entry)
 {
-    Preferences& preferences = Preferences::shared();
-    QList<NetworkEntry2> stored = preferences.netHistory();
+    changeStoredEntry(entry, [&entry](NetworkEntry2& stored) {
+        stored.pinned = !stored.pinned;
+        if (stored.pinned && entry.hidden.value_or(false))
+            stored.hidden = false;
+    });
+}
+
+void NetworkSheet::toggleVisibility(const NetworkEntry2& entry)
+{
+    changeStoredEntry(entry, [&entry](NetworkEntry2& stored) {
+        const bool wasHidden = entry.hidden.value_or(false);
+        stored.hidden = !wasHidden;
+        // A share never shown is not kept in the tree either.
+        if (!wasHidden)
+            stored.pinned = false;
+    });
+}
+
+void NetworkSheet::forget(const NetworkEntry2& entry)
+{
+    QList<NetworkEntry2> stored = Preferences::shared().netHistory();
+    stored.removeAll(entry);
+    storeHistory(stored);
+}
+
+void NetworkSheet::changeStoredEntry(const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change)
+{
+    QList<NetworkEntry2> stored = Preferences::shared().netHistory();
     const qsizetype index = stored.indexOf(entry);
     // The entry changed meanwhile (a mount merged it): the list shows what is stored now.
     if (index < 0) {
         refreshHistory();
         return;
     }
-    stored[index].pinned = !stored[index].pinned;
-    if (stored[index].pinned && entry.hidden.value_or(false))
-        stored[index].hidden = false;
-    preferences.setNetHistory(stored);
-    refreshHistory();
-    DirTree::shared().scanReconnectables();
+    change(stored[index]);
+    storeHistory(stored);
 }
 
-void NetworkSheet::toggleVisibility(const NetworkEntry2& entry)
+void NetworkSheet::storeHistory(const QList<NetworkEntry2>& history)
 {
-    Preferences& preferences = Preferences::shared();
-    QList<NetworkEntry2> stored = preferences.netHistory();
-    const qsizetype index = stored.indexOf(entry);
-    if (index < 0) {
-        refreshHistory();
-        return;
-    }
-    const bool wasHidden = entry.hidden.value_or(false);
-    stored[index].hidden = !wasHidden;
-    // A share never shown is not kept in the tree either.
-    if (!wasHidden)
-        stored[index].pinned = false;
-    preferences.setNetHistory(stored);
-    refreshHistory();
-    DirTree::shared().scanReconnectables();
-}
-
-void NetworkSheet::forget(const NetworkEntry2& entry)
-{
-    Preferences& preferences = Preferences::shared();
-    QList<NetworkEntry2> stored = preferences.netHistory();
-    stored.removeAll(entry);
-    preferences.setNetHistory(stored);
+    Preferences::shared().setNetHistory(history);
     refreshHistory();
     DirTree::shared().scanReconnectables();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QPointer>
 
@@ -45,6 +47,10 @@ protected:
 
 private:
     void refreshHistory();
+    // Applies `change` to the stored entry equal to `entry`, stores the history and shows it; when the
+    // entry is gone meanwhile, only shows what is stored now.
+    void changeStoredEntry(const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change);
+    void storeHistory(const QList<NetworkEntry2>& history);
     QWidget* makeHistoryRow(const NetworkEntry2& entry);
 
     QPointer<States> m_global;

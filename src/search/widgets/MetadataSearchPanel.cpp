@@ -9,6 +9,7 @@
 #include "search/RawQuery.h"
 #include "search/SavedSearchWriter.h"
 #include "search/SpotlightSearch.h"
+#include "search/widgets/SearchNotice.h"
 #include "search/widgets/SearchPanel.h"
 #include "search/widgets/SpotlightRow.h"
 
@@ -77,33 +78,11 @@ MetadataSearchPanel::MetadataSearchPanel(States* global, SpotlightSearch* engine
     bodyColumn->addWidget(barHolder);
     column->addWidget(body);
 
-    m_notice = new QWidget(this);
-    m_notice->setFixedHeight(32);
-    m_notice->setAutoFillBackground(true);
-    QPalette tinted = m_notice->palette();
-    QColor tint = tinted.color(QPalette::Highlight);
-    tint.setAlphaF(0.25);
-    tinted.setColor(QPalette::Window, tint);
-    m_notice->setPalette(tinted);
-    auto* noticeRow = new QHBoxLayout(m_notice);
-    noticeRow->setContentsMargins(15, 0, 15, 0);
-    noticeRow->setSpacing(6);
-    auto* info = new QLabel(m_notice);
-    info->setPixmap(panelSymbol("info.circle.fill").pixmap(14, 14));
-    noticeRow->addWidget(info);
-    m_noticeText = new QLabel(m_notice);
-    QFont small = m_noticeText->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    m_noticeText->setFont(small);
-    noticeRow->addWidget(m_noticeText);
-    noticeRow->addStretch(1);
-    auto* ok = new QPushButton(tr("OK"), m_notice);
-    auto* never = new QPushButton(tr("Don’t show again"), m_notice);
-    for (QPushButton* button : {ok, never}) {
-        button->setFlat(true);
-        button->setFont(small);
-        noticeRow->addWidget(button);
-    }
+    const SearchNotice notice = makeSearchNotice(this);
+    m_notice = notice.bar;
+    m_noticeText = notice.text;
+    QPushButton* ok = notice.ok;
+    QPushButton* never = notice.never;
     column->addWidget(m_notice);
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) {

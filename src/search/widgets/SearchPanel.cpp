@@ -6,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
 #include "search/SpotlightSearch.h"
+#include "search/widgets/SearchNotice.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -135,34 +136,11 @@ SearchPanel::SearchPanel(States* global, bool offersMetadataSearch, QWidget* par
     m_switch->setVisible(m_offersMetadataSearch);
     column->addWidget(bar);
 
-    m_notice = new QWidget(this);
-    m_notice->setFixedHeight(32);
-    m_notice->setAutoFillBackground(true);
-    QPalette tinted = m_notice->palette();
-    QColor tint = tinted.color(QPalette::Highlight);
-    tint.setAlphaF(0.25);
-    tinted.setColor(QPalette::Window, tint);
-    m_notice->setPalette(tinted);
-    auto* noticeRow = new QHBoxLayout(m_notice);
-    noticeRow->setContentsMargins(15, 0, 15, 0);
-    noticeRow->setSpacing(6);
-    auto* info = new QLabel(m_notice);
-    info->setPixmap(symbolIcon(QStringLiteral("info.circle.fill")).pixmap(14, 14));
-    noticeRow->addWidget(info);
-    auto* noticeText = new QLabel(tr("The search results do not monitor live changes."), m_notice);
-    QFont noticeFont = noticeText->font();
-    noticeFont.setPointSizeF(noticeFont.pointSizeF() * 0.85);
-    noticeText->setFont(noticeFont);
-    noticeRow->addWidget(noticeText);
-    noticeRow->addStretch(1);
-    auto* ok = new QPushButton(tr("OK"), m_notice);
-    ok->setFlat(true);
-    ok->setFont(noticeFont);
-    noticeRow->addWidget(ok);
-    auto* never = new QPushButton(tr("Don’t show again"), m_notice);
-    never->setFlat(true);
-    never->setFont(noticeFont);
-    noticeRow->addWidget(never);
+    const SearchNotice notice = makeSearchNotice(this);
+    m_notice = notice.bar;
+    notice.text->setText(tr("The search results do not monitor live changes."));
+    QPushButton* ok = notice.ok;
+    QPushButton* never = notice.never;
     column->addWidget(m_notice);
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) {

@@ -6,6 +6,10 @@
 #include <QPair>
 #include <QPointer>
 
+#include <memory>
+
+class FileItem;
+using FileItemPtr = std::shared_ptr<FileItem>;
 class MyTableView;
 
 // The context menu of the table: the file-view commands for the items it was opened on (or for the
