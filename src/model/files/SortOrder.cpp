@@ -183,25 +183,20 @@ SortOptions sortOptionsOf(const FolderViewOptions& options)
     return sort;
 }
 
-FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
-{
-    FileSortKey key;
-    key.folderLike = item.isDirectory;
-    if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
-        key.folderLike = QFileInfo(item.path()).isDir();
-    key.dotName = item.fileName.startsWith(u'.');
-    key.nameKey = NameCollation::sortKey(item.fileName);
-    key.namePrefix = bytePrefix(key.nameKey);
+namespace {
 
-    switch (options.sorting) {
+FileSortValue makeSortValue(
+    const FileItem& item, FileSortType sorting, const QString& metadataKey, bool dateOnly)
+{
+    FileSortValue key;
+    switch (sorting) {
     case FileSortType::Name:
     case FileSortType::OriginalSize:
     case FileSortType::CompressedSize:
         break;
     case FileSortType::Other:
-        if (!options.metadataKey.isEmpty()) {
-            MetadataSortValue value
-                = metadataSortValue(item.rare().metadataRawValues.value(options.metadataKey));
+        if (!metadataKey.isEmpty()) {
+            MetadataSortValue value = metadataSortValue(item.rare().metadataRawValues.value(metadataKey));
             key.metadataKind = value.kind;
             key.number = std::bit_cast<qint64>(value.number);
             key.text = std::move(value.text);
@@ -211,16 +206,16 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
         key.text = plainKey(item.fileType, true);
         break;
     case FileSortType::DateCreated:
-        key.number = dateKey(item.creationDate, options.dateOnly);
+        key.number = dateKey(item.creationDate, dateOnly);
         break;
     case FileSortType::DateAdded:
-        key.number = dateKey(item.addedToDirectoryDate, options.dateOnly);
+        key.number = dateKey(item.addedToDirectoryDate, dateOnly);
         break;
     case FileSortType::DateModified:
-        key.number = dateKey(item.contentModificationDate, options.dateOnly);
+        key.number = dateKey(item.contentModificationDate, dateOnly);
         break;
     case FileSortType::DateOpened:
-        key.number = dateKey(item.contentAccessDate, options.dateOnly);
+        key.number = dateKey(item.contentAccessDate, dateOnly);
         break;
     case FileSortType::Size:
         key.number = item.fileSize();
@@ -244,6 +239,24 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
         key.number = saturatedPixelCount(item.imPixelWidth, item.imPixelHeight);
         break;
     }
+    return key;
+}
+
+} // namespace
+
+FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
+{
+    FileSortKey key;
+    key.folderLike = item.isDirectory;
+    if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
+        key.folderLike = QFileInfo(item.path()).isDir();
+    key.dotName = item.fileName.startsWith(u'.');
+    key.nameKey = NameCollation::sortKey(item.fileName);
+    key.namePrefix = bytePrefix(key.nameKey);
+    key.value = makeSortValue(item, options.sorting, options.metadataKey, options.dateOnly);
+    key.thenBy.reserve(size_t(options.thenBy.size()));
+    for (const SortKeySpec& then : options.thenBy)
+        key.thenBy.push_back(makeSortValue(item, then.sorting, then.metadataKey, options.dateOnly));
     return key;
 }
 
@@ -344,59 +357,62 @@ std::optional<bool> compareByName(
     return orderedBy(compareNameKeys(a, b), ascending);
 }
 
-std::optional<bool> compareByTags(const FileSortKey& a, const FileSortKey& b, bool ascending,
-    bool foldersFirst, bool foldersLast, bool withoutNameTieBreak)
+namespace {
+
+// One key's rule for a pair; no decision where the pair ties on it.
+std::optional<bool> keyOrder(const FileSortKey& a, const FileSortValue& x, const FileSortKey& b,
+    const FileSortValue& y, FileSortType sorting, bool hasMetadataKey, bool ascending, bool foldersFirst,
+    bool foldersLast)
 {
+    switch (sorting) {
+    case FileSortType::Name:
+        return compareByName(a, b, ascending, foldersFirst, foldersLast);
+    case FileSortType::OriginalSize:
+    case FileSortType::CompressedSize:
+        return std::nullopt;
+    case FileSortType::Other:
+        // No folder placement: only the values decide.
+        if (!hasMetadataKey)
+            return std::nullopt;
+        return compareMetadataParts(x.metadataKind, std::bit_cast<double>(x.number), x.text, y.metadataKind,
+            std::bit_cast<double>(y.number), y.text, ascending);
+    default:
+        break;
+    }
     if (const std::optional<bool> placed = folderPlacementOrder(a, b, foldersFirst, foldersLast))
         return placed;
-    if (const std::optional<bool> ordered = orderedBy(comparePlainOrder(a.text, b.text), ascending))
-        return ordered;
-    if (withoutNameTieBreak)
-        return std::nullopt;
-    return compareByName(a, b, ascending, false, false);
+    switch (sorting) {
+    case FileSortType::Kind:
+    case FileSortType::FinderComment:
+    case FileSortType::Tags:
+        return orderedBy(comparePlainOrder(x.text, y.text), ascending);
+    case FileSortType::Folder:
+        if (const std::optional<bool> ordered = orderedBy(comparePlainOrder(x.text, y.text), ascending))
+            return ordered;
+        return orderedBy(comparePlainOrder(x.secondText, y.secondText), ascending);
+    default:
+        return orderedBy(compareNumbers(x.number, y.number), ascending);
+    }
 }
+
+} // namespace
 
 bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOptions& o)
 {
-    switch (o.sorting) {
-    case FileSortType::Name:
-        return compareByName(a, b, o.ascending, o.foldersFirst, o.foldersLast).value_or(false);
-    case FileSortType::Tags:
-        return compareByTags(a, b, o.ascending, o.foldersFirst, o.foldersLast, false).value_or(false);
-    case FileSortType::OriginalSize:
-    case FileSortType::CompressedSize:
+    // Keys no item value stands for keep the order as it is.
+    if (o.sorting == FileSortType::OriginalSize || o.sorting == FileSortType::CompressedSize
+        || (o.sorting == FileSortType::Other && o.metadataKey.isEmpty()))
         return false;
-    case FileSortType::Other:
-        // No folder placement: only the values decide, then the names.
-        if (o.metadataKey.isEmpty())
-            return false;
-        if (const std::optional<bool> ordered
-            = compareMetadataParts(a.metadataKind, std::bit_cast<double>(a.number), a.text, b.metadataKind,
-                std::bit_cast<double>(b.number), b.text, o.ascending))
-            return *ordered;
-        return nameTieBreak(a, b, o.ascending);
-    default:
-        break;
-    }
-    if (const std::optional<bool> placed = folderPlacementOrder(a, b, o.foldersFirst, o.foldersLast))
-        return *placed;
-    std::optional<bool> ordered;
-    switch (o.sorting) {
-    case FileSortType::Kind:
-    case FileSortType::FinderComment:
-        ordered = orderedBy(comparePlainOrder(a.text, b.text), o.ascending);
-        break;
-    case FileSortType::Folder:
-        ordered = orderedBy(comparePlainOrder(a.text, b.text), o.ascending);
-        if (!ordered)
-            ordered = orderedBy(comparePlainOrder(a.secondText, b.secondText), o.ascending);
-        break;
-    default:
-        ordered = orderedBy(compareNumbers(a.number, b.number), o.ascending);
-        break;
-    }
-    if (ordered)
+    if (const std::optional<bool> ordered = keyOrder(a, a.value, b, b.value, o.sorting,
+            !o.metadataKey.isEmpty(), o.ascending, o.foldersFirst, o.foldersLast))
         return *ordered;
+    const size_t then = std::min({size_t(o.thenBy.size()), a.thenBy.size(), b.thenBy.size()});
+    for (size_t i = 0; i < then; ++i) {
+        const SortKeySpec& spec = o.thenBy[qsizetype(i)];
+        if (const std::optional<bool> ordered = keyOrder(a, a.thenBy[i], b, b.thenBy[i], spec.sorting,
+                !spec.metadataKey.isEmpty(), spec.ascending, o.foldersFirst, o.foldersLast))
+            return *ordered;
+    }
     return nameTieBreak(a, b, o.ascending);
 }
 

@@ -11,10 +11,22 @@ struct FolderViewOptions;
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 // The order of items in a folder view. Every key an order needs is computed once per item before a
 // sort (a symbolic link's target is looked at once, not inside the comparison), so a comparison never
 // touches the file system and never changes its answer during a sort.
+
+// A key the order falls back on where the keys before it tie: a sort the user chose earlier.
+struct SortKeySpec
+{
+    FileSortType sorting = FileSortType::Name;
+    bool ascending = true;
+    // With sorting Other: the metadata attribute; empty orders nothing.
+    QString metadataKey;
+
+    friend bool operator==(const SortKeySpec&, const SortKeySpec&) = default;
+};
 
 struct SortOptions
 {
@@ -25,6 +37,8 @@ struct SortOptions
     bool dateOnly = false;
     // With sorting Other: the metadata attribute sorted by; empty for none.
     QString metadataKey;
+    // Where the primary key ties, these decide in turn before the name.
+    QList<SortKeySpec> thenBy;
 
     friend bool operator==(const SortOptions&, const SortOptions&) = default;
 };
@@ -50,19 +64,26 @@ MetadataSortValue metadataSortValue(const QVariant& value);
 std::optional<bool> compareMetadataValues(
     const MetadataSortValue& a, const MetadataSortValue& b, bool ascending);
 
+// One key's value of an item, prepared for comparing.
+struct FileSortValue
+{
+    // Sorted by a metadata key: the kind of the item's value; the value itself is in `number` (a
+    // double's bits) and `text`.
+    MetadataSortValue::Kind metadataKind = MetadataSortValue::Kind::Missing;
+    qint64 number = 0; // size, rating, date or saturated pixel count
+    QString text; // kind, comment, tag text or parent folder name, prepared for plain order
+    QString secondText; // the parent folder's path for the Folder key
+};
+
 // What one item is compared by, taken from the item once.
 struct FileSortKey
 {
     bool folderLike = false;
     bool dotName = false;
-    // Sorted by a metadata key: the kind of the item's value; the value itself is in `number` (a
-    // double's bits) and `text`, which that sort does not use otherwise.
-    MetadataSortValue::Kind metadataKind = MetadataSortValue::Kind::Missing;
     QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
     quint64 namePrefix = 0; // the key's first 8 bytes, big-endian, zero-padded: most names differ there
-    qint64 number = 0; // size, rating, date or saturated pixel count
-    QString text; // kind, comment, tag text or parent folder name, prepared for plain order
-    QString secondText; // the parent folder's path for the Folder key
+    FileSortValue value; // of the primary key
+    std::vector<FileSortValue> thenBy; // of each of the options' `thenBy` keys
 };
 
 // Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`
@@ -74,8 +95,6 @@ std::optional<bool> folderPlacementOrder(
     const FileSortKey& a, const FileSortKey& b, bool foldersFirst, bool foldersLast);
 std::optional<bool> compareByName(
     const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst, bool foldersLast);
-std::optional<bool> compareByTags(const FileSortKey& a, const FileSortKey& b, bool ascending,
-    bool foldersFirst, bool foldersLast, bool withoutNameTieBreak);
 // The comes-before predicate of the views. No decision is false.
 bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOptions& options);
 

@@ -349,7 +349,9 @@ void FolderListing::onStatesChanged()
         return;
     const FolderViewOptions now = m_states->applied;
     const FolderViewOptions before = std::exchange(m_lastApplied, now);
-    if (before.sortingHash() != now.sortingHash())
+    const QList<SortDescriptor> keysBefore = std::exchange(m_states->sortDescriptors,
+        nextSortDescriptors(m_states->sortDescriptors, now, m_states->isSearching() || m_states->isQuerying));
+    if (before.sortingHash() != now.sortingHash() || keysBefore != m_states->sortDescriptors)
         resort();
     if (before.showHiddenFiles != now.showHiddenFiles)
         updateVisibleItems();
@@ -492,22 +494,31 @@ void FolderListing::resort()
         return;
     }
     const FolderViewOptions& applied = m_states->applied;
-    const qint64 hash = applied.sortingHash();
+    const qint64 hash = sortSignatureFor(applied);
     if (m_fileList->sortSignature == hash)
         return;
     m_fileList->sortSignature = hash;
-    sortFileItems(m_fileList->data, viewSortOptions(applied));
+    sortFileItems(m_fileList->data, sortFor(applied));
     m_fileList->updateFiltered(applied.showHiddenFiles);
     ++m_updater;
 }
 
-SortOptions viewSortOptions(const FolderViewOptions& options)
+SortOptions FolderListing::sortFor(const FolderViewOptions& options) const
 {
-    SortOptions sort = sortOptionsOf(options);
-    // A stored attribute name the application does not know orders nothing.
-    if (!sort.metadataKey.isEmpty() && !knownMetadataAttributeKeys().contains(sort.metadataKey))
-        sort.metadataKey.clear();
-    return sort;
+    if (!m_states)
+        return viewSortOptions(options);
+    // A folder about to be shown sorts with the keys the window will have once its options apply.
+    return viewSortOptions(options,
+        nextSortDescriptors(
+            m_states->sortDescriptors, options, m_states->isSearching() || m_states->isQuerying));
+}
+
+qint64 FolderListing::sortSignatureFor(const FolderViewOptions& options) const
+{
+    size_t h = size_t(options.sortingHash());
+    for (const SortKeySpec& then : sortFor(options).thenBy)
+        h = qHashMulti(h, int(then.sorting), then.ascending, then.metadataKey);
+    return qint64(h);
 }
 
 void FolderListing::resortByArrivedValues()
@@ -515,8 +526,8 @@ void FolderListing::resortByArrivedValues()
     if (!m_states || m_states->applied.isArchive || m_states->applied.sorting != FileSortType::Other)
         return;
     const FolderViewOptions& applied = m_states->applied;
-    sortFileItems(m_fileList->data, viewSortOptions(applied));
-    m_fileList->sortSignature = applied.sortingHash();
+    sortFileItems(m_fileList->data, sortFor(applied));
+    m_fileList->sortSignature = sortSignatureFor(applied);
     m_fileList->updateFiltered(applied.showHiddenFiles);
 }
 
@@ -622,7 +633,7 @@ FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir, bool c
         = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
     request.parent = m_fileList;
     request.settings = FileItemSettings::current();
-    request.sort = viewSortOptions(options);
+    request.sort = sortFor(options);
     return request;
 }
 
@@ -711,7 +722,7 @@ void FolderListing::showFirstItems(const std::shared_ptr<LoadContext>& context, 
         || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
         return;
     const FolderViewOptions options = m_states->viewOptions(folderFactsOf(*context->dir));
-    const SortOptions sort = viewSortOptions(options);
+    const SortOptions sort = sortFor(options);
     if (sort != context->sort)
         sortFileItems(items, sort);
     // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
@@ -753,11 +764,11 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     // The read sorted by the options of its start; they may have changed meanwhile.
-    const SortOptions sort = viewSortOptions(options);
+    const SortOptions sort = sortFor(options);
     if (sort != context->sort)
         sortFileItems(items, sort);
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
-    m_fileList->sortSignature = options.sortingHash();
+    m_fileList->sortSignature = sortSignatureFor(options);
     const QList<FileItemPtr> visible = visibleItems(items, options.showHiddenFiles);
     m_lastApplied = options;
     states.applied = options;
@@ -819,7 +830,7 @@ void FolderListing::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
         return;
     States& states = *m_states;
     const FolderViewOptions options = states.viewOptions(folderFactsOf(dir));
-    m_fileList->sortSignature = options.sortingHash();
+    m_fileList->sortSignature = sortSignatureFor(options);
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
@@ -863,7 +874,7 @@ bool FolderListing::canReadEntriesOf(const DirItemPtr& dir) const
     if (QDir::cleanPath(localFilePath(dir->destinationUrl)) == userTrashPath())
         return false;
     return m_states->applied.sorting != FileSortType::Other
-        && m_fileList->sortSignature == m_states->applied.sortingHash();
+        && m_fileList->sortSignature == sortSignatureFor(m_states->applied);
 }
 
 void FolderListing::followFolderChange()
@@ -970,7 +981,7 @@ void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& cont
     // Read before the rows change: the table then drops the selection of rows that went.
     const QList<FileItemPtr> selection = states.selection();
     const QList<FileItemPtr> merged
-        = mergeChangedEntries(data, context->replacedRows, result.items, viewSortOptions(states.applied));
+        = mergeChangedEntries(data, context->replacedRows, result.items, sortFor(states.applied));
     m_fileList->data = merged;
     m_fileList->setFiltered(visibleItems(merged, states.applied.showHiddenFiles));
     states.setItemCount(m_fileList->count());

@@ -5,6 +5,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FolderRead.h"
 #include "model/files/TaskHandle.h"
+#include "model/listing/SortDescriptors.h"
 #include "model/prefs/FolderViewOptions.h"
 #include "tools/GitRepo.h"
 
@@ -20,10 +21,6 @@ class EntryList;
 class FileList;
 class SpotlightSearch;
 class States;
-
-// The order a folder's view options ask for in the file area: a metadata key counts only when the
-// application knows the attribute.
-SortOptions viewSortOptions(const FolderViewOptions& options);
 
 // The listing of one window or tab: it turns the window's current location (`States::currDir`,
 // written by the sidebar and the navigation commands) into the window's item list (or, for an
@@ -178,6 +175,9 @@ private:
     // Reactions.
     void onCurrDirChanged();
     void onStatesChanged();
+    // The order and its signature for a folder's options, with the window's earlier sort keys.
+    SortOptions sortFor(const FolderViewOptions& options) const;
+    qint64 sortSignatureFor(const FolderViewOptions& options) const;
     void onSelectionChanged();
     void onRefreshFolder();
     void onGitRefresh();

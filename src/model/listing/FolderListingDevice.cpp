@@ -115,9 +115,9 @@ void FolderListing::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     QList<FileItemPtr> items = std::move(context->result.items);
-    sortFileItems(items, viewSortOptions(options));
+    sortFileItems(items, sortFor(options));
     m_fileList->data = items;
-    m_fileList->sortSignature = options.sortingHash();
+    m_fileList->sortSignature = sortSignatureFor(options);
     forgetGitState();
     if (context->clearList)
         m_fileList->resetFiltered({});

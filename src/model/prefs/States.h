@@ -43,6 +43,16 @@ struct FolderFacts
     bool isMixedListing = false;
 };
 
+// One key of a window's sort order: a table column identifier or metadata attribute name (empty for
+// none) and its direction.
+struct SortDescriptor
+{
+    QString key;
+    bool ascending = true;
+
+    friend bool operator==(const SortDescriptor&, const SortDescriptor&) = default;
+};
+
 // The observable state of one browser window (each tab is a window of its own). Views do not call
 // each other: they write a field here, and the view that owns the behaviour observes it, acts and
 // puts the field back to its idle value (false, "", none). A published field announces every
@@ -218,6 +228,8 @@ public:
     bool archivePasswordForBrowsing = false;
     std::shared_ptr<const LegacyNames> archiveLegacyNames;
     bool needsScrollUp = false;
+    // The window's sort keys, primary first (kept by the file area; see model/listing/SortDescriptors.h).
+    QList<SortDescriptor> sortDescriptors;
     bool isNavigating = false;
     QDateTime dateOpened = QDateTime::currentDateTime();
     bool isQuerying = false;

@@ -12,44 +12,28 @@ QString columnTitle(const char* text)
     return QCoreApplication::translate("TableColumns", text);
 }
 
-struct SortKeyPair
+ColumnProperties column(const QString& id, const char* title, double width)
 {
-    FileSortType sorting;
-    const char* key;
-};
-
-constexpr SortKeyPair sortKeys[] = {
-    {FileSortType::Name, "fileName"},
-    {FileSortType::Kind, "fileType"},
-    {FileSortType::DateCreated, "dateCreated"},
-    {FileSortType::DateAdded, "dateAdded"},
-    {FileSortType::DateModified, "dateModified"},
-    {FileSortType::DateOpened, "dateOpened"},
-    {FileSortType::Size, "fileSize"},
-    {FileSortType::Tags, "tags"},
-    {FileSortType::Folder, "folder"},
-    {FileSortType::Rating, "rating"},
-    {FileSortType::FinderComment, "finderComment"},
-    {FileSortType::PixelSize, "pixelSize"},
-};
+    return {id, columnTitle(title), width, !isColumnShownByDefault(id)};
+}
 
 } // namespace
 
 const QList<ColumnProperties>& standardColumns()
 {
     static const QList<ColumnProperties> columns {
-        {QStringLiteral("fileName"), columnTitle("Name"), 200, false},
-        {QStringLiteral("dateCreated"), columnTitle("Date Created"), 140, true},
-        {QStringLiteral("dateAdded"), columnTitle("Date Added"), 140, true},
-        {QStringLiteral("dateModified"), columnTitle("Date Modified"), 140, false},
-        {QStringLiteral("dateOpened"), columnTitle("Date Last Opened"), 140, true},
-        {QStringLiteral("fileSize"), columnTitle("Size"), 80, false},
-        {QStringLiteral("fileType"), columnTitle("Kind"), 120, false},
-        {QStringLiteral("folder"), columnTitle("Containing Folder"), 150, true},
-        {QStringLiteral("pixelSize"), columnTitle("Pixel Size"), 90, true},
-        {QStringLiteral("tags"), columnTitle("Tags"), 100, true},
-        {QStringLiteral("rating"), columnTitle("Star Rating"), 70, true},
-        {QStringLiteral("finderComment"), columnTitle("Comment"), 150, true},
+        column(QStringLiteral("fileName"), "Name", 200),
+        column(QStringLiteral("dateCreated"), "Date Created", 140),
+        column(QStringLiteral("dateAdded"), "Date Added", 140),
+        column(QStringLiteral("dateModified"), "Date Modified", 140),
+        column(QStringLiteral("dateOpened"), "Date Last Opened", 140),
+        column(QStringLiteral("fileSize"), "Size", 80),
+        column(QStringLiteral("fileType"), "Kind", 120),
+        column(QStringLiteral("folder"), "Containing Folder", 150),
+        column(QStringLiteral("pixelSize"), "Pixel Size", 90),
+        column(QStringLiteral("tags"), "Tags", 100),
+        column(QStringLiteral("rating"), "Star Rating", 70),
+        column(QStringLiteral("finderComment"), "Comment", 150),
     };
     return columns;
 }
@@ -92,22 +76,4 @@ std::optional<int> columnRank(const QString& id)
 {
     const std::optional<int> index = columnIndex(id);
     return index && *index < standardColumns().size() ? index : std::nullopt;
-}
-
-std::optional<QString> sortKeyForSorting(FileSortType sorting)
-{
-    for (const SortKeyPair& pair : sortKeys) {
-        if (pair.sorting == sorting)
-            return QString::fromLatin1(pair.key);
-    }
-    return std::nullopt;
-}
-
-std::optional<FileSortType> sortingForKey(const QString& key)
-{
-    for (const SortKeyPair& pair : sortKeys) {
-        if (key == QLatin1String(pair.key))
-            return pair.sorting;
-    }
-    return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/listing/SortDescriptors.h"
 #include "model/prefs/ViewEnums.h"
 
 #include <QList>
@@ -29,12 +30,6 @@ inline constexpr double metadataColumnWidth = 150;
 const QStringList& standardColumnIds();
 // The rank of a column identifier; none for any other identifier.
 std::optional<int> columnRank(const QString& id);
-
-// The sort descriptor key of a sort type: the column identifier; none for the sort types no column
-// stands for (original and compressed size, metadata without a key).
-std::optional<QString> sortKeyForSorting(FileSortType sorting);
-// The sort type a column identifier stands for; none for other identifiers.
-std::optional<FileSortType> sortingForKey(const QString& key);
 
 // The narrowest a column may be made.
 inline constexpr double minimumColumnWidth = 40;

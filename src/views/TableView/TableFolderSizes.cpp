@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/files/SortOrder.h"
+#include "model/listing/SortDescriptors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/AsyncSemaphore.h"
@@ -240,7 +241,7 @@ void TableDataSource::resortBySize()
         return;
     // The rows follow the window's list: it is sorted again, and the rows move with their selection.
     const FolderViewOptions& applied = m_states->applied;
-    sortFileItems(m_list->data, sortOptionsOf(applied));
+    sortFileItems(m_list->data, viewSortOptions(applied, m_states->sortDescriptors));
     m_list->updateFiltered(applied.showHiddenFiles);
     // The sizes that arrived may move folders to other size groups without changing the order.
     if (applied.grouping == FileGroupType::Size)

@@ -289,3 +289,53 @@ TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
     sortFileItems(kept, undecided);
     EXPECT_TRUE(kept == items);
 }
+
+// Where the primary key ties, the earlier keys decide in turn, each in its own direction, before the
+// name; keys that never tie (a metadata value) end the comparison.
+TEST(SortOrder, earlierKeysBreakTiesBeforeTheName)
+{
+    auto item = [](const QString& name, qint64 size, int day, int rating) {
+        auto made = named(name);
+        made->setFileSize(size);
+        made->contentModificationDate = QDateTime(QDate(2024, 1, day), QTime(12, 0), Qt::UTC);
+        made->starRating = rating;
+        return made;
+    };
+    const QList<FileItemPtr> items {
+        item("a", 10, 3, 1), item("b", 10, 1, 2), item("c", 20, 2, 2), item("d", 10, 1, 1)};
+    struct Case
+    {
+        const char* what;
+        FileSortType sorting;
+        bool ascending;
+        QList<SortKeySpec> thenBy;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"size alone ties by name", FileSortType::Size, true, {}, {"a", "b", "d", "c"}},
+        {"size, then date descending", FileSortType::Size, true, {{FileSortType::DateModified, false, {}}},
+            {"a", "b", "d", "c"}},
+        {"size, then date ascending", FileSortType::Size, true, {{FileSortType::DateModified, true, {}}},
+            {"b", "d", "a", "c"}},
+        {"size descending, then date, then rating descending", FileSortType::Size, false,
+            {{FileSortType::DateModified, true, {}}, {FileSortType::Rating, false, {}}},
+            {"c", "b", "d", "a"}},
+        {"rating, then size descending", FileSortType::Rating, true, {{FileSortType::Size, false, {}}},
+            {"a", "d", "c", "b"}},
+        // The name ends a tie of every key in the primary key's direction.
+        {"rating descending, then size", FileSortType::Rating, false, {{FileSortType::Size, true, {}}},
+            {"b", "c", "d", "a"}},
+    };
+    for (const Case& c : cases) {
+        SortOptions options;
+        options.sorting = c.sorting;
+        options.ascending = c.ascending;
+        options.thenBy = c.thenBy;
+        EXPECT_EQ(sorted(items, options), c.expected) << c.what;
+        // A single comparison agrees with the sort.
+        QList<FileItemPtr> copy = items;
+        sortFileItems(copy, options);
+        for (qsizetype i = 1; i < copy.size(); ++i)
+            EXPECT_FALSE(compareFileItems(*copy[i], *copy[i - 1], options)) << c.what;
+    }
+}

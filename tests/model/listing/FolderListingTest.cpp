@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 // A window's listing lists a real folder, sorted and counted, and publishes its rows through the
@@ -110,4 +111,41 @@ TEST_F(ListingFixture, theExtrasLoaderReadsWhatTheShownViewNeeds)
         }
         listing.reset();
     }
+}
+
+// Sorting by date and then by size keeps the date behind the size: files of one size follow their
+// dates, not their names.
+TEST_F(ListingFixture, aNewSortKeepsTheEarlierOneForTies)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        int daysOld;
+    } files[] = {{"a.txt", "12", 3}, {"b.txt", "12", 1}, {"c.txt", "1", 2}, {"d.txt", "12", 2}};
+    for (const auto& file : files) {
+        const QString path = temp.write(QString::fromLatin1(file.name), file.data);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(now.addDays(-file.daysOld), QFileDevice::FileModificationTime));
+    }
+    showFolder(temp.path());
+    states->setSorting(FileSortType::DateModified);
+    states->setSortOrder(FileOrderType::Descending);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"b.txt", "c.txt", "d.txt", "a.txt"}; }));
+    states->setSorting(FileSortType::Size);
+    states->setSortOrder(FileOrderType::Ascending);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().first() == "c.txt"; }));
+    EXPECT_EQ(rowNames(), (QStringList {"c.txt", "b.txt", "d.txt", "a.txt"}));
+    ASSERT_GE(states->sortDescriptors.size(), 2);
+    EXPECT_EQ(states->sortDescriptors.mid(0, 2),
+        (QList<SortDescriptor> {{"fileSize", true}, {"dateModified", false}}));
+
+    // Hiding the date column drops it: the name decides again.
+    ColumnSettingsMap layout;
+    layout.insert(QStringLiteral("dateModified"), ColumnSettings {140, true, 3});
+    states->setTableColumnOptions(layout);
+    states->setSortOrder(FileOrderType::Ascending);
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"c.txt", "a.txt", "b.txt", "d.txt"}; }));
 }
