@@ -35,6 +35,7 @@
 
 #if __has_include("views/files/FilesView.h")
 #include "views/TableView/MyTableView.h"
+#include "views/files/FilesList.h"
 #include "views/files/FilesView.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
@@ -147,6 +148,14 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
         connect(table, &MyTableView::openInNewTabRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
         connect(table, &MyTableView::ejectVolumeRequested, this,
+            [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
+    }
+    if (auto* list = m_fileArea->findChild<FilesList*>()) {
+        connect(list, &FilesList::openInNewWindowRequested, this,
+            [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
+        connect(list, &FilesList::openInNewTabRequested, this,
+            [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
+        connect(list, &FilesList::ejectVolumeRequested, this,
             [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
     }
 #endif

@@ -3,8 +3,8 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/ThemeIcons.h"
-#include "views/TableView/MyTableView.h"
 #include "views/TableView/TableContextMenu.h"
+#include "views/fileview/FileViewHost.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
@@ -48,11 +48,11 @@ QString undoTitle(const char* plain, bool redo)
     return name.isEmpty() ? tr(plain) : tr(plain) + u' ' + name;
 }
 
-// The table the File menu's item commands go to (the focused one, as the router finds it), with its
-// selection as the items acted on; none when the focus is elsewhere or the table shows search results.
-MyTableView* tableForItemMenus()
+// The file view the File menu's item commands go to (the focused one, as the router finds it), with its
+// selection as the items acted on; none when the focus is elsewhere or the view shows search results.
+FileViewHost* tableForItemMenus()
 {
-    auto* table = dynamic_cast<MyTableView*>(CommandRouter::targetForAction(Command::open));
+    auto* table = dynamic_cast<FileViewHost*>(CommandRouter::targetForAction(Command::open));
     if (!table || !table->states() || table->states()->isSearching())
         return nullptr;
     table->affectedItems = table->selectedItems();
@@ -108,7 +108,7 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
     auto row = std::make_shared<QPointer<QAction>>(tagRow);
     QObject::connect(&file, &QMenu::aboutToShow, &file,
         [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
-            MyTableView* table = tableForItemMenus();
+            FileViewHost* table = tableForItemMenus();
             QList<QUrl> urls;
             if (table) {
                 for (const FileItemPtr& item : std::as_const(table->affectedItems))

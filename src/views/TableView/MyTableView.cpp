@@ -5,8 +5,8 @@
 #include "model/prefs/States.h"
 #include "views/TableView/MyTextField.h"
 #include "views/TableView/TableColumns.h"
-#include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/fileview/FileCommands.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>

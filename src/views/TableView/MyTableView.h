@@ -4,8 +4,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
-#include "views/menus/CommandDispatch.h"
-#include "views/menus/Responders.h"
+#include "views/fileview/FileViewHost.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QPointer>
@@ -17,13 +16,12 @@
 
 class QMenu;
 class QMimeData;
-enum class FavoritesCommand;
 class States;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
 class MyTableView : public QTableView,
-                    public FilesViewResponder,
+                    public FileViewHost,
                     public PreviewPanelController,
                     public PreviewPanelDelegate
 {
@@ -55,7 +53,7 @@ public:
         QRect rect;
     };
     std::optional<FloatingGroupRow> floatingGroupRow() const;
-    States* states() const;
+    States* states() const override;
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
     void fitColumnToContent(int column);
@@ -63,17 +61,12 @@ public:
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
-    // True while the rename field is open.
-    bool isEditing = false;
     // The left presses on the table so far, and whether the last one was on a row.
     int leftPressCount() const { return m_leftPressCount; }
     bool lastLeftPressHitRow() const { return m_lastLeftPressHitRow; }
 
-    // The items the next command acts on: while a context menu is open what it was opened on,
-    // otherwise the selection as last validated.
-    QList<FileItemPtr> affectedItems;
     // A context menu of the table is open; its rows are outlined.
-    bool isShowingMenu() const { return m_showingMenu; }
+    bool isShowingMenu() const override { return m_showingMenu; }
     void setShowingMenu(bool showing);
     // The row a drag would drop onto (its folder), if any; drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
@@ -90,16 +83,23 @@ public:
     static QRectF menuOutlineShape(
         const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
 
-    // The file-view commands (open, copy, paste, rename, new folder...), through the command router.
-    bool respondsToAction(Command action) const override;
-    bool validateAction(Command action) const override;
-    void performAction(Command action, const QVariant& argument) override;
-    // The favourites item reads "Remove from Favorites" when every affected folder is a favourite.
-    std::optional<CommandForm> commandForm(Command action) const override;
-    // The commands the table answers.
-    static QList<Command> handledCommands();
+    // The commands of the file views, on the table's rows.
+    QWidget* fileViewWidget() override { return this; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    void applyIconSizeCommand(Command command) override;
+    void calculateSizes(const QList<FileItemPtr>& items) override;
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openItemsRequested(items); }
+    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
+    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
+    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
     // The items of the selected rows, in row order.
-    QList<FileItemPtr> selectedItems() const;
+    QList<FileItemPtr> selectedItems() const override;
     // The selected rows (every cell selected) as ascending, disjoint runs.
     QList<ItemRange> selectedRowRanges() const;
     // The context menu for a point of the viewport: sets the affected items (the selection when the
@@ -186,25 +186,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What a command acts on: the affected items as the command starts, and its argument.
-    struct CommandCall
-    {
-        Command command;
-        QList<FileItemPtr> items;
-        QList<QUrl> urls;
-        QVariant argument;
-    };
-    static const CommandDispatch<MyTableView, const CommandCall&>& commandTable();
     void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
     // A group header: its title in bold, its item count and a line beneath, across the whole row.
     void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
     void updateGroupRowHeights();
-    QUrl shownFolderURL() const;
-    FavoritesCommand favoritesCommand() const;
-    bool shownFolderIsInTrash() const;
-    bool confirmDeletion();
-    void rememberSelectionPosition(qsizetype count);
-    void copyItems(const QList<FileItemPtr>& items) const;
     void showDropPlan(const DropPlan& plan);
     bool isRowSelected(int row) const;
 

@@ -9,16 +9,17 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
 #include "operations/FileOperation.h"
-#include "views/TableView/MyTableView.h"
+#include "views/fileview/FileViewHost.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QTimer>
 
-MyTextField::MyTextField(States* states, MyTableView* table, QWidget* parent)
+MyTextField::MyTextField(States* states, FileViewHost* view, QWidget* parent)
     : QLineEdit(parent)
     , global(states)
-    , tableView(table)
+    , m_view(view)
+    , m_viewWidget(view ? view->fileViewWidget() : nullptr)
 {
     setFrame(false);
     setAutoFillBackground(true);
@@ -62,6 +63,13 @@ bool MyTextField::isUsableName(const QString& cleaned)
     return !cleaned.isEmpty() && cleaned != u"." && cleaned != u".." && cleaned.toUtf8().size() <= 255;
 }
 
+void MyTextField::takeItem(const FileItemPtr& item, const QString& shownName)
+{
+    fullFileName = item ? std::optional<QString>(item->fullFileName) : std::nullopt;
+    fileName = item ? std::optional<QString>(shownName.isEmpty() ? item->fileName : shownName) : std::nullopt;
+    itemURL = item ? std::optional<QUrl>(item->url) : std::nullopt;
+}
+
 bool MyTextField::beginEditing()
 {
     if (m_started)
@@ -74,8 +82,8 @@ bool MyTextField::beginEditing()
     setText(name);
     preselect();
     oldString = name;
-    if (tableView)
-        tableView->isEditing = true;
+    if (FileViewHost* view = fileView())
+        view->isEditing = true;
     global->fileViewAcceptsUpdates = false;
     return true;
 }
@@ -143,8 +151,8 @@ void MyTextField::endEditing()
     m_ended = true;
     if (fileName)
         setText(*fileName);
-    if (tableView)
-        tableView->isEditing = false;
+    if (FileViewHost* view = fileView())
+        view->isEditing = false;
     resumeUpdates(false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/files/FileItem.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QUrl>
@@ -7,10 +9,10 @@
 #include <functional>
 #include <optional>
 
-class MyTableView;
+class FileViewHost;
 class States;
 
-// The editor of a name cell: renames the row's item in place. It shows the complete file name while
+// The editor of a name in a file view: renames the item in place. It shows the complete file name while
 // editing (an extension the cell hides included) with the part before the last "." selected, holds
 // back the reloading of the folder until the edit ends, cleans the typed name and hands the rename
 // to the file operations. The item's URL is taken when editing begins, so a reload during the edit
@@ -20,10 +22,12 @@ class MyTextField : public QLineEdit
     Q_OBJECT
 
 public:
-    MyTextField(States* global, MyTableView* tableView, QWidget* parent = nullptr);
+    MyTextField(States* global, FileViewHost* view, QWidget* parent = nullptr);
 
     QPointer<States> global;
-    QPointer<MyTableView> tableView;
+    // The file view whose item is renamed (the table, the list); null once it is gone.
+    FileViewHost* fileView() const { return m_viewWidget ? m_view : nullptr; }
+    QWidget* fileViewWidget() const { return m_viewWidget; }
     // The complete name as it stood when editing began.
     std::optional<QString> oldString;
     // The item's complete file name, and the name as the cell shows it (perhaps without extension).
@@ -39,6 +43,10 @@ public:
     static QString cleanedName(const QString& typed);
     // Whether a cleaned name can name a file: not empty, ".", ".." or longer than 255 bytes.
     static bool isUsableName(const QString& cleaned);
+
+    // Takes the names and URL of the item to rename (none: nothing to rename); `shownName` is the name
+    // as the view shows it, the item's own name when empty.
+    void takeItem(const FileItemPtr& item, const QString& shownName = {});
 
     bool isEditingStarted() const { return m_started; }
     // Shows the full name with its stem selected and holds back the folder's reloading. False when
@@ -58,6 +66,8 @@ public:
 private:
     void resumeUpdates(bool always);
 
+    FileViewHost* m_view;
+    QPointer<QWidget> m_viewWidget;
     bool m_started = false;
     bool m_ended = false;
 };

@@ -10,8 +10,8 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/TableCommands.h"
+#include "views/fileview/FileCommands.h"
+#include "views/fileview/FileViewHost.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/OpenWithMenu.h"
@@ -168,7 +168,7 @@ bool tableEntryNeedsFiles(const TableMenuEntry& entry)
 }
 
 // Extract is offered for one archive, not shown disabled for every other item.
-bool tableMenuOffersExtract(const MyTableView* table)
+bool tableMenuOffersExtract(const FileViewHost* table)
 {
     return table && table->affectedItems.size() == 1
         && ArchiveFormats::fromUrl(table->affectedItems.first()->url);
@@ -185,7 +185,7 @@ std::optional<Command> tableLinkCommand(TableMenuPart part)
 
 // The user's actions are offered where they can change things: not for search results, the Trash, a
 // device's listing or the shown query without a selection, and not at all while there are none.
-bool tableMenuOffersActions(const MyTableView* table)
+bool tableMenuOffersActions(const FileViewHost* table)
 {
     const States* states = table ? table->states() : nullptr;
     if (!states || states->isSearching() || Preferences::shared().customActions().isEmpty())
@@ -196,7 +196,7 @@ bool tableMenuOffersActions(const MyTableView* table)
 }
 
 // Search and query results: rows from anywhere rather than from one folder.
-bool tableMenuShowsManyFolders(const MyTableView* table)
+bool tableMenuShowsManyFolders(const FileViewHost* table)
 {
     const States* states = table ? table->states() : nullptr;
     return states && (states->isSearching() || states->isQuerying);
@@ -204,11 +204,11 @@ bool tableMenuShowsManyFolders(const MyTableView* table)
 
 } // namespace
 
-TableContextMenu::TableContextMenu(MyTableView* table)
-    : ValidatingMenu(QString(), table)
-    , m_table(table)
+TableContextMenu::TableContextMenu(FileViewHost* view)
+    : ValidatingMenu(QString(), view->fileViewWidget())
+    , m_table(view)
 {
-    setResponderStart(table);
+    setResponderStart(view->fileViewWidget());
     build();
 }
 
@@ -261,7 +261,7 @@ void TableContextMenu::build()
         }
         if (part == TableMenuPart::tagRow || part == TableMenuPart::textTags) {
             // Tags change items; search results take none.
-            MyTableView* table = m_table;
+            FileViewHost* table = m_table;
             if (!table || !table->states() || table->states()->isSearching())
                 continue;
             QAction* item = part == TableMenuPart::tagRow
@@ -272,7 +272,7 @@ void TableContextMenu::build()
             continue;
         }
         if (part == TableMenuPart::compress) {
-            previous = CompressMenu::addCompressItems(*this, m_table);
+            previous = CompressMenu::addCompressItems(*this, m_table->fileViewWidget());
             continue;
         }
         if (part == TableMenuPart::actions) {
@@ -281,8 +281,8 @@ void TableContextMenu::build()
             auto* holder = new QAction(standaloneString("Actions", QStringLiteral("Actions")), this);
             holder->setData(int(ActionsTag));
             holder->setObjectName(partName(part));
-            holder->setEnabled(
-                customActionsMenu(holder, m_table->affectedItems.size(), Command::runAction, this, m_table));
+            holder->setEnabled(customActionsMenu(
+                holder, m_table->affectedItems.size(), Command::runAction, this, m_table->fileViewWidget()));
             addAction(holder);
             continue;
         }
@@ -365,7 +365,7 @@ void TableContextMenu::keyReleaseEvent(QKeyEvent* event)
     ValidatingMenu::keyReleaseEvent(event);
 }
 
-QAction* TableContextMenu::makeTagRow(MyTableView* table, QMenu* menu)
+QAction* TableContextMenu::makeTagRow(FileViewHost* table, QMenu* menu)
 {
     auto* row = new QWidgetAction(menu);
     auto* holder = new QWidget(menu);
@@ -388,13 +388,13 @@ QAction* TableContextMenu::makeTagRow(MyTableView* table, QMenu* menu)
         button->setIcon(labelSwatch(color, 18));
         button->setIconSize(QSize(18, 18));
         button->setToolTip(TagVocabulary::labelNames().value(number));
-        QPointer<MyTableView> target = table;
-        connect(button, &QToolButton::clicked, menu, [menu, target, items, number, allHave] {
-            if (target && target->states()) {
+        QPointer<States> states = table->states();
+        connect(button, &QToolButton::clicked, menu, [menu, states, items, number, allHave] {
+            if (states) {
                 QList<ColorTagChange> changes;
                 for (const FileItemPtr& item : items)
                     changes.append(ColorTagChange {item->url, !allHave, std::nullopt});
-                FileItem::changeColorTag(changes, number, *target->states());
+                FileItem::changeColorTag(changes, number, *states);
             }
             menu->close();
         });
@@ -405,24 +405,26 @@ QAction* TableContextMenu::makeTagRow(MyTableView* table, QMenu* menu)
     return row;
 }
 
-QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& title, QWidget* parent)
+QMenu* TableContextMenu::makeTextTagsMenu(FileViewHost* target, const QString& title, QWidget* parent)
 {
     // "&" would mark a shortcut letter.
     auto* menu = new ValidatingMenu(QString(title).replace(u'&', QStringLiteral("&&")), parent);
     const QList<FileItemPtr> items = target->affectedItems;
-    QPointer<MyTableView> table = target;
+    QPointer<States> states = target->states();
+    // The view, while it lasts: the File menu keeps these items beyond it.
+    QPointer<QWidget> alive = target->fileViewWidget();
     for (const QString& tag : TagVocabulary::allTagNames()) {
         const bool allHave = std::all_of(items.cbegin(), items.cend(),
             [&](const FileItemPtr& item) { return item->tags().contains(tag); });
         QAction* item = menu->addItem(
             QString(tag).replace(u'&', QStringLiteral("&&")),
-            [table, items, tag, allHave] {
-                if (!table || !table->states())
+            [states, items, tag, allHave] {
+                if (!states)
                     return;
                 QList<TextTagChange> changes;
                 for (const FileItemPtr& each : items)
                     changes.append(TextTagChange {each->url, !allHave});
-                FileItem::changeTextTag(changes, tag, *table->states());
+                FileItem::changeTextTag(changes, tag, *states);
             },
             {}, [allHave] { return allHave; });
         item->setObjectName(QStringLiteral("textTag:") + tag);
@@ -431,13 +433,13 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
         menu->addSeparator();
     QAction* newTag = menu->addItem(
         tr("Add Text Tag..."),
-        [table, items] {
-            if (!table)
+        [alive, target, items] {
+            if (!alive)
                 return;
-            table->affectedItems = items;
-            table->performAction(Command::newTextTag, {});
+            target->affectedItems = items;
+            target->performAction(Command::newTextTag, {});
         },
-        [table] { return table && table->validateAction(Command::newTextTag); });
+        [alive, target] { return alive && target->validateAction(Command::newTextTag); });
     newTag->setObjectName(Commands::name(Command::newTextTag));
     menu->addSeparator();
     for (int stars = 0; stars <= 5; ++stars) {
@@ -446,7 +448,7 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
         const QString label = stars == 0 ? tr("No Rating")
                                          : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
         QAction* item = menu->addItem(
-            label, [table, items, stars] { rateItems(table, items, stars); }, {},
+            label, [states, items, stars] { FileViewHost::rateItems(states, items, stars); }, {},
             [allHave] { return allHave; });
         item->setObjectName(QStringLiteral("rating%1").arg(stars));
         // The key is shown here; the File menu's own items take it while menus are closed.
@@ -454,14 +456,4 @@ QMenu* TableContextMenu::makeTextTagsMenu(MyTableView* target, const QString& ti
         item->setShortcutContext(Qt::WidgetShortcut);
     }
     return menu;
-}
-
-void TableContextMenu::rateItems(MyTableView* table, const QList<FileItemPtr>& items, int stars)
-{
-    if (!table || !table->states() || items.isEmpty())
-        return;
-    QList<StarRatingChange> changes;
-    for (const FileItemPtr& each : items)
-        changes.append(StarRatingChange {each->url, stars});
-    FileItem::changeStarRating(changes, *table->states());
 }

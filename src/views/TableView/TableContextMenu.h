@@ -10,11 +10,11 @@
 
 class FileItem;
 using FileItemPtr = std::shared_ptr<FileItem>;
-class MyTableView;
+class FileViewHost;
 
-// The context menu of the table: the file-view commands for the items it was opened on (or for the
-// shown folder on empty space), each validated by the table before the menu shows. Items that have
-// an alternate trade places with it while Alt is held. Main thread.
+// The context menu of a file view (the table, the list): the file-view commands for the items it was
+// opened on (or for the shown folder on empty space), each validated by the view before the menu shows. Items
+// that have an alternate trade places with it while Alt is held. Main thread.
 class TableContextMenu : public ValidatingMenu
 {
     Q_OBJECT
@@ -23,19 +23,17 @@ public:
     // Menu-item tags that the file views recognise whatever their action.
     enum Tag { OpenWithTag = 2, ActionsTag = 8 };
 
-    explicit TableContextMenu(MyTableView* table);
+    explicit TableContextMenu(FileViewHost* view);
 
     // The visible command items' actions, in order, with "-" for separators; for tests and menus.
     QStringList shownCommands() const;
     // Shows the alternates (Alt held) or the primary items.
     void showAlternates(bool shown);
 
-    // The colour-tag buttons and the text tags and ratings of the table's affected items, for this
+    // The colour-tag buttons and the text tags and ratings of a file view's affected items, for this
     // menu and the menu bar's File menu; a click on a colour closes `menu`.
-    static QAction* makeTagRow(MyTableView* table, QMenu* menu);
-    static QMenu* makeTextTagsMenu(MyTableView* table, const QString& title, QWidget* parent);
-    // Gives every item of `items` the rating `stars` (0 takes it away), undoably in the table's window.
-    static void rateItems(MyTableView* table, const QList<FileItemPtr>& items, int stars);
+    static QAction* makeTagRow(FileViewHost* view, QMenu* menu);
+    static QMenu* makeTextTagsMenu(FileViewHost* view, const QString& title, QWidget* parent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +42,7 @@ protected:
 private:
     void build();
 
-    QPointer<MyTableView> m_table;
+    // The view the menu belongs to (its parent).
+    FileViewHost* m_table;
     QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;
 };

@@ -215,9 +215,7 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     if (!field || field->isEditingStarted())
         return;
     const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
-    field->fullFileName = item ? std::optional<QString>(item->fullFileName) : std::nullopt;
-    field->fileName = item ? std::optional<QString>(index.data(Qt::DisplayRole).toString()) : std::nullopt;
-    field->itemURL = item ? std::optional<QUrl>(item->url) : std::nullopt;
+    field->takeItem(item, item ? index.data(Qt::DisplayRole).toString() : QString());
     field->beginEditing();
 }
 
@@ -230,7 +228,7 @@ void TableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
         return;
     // An edit ended by a click on a row leaves that row selected; the click reaches the table only
     // after the field lost the focus, so the answer is read when the rename is asked for.
-    QPointer<MyTableView> table = field->tableView;
+    QPointer<MyTableView> table = qobject_cast<MyTableView*>(field->fileViewWidget());
     const int presses = table ? table->leftPressCount() : 0;
     field->commit([table, presses] {
         return !(table && table->leftPressCount() != presses && table->lastLeftPressHitRow());

@@ -11,8 +11,8 @@
 #include "operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Workspace.h"
-#include "views/TableView/TableCommands.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/fileview/FileCommands.h"
 
 #include <QDir>
 #include <QDragMoveEvent>

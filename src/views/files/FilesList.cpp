@@ -3,6 +3,12 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TargetBorderView.h"
+#include "views/files/FilesEmptyState.h"
+#include "views/files/LoadingIndicator.h"
+#include "views/quicklook/PreviewPanel.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +48,11 @@ double FileListDelegate::preferredWidth(const QString& name, const QFontMetricsF
 {
     return std::ceil(
         sidePadding * 2 + iconSide() + iconGap + std::min(metrics.horizontalAdvance(name), nameLimit));
+}
+
+QRect FileListDelegate::nameRect(const QRect& itemRect)
+{
+    return itemRect.adjusted(int(sidePadding + iconSide() + iconGap) - 2, 0, -int(sidePadding), 0);
 }
 
 void FileListDelegate::paint(
@@ -106,12 +117,16 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     , m_states(states)
     , m_rows(rows)
     , m_delegate(new FileListDelegate(this))
+    , m_emptyState(new FilesEmptyState(states, QStringLiteral("list.bullet"), this))
+    , m_loading(new LoadingIndicator(this))
+    , m_border(new TargetBorderView(this))
 {
     setItemDelegate(m_delegate);
     setSelectionMode(ExtendedSelection);
     // Whole rows: the table reads the selection by rows.
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
+    // A click on the name of a selected item (after the double-click time) and F2 rename in place.
+    setEditTriggers(SelectedClicked | EditKeyPressed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -130,6 +145,10 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
         invalidateRows();
     });
     connect(rows, &FileRowModel::groupsChanged, this, &FilesList::invalidateRows);
+    connect(this, &FilesList::targetChanged, m_border, &TargetBorderView::setTarget);
+    if (states)
+        connect(states, &States::itemCountChanged, this, &FilesList::updateLayers);
+    updateLayers();
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
             emit openRequested({item});
@@ -152,6 +171,19 @@ void FilesList::invalidateRows()
 {
     m_rowsValid = false;
     invalidateLayout();
+    updateLayers();
+}
+
+void FilesList::updateLayers()
+{
+    const bool empty = m_rows->items().isEmpty();
+    // Items shown while the rest is read are not covered.
+    const bool loading = m_states && m_states->itemCount() == -1 && empty;
+    m_emptyState->setVisible(empty && !loading);
+    m_loading->setVisible(loading);
+    m_emptyState->raise();
+    m_loading->raise();
+    m_border->raise();
 }
 
 void FilesList::invalidateLayout()
@@ -272,6 +304,9 @@ void FilesList::updateGeometries()
 void FilesList::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
+    m_emptyState->setGeometry(rect());
+    m_loading->setGeometry(rect());
+    m_border->setGeometry(rect());
     // Another height gives another number of rows per column; the measured widths stay.
     invalidateLayout();
 }
@@ -288,6 +323,12 @@ void FilesList::paintEvent(QPaintEvent* event)
     const QModelIndex current = currentIndex();
     const bool focused = hasFocus();
     QItemSelectionModel* selection = selectionModel();
+    // The items an open context menu acts on are outlined.
+    QSet<const FileItem*> menuItems;
+    if (m_showingMenu) {
+        for (const FileItemPtr& item : std::as_const(affectedItems))
+            menuItems.insert(item.get());
+    }
     for (int c = begin; c < end; ++c) {
         const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(c)];
         if (column.isSectionStart) {
@@ -314,6 +355,14 @@ void FilesList::paintEvent(QPaintEvent* event)
             if (focused && index == current)
                 option.state |= QStyle::State_HasFocus;
             m_delegate->paint(&painter, option, index);
+            if (!menuItems.isEmpty() && menuItems.contains(m_rows->itemAtRow(index.row()).get())) {
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(MyTableView::themeColor(), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
+                painter.restore();
+            }
         }
     }
 }
@@ -434,14 +483,61 @@ void FilesList::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
-    // Return opens, as in the table (renaming in the list is not there yet, so it opens then too).
-    if (returnKey || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
-        const QList<FileItemPtr> items = itemsToOpen();
-        if (!items.isEmpty())
-            emit openRequested(items);
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // The Return that ends a rename reaches the list too; it only commits.
+    if (returnKey && state() == EditingState) {
         event->accept();
         return;
+    }
+    // Return opens when the setting gives it that job and no modifier is held; otherwise it renames
+    // (never while searching).
+    const bool opens = returnKey && Preferences::shared().retKey() == 1 && !modifiers;
+    if (opens || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
+        affectedItems = itemsToOpen();
+        if (!affectedItems.isEmpty())
+            emit openRequested(affectedItems);
+        event->accept();
+        return;
+    }
+    if (returnKey && !(m_states && m_states->isSearching())) {
+        affectedItems = selectedItems();
+        if (validateAction(Command::rename))
+            performAction(Command::rename, {});
+        event->accept();
+        return;
+    }
+    if (state() != EditingState) {
+        // Space brings the Quick Look panel up (an open one is reloaded, not closed).
+        if (event->key() == Qt::Key_Space && !modifiers) {
+            showSharedQuickLookPanel(this);
+            event->accept();
+            return;
+        }
+        // Escape hands the keyboard to the window's sidebar.
+        if (event->key() == Qt::Key_Escape && !modifiers) {
+            if (auto* outline = window()->findChild<MyOutlineView*>())
+                outline->setFocus(Qt::OtherFocusReason);
+            event->accept();
+            return;
+        }
+        // Ctrl with "=" or "-" grows or shrinks the icons by a step of 4, within 0 to 16.
+        if (modifiers.testFlag(Qt::ControlModifier)
+            && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus
+                || event->key() == Qt::Key_Minus)) {
+            Preferences& preferences = Preferences::shared();
+            const double step = event->key() == Qt::Key_Minus ? -4 : 4;
+            preferences.setListIconSize(std::clamp(preferences.listIconSize() + step, 0.0, 16.0));
+            invalidateRows();
+            event->accept();
+            return;
+        }
+        // Alt or Ctrl with an arrow does nothing here.
+        const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
+            || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+        if (arrow && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
+            event->accept();
+            return;
+        }
     }
     if (typeSelect(event))
         return;

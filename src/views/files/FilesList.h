@@ -4,14 +4,21 @@
 #include "views/files/ColumnFlowLayout.h"
 #include "views/files/FileListDataSource.h"
 #include "views/files/TypeSelect.h"
+#include "views/fileview/FileViewHost.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class FileRowModel;
+class FilesEmptyState;
+class LoadingIndicator;
+class QMenu;
+class TargetBorderView;
 class States;
 
 // Paints one item of the list: its icon and its name, highlighted when selected.
@@ -33,17 +40,68 @@ public:
     static double itemHeight(const QFontMetricsF& metrics);
     // The width an item with this name asks for: icon, gaps and the name, up to a limit.
     static double preferredWidth(const QString& name, const QFontMetricsF& metrics);
+    // Where an item's name stands within the item's rectangle.
+    static QRect nameRect(const QRect& itemRect);
+
+    // The rename field over the name: the one editor of the list.
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 };
 
 // The list presentation of a folder: the window's rows as icon and name, filling a column from top to
 // bottom, then the next column; the content scrolls sideways. A view over the window's row model and
 // its one selection model, so switching between the table and the list keeps the selection. Main thread.
-class FilesList : public QAbstractItemView
+class FilesList : public QAbstractItemView, public FileViewHost
 {
     Q_OBJECT
 
 public:
     FilesList(States* states, FileRowModel* rows, QWidget* parent = nullptr);
+
+    // The file-view commands on the list's items.
+    QWidget* fileViewWidget() override { return this; }
+    States* states() const override;
+    QList<FileItemPtr> selectedItems() const override;
+    bool isShowingMenu() const override { return m_showingMenu; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    void applyIconSizeCommand(Command command) override;
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
+    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
+    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
+    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
+    // Where the place of a removed item is kept for the next update (the window's selection is shared
+    // with the table, which keeps it).
+    void setSelectionPositionKeeper(std::function<void(qsizetype)> keeper)
+    {
+        m_keepPosition = std::move(keeper);
+    }
+
+    // The context menu for a point of the viewport: sets the affected items (the selection when the
+    // point is on a selected item, else that item, else none) and builds the menu; none during a
+    // search on empty space. The caller owns the menu.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // Whether the folder itself is the target of the open context menu.
+    bool isTarget() const { return m_isTarget; }
+    // Opens the rename field on the current item (the first selected one when none); false when it
+    // cannot be renamed in place.
+    bool beginRename(std::optional<int> row = std::nullopt);
+    // The left presses on the list so far, and whether the last one was on an item.
+    int leftPressCount() const { return m_leftPressCount; }
+    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
+    // What shows over the list: the empty folder's message, the loading indicator, the target border.
+    FilesEmptyState* emptyState() const { return m_emptyState; }
+    LoadingIndicator* loadingIndicator() const { return m_loading; }
 
     FileRowModel* rows() const { return m_rows; }
     const ColumnFlowLayout& flow() const;
@@ -56,6 +114,13 @@ public:
 signals:
     // A double click on an item, or Return: the items to open (the selection, else the current item).
     void openRequested(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as an item is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
+    // The folder itself became, or stopped being, the target of a menu.
+    void targetChanged(bool isTarget);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -68,7 +133,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Only a left click on the name of a selected item (no modifier) or F2 and the rename command
+    // open the field, and only for items that may be renamed.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     // The rows changed: sections and widths are read again at the next use.
@@ -78,6 +148,8 @@ private:
     void ensureLayout() const;
     QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
     QList<FileItemPtr> itemsToOpen() const;
+    // Shows the empty-folder message or the loading indicator by the rows and the window's count.
+    void updateLayers();
     // Offers a key to type-to-select; false when it is not for it.
     bool typeSelect(QKeyEvent* event);
 
@@ -91,4 +163,12 @@ private:
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
     TypeSelectController m_typeSelect;
+    std::function<void(qsizetype)> m_keepPosition;
+    FilesEmptyState* m_emptyState;
+    LoadingIndicator* m_loading;
+    TargetBorderView* m_border;
+    bool m_showingMenu = false;
+    bool m_isTarget = false;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitItem = false;
 };

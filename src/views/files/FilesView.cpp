@@ -5,6 +5,7 @@
 #include "search/SpotlightSearch.h"
 #include "search/widgets/MetadataSearchPanel.h"
 #include "search/widgets/SearchPanel.h"
+#include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/files/FilesArchiveView.h"
@@ -36,6 +37,12 @@ FilesView::FilesView(States* states, QWidget* parent)
     m_listHost->hide();
     // The list opens items as the table does.
     connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
+    // The window's selection is shared: the table keeps the place of a removed item for both views.
+    m_listHost->setSelectionPositionKeeper(
+        [table = QPointer<MyTableView>(m_tableHost->controller()->tableView())](qsizetype count) {
+            if (table)
+                table->rememberSelectionPosition(count);
+        });
     showHostOfLocation();
     setMinimumWidth(352);
 

@@ -1,8 +1,16 @@
 #include "FilesViewFixture.h"
 
+#include "model/dirs/DirMonitor2.h"
+#include "platform/Pasteboard.h"
+#include "views/TableView/MyTextField.h"
+#include "views/TableView/TableContextMenu.h"
 #include "views/files/FilesList.h"
+#include "views/menus/CommandRouter.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QStyleHints>
 
 namespace {
 
@@ -26,6 +34,25 @@ protected:
     }
 
     FilesList* list() const { return view->listHost(); }
+    void clickName(const QString& name, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, namePoint(name));
+    }
+    // A point on the item's name, right of its icon.
+    QPoint namePoint(const QString& name) const
+    {
+        const QRect item = list()->visualRect(indexOfName(name));
+        return QPoint(FileListDelegate::nameRect(item).left() + 10, item.center().y());
+    }
+    // The open rename field; a closed one is hidden until it is deleted.
+    MyTextField* field() const
+    {
+        for (MyTextField* editor : list()->findChildren<MyTextField*>()) {
+            if (editor->isVisible())
+                return editor;
+        }
+        return nullptr;
+    }
     QModelIndex indexOfName(const QString& name) const { return model()->index(rowOf(name), 0); }
 };
 
@@ -136,4 +163,136 @@ TEST_F(FilesListFixture, returnAndADoubleClickOpenAsInTheTable)
     list()->setCurrentIndex(indexOfName("Inner"));
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(states->appendPath(), temp.filePath(QStringLiteral("Inner")));
+}
+
+TEST_F(FilesListFixture, theContextMenuActsOnTheClickedItemOrTheSelectionOrTheFolder)
+{
+    showListOf(6);
+    clickName("001.txt");
+    clickName("002.txt", Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"001.txt", "002.txt"}; }));
+    const auto namesOf = [](const QList<FileItemPtr>& items) {
+        QStringList names;
+        for (const FileItemPtr& item : items)
+            names << item->fullFileName;
+        return names;
+    };
+
+    // On a selected item: the selection in display order.
+    std::unique_ptr<QMenu> menu(list()->makeContextMenu(namePoint("002.txt")));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(namesOf(list()->affectedItems), (QStringList {"001.txt", "002.txt"}));
+    const QStringList shown = static_cast<TableContextMenu*>(menu.get())->shownCommands();
+    EXPECT_TRUE(shown.contains(QStringLiteral("rename")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("trash")));
+    EXPECT_FALSE(list()->isTarget());
+
+    // On an unselected item: that item alone, the selection untouched.
+    menu.reset(list()->makeContextMenu(namePoint("004.txt")));
+    EXPECT_EQ(namesOf(list()->affectedItems), QStringList {"004.txt"});
+    EXPECT_EQ(selectedNames(), (QStringList {"001.txt", "002.txt"}));
+
+    // On empty space: nothing, and the folder is the target.
+    const QRect last = list()->visualRect(indexOfName("005.txt"));
+    menu.reset(list()->makeContextMenu(QPoint(last.center().x(), last.bottom() + 40)));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(list()->affectedItems.isEmpty());
+    EXPECT_TRUE(list()->isTarget());
+    EXPECT_TRUE(
+        static_cast<TableContextMenu*>(menu.get())->shownCommands().contains(QStringLiteral("newDir")));
+}
+
+TEST_F(FilesListFixture, theWindowsCommandsActOnTheListsSelection)
+{
+    showListOf(5);
+    list()->setFocus();
+    clickName("003.txt");
+    clickName("001.txt", Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"001.txt", "003.txt"}; }));
+
+    // The router finds the list as the file view in focus; Copy puts the items in display order.
+    ASSERT_TRUE(CommandRouter::sendAction(Command::copy, {}, list()));
+    EXPECT_EQ(Pasteboard::general().fileURLs(),
+        (QList<QUrl> {
+            QUrl::fromLocalFile(temp.filePath("001.txt")), QUrl::fromLocalFile(temp.filePath("003.txt"))}));
+
+    // Duplicate makes copies beside them.
+    ASSERT_TRUE(CommandRouter::sendAction(Command::duplicate, {}, list()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QFileInfo::exists(temp.filePath(QStringLiteral("001 copy.txt")))
+                && QFileInfo::exists(temp.filePath(QStringLiteral("003 copy.txt")));
+        },
+        std::chrono::seconds(10)));
+
+    // With nothing selected, item commands are disabled and folder commands are not.
+    list()->clearSelection();
+    EXPECT_FALSE(CommandRouter::validate(Command::trash, list()));
+    EXPECT_TRUE(CommandRouter::validate(Command::newDir, list()));
+    Pasteboard::general().clear();
+}
+
+TEST_F(FilesListFixture, renamingInPlaceCommitsTheCleanedNameOrGoesBackOnEscape)
+{
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    temp.write(QStringLiteral("archive.tar.gz"), "x");
+    showListOf(3);
+    list()->setFocus();
+    clickName("archive.tar.gz");
+
+    // F2 opens the field over the name with the stem selected; the folder waits for the edit.
+    QTest::keyClick(list(), Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    EXPECT_EQ(field()->selectedText(), QStringLiteral("archive.tar"));
+    EXPECT_TRUE(list()->isEditing);
+    EXPECT_FALSE(states->fileViewAcceptsUpdates);
+    const QRect item = list()->visualRect(indexOfName("archive.tar.gz"));
+    EXPECT_EQ(field()->geometry().top(), item.top());
+    EXPECT_GT(field()->geometry().left(), item.left());
+
+    // Escape goes back: no rename, updates resume.
+    QTest::keyClicks(field(), "other");
+    QTest::keyClick(field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+    EXPECT_FALSE(list()->isEditing);
+    EXPECT_TRUE(states->fileViewAcceptsUpdates);
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath("archive.tar.gz")));
+
+    // The rename command opens it again; Return commits the name without "/" and ":".
+    list()->setFocus();
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rename, {}, list()));
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    field()->selectAll();
+    QTest::keyClicks(field(), "a/b:c.tar.gz");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("abc.tar.gz")); }));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("archive.tar.gz")));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"abc.tar.gz"}; }));
+}
+
+TEST_F(FilesListFixture, aClickOnTheNameOfASelectedItemRenamesButNotWithModifiersOrOnTheIcon)
+{
+    showListOf(3);
+    list()->setFocus();
+    clickName("001.txt");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"001.txt"}; }));
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+
+    // Shift- and Ctrl-clicks never start it; nor does a click on the icon.
+    QTest::qWait(interval + 50);
+    clickName("001.txt", Qt::ShiftModifier);
+    QTest::qWait(interval + 100);
+    EXPECT_EQ(field(), nullptr);
+    list()->selectionModel()->select(
+        indexOfName("001.txt"), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QRect item = list()->visualRect(indexOfName("001.txt"));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(item.left() + 8, item.center().y()));
+    QTest::qWait(interval + 100);
+    EXPECT_EQ(field(), nullptr);
+
+    // A plain click on the name opens it once the double-click time has passed.
+    QTest::qWait(interval + 50);
+    clickName("001.txt");
+    EXPECT_TRUE(waitUntil([&] { return field() != nullptr; }));
 }

@@ -11,9 +11,9 @@
 #include "sheets/ArchivePasswordSheets.h"
 #include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
-#include "views/TableView/TableCommands.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TargetBorderView.h"
+#include "views/fileview/FileCommands.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CustomActionsMenu.h"
 

@@ -1,4 +1,4 @@
-#include "views/TableView/TableCommands.h"
+#include "views/fileview/FileCommands.h"
 
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
