@@ -177,7 +177,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
     archive* a = reader.get();
     const uint64_t total = statAttributes(archivePath).size;
-    if (archive_read_open_filename(a, encodedFileName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    if (openLibarchiveArchive(a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()))
+        != ARCHIVE_OK)
         throwReadFailure(a, archivePath);
 
     ConfinedFolder folder(folderPath);

@@ -133,4 +133,18 @@ bool isReadOnly(ArchiveFormat format)
     return info(format).isReadOnly;
 }
 
+bool isBareStream(ArchiveFormat format)
+{
+    switch (format) {
+    case ArchiveFormat::gz:
+    case ArchiveFormat::bz2:
+    case ArchiveFormat::xz:
+    case ArchiveFormat::lz4:
+    case ArchiveFormat::zlib:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ArchiveFormats

@@ -39,5 +39,7 @@ QString fileExtension(ArchiveFormat format);
 QString displayName(ArchiveFormat format);
 // An existing archive of these formats cannot be changed.
 bool isReadOnly(ArchiveFormat format);
+// A compressed single file (gz, bz2, xz, lz4, zlib): one nameless file, no folders.
+bool isBareStream(ArchiveFormat format);
 
 } // namespace ArchiveFormats

@@ -4,6 +4,7 @@
 #include "archives/LibzipArchive.h"
 #include "archives/SevenZipCommand.h"
 #include "model/utilities/MyError.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,20 +53,6 @@ QString withoutLeadingDotSlash(QString path)
 QString rarEncryptionReason()
 {
     return archiveText("it is encrypted, and encrypted RAR archives cannot be read here.");
-}
-
-bool isBareStream(ArchiveFormat format)
-{
-    switch (format) {
-    case ArchiveFormat::xz:
-    case ArchiveFormat::gz:
-    case ArchiveFormat::bz2:
-    case ArchiveFormat::lz4:
-    case ArchiveFormat::zlib:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -113,6 +101,7 @@ SomeArchive::SomeArchive(
     const QUrl& url, AccessMode accessMode, const std::optional<QString>& password, const QUrl& originalURL)
     : m_url(url)
     , m_originalURL(originalURL.isEmpty() ? url : originalURL)
+    , m_accessMode(accessMode)
     // A name that gives no format is opened as a zip.
     , m_format(ArchiveFormats::fromUrl(m_originalURL).value_or(ArchiveFormat::zip))
     , m_password(password)
@@ -217,7 +206,7 @@ QStringList SomeArchive::volumePaths() const
 
 QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
 {
-    const bool bare = isBareStream(*m_format);
+    const bool bare = ArchiveFormats::isBareStream(*m_format);
     const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
     archive* a = reader.get();
 
@@ -228,7 +217,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         files.push_back(openForReading(volume));
     int status = ARCHIVE_OK;
     if (files.size() == 1) {
-        status = archive_read_open_fd(a, files.front().get(), 1 << 16);
+        status = openLibarchiveArchive(a, volumes.front(), m_format);
     } else {
         status = openLibarchiveFiles(a, volumes);
     }
@@ -303,6 +292,39 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         archive_read_data_skip(a);
     }
     return result;
+}
+
+void SomeArchive::addItem(const QString& entryPath, const QString& sourcePath, const CompressionHooks& hooks)
+{
+    change({{sourcePath, entryPath}}, {}, hooks);
+}
+
+void SomeArchive::removeEntries(const QStringList& paths, const CompressionHooks& hooks)
+{
+    change({}, paths, hooks);
+}
+
+void SomeArchive::change(
+    const QList<ArchiveAddition>& additions, const QStringList& removals, const CompressionHooks& hooks)
+{
+    if (ArchiveFormats::isReadOnly(*m_format))
+        throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
+    if (m_accessMode != AccessMode::update)
+        throw SomeArchiveError(SomeArchiveError::unreadableArchive);
+    const QString path = localFilePath(m_url);
+    const ArchiveFileIdentity identity = archiveFileIdentity(path);
+    const QString updated = FileRoutines::temporarySiblingPath(path);
+    try {
+        writeChangedArchive(path, updated, additions, removals, m_password, hooks);
+        replaceArchiveFile(path, updated, identity);
+    } catch (...) {
+        ::unlink(encodedFileName(updated).constData());
+        throw;
+    }
+    if (m_libzip) {
+        m_libzip = std::make_unique<LibzipArchive>(path, m_accessMode);
+        m_libzip->setDefaultPassword(m_password);
+    }
 }
 
 QStringList sevenZipVolumePaths(const QString& firstVolume)

@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveErrors.h"
 #include "archives/ArchiveFormat.h"
+#include "archives/ArchiveWriting.h"
 #include "archives/LegacyNames.h"
 
 #include <QByteArray>
@@ -74,12 +75,25 @@ public:
     // The names of a zip that are not UTF-8 and the code page they are read in; none for other formats.
     std::shared_ptr<const LegacyNames> legacyNames() const;
 
+    // Update mode: stores the item (with everything below it, links as links) under `entryPath`,
+    // in place of an entry there; or removes the entries with everything below them. The changed
+    // archive is written beside the archive and takes its place in one step, keeping its mode; the
+    // object then reads the new one. A zip whose entries are encrypted gets added files encrypted
+    // with the password of the opening. Throws SomeArchiveError::readOnlyFormat, MyError for a path
+    // with "..", "." or empty components, SystemError; the archive is then as it was.
+    void addItem(const QString& entryPath, const QString& sourcePath, const CompressionHooks& hooks = {});
+    void removeEntries(const QStringList& paths, const CompressionHooks& hooks = {});
+
 private:
+    void change(
+        const QList<ArchiveAddition>& additions, const QStringList& removals, const CompressionHooks& hooks);
+
     QList<SomeArchiveEntry> readEntries(bool firstHeaderOnly);
     QStringList volumePaths() const;
 
     QUrl m_url;
     QUrl m_originalURL;
+    AccessMode m_accessMode;
     // A 7z archive libarchive cannot read (encrypted names or contents), listed by the 7-Zip command.
     std::optional<QList<SomeArchiveEntry>> m_commandEntries;
     // Its names are encrypted and no password was given: nothing can be listed before one is.

@@ -68,13 +68,6 @@ QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> f
     return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
 }
 
-bool isBareStreamFormat(std::optional<ArchiveFormat> format)
-{
-    return format
-        && (*format == ArchiveFormat::gz || *format == ArchiveFormat::bz2 || *format == ArchiveFormat::xz
-            || *format == ArchiveFormat::lz4 || *format == ArchiveFormat::zlib);
-}
-
 void removeStaging(const QString& staging)
 {
     if (!itemExists(staging))
@@ -186,7 +179,7 @@ void FileOperation::extractArchive(
     auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
     startWork([this, archive, archiveName, folderPath, password, undo]() mutable {
         const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
-        const bool bareStream = isBareStreamFormat(format);
+        const bool bareStream = format && ArchiveFormats::isBareStream(*format);
         const QString name = extractedName(archiveName, format);
         const QString folder = QDir::cleanPath(folderPath);
         const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
@@ -334,7 +327,8 @@ void FileOperation::addEntriesToArchive(
             };
             hooks.progress
                 = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
-            writeArchiveWithAddedItems(items, localFilePath(parent), archivePath, pathInside, updated, hooks);
+            (void)writeArchiveWithAddedItems(
+                items, localFilePath(parent), archivePath, pathInside, updated, hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, archivePath, true);
             setPermissions(updated, statAttributes(archivePath).mode & 0777);

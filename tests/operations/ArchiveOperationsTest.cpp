@@ -270,7 +270,7 @@ TEST_F(ArchiveOperationsTest, filesFoldersLinksAndUnicodeNamesComeBackFromEachFo
     const QString link = dir.symlink(QStringLiteral("notes.txt"), QStringLiteral("Work/link to notes"));
     const QStringList items {notes, unicode, dir.filePath(QStringLiteral("Work/Фото")), link};
 
-    for (const char* extension : {"zip", "tar.gz", "tar.xz", "tar.bz2", "tar.lz4", "tar", "7z"}) {
+    for (const char* extension : {"zip", "tar.gz", "tar.xz", "tar.bz2", "tar.lz4", "tar.zlib", "tar", "7z"}) {
         SCOPED_TRACE(extension);
         const QString out = dir.mkdir(QStringLiteral("out-") + QLatin1String(extension));
         const QString archive = compress(items, work + QStringLiteral("/Work.") + QLatin1String(extension));
@@ -320,11 +320,16 @@ TEST_F(ArchiveOperationsTest, newArchivesAndFoldersNeverReplaceWhatIsThere)
 TEST_F(ArchiveOperationsTest, aBareStreamHoldsOneFileAndGivesItBack)
 {
     const QString notes = dir.write(QStringLiteral("notes.txt"), "stream me");
-    const QString archive = compress({notes}, dir.filePath(QStringLiteral("notes.txt.gz")));
-    ASSERT_EQ(archive, dir.filePath(QStringLiteral("notes.txt.gz")));
-    const QString result = extract(archive, dir.path());
-    EXPECT_EQ(result, dir.filePath(QStringLiteral("notes-1.txt")));
-    EXPECT_EQ(fileContents(result), "stream me");
+    for (const char* extension : {"gz", "zlib"}) {
+        SCOPED_TRACE(extension);
+        const QString name = QStringLiteral("notes.txt.") + QLatin1String(extension);
+        const QString archive = compress({notes}, dir.filePath(name));
+        ASSERT_EQ(archive, dir.filePath(name));
+        const QString out = dir.mkdir(QStringLiteral("out-") + QLatin1String(extension));
+        const QString result = extract(archive, out);
+        EXPECT_EQ(result, out + QStringLiteral("/notes.txt"));
+        EXPECT_EQ(fileContents(result), "stream me");
+    }
 
     // A folder does not fit in a bare stream: refused, nothing made.
     dir.write(QStringLiteral("Photos/one.jpg"), "one");
