@@ -18,7 +18,7 @@ QString compressTitle()
 
 QList<ArchiveFormat> offeredFormats()
 {
-    // Formats this build cannot write (a tar in a bare zlib stream) are not offered.
+    // Formats this build cannot write are not offered.
     QList<ArchiveFormat> formats;
     for (ArchiveFormat format :
         {ArchiveFormat::zip, ArchiveFormat::sevenZ, ArchiveFormat::tar, ArchiveFormat::tarGz,
