@@ -304,6 +304,9 @@ public:
     bool generateThumbnail(int slot, const QUrl& url, bool folderThumbnails, int attempt);
     // Empties every slot but `keeping` and ends their claims. Main thread.
     void dropThumbnail(int keeping);
+    // Lets go of the slot's picture when the cache holds it, so that it can be read back when its
+    // row shows again; true when it went. Main thread.
+    bool releaseCachedThumbnail(int slot, bool folderThumbnails);
     // After a store: the item's list claims the name, or the transient cache lets it go. Main thread.
     static void claimThumbnailName(const std::weak_ptr<FileItem>& item, const QString& name);
 

@@ -340,6 +340,21 @@ void FileItem::dropThumbnail(int keeping)
     }
 }
 
+bool FileItem::releaseCachedThumbnail(int slot, bool folderThumbnails)
+{
+    std::optional<QImage>* field = slotField(*this, slot);
+    if (!field || !field->has_value())
+        return false;
+    // A picture the cache cannot give back stays: dropping it would show the icon for good.
+    const std::optional<QString> name = thumbnailKey(slot, folderThumbnails);
+    if (!name || !ThumbnailStore::shared().isStored(*name))
+        return false;
+    field->reset();
+    const std::lock_guard guard(thumbnailClaimLock());
+    thumbnailsClaimed.remove(slot);
+    return true;
+}
+
 void FileItem::claimThumbnailName(const std::weak_ptr<FileItem>& weak, const QString& name)
 {
     if (const FileItemPtr item = weak.lock()) {

@@ -15,6 +15,7 @@
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/TableView/TableDelegate.h"
+#include "views/ThumbnailEviction.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -72,6 +73,10 @@ TableController::TableController(States* states, QWidget* parent)
         else if (key == u"dateStyle" || key == u"relativeDate")
             m_tableView->viewport()->update();
     });
+    // The pictures of rows far from view go once scrolling stops; they come back from the cache.
+    new ThumbnailEviction(m_tableView, 16, true,
+        {[this] { return m_list ? m_list->data : QList<FileItemPtr>(); },
+            [this](const QRect& band) { return itemsInBand(band); }});
     // Date groups are judged against today: a new day moves items from Today to Yesterday.
     connect(&DirTree::shared(), &DirTree::dayDidChange, m_dataSource, &TableDataSource::regroup);
     applyColumnSettings();
@@ -148,6 +153,25 @@ void TableController::saveColumnSettings()
     if (settings == m_states->applied.tableSettings)
         return;
     m_states->setTableColumnOptions(settings);
+}
+
+QList<FileItemPtr> TableController::itemsInBand(const QRect& band) const
+{
+    const int rows = m_dataSource->rowCount();
+    if (rows == 0)
+        return {};
+    const int height = m_tableView->viewport()->height();
+    const int first = std::max(0, m_tableView->rowAt(0));
+    const int last = m_tableView->rowAt(height - 1) < 0 ? rows - 1 : m_tableView->rowAt(height - 1);
+    // The band is the visible rows grown by as many above and below as its height holds.
+    const int extra
+        = int(qint64(last - first + 1) * std::max(0, band.height() - height) / (2 * std::max(1, height)));
+    QList<FileItemPtr> items;
+    for (int row = std::max(0, first - extra); row <= std::min(rows - 1, last + extra); ++row) {
+        if (FileItemPtr item = m_dataSource->itemAtRow(row))
+            items.append(std::move(item));
+    }
+    return items;
 }
 
 void TableController::updateSortDescriptors()

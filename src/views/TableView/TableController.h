@@ -64,6 +64,8 @@ private:
     void onSelectionFromOutside();
     void onListChanged(const FileListChange& change);
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    // The items of the rows in a band of the viewport (the visible rows and as many beyond).
+    QList<FileItemPtr> itemsInBand(const QRect& band) const;
     void publishSelection();
     void saveColumnSettings();
     void runAfterUpdate();

@@ -1,6 +1,7 @@
 #include "FilesViewFixture.h"
 
 #include "model/files/FileItem.h"
+#include "model/files/ThumbnailStore.h"
 
 #include <QIcon>
 #include <QImage>
@@ -55,4 +56,45 @@ TEST_F(TableThumbnailsTest, aPicturesNameCellShowsItsContentOnlyWhileThumbnailsA
 
     states->setShowThumbnails(false);
     EXPECT_NE(nameCellColor(QStringLiteral("red.png")), QColor(Qt::red));
+}
+
+// Scrolled far away, a row's picture is let go once scrolling has stopped for a quarter of a second,
+// while rows near the visible ones keep theirs; scrolled back, it comes from the cache again.
+TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops)
+{
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const int count = 120;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(red.save(temp.filePath(names.last())));
+    }
+    showFolder(temp.path());
+    states->setShowThumbnails(true);
+    ASSERT_TRUE(states->applied.showThumbnails);
+    // Every row's picture made and stored in the cache.
+    for (const QString& name : names)
+        nameCellColor(name);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(names.cbegin(), names.cend(), [&](const QString& name) {
+                const FileItemPtr shown = item(name);
+                return shown->thumbnail16
+                    && ThumbnailStore::shared().isStored(*shown->thumbnailKey(16, true));
+            });
+        },
+        std::chrono::seconds(30)));
+
+    table()->scrollToBottom();
+    ASSERT_TRUE(waitUntil([&] { return !item(names.first())->thumbnail16; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(item(names.last())->thumbnail16);
+    const int visibleRows = table()->rowAt(table()->viewport()->height() - 1) - table()->rowAt(0) + 1;
+    ASSERT_GT(visibleRows, 3);
+    // The rows just above the visible ones keep theirs; the far ones went.
+    EXPECT_TRUE(item(names[count - visibleRows - 2])->thumbnail16);
+    EXPECT_FALSE(item(names[count - 3 * visibleRows - 2])->thumbnail16);
+
+    table()->scrollToTop();
+    ASSERT_TRUE(waitUntil([&] { return nameCellColor(names.first()) == QColor(Qt::red); }));
 }

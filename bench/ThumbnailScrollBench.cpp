@@ -1,0 +1,180 @@
+// Scrolling a table of 20,000 pictures from top to bottom with thumbnails on, a screen at a time,
+// each screen shown until its pictures are in: how many pictures the rows hold at the end and at
+// most on the way, against what holding every picture would cost, and how the heap grew. Run twice:
+// pausing for 300 ms after every tenth screen, as a person looking through them does (the far rows
+// let their pictures go at each pause), and without a pause (nothing goes until the end).
+#include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
+#include "model/files/FileList.h"
+#include "model/files/ThumbnailStore.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+#include "views/TableView/MyTableView.h"
+#include "views/TableView/TableController.h"
+#include "views/TableView/TableDataSource.h"
+#include "views/files/FilesTableView.h"
+#include "views/files/FilesView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <malloc.h>
+#include <memory>
+
+namespace {
+
+constexpr int pictureCount = 20'000;
+
+const QString& pictureFolder()
+{
+    static const QString folder = [] {
+        const QString dir = benchFolder(QStringLiteral("thumbnail-scroll-bench"));
+        QList<int> indexes(pictureCount);
+        std::iota(indexes.begin(), indexes.end(), 0);
+        QtConcurrent::blockingMap(indexes, [&dir](int i) {
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
+            image.save(dir + QStringLiteral("/pic%1.png").arg(i, 5, 10, QLatin1Char('0')));
+        });
+        return dir;
+    }();
+    return folder;
+}
+
+bool waitUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The heap in use, mapped blocks included.
+qint64 heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+struct Held
+{
+    qint64 pictures = 0;
+    qint64 bytes = 0;
+};
+
+Held heldPictures(const QList<FileItemPtr>& items)
+{
+    Held held;
+    for (const FileItemPtr& item : items) {
+        if (item->thumbnail16) {
+            ++held.pictures;
+            held.bytes += item->thumbnail16->sizeInBytes();
+        }
+    }
+    return held;
+}
+
+void ScrollThroughPictures(benchmark::State& state)
+{
+    const QString& folder = pictureFolder();
+    const int pauseEvery = int(state.range(0));
+    for (auto _ : state) {
+        DirItem::Init init;
+        init.path = folder;
+        auto states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, DirItem::create(init));
+        auto view = std::make_unique<FilesView>(states.get());
+        view->resize(1000, 700);
+        view->show();
+        if (!waitUntil([&] { return !view->isLoading(); }, 60'000)) {
+            state.SkipWithError("the folder did not load");
+            return;
+        }
+        states->setShowThumbnails(true);
+        TableController* controller = view->tableHost()->controller();
+        MyTableView* table = controller->tableView();
+        TableDataSource* rows = controller->dataSource();
+        const qint64 heapBefore = heapBytes();
+        qint64 heapPeak = heapBefore;
+        Held peak;
+        QScrollBar* bar = table->verticalScrollBar();
+        int screens = 0;
+        for (int value = 0;; value = std::min(bar->maximum(), value + bar->pageStep())) {
+            bar->setValue(value);
+            if (pauseEvery > 0 && ++screens % pauseEvery == 0)
+                waitUntil([] { return false; }, 300);
+            const int first = std::max(0, table->rowAt(0));
+            const int last = std::max(first, table->rowAt(table->viewport()->height() - 1));
+            // The screen is painted and its pictures arrive.
+            waitUntil(
+                [&] {
+                    table->viewport()->repaint();
+                    for (int row = first; row <= last; ++row) {
+                        const FileItemPtr item = rows->itemAtRow(row);
+                        if (item && !item->thumbnail16)
+                            return false;
+                    }
+                    return true;
+                },
+                10'000);
+            const Held now = heldPictures(rows->items());
+            if (now.pictures > peak.pictures)
+                peak = now;
+            heapPeak = std::max(heapPeak, heapBytes());
+            if (value == bar->maximum())
+                break;
+        }
+        // Scrolling has stopped: once the cache has written every picture, the far rows let theirs go.
+        ThumbnailStore::shared().io().waitUntilIdle();
+        bar->setValue(bar->maximum() - 1);
+        bar->setValue(bar->maximum());
+        waitUntil([] { return false; }, 400);
+        const Held end = heldPictures(rows->items());
+        const qint64 perPicture = end.pictures ? end.bytes / end.pictures : 0;
+        state.counters["pictures_held_at_end"] = double(end.pictures);
+        state.counters["pictures_held_at_most"] = double(peak.pictures);
+        state.counters["held_KiB_at_end"] = double(end.bytes) / 1024.0;
+        state.counters["all_pictures_KiB"] = double(perPicture * pictureCount) / 1024.0;
+        state.counters["heap_growth_MiB_at_end"] = double(heapBytes() - heapBefore) / 1048576.0;
+        state.counters["heap_growth_MiB_at_most"] = double(heapPeak - heapBefore) / 1048576.0;
+        view.reset();
+        states.reset();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ScrollThroughPictures)
+    ->ArgName("pauseEveryScreens")
+    ->Arg(10)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    // Settings and the thumbnail cache of the run's own, removed with it.
+    QTemporaryDir settings;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = settings.path() + u'/' + QString::fromLatin1(variable).toLower();
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+    return runBenchmarks(argc, argv, BenchApplication::Widgets);
+}
