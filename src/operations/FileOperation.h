@@ -425,6 +425,10 @@ private:
     void sequentialCopy(Queue& queue);
     void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
+    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): every
+    // such item goes to a temporary name first, then all to their new names; a failure gives every
+    // moved item its old name back. Returns the pairs renamed: all, or none.
+    PairList stagedBatchRename(const PairList& pairs);
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 

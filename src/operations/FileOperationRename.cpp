@@ -25,6 +25,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 namespace {
 
@@ -213,6 +215,121 @@ void FileOperation::renameVolumeOrItem(
     });
 }
 
+namespace {
+
+// Whether a batch of local renames gives an item a name that another item of the batch has now,
+// compared without case: on a volume that folds case, a change of case alone meets its own name.
+bool batchNeedsStaging(const PairList& pairs)
+{
+    QSet<QString> sources;
+    for (const Pair& pair : pairs) {
+        if (!pair.source || !pair.destination || !pair.source->isLocalFile() || !pair.destination->isLocalFile()
+            || pair.replaceExisting)
+            return false;
+        // A source that is not there yet (a chain the caller ordered itself) frees no name.
+        if (*pair.source != *pair.destination && itemExists(pair.source->toLocalFile()))
+            sources.insert(pair.source->toLocalFile().toCaseFolded());
+    }
+    for (const Pair& pair : pairs)
+        if (*pair.source != *pair.destination && sources.contains(pair.destination->toLocalFile().toCaseFolded()))
+            return true;
+    return false;
+}
+
+// Moves `path` to a fresh name beside it, never over anything; returns that name.
+QString moveToTemporaryName(const QString& path)
+{
+    const QString folder = QFileInfo(path).path();
+    for (int attempt = 0;; ++attempt) {
+        const QString candidate = folder + QStringLiteral("/.arvenzo-rename-")
+            + QString::number(QRandomGenerator::global()->generate64(), 36);
+        try {
+            FileRoutines::renameNoReplace(path, candidate);
+            return candidate;
+        } catch (const SystemError& error) {
+            if (error.posixCode() != EEXIST || attempt >= 16)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
+PairList FileOperation::stagedBatchRename(const PairList& batch)
+{
+    // A pair that keeps its name needs no work.
+    PairList pairs;
+    QSet<QString> sources;
+    for (const Pair& pair : batch) {
+        if (*pair.source == *pair.destination)
+            continue;
+        pairs.append(pair);
+        sources.insert(pair.source->toLocalFile().toCaseFolded());
+    }
+    // Every move made so far, as (from, to), so that a failure can walk them back.
+    QList<std::pair<QString, QString>> moves;
+    QStringList current;
+    QString failedName;
+    std::optional<QString> failure;
+    const auto move = [&](const QString& from, const QString& to) {
+        FileRoutines::renameNoReplace(from, to);
+        moves.append({from, to});
+    };
+    try {
+        for (const Pair& pair : pairs) {
+            const QString source = pair.source->toLocalFile();
+            failedName = QFileInfo(source).fileName();
+            if (isAppWorkingDirectory(*pair.source))
+                throw workingFolderRenameError(source);
+            if (sources.contains(pair.destination->toLocalFile().toCaseFolded())) {
+                const QString temporary = moveToTemporaryName(source);
+                moves.append({source, temporary});
+                current.append(temporary);
+            } else {
+                current.append(source);
+            }
+        }
+        // Items going to free names first, so that every old name is free when the staged items
+        // take theirs.
+        QList<int> order;
+        for (int i = 0; i < pairs.size(); ++i)
+            if (current[i] == pairs[i].source->toLocalFile())
+                order.append(i);
+        for (int i = 0; i < pairs.size(); ++i)
+            if (current[i] != pairs[i].source->toLocalFile())
+                order.append(i);
+        for (int i : order) {
+            if (isCancelled)
+                throw MyError(operationText("The operation was cancelled."));
+            failedName = QFileInfo(pairs[i].source->toLocalFile()).fileName();
+            move(current[i], pairs[i].destination->toLocalFile());
+            DispatchQueue::main().async([self = shared_from_this()] {
+                self->operationProgress().progress.addCompletedUnitCount(1);
+                self->operationProgress().setUpdater(true);
+            });
+        }
+        return pairs;
+    } catch (const std::exception& error) {
+        failure = failureDescription(error);
+    }
+    QStringList stranded;
+    for (auto step = moves.crbegin(); step != moves.crend(); ++step) {
+        try {
+            FileRoutines::renameNoReplace(step->second, step->first);
+        } catch (const std::exception&) {
+            stranded.append(QFileInfo(step->second).fileName());
+        }
+    }
+    if (isCancelled && stranded.isEmpty())
+        return {};
+    QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
+    text += stranded.isEmpty()
+        ? operationText("No item was renamed.")
+        : operationText("These items could not be given their old names back: %1").arg(stranded.join(QStringLiteral(", ")));
+    askToContinueAfterError(MyError(text), operationText("Error while renaming"));
+    return {};
+}
+
 void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)
 {
     if (pairs.isEmpty()) {
@@ -236,7 +353,8 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
 
 void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
 {
-    Queue queue(pairs);
+    const bool staged = batchNeedsStaging(pairs);
+    Queue queue(staged ? stagedBatchRename(pairs) : pairs);
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
@@ -246,7 +364,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
             self->operationProgress().setUpdater(true);
         });
     };
-    while (queue.count() > 0) {
+    while (!staged && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();
             break;

@@ -248,3 +248,72 @@ TEST_F(FileOperationRenameTest, batchRenameEdges)
 
 } // namespace
 
+
+namespace {
+
+using BatchRenameStagingTest = FileOperationRenameTest;
+
+TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOneUndoTakesThemBack)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList names;
+        QStringList newNames;
+    };
+    const QList<Case> cases {
+        {"swap", {"a.txt", "b.txt"}, {"b.txt", "a.txt"}},
+        {"rotation", {"1", "2", "3"}, {"2", "3", "1"}},
+        {"chain into a free name", {"x", "y"}, {"y", "z"}},
+        {"case alone", {"note.txt", "Other"}, {"NOTE.txt", "other"}},
+    };
+    int round = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const QString folder = dir.mkdir(QStringLiteral("s%1").arg(++round));
+        PairList pairs;
+        for (int i = 0; i < testCase.names.size(); ++i) {
+            dir.write(QStringLiteral("s%1/%2").arg(round).arg(testCase.names[i]), testCase.names[i].toUtf8());
+            pairs.append({url(folder + "/" + testCase.names[i]), url(folder + "/" + testCase.newNames[i])});
+        }
+        window.undoManager.removeAllActions();
+        Answerer answers;
+        batchRename(pairs, answers);
+        EXPECT_EQ(answers.errorQuestions + answers.fileQuestions, 0);
+        for (int i = 0; i < testCase.names.size(); ++i)
+            EXPECT_EQ(readAll(folder + "/" + testCase.newNames[i]), testCase.names[i].toUtf8());
+        QStringList sortedNew = testCase.newNames;
+        sortedNew.sort();
+        EXPECT_EQ(entriesOf(folder), sortedNew) << "no temporary name is left";
+        EXPECT_EQ(lastOperation->operationProgress().progress.completedUnitCount(), testCase.names.size());
+
+        ASSERT_TRUE(window.undoManager.canUndo());
+        window.undoManager.undo();
+        ASSERT_TRUE(waitUntil(
+            [&] { return readAll(folder + "/" + testCase.names[0]) == testCase.names[0].toUtf8()
+                      && ProgressCenter::shared().entries().isEmpty(); },
+            20s));
+        for (const QString& name : testCase.names)
+            EXPECT_EQ(readAll(folder + "/" + name), name.toUtf8());
+        QStringList sortedOld = testCase.names;
+        sortedOld.sort();
+        EXPECT_EQ(entriesOf(folder), sortedOld);
+    }
+}
+
+TEST_F(BatchRenameStagingTest, aFailureGivesEveryMovedItemItsNameBackAndLeavesNoStep)
+{
+    const QString a = dir.write(QStringLiteral("a"), "a");
+    const QString b = dir.write(QStringLiteral("b"), "b");
+    const QString c = dir.write(QStringLiteral("c"), "c");
+    dir.write(QStringLiteral("taken"), "someone else's");
+    Answerer answers;
+    batchRename({{url(a), url(b)}, {url(b), url(a)}, {url(c), url(dir.filePath("taken"))}}, answers);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"a", "b", "c", "taken"}));
+    EXPECT_EQ(readAll(a), "a");
+    EXPECT_EQ(readAll(b), "b");
+    EXPECT_EQ(readAll(dir.filePath("taken")), "someone else's");
+    EXPECT_FALSE(window.undoManager.canUndo()) << "nothing was renamed, so nothing is to undo";
+}
+
+} // namespace
