@@ -21,6 +21,7 @@
 #include "sheets/ArchivePasswordSheets.h"
 #include "sheets/GitCommitSheet.h"
 #include "sheets/ManageTabSetsSheet.h"
+#include "rename/BatchRenameSheet.h"
 #include "sheets/NewItemSheets.h"
 #include "sheets/NewTagSheet.h"
 #include "sheets/SaveTabSetSheet.h"
@@ -173,7 +174,7 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
              &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
              &States::showNetworkChanged, &States::showTabCustomizationChanged,
              &States::showSaveTabSetChanged, &States::showManageTabSetsChanged,
-             &States::archivePasswordChanged, &States::archivePasswordFmtChanged})
+             &States::archivePasswordChanged, &States::archivePasswordFmtChanged, &States::batchRenameChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
@@ -650,6 +651,10 @@ void ContentView::presentSheets()
             return QList<TabSpec> {self->tabSpec()};
         };
         return new SaveTabSetSheet(m_states, collect, TabSetStore::shared(), window());
+    });
+    presentSheet(m_batchRenameSheet, m_states->batchRename(), [this] {
+        auto* files = qobject_cast<FilesView*>(m_fileArea);
+        return new BatchRenameSheet(m_states, files ? files->fileList() : nullptr, window());
     });
     presentSheet(m_manageTabSetsSheet, m_states->showManageTabSets(),
         [this] { return new ManageTabSetsSheet(m_states, TabSetStore::shared(), window()); });

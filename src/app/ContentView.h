@@ -164,6 +164,7 @@ private:
     QPointer<QDialog> m_tabSheet;
     QPointer<QDialog> m_saveTabSetSheet;
     QPointer<QDialog> m_manageTabSetsSheet;
+    QPointer<QDialog> m_batchRenameSheet;
 
     Observed m_observed;
     std::optional<FileSortType> m_prevSorting;

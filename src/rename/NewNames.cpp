@@ -650,3 +650,44 @@ QString renameDurationText(double seconds, const RenameOperation& operation)
         joined = joined.toUpper();
     return joined.replace(QLatin1Char(' '), operation.timeDelim);
 }
+
+bool isAcceptableName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.toUtf8().size() > 255)
+        return false;
+    const QList<uint> codePoints = name.toUcs4();
+    for (const uint c : codePoints) {
+        if (c == ':' || c == '/' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
+            return false;
+        const QChar::Category category = QChar::category(char32_t(c));
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate
+            || category == QChar::Other_NotAssigned || QChar::isNonCharacter(char32_t(c)))
+            return false;
+    }
+    return true;
+}
+
+NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable& table, bool caseSensitive)
+{
+    NewNameChecks checks;
+    const qsizetype count = table.names.size();
+    QHash<QString, int> uses;
+    uses.reserve(count);
+    const auto key = [caseSensitive](const QString& name) { return caseSensitive ? name : name.toCaseFolded(); };
+    for (const QString& name : table.names)
+        ++uses[key(name)];
+    bool changed = false;
+    bool allValid = true;
+    checks.valid.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& name = table.names[i];
+        const bool valid = !table.failed.value(i) && isAcceptableName(name) && uses.value(key(name)) == 1;
+        checks.valid.append(valid);
+        allValid = allValid && valid;
+        changed = changed || name != initialNames.value(i);
+    }
+    checks.canRename = changed && allValid;
+    return checks;
+}

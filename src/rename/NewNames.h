@@ -49,3 +49,19 @@ QString renameDurationText(double seconds, const RenameOperation& operation);
 
 // A number of the sequence, zero-filled by hand to `padding` characters (clamped to 0..255).
 QString paddedSequenceNumber(qint64 value, qint64 padding);
+
+// A name the file system takes and the sheet accepts: not empty, "." or ".."; no ":", "/", line
+// break, control or format character, non-character or unassigned code point; at most 255 bytes
+// in UTF-8. Uniqueness is judged over the whole table (checkNewNames).
+bool isAcceptableName(const QString& name);
+
+struct NewNameChecks
+{
+    // Parallel to the table: the row's new name is acceptable and no other row has it.
+    QList<bool> valid;
+    // Some name changes (case alone counts) and every row is valid.
+    bool canRename = false;
+};
+
+// With `caseSensitive` false, names that differ in case alone are the same name.
+NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable& table, bool caseSensitive);
