@@ -4,7 +4,6 @@
 #include "app/ChangeMonitorStatus.h"
 #include "app/ContentParts.h"
 #include "app/MainToolbar.h"
-#include "sheets/TabSetStore.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
@@ -18,14 +17,15 @@
 #include "operations/widgets/OpProgressStripes.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
+#include "rename/BatchRenameSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
 #include "sheets/GitCommitSheet.h"
 #include "sheets/ManageTabSetsSheet.h"
-#include "rename/BatchRenameSheet.h"
 #include "sheets/NewItemSheets.h"
 #include "sheets/NewTagSheet.h"
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
+#include "sheets/TabSetStore.h"
 #include "views/EventMonitorView.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/pathbar/StatusView.h"
@@ -170,11 +170,12 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
-             &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
-             &States::showNetworkChanged, &States::showTabCustomizationChanged,
-             &States::showSaveTabSetChanged, &States::showManageTabSetsChanged,
-             &States::archivePasswordChanged, &States::archivePasswordFmtChanged, &States::batchRenameChanged})
+    for (auto flag :
+        {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
+            &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
+            &States::showNetworkChanged, &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
+            &States::showManageTabSetsChanged, &States::archivePasswordChanged,
+            &States::archivePasswordFmtChanged, &States::batchRenameChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();

@@ -223,15 +223,16 @@ bool batchNeedsStaging(const PairList& pairs)
 {
     QSet<QString> sources;
     for (const Pair& pair : pairs) {
-        if (!pair.source || !pair.destination || !pair.source->isLocalFile() || !pair.destination->isLocalFile()
-            || pair.replaceExisting)
+        if (!pair.source || !pair.destination || !pair.source->isLocalFile()
+            || !pair.destination->isLocalFile() || pair.replaceExisting)
             return false;
         // A source that is not there yet (a chain the caller ordered itself) frees no name.
         if (*pair.source != *pair.destination && itemExists(pair.source->toLocalFile()))
             sources.insert(pair.source->toLocalFile().toCaseFolded());
     }
     for (const Pair& pair : pairs)
-        if (*pair.source != *pair.destination && sources.contains(pair.destination->toLocalFile().toCaseFolded()))
+        if (*pair.source != *pair.destination
+            && sources.contains(pair.destination->toLocalFile().toCaseFolded()))
             return true;
     return false;
 }
@@ -323,9 +324,9 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
     if (isCancelled && stranded.isEmpty())
         return {};
     QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
-    text += stranded.isEmpty()
-        ? operationText("No item was renamed.")
-        : operationText("These items could not be given their old names back: %1").arg(stranded.join(QStringLiteral(", ")));
+    text += stranded.isEmpty() ? operationText("No item was renamed.")
+                               : operationText("These items could not be given their old names back: %1")
+                                     .arg(stranded.join(QStringLiteral(", ")));
     askToContinueAfterError(MyError(text), operationText("Error while renaming"));
     return {};
 }

@@ -37,8 +37,7 @@ public:
     explicit BatchRenamePreviewModel(BatchRenameSheet* sheet)
         : QAbstractTableModel(sheet)
         , m_sheet(sheet)
-    {
-    }
+    { }
     int rowCount(const QModelIndex& parent) const override
     {
         return parent.isValid() ? 0 : int(m_sheet->files().size());
@@ -62,7 +61,8 @@ public:
             if (role == Qt::DisplayRole)
                 return item->fullFileName;
             if (role == Qt::DecorationRole)
-                return item->thumbnail16 ? QVariant(QPixmap::fromImage(*item->thumbnail16)) : QVariant(item->icon16);
+                return item->thumbnail16 ? QVariant(QPixmap::fromImage(*item->thumbnail16))
+                                         : QVariant(item->icon16);
             return {};
         }
         switch (role) {
@@ -81,8 +81,9 @@ public:
             return {};
         case Qt::ToolTipRole:
             if (!valid)
-                return table.failed.value(index.row()) ? table.problem
-                                                       : sheetText("This name cannot be used or is used twice.");
+                return table.failed.value(index.row())
+                    ? table.problem
+                    : sheetText("This name cannot be used or is used twice.");
             return {};
         default:
             return {};
@@ -114,7 +115,8 @@ BatchRenameSheet::BatchRenameSheet(States* states, std::shared_ptr<FileList> fil
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     resize(900, 550);
-    SheetParts::addHeader(column, this, QStringLiteral("rectangle.and.pencil.and.ellipsis"), sheetText("Batch Rename"));
+    SheetParts::addHeader(
+        column, this, QStringLiteral("rectangle.and.pencil.and.ellipsis"), sheetText("Batch Rename"));
 
     auto* main = new QHBoxLayout;
     auto* scroll = new QScrollArea(this);
@@ -148,7 +150,8 @@ BatchRenameSheet::BatchRenameSheet(States* states, std::shared_ptr<FileList> fil
     main->addWidget(m_preview, 1);
     column->addLayout(main, 1);
 
-    const QList<QPushButton*> buttons = SheetParts::addButtonRow(column, this, {}, {sheetText("Cancel"), sheetText("Rename")});
+    const QList<QPushButton*> buttons
+        = SheetParts::addButtonRow(column, this, {}, {sheetText("Cancel"), sheetText("Rename")});
     connect(buttons[0], &QPushButton::clicked, this, &BatchRenameSheet::reject);
     m_renameButton = buttons[1];
     connect(m_renameButton, &QPushButton::clicked, this, &BatchRenameSheet::accept);

@@ -190,7 +190,8 @@ struct UserPattern
 
 // The transforming kinds: T applied to the parts `applyTo` names; none when the pattern failed.
 template <typename Transform>
-std::optional<QString> transformParts(const QString& name, RenameOperationApplyTo applyTo, Transform&& transform)
+std::optional<QString> transformParts(
+    const QString& name, RenameOperationApplyTo applyTo, Transform&& transform)
 {
     const NameParts parts = split(name);
     switch (applyTo) {
@@ -264,7 +265,8 @@ std::optional<QString> insertValue(
         const bool fromEnd = operation.referencePosition == RenameOperationRefPosition::End;
         switch (operation.applyTo) {
         case RenameOperationApplyTo::FileName: {
-            const std::optional<QString> base = graphemes.insert(parts.base, value, operation.offset, fromEnd);
+            const std::optional<QString> base
+                = graphemes.insert(parts.base, value, operation.offset, fromEnd);
             return base ? std::optional<QString>(withExtension(*base, parts)) : std::nullopt;
         }
         case RenameOperationApplyTo::Extension: {
@@ -334,13 +336,14 @@ QString coordinateText(double coordinate, const QString& reference, const Rename
 }
 
 // The metadata value of an item; none when the entry is to stay as it is.
-QString metadataValue(const FileItem& item, const RenameOperation& operation, const RenameAttributeTable& attributes)
+QString metadataValue(
+    const FileItem& item, const RenameOperation& operation, const RenameAttributeTable& attributes)
 {
     using M = RenameOperationMetadata;
-    const auto strings = [&item](const char* key) { return item.metadataStrings().value(QLatin1String(key)); };
-    const auto attribute = [&](const char* key) {
-        return attributes.value(item.url).value(QLatin1String(key));
-    };
+    const auto strings
+        = [&item](const char* key) { return item.metadataStrings().value(QLatin1String(key)); };
+    const auto attribute
+        = [&](const char* key) { return attributes.value(item.url).value(QLatin1String(key)); };
     const auto positive = [](const std::optional<qint64>& value) {
         return value && *value > 0 ? QString::number(*value) : QString();
     };
@@ -362,7 +365,8 @@ QString metadataValue(const FileItem& item, const RenameOperation& operation, co
     case M::DPIHeight:
         return strings("dpiHeight");
     case M::Duration:
-        return item.duration ? renameDurationText(double(item.duration->count()) / 1000.0, operation) : QString();
+        return item.duration ? renameDurationText(double(item.duration->count()) / 1000.0, operation)
+                             : QString();
     case M::Make:
         return strings("deviceMake");
     case M::Model:
@@ -382,7 +386,8 @@ QString metadataValue(const FileItem& item, const RenameOperation& operation, co
     case M::GPSLatitude:
     case M::GPSLongitude: {
         const bool latitude = operation.metadata == M::GPSLatitude;
-        const std::optional<double>& value = latitude ? item.rare().imGpsLatitude : item.rare().imGpsLongitude;
+        const std::optional<double>& value
+            = latitude ? item.rare().imGpsLatitude : item.rare().imGpsLongitude;
         const std::optional<QString>& reference
             = latitude ? item.rare().imGpsLatitudeRef : item.rare().imGpsLongitudeRef;
         return value && reference ? coordinateText(*value, *reference, operation) : QString();
@@ -422,7 +427,8 @@ void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, con
     if (operation.sort == S::FileName || operation.sort == S::Result) {
         // The file browser's order: case ignored, digit runs by their value, in the user's locale.
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        std::unique_ptr<icu::Collator> collator(
+            icu::Collator::createInstance(icu::Locale::getDefault(), status));
         if (U_SUCCESS(status)) {
             collator->setStrength(icu::Collator::SECONDARY);
             collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
@@ -443,8 +449,8 @@ void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, con
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
     } else if (operation.sort != S::Current) {
         const RenameOperationDate which = operation.sort == S::DateCreated ? RenameOperationDate::DateCreated
-            : operation.sort == S::DateModified                           ? RenameOperationDate::DateModified
-                                                                          : RenameOperationDate::DateAdded;
+            : operation.sort == S::DateModified                            ? RenameOperationDate::DateModified
+                                                                           : RenameOperationDate::DateAdded;
         std::vector<qint64> keys;
         keys.reserve(entries.size());
         for (const Entry& entry : entries) {
@@ -490,8 +496,10 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
         std::unique_ptr<icu::SimpleDateFormat> dateFormat;
         if (operation.op == RenameOperationKind::AddDate) {
             UErrorCode status = U_ZERO_ERROR;
-            const QString datePattern = operation.dateFmt.isEmpty() ? operation.customDateFmt : operation.dateFmt;
-            dateFormat = std::make_unique<icu::SimpleDateFormat>(toIcu(datePattern), icu::Locale::getDefault(), status);
+            const QString datePattern
+                = operation.dateFmt.isEmpty() ? operation.customDateFmt : operation.dateFmt;
+            dateFormat = std::make_unique<icu::SimpleDateFormat>(
+                toIcu(datePattern), icu::Locale::getDefault(), status);
             if (U_FAILURE(status))
                 dateFormat.reset();
         }
@@ -505,8 +513,9 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
             case RenameOperationKind::ReplaceText:
                 result = operation.replaceAll
                     ? replaceWholePart(name, operation)
-                    : transformParts(name, operation.applyTo,
-                        [&](const QString& part) { return std::optional<QString>(replaceText(part, operation)); });
+                    : transformParts(name, operation.applyTo, [&](const QString& part) {
+                          return std::optional<QString>(replaceText(part, operation));
+                      });
                 break;
             case RenameOperationKind::ReplaceRegEx:
                 if (!pattern->failed())
@@ -621,11 +630,11 @@ QString renameDurationText(double seconds, const RenameOperation& operation)
     const int largest = operation.timeUnits == QLatin1String("h") ? 0
         : operation.timeUnits == QLatin1String("m")               ? 1
                                                                   : 2;
-    const qint64 values[3] = {whole / 3600, largest == 0 ? (whole % 3600) / 60 : whole / 60,
-        largest == 2 ? whole : whole % 60};
+    const qint64 values[3]
+        = {whole / 3600, largest == 0 ? (whole % 3600) / 60 : whole / 60, largest == 2 ? whole : whole % 60};
     const bool longNames = operation.timeFmt == RenameOperationTimeFormat::Long;
-    const QString names[3] = {
-        longNames ? QCoreApplication::translate("BatchRename", "hr") : QCoreApplication::translate("BatchRename", "h"),
+    const QString names[3] = {longNames ? QCoreApplication::translate("BatchRename", "hr")
+                                        : QCoreApplication::translate("BatchRename", "h"),
         longNames ? QCoreApplication::translate("BatchRename", "min")
                   : QCoreApplication::translate("BatchRename", "m"),
         longNames ? QCoreApplication::translate("BatchRename", "sec")
@@ -662,8 +671,9 @@ bool isAcceptableName(const QString& name)
         if (c == ':' || c == '/' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
             return false;
         const QChar::Category category = QChar::category(char32_t(c));
-        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate
-            || category == QChar::Other_NotAssigned || QChar::isNonCharacter(char32_t(c)))
+        if (category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned
+            || QChar::isNonCharacter(char32_t(c)))
             return false;
     }
     return true;
@@ -675,7 +685,8 @@ NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable&
     const qsizetype count = table.names.size();
     QHash<QString, int> uses;
     uses.reserve(count);
-    const auto key = [caseSensitive](const QString& name) { return caseSensitive ? name : name.toCaseFolded(); };
+    const auto key
+        = [caseSensitive](const QString& name) { return caseSensitive ? name : name.toCaseFolded(); };
     for (const QString& name : table.names)
         ++uses[key(name)];
     bool changed = false;

@@ -55,7 +55,8 @@ OpWidget::OpWidget(Read read, Write write, int index, bool casePreserving, QWidg
     QFont bold = number->font();
     bold.setBold(true);
     number->setFont(bold);
-    number->setStyleSheet(QStringLiteral("QLabel { border: 1.5px solid palette(text); border-radius: 11px; }"));
+    number->setStyleSheet(
+        QStringLiteral("QLabel { border: 1.5px solid palette(text); border-radius: 11px; }"));
     header->addWidget(number);
     header->addStretch(1);
     const int count = int(list.size());
@@ -151,23 +152,27 @@ void OpWidget::buildForm(QFormLayout* form)
         auto* toggles = new QWidget(this);
         auto* line = new QHBoxLayout(toggles);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(makeToggle(rowText("All"), op.replaceAll, [](RenameOperation& o, bool v) { o.replaceAll = v; }));
+        line->addWidget(
+            makeToggle(rowText("All"), op.replaceAll, [](RenameOperation& o, bool v) { o.replaceAll = v; }));
         line->addStretch(1);
         if (m_casePreserving) {
-            QWidget* sensitive = makeToggle(
-                rowText("Case sensitive"), op.caseSensitive, [](RenameOperation& o, bool v) { o.caseSensitive = v; });
+            QWidget* sensitive = makeToggle(rowText("Case sensitive"), op.caseSensitive,
+                [](RenameOperation& o, bool v) { o.caseSensitive = v; });
             sensitive->setEnabled(!op.replaceAll);
             line->addWidget(sensitive);
             line->addStretch(1);
         }
         form->addRow(QString(), toggles);
-        addTextField(form, rowText("Replace with"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
+        addTextField(
+            form, rowText("Replace with"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
         break;
     }
     case K::ReplaceRegEx:
         applyTo();
-        addTextField(form, rowText("Find regEx"), op.find, [](RenameOperation& o, const QString& v) { o.find = v; });
-        addTextField(form, rowText("Replace with"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
+        addTextField(
+            form, rowText("Find regEx"), op.find, [](RenameOperation& o, const QString& v) { o.find = v; });
+        addTextField(
+            form, rowText("Replace with"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
         break;
     case K::ChangeCase:
         applyTo();
@@ -176,7 +181,8 @@ void OpWidget::buildForm(QFormLayout* form)
         break;
     case K::AddText:
         applyTo();
-        addTextField(form, rowText("Text to add"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
+        addTextField(
+            form, rowText("Text to add"), op.text, [](RenameOperation& o, const QString& v) { o.text = v; });
         addPositionControls(form);
         break;
     case K::AddDate:
@@ -194,11 +200,15 @@ void OpWidget::buildForm(QFormLayout* form)
     case K::AddSequence:
         addPicker(form, rowText("Sorted by"), RenameChoices::sorts(), qint64(op.sort),
             [](RenameOperation& o, qint64 v) { o.sort = RenameOperationSort(v); });
-        addToggle(form, rowText("Reverse sorting"), op.sortReverse, [](RenameOperation& o, bool v) { o.sortReverse = v; });
+        addToggle(form, rowText("Reverse sorting"), op.sortReverse,
+            [](RenameOperation& o, bool v) { o.sortReverse = v; });
         applyTo();
-        addNumberField(form, rowText("Start at"), op.seqStart, [](RenameOperation& o, qint64 v) { o.seqStart = v; });
-        addNumberField(form, rowText("Step"), op.seqStep, [](RenameOperation& o, qint64 v) { o.seqStep = v; });
-        addNumberField(form, rowText("Padding"), op.seqPadding, [](RenameOperation& o, qint64 v) { o.seqPadding = v; });
+        addNumberField(
+            form, rowText("Start at"), op.seqStart, [](RenameOperation& o, qint64 v) { o.seqStart = v; });
+        addNumberField(
+            form, rowText("Step"), op.seqStep, [](RenameOperation& o, qint64 v) { o.seqStep = v; });
+        addNumberField(
+            form, rowText("Padding"), op.seqPadding, [](RenameOperation& o, qint64 v) { o.seqPadding = v; });
         addPositionControls(form);
         addPrefixSuffix(form);
         break;
@@ -223,9 +233,10 @@ void OpWidget::buildForm(QFormLayout* form)
                 [](RenameOperation& o, const QString& v) { o.timeUnits = v; });
             addPicker(form, rowText("Unit names"), RenameChoices::timeFormats(), qint64(op.timeFmt),
                 [](RenameOperation& o, qint64 v) { o.timeFmt = RenameOperationTimeFormat(v); });
-            addTextField(
-                form, rowText("Delimiter"), op.timeDelim, [](RenameOperation& o, const QString& v) { o.timeDelim = v; });
-            addToggle(form, rowText("Pad units to 2 digits"), op.timePad, [](RenameOperation& o, bool v) { o.timePad = v; });
+            addTextField(form, rowText("Delimiter"), op.timeDelim,
+                [](RenameOperation& o, const QString& v) { o.timeDelim = v; });
+            addToggle(form, rowText("Pad units to 2 digits"), op.timePad,
+                [](RenameOperation& o, bool v) { o.timePad = v; });
             addToggle(form, rowText("Show leading units if 0"), op.timeShowZeros,
                 [](RenameOperation& o, bool v) { o.timeShowZeros = v; });
             addToggle(form, rowText("Show fractions of a second"), op.timeShowFrac,
@@ -253,12 +264,14 @@ void OpWidget::addPositionControls(QFormLayout* form)
 void OpWidget::addPrefixSuffix(QFormLayout* form)
 {
     const RenameOperation op = operation();
-    addTextField(form, rowText("Prefix"), op.prefix, [](RenameOperation& o, const QString& v) { o.prefix = v; });
-    addTextField(form, rowText("Suffix"), op.suffix, [](RenameOperation& o, const QString& v) { o.suffix = v; });
+    addTextField(
+        form, rowText("Prefix"), op.prefix, [](RenameOperation& o, const QString& v) { o.prefix = v; });
+    addTextField(
+        form, rowText("Suffix"), op.suffix, [](RenameOperation& o, const QString& v) { o.suffix = v; });
 }
 
-void OpWidget::addPicker(QFormLayout* form, const QString& label, const QList<RenameChoice>& choices, qint64 value,
-    const std::function<void(RenameOperation&, qint64)>& store)
+void OpWidget::addPicker(QFormLayout* form, const QString& label, const QList<RenameChoice>& choices,
+    qint64 value, const std::function<void(RenameOperation&, qint64)>& store)
 {
     auto* picker = new QComboBox(this);
     picker->setAccessibleName(label);
@@ -310,7 +323,8 @@ void OpWidget::addNumberField(QFormLayout* form, const QString& label, qint64 va
     auto* field = new QLineEdit(QString::number(value), this);
     field->setAccessibleName(label);
     field->setProperty("committed", value);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?\\d{0,19}")), field));
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?\\d{0,19}")), field));
     // The typed number counts when the edit is committed; text that reads as no whole number
     // gives the field its value back.
     connect(field, &QLineEdit::editingFinished, this, [this, field, store] {
@@ -326,7 +340,8 @@ void OpWidget::addNumberField(QFormLayout* form, const QString& label, qint64 va
     form->addRow(label, field);
 }
 
-QWidget* OpWidget::makeToggle(const QString& label, bool value, const std::function<void(RenameOperation&, bool)>& store)
+QWidget* OpWidget::makeToggle(
+    const QString& label, bool value, const std::function<void(RenameOperation&, bool)>& store)
 {
     auto* toggle = new QCheckBox(label, this);
     toggle->setChecked(value);

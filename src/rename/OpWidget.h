@@ -36,7 +36,8 @@ private:
         const std::function<void(RenameOperation&, const QString&)>& store);
     void addNumberField(QFormLayout* form, const QString& label, qint64 value,
         const std::function<void(RenameOperation&, qint64)>& store);
-    QWidget* makeToggle(const QString& label, bool value, const std::function<void(RenameOperation&, bool)>& store);
+    QWidget* makeToggle(
+        const QString& label, bool value, const std::function<void(RenameOperation&, bool)>& store);
     void addToggle(QFormLayout* form, const QString& label, bool value,
         const std::function<void(RenameOperation&, bool)>& store);
     void addPositionControls(QFormLayout* form);

@@ -8,7 +8,15 @@
 // One step of a batch rename. Never stored: it lives only in the batch-rename sheet's list, so the
 // fields a kind does not use keep their values and come back when the kind is switched back.
 
-enum class RenameOperationKind { ReplaceText, ReplaceRegEx, ChangeCase, AddText, AddDate, AddSequence, AddMetadata };
+enum class RenameOperationKind {
+    ReplaceText,
+    ReplaceRegEx,
+    ChangeCase,
+    AddText,
+    AddDate,
+    AddSequence,
+    AddMetadata
+};
 enum class RenameOperationApplyTo { FileName, Extension, FileNameAndExtension };
 enum class RenameOperationCase { Uppercase, Lowercase, Titlecase, SentenceCase };
 enum class RenameOperationPosition { Beginning, End, Custom };
@@ -47,17 +55,50 @@ enum class RenameOperationTimeFormat { Long, Short, Cap, None };
 
 // The number of cases of each option enumeration, and the case of a raw value (none outside 0..n-1).
 template <typename E> constexpr int renameOptionCount();
-template <> constexpr int renameOptionCount<RenameOperationKind>() { return 7; }
-template <> constexpr int renameOptionCount<RenameOperationApplyTo>() { return 3; }
-template <> constexpr int renameOptionCount<RenameOperationCase>() { return 4; }
-template <> constexpr int renameOptionCount<RenameOperationPosition>() { return 3; }
-template <> constexpr int renameOptionCount<RenameOperationRefPosition>() { return 2; }
-template <> constexpr int renameOptionCount<RenameOperationDate>() { return 4; }
-template <> constexpr int renameOptionCount<RenameOperationSort>() { return 6; }
-template <> constexpr int renameOptionCount<RenameOperationMetadata>() { return 24; }
-template <> constexpr int renameOptionCount<RenameOperationFormat>() { return 2; }
-template <> constexpr int renameOptionCount<RenameOperationDelim>() { return 4; }
-template <> constexpr int renameOptionCount<RenameOperationTimeFormat>() { return 4; }
+template <> constexpr int renameOptionCount<RenameOperationKind>()
+{
+    return 7;
+}
+template <> constexpr int renameOptionCount<RenameOperationApplyTo>()
+{
+    return 3;
+}
+template <> constexpr int renameOptionCount<RenameOperationCase>()
+{
+    return 4;
+}
+template <> constexpr int renameOptionCount<RenameOperationPosition>()
+{
+    return 3;
+}
+template <> constexpr int renameOptionCount<RenameOperationRefPosition>()
+{
+    return 2;
+}
+template <> constexpr int renameOptionCount<RenameOperationDate>()
+{
+    return 4;
+}
+template <> constexpr int renameOptionCount<RenameOperationSort>()
+{
+    return 6;
+}
+template <> constexpr int renameOptionCount<RenameOperationMetadata>()
+{
+    return 24;
+}
+template <> constexpr int renameOptionCount<RenameOperationFormat>()
+{
+    return 2;
+}
+template <> constexpr int renameOptionCount<RenameOperationDelim>()
+{
+    return 4;
+}
+template <> constexpr int renameOptionCount<RenameOperationTimeFormat>()
+{
+    return 4;
+}
 
 template <typename E> std::optional<E> renameOptionFromRaw(qint64 raw)
 {

@@ -24,11 +24,14 @@ constexpr long FS_CASEFOLD_FL = 0x40000000;
 bool volumeHasCaseSensitiveNames(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    struct statfs info {};
+    struct statfs info
+    {
+    };
     if (statfs(path.constData(), &info) != 0)
         return true;
     const unsigned long type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
-    if (type == msdosMagic || type == exfatMagic || type == cifsMagic || type == smb2Magic || type == smbMagic)
+    if (type == msdosMagic || type == exfatMagic || type == cifsMagic || type == smb2Magic
+        || type == smbMagic)
         return false;
     const int descriptor = open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)

@@ -248,7 +248,6 @@ TEST_F(FileOperationRenameTest, batchRenameEdges)
 
 } // namespace
 
-
 namespace {
 
 using BatchRenameStagingTest = FileOperationRenameTest;
@@ -290,8 +289,10 @@ TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOn
         ASSERT_TRUE(window.undoManager.canUndo());
         window.undoManager.undo();
         ASSERT_TRUE(waitUntil(
-            [&] { return readAll(folder + "/" + testCase.names[0]) == testCase.names[0].toUtf8()
-                      && ProgressCenter::shared().entries().isEmpty(); },
+            [&] {
+                return readAll(folder + "/" + testCase.names[0]) == testCase.names[0].toUtf8()
+                    && ProgressCenter::shared().entries().isEmpty();
+            },
             20s));
         for (const QString& name : testCase.names)
             EXPECT_EQ(readAll(folder + "/" + name), name.toUtf8());

@@ -89,18 +89,22 @@ TEST(NewNames, OneOperationOnOneName)
             }(),
             QStringLiteral("Photo_001.jpg")},
         {"case-sensitive find misses", QStringLiteral("IMG_001.jpg"),
-            replaceText(QStringLiteral("img"), QStringLiteral("Photo"), A::FileName), QStringLiteral("IMG_001.jpg")},
-        {"lower-case extension", QStringLiteral("Photo.JPG"), changeCase(RenameOperationCase::Lowercase, A::Extension),
-            QStringLiteral("Photo.jpg")},
-        {"no extension to change", QStringLiteral("README"), changeCase(RenameOperationCase::Lowercase, A::Extension),
-            QStringLiteral("README")},
+            replaceText(QStringLiteral("img"), QStringLiteral("Photo"), A::FileName),
+            QStringLiteral("IMG_001.jpg")},
+        {"lower-case extension", QStringLiteral("Photo.JPG"),
+            changeCase(RenameOperationCase::Lowercase, A::Extension), QStringLiteral("Photo.jpg")},
+        {"no extension to change", QStringLiteral("README"),
+            changeCase(RenameOperationCase::Lowercase, A::Extension), QStringLiteral("README")},
         {"sentence case per part", QStringLiteral("my photo.JPG"),
-            changeCase(RenameOperationCase::SentenceCase, A::FileNameAndExtension), QStringLiteral("My photo.Jpg")},
+            changeCase(RenameOperationCase::SentenceCase, A::FileNameAndExtension),
+            QStringLiteral("My photo.Jpg")},
         {"title case per part", QStringLiteral("my photo.JPG"),
-            changeCase(RenameOperationCase::Titlecase, A::FileNameAndExtension), QStringLiteral("My Photo.Jpg")},
-        {"full case mapping", QStringLiteral("straße.txt"), changeCase(RenameOperationCase::Uppercase, A::FileName),
-            QStringLiteral("STRASSE.txt")},
-        {"extension removed", QStringLiteral("a.txt"), wholePart(QString(), A::Extension), QStringLiteral("a")},
+            changeCase(RenameOperationCase::Titlecase, A::FileNameAndExtension),
+            QStringLiteral("My Photo.Jpg")},
+        {"full case mapping", QStringLiteral("straße.txt"),
+            changeCase(RenameOperationCase::Uppercase, A::FileName), QStringLiteral("STRASSE.txt")},
+        {"extension removed", QStringLiteral("a.txt"), wholePart(QString(), A::Extension),
+            QStringLiteral("a")},
         {"extension replaced", QStringLiteral("a.txt"), wholePart(QStringLiteral("md"), A::Extension),
             QStringLiteral("a.md")},
         {"extension gained", QStringLiteral("Makefile"), wholePart(QStringLiteral("bak"), A::Extension),
@@ -109,10 +113,10 @@ TEST(NewNames, OneOperationOnOneName)
             QStringLiteral("b.txt")},
         {"dot file, base", QStringLiteral(".bashrc"), addText(QStringLiteral("x"), P::Beginning, A::FileName),
             QStringLiteral("x.bashrc")},
-        {"dot file, extension", QStringLiteral(".bashrc"), addText(QStringLiteral("x"), P::Beginning, A::Extension),
-            QStringLiteral(".xbashrc")},
-        {"extension added at the end", QStringLiteral("notes"), addText(QStringLiteral("1"), P::End, A::Extension),
-            QStringLiteral("notes.1")},
+        {"dot file, extension", QStringLiteral(".bashrc"),
+            addText(QStringLiteral("x"), P::Beginning, A::Extension), QStringLiteral(".xbashrc")},
+        {"extension added at the end", QStringLiteral("notes"),
+            addText(QStringLiteral("1"), P::End, A::Extension), QStringLiteral("notes.1")},
         {"empty text adds nothing", QStringLiteral("notes"), addText(QString(), P::End, A::Extension),
             QStringLiteral("notes")},
         {"custom from the end", QStringLiteral("abcde.txt"),
@@ -125,15 +129,18 @@ TEST(NewNames, OneOperationOnOneName)
             addText(QStringLiteral("-"), P::Custom, A::FileName, 0, RenameOperationRefPosition::End),
             QStringLiteral("abcde-.txt")},
         {"offsets count graphemes", QStringLiteral("e\u0301\U0001F44D\U0001F3FDz.txt"),
-            addText(QStringLiteral("-"), P::Custom, A::FileName, 2), QStringLiteral("e\u0301\U0001F44D\U0001F3FD-z.txt")},
+            addText(QStringLiteral("-"), P::Custom, A::FileName, 2),
+            QStringLiteral("e\u0301\U0001F44D\U0001F3FD-z.txt")},
         {"regex groups", QStringLiteral("2024-05-01 trip.jpg"),
             regex(QStringLiteral("(\\d+)-(\\d+)-(\\d+)"), QStringLiteral("$3.$2.$1")),
             QStringLiteral("01.05.2024 trip.jpg")},
-        {"regex anchors hold per part", QStringLiteral("abc.abc"), [] {
-             RenameOperation o = regex(QStringLiteral("^a"), QStringLiteral("X"));
-             o.applyTo = A::FileNameAndExtension;
-             return o;
-         }(), QStringLiteral("Xbc.Xbc")},
+        {"regex anchors hold per part", QStringLiteral("abc.abc"),
+            [] {
+                RenameOperation o = regex(QStringLiteral("^a"), QStringLiteral("X"));
+                o.applyTo = A::FileNameAndExtension;
+                return o;
+            }(),
+            QStringLiteral("Xbc.Xbc")},
         {"empty regex changes nothing", QStringLiteral("abc.txt"), regex(QString(), QStringLiteral("x")),
             QStringLiteral("abc.txt")},
     };
@@ -149,12 +156,15 @@ TEST(NewNames, SequenceNumbersInOrderWithPaddingAndSign)
     sequence.seqStep = -5;
     sequence.seqPadding = 3;
     sequence.position = P::End;
-    const QStringList names {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    const QStringList names {
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
     EXPECT_EQ(namesAfter(names, {sequence}),
-        QStringList({QStringLiteral("a010"), QStringLiteral("b005"), QStringLiteral("c000"), QStringLiteral("d-05")}));
+        QStringList({QStringLiteral("a010"), QStringLiteral("b005"), QStringLiteral("c000"),
+            QStringLiteral("d-05")}));
     sequence.seqPadding = 1;
     EXPECT_EQ(namesAfter(names, {sequence}),
-        QStringList({QStringLiteral("a10"), QStringLiteral("b5"), QStringLiteral("c0"), QStringLiteral("d-5")}));
+        QStringList(
+            {QStringLiteral("a10"), QStringLiteral("b5"), QStringLiteral("c0"), QStringLiteral("d-5")}));
     // Two sequences number independently.
     sequence.seqStep = 1;
     sequence.seqStart = 1;
@@ -166,7 +176,8 @@ TEST(NewNames, SequencePaddingAndOverflowAreBounded)
 {
     EXPECT_EQ(paddedSequenceNumber(7, -4), QStringLiteral("7"));
     EXPECT_EQ(paddedSequenceNumber(7, 1'000'000).size(), 255);
-    EXPECT_EQ(paddedSequenceNumber(std::numeric_limits<qint64>::min(), 0), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(
+        paddedSequenceNumber(std::numeric_limits<qint64>::min(), 0), QStringLiteral("-9223372036854775808"));
     RenameOperation sequence;
     sequence.op = RenameOperationKind::AddSequence;
     sequence.seqStart = std::numeric_limits<qint64>::max();
@@ -186,17 +197,22 @@ TEST(NewNames, SequenceFollowsTheResultingNamesReversed)
     sequence.sortReverse = true;
     sequence.position = P::End;
     // After the first two operations the names read za10, ab, za9: numeric order ab, za9, za10.
-    EXPECT_EQ(namesAfter({QStringLiteral("a10"), QStringLiteral("b"), QStringLiteral("a9")}, {prefix, onlyB, sequence}),
+    EXPECT_EQ(namesAfter({QStringLiteral("a10"), QStringLiteral("b"), QStringLiteral("a9")},
+                  {prefix, onlyB, sequence}),
         QStringList({QStringLiteral("za101"), QStringLiteral("ab3"), QStringLiteral("za92")}));
 }
 
 TEST(NewNames, InvalidOrRunawayPatternMarksEveryRow)
 {
-    QList<FileItemPtr> files {item(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab")), item(QStringLiteral("b"))};
-    const NewNameTable invalid = computeNewNames(files, {regex(QStringLiteral("(unclosed"), QStringLiteral("x"))});
+    QList<FileItemPtr> files {
+        item(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab")),
+        item(QStringLiteral("b"))};
+    const NewNameTable invalid
+        = computeNewNames(files, {regex(QStringLiteral("(unclosed"), QStringLiteral("x"))});
     EXPECT_EQ(invalid.failed, QList<bool>({true, true}));
     EXPECT_FALSE(invalid.problem.isEmpty());
-    const NewNameTable runaway = computeNewNames(files, {regex(QStringLiteral("^(a+)+$"), QStringLiteral("x"))});
+    const NewNameTable runaway
+        = computeNewNames(files, {regex(QStringLiteral("^(a+)+$"), QStringLiteral("x"))});
     EXPECT_TRUE(runaway.anyFailed());
     const NewNameTable fine = computeNewNames(files, {regex(QStringLiteral("a+b"), QStringLiteral("x"))});
     EXPECT_FALSE(fine.anyFailed());
@@ -245,9 +261,10 @@ TEST(NewNames, MetadataValues)
         RenameOperation o = metadata;
         o.metadata = which;
         change(o);
-        return computeNewNames({photo}, {o}, {{photo->url, {{QStringLiteral("kMDItemAuthors"),
-                                                              metadataAttributeText(QStringList {
-                                                                  QStringLiteral("A"), QStringLiteral("B")})}}}})
+        return computeNewNames({photo}, {o},
+            {{photo->url,
+                {{QStringLiteral("kMDItemAuthors"),
+                    metadataAttributeText(QStringList {QStringLiteral("A"), QStringLiteral("B")})}}}})
             .names.value(0);
     };
     const auto none = [](RenameOperation&) {};

@@ -42,7 +42,8 @@ TEST(RenameOperation, ChoiceListsInTheirOrder)
             QStringLiteral("Do not show")}));
     const QStringList metadata = labels(RenameChoices::metadata());
     EXPECT_EQ(metadata.first(), QStringLiteral("File size"));
-    EXPECT_EQ(metadata.indexOf(QStringLiteral("Duration")) - 1, metadata.indexOf(QStringLiteral("GPS altitude")) + 1);
+    EXPECT_EQ(metadata.indexOf(QStringLiteral("Duration")) - 1,
+        metadata.indexOf(QStringLiteral("GPS altitude")) + 1);
     EXPECT_EQ(metadata.count(QStringLiteral("--")), 5);
     EXPECT_EQ(metadata.last(), QStringLiteral("Build"));
     const QList<RenameChoice> patterns = RenameChoices::datePatterns();
