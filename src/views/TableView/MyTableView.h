@@ -4,6 +4,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
+#include "views/fileview/FileDrops.h"
 #include "views/fileview/FileViewHost.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -112,16 +113,7 @@ public:
     bool isTarget() const { return m_isTarget; }
 
     // What a drop at a point would do.
-    struct DropPlan
-    {
-        enum Kind { None, FolderRow, ShownFolder, Application, ArchiveRow };
-        Kind kind = None;
-        std::optional<int> row;
-        QUrl destination;
-        QList<QUrl> sources;
-        Qt::DropAction action = Qt::IgnoreAction;
-    };
-    DropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
         Qt::KeyboardModifiers modifiers) const;
 
     // The Quick Look panel: the table controls it while it is the focused view, lists its selected
@@ -190,7 +182,7 @@ private:
     // A group header: its title in bold, its item count and a line beneath, across the whole row.
     void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
     void updateGroupRowHeights();
-    void showDropPlan(const DropPlan& plan);
+    void showDropPlan(const FileDropPlan& plan);
     bool isRowSelected(int row) const;
 
     QPointer<States> m_states;

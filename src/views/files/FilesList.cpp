@@ -131,6 +131,12 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
+    // Items are dragged out as the table drags them, and files dropped onto folders, applications,
+    // archives or the list itself.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(DragDrop);
+    setDropIndicatorShown(false);
     setModel(rows);
     // The window's one selection: the table and the list show the same selected rows.
     setSelectionModel(rows->selectionModel());
@@ -355,7 +361,9 @@ void FilesList::paintEvent(QPaintEvent* event)
             if (focused && index == current)
                 option.state |= QStyle::State_HasFocus;
             m_delegate->paint(&painter, option, index);
-            if (!menuItems.isEmpty() && menuItems.contains(m_rows->itemAtRow(index.row()).get())) {
+            const bool outlined = index.row() == m_dropRow
+                || (!menuItems.isEmpty() && menuItems.contains(m_rows->itemAtRow(index.row()).get()));
+            if (outlined) {
                 painter.save();
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.setPen(QPen(MyTableView::themeColor(), 2));

@@ -4,6 +4,7 @@
 #include "views/files/ColumnFlowLayout.h"
 #include "views/files/FileListDataSource.h"
 #include "views/files/TypeSelect.h"
+#include "views/fileview/FileDrops.h"
 #include "views/fileview/FileViewHost.h"
 
 #include <QAbstractItemView>
@@ -91,7 +92,12 @@ public:
     // point is on a selected item, else that item, else none) and builds the menu; none during a
     // search on empty space. The caller owns the menu.
     QMenu* makeContextMenu(const QPoint& viewportPoint);
-    // Whether the folder itself is the target of the open context menu.
+    // What a drop at a point of the viewport would do.
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+    // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
+    std::optional<int> dropRow() const { return m_dropRow; }
+    // Whether the folder itself is the target of the open context menu or of a drag.
     bool isTarget() const { return m_isTarget; }
     // Opens the rename field on the current item (the first selected one when none); false when it
     // cannot be renamed in place.
@@ -139,6 +145,10 @@ protected:
     // Only a left click on the name of a selected item (no modifier) or F2 and the rename command
     // open the field, and only for items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The rows changed: sections and widths are read again at the next use.
@@ -148,6 +158,7 @@ private:
     void ensureLayout() const;
     QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
     QList<FileItemPtr> itemsToOpen() const;
+    void showDropPlan(const FileDropPlan& plan);
     // Shows the empty-folder message or the loading indicator by the rows and the window's count.
     void updateLayers();
     // Offers a key to type-to-select; false when it is not for it.
@@ -169,6 +180,7 @@ private:
     TargetBorderView* m_border;
     bool m_showingMenu = false;
     bool m_isTarget = false;
+    std::optional<int> m_dropRow;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitItem = false;
 };

@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStyleHints>
+
+#include <tuple>
 
 namespace {
 
@@ -295,4 +298,62 @@ TEST_F(FilesListFixture, aClickOnTheNameOfASelectedItemRenamesButNotWithModifier
     QTest::qWait(interval + 50);
     clickName("001.txt");
     EXPECT_TRUE(waitUntil([&] { return field() != nullptr; }));
+}
+
+TEST_F(FilesListFixture, filesDroppedOntoTheListLandInItsFoldersOrTheShownFolderNeverInThemselves)
+{
+    TempDir outside;
+    const QString moved = outside.write(QStringLiteral("moved.txt"), "m");
+    const QString copied = outside.write(QStringLiteral("copied.txt"), "c");
+    const QString box = temp.mkdir(QStringLiteral("Box"));
+    showListOf(2);
+    const auto drop = [&](const QList<QUrl>& urls, const QPoint& point, Qt::KeyboardModifiers modifiers = {},
+                          Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = list()->viewport();
+        QDragEnterEvent enter(point, possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(point, possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &move);
+        const bool highlighted = list()->dropRow() == rowOf(QStringLiteral("Box"));
+        const bool folderTargeted = list()->isTarget();
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(target, &leave);
+            return std::tuple {false, highlighted, folderTargeted};
+        }
+        QDropEvent dropped(QPointF(point), possible, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &dropped);
+        return std::tuple {dropped.isAccepted(), highlighted, folderTargeted};
+    };
+    const QPoint onBox = list()->visualRect(indexOfName("Box")).center();
+    const QRect last = list()->visualRect(indexOfName("001.txt"));
+    const QPoint empty(last.center().x(), last.bottom() + 60);
+
+    // Onto a folder item: a move, highlighted while over it; with Ctrl a copy.
+    EXPECT_EQ(drop({QUrl::fromLocalFile(moved)}, onBox), std::tuple(true, true, false));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(box + "/moved.txt") && !QFileInfo::exists(moved); },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(std::get<0>(drop({QUrl::fromLocalFile(copied)}, onBox, Qt::ControlModifier)), true);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(box + "/copied.txt"); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(QFileInfo::exists(copied));
+    EXPECT_FALSE(list()->dropRow().has_value());
+
+    // Onto empty space: the shown folder, with its border while the drag is over it.
+    EXPECT_EQ(drop({QUrl::fromLocalFile(copied)}, empty, Qt::ControlModifier), std::tuple(true, false, true));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath("copied.txt")); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(list()->isTarget());
+
+    // Refused: a folder onto itself, items moved to where they are, a source that allows no move
+    // gets no move, and anything but local files.
+    EXPECT_FALSE(std::get<0>(drop({QUrl::fromLocalFile(box)}, onBox)));
+    EXPECT_FALSE(std::get<0>(drop({QUrl::fromLocalFile(temp.filePath("000.txt"))}, empty)));
+    EXPECT_FALSE(std::get<0>(drop({QUrl(QStringLiteral("https://example.com/a.txt"))}, onBox)));
+    const QString kept = outside.write(QStringLiteral("kept.txt"), "k");
+    EXPECT_TRUE(std::get<0>(drop({QUrl::fromLocalFile(kept)}, onBox, {}, Qt::CopyAction)));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(box + "/kept.txt"); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo(box).isDir());
 }
