@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-QColor themeColor()
-{
-    qint64 index = Preferences::shared().themeColorIndex();
-    const auto& palette = paletteColors();
-    if (index < 0 || index >= static_cast<qint64>(palette.size()))
-        index = 17;
-    return palette[static_cast<size_t>(index)].current();
-}
-
 TintedBackground::TintedBackground(double opacity, QWidget* parent)
     : QWidget(parent)
     , m_opacity(opacity)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/prefs/PaletteColors.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -9,10 +11,6 @@ class QPushButton;
 class States;
 
 // The small parts of a browser window's content that are not views of their own.
-
-// The theme colour: the palette entry at "themeColorIndex"; an index outside the palette counts as
-// the default (17, the desktop's accent colour). Main thread.
-QColor themeColor();
 
 // A flat background tinted from the top (clear) to the bottom (the theme colour at `opacity`),
 // multiplied over the window colour.

@@ -769,6 +769,10 @@ const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
                 if (!argument.toString().isEmpty())
                     NewDocumentMenu::request(*view.m_states, nullptr, argument.toString());
             }},
+        // The icon grid's sizes: every grid of the application shows the new size.
+        {Command::setIconSize64, [](ContentView&, Argument) { Preferences::shared().setIconSize(0.0); }},
+        {Command::setIconSize128, [](ContentView&, Argument) { Preferences::shared().setIconSize(64.0); }},
+        {Command::setIconSize256, [](ContentView&, Argument) { Preferences::shared().setIconSize(192.0); }},
         {Command::toggleSidebar, [](ContentView& view, Argument) { view.m_toolbar->toggleSidebar(); }},
         {Command::togglePathBar,
             [](ContentView& view, Argument) {

@@ -42,14 +42,14 @@ TEST(SourceControlCommands, itemsFollowTheWorkTreeAndTheSelection)
         const char* name;
         GitRepoPtr repo;
         bool selected;
-        QList<bool> enabled; // commit, stage, unstage, discard, stage all, unstage all, pull, push
+        QList<bool> enabled; // commit, stage, unstage, stage all, unstage all, discard, pull, push
     };
     const Case cases[] = {
         {"no work tree", nullptr, true, {false, false, false, false, false, false, false, false}},
         {"clean, no remote", repo(false, {}), false, {true, false, false, false, false, false, false, false}},
         {"changes, nothing selected", repo(true, {false, false}), false,
-            {true, false, false, false, true, false, true, true}},
-        {"all staged", repo(true, {true, true}), true, {true, true, true, true, false, true, true, true}},
+            {true, false, false, true, false, false, true, true}},
+        {"all staged", repo(true, {true, true}), true, {true, true, true, false, true, true, true, true}},
         {"some staged", repo(false, {true, false}), true, {true, true, true, true, true, true, false, false}},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 #include "WindowFixture.h"
 
 #include "views/TableView/MyTableView.h"
-#include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TableDataSource.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QContextMenuEvent>
 #include <QTimer>
@@ -30,7 +31,7 @@ bool chooseFromContextMenu(MyTableView* table, int row, const QString& action)
     const QPoint point = table->visualRect(table->model()->index(row, 0)).center();
     bool chosen = false;
     QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
+        auto* menu = qobject_cast<ValidatingMenu*>(QApplication::activePopupWidget());
         QAction* item = nullptr;
         if (menu) {
             keepScreenshot(menu->grab().toImage(), QStringLiteral("reveal-menu-") + action);

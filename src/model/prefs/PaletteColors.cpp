@@ -75,3 +75,12 @@ const std::array<PaletteColor, 18>& themedPaletteColors()
     }();
     return table;
 }
+
+QColor themeColor()
+{
+    qint64 index = Preferences::shared().themeColorIndex();
+    const auto& palette = paletteColors();
+    if (index < 0 || index >= static_cast<qint64>(palette.size()))
+        index = 17;
+    return palette[static_cast<size_t>(index)].current();
+}

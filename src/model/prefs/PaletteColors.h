@@ -30,3 +30,7 @@ const std::array<PaletteColor, 18>& paletteColors();
 // The same table with entry 0 replaced by the theme colour ("themeColorIndex") read at the first
 // call; main thread for that first call.
 const std::array<PaletteColor, 18>& themedPaletteColors();
+
+// The theme colour: the palette entry at "themeColorIndex"; an index outside the palette counts as
+// the default (17, the desktop's accent colour). Main thread.
+QColor themeColor();

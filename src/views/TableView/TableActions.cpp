@@ -100,7 +100,7 @@ QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)
     const FileItemPtr clicked = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
     if (!takeMenuItems(clicked, index.isValid() && isRowSelected(index.row()), m_isTarget))
         return nullptr;
-    return new TableContextMenu(this);
+    return makeFileViewContextMenu(this, Surface::table);
 }
 
 void MyTableView::contextMenuEvent(QContextMenuEvent* event)

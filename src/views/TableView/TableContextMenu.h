@@ -1,48 +1,24 @@
 #pragma once
 
-#include "views/menus/ValidatingMenu.h"
+#include "views/menus/MenuRegistry.h"
 
-#include <QList>
-#include <QPair>
-#include <QPointer>
-
-#include <memory>
-
-class FileItem;
-using FileItemPtr = std::shared_ptr<FileItem>;
 class FileViewHost;
+class QAction;
+class QMenu;
+class QString;
+class QWidget;
+class ValidatingMenu;
 
-// The context menu of a file view (the table, the list): the file-view commands for the items it was
-// opened on (or for the shown folder on empty space), each validated by the view before the menu shows. Items
-// that have an alternate trade places with it while Alt is held. Main thread.
-class TableContextMenu : public ValidatingMenu
+// The context menu of a file view (the table, the list): the registry's menu for the view's affected
+// items (the shown folder on empty space), validated by the view. Main thread.
+ValidatingMenu* makeFileViewContextMenu(FileViewHost* view, Surface surface);
+
+// The tag row, text tags and ratings of a file view's affected items for the menu bar's File menu.
+class TableContextMenu
 {
-    Q_OBJECT
-
 public:
-    // Menu-item tags that the file views recognise whatever their action.
-    enum Tag { OpenWithTag = 2, ActionsTag = 8 };
-
-    explicit TableContextMenu(FileViewHost* view);
-
-    // The visible command items' actions, in order, with "-" for separators; for tests and menus.
-    QStringList shownCommands() const;
-    // Shows the alternates (Alt held) or the primary items.
-    void showAlternates(bool shown);
-
-    // The colour-tag buttons and the text tags and ratings of a file view's affected items, for this
-    // menu and the menu bar's File menu; a click on a colour closes `menu`.
+    // The colour-tag buttons and the text tags and ratings of a file view's affected items; a click
+    // on a colour closes `menu`.
     static QAction* makeTagRow(FileViewHost* view, QMenu* menu);
     static QMenu* makeTextTagsMenu(FileViewHost* view, const QString& title, QWidget* parent);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-
-private:
-    void build();
-
-    // The view the menu belongs to (its parent).
-    FileViewHost* m_table;
-    QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;
 };

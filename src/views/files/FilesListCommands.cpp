@@ -84,7 +84,7 @@ QMenu* FilesList::makeContextMenu(const QPoint& viewportPoint)
     if (!takeMenuItems(
             clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), m_isTarget))
         return nullptr;
-    return new TableContextMenu(this);
+    return makeFileViewContextMenu(this, Surface::list);
 }
 
 void FilesList::contextMenuEvent(QContextMenuEvent* event)

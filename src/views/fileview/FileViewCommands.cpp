@@ -22,6 +22,7 @@
 #include "views/menus/CommandDispatch.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/menus/TagMenuView.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QFileInfo>
@@ -292,6 +293,32 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         {Command::rating3, rate},
         {Command::rating4, rate},
         {Command::rating5, rate},
+        {Command::toggleTag,
+            [](FileViewHost& view, Call call) {
+                auto* button = qobject_cast<TagMenuButton*>(call.argument.value<QObject*>());
+                if (!button || !view.states() || call.items.isEmpty())
+                    return;
+                const bool add = button->state() == MyButtonCell::on;
+                QList<ColorTagChange> changes;
+                for (const FileItemPtr& item : call.items)
+                    changes.append(ColorTagChange {item->url, add, std::nullopt});
+                // Nothing changed: the button shows what the items still carry.
+                if (!FileItem::changeColorTag(changes, button->colorNumber(), *view.states()))
+                    button->setState(button->cell().previousState);
+            }},
+        {Command::toggleTextTag,
+            [](FileViewHost& view, Call call) {
+                const QString tag = call.argument.toString();
+                if (tag.isEmpty() || !view.states() || call.items.isEmpty())
+                    return;
+                // Items that all carry it lose it; otherwise all get it.
+                const bool add = !std::all_of(call.items.cbegin(), call.items.cend(),
+                    [&](const FileItemPtr& item) { return item->tags().contains(tag); });
+                QList<TextTagChange> changes;
+                for (const FileItemPtr& item : call.items)
+                    changes.append(TextTagChange {item->url, add});
+                FileItem::changeTextTag(changes, tag, *view.states());
+            }},
     };
     return table;
 }

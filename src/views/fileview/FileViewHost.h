@@ -3,6 +3,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "views/menus/Responders.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QList>
 #include <QUrl>
@@ -15,7 +16,7 @@ class States;
 // items, their validation and the forms their menu items take. A view supplies only what differs:
 // its selection in display order, how it renames in place, how it selects and the requests it passes
 // to the window. Main thread.
-class FileViewHost : public FilesViewResponder
+class FileViewHost : public FilesViewResponder, public MenuItemTarget
 {
 public:
     // The items the next command acts on: while a context menu is open what it was opened on,
@@ -58,6 +59,9 @@ public:
     std::optional<CommandForm> commandForm(Command action) const override;
     // The commands every file view answers.
     static QList<Command> handledCommands();
+    // The context menu's items: the tag row's and check lists' states, Open With's submenu, Actions.
+    bool validateMenuItem(QAction* item) override;
+    void performMenuItem(Command command, QAction* item) override;
 
     // The affected items of a context menu opened on `clicked` (none: on empty space): the selection
     // when the item is selected, else that item, else none, with the folder itself the target. False

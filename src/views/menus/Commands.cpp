@@ -153,6 +153,9 @@ constexpr CommandSpec rows[] = {
     {Command::setIconSize16, "setIconSize16", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
     {Command::setIconSize24, "setIconSize24", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
     {Command::setIconSize32, "setIconSize32", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
+    {Command::setIconSize64, "setIconSize64", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
+    {Command::setIconSize128, "setIconSize128", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
+    {Command::setIconSize256, "setIconSize256", "", nullptr, S::fileList, chain, noKey, nullptr, nullptr},
     {Command::rating0, "setRating:0", TITLE("No Rating"), nullptr, S::fileMenu | S::fileList, chain, noKey,
         u"⌥0", nullptr},
     {Command::rating1, "setRating:1", "", nullptr, S::fileMenu | S::fileList, chain, noKey, u"⌥1", nullptr},
@@ -206,6 +209,8 @@ constexpr CommandSpec rows[] = {
     {Command::unpin, "unpin", TITLE("Unpin"), nullptr, S::sidebar, chain, noKey, nullptr, nullptr},
     {Command::hideShare, "hideShare", TITLE("Hide"), nullptr, S::sidebar, chain, noKey, nullptr, nullptr},
     {Command::toggleTextTag, "toggleTextTag:", "", nullptr, S::sidebar, chain, noKey, nullptr, nullptr},
+    // A colour button of a menu's tag row; the argument is the button.
+    {Command::toggleTag, "toggleTag:", "", nullptr, S::fileList | S::sidebar, chain, noKey, nullptr, nullptr},
     {Command::setRating, "setRating:", "", nullptr, S::sidebar, chain, noKey, nullptr, nullptr},
     {Command::makeDefault, "makeDefault", TITLE("Make Default Folder"), nullptr, S::sidebar, chain, noKey,
         nullptr, nullptr},

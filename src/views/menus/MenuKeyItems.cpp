@@ -57,8 +57,11 @@ bool MenuKeyItems::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
         auto* menu = qobject_cast<QMenu*>(watched);
-        if (menu && menu->isVisible())
+        if (menu && menu->isVisible()) {
             showAlternates(event->type() == QEvent::KeyPress);
+            // Taken here: a menu closes on Alt where the style navigates menu bars with it.
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

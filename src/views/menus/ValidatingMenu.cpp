@@ -9,6 +9,7 @@
 #include "views/menus/ShortcutTable.h"
 
 #include <QIcon>
+#include <QWidgetAction>
 
 namespace {
 
@@ -20,6 +21,8 @@ const char* const baseCommandProperty = "arvenzoBaseCommand";
 const char* const itemCommandProperty = "arvenzoItemCommand";
 const char* const baseTitleProperty = "arvenzoBaseTitle";
 const char* const baseIconProperty = "arvenzoBaseIcon";
+const char* const argumentProperty = "arvenzoArgument";
+const char* const tagProperty = "tag";
 
 // Puts the item into the form its target gives it now, or back into the form it had before.
 void applyCommandForm(QAction* item, QWidget* start)
@@ -94,21 +97,73 @@ QAction* ValidatingMenu::addCommand(Command command)
 QAction* ValidatingMenu::addCommand(
     const QString& title, Command command, const QVariant& argument, std::function<bool()> checked)
 {
-    QAction* item = addAction(title);
-    item->setProperty(commandProperty, QVariant::fromValue(command));
-    item->setProperty(baseCommandProperty, QVariant::fromValue(command));
+    QAction* item = makeCommandItem(title, command, argument, this);
     if (checked) {
         item->setCheckable(true);
         new StateItemHolder(StateItem {{}, std::move(checked)}, item);
     }
-    item->setShortcuts(ShortcutTable::shortcuts(command));
-    connect(item, &QAction::triggered, this, [this, item, argument] {
-        // A key validates as a menu does: the item takes its current form before its command goes.
-        applyCommandForm(item, m_responderStart);
-        if (const std::optional<Command> current = commandOf(item))
-            CommandRouter::sendAction(*current, argument, m_responderStart);
-    });
+    adoptItem(item);
     return item;
+}
+
+QAction* ValidatingMenu::makeCommandItem(
+    const QString& title, Command command, const QVariant& argument, QObject* parent)
+{
+    auto* item = new QAction(title, parent);
+    item->setProperty(commandProperty, QVariant::fromValue(command));
+    item->setProperty(baseCommandProperty, QVariant::fromValue(command));
+    if (argument.isValid())
+        item->setProperty(argumentProperty, argument);
+    item->setShortcuts(ShortcutTable::shortcuts(command));
+    return item;
+}
+
+void ValidatingMenu::adoptItem(QAction* item)
+{
+    addAction(item);
+    if (commandOf(item))
+        wireCommandItem(item);
+}
+
+void ValidatingMenu::wireCommandItem(QAction* item)
+{
+    connect(item, &QAction::triggered, this, [this, item] { sendItemCommand(item); });
+}
+
+void ValidatingMenu::sendItemCommand(QAction* item)
+{
+    if (auto* target = dynamic_cast<MenuItemTarget*>(m_validator.data())) {
+        applyCommandForm(item, m_validator);
+        if (const std::optional<Command> current = commandOf(item))
+            target->performMenuItem(*current, item);
+        return;
+    }
+    // A key validates as a menu does: the item takes its current form before its command goes.
+    applyCommandForm(item, m_responderStart);
+    if (const std::optional<Command> current = commandOf(item))
+        CommandRouter::sendAction(*current, item->property(argumentProperty), m_responderStart);
+}
+
+void ValidatingMenu::setValidator(QWidget* validator)
+{
+    m_validator = validator;
+    if (validator)
+        m_responderStart = validator;
+}
+
+QVariant ValidatingMenu::argumentOf(const QAction* item)
+{
+    return item ? item->property(argumentProperty) : QVariant();
+}
+
+int ValidatingMenu::tagOf(const QAction* item)
+{
+    return item ? item->property(tagProperty).toInt() : 0;
+}
+
+void ValidatingMenu::setTag(QAction* item, int tag)
+{
+    item->setProperty(tagProperty, tag);
 }
 
 QAction* ValidatingMenu::addItem(const QString& title, std::function<void()> run,
@@ -149,6 +204,11 @@ std::optional<Command> ValidatingMenu::commandOf(const QAction* action)
     return stored.value<Command>();
 }
 
+void ValidatingMenu::setCommand(QAction* item, Command command)
+{
+    item->setProperty(commandProperty, QVariant::fromValue(command));
+}
+
 void ValidatingMenu::markOffered(QAction* item, Command command)
 {
     item->setProperty(itemCommandProperty, QVariant::fromValue(command));
@@ -164,10 +224,14 @@ std::optional<Command> ValidatingMenu::offeredCommandOf(const QAction* action)
 
 void ValidatingMenu::validateItems()
 {
+    auto* target = dynamic_cast<MenuItemTarget*>(m_validator.data());
     for (QAction* item : actions()) {
         if (commandOf(item)) {
             applyCommandForm(item, m_responderStart);
-            item->setEnabled(CommandRouter::validate(*commandOf(item), m_responderStart));
+            item->setEnabled(target ? target->validateMenuItem(item)
+                                    : CommandRouter::validate(*commandOf(item), m_responderStart));
+        } else if (tagOf(item) != 0 && m_validator) {
+            validateHolder(item, target);
         }
         const auto* holder = item->findChild<StateItemHolder*>(QString(), Qt::FindDirectChildrenOnly);
         if (!holder)
@@ -177,6 +241,21 @@ void ValidatingMenu::validateItems()
         if (holder->item.checked)
             item->setChecked(holder->item.checked());
     }
+}
+
+void ValidatingMenu::validateHolder(QAction* item, MenuItemTarget* target)
+{
+    // A submenu taken off earlier is put back first, so the target sees the item as it was made.
+    if (!item->menu()) {
+        if (const QPointer<QMenu> detached = m_detachedSubmenus.take(item))
+            item->setMenu(detached);
+    }
+    const bool usable = target && target->validateMenuItem(item);
+    if (!usable && item->menu() && !qobject_cast<QWidgetAction*>(item)) {
+        m_detachedSubmenus.insert(item, item->menu());
+        item->setMenu(static_cast<QMenu*>(nullptr));
+    }
+    item->setEnabled(usable);
 }
 
 void ValidatingMenu::onAboutToShow()

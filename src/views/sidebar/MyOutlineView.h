@@ -3,6 +3,8 @@
 #include "model/dirs/DirItem.h"
 #include "operations/DropRules.h"
 #include "views/menus/CommandDispatch.h"
+#include "views/menus/MenuRegistry.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QPointer>
 #include <QSet>
@@ -20,14 +22,13 @@ class SidebarMenu;
 class States;
 class TreeViewController;
 class TreeViewDataSource;
-struct SidebarMenuContext;
 struct SidebarValidationFacts;
 
 // The outline of a window's sidebar: a tree view without header that draws its own rows (rounded
 // selection in the theme colour, the menu border, indentation guides) and disclosure chevrons, and
 // keeps the keys of its expanded nodes so that expansion survives reloads and can be shared between
 // the tabs of a window. Main thread only.
-class MyOutlineView : public QTreeView
+class MyOutlineView : public QTreeView, public MenuItemTarget
 {
     Q_OBJECT
 
@@ -78,10 +79,14 @@ public:
     // a section header, else the node's context menu. Sets `affectedItem`. The caller owns the menu.
     QMenu* menuForPosition(const QPoint& position);
     QMenu* makeSectionMenu();
-    SidebarMenuContext menuContextForAffectedItem() const;
+    // The facts of the affected node for the registry's menu.
+    MenuContext menuContextForAffectedItem();
     // Whether a menu item (its command in the "action" property, or a holder's tag in "tag") is
     // enabled now; keeps `affectedItem` in step with the selection while no menu is open.
     bool validateUserInterfaceItem(QAction* item);
+    // The context menu's items go to this sidebar rather than along the responder chain.
+    bool validateMenuItem(QAction* item) override { return validateUserInterfaceItem(item); }
+    void performMenuItem(Command command, QAction* item) override;
     // Whether a command of the menu bar is enabled for the selected node (or the node a context menu
     // is open on); keeps `affectedItem` in step like the menu validation.
     bool validateCommand(Command action);
@@ -154,8 +159,6 @@ private:
     // Carries out a command on a node.
     void performOnNode(Command action, const DirItemPtr& node, QAction* sender);
     QMenu* makeContextMenu();
-    QAction* makeTagRow(QMenu* menu);
-    QMenu* makeTextTagsMenu(QMenu* menu);
     void toggleTag(QAbstractButton* button);
     // Where a drop at a viewport position lands and what it does.
     struct DropPlace;

@@ -31,8 +31,10 @@
 #include "platform/UserDefaults.h"
 #include "views/DeleteConfirmation.h"
 #include "views/menus/CompressMenu.h"
+#include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
+#include "views/menus/TagMenuView.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -88,24 +90,6 @@ const SectionSwitch* sectionSwitch(const QString& id)
     return nullptr;
 }
 
-// The menu entries whose actions this sidebar carries out; the rest wait for the file operations.
-const QSet<QString>& implementedEntries()
-{
-    static const QSet<QString> ids {QStringLiteral("newDir"), QStringLiteral("newFile"),
-        QStringLiteral("connect"), QStringLiteral("pin"), QStringLiteral("unpin"),
-        QStringLiteral("hideShare"), QStringLiteral("openNewWin"), QStringLiteral("openNewTab"),
-        QStringLiteral("revealOriginal"), QStringLiteral("eject"), QStringLiteral("rename"),
-        QStringLiteral("copy"), QStringLiteral("copyAsPath"), QStringLiteral("revealInFinder"),
-        QStringLiteral("terminal"), QStringLiteral("tagRow"), QStringLiteral("textTags"),
-        QStringLiteral("trash"), QStringLiteral("paste"), QStringLiteral("moveItemHere"),
-        QStringLiteral("pasteAsLinks"), QStringLiteral("pasteAsLinksAlt"), QStringLiteral("cut"),
-        QStringLiteral("rm"), QStringLiteral("addToFav"), QStringLiteral("compress"),
-        QStringLiteral("compressTo"), QStringLiteral("unarchive"), QStringLiteral("makeDefault"),
-        QStringLiteral("makeHome"), QStringLiteral("emptyTrash"), QStringLiteral("openWith"),
-        QStringLiteral("putBack")};
-    return ids;
-}
-
 // The local item record of a node's folder, for its tags and rating; none on a volume that does not
 // answer.
 FileItemPtr folderRecordOf(const DirItem& node)
@@ -124,24 +108,19 @@ QString menuTitle(QString title)
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-const char* const commandProperty = "action";
-
 QAction* makeMenuAction(
     QObject* parent, const QString& title, std::optional<Command> command, const QString& id = {})
 {
     auto* item = new QAction(menuTitle(title), parent);
     if (command)
-        item->setProperty(commandProperty, QVariant::fromValue(*command));
+        ValidatingMenu::setCommand(item, *command);
     item->setObjectName(id.isEmpty() && command ? Commands::name(*command) : id);
     return item;
 }
 
 std::optional<Command> commandOfItem(const QAction* item)
 {
-    const QVariant stored = item ? item->property(commandProperty) : QVariant();
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.value<Command>();
+    return ValidatingMenu::commandOf(item);
 }
 
 // A look at the offered types only: reading the contents may wait on another program.
@@ -217,131 +196,62 @@ QMenu* MyOutlineView::makeSectionMenu()
     return menu;
 }
 
-SidebarMenuContext MyOutlineView::menuContextForAffectedItem() const
+MenuContext MyOutlineView::menuContextForAffectedItem()
 {
+    MenuContext c;
+    c.surface = Surface::tree;
+    c.count = 1;
+    c.global = global;
+    c.validator = this;
     if (!affectedItem)
-        return {};
-    const DirItemPtr parentNode = affectedItem->parentNode();
-    const bool isFav = parentNode && parentNode->nodeType == QLatin1String("favorites");
+        return c;
+    const DirItem& node = *affectedItem;
+    const DirItemPtr parentNode = node.parentNode();
     const QModelIndex index = dataSource() ? dataSource()->indexOf(affectedItem) : QModelIndex();
+    c.hasDirectories = c.hasDirectoriesOrDirLinks = c.allAreDirectories = c.anyNotSymlink = true;
+    c.anyInCloudStorage = node.destinationUrl.toString().contains(QLatin1String("/Library/CloudStorage/"));
+    c.singleIsDocumentContainer = node.isDocumentContainer;
+    c.singleResolvesToDirectory = true;
+    c.isOnIDevice = node.isIDevice();
+    c.nodeType = node.nodeType;
+    c.isRootLevel = c.isDeviceRoot = !index.parent().isValid();
+    c.isFavEntry = parentNode && parentNode->nodeType == QLatin1String("favorites");
+    c.isSearchNode = node.isSearchNode;
+    c.isUnmounted = node.isUnmounted;
+    c.isInTrash = node.isInTrash;
+    c.isArchiveNode = node.isArchive;
+    c.isReadOnlyArchive = node.isReadOnlyArchive;
     // A favourite is a link by its nature; other nodes say whether their own location is one.
-    const bool link = affectedItem->originalUrl != affectedItem->destinationUrl;
-    SidebarMenuContext context
-        = SidebarMenuContext::of(*affectedItem, !index.parent().isValid(), isFav, link);
-    context.isClipboardValid = pasteboardHasFiles();
-    context.hasCutBuffer = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
-    context.canPutBack = affectedItem->isInTrash && parentNode
-        && parentNode->nodeType == QLatin1String("trash") && parentNode->parentNode() == nullptr
-        && putBackPlace(affectedItem->originalUrl).has_value();
+    c.isSymlinkNode = c.singleIsSymlinkOrAlias = node.originalUrl != node.destinationUrl;
+    c.isVolume = node.isVolume;
+    c.isEjectable = !node.isEjecting && (node.isEjectable || node.isExternal);
+    c.isRenamableVolume = node.canRename();
+    c.isClipboardValid = pasteboardHasFiles();
+    c.hasCutBuffer = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
+    c.canPutBack = node.isInTrash && parentNode && parentNode->nodeType == QLatin1String("trash")
+        && parentNode->parentNode() == nullptr && putBackPlace(node.originalUrl).has_value();
     const QWidget* keyWindow = QApplication::activeWindow();
-    context.isFullScreen = !keyWindow || keyWindow->isFullScreen();
-    if ((affectedItem->nodeType == QLatin1String("nd") || affectedItem->nodeType == QLatin1String("remote"))
-        && affectedItem->remountUrl) {
-        if (const std::optional<qsizetype> entry
-            = networkHistoryIndex(affectedItem->remountUrl, affectedItem->rootCreated))
-            context.sharePin = Preferences::shared().netHistory().at(*entry).pinned ? 1 : 2;
+    c.isFullScreen = !keyWindow || keyWindow->isFullScreen();
+    if ((node.nodeType == QLatin1String("nd") || node.nodeType == QLatin1String("remote"))
+        && node.remountUrl) {
+        if (const std::optional<qsizetype> entry = networkHistoryIndex(node.remountUrl, node.rootCreated))
+            c.sharePin = Preferences::shared().netHistory().at(*entry).pinned ? SharePin::pinned
+                                                                              : SharePin::unpinned;
     }
-    return context;
+    return c;
 }
 
 QMenu* MyOutlineView::makeContextMenu()
 {
-    const SidebarMenuContext context = menuContextForAffectedItem();
-    const QStringList ids = folderTreeMenuIds(context, Preferences::shared().contextMenuOrder(),
-        [](const QString& id) {
-            return implementedEntries().contains(id) && folderTreeEntryAction(id) != Command::pasteAsAliases;
-        });
-    if (ids.isEmpty())
-        return nullptr;
-    auto* menu = new SidebarMenu(this);
-    menu->setValidator([this](QAction* item) { return validateUserInterfaceItem(item); });
-    const auto wire = [this](QAction* item) {
-        connect(item, &QAction::triggered, this, [this, item] {
-            if (const std::optional<Command> command = commandOfItem(item))
-                performAction(*command, item);
-        });
-    };
-    QAction* previous = nullptr;
-    for (const QString& entry : ids) {
-        if (entry == QLatin1String("-")) {
-            menu->addSeparator();
-            previous = nullptr;
-            continue;
-        }
-        const bool alternate = entry.startsWith(QLatin1String("alt:"));
-        const QString id = alternate ? entry.mid(4) : entry;
-        QAction* item = nullptr;
-        if (id == QLatin1String("tagRow")) {
-            item = makeTagRow(menu);
-        } else if (id == QLatin1String("textTags")) {
-            item = makeTextTagsMenu(menu)->menuAction();
-            item->setObjectName(id);
-            item->setProperty("tag", 4);
-        } else if (id == QLatin1String("newFile")) {
-            auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
-            for (const Command action : {Command::newFile, Command::newClipboardFile}) {
-                const char* title = Commands::spec(action).title;
-                QAction* subItem
-                    = makeMenuAction(sub, localizedString(title, QString::fromLatin1(title)), action);
-                sub->addAction(subItem);
-                wire(subItem);
-            }
-            sub->addSeparator();
-            for (const NewDocumentMenu::Entry& entry : NewDocumentMenu::entries()) {
-                QAction* subItem = makeMenuAction(
-                    sub, entry.title, Command::newDoc, Commands::name(Command::newDoc) + entry.format);
-                subItem->setData(entry.format);
-                sub->addAction(subItem);
-                wire(subItem);
-                if (entry.separatorAfter)
-                    sub->addSeparator();
-            }
-            NewDocumentMenu::refresh();
-            item = sub->menuAction();
-            item->setObjectName(id);
-            item->setProperty("tag", 7);
-        } else if (id == QLatin1String("openWith")) {
-            QMenu* sub = makeOpenWithMenu({affectedItem->destinationUrl}, menu);
-            sub->setTitle(menuTitle(folderTreeEntryTitle(id, context)));
-            item = sub->menuAction();
-            item->setObjectName(id);
-        } else if (id == QLatin1String("compressTo")) {
-            auto* sub = new QMenu(menuTitle(folderTreeEntryTitle(id, context)), menu);
-            for (ArchiveFormat format : CompressMenu::offeredFormats()) {
-                const QString raw = ArchiveFormats::rawValue(format);
-                QAction* subItem = makeMenuAction(sub, ArchiveFormats::displayName(format),
-                    Command::compressTo, Commands::name(Command::compressTo) + raw);
-                subItem->setData(raw);
-                sub->addAction(subItem);
-                wire(subItem);
-            }
-            sub->addSeparator();
-            const QString raw = ArchiveFormats::rawValue(CompressMenu::protectedFormat());
-            QAction* protectedItem = makeMenuAction(sub, CompressMenu::protectedTitle(),
-                Command::pwdCompressTo, Commands::name(Command::pwdCompressTo) + raw);
-            protectedItem->setData(raw);
-            sub->addAction(protectedItem);
-            wire(protectedItem);
-            item = sub->menuAction();
-            item->setObjectName(id);
-            item->setProperty("tag", CompressMenu::compressToTag);
-        } else {
-            item = makeMenuAction(menu, folderTreeEntryTitle(id, context), folderTreeEntryAction(id), id);
-            wire(item);
-        }
-        menu->addAction(item);
-        if (alternate && previous)
-            menu->addAlternate(previous, item);
-        previous = item;
-    }
-    if (context.isNormal() && !Preferences::shared().hideOptionHintForever()) {
-        menu->addSeparator();
-        QAction* hint = menu->addAction(menuTitle(localizedString(
-            "Hold option for advanced commands", QStringLiteral("Hold Alt for advanced commands"))));
-        hint->setObjectName(QStringLiteral("optionHint"));
-        hint->setProperty("hint", true);
-    }
-    return menu;
+    return ::makeContextMenu(menuContextForAffectedItem());
+}
+
+void MyOutlineView::performMenuItem(Command command, QAction* item)
+{
+    // The ratings of the text-tags menu carry their stars in the item's tag.
+    if (Commands::starsOf(command))
+        command = Command::setRating;
+    performAction(command, item);
 }
 
 SidebarValidationFacts MyOutlineView::validationFacts() const
@@ -391,15 +301,35 @@ bool MyOutlineView::validateUserInterfaceItem(QAction* item)
     // Without an open menu the commands act on the selected row.
     if (!isShowingMenu())
         affectedItem = nodeAt(selectedRow());
-    if (auto* row = qobject_cast<QWidgetAction*>(item); row && item->property("tag").toInt() == 1) {
+    if (item->property("tag").toInt() == 1) {
         // The colour buttons show the node's labels.
-        const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
-        const bool enabled = affectedItem && !affectedItem->isCategory && !affectedItem->isNonEnumerable;
-        for (QToolButton* button : row->defaultWidget()->findChildren<QToolButton*>()) {
-            const QColor color = colors.value(QString::number(button->property("colorNumber").toInt()));
-            button->setChecked(affectedItem && affectedItem->colorTags.contains(color));
-            button->setEnabled(enabled);
+        QList<int> numbers;
+        if (affectedItem) {
+            const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
+            for (auto it = colors.cbegin(); it != colors.cend(); ++it) {
+                if (affectedItem->colorTags.contains(it.value()))
+                    numbers.append(it.key().toInt());
+            }
         }
+        setTagRowStates(item, {numbers});
+    }
+    if (commandOfItem(item) == Command::toggleTextTag) {
+        const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
+        item->setChecked(record && record->tags().contains(item->data().toString()));
+    }
+    if (const std::optional<int> stars
+        = commandOfItem(item) ? Commands::starsOf(*commandOfItem(item)) : std::nullopt) {
+        const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
+        item->setChecked(record && record->starRating == *stars);
+    }
+    if (item->property("tag").toInt() == 2 && affectedItem) {
+        QMenu* old = item->menu();
+        QMenu* openWith
+            = makeOpenWithMenu({affectedItem->destinationUrl}, qobject_cast<QWidget*>(item->parent()));
+        openWith->setTitle(item->text());
+        item->setMenu(openWith);
+        if (old)
+            old->deleteLater();
     }
     const std::optional<Command> action = commandOfItem(item);
     const SidebarValidationFacts facts = validationFacts();
@@ -416,7 +346,7 @@ bool MyOutlineView::validateUserInterfaceItem(QAction* item)
         // One item that says what it will do: add the folder, or remove its favourite.
         const Command form = affectedNodeIsFavorite() ? Command::removeFromFav : Command::addToFav;
         const char* title = Commands::spec(form).title;
-        item->setProperty(commandProperty, QVariant::fromValue(form));
+        ValidatingMenu::setCommand(item, form);
         item->setText(menuTitle(localizedString(title, QString::fromLatin1(title))));
     }
     return validateSidebarAction(commandOfItem(item), item->property("tag").toInt(), facts);
@@ -522,6 +452,11 @@ const CommandDispatch<MyOutlineView, Command, QAction*>& MyOutlineView::commandT
         {Command::unpin, share},
         {Command::hideShare, share},
         {Command::toggleTextTag, onNode},
+        {Command::toggleTag,
+            [](View& view, Command, QAction* sender) {
+                view.toggleTag(
+                    qobject_cast<QAbstractButton*>(ValidatingMenu::argumentOf(sender).value<QObject*>()));
+            }},
         {Command::setRating, onNode},
         {Command::newDir, onNode},
         {Command::newFile, onNode},
@@ -900,81 +835,18 @@ void MyOutlineView::changeShare(Command action, const DirItemPtr& node)
     tree.scanReconnectables();
 }
 
-QAction* MyOutlineView::makeTagRow(QMenu* menu)
-{
-    auto* row = new QWidgetAction(menu);
-    row->setObjectName(QStringLiteral("tagRow"));
-    row->setProperty("tag", 1);
-    auto* holder = new QWidget(menu);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(12, 2, 8, 2);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(localizedString("Tags: ", QStringLiteral("Tags: ")), holder));
-    const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
-    for (int number = 1; number <= 7; ++number) {
-        auto* button = new QToolButton(holder);
-        button->setObjectName(QStringLiteral("tagButton%1").arg(number));
-        button->setProperty("colorNumber", number);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setIcon(labelSwatch(colors.value(QString::number(number)), 18));
-        button->setIconSize(QSize(18, 18));
-        button->setToolTip(TagVocabulary::labelNames().value(number));
-        connect(button, &QToolButton::clicked, this, [this, button, menu] {
-            toggleTag(button);
-            menu->close();
-        });
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    row->setDefaultWidget(holder);
-    return row;
-}
-
-QMenu* MyOutlineView::makeTextTagsMenu(QMenu* menu)
-{
-    auto* sub = new QMenu(
-        menuTitle(localizedString("Text Tags & Ratings", QStringLiteral("Text Tags & Ratings"))), menu);
-    const FileItemPtr record = affectedItem ? folderRecordOf(*affectedItem) : nullptr;
-    for (const QString& tag : TagVocabulary::allTagNames()) {
-        QAction* item = makeMenuAction(sub, tag, Command::toggleTextTag);
-        item->setData(tag);
-        item->setCheckable(true);
-        item->setChecked(record && record->tags().contains(tag));
-        sub->addAction(item);
-        connect(
-            item, &QAction::triggered, this, [this, item] { performAction(Command::toggleTextTag, item); });
-    }
-    if (!sub->isEmpty())
-        sub->addSeparator();
-    QAction* newTag = makeMenuAction(
-        sub, localizedString("Add Text Tag...", QStringLiteral("Add Text Tag...")), Command::newTextTag);
-    sub->addAction(newTag);
-    connect(newTag, &QAction::triggered, this, [this] { performAction(Command::newTextTag, nullptr); });
-    sub->addSeparator();
-    for (int stars = 0; stars <= 5; ++stars) {
-        const QString title = stars == 0 ? localizedString("No Rating", QStringLiteral("No Rating"))
-                                         : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
-        QAction* item = makeMenuAction(sub, title, Command::setRating, QStringLiteral("rating%1").arg(stars));
-        item->setProperty("tag", 10 + stars);
-        item->setCheckable(true);
-        item->setChecked(record && record->starRating == stars);
-        sub->addAction(item);
-        connect(item, &QAction::triggered, this, [this, item] { performAction(Command::setRating, item); });
-    }
-    return sub;
-}
-
 void MyOutlineView::toggleTag(QAbstractButton* button)
 {
     const DirItemPtr node = affectedItem;
     if (!node || !global)
         return;
-    const int number = button->property("colorNumber").toInt();
-    const bool add = button->isChecked();
+    auto* tagButton = qobject_cast<TagMenuButton*>(button);
+    if (!tagButton)
+        return;
+    const bool add = tagButton->state() == MyButtonCell::on;
     if (!FileItem::changeColorTag(
-            {ColorTagChange {node->destinationUrl, add, std::nullopt}}, number, *global))
-        button->setChecked(!add);
+            {ColorTagChange {node->destinationUrl, add, std::nullopt}}, tagButton->colorNumber(), *global))
+        tagButton->setState(tagButton->cell().previousState);
     // Every window that lists a folder holding this one shows the new label.
     DirTree& tree = DirTree::shared();
     for (const DirItemPtr& found : tree.matchRootSections(tree.allData, node->path)) {

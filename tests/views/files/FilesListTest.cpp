@@ -3,7 +3,8 @@
 #include "model/dirs/DirMonitor2.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTextField.h"
-#include "views/TableView/TableContextMenu.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 #include "views/files/FilesList.h"
 #include "views/menus/CommandRouter.h"
 
@@ -185,8 +186,9 @@ TEST_F(FilesListFixture, theContextMenuActsOnTheClickedItemOrTheSelectionOrTheFo
     std::unique_ptr<QMenu> menu(list()->makeContextMenu(namePoint("002.txt")));
     ASSERT_TRUE(menu);
     EXPECT_EQ(namesOf(list()->affectedItems), (QStringList {"001.txt", "002.txt"}));
-    const QStringList shown = static_cast<TableContextMenu*>(menu.get())->shownCommands();
-    EXPECT_TRUE(shown.contains(QStringLiteral("rename")));
+    const QStringList shown = shownMenuIds(*menu);
+    // Two items: Batch Rename... stands where Rename stands for one.
+    EXPECT_TRUE(shown.contains(QStringLiteral("batchRename")));
     EXPECT_TRUE(shown.contains(QStringLiteral("trash")));
     EXPECT_FALSE(list()->isTarget());
 
@@ -202,7 +204,7 @@ TEST_F(FilesListFixture, theContextMenuActsOnTheClickedItemOrTheSelectionOrTheFo
     EXPECT_TRUE(list()->affectedItems.isEmpty());
     EXPECT_TRUE(list()->isTarget());
     EXPECT_TRUE(
-        static_cast<TableContextMenu*>(menu.get())->shownCommands().contains(QStringLiteral("newDir")));
+        shownMenuIds(*menu).contains(QStringLiteral("newDir")));
 }
 
 TEST_F(FilesListFixture, theWindowsCommandsActOnTheListsSelection)

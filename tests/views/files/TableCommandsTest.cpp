@@ -11,7 +11,8 @@
 #include "sheets/ArchivePasswordSheets.h"
 #include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
-#include "views/TableView/TableContextMenu.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 #include "views/TableView/TargetBorderView.h"
 #include "views/fileview/FileCommands.h"
 #include "views/menus/CommandRouter.h"
@@ -186,11 +187,11 @@ protected:
 
     // Opens the context menu at a viewport point as a right click does, runs `check` while it is
     // open and closes it.
-    void withContextMenu(const QPoint& point, const std::function<void(TableContextMenu*)>& check)
+    void withContextMenu(const QPoint& point, const std::function<void(ValidatingMenu*)>& check)
     {
         bool ran = false;
         QTimer::singleShot(50, [&] {
-            auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
+            auto* menu = qobject_cast<ValidatingMenu*>(QApplication::activePopupWidget());
             if (menu)
                 check(menu);
             ran = menu != nullptr;
@@ -229,27 +230,27 @@ TEST_F(TableCommandsTest, aContextMenuActsOnTheClickedRowOrTheSelection)
     clickRow(rowOf(QStringLiteral("b.txt")), Qt::ControlModifier);
 
     // On a row outside the selection: that row only, the selection stays.
-    withContextMenu(cellCenter(rowOf(QStringLiteral("c.txt"))), [&](TableContextMenu* menu) {
+    withContextMenu(cellCenter(rowOf(QStringLiteral("c.txt"))), [&](ValidatingMenu* menu) {
         EXPECT_EQ(names(table()->affectedItems), QStringList {QStringLiteral("c.txt")});
         EXPECT_TRUE(table()->isShowingMenu());
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copy:")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("newDir")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("copy")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("newDir")));
     });
     EXPECT_FALSE(table()->isShowingMenu());
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt", "b.txt"}; }));
 
     // On a selected row: the whole selection.
-    withContextMenu(cellCenter(rowOf(QStringLiteral("b.txt"))), [&](TableContextMenu*) {
+    withContextMenu(cellCenter(rowOf(QStringLiteral("b.txt"))), [&](ValidatingMenu*) {
         EXPECT_EQ(names(table()->affectedItems), (QStringList {"a.txt", "b.txt"}));
     });
 
     // On empty space: the folder, with the border around the table while the menu is open.
     const QPoint below(40, table()->viewport()->height() - 10);
-    withContextMenu(below, [&](TableContextMenu* menu) {
+    withContextMenu(below, [&](ValidatingMenu* menu) {
         EXPECT_TRUE(table()->affectedItems.isEmpty());
         EXPECT_TRUE(view->tableHost()->targetBorder()->isTarget());
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("newDir")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("copy:")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("newDir")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("copy")));
     });
     EXPECT_FALSE(view->tableHost()->targetBorder()->isTarget());
 
@@ -262,15 +263,15 @@ TEST_F(TableCommandsTest, altShowsTheAlternateItems)
 {
     temp.write(QStringLiteral("a.txt"));
     show();
-    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copy:")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("copyAsPath")));
+    withContextMenu(cellCenter(0), [&](ValidatingMenu* menu) {
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("copy")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("copyAsPath")));
         QTest::keyPress(menu, Qt::Key_Alt);
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("copyAsPath")));
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("rm")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("trash")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("copyAsPath")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("rm")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("trash")));
         QTest::keyRelease(menu, Qt::Key_Alt);
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("trash")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("trash")));
     });
 }
 
@@ -567,9 +568,9 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     };
 
     // Compress names the remembered format; Extract is offered for one archive only.
-    withContextMenu(cellCenter(rowOf(QStringLiteral("notes.txt"))), [&](TableContextMenu* menu) {
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("compressTo")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("unarchive")));
+    withContextMenu(cellCenter(rowOf(QStringLiteral("notes.txt"))), [&](ValidatingMenu* menu) {
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("compressTo")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("unarchive")));
         ASSERT_NE(menuItem(menu, "compress"), nullptr);
         EXPECT_EQ(menuItem(menu, "compress")->text(), QStringLiteral("Compress to .ZIP"));
         EXPECT_TRUE(menuItem(menu, "compress")->isEnabled());
@@ -580,8 +581,8 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     ASSERT_TRUE(
         waitUntil([&] { return selectedNames() == QStringList {archiveName}; }, std::chrono::seconds(10)));
 
-    withContextMenu(cellCenter(rowOf(archiveName)), [&](TableContextMenu* menu) {
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("unarchive")));
+    withContextMenu(cellCenter(rowOf(archiveName)), [&](ValidatingMenu* menu) {
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("unarchive")));
     });
     ASSERT_TRUE(CommandRouter::validate(Command::unarchive, table()));
     ASSERT_TRUE(CommandRouter::sendAction(Command::unarchive, {}, table()));
@@ -710,24 +711,24 @@ TEST_F(TableDropsTest, linksArePastedInTheKindTheSettingNamesAndLinkDropsMakeThe
     Pasteboard::general().writeURLs({QUrl::fromLocalFile(one)});
     // The kind "linking" names comes first, the other one with Alt; one item gives the singular.
     const QPoint below(40, table()->viewport()->height() - 10);
-    withContextMenu(below, [&](TableContextMenu* menu) {
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
-        const QAction* symlinks = menu->findChild<QAction*>(QStringLiteral("pasteAsSymlinks"));
+    withContextMenu(below, [&](ValidatingMenu* menu) {
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("pasteAsLinks")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("pasteAsLinksAlt")));
+        const QAction* symlinks = menu->findChild<QAction*>(QStringLiteral("pasteAsLinks"));
         ASSERT_TRUE(symlinks);
         EXPECT_EQ(symlinks->text(), QStringLiteral("Paste as Symlink"));
         EXPECT_TRUE(symlinks->isEnabled());
         // Aliases are not offered on this desktop, not even with Alt.
         QTest::keyPress(menu, Qt::Key_Alt);
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsAliases")));
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("pasteAsLinksAlt")));
         QTest::keyRelease(menu, Qt::Key_Alt);
     });
     // While a Cut waits, links are not offered.
     cutItems() = {QUrl::fromLocalFile(two)};
     EXPECT_FALSE(CommandRouter::validate(Command::pasteAsSymlinks, table()));
-    withContextMenu(below, [&](TableContextMenu* menu) {
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("pasteAsSymlinks")));
-        EXPECT_TRUE(menu->shownCommands().contains(QStringLiteral("paste:")));
+    withContextMenu(below, [&](ValidatingMenu* menu) {
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("pasteAsLinks")));
+        EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("paste")));
     });
     cutItems().clear();
 
@@ -755,10 +756,10 @@ TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
         temp.write(QString::fromLatin1(name));
     show();
     table()->selectAll();
-    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+    withContextMenu(cellCenter(0), [&](ValidatingMenu* menu) {
         auto* row = qobject_cast<QWidgetAction*>(menu->findChild<QAction*>(QStringLiteral("tagRow")));
         ASSERT_TRUE(row);
-        auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
+        auto* red = row->defaultWidget()->findChild<QAbstractButton*>(QStringLiteral("tagButton6"));
         ASSERT_TRUE(red);
         EXPECT_FALSE(red->isChecked());
         QMenu* ratings = menu->findChild<QAction*>(QStringLiteral("textTags"))->menu();
@@ -784,8 +785,8 @@ TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
         EXPECT_EQ(labelled.starRating, 3);
     }
     // On empty space the folder is the target: no tags.
-    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](TableContextMenu* menu) {
-        EXPECT_FALSE(menu->shownCommands().contains(QStringLiteral("tagRow")));
+    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](ValidatingMenu* menu) {
+        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("tagRow")));
     });
 }
 
@@ -849,7 +850,7 @@ protected:
     }
 
     // The Actions submenu of an open context menu, or null when the menu has none.
-    static QMenu* actionsMenu(TableContextMenu* menu)
+    static QMenu* actionsMenu(ValidatingMenu* menu)
     {
         QAction* holder = menu->findChild<QAction*>(QStringLiteral("actions"));
         return holder ? holder->menu() : nullptr;
@@ -876,8 +877,12 @@ TEST_F(TableActionsTest, theActionsSubmenuRunsTheChosenActionOnTheMenusItems)
         action("Count Items", "echo $# > count; echo {path} >/dev/null", false)});
     show();
     table()->selectAll();
-    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
-        EXPECT_EQ(menu->shownCommands().last(), QStringLiteral("actions"));
+    withContextMenu(cellCenter(0), [&](ValidatingMenu* menu) {
+        // The last command, above the Alt hint when it shows.
+        QStringList shown = shownMenuIds(*menu);
+        if (shown.last() == QLatin1String("optionHint"))
+            shown.resize(shown.size() - 2);
+        EXPECT_EQ(shown.last(), QStringLiteral("actions"));
         QMenu* submenu = actionsMenu(menu);
         ASSERT_TRUE(submenu);
         EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("actions"))->isEnabled());
@@ -916,7 +921,7 @@ TEST_F(TableActionsTest, theActionsSubmenuRunsTheChosenActionOnTheMenusItems)
     EXPECT_FALSE(pathExists(temp.filePath(QStringLiteral("pwned"))));
 
     // On empty space no item is affected: only the action that needs none can run, in the shown folder.
-    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](TableContextMenu* menu) {
+    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](ValidatingMenu* menu) {
         QMenu* submenu = actionsMenu(menu);
         ASSERT_TRUE(submenu);
         EXPECT_FALSE(actionItem(submenu, QStringLiteral("Copy Names"))->isEnabled());
@@ -939,7 +944,7 @@ TEST_F(TableActionsTest, aFailingActionShowsItsErrorsInTheWindowsAlert)
     // Errors go to the window the user works in.
     keyWindowStates() = states.get();
     table()->selectAll();
-    withContextMenu(cellCenter(0), [&](TableContextMenu* menu) {
+    withContextMenu(cellCenter(0), [&](ValidatingMenu* menu) {
         QMenu* submenu = actionsMenu(menu);
         ASSERT_TRUE(submenu);
         actionItem(submenu, QStringLiteral("Check"))->trigger();
@@ -957,7 +962,7 @@ TEST_F(TableActionsTest, theActionsSubmenuIsOfferedOnlyWhereActionsCanRun)
     show();
     const auto offered = [&] {
         bool shown = false;
-        withContextMenu(cellCenter(0), [&](TableContextMenu* menu) { shown = actionsMenu(menu) != nullptr; });
+        withContextMenu(cellCenter(0), [&](ValidatingMenu* menu) { shown = actionsMenu(menu) != nullptr; });
         return shown;
     };
     // The built-in samples, while the list was never changed.
@@ -1024,8 +1029,8 @@ TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundTh
                 QStringLiteral("cut.txt"), QStringLiteral("gone.txt"), QStringLiteral("kept.txt")};
     })) << rowNames().join(u',').toStdString();
 
-    withContextMenu(cellCenter(rowOf(QStringLiteral("kept.txt"))), [&](TableContextMenu* menu) {
-        const QStringList shown = menu->shownCommands();
+    withContextMenu(cellCenter(rowOf(QStringLiteral("kept.txt"))), [&](ValidatingMenu* menu) {
+        const QStringList shown = shownMenuIds(*menu);
         EXPECT_TRUE(shown.contains(QStringLiteral("putBack")));
         EXPECT_TRUE(shown.contains(QStringLiteral("rm")));
         EXPECT_FALSE(shown.contains(QStringLiteral("trash")));

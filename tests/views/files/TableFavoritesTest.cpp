@@ -1,7 +1,8 @@
 #include "FilesViewFixture.h"
 
 #include "support/OwnFavorites.h"
-#include "views/TableView/TableContextMenu.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,8 @@ protected:
                 model()->index(rowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    // The favourites item of the context menu opened on the first of the selected rows.
+    // The favourites item of the context menu opened on the first of the selected rows; empty when
+    // the menu has none.
     struct ShownItem
     {
         QString title;
@@ -52,8 +54,9 @@ protected:
         ShownItem shown;
         bool ran = false;
         QTimer::singleShot(50, [&] {
-            auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget());
+            auto* menu = qobject_cast<ValidatingMenu*>(QApplication::activePopupWidget());
             QAction* item = menu ? menu->findChild<QAction*>(QStringLiteral("addToFav")) : nullptr;
+            ran = menu != nullptr;
             if (item) {
                 shown = {item->text(),
                     Commands::name(ValidatingMenu::commandOf(item).value_or(Command::nothing)),
@@ -62,7 +65,6 @@ protected:
                 if (const QString folder = qEnvironmentVariable("ARVENZO_SHOT_DIR"); !folder.isEmpty())
                     menu->grab().save(folder + QStringLiteral("/table-favorites-menu-") + shown.action
                         + QStringLiteral(".png"));
-                ran = true;
                 if (trigger && item->isEnabled())
                     item->trigger();
             }
@@ -98,8 +100,9 @@ TEST_F(TableFavoritesTest, theItemOffersWhatItWillDoForTheSelectedRows)
         {{"Photos"}, "Add to Favorites", "addToFav", true},
         {{"Projects"}, "Remove from Favorites", "removeFromFav", true},
         {{"Projects", "Photos"}, "Add to Favorites", "addToFav", true},
-        {{"Photos", "notes.txt"}, "Add to Favorites", "addToFav", false},
-        {{"notes.txt"}, "Add to Favorites", "addToFav", false},
+        // Offered for folders only: a file leaves the item out.
+        {{"Photos", "notes.txt"}, "", "", false},
+        {{"notes.txt"}, "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.join(QStringLiteral(", ")).toStdString());

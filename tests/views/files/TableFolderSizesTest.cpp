@@ -6,7 +6,8 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/KeyValueCache.h"
 #include "platform/SystemError.h"
-#include "views/TableView/TableContextMenu.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -399,11 +400,11 @@ TEST_F(TableFolderSizesTest, theContextMenuOffersTheCalculationForFoldersOnly)
     const auto commandsAt = [&](const QString& name) {
         QStringList shown;
         QTimer::singleShot(50, [&] {
-            if (auto* menu = qobject_cast<TableContextMenu*>(QApplication::activePopupWidget())) {
-                shown = menu->shownCommands();
+            if (auto* menu = qobject_cast<ValidatingMenu*>(QApplication::activePopupWidget())) {
+                shown = shownMenuIds(*menu);
                 if (name == u"folder") {
                     for (QAction* action : menu->actions()) {
-                        if (action->objectName() == u"calculate") {
+                        if (action->objectName() == u"calculateSize") {
                             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Equal));
                             action->trigger();
                         }
@@ -417,8 +418,8 @@ TEST_F(TableFolderSizesTest, theContextMenuOffersTheCalculationForFoldersOnly)
         QApplication::sendEvent(table()->viewport(), &event);
         return shown;
     };
-    EXPECT_FALSE(commandsAt(QStringLiteral("file.txt")).contains(QStringLiteral("calculate")));
-    EXPECT_TRUE(commandsAt(QStringLiteral("folder")).contains(QStringLiteral("calculate")));
+    EXPECT_FALSE(commandsAt(QStringLiteral("file.txt")).contains(QStringLiteral("calculateSize")));
+    EXPECT_TRUE(commandsAt(QStringLiteral("folder")).contains(QStringLiteral("calculateSize")));
     const FileItemPtr folder = item(QStringLiteral("folder"));
     ASSERT_TRUE(waitUntil([&] { return folder->fileSize() != -1; }));
     EXPECT_TRUE(folder->showSize);

@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
 #include "platform/Pasteboard.h"
+#include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyTextField2.h"
 #include "views/sidebar/SidebarMenus.h"
 
@@ -132,11 +133,10 @@ TEST_F(SidebarActions, folderMenuCopiesCreatesAndOpens)
     const QStringList ids = actionIds(*menu);
     for (const char* id : {"newDir", "newFile", "openNewTab", "rename", "copy", "copyAsPath", "terminal"})
         EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
-    // Copy as Path is the alternate of Copy: hidden until Alt is held.
-    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("copyAsPath"))->isVisible());
-
     outline()->setIsShowingMenu(true);
-    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    // As the menu opens: Copy as Path is the alternate of Copy, hidden until Alt is held.
+    emit menu->aboutToShow();
+    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("copyAsPath"))->isVisible());
     EXPECT_TRUE(actionNamed(*menu, QStringLiteral("copy"))->isEnabled());
 
     actionNamed(*menu, QStringLiteral("copy"))->trigger();
@@ -267,10 +267,10 @@ TEST_F(SidebarActions, tagRowAndRatingsLabelTheFolder)
     std::unique_ptr<QMenu> menu = menuOn(work);
     ASSERT_TRUE(menu);
     outline()->setIsShowingMenu(true);
-    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    qobject_cast<ValidatingMenu*>(menu.get())->validateItems();
     auto* row = qobject_cast<QWidgetAction*>(actionNamed(*menu, QStringLiteral("tagRow")));
     ASSERT_TRUE(row);
-    auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
+    auto* red = row->defaultWidget()->findChild<QAbstractButton*>(QStringLiteral("tagButton6"));
     ASSERT_TRUE(red);
     EXPECT_TRUE(red->isEnabled());
     EXPECT_FALSE(red->isChecked());

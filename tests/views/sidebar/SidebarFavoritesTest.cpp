@@ -49,9 +49,9 @@ protected:
     void withFavoritesItem(const DirItemPtr& node, const std::function<void(QAction*)>& use)
     {
         ASSERT_TRUE(node);
-        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(node);
+        const std::unique_ptr<ValidatingMenu> menu = openNodeMenu(node);
         ASSERT_TRUE(menu);
-        menu->validate();
+        menu->validateItems();
         QAction* item = menu->findChild<QAction*>(QStringLiteral("addToFav"));
         ASSERT_TRUE(item);
         use(item);

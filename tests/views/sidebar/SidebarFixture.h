@@ -98,15 +98,18 @@ protected:
     }
     // The node's context menu as a right click on its row opens it, the menu counted as open; none
     // when the node has no row or no menu. The caller closes it with `closeNodeMenu`.
-    std::unique_ptr<SidebarMenu> openNodeMenu(const DirItemPtr& node)
+    std::unique_ptr<ValidatingMenu> openNodeMenu(const DirItemPtr& node)
     {
         const QModelIndex row = rowOf(node);
         if (!row.isValid())
             return nullptr;
-        std::unique_ptr<SidebarMenu> menu(
-            qobject_cast<SidebarMenu*>(outline()->menuForPosition(outline()->visualRect(row).center())));
-        if (menu)
+        std::unique_ptr<ValidatingMenu> menu(
+            qobject_cast<ValidatingMenu*>(outline()->menuForPosition(outline()->visualRect(row).center())));
+        if (menu) {
             outline()->setIsShowingMenu(true);
+            // As the menu opens: its items take their states and the alternates step back.
+            emit menu->aboutToShow();
+        }
         return menu;
     }
     void closeNodeMenu() { outline()->setIsShowingMenu(false); }

@@ -1,4 +1,5 @@
 #include "SidebarFixture.h"
+#include "views/menus/MenuKeyItems.h"
 
 #include "support/AlertAnswers.h"
 
@@ -101,11 +102,11 @@ protected:
     void trigger(const DirItemPtr& node, const QString& id, bool alternate = false)
     {
         ASSERT_TRUE(node);
-        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(node);
+        const std::unique_ptr<ValidatingMenu> menu = openNodeMenu(node);
         ASSERT_TRUE(menu);
         // An alternate is chosen with Alt held; a hidden action counts as disabled.
-        menu->showAlternates(alternate);
-        menu->validate();
+        menu->findChild<MenuKeyItems*>(QString(), Qt::FindDirectChildrenOnly)->showAlternates(alternate);
+        menu->validateItems();
         QAction* item = sidebarOpsAction(*menu, id);
         ASSERT_TRUE(item) << id.toStdString();
         EXPECT_TRUE(item->isEnabled()) << id.toStdString();
@@ -155,7 +156,7 @@ TEST_F(SidebarOperations, theHomeRootIsNeverTrashed)
     showWith({QStringLiteral("Keep")});
     outline()->affectedItem = homeNode();
     QAction trash;
-    trash.setProperty("action", QVariant::fromValue(Command::trash));
+    ValidatingMenu::setCommand(&trash, Command::trash);
     outline()->setIsShowingMenu(true);
     EXPECT_FALSE(outline()->validateUserInterfaceItem(&trash));
     // Sent anyway (a key, a stale menu), the command does nothing.
@@ -277,7 +278,7 @@ TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOffersNoAliasesAndWaitsWhileA
     // Aliases are not offered on this desktop: the alternate entry is not in the menu.
     {
         Pasteboard::general().writeURLs({QUrl::fromLocalFile(elsewhere.write(QStringLiteral("x.txt"), "x"))});
-        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(work);
+        const std::unique_ptr<ValidatingMenu> menu = openNodeMenu(work);
         ASSERT_TRUE(menu);
         EXPECT_TRUE(sidebarOpsAction(*menu, QStringLiteral("pasteAsLinks")));
         EXPECT_FALSE(sidebarOpsAction(*menu, QStringLiteral("pasteAsLinksAlt")));
@@ -301,7 +302,7 @@ TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOffersNoAliasesAndWaitsWhileA
     // One item on the clipboard: singular titles. A Cut waiting: no link entries.
     std::unique_ptr<QMenu> menu(outline()->menuForPosition(outline()->visualRect(rowOf(work)).center()));
     ASSERT_TRUE(menu);
-    qobject_cast<SidebarMenu*>(menu.get())->validate();
+    qobject_cast<ValidatingMenu*>(menu.get())->validateItems();
     QAction* symlinks = sidebarOpsAction(*menu, QStringLiteral("pasteAsLinks"));
     ASSERT_TRUE(symlinks);
     EXPECT_EQ(symlinks->text(), QStringLiteral("Paste as Symlink"));
@@ -437,7 +438,7 @@ TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyW
 
     // The Trash's own menu; an item in it offers Put Back, which brings it home with its record gone.
     {
-        const std::unique_ptr<SidebarMenu> menu = openNodeMenu(trash);
+        const std::unique_ptr<ValidatingMenu> menu = openNodeMenu(trash);
         ASSERT_TRUE(menu);
         for (const char* id : {"emptyTrash", "openWith", "openNewWin", "openNewTab"})
             EXPECT_TRUE(sidebarOpsAction(*menu, QLatin1String(id))) << id;
@@ -496,7 +497,7 @@ TEST_F(SidebarOperations, aRightClickOnARowOpensNoFolderAndSelectsNothing)
     EXPECT_EQ(outline()->selectionModel()->selectedRows(), selected);
     EXPECT_EQ(states->currDir(), homeNode());
     // The menu the click opens is the row's own.
-    const std::unique_ptr<SidebarMenu> menu = openNodeMenu(other);
+    const std::unique_ptr<ValidatingMenu> menu = openNodeMenu(other);
     ASSERT_TRUE(menu);
     EXPECT_EQ(outline()->affectedItem, other);
     closeNodeMenu();
