@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "operations/FileOperation.h"
 #include "platform/ThemeIcons.h"
+#include "sheets/ItemWidget.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,47 +19,6 @@ namespace {
 QString conflictText(const char* source)
 {
     return QCoreApplication::translate("ConflictSheet", source);
-}
-
-// One side of the comparison: the item's icon, name, size (or kind) and date.
-QWidget* itemWidget(const FileItemPtr& item, bool directories, QWidget* parent)
-{
-    auto* widget = new QWidget(parent);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel(widget);
-    QIcon picture = item->icon64;
-    if (picture.isNull())
-        picture = ThemeIcons::icon(ThemeIcons::namesForSymbol(item->isDirectory ? QStringLiteral("folder")
-                                                                                 : QStringLiteral("doc")));
-    icon->setPixmap(picture.pixmap(48, 48));
-    layout->addWidget(icon);
-    auto* facts = new QVBoxLayout;
-    auto* name = new QLabel(item->fullFileName.isEmpty() ? item->url.fileName() : item->fullFileName, widget);
-    name->setTextFormat(Qt::PlainText);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    facts->addWidget(name);
-    const QLocale locale;
-    QString size;
-    if (item->isDirectory || directories)
-        size = conflictText("Folder");
-    else if (item->fileSize() >= 0)
-        size = locale.formattedDataSize(item->fileSize(), 1, QLocale::DataSizeSIFormat);
-    auto* sizeLabel = new QLabel(size, widget);
-    facts->addWidget(sizeLabel);
-    if (item->contentModificationDate) {
-        auto* date = new QLabel(
-            conflictText("Modified: %1").arg(locale.toString(*item->contentModificationDate, QLocale::ShortFormat)),
-            widget);
-        facts->addWidget(date);
-    }
-    layout->addLayout(facts);
-    layout->addStretch();
-    // At least this wide, wider when a name, size or date needs it: texts are never cut.
-    widget->setMinimumWidth(std::max(220, widget->sizeHint().width()));
-    return widget;
 }
 
 } // namespace
@@ -90,19 +50,9 @@ ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool dire
     title->setFont(headline);
     header->addWidget(title, 1);
     m_layout->addLayout(header);
-    if (progress.oldItem() && progress.newItem()) {
-        auto* comparison = new QHBoxLayout;
-        comparison->addWidget(itemWidget(progress.oldItem(), directories, this));
-        auto* arrow = new QLabel(QStringLiteral("«"), this);
-        QFont big = arrow->font();
-        big.setPointSizeF(big.pointSizeF() * 2.5);
-        arrow->setFont(big);
-        arrow->setForegroundRole(QPalette::PlaceholderText);
-        comparison->addWidget(arrow);
-        comparison->addWidget(itemWidget(progress.newItem(), directories, this));
-        comparison->addStretch();
-        m_layout->addLayout(comparison);
-    }
+    if (progress.oldItem() && progress.newItem())
+        m_layout->addWidget(
+            new ConflictComparison(progress.oldItem(), progress.newItem(), directories, this));
     auto* message = new QLabel(progress.error(), this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
