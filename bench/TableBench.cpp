@@ -137,10 +137,7 @@ struct Window
         return area ? area->findChild<MyTableView*>() : nullptr;
     }
     FilesView* filesView() const { return qobject_cast<FilesView*>(window->contentAt(0)->fileArea()); }
-    TableDataSource* source() const
-    {
-        return table() ? qobject_cast<TableDataSource*>(table()->model()) : nullptr;
-    }
+    FileRowModel* source() const { return table() ? qobject_cast<FileRowModel*>(table()->model()) : nullptr; }
     int rows() const
     {
         MyTableView* view = table();
@@ -541,7 +538,7 @@ void Reference_BareClearWholeRange(benchmark::State& state)
 const QStringList& renamedNames()
 {
     static const QStringList names = [] {
-        TableDataSource* source = sharedWindow().source();
+        FileRowModel* source = sharedWindow().source();
         for (int row = largeRowCount() / 2; row < source->rowCount(); ++row) {
             const FileItemPtr item = source->itemAtRow(row);
             if (item && !item->isDirectory) {

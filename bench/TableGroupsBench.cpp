@@ -28,7 +28,8 @@ struct Table
 {
     States states;
     std::shared_ptr<FileList> list = std::make_shared<FileList>();
-    TableDataSource model {&states};
+    FileRowModel model {&states};
+    TableDataSource columns {&states, &model};
     MyTableView view {&states};
 
     explicit Table(FileGroupType grouping)
@@ -36,6 +37,7 @@ struct Table
         states.applied.grouping = grouping;
         list->setFiltered(items());
         model.setFileList(list);
+        view.setColumns(&columns);
         view.setModel(&model);
         view.resize(900, 700);
         QItemSelection selection;

@@ -52,7 +52,7 @@ protected:
     QStringList names() const
     {
         QStringList result;
-        auto* source = qobject_cast<TableDataSource*>(table->model());
+        auto* source = qobject_cast<FileRowModel*>(table->model());
         for (int row = 0; source && row < source->rowCount(); ++row)
             result << source->itemAtRow(row)->url.adjusted(QUrl::StripTrailingSlash).fileName();
         result.sort();
@@ -62,7 +62,7 @@ protected:
     void select(const QString& name)
     {
         table->clearSelection();
-        auto* source = qobject_cast<TableDataSource*>(table->model());
+        auto* source = qobject_cast<FileRowModel*>(table->model());
         for (int row = 0; row < source->rowCount(); ++row) {
             if (source->itemAtRow(row)->url.fileName() == name)
                 table->selectRow(row);
@@ -459,7 +459,7 @@ TEST_F(FileEditMenusTest, ejectTakesAVolumeSelectedInTheTable)
     volume->isEjectable = true;
     DirTree::shared().allData.push_back(volume);
     ASSERT_TRUE(goTo(statesOf(window), QStringLiteral("B")));
-    auto* source = qobject_cast<TableDataSource*>(table->model());
+    auto* source = qobject_cast<FileRowModel*>(table->model());
     ASSERT_TRUE(waitUntil([&] { return source->rowCount() == 1; }));
     table->setFocus();
     ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));

@@ -36,7 +36,7 @@ TEST_F(WindowFixture, calculateAllFolderSizesFillsTheSizeColumnOfTheFoldersInVie
     activate(window);
     ASSERT_TRUE(waitUntil([&] { return keyWindowStates() == statesOf(window); }));
     window->resize(1000, 600);
-    auto* rows = window->findChild<TableDataSource*>();
+    auto* rows = window->findChild<FileRowModel*>();
     ASSERT_TRUE(rows);
     ASSERT_TRUE(waitUntil([&] { return rows->rowCount() >= 4; }));
 

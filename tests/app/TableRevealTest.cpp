@@ -13,7 +13,7 @@ namespace {
 // The row of the item named `name` in the window's table, or -1.
 int rowNamed(MyTableView* table, const QString& name)
 {
-    auto* source = qobject_cast<TableDataSource*>(table->model());
+    auto* source = qobject_cast<FileRowModel*>(table->model());
     if (!source)
         return -1;
     const QList<FileItemPtr> items = source->items();

@@ -41,7 +41,7 @@ protected:
     QStringList rowNames() const
     {
         QStringList names;
-        auto* source = qobject_cast<TableDataSource*>(table->model());
+        auto* source = qobject_cast<FileRowModel*>(table->model());
         for (int row = 0; source && row < source->rowCount(); ++row) {
             if (const FileItemPtr item = source->itemAtRow(row))
                 names << item->url.adjusted(QUrl::StripTrailingSlash).fileName();

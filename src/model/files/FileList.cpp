@@ -127,9 +127,9 @@ void FileList::resetFiltered(const QList<FileItemPtr>& items)
     emit filteredChanged(change);
 }
 
-void FileList::announceValuesChanged(const QList<FileItemPtr>& items)
+void FileList::announceValuesChanged(const QList<FileItemPtr>& items, FileValues values)
 {
-    if (items.isEmpty() || m_filtered.isEmpty())
+    if (items.isEmpty() || m_filtered.isEmpty() || !values)
         return;
     QSet<const FileItem*> wanted;
     for (const FileItemPtr& item : items)
@@ -143,15 +143,17 @@ void FileList::announceValuesChanged(const QList<FileItemPtr>& items)
         return;
     FileListChange change;
     change.changed = rangesOfPositions(rows);
+    change.values = values;
     emit filteredChanged(change);
 }
 
-void FileList::announceAllValuesChanged()
+void FileList::announceAllValuesChanged(FileValues values)
 {
-    if (m_filtered.isEmpty())
+    if (m_filtered.isEmpty() || !values)
         return;
     FileListChange change;
     change.changed = {{0, m_filtered.size()}};
+    change.values = values;
     emit filteredChanged(change);
 }
 

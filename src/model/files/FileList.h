@@ -22,6 +22,22 @@ struct ItemRange
     friend bool operator==(const ItemRange&, const ItemRange&) = default;
 };
 
+// The values of a listed item that views draw, in groups that change together: a view repaints only
+// what shows a group that changed.
+enum class FileValue : quint8 {
+    // Texts of the record: dates, sizes, kinds, ratings, comments, metadata values, and how they are
+    // formatted (the date style, folder sizes on or off).
+    Texts = 0x01,
+    Tags = 0x02,
+    // The icon or thumbnail.
+    Picture = 0x04,
+    GitState = 0x08,
+};
+Q_DECLARE_FLAGS(FileValues, FileValue)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileValues)
+// Every value: records read again, or a change nobody narrowed down.
+constexpr FileValues allFileValues {0x0f};
+
 // How `FileList::filtered` went from its previous to its present contents, in the steps a view
 // replays on its own copy of the rows:
 // 1. remove the `removed` ranges (positions in the previous list), from the last range to the first;
@@ -29,7 +45,7 @@ struct ItemRange
 //    position k is the one at position sourceRows[k] after step 1;
 // 3. insert the new items of the `inserted` ranges (positions in the present list), first range first;
 // 4. take the present record objects of the `changed` ranges (positions in the present list): the
-//    same items (by URL) read again, or with new values.
+//    same items (by URL) read again, or with new values; `values` says which of their values changed.
 // A reset replaces the whole list (a new location): views start over.
 struct FileListChange
 {
@@ -39,6 +55,7 @@ struct FileListChange
     QList<qsizetype> sourceRows;
     QList<ItemRange> inserted;
     QList<ItemRange> changed;
+    FileValues values = allFileValues;
 
     bool isEmpty() const
     {
@@ -76,10 +93,10 @@ public:
     void setFiltered(const QList<FileItemPtr>& items);
     // Replaces the displayed items as a new location: views start over.
     void resetFiltered(const QList<FileItemPtr>& items);
-    // Announces that the values of these displayed items changed (sizes, tags, thumbnails).
-    void announceValuesChanged(const QList<FileItemPtr>& items);
-    // Announces that values of any displayed item may have changed.
-    void announceAllValuesChanged();
+    // Announces that `values` of these displayed items changed.
+    void announceValuesChanged(const QList<FileItemPtr>& items, FileValues values = allFileValues);
+    // Announces that `values` of any displayed item may have changed.
+    void announceAllValuesChanged(FileValues values = allFileValues);
 
     // Makes `owner` the list's owner; a change of owner gives back every claimed thumbnail name.
     void setThumbnailOwner(const std::optional<QString>& owner);

@@ -165,7 +165,8 @@ void FileRowModel::applyGroupedChange(const QList<FileItemPtr>& now)
         if (!staying.contains(item.get()))
             leaving.append(item);
     }
-    itemsLeaving(leaving);
+    if (!leaving.isEmpty())
+        emit itemsLeaving(leaving);
 
     m_groupingInputs = groupingInputs();
     QList<FileGroup> groups;

@@ -1,6 +1,7 @@
 #include "model/listing/FileRowModel.h"
 
 #include "model/prefs/States.h"
+#include "platform/Pasteboard.h"
 
 #include <algorithm>
 
@@ -15,9 +16,48 @@ FileRowModel::FileRowModel(States* states, QObject* parent)
 
 FileRowModel::~FileRowModel() = default;
 
+QList<int> FileRowModel::rolesOf(FileValues values)
+{
+    if (values == allFileValues)
+        return {};
+    QList<int> roles;
+    const auto add = [&roles](int role) {
+        if (!roles.contains(role))
+            roles.append(role);
+    };
+    if (values.testFlag(FileValue::Texts)) {
+        add(Qt::DisplayRole);
+        add(Qt::ToolTipRole);
+    }
+    // The tags column shows them as text.
+    if (values.testFlag(FileValue::Tags)) {
+        add(Qt::DisplayRole);
+        add(TagsRole);
+    }
+    if (values.testFlag(FileValue::Picture))
+        add(Qt::DecorationRole);
+    if (values.testFlag(FileValue::GitState))
+        add(GitStateRole);
+    return roles;
+}
+
+void FileRowModel::setColumns(FileRowColumns* columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+void FileRowModel::cellsChanged(int first, int last, int column, const QList<int>& roles)
+{
+    if (first > last || column < 0 || column >= columnCount())
+        return;
+    emit dataChanged(index(first, column), index(last, column), roles);
+}
+
 void FileRowModel::setFileList(const std::shared_ptr<FileList>& list)
 {
-    itemsLeaving(m_items);
+    emit itemsLeaving(m_items);
     beginResetModel();
     if (m_connection)
         disconnect(m_connection);
@@ -29,7 +69,7 @@ void FileRowModel::setFileList(const std::shared_ptr<FileList>& list)
         m_connection = connect(list.get(), &FileList::filteredChanged, this, &FileRowModel::applyChange);
     endResetModel();
     emit groupsChanged();
-    rowsChanged();
+    emit rowsChanged();
 }
 
 void FileRowModel::applyChange(const FileListChange& change)
@@ -40,24 +80,26 @@ void FileRowModel::applyChange(const FileListChange& change)
     const bool indexFollows = m_indexValid && !change.reset && !change.reordered;
     m_indexValid = false;
     if (change.reset) {
-        itemsLeaving(m_items);
+        emit itemsLeaving(m_items);
         beginResetModel();
         m_items = now;
         setRowsWithoutNotice();
         endResetModel();
         emit groupsChanged();
-        rowsChanged();
+        emit rowsChanged();
         return;
     }
     if (m_grouped || groupingInputs().grouping != FileGroupType::None) {
         applyGroupedChange(now);
-        rowsChanged();
+        // Records read again came with the new rows; values changed in place are told here.
+        announceChangedRows(change.changed, change.values);
+        emit rowsChanged();
         return;
     }
     QList<FileItemPtr> leaving;
     for (const ItemRange& range : change.removed)
         leaving.append(m_items.mid(range.first, range.count));
-    itemsLeaving(leaving);
+    emit itemsLeaving(leaving);
     const QList<FileItemPtr> removedRecords = leaving;
     for (auto range = change.removed.crbegin(); range != change.removed.crend(); ++range) {
         beginRemoveRows({}, int(range->first), int(range->last()));
@@ -95,7 +137,6 @@ void FileRowModel::applyChange(const FileListChange& change)
             m_items.begin() + range.first);
         endInsertRows();
     }
-    const int lastColumn = columnCount() - 1;
     for (const ItemRange& range : change.changed) {
         // Records read again replace the old ones, which carried their running calculations over.
         leaving.clear();
@@ -103,14 +144,39 @@ void FileRowModel::applyChange(const FileListChange& change)
             if (m_items[row] != now[row])
                 leaving.append(m_items[row]);
         }
-        itemsLeaving(leaving);
+        if (!leaving.isEmpty())
+            emit itemsLeaving(leaving);
         std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
             m_items.begin() + range.first);
-        emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn));
     }
+    announceChangedRows(change.changed, change.values);
     // An index made while the rows were half changed is no good.
     m_indexValid = !m_indexValid && indexFollows && followIndex(change, removedRecords);
-    rowsChanged();
+    emit rowsChanged();
+}
+
+void FileRowModel::announceChangedRows(const QList<ItemRange>& changed, FileValues values)
+{
+    if (changed.isEmpty() || rowCount() == 0)
+        return;
+    const QList<int> roles = rolesOf(values);
+    const int lastColumn = columnCount() - 1;
+    if (!m_grouped) {
+        for (const ItemRange& range : changed)
+            emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn), roles);
+        return;
+    }
+    // Grouped, an item's row is looked up; the rows of a range run on within each group.
+    QList<qsizetype> rows;
+    for (const ItemRange& range : changed) {
+        for (qsizetype item = range.first; item <= range.last(); ++item) {
+            if (const std::optional<int> row = rowForItemIndex(item))
+                rows.append(*row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const ItemRange& range : rangesOfPositions(rows))
+        emit dataChanged(index(int(range.first), 0), index(int(range.last()), lastColumn), roles);
 }
 
 bool FileRowModel::isConsistent() const
@@ -261,7 +327,9 @@ int FileRowModel::rowCount(const QModelIndex& parent) const
 
 int FileRowModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 1;
+    if (parent.isValid())
+        return 0;
+    return m_columns ? m_columns->columnCount() : 1;
 }
 
 QVariant FileRowModel::data(const QModelIndex& index, int role) const
@@ -277,13 +345,25 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const
     if (!item || index.column() < 0 || index.column() >= columnCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return item->fileName;
     case ItemRole:
         return QVariant::fromValue(item);
+    case TagsRole:
+        return item->tags();
+    case GitStateRole:
+        return item->gitStatus ? QVariant(int(*item->gitStatus)) : QVariant();
     default:
-        return {};
+        break;
     }
+    if (m_columns)
+        return m_columns->cellData(item, index.row(), index.column(), role);
+    return role == Qt::DisplayRole ? QVariant(item->fileName) : QVariant();
+}
+
+QVariant FileRowModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (m_columns)
+        return m_columns->headerData(section, orientation, role);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags FileRowModel::flags(const QModelIndex& index) const
@@ -293,7 +373,39 @@ Qt::ItemFlags FileRowModel::flags(const QModelIndex& index) const
     // A header is neither selected nor current: the keys and type-to-select pass over it.
     if (isGroupRow(index.row()))
         return Qt::ItemNeverHasChildren;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags
+        = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    return m_columns ? m_columns->cellFlags(index.column(), flags) : flags;
+}
+
+QStringList FileRowModel::mimeTypes() const
+{
+    return {QString::fromLatin1(Pasteboard::fileURLType), QString::fromLatin1(Pasteboard::deviceURLType)};
+}
+
+QMimeData* FileRowModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (!rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : itemsAtRows(rows))
+        urls.append(item->url);
+    if (urls.isEmpty())
+        return nullptr;
+    return Pasteboard::makeMimeData(urls, false);
+}
+
+Qt::DropActions FileRowModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+Qt::DropActions FileRowModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 // --- selection ----------------------------------------------------------------------------------

@@ -18,13 +18,28 @@
 class FileRowModel;
 class States;
 
+// The columns a view shows beyond the name (the table's), with their cells' values. Set on the rows
+// by the view that owns it; the rows ask it for every column. Main thread only.
+class FileRowColumns
+{
+public:
+    virtual ~FileRowColumns() = default;
+    virtual int columnCount() const = 0;
+    // The value of an item row's cell; group header rows are answered by the rows themselves.
+    virtual QVariant cellData(const FileItemPtr& item, int row, int column, int role) const = 0;
+    virtual QVariant headerData(int section, Qt::Orientation orientation, int role) const = 0;
+    // The flags of an item row's cell, from the rows' own.
+    virtual Qt::ItemFlags cellFlags(int column, Qt::ItemFlags flags) const = 0;
+};
+
 // The rows of a window's items, for every view that shows them: the window's displayed items
-// (`FileList::filtered`), one row each, in the list's order. The rows follow the list's change
-// notices: items that come and go are inserted and removed, a re-sort moves rows with their selection,
-// records read again change their rows; only a new location resets the model. When the view options
-// ask for groups, each group's header row comes before the rows of its items (in the list's order);
-// headers can be neither selected nor edited. A view that shows more than the name (the table's
-// columns) adds its columns in a subclass. Main thread only.
+// (`FileList::filtered`), one row each, in the list's order. The window's listing owns them, one per
+// window or tab, apart from any view. The rows follow the list's change notices: items that come and
+// go are inserted and removed, a re-sort moves rows with their selection, records read again or
+// values changed change their rows (`dataChanged` names the roles that show the changed values); only
+// a new location resets the model. When the view options ask for groups, each group's header row
+// comes before the rows of its items (in the list's order); headers can be neither selected nor
+// edited. A view that shows more than the name (the table) sets its columns. Main thread only.
 class FileRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -36,12 +51,24 @@ public:
         // Of a group header row, in every column: the group's title, and the number of its items.
         GroupTitleRole,
         GroupCountRole,
+        // The item's tag names (a QStringList) and git state (an int of GitFileStatus; none without).
+        TagsRole,
+        GitStateRole,
         // The first role a view's own columns may use.
         FirstViewRole,
     };
 
     explicit FileRowModel(States* states, QObject* parent = nullptr);
     ~FileRowModel() override;
+
+    // The roles that show `values`: what `dataChanged` names when they change (none: every role).
+    static QList<int> rolesOf(FileValues values);
+
+    // The columns of the view that shows more than the name; none: the name alone. The model resets.
+    void setColumns(FileRowColumns* columns);
+    FileRowColumns* columns() const { return m_columns; }
+    // The cells of `column` in rows `first` to `last` show new values in `roles`.
+    void cellsChanged(int first, int last, int column, const QList<int>& roles);
 
     // Follows `list` from now on (none: no rows). The rows start as its displayed items.
     void setFileList(const std::shared_ptr<FileList>& list);
@@ -62,10 +89,17 @@ public:
     QList<FileItemPtr> itemsInRanges(const QList<ItemRange>& ranges) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // One column, the name; a view's subclass shows more.
+    // One column, the name, unless a view set its columns.
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // A drag of rows carries their items as the clipboard does: URLs with the names as text.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
 
     // Whether the rows are exactly the list's displayed items (the same objects, in order), grouped
     // as the view options ask; for tests.
@@ -108,19 +142,15 @@ public:
 signals:
     // The group header rows changed (they came, went, moved or were counted again).
     void groupsChanged();
-
-protected:
     // Before records leave the rows: items that go, and records replaced by ones read again.
-    virtual void itemsLeaving(const QList<FileItemPtr>& leaving) { Q_UNUSED(leaving) }
+    void itemsLeaving(const QList<FileItemPtr>& leaving);
     // After the rows took a change of the list, or a new list.
-    virtual void rowsChanged() { }
-
-    QPointer<States> m_states;
-    std::shared_ptr<FileList> m_list;
-    QList<FileItemPtr> m_items;
+    void rowsChanged();
 
 private:
     void applyChange(const FileListChange& change);
+    // The rows of the items in the `changed` ranges show new `values`.
+    void announceChangedRows(const QList<ItemRange>& changed, FileValues values);
     void ensureIndex() const;
     // Moves the URL index along with rows that came and went (`removed`: the records that went);
     // false when making it again is the cheaper way.
@@ -147,6 +177,10 @@ private:
     void setRowsWithoutNotice();
     void rebuildItemRows();
 
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_list;
+    QList<FileItemPtr> m_items;
+    FileRowColumns* m_columns = nullptr;
     QMetaObject::Connection m_connection;
     QItemSelectionModel* m_selection;
     // URL → row, made on demand after the rows changed.

@@ -2,6 +2,7 @@
 
 #include "archives/EntryList.h"
 #include "info/MetadataAttributes.h"
+#include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/WindowFolders.h"
@@ -10,6 +11,7 @@
 #include "model/files/MergedListings.h"
 #include "model/files/SelectionCarryOver.h"
 #include "model/files/SortOrder.h"
+#include "model/listing/FileRowModel.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -182,10 +184,14 @@ FolderListing::FolderListing(States* states, QObject* parent)
     : QObject(parent)
     , m_states(states)
     , m_fileList(std::make_shared<FileList>())
+    , m_rows(new FileRowModel(states, this))
     , m_folderMonitor(new FolderMonitor2(this))
     , m_spotlightSearch(new SpotlightSearch(this))
     , m_archiveEntryList(new EntryList(this))
 {
+    m_rows->setFileList(m_fileList);
+    // Date groups are judged against today: a new day moves items from Today to Yesterday.
+    connect(&DirTree::shared(), &DirTree::dayDidChange, m_rows, &FileRowModel::regroup);
     if (!states)
         return;
     m_lastApplied = states->applied;
@@ -287,10 +293,10 @@ void FolderListing::setListedLocation(const DirItemPtr& dir)
         emit listedLocationChanged();
 }
 
-void FolderListing::redraw()
+void FolderListing::redraw(FileValues values)
 {
     ++m_updater;
-    m_fileList->announceAllValuesChanged();
+    m_fileList->announceAllValuesChanged(values);
 }
 
 void FolderListing::forgetFolderThumbnails()
@@ -361,11 +367,11 @@ void FolderListing::onStatesChanged()
         const qint64 folderThumbnails = Preferences::shared().folderThumbnails();
         if (folderThumbnails == 2 || folderThumbnails == 3)
             forgetFolderThumbnails();
-        redraw();
+        redraw(FileValue::Picture);
     }
     if (before.grouping != now.grouping || before.calcFolderSizes != now.calcFolderSizes
         || before.dateOnly != now.dateOnly)
-        redraw();
+        redraw(FileValue::Texts);
 }
 
 void FolderListing::onSelectionChanged()

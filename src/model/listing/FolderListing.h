@@ -3,6 +3,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/files/FileItem.h"
+#include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
 #include "model/files/TaskHandle.h"
 #include "model/listing/SortDescriptors.h"
@@ -19,17 +20,18 @@
 
 class EntryList;
 class FileList;
+class FileRowModel;
 class SpotlightSearch;
 class States;
 
 // The listing of one window or tab: it turns the window's current location (`States::currDir`,
 // written by the sidebar and the navigation commands) into the window's item list (or, for an
-// archive, its entry list), read off the interface thread and published sorted and counted; it
-// follows the folder monitor, re-sorts and re-filters when the view options change, reads the values
-// that cost a file read each and the git state of the listed items, and answers the window's listing
-// and git request flags. The views show its lists and follow their change notices; it knows none of
-// them. It never navigates by itself: opening a folder writes a navigation request into the window
-// state. Main thread only.
+// archive, its entry list) and the rows every view shows, read off the interface thread and
+// published sorted and counted; it follows the folder monitor, re-sorts and re-filters when the view
+// options change, reads the values that cost a file read each and the git state of the listed items,
+// and answers the window's listing and git request flags. The views show its lists and rows and
+// follow their change notices; it knows none of them. It never navigates by itself: opening a folder
+// writes a navigation request into the window state. Main thread only.
 class FolderListing : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     ~FolderListing() override;
 
     const std::shared_ptr<FileList>& fileList() const { return m_fileList; }
+    // The rows of the listed items that every view of the window shows, with their one selection.
+    FileRowModel* rows() const { return m_rows; }
     // The entries of the archive the window shows.
     EntryList* archiveEntryList() const { return m_archiveEntryList; }
     FolderMonitor2* folderMonitor() const { return m_folderMonitor; }
@@ -78,8 +82,8 @@ public:
     void reload();
     // Has the folder thumbnails made again.
     void forgetFolderThumbnails();
-    // Has the views draw their items' values again.
-    void redraw();
+    // Has the views draw their items' `values` again.
+    void redraw(FileValues values = allFileValues);
 
     // How long a load runs before the window shows it is loading.
     static constexpr std::chrono::milliseconds loadingDelay {650};
@@ -196,6 +200,7 @@ private:
 
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_fileList;
+    FileRowModel* m_rows;
     FolderMonitor2* m_folderMonitor;
     SpotlightSearch* m_spotlightSearch;
     EntryList* m_archiveEntryList;

@@ -78,24 +78,24 @@ ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
     return values;
 }
 
-// Applies what was read; whether anything changed. Interface thread.
-bool applyValues(FileItem& item, const ReadValues& values, const ExtrasNeeded& needed)
+// Applies what was read; the values that changed. Interface thread.
+FileValues applyValues(FileItem& item, const ReadValues& values, const ExtrasNeeded& needed)
 {
-    bool changed = false;
+    FileValues changed;
     if (values.tags && (values.tags->tags != item.tags() || values.tags->colorTags != item.colorTags())) {
         item.setTagValues(*values.tags);
-        changed = true;
+        changed |= FileValue::Tags;
     }
     if (values.rating && *values.rating != item.starRating) {
         item.starRating = *values.rating;
-        changed = true;
+        changed |= FileValue::Texts;
     }
     if (values.comment && *values.comment != item.finderComment) {
         item.finderComment = *values.comment;
-        changed = true;
+        changed |= FileValue::Texts;
     }
     if (values.metadata && MetadataReaders::applyImageMetadata(item, needed.metadataKeys, *values.metadata))
-        changed = true;
+        changed |= FileValue::Texts;
     return changed;
 }
 
@@ -108,7 +108,8 @@ struct ExtrasRun
     TaskHandle task;
     std::atomic<qsizetype> next {0};
     std::atomic<int> lanesLeft {0};
-    bool dirty = false;
+    // The values changed since the last redraw.
+    FileValues dirty;
     std::chrono::steady_clock::time_point lastRedraw = std::chrono::steady_clock::now();
 };
 
@@ -140,24 +141,28 @@ void FolderListing::startExtrasLoader(const QList<FileItemPtr>& items, int worke
                 if (values.isEmpty())
                     continue;
                 DispatchQueue::main().async([run, self, item, values = std::move(values)] {
-                    if (run->task.isCancelled() || !applyValues(*item, values, run->needed))
+                    if (run->task.isCancelled())
                         return;
-                    run->dirty = true;
+                    const FileValues changed = applyValues(*item, values, run->needed);
+                    if (!changed)
+                        return;
+                    run->dirty |= changed;
                     // At most one redraw every half second while values keep arriving.
                     if (self && std::chrono::steady_clock::now() - run->lastRedraw >= 500ms) {
-                        run->dirty = false;
+                        const FileValues dirty = std::exchange(run->dirty, {});
                         run->lastRedraw = std::chrono::steady_clock::now();
                         self->resortByArrivedValues();
-                        self->redraw();
+                        self->redraw(dirty);
                     }
                 });
             }
             // The last lane to end makes the last redraw, after the values it queued.
             if (--run->lanesLeft == 0) {
                 DispatchQueue::main().async([run, self] {
-                    if (std::exchange(run->dirty, false) && self && !run->task.isCancelled()) {
+                    const FileValues dirty = std::exchange(run->dirty, {});
+                    if (dirty && self && !run->task.isCancelled()) {
                         self->resortByArrivedValues();
-                        self->redraw();
+                        self->redraw(dirty);
                     }
                 });
             }

@@ -110,7 +110,7 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
         }
     }
     if (changed)
-        redraw();
+        redraw(FileValue::GitState);
 }
 
 void FolderListing::forgetGitState()

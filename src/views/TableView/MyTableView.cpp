@@ -82,7 +82,7 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     // The floating group header is drawn over the rows; a scroll moves the rows beneath it, so the
     // view is drawn again instead of shifted.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (auto* source = qobject_cast<TableDataSource*>(model()); source && source->isGrouped())
+        if (auto* source = qobject_cast<FileRowModel*>(model()); source && source->isGrouped())
             viewport()->update();
     });
     updateRowHeight();
@@ -129,7 +129,7 @@ void MyTableView::setModel(QAbstractItemModel* rows)
 
 void MyTableView::updateGroupRowHeights()
 {
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     QHeaderView* rows = verticalHeader();
     const int itemHeight = rows->defaultSectionSize();
     const QList<int> headers = source ? source->headerRows() : QList<int>();
@@ -148,7 +148,7 @@ void MyTableView::updateGroupRowHeights()
 std::optional<MyTableView::FloatingGroupRow> MyTableView::floatingGroupRow() const
 {
     // Right to left, headers stay in their rows.
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     if (!source || !source->isGrouped() || layoutDirection() == Qt::RightToLeft)
         return std::nullopt;
     const int top = rowAt(0);
@@ -176,12 +176,12 @@ QModelIndex MyTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
         && model()->rowCount(rootIndex()) > 0) {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const int row = cursorAction == MoveHome ? 0 : model()->rowCount(rootIndex()) - 1;
-        auto* source = qobject_cast<TableDataSource*>(model());
+        auto* source = qobject_cast<FileRowModel*>(model());
         const std::optional<int> item = source ? source->nearestItemRow(row) : std::optional<int>(row);
         return item ? model()->index(*item, column, rootIndex()) : currentIndex();
     }
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     if (!source || !source->isGrouped() || !next.isValid() || !source->isGroupRow(next.row()))
         return next;
     // On a header, the cursor goes on in its direction to the next item, else back to the nearest one.
@@ -305,7 +305,7 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
         // The selection opens, as the Open command does.
         QList<FileItemPtr> items = selectedItems();
         if (items.isEmpty() && currentIndex().isValid()) {
-            if (auto* source = qobject_cast<TableDataSource*>(model());
+            if (auto* source = qobject_cast<FileRowModel*>(model());
                 source && source->itemAtRow(currentIndex().row()))
                 items = {source->itemAtRow(currentIndex().row())};
         }
@@ -325,7 +325,7 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
     // is selected.
     if (const std::optional<FloatingGroupRow> floating = floatingGroupRow(); floating
         && event->button() == Qt::LeftButton && floating->rect.contains(event->position().toPoint())) {
-        auto* source = qobject_cast<TableDataSource*>(model());
+        auto* source = qobject_cast<FileRowModel*>(model());
         scrollTo(source->index(floating->row, 0), PositionAtTop);
         if (const std::optional<int> row = source->nearestItemRow(floating->row))
             selectionModel()->setCurrentIndex(
@@ -340,7 +340,7 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
     }
     QTableView::mousePressEvent(event);
     // A click on a group header selects the group's first item.
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     if (event->button() == Qt::LeftButton && source && pressed.isValid()
         && source->isGroupRow(pressed.row())) {
         if (const std::optional<int> row = source->nearestItemRow(pressed.row())) {
@@ -379,7 +379,7 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
         && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;
-    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
     if (!item || !MyTextField::mayEdit(m_states, item->fullFileName, index.data(Qt::DisplayRole).toString()))
         return false;
     if (!QTableView::edit(index, trigger, event))
@@ -450,7 +450,7 @@ void MyTableView::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::Antialiasing);
         QSet<int> menuRows;
         if (m_showingMenu) {
-            if (auto* source = qobject_cast<TableDataSource*>(model())) {
+            if (auto* source = qobject_cast<FileRowModel*>(model())) {
                 for (const FileItemPtr& item : std::as_const(affectedItems)) {
                     if (const std::optional<int> row = source->rowForItem(*item))
                         menuRows.insert(*row);
@@ -468,7 +468,7 @@ void MyTableView::paintEvent(QPaintEvent* event)
     if (const std::optional<FloatingGroupRow> floating = floatingGroupRow()) {
         QPainter painter(viewport());
         painter.fillRect(floating->rect, palette().color(QPalette::Base));
-        if (const FileGroup* group = qobject_cast<TableDataSource*>(model())->groupAtRow(floating->row))
+        if (const FileGroup* group = qobject_cast<FileRowModel*>(model())->groupAtRow(floating->row))
             drawGroupRow(painter, floating->rect, group->key.title, int(group->items.size()));
     }
 }
@@ -478,7 +478,7 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
     const QRectF bounds(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
     if (bounds.height() <= 0)
         return;
-    if (auto* source = qobject_cast<TableDataSource*>(model())) {
+    if (auto* source = qobject_cast<FileRowModel*>(model())) {
         if (const FileGroup* group = source->groupAtRow(row)) {
             drawGroupRow(painter, bounds, group->key.title, int(group->items.size()));
             return;

@@ -18,6 +18,7 @@
 class QMenu;
 class QMimeData;
 class States;
+class TableDataSource;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
@@ -44,8 +45,11 @@ public:
     void updateRowHeight();
     // The height of a group header row, from the font size.
     int groupRowHeight() const;
-    // Takes a TableDataSource's rows with a selection that keeps group headers out.
+    // Takes the window's rows (`FileRowModel`) with their selection, which keeps group headers out.
     void setModel(QAbstractItemModel* model) override;
+    // The table's columns over the rows, which end after the table.
+    void setColumns(TableDataSource* columns) { m_columns = columns; }
+    TableDataSource* columns() const { return m_columns; }
     // The header that floats at the top of the view over the first rows of its group while its own
     // row is scrolled out of sight (pushed up by the next group's header), and where it is drawn.
     struct FloatingGroupRow
@@ -186,6 +190,7 @@ private:
     bool isRowSelected(int row) const;
 
     QPointer<States> m_states;
+    TableDataSource* m_columns = nullptr;
     bool m_applying = false;
     bool m_isTarget = false;
     std::optional<int> m_selectNextTo;

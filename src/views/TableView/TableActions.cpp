@@ -47,7 +47,7 @@ QList<ItemRange> MyTableView::selectedRowRanges() const
 
 QList<FileItemPtr> MyTableView::selectedItems() const
 {
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     if (!source)
         return {};
     return source->itemsInRanges(selectedRowRanges());
@@ -65,7 +65,7 @@ bool MyTableView::opensNewTabs() const
 
 bool MyTableView::renameInPlace(const FileItemPtr& item)
 {
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     const std::optional<int> row = source && item ? source->rowForItem(*item) : std::nullopt;
     return row && beginRename(*row);
 }
@@ -80,14 +80,14 @@ void MyTableView::applyIconSizeCommand(Command command)
 
 void MyTableView::calculateSizes(const QList<FileItemPtr>& items)
 {
-    if (auto* source = qobject_cast<TableDataSource*>(model()))
-        source->calculate(items);
+    if (m_columns)
+        m_columns->calculate(items);
 }
 
 void MyTableView::selectFirstItem()
 {
     // The first item, below the first group's header in a grouped table.
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     const std::optional<int> first = source ? source->firstItemRow() : std::nullopt;
     if (first && selectedItems().isEmpty())
         selectRow(*first);
@@ -96,7 +96,7 @@ void MyTableView::selectFirstItem()
 QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)
 {
     const QModelIndex index = indexAt(viewportPoint);
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     const FileItemPtr clicked = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
     if (!takeMenuItems(clicked, index.isValid() && isRowSelected(index.row()), m_isTarget))
         return nullptr;
@@ -147,7 +147,7 @@ void MyTableView::applySelectNextTo()
         return;
     int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
     // In a grouped table the place may now be a header: the nearest item takes it.
-    if (auto* source = qobject_cast<TableDataSource*>(model())) {
+    if (auto* source = qobject_cast<FileRowModel*>(model())) {
         const std::optional<int> item = source->nearestItemRow(row);
         if (!item)
             return;

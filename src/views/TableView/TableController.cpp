@@ -24,17 +24,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TableController::TableController(States* states, QWidget* parent)
+TableController::TableController(States* states, FileRowModel* rows, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
+    , m_rows(rows)
     , m_tableView(new MyTableView(states, this))
-    , m_dataSource(new TableDataSource(states, this))
+    , m_dataSource(new TableDataSource(states, rows, this))
     , m_delegate(new TableDelegate(states, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tableView);
-    m_tableView->setModel(m_dataSource);
+    m_tableView->setColumns(m_dataSource);
+    m_tableView->setModel(rows);
     m_dataSource->setTableView(m_tableView);
     m_tableView->setItemDelegate(m_delegate);
     setFocusProxy(m_tableView);
@@ -44,10 +46,10 @@ TableController::TableController(States* states, QWidget* parent)
     // After a removed item, the row that takes its place is selected; a slow reload may empty the
     // list and fill it again, so the rows coming back take it too.
     for (auto rowsChanged : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted}) {
-        connect(m_dataSource, rowsChanged, this,
+        connect(rows, rowsChanged, this,
             [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
     }
-    connect(m_dataSource, &QAbstractItemModel::modelReset, this,
+    connect(rows, &QAbstractItemModel::modelReset, this,
         [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
@@ -75,39 +77,30 @@ TableController::TableController(States* states, QWidget* parent)
     });
     // The pictures of rows far from view go once scrolling stops; they come back from the cache.
     new ThumbnailEviction(m_tableView, 16, true,
-        {[this] { return m_list ? m_list->data : QList<FileItemPtr>(); },
+        {[this] { return m_rows->fileList() ? m_rows->fileList()->data : QList<FileItemPtr>(); },
             [this](const QRect& band) { return itemsInBand(band); }});
-    // Date groups are judged against today: a new day moves items from Today to Yesterday.
-    connect(&DirTree::shared(), &DirTree::dayDidChange, m_dataSource, &TableDataSource::regroup);
+    connect(rows, &FileRowModel::rowsChanged, this, &TableController::onRowsChanged);
     applyColumnSettings();
     updateSortDescriptors();
     buildHeaderMenu();
-}
-
-TableController::~TableController() = default;
-
-void TableController::setFileList(const std::shared_ptr<FileList>& list)
-{
-    if (m_list)
-        disconnect(m_list.get(), nullptr, this, nullptr);
-    m_list = list;
-    m_dataSource->setFileList(list);
-    if (list)
-        connect(list.get(), &FileList::filteredChanged, this, &TableController::onListChanged);
     QTimer::singleShot(0, this, &TableController::runAfterUpdate);
 }
 
-void TableController::onListChanged(const FileListChange& change)
+TableController::~TableController()
+{
+    // The window's rows give up the table's columns while the table still follows them.
+    delete m_dataSource;
+}
+
+void TableController::onRowsChanged()
 {
     if (!m_states)
         return;
-    if (change.reset || m_states->needsScrollUp) {
-        if (m_states->needsScrollUp) {
-            m_tableView->scrollToTop();
-            m_tableView->horizontalScrollBar()->setValue(
-                layoutDirection() == Qt::RightToLeft ? m_tableView->horizontalScrollBar()->maximum() : 0);
-            m_states->needsScrollUp = false;
-        }
+    if (m_states->needsScrollUp) {
+        m_tableView->scrollToTop();
+        m_tableView->horizontalScrollBar()->setValue(
+            layoutDirection() == Qt::RightToLeft ? m_tableView->horizontalScrollBar()->maximum() : 0);
+        m_states->needsScrollUp = false;
     }
     QTimer::singleShot(0, this, &TableController::runAfterUpdate);
 }
@@ -157,7 +150,7 @@ void TableController::saveColumnSettings()
 
 QList<FileItemPtr> TableController::itemsInBand(const QRect& band) const
 {
-    const int rows = m_dataSource->rowCount();
+    const int rows = m_rows->rowCount();
     if (rows == 0)
         return {};
     const int height = m_tableView->viewport()->height();
@@ -168,7 +161,7 @@ QList<FileItemPtr> TableController::itemsInBand(const QRect& band) const
         = int(qint64(last - first + 1) * std::max(0, band.height() - height) / (2 * std::max(1, height)));
     QList<FileItemPtr> items;
     for (int row = std::max(0, first - extra); row <= std::min(rows - 1, last + extra); ++row) {
-        if (FileItemPtr item = m_dataSource->itemAtRow(row))
+        if (FileItemPtr item = m_rows->itemAtRow(row))
             items.append(std::move(item));
     }
     return items;
@@ -252,9 +245,8 @@ void TableController::onSelectionFromOutside()
         return;
     QItemSelection selection;
     for (const FileItemPtr& item : wanted) {
-        if (const std::optional<int> row = m_dataSource->rowForItem(*item))
-            selection.select(
-                m_dataSource->index(*row, 0), m_dataSource->index(*row, m_dataSource->columnCount() - 1));
+        if (const std::optional<int> row = m_rows->rowForItem(*item))
+            selection.select(m_rows->index(*row, 0), m_rows->index(*row, m_rows->columnCount() - 1));
     }
     m_restoringSelection = true;
     m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -266,28 +258,26 @@ bool TableController::selectURLs(const QList<QUrl>& urls)
     QItemSelection selection;
     std::optional<int> first;
     for (const QUrl& url : urls) {
-        std::optional<int> row = m_dataSource->rowForURL(url);
+        std::optional<int> row = m_rows->rowForURL(url);
         if (!row)
-            row = m_dataSource->rowForURL(url.adjusted(QUrl::StripTrailingSlash));
+            row = m_rows->rowForURL(url.adjusted(QUrl::StripTrailingSlash));
         if (!row)
             continue;
-        selection.select(
-            m_dataSource->index(*row, 0), m_dataSource->index(*row, m_dataSource->columnCount() - 1));
+        selection.select(m_rows->index(*row, 0), m_rows->index(*row, m_rows->columnCount() - 1));
         if (!first || *row < *first)
             first = row;
     }
     if (!first)
         return false;
     m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_tableView->selectionModel()->setCurrentIndex(
-        m_dataSource->index(*first, 0), QItemSelectionModel::NoUpdate);
-    m_tableView->scrollTo(m_dataSource->index(*first, 0));
+    m_tableView->selectionModel()->setCurrentIndex(m_rows->index(*first, 0), QItemSelectionModel::NoUpdate);
+    m_tableView->scrollTo(m_rows->index(*first, 0));
     return true;
 }
 
 void TableController::openClickedItem(int row)
 {
-    if (const FileItemPtr item = m_dataSource->itemAtRow(row))
+    if (const FileItemPtr item = m_rows->itemAtRow(row))
         openItems({item});
 }
 

@@ -10,15 +10,15 @@
 #include <optional>
 
 class FileList;
+class FileRowModel;
 class QAction;
 class QMenu;
 class MyTableView;
 class States;
 class TableDataSource;
 class TableDelegate;
-struct FileListChange;
 
-// The table presentation of a folder: the table, its rows over the window's item list, its cells,
+// The table presentation of a folder: the table over the window's rows, its columns and cells,
 // the sort indicator and column layout in step with the window's view options, the window's
 // selection, and the opening of items (folders by a navigation request to the window state, files
 // with their application). Main thread only.
@@ -27,12 +27,13 @@ class TableController : public QWidget
     Q_OBJECT
 
 public:
-    TableController(States* states, QWidget* parent = nullptr);
+    // A table over `rows`, the window's.
+    TableController(States* states, FileRowModel* rows, QWidget* parent = nullptr);
     ~TableController() override;
 
-    void setFileList(const std::shared_ptr<FileList>& list);
-
     MyTableView* tableView() const { return m_tableView; }
+    FileRowModel* rows() const { return m_rows; }
+    // The table's columns over the rows.
     TableDataSource* dataSource() const { return m_dataSource; }
 
     // A double click or Return on a row: a folder (an archive when archives open as folders, a link
@@ -62,7 +63,7 @@ private:
     void buildHeaderMenu();
     void onStatesChanged();
     void onSelectionFromOutside();
-    void onListChanged(const FileListChange& change);
+    void onRowsChanged();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     // The items of the rows in a band of the viewport (the visible rows and as many beyond).
     QList<FileItemPtr> itemsInBand(const QRect& band) const;
@@ -73,11 +74,11 @@ private:
     void openFolder(const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
 
     QPointer<States> m_states;
+    FileRowModel* m_rows;
     MyTableView* m_tableView;
     TableDataSource* m_dataSource;
     TableDelegate* m_delegate;
     QMenu* m_headerMenu = nullptr;
-    std::shared_ptr<FileList> m_list;
     std::optional<QUrl> m_lastDirURL;
     bool m_updatingIndicator = false;
     bool m_selectionPublishPending = false;

@@ -1,7 +1,5 @@
 #include "views/TableView/TableDataSource.h"
 
-#include "platform/Pasteboard.h"
-
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -32,24 +30,22 @@ QString tagsText(const QStringList& tags)
 
 } // namespace
 
-TableDataSource::TableDataSource(States* states, QObject* parent)
-    : FileRowModel(states, parent)
+TableDataSource::TableDataSource(States* states, FileRowModel* rows, QObject* parent)
+    : QObject(parent)
+    , m_states(states)
+    , m_rows(rows)
     , m_folderSizeSemaphore(std::make_shared<AsyncSemaphore>(4, false))
     , m_folderSizeFunction(allocatedSizeOfItems)
-{ }
-
-void TableDataSource::itemsLeaving(const QList<FileItemPtr>& leaving)
 {
-    cancelFolderSizesOfRemoved(leaving);
-}
-
-void TableDataSource::rowsChanged()
-{
-    startSizeSortCalculations();
+    rows->setColumns(this);
+    connect(rows, &FileRowModel::itemsLeaving, this, &TableDataSource::cancelFolderSizesOfRemoved);
+    connect(rows, &FileRowModel::rowsChanged, this, &TableDataSource::startSizeSortCalculations);
 }
 
 TableDataSource::~TableDataSource()
 {
+    if (m_rows && m_rows->columns() == this)
+        m_rows->setColumns(nullptr);
     // Calculations still waiting or walking end at once; their items keep no mark.
     for (const TaskHandle& task : std::as_const(m_folderSizeTasks))
         task.cancel();
@@ -66,9 +62,9 @@ int TableDataSource::columnOfId(const QString& id)
     return columnIndex(id).value_or(-1);
 }
 
-int TableDataSource::columnCount(const QModelIndex& parent) const
+int TableDataSource::columnCount() const
 {
-    return parent.isValid() ? 0 : int(tableColumns().size());
+    return int(tableColumns().size());
 }
 
 QString TableDataSource::cellText(const FileItem& item, const QString& id) const
@@ -118,19 +114,14 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
     return item.metadataStrings().value(id);
 }
 
-QVariant TableDataSource::data(const QModelIndex& index, int role) const
+QVariant TableDataSource::cellData(const FileItemPtr& item, int row, int column, int role) const
 {
-    if (isGroupRow(index.row()))
-        return FileRowModel::data(index, role);
-    const FileItemPtr item = itemAtRow(index.row());
-    if (!item || index.column() < 0 || index.column() >= columnCount())
-        return {};
-    const QString id = columnId(index.column());
+    const QString id = columnId(column);
     switch (role) {
     case Qt::DisplayRole:
         // Reading the size cell of a row on screen is what starts its folder's calculation.
         if (id == u"fileSize")
-            const_cast<TableDataSource*>(this)->startFolderSizeOfLaidOutRow(index.row(), item);
+            const_cast<TableDataSource*>(this)->startFolderSizeOfLaidOutRow(row, item);
         return cellText(*item, id);
     case Qt::DecorationRole:
         if (id == u"fileName")
@@ -148,8 +139,6 @@ QVariant TableDataSource::data(const QModelIndex& index, int role) const
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case DimmedRole:
         return item->isHidden || (id == u"fileName" && cutItems().contains(item->url));
-    case ItemRole:
-        return QVariant::fromValue(item);
     case ColumnIdRole:
         return id;
     default:
@@ -171,59 +160,26 @@ QVariant TableDataSource::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-Qt::ItemFlags TableDataSource::flags(const QModelIndex& index) const
+Qt::ItemFlags TableDataSource::cellFlags(int column, Qt::ItemFlags flags) const
 {
-    const Qt::ItemFlags flags = FileRowModel::flags(index);
-    if (!flags.testFlag(Qt::ItemIsSelectable))
-        return flags;
     // Names are renamed in place; the rename goes through the file operations, not setData.
     static const int nameColumn = columnOfId(QStringLiteral("fileName"));
-    return index.column() == nameColumn ? flags | Qt::ItemIsEditable : flags;
-}
-
-QStringList TableDataSource::mimeTypes() const
-{
-    return {QString::fromLatin1(Pasteboard::fileURLType), QString::fromLatin1(Pasteboard::deviceURLType)};
-}
-
-QMimeData* TableDataSource::mimeData(const QModelIndexList& indexes) const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : indexes) {
-        if (!rows.contains(index.row()))
-            rows.append(index.row());
-    }
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : itemsAtRows(rows))
-        urls.append(item->url);
-    if (urls.isEmpty())
-        return nullptr;
-    return Pasteboard::makeMimeData(urls, false);
-}
-
-Qt::DropActions TableDataSource::supportedDragActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-}
-
-Qt::DropActions TableDataSource::supportedDropActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    return column == nameColumn ? flags | Qt::ItemIsEditable : flags;
 }
 
 int TableDataSource::numberOfPreviewItems(PreviewPanel*) const
 {
     const auto* table = qobject_cast<const MyTableView*>(m_tableView.data());
-    return table ? int(itemsInRanges(table->selectedRowRanges()).size()) : 0;
+    return table && m_rows ? int(m_rows->itemsInRanges(table->selectedRowRanges()).size()) : 0;
 }
 
 QUrl TableDataSource::previewItemAt(PreviewPanel*, int index) const
 {
     // Read afresh each time: the panel sees the selection as it is now.
     const auto* table = qobject_cast<const MyTableView*>(m_tableView.data());
-    if (!table)
+    if (!table || !m_rows)
         return {};
-    const QList<FileItemPtr> items = itemsInRanges(table->selectedRowRanges());
+    const QList<FileItemPtr> items = m_rows->itemsInRanges(table->selectedRowRanges());
     if (index < 0 || index >= items.size())
         return {};
     const QUrl url = items[index]->url;

@@ -18,23 +18,26 @@ class AsyncSemaphore;
 class QTableView;
 class States;
 
-// The table's columns over the window's rows (`FileRowModel`): the values of their cells, the
-// folder sizes its size column calculates and the thumbnails its name cells show, and the drag of
-// rows. Main thread only.
-class TableDataSource : public FileRowModel, public PreviewPanelDataSource
+// The table's columns over the window's rows (`FileRowModel`, which the window owns): the values of
+// their cells, the folder sizes its size column calculates and the thumbnails its name cells show.
+// Main thread only.
+class TableDataSource : public QObject, public FileRowColumns, public PreviewPanelDataSource
 {
     Q_OBJECT
 
 public:
     enum TableRole {
         // The column identifier.
-        ColumnIdRole = FirstViewRole,
+        ColumnIdRole = FileRowModel::FirstViewRole,
         // Drawn dimmed: a hidden item, or in the name column an item marked by the last Cut.
         DimmedRole,
     };
 
-    TableDataSource(States* states, QObject* parent = nullptr);
+    // Sets itself as the columns of `rows` until it ends.
+    TableDataSource(States* states, FileRowModel* rows, QObject* parent = nullptr);
     ~TableDataSource() override;
+
+    FileRowModel* rows() const { return m_rows; }
 
     // The column identifier of a model column, and back.
     static QString columnId(int column);
@@ -43,16 +46,10 @@ public:
     // The text of a cell, as the cell draws it.
     QString cellText(const FileItem& item, const QString& columnId) const;
 
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // A drag of rows carries their items as the clipboard does: URLs with the names as text.
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override;
-    Qt::DropActions supportedDropActions() const override;
+    int columnCount() const override;
+    QVariant cellData(const FileItemPtr& item, int row, int column, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags cellFlags(int column, Qt::ItemFlags flags) const override;
 
     // The items of the table's selected rows, in row order; none once the table is gone.
     int numberOfPreviewItems(PreviewPanel* panel) const override;
@@ -101,10 +98,6 @@ signals:
     // A calculated size arrived and is stored in the item.
     void folderSizeApplied(const FileItemPtr& item);
 
-protected:
-    void itemsLeaving(const QList<FileItemPtr>& leaving) override;
-    void rowsChanged() override;
-
 private:
     // Before rows go: the calculations of items that leave the list for good stop.
     void cancelFolderSizesOfRemoved(const QList<FileItemPtr>& leaving);
@@ -124,6 +117,9 @@ private:
     void scheduleSizeResort();
     void resortBySize();
 
+    QPointer<States> m_states;
+    // The window's rows end before the table's parts.
+    QPointer<FileRowModel> m_rows;
     QPointer<QTableView> m_tableView;
     // Shared with the tasks that wait on it, which may end after the table.
     std::shared_ptr<AsyncSemaphore> m_folderSizeSemaphore;

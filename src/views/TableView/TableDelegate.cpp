@@ -113,13 +113,13 @@ void TableDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& original, const QModelIndex& index) const
 {
     // A group header is drawn by the table across the whole row, not cell by cell.
-    if (index.data(TableDataSource::GroupTitleRole).isValid())
+    if (index.data(FileRowModel::GroupTitleRole).isValid())
         return;
     const QStyleOptionViewItem option = insetOption(original, index);
     painter->save();
     if (m_states && !m_states->isKeyWindow())
         painter->setOpacity(inactiveOpacity);
-    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
     const bool nameColumn = index.data(TableDataSource::ColumnIdRole).toString() == u"fileName";
     const double circles = item && nameColumn ? tagCirclesWidth(*item) : 0;
     const QImage gitBadge = item && nameColumn ? gitBadgeOf(*item) : QImage();
@@ -193,7 +193,7 @@ QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (insetOption(option, index).rect != option.rect)
         size.rwidth() += leadingInset;
-    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
     if (item && index.data(TableDataSource::ColumnIdRole).toString() == u"fileName")
         size.rwidth() += int(tagCirclesWidth(*item) + gitBadgeWidth(gitBadgeOf(*item)));
     return size;
@@ -214,7 +214,7 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     auto* field = qobject_cast<MyTextField*>(editor);
     if (!field || field->isEditingStarted())
         return;
-    const FileItemPtr item = index.data(TableDataSource::ItemRole).value<FileItemPtr>();
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
     field->takeItem(item, item ? index.data(Qt::DisplayRole).toString() : QString());
     field->beginEditing();
 }

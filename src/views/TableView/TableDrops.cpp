@@ -8,7 +8,7 @@
 FileDropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
     Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
 {
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     const QModelIndex index = indexAt(viewportPoint);
     const FileItemPtr item = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
     return planFileDrop(m_states, item, data, possible, modifiers);
@@ -16,7 +16,7 @@ FileDropPlan MyTableView::dropPlan(const QPoint& viewportPoint, const QMimeData*
 
 void MyTableView::showDropPlan(const FileDropPlan& plan)
 {
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     setDropRow(plan.isOnItem() && source ? source->rowForItem(*plan.item) : std::nullopt);
     const bool target = plan.kind == FileDropPlan::ShownFolder;
     if (std::exchange(m_isTarget, target) != target)

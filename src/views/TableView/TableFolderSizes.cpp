@@ -154,8 +154,10 @@ void TableDataSource::endFolderSize(
     m_folderSizeTasks.removeOne(task);
     if (failed)
         m_failedFolderSizes.insert(url);
-    const std::optional<int> row = rowForURL(url);
-    const FileItemPtr item = row ? itemAtRow(*row) : nullptr;
+    if (!m_rows)
+        return;
+    const std::optional<int> row = m_rows->rowForURL(url);
+    const FileItemPtr item = row ? m_rows->itemAtRow(*row) : nullptr;
     if (!item)
         return;
     // The row's record may be a newer one for the same URL, which took the mark over on a reload.
@@ -172,16 +174,16 @@ void TableDataSource::endFolderSize(
     if (m_states && m_states->applied.sorting == FileSortType::Size)
         scheduleSizeResort();
     else if (m_states && m_states->applied.grouping == FileGroupType::Size)
-        regroup();
+        m_rows->regroup();
     else
         reloadSizeCell(*row);
 }
 
 void TableDataSource::reloadSizeCell(int row)
 {
-    const int column = columnOfId(QStringLiteral("fileSize"));
-    if (column >= 0)
-        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole, Qt::ToolTipRole});
+    if (m_rows)
+        m_rows->cellsChanged(
+            row, row, columnOfId(QStringLiteral("fileSize")), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void TableDataSource::cancelFolderSizesOfRemoved(const QList<FileItemPtr>& leaving)
@@ -204,7 +206,7 @@ void TableDataSource::calculate(const QList<FileItemPtr>& items)
         item->showSize = true;
         m_failedFolderSizes.remove(item->url);
         startFolderSize(item);
-        if (const std::optional<int> row = rowForItem(*item))
+        if (const std::optional<int> row = m_rows ? m_rows->rowForItem(*item) : std::nullopt)
             reloadSizeCell(*row);
     }
     if (m_states && m_states->applied.sorting == FileSortType::Size)
@@ -213,12 +215,12 @@ void TableDataSource::calculate(const QList<FileItemPtr>& items)
 
 void TableDataSource::startSizeSortCalculations()
 {
-    if (!m_states || m_states->applied.sorting != FileSortType::Size)
+    if (!m_states || !m_rows || m_states->applied.sorting != FileSortType::Size)
         return;
     // Nothing calculates anywhere: a large folder sorted by size is not looked through on every change.
     if (!m_states->applied.calcFolderSizes && Preferences::shared().calcFolderSizesVolumes().isEmpty())
         return;
-    for (const FileItemPtr& item : std::as_const(m_items)) {
+    for (const FileItemPtr& item : m_rows->items()) {
         if (wantsFolderSize(*item) && !m_failedFolderSizes.contains(item->url)
             && calculatesFolderSizes(*item))
             startFolderSize(item);
@@ -236,17 +238,16 @@ void TableDataSource::scheduleSizeResort()
 void TableDataSource::resortBySize()
 {
     m_sizeResortPending = false;
-    if (!m_list || !m_states || m_states->applied.sorting != FileSortType::Size
-        || m_states->applied.isArchive)
+    FileList* list = m_rows ? m_rows->fileList() : nullptr;
+    if (!list || !m_states || m_states->applied.sorting != FileSortType::Size || m_states->applied.isArchive)
         return;
     // The rows follow the window's list: it is sorted again, and the rows move with their selection.
     const FolderViewOptions& applied = m_states->applied;
-    sortFileItems(m_list->data, viewSortOptions(applied, m_states->sortDescriptors));
-    m_list->updateFiltered(applied.showHiddenFiles);
+    sortFileItems(list->data, viewSortOptions(applied, m_states->sortDescriptors));
+    list->updateFiltered(applied.showHiddenFiles);
     // The sizes that arrived may move folders to other size groups without changing the order.
     if (applied.grouping == FileGroupType::Size)
-        regroup();
-    const int column = columnOfId(QStringLiteral("fileSize"));
-    if (column >= 0 && rowCount() > 0)
-        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+        m_rows->regroup();
+    m_rows->cellsChanged(
+        0, m_rows->rowCount() - 1, columnOfId(QStringLiteral("fileSize")), {Qt::DisplayRole});
 }

@@ -14,7 +14,7 @@ namespace {
 // The name cell of the row that shows the item with that URL; invalid when it is not listed.
 QModelIndex quickLookNameCell(const QAbstractItemModel* rows, const QUrl& url)
 {
-    const auto* source = qobject_cast<const TableDataSource*>(rows);
+    const auto* source = qobject_cast<const FileRowModel*>(rows);
     const std::optional<int> row = source && url.isValid() ? source->rowForURL(url) : std::nullopt;
     if (!row)
         return {};
@@ -31,14 +31,14 @@ bool MyTableView::acceptsPreviewPanelControl(PreviewPanel*)
 void MyTableView::beginPreviewPanelControl(PreviewPanel* panel)
 {
     m_previewPanel = panel;
-    panel->setDataSource(qobject_cast<TableDataSource*>(model()));
+    panel->setDataSource(m_columns);
     panel->setDelegate(this);
 }
 
 void MyTableView::endPreviewPanelControl(PreviewPanel* panel)
 {
     // Temporary copies of device files would be removed here; Linux makes none (see previewItemAt).
-    if (panel->dataSource() == qobject_cast<TableDataSource*>(model()))
+    if (panel->dataSource() == m_columns)
         panel->setDataSource(nullptr);
     if (panel->delegate() == this)
         panel->setDelegate(nullptr);
@@ -115,7 +115,7 @@ bool MyTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
     const int key = event->key();
     const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
     const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
-    auto* source = qobject_cast<TableDataSource*>(model());
+    auto* source = qobject_cast<FileRowModel*>(model());
     if ((!forward && !back) || !source || !selectionModel())
         return false;
     const QList<ItemRange> ranges = selectedRowRanges();
@@ -149,6 +149,6 @@ void MyTableView::selectionChanged(const QItemSelection& selected, const QItemSe
             viewport()->update(QRect(0, y, width, end - y));
         }
     }
-    if (m_previewPanel && m_previewPanel->dataSource() == qobject_cast<TableDataSource*>(model()))
+    if (m_previewPanel && m_previewPanel->dataSource() == m_columns)
         m_previewPanel->reloadData();
 }

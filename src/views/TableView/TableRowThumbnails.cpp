@@ -87,7 +87,7 @@ void TableDataSource::generateRowThumbnail(
         // no generation and gives its claim back.
         DispatchQueue::main().async([weak, self, &semaphore, attempt] {
             const FileItemPtr item = weak.lock();
-            if (!item || !self || !self->rowForItem(*item)) {
+            if (!item || !self || !self->m_rows || !self->m_rows->rowForItem(*item)) {
                 semaphore.signal();
                 if (item) {
                     const std::lock_guard guard(thumbnailClaimLock());
@@ -113,13 +113,12 @@ void TableDataSource::generateRowThumbnail(
 
 void TableDataSource::showRowThumbnail(const FileItemPtr& item)
 {
-    const std::optional<int> row = rowForItem(*item);
+    const std::optional<int> row = m_rows ? m_rows->rowForItem(*item) : std::nullopt;
     if (!row)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.
-    const FileItemPtr shown = itemAtRow(*row);
+    const FileItemPtr shown = m_rows->itemAtRow(*row);
     if (shown && shown != item && !shown->thumbnail16)
         shown->thumbnail16 = item->thumbnail16;
-    const QModelIndex cell = index(*row, columnOfId(QStringLiteral("fileName")));
-    emit dataChanged(cell, cell, {Qt::DecorationRole});
+    m_rows->cellsChanged(*row, *row, columnOfId(QStringLiteral("fileName")), {Qt::DecorationRole});
 }

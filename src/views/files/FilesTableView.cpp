@@ -1,6 +1,7 @@
 #include "views/files/FilesTableView.h"
 
 #include "model/files/FileList.h"
+#include "model/listing/FileRowModel.h"
 #include "model/prefs/States.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
@@ -10,20 +11,18 @@
 
 #include <QHeaderView>
 
-FilesTableView::FilesTableView(States* states, const std::shared_ptr<FileList>& list, QWidget* parent)
+FilesTableView::FilesTableView(States* states, FileRowModel* rows, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
-    , m_list(list)
-    , m_controller(new TableController(states, this))
+    , m_rows(rows)
+    , m_controller(new TableController(states, rows, this))
     , m_emptyState(new FilesEmptyState(states, QStringLiteral("folder"), this))
     , m_loading(new LoadingIndicator(this))
     , m_border(new TargetBorderView(this))
 {
     connect(m_controller->tableView(), &MyTableView::targetChanged, m_border, &TargetBorderView::setTarget);
     setFocusProxy(m_controller);
-    m_controller->setFileList(list);
-    if (list)
-        connect(list.get(), &FileList::filteredChanged, this, &FilesTableView::updateLayers);
+    connect(rows, &FileRowModel::rowsChanged, this, &FilesTableView::updateLayers);
     if (states)
         connect(states, &States::itemCountChanged, this, &FilesTableView::updateLayers);
     updateLayers();
@@ -44,7 +43,7 @@ void FilesTableView::resizeEvent(QResizeEvent* event)
 
 void FilesTableView::updateLayers()
 {
-    const bool empty = !m_list || m_list->count() == 0;
+    const bool empty = !m_rows || !m_rows->fileList() || m_rows->fileList()->count() == 0;
     // Rows shown while the rest is read are not covered.
     const bool loading = m_states && m_states->itemCount() == -1 && empty;
     m_emptyState->setVisible(empty && !loading);

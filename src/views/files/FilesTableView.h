@@ -3,16 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
-class FileList;
+class FileRowModel;
 class FilesEmptyState;
 class LoadingIndicator;
 class States;
 class TableController;
 class TargetBorderView;
 
-// The host of the table presentation: the table over the window's displayed items, with the empty
+// The host of the table presentation: the table over the window's rows, with the empty
 // area laid over it when nothing is listed, and the loading indicator while a slow load runs (the
 // window's item count is −1). Main thread.
 class FilesTableView : public QWidget
@@ -20,7 +18,7 @@ class FilesTableView : public QWidget
     Q_OBJECT
 
 public:
-    FilesTableView(States* states, const std::shared_ptr<FileList>& list, QWidget* parent = nullptr);
+    FilesTableView(States* states, FileRowModel* rows, QWidget* parent = nullptr);
 
     TableController* controller() const { return m_controller; }
     FilesEmptyState* emptyState() const { return m_emptyState; }
@@ -34,7 +32,7 @@ private:
     void updateLayers();
 
     QPointer<States> m_states;
-    std::shared_ptr<FileList> m_list;
+    QPointer<FileRowModel> m_rows;
     TableController* m_controller;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;

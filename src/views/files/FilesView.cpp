@@ -7,7 +7,6 @@
 #include "search/widgets/SearchPanel.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
-#include "views/TableView/TableDataSource.h"
 #include "views/files/FilesArchiveView.h"
 #include "views/files/FilesList.h"
 #include "views/files/FilesTableView.h"
@@ -20,9 +19,9 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_listing(new FolderListing(states, this))
     , m_searchPanel(new SearchPanel(states, true, this))
     , m_metadataPanel(new MetadataSearchPanel(states, m_listing->spotlightSearch(), this))
-    , m_tableHost(new FilesTableView(states, m_listing->fileList(), this))
+    , m_tableHost(new FilesTableView(states, m_listing->rows(), this))
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
-    , m_listHost(new FilesList(states, m_tableHost->controller()->dataSource(), this))
+    , m_listHost(new FilesList(states, m_listing->rows(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 
 class EntryList;
 class FileList;
+class FileRowModel;
 class FilesArchiveView;
 class FilesList;
 class FilesTableView;
@@ -21,8 +22,8 @@ class SpotlightSearch;
 class States;
 
 // The file area of a window or tab: the presentation of the window's listing (`FolderListing`,
-// which it owns and starts when it first shows). It shows the table host or the list host (a view over
-// the table's rows and their one selection), or the archive host while the location is an archive;
+// which it owns and starts when it first shows). It shows the table host or the list host (views over
+// the listing's rows and their one selection), or the archive host while the location is an archive;
 // each host follows the listing's lists on its own. Main thread only.
 class FilesView : public QWidget
 {
@@ -34,6 +35,7 @@ public:
 
     FolderListing* listing() const { return m_listing; }
     const std::shared_ptr<FileList>& fileList() const { return m_listing->fileList(); }
+    FileRowModel* rows() const { return m_listing->rows(); }
     EntryList* archiveEntryList() const { return m_listing->archiveEntryList(); }
     FolderMonitor2* folderMonitor() const { return m_listing->folderMonitor(); }
     SpotlightSearch* spotlightSearch() const { return m_listing->spotlightSearch(); }

@@ -8,22 +8,21 @@
 
 namespace {
 
-// The window's rows over its listing, with the model checked after every change.
+// The window's rows, which its listing owns, with the model checked after every change.
 class FileRowModelTest : public ListingFixture
 {
 protected:
     void showRows(const QString& path)
     {
         showFolder(path);
-        rows = std::make_unique<FileRowModel>(states.get());
-        rows->setFileList(listing->fileList());
+        rows = listing->rows();
         tester = std::make_unique<QAbstractItemModelTester>(
-            rows.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void TearDown() override
     {
         tester.reset();
-        rows.reset();
+        rows = nullptr;
         Preferences::shared().storage().remove(QStringLiteral("grouping"));
         ListingFixture::TearDown();
     }
@@ -40,7 +39,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<FileRowModel> rows;
+    FileRowModel* rows = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
@@ -56,8 +55,9 @@ TEST_F(FileRowModelTest, rowsFollowTheListingWithoutAWidget)
     EXPECT_EQ(shownRows(), (QStringList {"a.txt", "c.txt"}));
     ASSERT_TRUE(rows->rowForURL(record(QStringLiteral("c.txt"))->url));
     EXPECT_EQ(*rows->rowForURL(record(QStringLiteral("c.txt"))->url), 1);
-    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserts(rows.get(), &QAbstractItemModel::rowsInserted);
+    EXPECT_EQ(rows->fileList(), listing->fileList().get());
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(rows, &QAbstractItemModel::rowsInserted);
 
     temp.write(QStringLiteral("b.txt"), "b");
     listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"b.txt"}});
@@ -94,4 +94,43 @@ TEST_F(FileRowModelTest, groupHeadersAreRowsTheSelectionPassesOver)
     selection->select(rows->index(2, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_EQ(selection->selectedRows().size(), 1);
     EXPECT_EQ(selection->selectedRows().first().row(), 3);
+}
+
+// A change of some values of an item repaints its row for the roles that show them alone, grouped or
+// not; records read again name no role (every role may have changed).
+TEST_F(FileRowModelTest, valueChangesNameTheRolesThatShowThem)
+{
+    temp.mkdir(QStringLiteral("folder"));
+    temp.write(QStringLiteral("a.txt"), "a");
+    temp.write(QStringLiteral("b.txt"), "b");
+    showRows(temp.path());
+    struct Case
+    {
+        FileValues values;
+        QList<int> roles;
+    };
+    const QList<Case> cases {
+        {FileValue::GitState, {FileRowModel::GitStateRole}},
+        {FileValue::Tags, {Qt::DisplayRole, FileRowModel::TagsRole}},
+        {FileValue::Picture, {Qt::DecorationRole}},
+        {FileValue::Texts, {Qt::DisplayRole, Qt::ToolTipRole}},
+        {FileValue::Texts | FileValue::Picture, {Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole}},
+        {allFileValues, {}},
+    };
+    for (const FileGroupType grouping : {FileGroupType::None, FileGroupType::Kind}) {
+        states->setGrouping(grouping);
+        ASSERT_TRUE(waitUntil([&] { return rows->isGrouped() == (grouping != FileGroupType::None); }));
+        const FileItemPtr changed = record(QStringLiteral("b.txt"));
+        ASSERT_TRUE(changed);
+        const int row = *rows->rowForItem(*changed);
+        for (const Case& c : cases) {
+            QSignalSpy spy(rows, &QAbstractItemModel::dataChanged);
+            listing->fileList()->announceValuesChanged({changed}, c.values);
+            ASSERT_EQ(spy.size(), 1) << int(grouping) << int(c.values);
+            EXPECT_EQ(spy[0][0].toModelIndex().row(), row);
+            EXPECT_EQ(spy[0][1].toModelIndex().row(), row);
+            EXPECT_EQ(spy[0][2].value<QList<int>>(), c.roles) << int(grouping) << int(c.values);
+        }
+    }
+    EXPECT_TRUE(rows->isConsistent());
 }

@@ -30,7 +30,9 @@ struct TableRows : ::testing::Test
 {
     States states;
     std::shared_ptr<FileList> list = std::make_shared<FileList>();
-    TableDataSource model {&states};
+    // The window's rows with the table's columns.
+    FileRowModel model {&states};
+    TableDataSource columns {&states, &model};
 
     QString text(int row, const char* column) const
     {
@@ -160,7 +162,7 @@ TEST_F(TableRows, cellTexts)
     EXPECT_TRUE(text(2, "fileSize").startsWith(QStringLiteral("≥ ")));
     EXPECT_TRUE(model.data(model.index(1, 0), TableDataSource::DimmedRole).toBool());
     EXPECT_FALSE(model.data(model.index(0, 0), TableDataSource::DimmedRole).toBool());
-    EXPECT_EQ(model.data(model.index(0, 0), TableDataSource::ItemRole).value<FileItemPtr>(), file);
+    EXPECT_EQ(model.data(model.index(0, 0), FileRowModel::ItemRole).value<FileItemPtr>(), file);
 }
 
 // Folder sizes are chosen per volume on named volumes and by the window's view options elsewhere; a
@@ -201,7 +203,7 @@ TEST_F(TableRows, folderSizesFollowTheVolumeListOrTheViewOptions)
         Preferences::shared().setCalcFolderSizesVolumes(c.usbListed ? QStringList {*usb} : QStringList {});
         list->setFiltered({folder});
         model.setFileList(list);
-        EXPECT_EQ(model.calculatesFolderSizes(*folder), c.calculated) << c.onUsb << c.windowOption;
+        EXPECT_EQ(columns.calculatesFolderSizes(*folder), c.calculated) << c.onUsb << c.windowOption;
         EXPECT_EQ(text(0, "fileSize"), c.calculated ? QStringLiteral("\u00B7\u00B7\u00B7") : QString())
             << c.onUsb << c.windowOption;
         // Asked for by the command, the size shows whatever the options say.

@@ -28,7 +28,8 @@ TEST(TableGroupRows, groupedRowsFollowEveryChangeWithoutAReset)
 {
     States states;
     auto list = std::make_shared<FileList>();
-    TableDataSource model(&states);
+    FileRowModel model(&states);
+    TableDataSource columns(&states, &model);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setFileList(list);
     QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
@@ -75,7 +76,8 @@ TEST(TableGroupRows, twoRecordsOfOneURLEachHaveTheirOwnRow)
     auto list = std::make_shared<FileList>();
     const QList<FileItemPtr> items {sizedRecord("a", 50), sizedRecord("twice", 50), sizedRecord("twice", 50)};
     list->setFiltered(items);
-    TableDataSource model(&states);
+    FileRowModel model(&states);
+    TableDataSource columns(&states, &model);
     model.setFileList(list);
     ASSERT_TRUE(model.isGrouped());
     ASSERT_EQ(model.rowCount(), 4);

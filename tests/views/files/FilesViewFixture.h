@@ -69,7 +69,9 @@ protected:
 
     TableController* controller() const { return view->tableHost()->controller(); }
     MyTableView* table() const { return controller()->tableView(); }
-    TableDataSource* model() const { return controller()->dataSource(); }
+    // The window's rows, and the table's columns over them.
+    FileRowModel* model() const { return view->rows(); }
+    TableDataSource* columns() const { return controller()->dataSource(); }
 
     QStringList rowNames() const
     {

@@ -123,7 +123,7 @@ TEST_F(FilesViewFixture, aChangeNoticeReadsTheFolderAgain)
 }
 
 // The values a row shows of its file, to compare rows of two reads.
-QStringList rowFacts(TableDataSource* model)
+QStringList rowFacts(FileRowModel* model)
 {
     QStringList facts;
     for (const FileItemPtr& item : model->items())

@@ -118,7 +118,7 @@ protected:
     void show()
     {
         showFolder(temp.path());
-        model()->setFolderSizeFunction(gatedWalk(gate));
+        columns()->setFolderSizeFunction(gatedWalk(gate));
         table()->setFocus();
     }
 
@@ -230,8 +230,8 @@ TEST_F(TableFolderSizesTest, withAllFolderSizesOnOnlyLaidOutRowsCalculateAndNeve
     ASSERT_GT(shown.size(), 4);
     ASSERT_LT(shown.size(), 100);
     ASSERT_TRUE(waitUntil([&] { return rowsWithCalculation() == shown && gate->insideNow() == 4; }));
-    EXPECT_EQ(model()->folderSizeSemaphore().count(), 0);
-    EXPECT_EQ(model()->folderSizeSemaphore().waiterCount(), shown.size() - 4);
+    EXPECT_EQ(columns()->folderSizeSemaphore().count(), 0);
+    EXPECT_EQ(columns()->folderSizeSemaphore().waiterCount(), shown.size() - 4);
     for (int row : shown)
         EXPECT_EQ(
             model()->index(row, TableDataSource::columnOfId(QStringLiteral("fileSize"))).data().toString(),
@@ -254,7 +254,7 @@ TEST_F(TableFolderSizesTest, withAllFolderSizesOnOnlyLaidOutRowsCalculateAndNeve
         [&] { return model()->itemAtRow(99)->fileSize() != -1 && rowsWithCalculation().isEmpty(); }));
     EXPECT_EQ(model()->itemAtRow(99)->fileSize(), qint64(duSize(model()->itemAtRow(99)->path())));
     EXPECT_LE(gate->peakNow(), 4);
-    EXPECT_TRUE(waitUntil([&] { return model()->folderSizeSemaphore().count() == 4; }));
+    EXPECT_TRUE(waitUntil([&] { return columns()->folderSizeSemaphore().count() == 4; }));
 }
 
 TEST_F(TableFolderSizesTest, leavingTheFolderCancelsTheWaitingAndRunningCalculations)
@@ -273,7 +273,7 @@ TEST_F(TableFolderSizesTest, leavingTheFolderCancelsTheWaitingAndRunningCalculat
     directorySizeCache().remove(appKey);
     pressEquals();
     ASSERT_TRUE(waitUntil([&] { return gate->insideNow() == 4; }));
-    EXPECT_EQ(model()->folderSizeSemaphore().waiterCount(), 6);
+    EXPECT_EQ(columns()->folderSizeSemaphore().waiterCount(), 6);
 
     navigate(elsewhere);
     ASSERT_TRUE(waitForLoad());
@@ -282,7 +282,7 @@ TEST_F(TableFolderSizesTest, leavingTheFolderCancelsTheWaitingAndRunningCalculat
     gate->setOpen(true);
     // The four walking stop at their next entry; the six waiting never walk.
     ASSERT_TRUE(
-        waitUntil([&] { return gate->insideNow() == 0 && model()->folderSizeSemaphore().count() == 4; }));
+        waitUntil([&] { return gate->insideNow() == 0 && columns()->folderSizeSemaphore().count() == 4; }));
     spinEventLoop(std::chrono::milliseconds(0));
     EXPECT_EQ(gate->enteredNow().size(), 4);
     for (const FileItemPtr& old : before)
@@ -308,8 +308,8 @@ TEST_F(TableFolderSizesTest, aSecondCalculateWhileOneRunsStartsNothingAndAKnownS
     table()->performAction(Command::calculate, {});
     table()->viewport()->repaint();
     EXPECT_TRUE(folder->rare().enumerationTask == first);
-    EXPECT_EQ(model()->folderSizeSemaphore().count(), 3);
-    EXPECT_EQ(model()->folderSizeSemaphore().waiterCount(), 0);
+    EXPECT_EQ(columns()->folderSizeSemaphore().count(), 3);
+    EXPECT_EQ(columns()->folderSizeSemaphore().waiterCount(), 0);
 
     gate->setOpen(true);
     ASSERT_TRUE(waitUntil([&] { return folder->fileSize() != -1; }));

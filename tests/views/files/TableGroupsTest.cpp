@@ -15,7 +15,7 @@
 namespace {
 
 // Group headers as "# Title (count)", items by name, in row order.
-QStringList rowTexts(const TableDataSource& model)
+QStringList rowTexts(const FileRowModel& model)
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -183,7 +183,7 @@ TEST_F(TableGroupsTest, rowsAndItemsFindEachOther)
         if (item) {
             EXPECT_EQ(model()->rowForItem(*item), row);
             EXPECT_EQ(model()->nearestItemRow(row), row);
-            EXPECT_EQ(model()->data(cell(row), TableDataSource::GroupTitleRole), QVariant());
+            EXPECT_EQ(model()->data(cell(row), FileRowModel::GroupTitleRole), QVariant());
         } else {
             // A header leads to its group's first item; it has no cell text and cannot be selected.
             EXPECT_EQ(model()->nearestItemRow(row), row + 1);

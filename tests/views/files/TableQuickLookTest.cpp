@@ -271,10 +271,10 @@ TEST_F(TableQuickLookTest, severalSelectedItemsAreSteppedThroughInRowOrder)
     QTest::keyClick(table(), Qt::Key_Space);
     ASSERT_TRUE(panelShows("b.txt"));
     EXPECT_EQ(panel()->numberOfItems(), 2);
-    EXPECT_EQ(model()->previewItemAt(panel(), 0), urlOf("b.txt"));
-    EXPECT_EQ(model()->previewItemAt(panel(), 1), urlOf("d.txt"));
-    EXPECT_EQ(model()->previewItemAt(panel(), 2), QUrl());
-    EXPECT_EQ(model()->previewItemAt(panel(), -1), QUrl());
+    EXPECT_EQ(columns()->previewItemAt(panel(), 0), urlOf("b.txt"));
+    EXPECT_EQ(columns()->previewItemAt(panel(), 1), urlOf("d.txt"));
+    EXPECT_EQ(columns()->previewItemAt(panel(), 2), QUrl());
+    EXPECT_EQ(columns()->previewItemAt(panel(), -1), QUrl());
 
     auto* next = panel()->findChild<QToolButton*>(QStringLiteral("nextItem"));
     ASSERT_TRUE(next && next->isVisible());
