@@ -108,7 +108,7 @@ void ScrollThroughPictures(benchmark::State& state)
         states->setShowThumbnails(true);
         TableController* controller = view->tableHost()->controller();
         MyTableView* table = controller->tableView();
-        TableDataSource* rows = controller->dataSource();
+        FileRowModel* rows = controller->rows();
         const qint64 heapBefore = heapBytes();
         qint64 heapPeak = heapBefore;
         Held peak;
