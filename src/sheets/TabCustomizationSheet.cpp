@@ -1,5 +1,7 @@
 #include "sheets/TabCustomizationSheet.h"
 
+#include "sheets/ColorPalettes.h"
+
 #include "sheets/TabTitleView.h"
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
@@ -15,52 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// One circle of the palette: filled with its colour, ringed while chosen; "no colour" is a slashed
-// circle.
-class TabColorCircle : public QAbstractButton
-{
-public:
-    TabColorCircle(qint64 number, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_number(number)
-    {
-        setCheckable(true);
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-        if (m_number == 0) {
-            const QIcon slash = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("circle.slash")));
-            if (!slash.isNull() && !slash.pixmap(14, 14).isNull()) {
-                slash.paint(&painter, circle.toRect());
-            } else {
-                painter.setPen(QPen(palette().color(QPalette::WindowText), 1.2));
-                painter.drawEllipse(circle);
-                painter.drawLine(circle.bottomLeft() + QPointF(2, -2), circle.topRight() + QPointF(-2, 2));
-            }
-        } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(tabColorForIndex(m_number));
-            painter.drawEllipse(circle);
-        }
-        if (isChecked()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-    }
-
-private:
-    qint64 m_number;
-};
 
 // Return and Escape in the label field close the sheet keeping the edits.
 class TabLabelField : public QLineEdit
@@ -103,17 +59,11 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
     QVBoxLayout* layout = SheetParts::makeColumn(this, 320);
     SheetParts::addHeader(layout, this, QStringLiteral("heart.rectangle"), tr("Customize This Tab"));
 
-    auto* circles = new QHBoxLayout;
-    circles->setSpacing(4);
-    m_colors = new QButtonGroup(this);
-    m_colors->setExclusive(true);
-    for (const qint64 number : colorOrder()) {
-        auto* circle = new TabColorCircle(number, this);
-        m_colors->addButton(circle, static_cast<int>(number));
-        circles->addWidget(circle);
-    }
-    circles->addStretch(1);
-    layout->addLayout(circles);
+    QList<int> order;
+    for (const qint64 number : colorOrder())
+        order.append(int(number));
+    m_colors = new SmallColorPalette(order, 0, this);
+    layout->addWidget(m_colors);
 
     m_label = new TabLabelField([this] { closeSheet(); }, this);
     m_label->setPlaceholderText(tr("Label"));
@@ -132,7 +82,8 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
     showColor(m_oldColor);
 
     connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) { m_bindings.setTitle(text); });
-    connect(m_colors, &QButtonGroup::idClicked, this, [this](int number) { m_bindings.setColor(number); });
+    connect(m_colors, &SmallColorPalette::colorIndexChanged, this,
+        [this](int number) { m_bindings.setColor(number); });
     connect(resetButton, &QPushButton::clicked, this, &TabCustomizationSheet::reset);
     connect(cancelButton, &QPushButton::clicked, this, &TabCustomizationSheet::cancel);
     connect(okButton, &QPushButton::clicked, this, &TabCustomizationSheet::closeSheet);
@@ -141,17 +92,13 @@ TabCustomizationSheet::TabCustomizationSheet(States* global, Bindings bindings, 
 
 QList<QAbstractButton*> TabCustomizationSheet::colorButtons() const
 {
-    QList<QAbstractButton*> buttons;
-    for (const qint64 number : colorOrder())
-        buttons << m_colors->button(static_cast<int>(number));
-    return buttons;
+    return m_colors->circles();
 }
 
 void TabCustomizationSheet::showColor(qint64 color)
 {
     // A stored number outside the palette shows as no colour.
-    QAbstractButton* circle = m_colors->button(colorOrder().contains(color) ? static_cast<int>(color) : 0);
-    circle->setChecked(true);
+    m_colors->setColorIndex(colorOrder().contains(color) ? int(color) : 0);
 }
 
 void TabCustomizationSheet::reset()

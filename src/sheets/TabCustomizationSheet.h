@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class QButtonGroup;
+class SmallColorPalette;
 class QLineEdit;
 class States;
 
@@ -49,7 +49,7 @@ private:
     QPointer<States> m_global;
     Bindings m_bindings;
     QLineEdit* m_label;
-    QButtonGroup* m_colors;
+    SmallColorPalette* m_colors;
     QString m_oldTitle;
     qint64 m_oldColor = 0;
 };

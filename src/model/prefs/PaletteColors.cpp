@@ -76,11 +76,12 @@ const std::array<PaletteColor, 18>& themedPaletteColors()
     return table;
 }
 
+int paletteIndex(qint64 stored)
+{
+    return stored < 0 || stored > 17 ? 17 : int(stored);
+}
+
 QColor themeColor()
 {
-    qint64 index = Preferences::shared().themeColorIndex();
-    const auto& palette = paletteColors();
-    if (index < 0 || index >= static_cast<qint64>(palette.size()))
-        index = 17;
-    return palette[static_cast<size_t>(index)].current();
+    return paletteColors()[size_t(paletteIndex(Preferences::shared().themeColorIndex()))].current();
 }

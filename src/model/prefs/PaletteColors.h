@@ -31,6 +31,9 @@ const std::array<PaletteColor, 18>& paletteColors();
 // call; main thread for that first call.
 const std::array<PaletteColor, 18>& themedPaletteColors();
 
+// A stored colour index as the palettes read it: outside 0 to 17 it is 17, the accent colour.
+int paletteIndex(qint64 stored);
+
 // The theme colour: the palette entry at "themeColorIndex"; an index outside the palette counts as
 // the default (17, the desktop's accent colour). Main thread.
 QColor themeColor();
