@@ -7,6 +7,7 @@
 #include "app/HelpCommands.h"
 #include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
+#include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/prefs/OperationSounds.h"
@@ -320,6 +321,8 @@ void ArvenzoApp::prepareLaunch()
 
     // Settings mirroring starts off the interface thread and never holds up the start.
     PreferencesSync::startInBackground();
+    // Device discovery runs on the manager's queue; without usbmuxd the device list stays empty.
+    IDeviceManager::shared().start();
 
     if (m_options.buildSidebarRoots) {
         DirTree& tree = DirTree::shared();

@@ -14,25 +14,39 @@ constexpr int serviceRefused = -1001;
 
 } // namespace
 
-LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(const QString& udid)
+namespace {
+
+IDeviceServices::Connection connectOverUsb(const QString& udid)
 {
     IDeviceServices* services = loadedModule<IDeviceServices>();
     if (!services)
         throw AfcError(deviceUnreachable, QStringLiteral("Connecting (no device support is installed)"), udid);
-    IDeviceServices::Connection connection = services->connect(udid.toUtf8());
+    return services->connect(udid.toUtf8(), IDeviceConnectionType::usb);
+}
+
+} // namespace
+
+LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(const QString& udid)
+    : LibimobiledeviceAfcClient(udid, connectOverUsb(udid))
+{ }
+
+LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(
+    const QString& udid, IDeviceServices::Connection connection)
+{
     using Failure = IDeviceServices::Connection::Failure;
     switch (connection.failure) {
     case Failure::None:
         break;
     case Failure::Unreachable:
         throw AfcError(deviceUnreachable, QStringLiteral("Connecting"), udid);
-    case Failure::PairingRefused:
+    case Failure::Lockdown:
         throw AfcError(serviceRefused, QStringLiteral("Pairing"), udid);
     case Failure::ServiceRefused:
         throw AfcError(connection.code ? connection.code : serviceRefused, QStringLiteral("Starting the file service"), udid);
     }
     m_files = std::move(connection.files);
     m_productType = connection.productType;
+    m_productVersion = connection.productVersion;
     m_deviceName = connection.deviceName;
 }
 

@@ -14,11 +14,14 @@ public:
     // Connects to the device with this UDID and starts its file service; throws AfcError when the
     // device cannot be reached or refuses the service.
     explicit LibimobiledeviceAfcClient(const QString& udid);
+    // Takes a connection the device module opened; throws AfcError when it failed.
+    LibimobiledeviceAfcClient(const QString& udid, IDeviceServices::Connection connection);
     ~LibimobiledeviceAfcClient() override;
 
-    // The device's lockdown values "ProductType" and "DeviceName", read when connecting; empty
-    // when the device did not tell them.
+    // The device's name and lockdown values "ProductType" and "ProductVersion", read when
+    // connecting; empty when the device did not tell them.
     const QString& productType() const { return m_productType; }
+    const QString& productVersion() const { return m_productVersion; }
     const QString& deviceName() const { return m_deviceName; }
 
     QStringList contentsOfDirectory(const QString& path) override;
@@ -38,6 +41,7 @@ private:
 
     std::unique_ptr<IDeviceFileConnection> m_files;
     QString m_productType;
+    QString m_productVersion;
     QString m_deviceName;
     // One request at a time on the connection.
     std::mutex m_mutex;

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // The file service of one connected iOS device. Calls block on the device.
 class IDeviceFileConnection
@@ -32,25 +34,58 @@ public:
     virtual int closeFile(uint64_t handle) = 0;
 };
 
+// How a device is reached: over USB through usbmuxd, or over the network.
+enum class IDeviceConnectionType { usb = 1, network = 2 };
+
+// How a failed pairing is treated: an unanswered trust question and a few passing faults are
+// retried, a refusal on the device is final.
+enum class LockdownErrorGroup { pairingPending, retryable, userDenied, other };
+
 // iOS devices reached with libimobiledevice (module "idevice").
 class IDeviceServices
 {
 public:
     static constexpr const char* moduleName = "idevice";
-    static constexpr const char* interfaceName = "IDeviceServices 2";
+    static constexpr const char* interfaceName = "IDeviceServices 3";
 
     virtual ~IDeviceServices() = default;
 
+    struct DeviceEntry
+    {
+        QByteArray udid;
+        IDeviceConnectionType connectionType = IDeviceConnectionType::usb;
+    };
+    // The devices attached now; a device reached both ways is listed twice. False when the list
+    // cannot be read (no usbmuxd).
+    virtual bool listDevices(std::vector<DeviceEntry>& devices) = 0;
+
+    struct Event
+    {
+        bool isRemoval = false;
+        QByteArray udid;
+        IDeviceConnectionType connectionType = IDeviceConnectionType::usb;
+    };
+    // The library has one event callback per process: the handler replaces any earlier one and is
+    // called on the library's own thread until `unsubscribe`. False when events cannot be had.
+    virtual bool subscribe(std::function<void(const Event&)> handler) = 0;
+    virtual void unsubscribe() = 0;
+
     struct Connection
     {
-        enum class Failure { None, Unreachable, PairingRefused, ServiceRefused };
+        enum class Failure { None, Unreachable, Lockdown, ServiceRefused };
         std::unique_ptr<IDeviceFileConnection> files; // null on failure
         Failure failure = Failure::None;
-        int code = 0; // the file service's own code when it refused to start
-        // The device's lockdown values "ProductType" and "DeviceName"; empty when it did not tell.
-        QString productType;
+        // The library's lockdown error for Failure::Lockdown; the file service's code for
+        // ServiceRefused.
+        int code = 0;
+        LockdownErrorGroup lockdownGroup = LockdownErrorGroup::other;
+        // The device's name and lockdown values "ProductType" and "ProductVersion"; empty when it
+        // did not tell.
         QString deviceName;
+        QString productType;
+        QString productVersion;
     };
-    // Connects to the device with this UDID, over USB or the network, and starts its file service.
-    virtual Connection connect(const QByteArray& udid) = 0;
+    // Opens the device with this UDID over the given connection, pairs through lockdown with the
+    // handshake and starts its file service. The lockdown client stays open with the connection.
+    virtual Connection connect(const QByteArray& udid, IDeviceConnectionType connectionType) = 0;
 };

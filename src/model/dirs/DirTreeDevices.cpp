@@ -74,7 +74,7 @@ void DirTree::onIDeviceConnected(const Notification& notification)
         return;
     const QString idString = deviceIdString(device->udid);
     std::erase_if(allData, [&](const DirItemPtr& node) { return belongsTo(node, idString); });
-    const DirItemPtr root = makeDeviceRoot(device->udid, device->name, DirItemList());
+    const DirItemPtr root = makeDeviceRoot(device->udid, device->displayName, DirItemList());
     root->customIcon = deviceSymbolName(device->productType);
     root->isExternal = true;
     const QUrl url(QStringLiteral("idevice://") + device->udid + QLatin1Char('/'));

@@ -1,4 +1,5 @@
-// iOS devices' file service through libimobiledevice, loaded on first use.
+// iOS devices through libimobiledevice, loaded on first use: discovery, events, pairing and the
+// file service.
 
 #include "platform/IDeviceServices.h"
 #include "platform/LoadableModule.h"
@@ -7,6 +8,8 @@
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 #include <plist/plist.h>
+
+#include <mutex>
 
 namespace {
 
@@ -34,6 +37,8 @@ public:
     {
         if (afc)
             afc_client_free(afc);
+        if (lockdown)
+            lockdownd_client_free(lockdown);
         if (device)
             idevice_free(device);
     }
@@ -91,32 +96,97 @@ public:
     int closeFile(uint64_t handle) override { return afc_file_close(afc, handle); }
 
     idevice_t device = nullptr;
+    lockdownd_client_t lockdown = nullptr;
     afc_client_t afc = nullptr;
 };
+
+LockdownErrorGroup groupOf(lockdownd_error_t error)
+{
+    switch (error) {
+    case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING:
+        return LockdownErrorGroup::pairingPending;
+    // A locked device, a pair record the device does not know yet, or a broken secure session: each
+    // passes once the device is unlocked or the pairing settles.
+    case LOCKDOWN_E_PASSWORD_PROTECTED:
+    case LOCKDOWN_E_INVALID_HOST_ID:
+    case LOCKDOWN_E_SSL_ERROR:
+        return LockdownErrorGroup::retryable;
+    case LOCKDOWN_E_USER_DENIED_PAIRING:
+        return LockdownErrorGroup::userDenied;
+    default:
+        return LockdownErrorGroup::other;
+    }
+}
+
+IDeviceConnectionType connectionTypeOf(idevice_connection_type type)
+{
+    return type == CONNECTION_NETWORK ? IDeviceConnectionType::network : IDeviceConnectionType::usb;
+}
 
 class LibimobiledeviceServices final : public IDeviceServices
 {
 public:
-    Connection connect(const QByteArray& udid) override
+    bool listDevices(std::vector<DeviceEntry>& devices) override
+    {
+        idevice_info_t* list = nullptr;
+        int count = 0;
+        if (idevice_get_device_list_extended(&list, &count) != IDEVICE_E_SUCCESS)
+            return false;
+        for (int i = 0; i < count && list && list[i]; ++i)
+            devices.push_back({QByteArray(list[i]->udid), connectionTypeOf(list[i]->conn_type)});
+        idevice_device_list_extended_free(list);
+        return true;
+    }
+
+    bool subscribe(std::function<void(const Event&)> handler) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_subscribed) {
+            idevice_event_unsubscribe();
+            m_subscribed = false;
+        }
+        m_handler = std::move(handler);
+        m_subscribed = idevice_event_subscribe(&LibimobiledeviceServices::onEvent, this) == IDEVICE_E_SUCCESS;
+        return m_subscribed;
+    }
+
+    void unsubscribe() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_subscribed)
+            idevice_event_unsubscribe();
+        m_subscribed = false;
+        m_handler = nullptr;
+    }
+
+    Connection connect(const QByteArray& udid, IDeviceConnectionType connectionType) override
     {
         Connection result;
         auto files = std::make_unique<AfcConnection>();
-        if (idevice_new_with_options(&files->device, udid.constData(),
-                idevice_options(IDEVICE_LOOKUP_USBMUX | IDEVICE_LOOKUP_NETWORK))
-            != IDEVICE_E_SUCCESS) {
+        const auto lookup = connectionType == IDeviceConnectionType::network ? IDEVICE_LOOKUP_NETWORK
+                                                                             : IDEVICE_LOOKUP_USBMUX;
+        if (idevice_new_with_options(&files->device, udid.constData(), lookup) != IDEVICE_E_SUCCESS) {
             result.failure = Connection::Failure::Unreachable;
             return result;
         }
-        lockdownd_client_t lockdown = nullptr;
-        if (lockdownd_client_new_with_handshake(files->device, &lockdown, "arvenzo") != LOCKDOWN_E_SUCCESS) {
-            result.failure = Connection::Failure::PairingRefused;
+        const lockdownd_error_t paired
+            = lockdownd_client_new_with_handshake(files->device, &files->lockdown, "Arvenzo");
+        if (paired != LOCKDOWN_E_SUCCESS) {
+            files->lockdown = nullptr;
+            result.failure = Connection::Failure::Lockdown;
+            result.code = paired;
+            result.lockdownGroup = groupOf(paired);
             return result;
         }
-        result.productType = lockdownText(lockdown, "ProductType");
-        result.deviceName = lockdownText(lockdown, "DeviceName");
+        char* name = nullptr;
+        if (lockdownd_get_device_name(files->lockdown, &name) == LOCKDOWN_E_SUCCESS && name)
+            result.deviceName = QString::fromUtf8(name);
+        free(name);
+        result.productType = lockdownText(files->lockdown, "ProductType");
+        result.productVersion = lockdownText(files->lockdown, "ProductVersion");
         lockdownd_service_descriptor_t service = nullptr;
-        const lockdownd_error_t started = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
-        lockdownd_client_free(lockdown);
+        const lockdownd_error_t started
+            = lockdownd_start_service(files->lockdown, AFC_SERVICE_NAME, &service);
         if (started != LOCKDOWN_E_SUCCESS || !service) {
             result.failure = Connection::Failure::ServiceRefused;
             return result;
@@ -124,6 +194,7 @@ public:
         const afc_error_t created = afc_client_new(files->device, service, &files->afc);
         lockdownd_service_descriptor_free(service);
         if (created != AFC_E_SUCCESS) {
+            files->afc = nullptr;
             result.failure = Connection::Failure::ServiceRefused;
             result.code = created;
             return result;
@@ -131,6 +202,27 @@ public:
         result.files = std::move(files);
         return result;
     }
+
+private:
+    static void onEvent(const idevice_event_t* event, void* context)
+    {
+        auto* self = static_cast<LibimobiledeviceServices*>(context);
+        if (!event || !event->udid)
+            return;
+        const Event forwarded {event->event == IDEVICE_DEVICE_REMOVE, QByteArray(event->udid),
+            connectionTypeOf(event->conn_type)};
+        std::function<void(const Event&)> handler;
+        {
+            std::lock_guard lock(self->m_mutex);
+            handler = self->m_handler;
+        }
+        if (handler)
+            handler(forwarded);
+    }
+
+    std::mutex m_mutex;
+    std::function<void(const Event&)> m_handler;
+    bool m_subscribed = false;
 };
 
 LibimobiledeviceServices services;

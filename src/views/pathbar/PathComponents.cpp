@@ -128,7 +128,7 @@ PathComp makePathComp(const QUrl& url)
         return comp;
     }
     if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url)) {
-        comp.title = device->name;
+        comp.title = device->displayName;
     } else {
         comp.title = url.host().isEmpty() ? standaloneString("iOS Device", QStringLiteral("iOS Device"))
                                           : url.host();
