@@ -225,8 +225,10 @@ private:
     bool m_subscribed = false;
 };
 
-LibimobiledeviceServices services;
+// Never destroyed: the library's event thread and the application's device manager may still call
+// it while the process's static objects go at exit.
+auto* const services = new LibimobiledeviceServices;
 
 } // namespace
 
-ARVENZO_MODULE_ENTRY(IDeviceServices, &services)
+ARVENZO_MODULE_ENTRY(IDeviceServices, services)
