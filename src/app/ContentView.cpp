@@ -8,6 +8,7 @@
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
+#include "model/files/FileItem.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -26,6 +27,8 @@
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "sheets/TabSetStore.h"
+#include "shelf/ShelfPanel.h"
+#include "shelf/ShelfStore.h"
 #include "views/EventMonitorView.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/pathbar/StatusView.h"
@@ -41,6 +44,7 @@
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -115,7 +119,23 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_detailLayout->addWidget(new OpProgressStripes(m_states, m_detailColumn));
 #ifdef ARVENZO_HAS_FILES_VIEW
     m_fileArea = new FilesView(m_states, m_detailColumn);
-    m_detailLayout->addWidget(m_fileArea, 1);
+    // The shelf at the trailing edge of the files, as wide as the user drags it.
+    auto* filesAndShelf = new QSplitter(Qt::Horizontal, m_detailColumn);
+    filesAndShelf->setChildrenCollapsible(false);
+    filesAndShelf->setHandleWidth(1);
+    m_fileArea->setParent(filesAndShelf);
+    filesAndShelf->addWidget(m_fileArea);
+    m_shelfPanel = new ShelfPanel(
+        ShelfStore::shared(),
+        [states = QPointer<States>(m_states)] { return states ? &states->undoManager : nullptr; },
+        filesAndShelf);
+    filesAndShelf->addWidget(m_shelfPanel);
+    filesAndShelf->setStretchFactor(0, 1);
+    filesAndShelf->setStretchFactor(1, 0);
+    filesAndShelf->setSizes({1000, 260});
+    m_detailLayout->addWidget(filesAndShelf, 1);
+    connect(m_dirsView->outlineView(), &MyOutlineView::shelfAddRequested, this,
+        [](const QUrl& url) { ShelfStore::shared().add({url}); });
     m_statusLine = new FolderStatusLine(m_states, m_detailColumn);
     m_detailLayout->addWidget(m_statusLine);
 #else
@@ -204,6 +224,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
         if (key == QLatin1String("pathBarPosition"))
             applyBars();
+        else if (key == QLatin1String("shelfEnabled"))
+            applyShelf();
         else if (key == QLatin1String("themeColorIndex"))
             QWidget::update();
     });
@@ -226,7 +248,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     });
     // The Delete key and the history gestures, ahead of the views.
     new EventMonitorView(this, {QEvent::KeyPress}, [this](QEvent* event) {
-        return handleDeleteKey(*static_cast<QKeyEvent*>(event), *m_states, Preferences::shared());
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        return sendSelectionToShelf(key) || handleDeleteKey(key, *m_states, Preferences::shared());
     });
     const auto navigate = [this](QEvent* event) {
         handleNavigationEvent(*event, *m_states);
@@ -237,6 +260,35 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
 
     applyBars();
     applySidebar();
+    applyShelf();
+}
+
+void ContentView::applyShelf()
+{
+    if (m_shelfPanel)
+        m_shelfPanel->setVisible(Preferences::shared().shelfEnabled());
+}
+
+bool ContentView::sendSelectionToShelf(const QKeyEvent& event)
+{
+    const int forward = layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::KeyboardModifiers held
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event.key() != forward || held != Qt::ControlModifier || !m_fileArea)
+        return false;
+    // Only a view of the files: the sidebar shelves its own node, and a name being edited keeps
+    // its word moves.
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QAbstractItemView*>(focus) || !m_fileArea->isAncestorOf(focus))
+        return false;
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : m_states->selection())
+        urls << item->url;
+    if (!urls.isEmpty())
+        ShelfStore::shared().add(urls);
+    if (!Preferences::shared().shelfEnabled())
+        Preferences::shared().setShelfEnabled(true);
+    return true;
 }
 
 ContentView::~ContentView()

@@ -21,8 +21,10 @@ class FolderStatusLine;
 class MainToolbar;
 class MenuState;
 class MonitorFailureBanner;
+class ShelfPanel;
 class QDialog;
 class QFrame;
+class QKeyEvent;
 class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
@@ -54,6 +56,7 @@ public:
     MainToolbar* toolbar() const { return m_toolbar; }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* fileArea() const { return m_fileArea; }
+    ShelfPanel* shelfPanel() const { return m_shelfPanel; }
     // The path bar: at the top of the detail column or along the bottom, as the settings place it.
     StatusView* pathBar() const { return m_pathBar; }
     FolderStatusLine* statusLine() const { return m_statusLine; }
@@ -128,6 +131,9 @@ private:
     void applySidebar();
     void applyMonitorFailure();
     void showErrorAlert();
+    // The forward arrow with Ctrl alone: the file view's selection goes on the shelf, which shows.
+    bool sendSelectionToShelf(const QKeyEvent& event);
+    void applyShelf();
     // Shows the sheet while its flag is set, made anew each time; a flag set back to false closes it.
     void presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make);
     void presentSheets();
@@ -149,6 +155,7 @@ private:
     QFrame* m_bottomDivider = nullptr;
     MonitorFailureBanner* m_banner = nullptr;
     QWidget* m_fileArea = nullptr;
+    ShelfPanel* m_shelfPanel = nullptr;
     FolderStatusLine* m_statusLine = nullptr;
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;

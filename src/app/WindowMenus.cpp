@@ -239,6 +239,13 @@ void addVisibilityToggles(ValidatingMenu& view, MenuState& menuState)
         block->add(
             item, [menu, get, show, hide, tr] { return titleFor((menu->*get)(), tr(show), tr(hide)); });
     }
+    // The shelf shows in every window at once.
+    QAction* shelf = view.addItem(Command::toggleShelf, [] {
+        Preferences& preferences = Preferences::shared();
+        preferences.setShelfEnabled(!preferences.shelfEnabled());
+    });
+    block->add(shelf,
+        [tr] { return titleFor(Preferences::shared().shelfEnabled(), tr("Show Shelf"), tr("Hide Shelf")); });
     block->add(view.addSeparator());
 
     struct TreeFlag

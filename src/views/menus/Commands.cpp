@@ -71,6 +71,8 @@ constexpr CommandSpec rows[] = {
         noKey, u"⌘/", nullptr},
     {Command::toggleActionToolbar, "toggleActionToolbar", TITLE("Show Action Toolbar"), nullptr, S::viewMenu,
         item, noKey, u"⌥⌘/", nullptr},
+    {Command::toggleShelf, "toggleShelf", TITLE("Show Shelf"), nullptr, S::viewMenu, item, noKey, u"⌥⌘B",
+        nullptr},
     {Command::showHiddenFiles, "showHiddenFiles", TITLE("Show Hidden Files"), "eye.slash", S::viewMenu, item,
         noKey, u"⇧⌘. ⌘H", nullptr},
     {Command::showFileInfo, "showFileInfo", TITLE("Show File Info"), "info.circle", S::viewMenu, item, noKey,

@@ -40,6 +40,7 @@ enum class Command : quint8 {
     togglePathBar,
     toggleStatusBar,
     toggleActionToolbar,
+    toggleShelf,
     showHiddenFiles,
     showFileInfo,
     foldersFirst,

@@ -1,0 +1,192 @@
+#include "shelf/ShelfListModel.h"
+
+#include "model/files/FileIcons.h"
+#include "model/files/FileItem.h"
+#include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
+#include "shelf/ShelfStore.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+
+ShelfListModel::ShelfListModel(ShelfStore& store, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+    , m_rows(store.entries())
+{
+    connect(&store, &ShelfStore::entriesChanged, this, &ShelfListModel::follow);
+    connect(&store, &ShelfStore::revisionChanged, this, [this] {
+        if (!m_rows.empty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    });
+}
+
+// Replays the store's new order as removals, insertions and moves, so that the view keeps its
+// selection and current row.
+void ShelfListModel::follow()
+{
+    const std::vector<ShelfEntryPtr>& target = m_store.entries();
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+        if (std::find(target.begin(), target.end(), m_rows[size_t(row)]) != target.end())
+            continue;
+        beginRemoveRows({}, row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+    }
+    for (int row = 0; row < int(target.size()); ++row) {
+        const ShelfEntryPtr& wanted = target[size_t(row)];
+        if (row < int(m_rows.size()) && m_rows[size_t(row)] == wanted)
+            continue;
+        const auto found = std::find(m_rows.begin() + row, m_rows.end(), wanted);
+        if (found == m_rows.end()) {
+            beginInsertRows({}, row, row);
+            m_rows.insert(m_rows.begin() + row, wanted);
+            endInsertRows();
+            continue;
+        }
+        const int from = int(found - m_rows.begin());
+        beginMoveRows({}, from, from, {}, row);
+        m_rows.erase(found);
+        m_rows.insert(m_rows.begin() + row, wanted);
+        endMoveRows();
+    }
+}
+
+ShelfEntryPtr ShelfListModel::entryAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)] : nullptr;
+}
+
+int ShelfListModel::rowOf(const ShelfEntryPtr& entry) const
+{
+    const auto found = std::find(m_rows.begin(), m_rows.end(), entry);
+    return found == m_rows.end() ? -1 : int(found - m_rows.begin());
+}
+
+int ShelfListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ShelfListModel::data(const QModelIndex& index, int role) const
+{
+    const ShelfEntryPtr entry = entryAt(index.row());
+    if (!entry || !entry->item)
+        return {};
+    const FileItem& item = *entry->item;
+    switch (role) {
+    case Qt::DisplayRole:
+        return item.fullFileName.isEmpty() ? entry->url().fileName() : item.fullFileName;
+    case Qt::DecorationRole:
+        return FileIcons::iconFor(item);
+    case Qt::ToolTipRole:
+        return entry->url().isLocalFile() ? localFilePath(entry->url()) : entry->url().toDisplayString();
+    case FolderRole: {
+        if (!entry->url().isLocalFile())
+            return entry->url().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toDisplayString();
+        const QString path = localFilePath(entry->url());
+        return path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    }
+    case EntryStateRole:
+        return int(entry->state);
+    case TemporaryRole:
+        return entry->isTemporary();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ShelfListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList ShelfListModel::mimeTypes() const
+{
+    return {QString::fromLatin1(Pasteboard::fileURLType), QString::fromLatin1(Pasteboard::deviceURLType),
+        QString::fromLatin1(rowsType)};
+}
+
+QMimeData* ShelfListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<QUrl> urls;
+    QByteArray rowList;
+    for (int row : rows)
+        if (const ShelfEntryPtr entry = entryAt(row);
+            entry && entry->state != ShelfEntry::State::unreachable) {
+            urls << entry->url();
+            rowList += QByteArray::number(row) + ' ';
+        }
+    if (urls.isEmpty())
+        return nullptr;
+    QMimeData* data = Pasteboard::makeMimeData(urls, false);
+    // Rows of this process only: another program's drop never reorders the shelf.
+    data->setData(QString::fromLatin1(rowsType),
+        QByteArray::number(QCoreApplication::applicationPid()) + ':' + rowList.trimmed());
+    return data;
+}
+
+namespace {
+
+// The rows a drag from this process's shelf carries; empty for other drags.
+QList<int> draggedRows(const QMimeData* data)
+{
+    const QByteArray text = data->data(QString::fromLatin1(ShelfListModel::rowsType));
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0 || text.left(colon).toLongLong() != QCoreApplication::applicationPid())
+        return {};
+    QList<int> rows;
+    for (const QByteArray& part : text.mid(colon + 1).split(' ')) {
+        bool ok = false;
+        const int row = part.toInt(&ok);
+        if (ok)
+            rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+bool ShelfListModel::canDropMimeData(
+    const QMimeData* data, Qt::DropAction, int, int, const QModelIndex& parent) const
+{
+    if (parent.isValid() || !data)
+        return false;
+    return !draggedRows(data).isEmpty() || !Pasteboard::itemURLs(data).isEmpty();
+}
+
+bool ShelfListModel::dropMimeData(
+    const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const int at = row < 0 ? int(m_rows.size()) : row;
+    if (const QList<int> rows = draggedRows(data); !rows.isEmpty()) {
+        std::vector<ShelfEntryPtr> moved;
+        for (int dragged : rows)
+            if (const ShelfEntryPtr entry = entryAt(dragged))
+                moved.push_back(entry);
+        m_store.move(moved, at);
+        // The view must not remove the dragged rows itself.
+        return false;
+    }
+    m_store.add(Pasteboard::itemURLs(data), at);
+    return true;
+}
+
+Qt::DropActions ShelfListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+Qt::DropActions ShelfListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
