@@ -232,8 +232,6 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
             item->readStarRating();
         if (options.extras.contains(FileSortType::FinderComment))
             item->readFinderComment();
-        if (options.extras.contains(FileSortType::PixelSize))
-            item->readPixelSizeFromIndex();
     }
 
     item->fileID = values->fileIdentifier;
@@ -266,6 +264,9 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
         item->cloudState = state;
         item->cloudStateActualized = actualized;
     }
+    // Sorting or grouping by pixel size needs it before the rows show: from the image's header.
+    if (options.extras.contains(FileSortType::PixelSize))
+        item->loadPixelSize();
     if (options.loadQLPreview)
         item->m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, item->contentType);
     if (settings.measureNameWidth)

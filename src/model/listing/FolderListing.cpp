@@ -610,20 +610,19 @@ void FolderListing::openLocation(const DirItemPtr& dir)
     }
 }
 
-FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir, bool clearList) const
+FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir) const
 {
     const States& states = *m_states;
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*dir));
     FolderReadRequest request;
-    // Values the items read at once because the order or grouping needs them.
-    if (!clearList) {
-        const auto needs
-            = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
-        for (const FileSortType type : {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating,
-                 FileSortType::PixelSize}) {
-            if (needs(type))
-                request.extras.append(type);
-        }
+    // Values the items read at once because the order or grouping needs them: on a first open too,
+    // or a folder sorted by rating would open in name order.
+    const auto needs
+        = [&](FileSortType type) { return options.sorting == type || states.sorting1.value() == type; };
+    for (const FileSortType type :
+        {FileSortType::Tags, FileSortType::FinderComment, FileSortType::Rating, FileSortType::PixelSize}) {
+        if (needs(type))
+            request.extras.append(type);
     }
     for (const FileGroupType grouping : {options.grouping, states.grouping1.value()}) {
         if (grouping == FileGroupType::Tags && !request.extras.contains(FileSortType::Tags))
@@ -654,7 +653,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     context->savedSelection = states.selection();
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->completion = std::move(completion);
-    FolderReadRequest request = folderReadRequest(dir, clearList);
+    FolderReadRequest request = folderReadRequest(dir);
     request.urls = std::move(searchResults);
     // Found files come from many folders: each shows where it lies.
     if (context->virtualListing && !clearList)
@@ -916,7 +915,7 @@ void FolderListing::startEntryRead(const DirItemPtr& dir, const QSet<QByteArray>
     context->dir = dir;
     context->loadSerial = m_loadSerial;
     context->names = names;
-    context->request = folderReadRequest(dir, false);
+    context->request = folderReadRequest(dir);
     context->sortSignature = m_fileList->sortSignature;
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->data = m_fileList->data;
@@ -1008,6 +1007,9 @@ void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& cont
         states.setSelectedSize(sizeOfFiles(m_fileList->data));
     }
     redraw();
+    // A changed entry may have changed tags, rating or comment (an attribute write changes nothing
+    // else): those are read again, not carried over from the old record.
+    startExtrasLoader(result.items, 1, context->task, context->request.extras);
     // Changed files change their git state too.
     startGitOverlay();
     entryReadEnded();

@@ -101,7 +101,7 @@ private:
     struct EntryReadContext;
     void setLoading(bool loading);
     void setListedLocation(const DirItemPtr& dir);
-    FolderReadRequest folderReadRequest(const DirItemPtr& dir, bool clearList) const;
+    FolderReadRequest folderReadRequest(const DirItemPtr& dir) const;
     // With `searchResults`, lists those files instead of the folder.
     void startFolderRead(const DirItemPtr& dir, bool clearList, std::function<void()> completion,
         std::optional<QList<QUrl>> searchResults = std::nullopt);

@@ -21,6 +21,7 @@ struct ExtrasNeeded
     bool tags = true;
     bool rating = false;
     bool comment = false;
+    bool pixelSize = false;
     // The shown metadata columns.
     QSet<QString> metadataKeys;
 };
@@ -39,6 +40,7 @@ ExtrasNeeded extrasNeeded(
     };
     needed.rating = shown("rating") && !alreadyRead.contains(FileSortType::Rating);
     needed.comment = shown("finderComment") && !alreadyRead.contains(FileSortType::FinderComment);
+    needed.pixelSize = shown("pixelSize") && !alreadyRead.contains(FileSortType::PixelSize);
     const QSet<QString>& known = knownMetadataAttributeKeys();
     for (auto it = states.applied.tableSettings.cbegin(); it != states.applied.tableSettings.cend(); ++it) {
         if (!it->isHidden && known.contains(it.key()))
@@ -54,9 +56,10 @@ struct ReadValues
     std::optional<DecodedTags> tags;
     std::optional<int> rating;
     std::optional<QString> comment;
+    std::optional<std::pair<std::optional<qint64>, std::optional<qint64>>> pixelSize;
     std::optional<QVariantMap> metadata;
 
-    bool isEmpty() const { return !tags && !rating && !comment && !metadata; }
+    bool isEmpty() const { return !tags && !rating && !comment && !pixelSize && !metadata; }
 };
 
 ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
@@ -72,6 +75,14 @@ ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
             values.rating = probe.starRating;
         if (needed.comment && probe.readFinderComment())
             values.comment = probe.finderComment;
+    }
+    if (needed.pixelSize && listed.isImage) {
+        // The size from the image's header.
+        FileItem probe(listed.url);
+        probe.isImage = true;
+        probe.cloudState = listed.cloudState;
+        if (probe.loadPixelSize())
+            values.pixelSize = std::pair {probe.imPixelWidth, probe.imPixelHeight};
     }
     if (!needed.metadataKeys.isEmpty())
         values.metadata = MetadataReaders::readImageMetadata(listed, needed.metadataKeys);
@@ -93,6 +104,12 @@ FileValues applyValues(FileItem& item, const ReadValues& values, const ExtrasNee
     if (values.comment && *values.comment != item.finderComment) {
         item.finderComment = *values.comment;
         changed |= FileValue::Texts;
+    }
+    if (values.pixelSize
+        && (values.pixelSize->first != item.imPixelWidth || values.pixelSize->second != item.imPixelHeight)) {
+        item.imPixelWidth = values.pixelSize->first;
+        item.imPixelHeight = values.pixelSize->second;
+        changed = true;
     }
     if (values.metadata && MetadataReaders::applyImageMetadata(item, needed.metadataKeys, *values.metadata))
         changed |= FileValue::Texts;
@@ -121,7 +138,8 @@ void FolderListing::startExtrasLoader(const QList<FileItemPtr>& items, int worke
     if (items.isEmpty() || !m_states)
         return;
     const ExtrasNeeded needed = extrasNeeded(*m_states, m_shownView, alreadyRead);
-    if (!(needed.tags || needed.rating || needed.comment || !needed.metadataKeys.isEmpty()))
+    if (!(needed.tags || needed.rating || needed.comment || needed.pixelSize
+            || !needed.metadataKeys.isEmpty()))
         return;
     auto run = std::make_shared<ExtrasRun>();
     run->items = items;

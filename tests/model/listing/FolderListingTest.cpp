@@ -1,5 +1,7 @@
 #include "ListingFixture.h"
 
+#include "model/dirs/DirMonitor2.h"
+#include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 
 // A window's listing lists a real folder, sorted and counted, and publishes its rows through the
@@ -148,4 +151,73 @@ TEST_F(ListingFixture, aNewSortKeepsTheEarlierOneForTies)
     states->setTableColumnOptions(layout);
     states->setSortOrder(FileOrderType::Ascending);
     ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {"c.txt", "a.txt", "b.txt", "d.txt"}; }));
+}
+
+// A tag set from this window (or by another program) shows on its row at once: the folder's monitor
+// reports the attribute change, the entry is read again with its tags, and the row's change notice
+// names it, without a reload of the list.
+TEST_F(ListingFixture, aTagChangeUpdatesItsRowAtOnce)
+{
+    ASSERT_EQ(DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/"))).start(), std::nullopt);
+    const QString path = temp.write(QStringLiteral("note.txt"), "x");
+    temp.write(QStringLiteral("other.txt"), "y");
+    showFolder(temp.path());
+    QList<FileListChange> changes;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
+        [&](const FileListChange& change) { changes.append(change); });
+    const auto listed = [&] { return listing->fileList()->filtered().first(); };
+
+    ASSERT_TRUE(FileItem::changeColorTag(
+        {ColorTagChange {QUrl::fromLocalFile(path), true, std::nullopt}}, 2, *states));
+    ASSERT_TRUE(waitUntil([&] { return listed()->colorTagNumbers().contains(2); }));
+    ASSERT_TRUE(FileItem::changeTextTag(
+        {TextTagChange {QUrl::fromLocalFile(path), true}}, QStringLiteral("Draft"), *states));
+    ASSERT_TRUE(waitUntil([&] { return listed()->tags().contains(QStringLiteral("Draft")); }));
+    EXPECT_TRUE(std::any_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) {
+        return c.changed == QList<ItemRange> {{0, 1}};
+    }));
+    EXPECT_TRUE(
+        std::none_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) { return c.reset; }));
+}
+
+// The pixel size of pictures comes from their headers: for the shown column, and before the rows
+// show when the folder is sorted by it.
+TEST_F(ListingFixture, picturesTakeTheirPixelSizeFromTheirHeaders)
+{
+    ASSERT_TRUE(QImage(30, 20, QImage::Format_RGB32).save(temp.filePath(QStringLiteral("wide.png"))));
+    ASSERT_TRUE(QImage(8, 40, QImage::Format_RGB32).save(temp.filePath(QStringLiteral("tall.jpg"))));
+    temp.write(QStringLiteral("text.txt"), "t");
+    const auto pixels = [&](const char* name) {
+        const FileItemPtr item = record(QString::fromLatin1(name));
+        return item && item->imPixelWidth && item->imPixelHeight
+            ? QSize(int(*item->imPixelWidth), int(*item->imPixelHeight))
+            : QSize();
+    };
+
+    // The column shows.
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    ColumnSettingsMap columns = states->applied.tableSettings;
+    columns[QStringLiteral("pixelSize")] = ColumnSettings {90, false, qint64(columns.size())};
+    states->setTableColumnOptions(columns);
+    listing = std::make_unique<FolderListing>(states.get());
+    listing->setShownView(FileViewType::Table);
+    listing->start();
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return pixels("wide.png").isValid() && pixels("tall.jpg").isValid(); }));
+    EXPECT_EQ(pixels("wide.png"), QSize(30, 20));
+    EXPECT_EQ(pixels("tall.jpg"), QSize(8, 40));
+    EXPECT_FALSE(pixels("text.txt").isValid());
+    listing.reset();
+
+    // Sorted by pixel count, with the column hidden.
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    states->setTableColumnOptions({});
+    states->setSorting(FileSortType::PixelSize);
+    listing = std::make_unique<FolderListing>(states.get());
+    listing->start();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(pixels("wide.png"), QSize(30, 20));
+    EXPECT_EQ(rowNames(), (QStringList {"text.txt", "tall.jpg", "wide.png"}));
 }
