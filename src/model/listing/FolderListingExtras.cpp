@@ -109,7 +109,7 @@ FileValues applyValues(FileItem& item, const ReadValues& values, const ExtrasNee
         && (values.pixelSize->first != item.imPixelWidth || values.pixelSize->second != item.imPixelHeight)) {
         item.imPixelWidth = values.pixelSize->first;
         item.imPixelHeight = values.pixelSize->second;
-        changed = true;
+        changed |= FileValue::Texts;
     }
     if (values.metadata && MetadataReaders::applyImageMetadata(item, needed.metadataKeys, *values.metadata))
         changed |= FileValue::Texts;
