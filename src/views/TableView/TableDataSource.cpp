@@ -1,5 +1,6 @@
 #include "views/TableView/TableDataSource.h"
 
+#include "devices/AFCQuickLook.h"
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -182,9 +183,6 @@ QUrl TableDataSource::previewItemAt(PreviewPanel*, int index) const
     const QList<FileItemPtr> items = m_rows->itemsInRanges(table->selectedRowRanges());
     if (index < 0 || index >= items.size())
         return {};
-    const QUrl url = items[index]->url;
-    // Files of an iOS device have no local copy to show.
-    if (url.scheme() == u"idevice")
-        return {};
-    return url;
+    // A device file shows through its local copy, none until the copy is made.
+    return AFCQuickLook::shared().prepare(items[index]->url).value_or(QUrl());
 }

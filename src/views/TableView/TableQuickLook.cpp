@@ -2,6 +2,8 @@
 // keys while the panel is in front.
 #include "views/TableView/MyTableView.h"
 
+#include "devices/AFCQuickLook.h"
+
 #include "views/TableView/TableDataSource.h"
 #include "views/TableView/TableDelegate.h"
 
@@ -31,13 +33,18 @@ bool MyTableView::acceptsPreviewPanelControl(PreviewPanel*)
 void MyTableView::beginPreviewPanelControl(PreviewPanel* panel)
 {
     m_previewPanel = panel;
+    // A device file's copy arrives later: the panel then asks for its items again.
+    AFCQuickLook::shared().onCopyFinished = [] {
+        if (PreviewPanel::sharedExists())
+            PreviewPanel::shared()->reloadData();
+    };
     panel->setDataSource(m_columns);
     panel->setDelegate(this);
 }
 
 void MyTableView::endPreviewPanelControl(PreviewPanel* panel)
 {
-    // Temporary copies of device files would be removed here; Linux makes none (see previewItemAt).
+    AFCQuickLook::shared().cleanUp();
     if (panel->dataSource() == m_columns)
         panel->setDataSource(nullptr);
     if (panel->delegate() == this)
@@ -53,7 +60,7 @@ QRect MyTableView::previewSourceFrame(PreviewPanel* panel, const QUrl& item)
             panel->close();
         return {};
     }
-    const QModelIndex name = quickLookNameCell(model(), item);
+    const QModelIndex name = quickLookNameCell(model(), AFCQuickLook::shared().localURL(item));
     if (!name.isValid())
         return {};
     const QRect cell = visualRect(name);
@@ -74,7 +81,9 @@ QPixmap MyTableView::transitionImage(PreviewPanel* panel, const QUrl& item)
 {
     if (previewSourceFrame(panel, item).isEmpty())
         return {};
-    const QIcon icon = quickLookNameCell(model(), item).data(Qt::DecorationRole).value<QIcon>();
+    const QIcon icon = quickLookNameCell(model(), AFCQuickLook::shared().localURL(item))
+                           .data(Qt::DecorationRole)
+                           .value<QIcon>();
     if (icon.isNull())
         return {};
     // The largest the icon has, for the card the panel shows until the file is read.
