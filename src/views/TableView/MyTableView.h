@@ -161,6 +161,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     // Draws each visible row's selection, menu outline and drop feedback beneath the cells.
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -1,5 +1,6 @@
 #include "views/TableView/MyTableView.h"
 
+#include "views/ItemDrag.h"
 #include "views/TableView/TableDataSource.h"
 
 #include <QDragMoveEvent>
@@ -21,6 +22,11 @@ void MyTableView::showDropPlan(const FileDropPlan& plan)
     const bool target = plan.kind == FileDropPlan::ShownFolder;
     if (std::exchange(m_isTarget, target) != target)
         emit targetChanged(target);
+}
+
+void MyTableView::startDrag(Qt::DropActions supportedActions)
+{
+    startItemDrag(*this, supportedActions, defaultDropAction());
 }
 
 void MyTableView::dragEnterEvent(QDragEnterEvent* event)

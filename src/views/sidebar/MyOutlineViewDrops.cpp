@@ -13,6 +13,7 @@
 #include "operations/FolderPaste.h"
 #include "operations/PasteIntoFolder.h"
 #include "platform/Pasteboard.h"
+#include "views/ItemDrag.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QDir>
@@ -87,13 +88,7 @@ void MyOutlineView::startDrag(Qt::DropActions supportedActions)
     data->setUrls(urls);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    const QRect cell = visualRect(rows.first());
-    if (!cell.isEmpty()) {
-        // The row itself, as the user sees it, is the drag image.
-        QPixmap image = viewport()->grab(cell);
-        drag->setPixmap(image);
-        drag->setHotSpot(QPoint(24, cell.height() / 2));
-    }
+    setItemDragPicture(*drag, *this, {rows.first()});
     drag->exec(supportedActions, Qt::MoveAction);
     if (source)
         source->isDraggingFavorite = false;
