@@ -1,6 +1,7 @@
 #include "views/files/FilesList.h"
 
 #include "model/listing/FileRowModel.h"
+#include "views/ItemDrag.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -21,6 +22,11 @@ void FilesList::showDropPlan(const FileDropPlan& plan)
     const bool target = plan.kind == FileDropPlan::ShownFolder;
     if (std::exchange(m_isTarget, target) != target)
         emit targetChanged(target);
+}
+
+void FilesList::startDrag(Qt::DropActions supportedActions)
+{
+    startItemDrag(*this, supportedActions, defaultDropAction());
 }
 
 void FilesList::dragEnterEvent(QDragEnterEvent* event)
