@@ -274,9 +274,11 @@ QStringList namesForFolderSymbol(const QString& symbol)
     return folders.value(symbol, namesForSymbol(symbol));
 }
 
-QStringList namesForSymbol(const QString& symbol)
+namespace {
+
+// The freedesktop names closest to each symbol; the last entry of a list is one most themes have.
+const QHash<QString, QStringList>& symbolTable()
 {
-    // The freedesktop names closest to each symbol; the last entry of a list is one most themes have.
     static const QHash<QString, QStringList> table {
         {QStringLiteral("folder"), {QStringLiteral("folder")}},
         {QStringLiteral("house"), {QStringLiteral("user-home"), QStringLiteral("folder")}},
@@ -470,10 +472,25 @@ QStringList namesForSymbol(const QString& symbol)
         {QStringLiteral("rectangle.stack"),
             {QStringLiteral("edit-copy-symbolic"), QStringLiteral("edit-copy")}},
     };
+    return table;
+}
+
+} // namespace
+
+QStringList namesForSymbol(const QString& symbol)
+{
+    const QHash<QString, QStringList>& table = symbolTable();
     const auto found = table.constFind(symbol);
     if (found != table.constEnd())
         return *found;
     return {QStringLiteral("folder")};
+}
+
+QStringList knownSymbols()
+{
+    QStringList names = symbolTable().keys();
+    names.sort();
+    return names;
 }
 
 } // namespace ThemeIcons

@@ -37,6 +37,8 @@ QStringList namesForMimeType(const QString& mimeType);
 // "eject.fill", "externaldrive"), best first, ending in a generic name the common themes have.
 // Unknown symbols give "folder". Any thread.
 QStringList namesForSymbol(const QString& symbol);
+// Every symbol name the mapping above knows, sorted.
+QStringList knownSymbols();
 // The same for the symbol of a folder in the sidebar: where a symbol also stands for a command (the
 // copy sheets of Documents, the arrow of Downloads), the folder's picture.
 QStringList namesForFolderSymbol(const QString& symbol);

@@ -1,6 +1,7 @@
 #include "sheets/ColorPalettes.h"
 
 #include "model/prefs/PaletteColors.h"
+#include "support/TestUtils.h"
 
 #include <QGridLayout>
 #include <QTest>
@@ -73,6 +74,8 @@ TEST(ColorPalettes, ClickingAColourWritesItAndKeepsTheGridOpen)
     ASSERT_TRUE(palette.popup() && palette.popup()->isVisible());
     for (CircleButton* circle : gridCircles(palette))
         EXPECT_EQ(circle->isChecked(), circle->colorIndex() == 12);
+    QTest::qWait(200);
+    keepScreenshot(palette.popup()->grab().toImage(), QStringLiteral("colour-palette-grid"));
 }
 
 TEST(ColorPalettes, SmallPaletteInItsOrder)

@@ -1,0 +1,21 @@
+# Writes the icon picker's emoji catalogue from Unicode's emoji-test.txt: every fully-qualified emoji
+# with its name, under its group; the group "Component" (skin tones, hair) is left out.
+#   cmake -DINPUT=emoji-test.txt -DOUTPUT=emoji.json -P make-emoji-json.cmake
+file(STRINGS "${INPUT}" lines ENCODING UTF-8)
+set(group "")
+set(entries "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^# group: (.*)$")
+    set(group "${CMAKE_MATCH_1}")
+  elseif(NOT group STREQUAL "Component" AND line MATCHES "^[0-9A-F ]+; fully-qualified +# ([^ ]+) E[0-9.]+ (.+)$")
+    set(emoji "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    string(REPLACE "\\" "\\\\" name "${name}")
+    string(REPLACE "\"" "\\\"" name "${name}")
+    if(entries)
+      string(APPEND entries ",\n")
+    endif()
+    string(APPEND entries "{\"char\":\"${emoji}\",\"names\":[\"${name}\"],\"category\":\"${group}\"}")
+  endif()
+endforeach()
+file(WRITE "${OUTPUT}" "[\n${entries}\n]\n")
