@@ -7,6 +7,7 @@
 #include "app/HelpCommands.h"
 #include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
+#include "devices/DeviceTemporaryCopies.h"
 #include "devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
@@ -25,6 +26,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/UserDefaults.h"
@@ -323,6 +325,8 @@ void ArvenzoApp::prepareLaunch()
     PreferencesSync::startInBackground();
     // Device discovery runs on the manager's queue; without usbmuxd the device list stays empty.
     IDeviceManager::shared().start();
+    // Device items dragged to other programs are written out when the drop asks for them.
+    Pasteboard::setPromiseWriter(writeDeviceItemsForDrop);
 
     if (m_options.buildSidebarRoots) {
         DirTree& tree = DirTree::shared();

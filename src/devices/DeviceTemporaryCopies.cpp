@@ -8,6 +8,7 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+QString privateFolder(const QString& kind);
 
 constexpr qint64 transferUnit = 131072;
 
@@ -121,8 +124,7 @@ void copyItemFromAFC(const QUrl& url, const QString& localPath, const std::funct
 
 QString prepareTmpFileFromAFC(const QUrl& url, const std::function<bool()>& isCancelled)
 {
-    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
-    if (!work)
+    if (!workingFolders().appWorkFolderURL())
         throw MyError(QCoreApplication::translate("Arvenzo", "Could not access temporary directory."));
     if (url.scheme() != QLatin1String("idevice"))
         throw MyError(QStringLiteral("prepareTmpFileFromAFC called with non-idevice URL"));
@@ -130,10 +132,7 @@ QString prepareTmpFileFromAFC(const QUrl& url, const std::function<bool()>& isCa
     const QString name = localNameOf(url);
     // One private folder per copy, so that the copy keeps the device's name and nothing else in the
     // working folder can be taken for it.
-    const QString folder = localFilePath(*work) + QStringLiteral("/DeviceCopies/")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(folder) || ::chmod(encodedFileName(folder).constData(), 0700) != 0)
-        throw SystemError::file(errno ? errno : EACCES, folder, true);
+    const QString folder = privateFolder(QStringLiteral("DeviceCopies"));
     const QString copy = folder + QLatin1Char('/') + name;
     try {
         readFileFromAFC(url, copy, *device, isCancelled);
@@ -142,6 +141,44 @@ QString prepareTmpFileFromAFC(const QUrl& url, const std::function<bool()>& isCa
         throw;
     }
     return copy;
+}
+
+namespace {
+
+// A new private folder for device items under the working folder's `kind` folder.
+QString privateFolder(const QString& kind)
+{
+    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
+    if (!work)
+        throw MyError(QCoreApplication::translate("Arvenzo", "Could not access temporary directory."));
+    const QString folder = localFilePath(*work) + QLatin1Char('/') + kind + QLatin1Char('/')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(folder) || ::chmod(encodedFileName(folder).constData(), 0700) != 0)
+        throw SystemError::file(errno ? errno : EACCES, folder, true);
+    return folder;
+}
+
+} // namespace
+
+QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items)
+{
+    QList<QUrl> written;
+    for (const QUrl& url : items) {
+        try {
+            const QString folder = privateFolder(QStringLiteral("DeviceDrops"));
+            const QString local = folder + QLatin1Char('/') + localNameOf(url);
+            try {
+                copyItemFromAFC(url, local);
+            } catch (...) {
+                QDir(folder).removeRecursively();
+                throw;
+            }
+            written << localFileURL(local);
+        } catch (const std::exception& error) {
+            writeDiagnostic(QStringLiteral("writeDeviceItemsForDrop: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    return written;
 }
 
 void removeTemporaryCopy(const QString& copyPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -55,6 +56,11 @@ template <class Body> auto withTmpFileFromAFC(const QUrl& url, Body&& body) -> d
         throw;
     }
 }
+
+// Writes dragged device items (files or folders) to local files for the program they are dropped
+// on: each in a fresh private folder under the application's working folder, under its device
+// name. Answers their file URLs in order; an item that cannot be written is left out.
+QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items);
 
 // Gives the device file at `url` the bytes: written under a hidden name in slices of 128 KiB and
 // put in the file's place last, so that a failed write leaves the old file as it was.

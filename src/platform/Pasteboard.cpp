@@ -1,5 +1,7 @@
 #include "platform/Pasteboard.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -214,10 +216,84 @@ QMimeData* Pasteboard::makeMimeData(const QList<QUrl>& urls, bool cut)
     return data;
 }
 
+namespace {
+
+PromisedItemsMimeData::Writer& promiseWriter()
+{
+    static PromisedItemsMimeData::Writer writer;
+    return writer;
+}
+
+} // namespace
+
+PromisedItemsMimeData::PromisedItemsMimeData(QList<QUrl> items, Writer writer)
+    : m_items(std::move(items))
+    , m_writer(std::move(writer))
+{
+    QMimeData* plain = Pasteboard::makeMimeData(m_items, false);
+    for (const QString& type : plain->formats())
+        setData(type, plain->data(type));
+    delete plain;
+}
+
+QStringList PromisedItemsMimeData::formats() const
+{
+    QStringList types = QMimeData::formats();
+    if (!types.contains(typeName(Pasteboard::fileURLType)))
+        types.prepend(typeName(Pasteboard::fileURLType));
+    return types;
+}
+
+bool PromisedItemsMimeData::hasFormat(const QString& type) const
+{
+    return formats().contains(type);
+}
+
+QVariant PromisedItemsMimeData::retrieveData(const QString& type, QMetaType kind) const
+{
+    if (type != typeName(Pasteboard::fileURLType))
+        return QMimeData::retrieveData(type, kind);
+    if (!m_written) {
+        // Asked for files: the device items are written now, once, and offered beside the others.
+        QList<QUrl> devices;
+        for (const QUrl& url : m_items)
+            if (url.scheme() == QLatin1String("idevice"))
+                devices << url;
+        const QList<QUrl> written = m_writer ? m_writer(devices) : QList<QUrl>();
+        QByteArray list;
+        qsizetype next = 0;
+        for (const QUrl& url : m_items) {
+            if (url.scheme() != QLatin1String("idevice"))
+                list += url.toEncoded() + "\r\n";
+            else if (next < written.size())
+                list += written.at(next++).toEncoded() + "\r\n";
+        }
+        m_written = list;
+    }
+    return *m_written;
+}
+
+QMimeData* Pasteboard::makeDragData(const QList<QUrl>& urls)
+{
+    const bool anyDevice = std::any_of(
+        urls.begin(), urls.end(), [](const QUrl& url) { return url.scheme() == QLatin1String("idevice"); });
+    if (!anyDevice)
+        return makeMimeData(urls, false);
+    return new PromisedItemsMimeData(urls, promiseWriter());
+}
+
+void Pasteboard::setPromiseWriter(PromisedItemsMimeData::Writer writer)
+{
+    promiseWriter() = std::move(writer);
+}
+
 QList<QUrl> Pasteboard::itemURLs(const QMimeData* data)
 {
     if (!data)
         return {};
+    // Our own drag: its items as they are, nothing written.
+    if (const auto* promised = qobject_cast<const PromisedItemsMimeData*>(data))
+        return promised->items();
     const QList<QUrl> files = fileURLs(data);
     if (!data->hasFormat(typeName(deviceURLType)))
         return files;
@@ -227,7 +303,9 @@ QList<QUrl> Pasteboard::itemURLs(const QMimeData* data)
         if (line.isEmpty()) {
             if (nextFile < files.size())
                 result.append(files.at(nextFile++));
-        } else if (auto url = pasteboardURLFromLine(line)) {
+        } else if (auto url = pasteboardURLFromLine(line);
+                   url && url->scheme() == QLatin1String("idevice") && !url->host().isEmpty()) {
+            // Only a device item travels under the device type: a local path there is no item.
             result.append(*url);
         }
     }

@@ -1,11 +1,38 @@
 #pragma once
 
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
-class QMimeData;
+#include <functional>
+#include <optional>
+
+// Dragged items some of which are files on a device: this program reads the items themselves, while
+// a program that asks for files ("text/uri-list") gets the device items written to local files first,
+// once, when its drop asks for them. Linux has no file promises; this is their counterpart.
+class PromisedItemsMimeData : public QMimeData
+{
+    Q_OBJECT
+
+public:
+    // Writes device items to local files and answers their file URLs, in order.
+    using Writer = std::function<QList<QUrl>(const QList<QUrl>& deviceItems)>;
+
+    PromisedItemsMimeData(QList<QUrl> items, Writer writer);
+    const QList<QUrl>& items() const { return m_items; }
+    QStringList formats() const override;
+    bool hasFormat(const QString& type) const override;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType kind) const override;
+
+private:
+    QList<QUrl> m_items;
+    Writer m_writer;
+    mutable std::optional<QByteArray> m_written;
+};
 
 // The desktop clipboard as file managers on Linux share it: items as "text/uri-list" with their names
 // as "text/plain"; a cut also as "x-special/gnome-copied-files" and KDE's cut mark, so other file
@@ -53,6 +80,10 @@ public:
 
     // The contents `writeURLs` puts on the clipboard.
     static QMimeData* makeMimeData(const QList<QUrl>& urls, bool cut);
+    // What a drag of the items carries: as `makeMimeData`, and when some are device items, their
+    // files promised to other programs through the writer set with `setPromiseWriter`.
+    static QMimeData* makeDragData(const QList<QUrl>& urls);
+    static void setPromiseWriter(PromisedItemsMimeData::Writer writer);
     // The URL each item carries, in order: its device URL when it has one, else its file URL; lines
     // that are not UTF-8 or no URL with a scheme are left out.
     static QList<QUrl> itemURLs(const QMimeData* data);

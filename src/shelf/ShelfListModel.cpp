@@ -126,7 +126,7 @@ QMimeData* ShelfListModel::mimeData(const QModelIndexList& indexes) const
         }
     if (urls.isEmpty())
         return nullptr;
-    QMimeData* data = Pasteboard::makeMimeData(urls, false);
+    QMimeData* data = Pasteboard::makeDragData(urls);
     // Rows of this process only: another program's drop never reorders the shelf.
     data->setData(QString::fromLatin1(rowsType),
         QByteArray::number(QCoreApplication::applicationPid()) + ':' + rowList.trimmed());

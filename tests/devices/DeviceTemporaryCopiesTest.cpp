@@ -170,3 +170,18 @@ TEST_F(DeviceTemporaryCopiesTest, quickLookShowsADeviceFileOnceItsCopyIsThereAnd
     EXPECT_TRUE(copiesLeft().isEmpty());
     quickLook.onCopyFinished = nullptr;
 }
+
+TEST_F(DeviceTemporaryCopiesTest, draggedDeviceItemsAreWrittenOutForTheDropUnderTheirNames)
+{
+    phone.write("DCIM/100APPLE/IMG_1.JPG", "1");
+    phone.write("Notes/n.txt", "n");
+    const QList<QUrl> written
+        = writeDeviceItemsForDrop({onPhone("/DCIM/100APPLE"), onPhone("/gone.txt"), onPhone("/Notes/n.txt")});
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(QFileInfo(localFilePath(written[0])).fileName(), QStringLiteral("100APPLE"));
+    EXPECT_EQ(fileBytes(localFilePath(written[0]) + "/IMG_1.JPG"), "1");
+    EXPECT_EQ(fileBytes(localFilePath(written[1])), "n");
+    EXPECT_TRUE(localFilePath(written[1]).startsWith(work.filePath("DeviceDrops/")));
+    // The item that could not be written leaves no folder behind.
+    EXPECT_EQ(QDir(work.filePath("DeviceDrops")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}

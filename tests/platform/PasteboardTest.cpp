@@ -87,6 +87,9 @@ TEST(Pasteboard, foreignContentsAreReadWithoutTheLinesThatAreNoURLs)
         // An older device list with one line per device item and no placeholders.
         {{{"com.quenlith.arvenzo.idevice-url", "idevice://0000-1111/x\n"}}, {deviceURL("/x")}, false, true},
         {{{"text/uri-list", ""}}, {}, false, true},
+        // The device type carries device items only: a local path or a URL without a device is no item.
+        {{{"com.quenlith.arvenzo.idevice-url", "file:///etc/passwd\nidevice:///x\nidevice://0000-1111/x\n"}},
+            {deviceURL("/x")}, false, true},
     };
     for (const Case& c : cases) {
         const auto data = mimeWith(c.entries);
@@ -125,4 +128,28 @@ TEST(Pasteboard, changeCountRisesOnceForEachWriteOfOursAndForOtherWriters)
     EXPECT_TRUE(pasteboard.types().isEmpty());
     ASSERT_EQ(changes.size(), 4);
     EXPECT_EQ(changes.last().at(0).toLongLong(), start + 4);
+}
+
+TEST(Pasteboard, aDragOfDeviceItemsWritesThemOnlyWhenAnotherProgramAsksForFiles)
+{
+    const QList<QUrl> items {localURL("/a"), deviceURL("/DCIM/b.jpg"), localURL("/c")};
+    int writes = 0;
+    Pasteboard::setPromiseWriter([&](const QList<QUrl>& devices) {
+        ++writes;
+        EXPECT_EQ(devices, QList<QUrl> {deviceURL("/DCIM/b.jpg")});
+        return QList<QUrl> {localURL("/tmp/drop/b.jpg")};
+    });
+    std::unique_ptr<QMimeData> data(Pasteboard::makeDragData(items));
+    // This program reads the items as they are.
+    EXPECT_EQ(Pasteboard::itemURLs(data.get()), items);
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(data->formats().contains("text/uri-list"));
+    // Another program asks for files: written once, in the items' order.
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_EQ(data->urls(), (QList<QUrl> {localURL("/a"), localURL("/tmp/drop/b.jpg"), localURL("/c")}));
+    EXPECT_EQ(writes, 1);
+    Pasteboard::setPromiseWriter(nullptr);
+    // Without device items a drag is the clipboard's contents.
+    std::unique_ptr<QMimeData> plain(Pasteboard::makeDragData({localURL("/a")}));
+    EXPECT_EQ(qobject_cast<PromisedItemsMimeData*>(plain.get()), nullptr);
 }

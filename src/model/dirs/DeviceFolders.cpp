@@ -42,7 +42,7 @@ template <typename Visit> void forEachDeviceSubfolder(const QUrl& url, Visit vis
 
 } // namespace
 
-bool deviceFolderHasSubfolders(const QUrl& url)
+bool devicePathSuggestions(const QUrl& url)
 {
     bool found = false;
     forEachDeviceSubfolder(url, [&](const QString&, const QString&) {

@@ -10,7 +10,7 @@
 
 // Whether the device folder at the URL's path ("/" when empty) holds a subfolder; false when the
 // device is not connected or the folder cannot be listed.
-bool deviceFolderHasSubfolders(const QUrl& url);
+bool devicePathSuggestions(const QUrl& url);
 
 // The subfolders of that device folder (hidden names included) as (name, "idevice" URL) pairs,
 // ordered as file names are; empty when the device is not connected or cannot list the folder.

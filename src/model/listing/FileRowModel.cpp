@@ -395,7 +395,7 @@ QMimeData* FileRowModel::mimeData(const QModelIndexList& indexes) const
         urls.append(item->url);
     if (urls.isEmpty())
         return nullptr;
-    return Pasteboard::makeMimeData(urls, false);
+    return Pasteboard::makeDragData(urls);
 }
 
 Qt::DropActions FileRowModel::supportedDragActions() const

@@ -199,7 +199,7 @@ void MyPathControl::refreshHasSubDirs(bool fresh)
     DispatchQueue::global().async([self, url] {
         bool has = false;
         if (isDeviceURL(url)) {
-            has = deviceFolderHasSubfolders(url);
+            has = devicePathSuggestions(url);
         } else {
             const QString path = urlPath(url);
             has = volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
