@@ -6,10 +6,11 @@
 // when their window shows (the application with ARVENZO_REPORT_WINDOWS set); 20 runs each, reported
 // as mean, median and spread.
 
-#include "app/AppBus.h"
 #include "SessionBus.h"
+#include "app/AppBus.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/LargeFolder.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +228,107 @@ void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
     }
 }
 
+// --- memory per listed item --------------------------------------------------------------------
+
+// The processor time `pid` has used, in clock ticks; none once it is gone.
+std::optional<qint64> processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// The peak resident size of `pid` in bytes (VmHWM).
+std::optional<qint64> peakResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return std::nullopt;
+}
+
+// The peak resident size of `program` once its window showed `folder` and it has gone quiet (a
+// second with at most a tick of processor time every quarter; the values read after the listing
+// included); none when it did not show the folder.
+std::optional<qint64> peakOnceQuiet(
+    const QString& program, const QStringList& arguments, const QString& folder)
+{
+    StartupWorld& w = world();
+    if (!w.waitUntilNameIsFree())
+        return std::nullopt;
+    QProcess process;
+    process.setProcessEnvironment(w.environment);
+    QByteArray output;
+    process.start(program, arguments);
+    if (!waitForWindowShown(process, output, folder)) {
+        stop(process);
+        return std::nullopt;
+    }
+    std::optional<qint64> ticks = processorTicks(process.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (int quietReads = 0; quietReads < 4 && clock.elapsed() < 30'000;) {
+        QThread::msleep(250);
+        const std::optional<qint64> now = processorTicks(process.processId());
+        quietReads = now && ticks && *now - *ticks <= 1 ? quietReads + 1 : 0;
+        ticks = now;
+    }
+    const std::optional<qint64> peak = peakResidentBytes(process.processId());
+    stop(process);
+    return peak;
+}
+
+const QString& emptyFolder()
+{
+    static const QString folder = [] {
+        const QString path = world().home + QStringLiteral("/Empty");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
+void peakBytesPerListedItem(benchmark::State& state, const QString& program, bool countArgument)
+{
+    const QString& large = largeFolder();
+    const auto arguments = [&](const QString& folder, int count) {
+        return countArgument ? QStringList {folder, QString::number(count)} : QStringList {folder};
+    };
+    for (auto _ : state) {
+        const std::optional<qint64> empty
+            = peakOnceQuiet(program, arguments(emptyFolder(), 0), emptyFolder());
+        const std::optional<qint64> listed
+            = peakOnceQuiet(program, arguments(large, largeFolderEntryCount), large);
+        if (!empty || !listed) {
+            state.SkipWithError("the program did not show the folder");
+            break;
+        }
+        state.counters["peak_empty_MiB"] = double(*empty) / (1024 * 1024);
+        state.counters["peak_listed_MiB"] = double(*listed) / (1024 * 1024);
+        state.counters["bytes_per_item"] = double(*listed - *empty) / largeFolderEntryCount;
+    }
+}
+
+void PeakBytesPerListedItem(benchmark::State& state)
+{
+    peakBytesPerListedItem(state, QStringLiteral(ARVENZO_BINARY), false);
+}
+
+void Reference_QFileSystemModelPeakBytesPerListedItem(benchmark::State& state)
+{
+    peakBytesPerListedItem(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), true);
+}
+
 BENCHMARK(FirstStartUntilRowsListed)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -244,6 +347,18 @@ BENCHMARK(SecondStartUntilShownByTheRunningOne)
     ->Iterations(1)
     ->Repetitions(runs)
     ->ReportAggregatesOnly(true);
+BENCHMARK(PeakBytesPerListedItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(Reference_QFileSystemModelPeakBytesPerListedItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 
