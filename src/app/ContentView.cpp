@@ -38,6 +38,7 @@
 #include "views/sidebar/TreeViewController.h"
 
 #if __has_include("views/files/FilesView.h")
+#include "views/Grid/MyCollectionView.h"
 #include "views/TableView/MyTableView.h"
 #include "views/files/FilesList.h"
 #include "views/files/FilesView.h"
@@ -163,22 +164,21 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(
         m_dirsView->outlineView(), &MyOutlineView::fileViewFocusRequested, this, &ContentView::focusFileList);
 #ifdef ARVENZO_HAS_FILES_VIEW
-    if (auto* table = m_fileArea->findChild<MyTableView*>()) {
-        connect(table, &MyTableView::openInNewWindowRequested, this,
+    // Every file view asks the window for new windows, tabs and ejections the same way.
+    const auto connectFileView = [this](auto* view) {
+        using View = std::remove_pointer_t<decltype(view)>;
+        if (!view)
+            return;
+        connect(view, &View::openInNewWindowRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
-        connect(table, &MyTableView::openInNewTabRequested, this,
+        connect(view, &View::openInNewTabRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
-        connect(table, &MyTableView::ejectVolumeRequested, this,
+        connect(view, &View::ejectVolumeRequested, this,
             [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
-    }
-    if (auto* list = m_fileArea->findChild<FilesList*>()) {
-        connect(list, &FilesList::openInNewWindowRequested, this,
-            [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
-        connect(list, &FilesList::openInNewTabRequested, this,
-            [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
-        connect(list, &FilesList::ejectVolumeRequested, this,
-            [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
-    }
+    };
+    connectFileView(m_fileArea->findChild<MyTableView*>());
+    connectFileView(m_fileArea->findChild<FilesList*>());
+    connectFileView(m_fileArea->findChild<MyCollectionView*>());
 #endif
 
     m_toolbar = new MainToolbar(m_states, m_menuState);

@@ -15,6 +15,9 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <cmath>
+
 #include <unistd.h>
 
 #include <charconv>
@@ -125,8 +128,11 @@ std::optional<double> FileItem::thumbnailPointSize(int slot)
     switch (slot) {
     case 16:
         return 32.0;
-    case 64:
-        return 64.0 + Preferences::shared().iconSize();
+    case 64: {
+        // A setting outside the grid's range gives the nearest size the grid shows.
+        const double size = Preferences::shared().iconSize();
+        return 64.0 + (std::isfinite(size) ? std::clamp(size, 0.0, 192.0) : 0.0);
+    }
     case 96:
         return 96.0;
     default:

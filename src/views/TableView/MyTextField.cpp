@@ -100,32 +100,28 @@ void MyTextField::preselect()
     setSelection(0, int(dot < 0 ? name.size() : dot));
 }
 
-bool MyTextField::commit(std::function<bool()> select)
+MyTextField::RenameRequest MyTextField::requestRename(const QPointer<States>& global,
+    const std::optional<QUrl>& itemURL, const QString& old, const QString& typed,
+    std::function<bool()> select)
 {
-    if (!m_started || m_ended)
-        return false;
-    const QString old = oldString.value_or(QString());
-    const QString typed = text();
     const QString cleaned = cleanedName(typed);
     // Nothing usable left: refused like an empty name, whatever was typed.
     if (typed.isEmpty() || !isUsableName(cleaned)) {
         showError(MyError(localizedString("Unable to rename “%1”: The new name cannot be empty.",
             QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
                               .arg(old)));
-        setText(old);
-        resumeUpdates(true);
-        return false;
+        return RenameRequest::Refused;
     }
-    setText(old);
     const bool onDevice = itemURL && itemURL->scheme() == QLatin1String("idevice");
     if (!global || !itemURL || !(itemURL->isLocalFile() || onDevice))
-        return false;
+        return RenameRequest::NotPossible;
     const QString oldPath = urlPath(*itemURL);
     const qsizetype slash = oldPath.lastIndexOf(u'/');
     const QString newPath = oldPath.left(slash + 1) + cleaned;
     // An unchanged name is no rename: the operation would refuse it as taken.
-    const bool renames = newPath != oldPath;
-    if (renames && onDevice) {
+    if (newPath == oldPath)
+        return RenameRequest::Unchanged;
+    if (onDevice) {
         // Items on a device are renamed through its file service.
         QUrl newURL = *itemURL;
         newURL.setPath(newPath, QUrl::DecodedMode);
@@ -134,14 +130,30 @@ bool MyTextField::commit(std::function<bool()> select)
                 if (global)
                     FileOperation(global).rename(item, newURL, !select || select());
             });
-    } else if (renames) {
+    } else {
         QTimer::singleShot(0, global.data(), [global = global, oldPath, newPath, select = std::move(select)] {
             if (global)
                 FileOperation(global).performRename(oldPath, newPath, !select || select());
         });
     }
+    return RenameRequest::Requested;
+}
+
+bool MyTextField::commit(std::function<bool()> select)
+{
+    if (!m_started || m_ended)
+        return false;
+    const QString old = oldString.value_or(QString());
+    const RenameRequest request = requestRename(global, itemURL, old, text(), std::move(select));
+    setText(old);
+    if (request == RenameRequest::Refused) {
+        resumeUpdates(true);
+        return false;
+    }
+    if (request == RenameRequest::NotPossible)
+        return false;
     endEditing();
-    return renames;
+    return request == RenameRequest::Requested;
 }
 
 void MyTextField::endEditing()

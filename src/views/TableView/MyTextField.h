@@ -43,6 +43,14 @@ public:
     static QString cleanedName(const QString& typed);
     // Whether a cleaned name can name a file: not empty, ".", ".." or longer than 255 bytes.
     static bool isUsableName(const QString& cleaned);
+    // What a typed name for the item at `itemURL` (named `old`) comes to: refused (nothing usable is
+    // left of it; the user is told), not possible (no window, or an item that is neither local nor on
+    // a device), unchanged, or a rename asked of the file operations on the next turn of the event
+    // loop, where `select` says whether the item is to be selected under its new name. Shared by the
+    // file views' rename editors.
+    enum class RenameRequest { Refused, NotPossible, Unchanged, Requested };
+    static RenameRequest requestRename(const QPointer<States>& global, const std::optional<QUrl>& itemURL,
+        const QString& old, const QString& typed, std::function<bool()> select);
 
     // Takes the names and URL of the item to rename (none: nothing to rename); `shownName` is the name
     // as the view shows it, the item's own name when empty.

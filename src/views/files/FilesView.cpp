@@ -5,6 +5,8 @@
 #include "search/SpotlightSearch.h"
 #include "search/widgets/MetadataSearchPanel.h"
 #include "search/widgets/SearchPanel.h"
+#include "views/Grid/FilesGrid.h"
+#include "views/Grid/MyCollectionView.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
 #include "views/files/FilesArchiveView.h"
@@ -22,6 +24,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_tableHost(new FilesTableView(states, m_listing->rows(), this))
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
     , m_listHost(new FilesList(states, m_listing->rows(), this))
+    , m_gridHost(new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,14 +37,20 @@ FilesView::FilesView(States* states, QWidget* parent)
     layout->addWidget(m_archiveHost);
     layout->addWidget(m_listHost);
     m_listHost->hide();
-    // The list opens items as the table does.
+    layout->addWidget(m_gridHost);
+    m_gridHost->hide();
+    // The list and the grid open items as the table does.
     connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
-    // The window's selection is shared: the table keeps the place of a removed item for both views.
-    m_listHost->setSelectionPositionKeeper(
-        [table = QPointer<MyTableView>(m_tableHost->controller()->tableView())](qsizetype count) {
-            if (table)
-                table->rememberSelectionPosition(count);
-        });
+    connect(m_gridHost->collectionView(), &MyCollectionView::openRequested, m_tableHost->controller(),
+        &TableController::openItems);
+    // The window's selection is shared: the table keeps the place of a removed item for every view.
+    const auto keeper
+        = [table = QPointer<MyTableView>(m_tableHost->controller()->tableView())](qsizetype count) {
+              if (table)
+                  table->rememberSelectionPosition(count);
+          };
+    m_listHost->setSelectionPositionKeeper(keeper);
+    m_gridHost->collectionView()->setSelectionPositionKeeper(keeper);
     showHostOfLocation();
     setMinimumWidth(352);
 
@@ -97,25 +106,33 @@ void FilesView::showEvent(QShowEvent* event)
 void FilesView::showHostOfLocation()
 {
     const bool archive = m_states && m_states->applied.isArchive;
-    const bool list = !archive && m_states && m_states->applied.view == FileViewType::List;
-    const bool table = !archive && !list;
+    const FileViewType type = m_states ? m_states->applied.view : FileViewType::Table;
+    const bool list = !archive && type == FileViewType::List;
+    const bool grid = !archive && type == FileViewType::Icons;
+    const bool table = !archive && !list && !grid;
     // The table shows the view types that have no view of their own yet.
-    m_listing->setShownView(
-        archive ? std::nullopt : std::optional(list ? FileViewType::List : FileViewType::Table));
+    m_listing->setShownView(archive ? std::nullopt
+                                    : std::optional(list ? FileViewType::List
+                                            : grid       ? FileViewType::Icons
+                                                         : FileViewType::Table));
     QWidget* shown = archive ? static_cast<QWidget*>(m_archiveHost)
         : list               ? static_cast<QWidget*>(m_listHost)
+        : grid               ? static_cast<QWidget*>(m_gridHost)
                              : m_tableHost;
     if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == table
-        && m_listHost->isVisibleTo(this) == list)
+        && m_listHost->isVisibleTo(this) == list && m_gridHost->isVisibleTo(this) == grid)
         return;
     // The focus moves along when the view it was in goes away.
     const bool hadFocus = focusWidget() && isAncestorOf(focusWidget()) && focusWidget()->hasFocus();
     m_archiveHost->setVisible(archive);
     m_tableHost->setVisible(table);
     m_listHost->setVisible(list);
+    m_gridHost->setVisible(grid);
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus(Qt::OtherFocusReason);
     if (list && m_listHost->currentIndex().isValid())
         m_listHost->scrollTo(m_listHost->currentIndex());
+    if (MyCollectionView* icons = m_gridHost->collectionView(); grid && icons->currentIndex().isValid())
+        icons->scrollTo(icons->currentIndex());
 }

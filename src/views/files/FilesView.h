@@ -13,6 +13,7 @@ class EntryList;
 class FileList;
 class FileRowModel;
 class FilesArchiveView;
+class FilesGrid;
 class FilesList;
 class FilesTableView;
 class FolderMonitor2;
@@ -24,7 +25,8 @@ class States;
 // The file area of a window or tab: the presentation of the window's listing (`FolderListing`,
 // which it owns and starts when it first shows). It shows the table host or the list host (views over
 // the listing's rows and their one selection), or the archive host while the location is an archive;
-// each host follows the listing's lists on its own. Main thread only.
+// each host follows the listing's lists on its own. The icon grid is a view over the same rows.
+// Main thread only.
 class FilesView : public QWidget
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ public:
     MetadataSearchPanel* metadataPanel() const { return m_metadataPanel; }
     // Shown in place of the table while the window's view type is List.
     FilesList* listHost() const { return m_listHost; }
+    // Shown in place of the table while the window's view type is Icons.
+    FilesGrid* gridHost() const { return m_gridHost; }
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
@@ -85,4 +89,5 @@ private:
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost;
     FilesList* m_listHost;
+    FilesGrid* m_gridHost;
 };

@@ -77,7 +77,7 @@ TEST_F(FilesViewFixture, theTableShownForAnotherViewTypeGetsItsColumnValues)
     ColumnSettingsMap columns = states->applied.tableSettings;
     columns[QStringLiteral("rating")] = ColumnSettings {100, false, qint64(columns.size())};
     states->setTableColumnOptions(columns);
-    states->setViewType(FileViewType::Icons);
+    states->setViewType(FileViewType::Gallery);
     view = std::make_unique<FilesView>(states.get());
     view->resize(800, 500);
     view->show();

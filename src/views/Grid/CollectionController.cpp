@@ -1,0 +1,123 @@
+#include "views/Grid/CollectionController.h"
+
+#include "model/files/CloudState.h"
+#include "model/files/ThumbnailStore.h"
+#include "model/listing/FileRowModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "views/Grid/MyCollectionView.h"
+#include "views/ViewThumbnails.h"
+
+#include <mutex>
+
+namespace {
+
+bool needsDownload(const FileItem& item)
+{
+    return item.cloudState == CloudState::NotDownloaded || item.cloudState == CloudState::Downloading;
+}
+
+bool thumbnailsShown(const States* states)
+{
+    return !states || (!states->applied.isRemote && states->applied.showThumbnails);
+}
+
+} // namespace
+
+CollectionController::CollectionController(MyCollectionView* view)
+    : QObject(view)
+    , m_view(view)
+{
+    m_eviction.setSingleShot(true);
+    m_eviction.setInterval(250);
+    connect(&m_eviction, &QTimer::timeout, this, &CollectionController::evictThumbnails);
+}
+
+bool CollectionController::wantsThumbnail(const FileItem& item) const
+{
+    if (needsDownload(item) || !m_view->states() || !thumbnailsShown(m_view->states()))
+        return false;
+    if (item.isDirectory) {
+        const qint64 folders = Preferences::shared().folderThumbnails();
+        return folders == 2 || folders == 3;
+    }
+    return !item.isApp && !item.isSymlink && !item.isAlias;
+}
+
+const QImage* CollectionController::requestThumbnail(const FileItemPtr& item)
+{
+    if (!wantsThumbnail(*item))
+        return nullptr;
+    if (item->thumbnail64)
+        return &*item->thumbnail64;
+    {
+        const std::lock_guard guard(thumbnailClaimLock());
+        if (item->thumbnailsClaimed.contains(slot))
+            return nullptr;
+        item->thumbnailsClaimed.insert(slot);
+    }
+    item->dropThumbnail(slot);
+    ++m_loadsStarted;
+    const QPointer<CollectionController> self(this);
+    ViewThumbnails::load(
+        item, slot, thumbnailsShown(m_view->states()), this,
+        [self](const FileItem& shown) { return self && self->m_view->rows()->rowForItem(shown).has_value(); },
+        [self](const FileItemPtr& loaded) {
+            if (self)
+                self->thumbnailArrived(loaded);
+        });
+    return nullptr;
+}
+
+void CollectionController::thumbnailArrived(const FileItemPtr& item)
+{
+    if (!item->thumbnail64)
+        return;
+    FileRowModel* rows = m_view->rows();
+    const std::optional<int> row = rows->rowForItem(*item);
+    if (!row)
+        return;
+    // The list may have been read again meanwhile: the record now shown takes the picture.
+    const FileItemPtr shown = rows->itemAtRow(*row);
+    if (shown && shown != item && !shown->thumbnail64)
+        shown->thumbnail64 = item->thumbnail64;
+    m_view->viewport()->update(m_view->visualRect(rows->index(*row, 0)));
+}
+
+void CollectionController::scheduleThumbnailEviction()
+{
+    m_eviction.start();
+}
+
+void CollectionController::evictThumbnails()
+{
+    const QRect visible = m_view->viewport()->rect();
+    if (visible.width() <= 0 || visible.height() <= 0)
+        return;
+    // Three screens by three, centred on the visible one.
+    const QRectF shown = QRectF(visible).translated(0, m_view->verticalScrollBar()->value());
+    const QRectF kept = shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
+    const FileListDataSource& source = m_view->dataSource();
+    FileRowModel* rows = m_view->rows();
+    QSet<const FileItem*> keep;
+    for (const GridLayout::Run& run : m_view->layout().itemsIn(kept)) {
+        for (int i = 0; i < run.count; ++i) {
+            if (const auto row = source.row({run.section, run.firstItem + i}))
+                if (const FileItemPtr item = rows->itemAtRow(*row))
+                    keep.insert(item.get());
+        }
+    }
+    const bool thumbnailsOn = thumbnailsShown(m_view->states());
+    ThumbnailStore& store = ThumbnailStore::shared();
+    for (const FileItemPtr& item : rows->items()) {
+        if (!item->thumbnail64 || keep.contains(item.get()))
+            continue;
+        const std::optional<QString> key = item->thumbnailKey(slot, thumbnailsOn);
+        // Only what the disk cache can give back is let go.
+        if (!key || !store.isStored(*key))
+            continue;
+        item->thumbnail64.reset();
+        const std::lock_guard guard(thumbnailClaimLock());
+        item->thumbnailsClaimed.remove(slot);
+    }
+}

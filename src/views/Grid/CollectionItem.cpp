@@ -1,0 +1,325 @@
+#include "views/Grid/CollectionItem.h"
+
+#include "model/files/FileItem.h"
+#include "model/files/SmallDrawings.h"
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double nameTopGap = 8;
+constexpr QChar ellipsis(0x2026);
+
+// A name's line breaks and control characters would break the two-line layout or vanish: they show
+// as the visible symbols of their kind.
+QString visibleName(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c == u'\n' || c == u'\r')
+            c = QChar(0x2424);
+        else if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    }
+    return shown;
+}
+
+QString withoutTrailingSpace(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// Lays `text` out in lines; false when it needs more than two.
+bool twoLines(const QString& text, const QFont& font, double width, double leading, double trailing,
+    QStringList& lines, QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere)
+{
+    auto layoutWith = [&](double first, double second) {
+        lines.clear();
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(wrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool fits = true;
+        double lastWidth = 0;
+        for (int i = 0;; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            if (i == 2) {
+                fits = false;
+                break;
+            }
+            line.setLineWidth(std::max(i == 0 ? first : second, 1.0));
+            lines << withoutTrailingSpace(text.mid(line.textStart(), line.textLength()));
+            lastWidth = line.naturalTextWidth();
+        }
+        layout.endLayout();
+        return std::pair(fits, lastWidth);
+    };
+    auto [fits, lastWidth] = layoutWith(width - leading, width - trailing);
+    // One line carries the dots and the badges both.
+    if (fits && lines.size() == 1 && lastWidth + leading + trailing > width)
+        std::tie(fits, lastWidth) = layoutWith(width - leading - trailing, width - trailing);
+    return fits;
+}
+
+// Keeps a cut from splitting a surrogate pair.
+QString shortened(const QString& text, qsizetype removed)
+{
+    const qsizetype kept = text.size() - removed;
+    qsizetype left = (kept + 1) / 2;
+    qsizetype right = kept - left;
+    if (left > 0 && text[left - 1].isHighSurrogate())
+        --left;
+    if (right > 0 && text[text.size() - right].isLowSurrogate())
+        --right;
+    return text.left(left) + ellipsis + text.right(right);
+}
+
+} // namespace
+
+double CollectionItem::iconSizeSetting()
+{
+    const double size = Preferences::shared().iconSize();
+    return std::isfinite(size) ? std::clamp(size, 0.0, 192.0) : 0.0;
+}
+
+double CollectionItem::fontSizeSetting()
+{
+    const double size = Preferences::shared().fontSize();
+    return std::isfinite(size) ? std::clamp(size, -4.0, 24.0) : 0.0;
+}
+
+QFont CollectionItem::nameFont(bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(fontSizeSetting() + 12);
+    font.setBold(bold);
+    return font;
+}
+
+QFont CollectionItem::secondLineFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(fontSizeSetting() * 0.5 + 11);
+    return font;
+}
+
+QSizeF CollectionItem::gridItemSize(bool secondLine)
+{
+    const double s = iconSizeSetting();
+    return {s + 96, s + 113 + 1.75 * fontSizeSetting() + (secondLine ? 18 : 0)};
+}
+
+QColor CollectionItem::themeColor()
+{
+    const qint64 index = Preferences::shared().themeColorIndex();
+    return paletteColors()[index >= 0 && index < 18 ? size_t(index) : 17].current();
+}
+
+QRectF CollectionItem::iconRect(const QRectF& cell)
+{
+    const double side = iconSide();
+    const double square = selectionSide();
+    return {cell.center().x() - side / 2, cell.top() + (square - side) / 2, side, side};
+}
+
+QRectF CollectionItem::nameRect(const QRectF& cell)
+{
+    const double top = cell.top() + selectionSide() + nameTopGap;
+    return {cell.left(), top, cell.width(), fontSizeSetting() * 2.5 + 32};
+}
+
+QSizeF CollectionItem::fittedIconSize(const QSizeF& image, double side)
+{
+    const double w = image.width(), h = image.height();
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0))
+        return {side, side};
+    const double ratio = w / h;
+    return ratio <= 1 ? QSizeF(ratio * side, side) : QSizeF(side, side / ratio);
+}
+
+QStringList CollectionItem::nameLines(
+    const QString& name, const QFont& font, double width, double leading, double trailing)
+{
+    // Painting a screen of a large folder asks for the same names again and again.
+    static QCache<QString, QStringList> cache(4000);
+    const QString key = name + QChar(0x1F) + QString::number(width) + u'|' + QString::number(leading) + u'|'
+        + QString::number(trailing) + u'|' + font.key();
+    if (const QStringList* known = cache.object(key))
+        return *known;
+    const QString text = visibleName(name);
+    QStringList lines;
+    if (!twoLines(text, font, width, leading, trailing, lines)) {
+        // The fewest characters taken from the middle that let the rest fit in two lines; a shortened
+        // name fills its lines to the end, as a word break would waste the room it was cut for.
+        const auto wrap = QTextOption::WrapAnywhere;
+        qsizetype low = 1, high = text.size();
+        QStringList best;
+        twoLines(QString(ellipsis), font, width, leading, trailing, best, wrap);
+        while (low <= high) {
+            const qsizetype mid = (low + high) / 2;
+            QStringList attempt;
+            if (twoLines(shortened(text, mid), font, width, leading, trailing, attempt, wrap)) {
+                best = attempt;
+                high = mid - 1;
+            } else {
+                low = mid + 1;
+            }
+        }
+        lines = best;
+    }
+    cache.insert(key, new QStringList(lines));
+    return lines;
+}
+
+void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem& item, const QImage& icon,
+    const Look& look, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor theme = themeColor();
+    const bool highlighted = look.selected || look.dropTarget;
+    const double selectionAlpha = look.selected ? (look.focused ? 1.0 : 0.75) : 0.6;
+
+    if (look.menuOutline) {
+        const QRectF outline = cell.adjusted(1, 1, -1, -1);
+        QColor first = theme;
+        first.setAlphaF(0.5);
+        painter.setPen(QPen(first, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outline, 3, 3);
+        QColor second = palette.color(QPalette::ButtonText);
+        second.setAlphaF(0.3);
+        painter.setPen(QPen(second, 2));
+        painter.drawRoundedRect(outline, 3, 3);
+    }
+
+    if (look.dimmed)
+        painter.setOpacity(0.4);
+
+    // The selection square behind the icon.
+    const double square = selectionSide();
+    const QRectF squareRect(cell.center().x() - square / 2, cell.top(), square, square);
+    if (highlighted) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * selectionAlpha);
+        QColor fill = theme;
+        fill.setAlphaF(0.35);
+        painter.setPen(QPen(fill, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(squareRect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.restore();
+    }
+
+    // The icon, or the thumbnail fitted into the icon box.
+    const QRectF box = iconRect(cell);
+    if (icon.isNull()) {
+        item.icon64.paint(&painter, box.toAlignedRect());
+    } else {
+        const QSizeF size = fittedIconSize(icon.deviceIndependentSize(), box.width());
+        const QRectF target(
+            box.center().x() - size.width() / 2, box.bottom() - size.height(), size.width(), size.height());
+        painter.drawImage(target, icon);
+    }
+
+    if (!look.nameHidden) {
+        const QFont font = nameFont(look.bold);
+        const QFontMetricsF metrics(font);
+        const QList<QColor>& colors = item.colorTags();
+        const double dots = tagDotsWidth(colors.size());
+        const double f = fontSizeSetting();
+        QImage status = item.statusBadgeImage(f + 10, 3);
+        const std::optional<QImage> git = item.gitStatusBadge(f + 11, 3);
+        const double badges = (status.isNull() ? 0 : status.deviceIndependentSize().width())
+            + (git ? git->deviceIndependentSize().width() : 0);
+        const QRectF area = nameRect(cell);
+        const double width = area.width() - 4;
+        const QStringList lines = nameLines(item.fileName, font, width, dots, badges);
+        const double lineHeight = metrics.lineSpacing();
+        const bool rtl = QApplication::isRightToLeft();
+
+        // The name background spans the widest line.
+        double widest = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            double w = metrics.horizontalAdvance(lines[i]);
+            if (i == 0)
+                w += dots;
+            if (i == lines.size() - 1)
+                w += badges;
+            widest = std::max(widest, w);
+        }
+        const double textHeight = lineHeight * double(std::max<qsizetype>(lines.size(), 1));
+        if (highlighted) {
+            const QRectF background(
+                area.center().x() - widest / 2 - 4, area.top() - 2, widest + 8, textHeight + 4);
+            painter.save();
+            painter.setOpacity(painter.opacity() * selectionAlpha);
+            QColor fill
+                = look.focused || look.dropTarget ? theme : palette.color(QPalette::Inactive, QPalette::Mid);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(background, 4, 4);
+            painter.restore();
+        }
+        const QColor text = highlighted && (look.focused || look.dropTarget) ? QColor(Qt::white)
+                                                                             : palette.color(QPalette::Text);
+        painter.setFont(font);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            double w = metrics.horizontalAdvance(lines[i]);
+            const double lead = i == 0 ? dots : 0;
+            const double trail = i == lines.size() - 1 ? badges : 0;
+            const double left = area.center().x() - (w + lead + trail) / 2;
+            const double top = area.top() + lineHeight * double(i);
+            // Dots lead and badges trail in reading order.
+            const double textLeft = rtl ? left + trail : left + lead;
+            if (lead > 0) {
+                painter.save();
+                painter.translate(rtl ? textLeft + w : left, top + (lineHeight - 12) / 2);
+                drawTagCircles(painter, colors, 0, 11, rtl, 4, rtl);
+                painter.restore();
+            }
+            painter.setPen(text);
+            painter.drawText(
+                QRectF(textLeft, top, w + 1, lineHeight), Qt::AlignLeft | Qt::AlignTop, lines[i]);
+            if (trail > 0) {
+                double x = rtl ? left : textLeft + w;
+                for (const QImage* badge : {status.isNull() ? nullptr : static_cast<const QImage*>(&status),
+                         git ? &*git : nullptr}) {
+                    if (!badge)
+                        continue;
+                    const QSizeF size = badge->deviceIndependentSize();
+                    painter.drawImage(
+                        QRectF(QPointF(x, top + (lineHeight - size.height()) / 2), size), *badge);
+                    x += size.width();
+                }
+            }
+        }
+
+        if (!look.secondLine.isEmpty()) {
+            const QFont small = secondLineFont();
+            painter.setFont(small);
+            painter.setPen(palette.color(QPalette::PlaceholderText));
+            const QRectF line(
+                cell.left(), area.top() + textHeight + 4, cell.width(), QFontMetricsF(small).height());
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                QFontMetricsF(small).elidedText(look.secondLine, Qt::ElideRight, cell.width()));
+        }
+    }
+    painter.restore();
+}

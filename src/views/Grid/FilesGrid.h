@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class FileList;
+class FileRowModel;
+class FilesEmptyState;
+class LoadingIndicator;
+class MyCollectionView;
+class States;
+class TargetBorderView;
+
+// The host of the icon grid in the file area: the grid over the window's rows, with the empty area
+// laid over it when nothing is listed, the loading indicator while a slow load runs, and the border
+// shown while the folder itself is the target of a menu or a drop. Main thread.
+class FilesGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FilesGrid(
+        States* states, const std::shared_ptr<FileList>& list, FileRowModel* rows, QWidget* parent = nullptr);
+
+    MyCollectionView* collectionView() const { return m_view; }
+    FilesEmptyState* emptyState() const { return m_emptyState; }
+    TargetBorderView* targetBorder() const { return m_border; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateLayers();
+
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_list;
+    MyCollectionView* m_view;
+    FilesEmptyState* m_emptyState;
+    LoadingIndicator* m_loading;
+    TargetBorderView* m_border;
+};

@@ -1,0 +1,95 @@
+#include "views/ViewThumbnails.h"
+
+#include "model/utilities/AsyncSemaphore.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/DispatchQueue.h"
+
+#include <mutex>
+
+namespace ViewThumbnails {
+
+namespace {
+
+struct Request
+{
+    std::weak_ptr<FileItem> item;
+    int slot = 64;
+    bool folderThumbnails = true;
+    QPointer<QObject> owner;
+    std::function<bool(const FileItem&)> stillShown;
+    std::function<void(const FileItemPtr&)> arrived;
+    AsyncSemaphore* semaphore = nullptr;
+};
+
+void deliver(const std::shared_ptr<Request>& request, const FileItemPtr& item)
+{
+    DispatchQueue::main().async([request, item] {
+        if (request->owner && request->arrived)
+            request->arrived(item);
+    });
+}
+
+void generate(const std::shared_ptr<Request>& request, int attempt)
+{
+    // A waiting request holds no thread; the newest is served first.
+    request->semaphore->wait(0, DispatchQueue::global(), [request, attempt] {
+        // Whether the item is still shown is asked on the interface thread; one that left costs no
+        // generation and gives its claim back.
+        DispatchQueue::main().async([request, attempt] {
+            const FileItemPtr item = request->item.lock();
+            if (!item || !request->owner || !request->stillShown(*item)) {
+                request->semaphore->signal();
+                if (item) {
+                    const std::lock_guard guard(thumbnailClaimLock());
+                    item->thumbnailsClaimed.remove(request->slot);
+                }
+                return;
+            }
+            DispatchQueue::global().async([request, item, attempt] {
+                const bool retry
+                    = item->loadThumbnail(request->slot, true, request->folderThumbnails, true, attempt);
+                request->semaphore->signal();
+                if (retry)
+                    generate(request, attempt + 1);
+                else
+                    deliver(request, item);
+            });
+        });
+    });
+}
+
+} // namespace
+
+bool isLargeForThumbnail(const FileItem& item)
+{
+    if (item.isDirectory)
+        return false;
+    const qint64 size = item.fileSize();
+    return size > 75'497'472 || (size > 20'971'520 && isOnNamedVolume(item.path()));
+}
+
+AsyncSemaphore& semaphoreFor(const FileItem& item)
+{
+    return isLargeForThumbnail(item) ? fileViewSerialSemaphore() : fileViewWorkSemaphore();
+}
+
+void load(const FileItemPtr& item, int slot, bool folderThumbnails, QPointer<QObject> owner,
+    std::function<bool(const FileItem&)> stillShown, std::function<void(const FileItemPtr&)> arrived)
+{
+    auto request = std::make_shared<Request>(Request {item, slot, folderThumbnails, std::move(owner),
+        std::move(stillShown), std::move(arrived), &semaphoreFor(*item)});
+    DispatchQueue::global().async([request] {
+        const FileItemPtr item = request->item.lock();
+        if (!item)
+            return;
+        // A stored picture is used before any permit is taken.
+        if (item->loadCachedThumbnail(request->slot, request->folderThumbnails)) {
+            deliver(request, item);
+            return;
+        }
+        generate(request, 0);
+    });
+}
+
+} // namespace ViewThumbnails
