@@ -4,8 +4,8 @@
 #include "model/prefs/States.h"
 #include "views/Grid/MyCollectionView.h"
 #include "views/TableView/TargetBorderView.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 
 FilesGrid::FilesGrid(
     States* states, const std::shared_ptr<FileList>& list, FileRowModel* rows, QWidget* parent)

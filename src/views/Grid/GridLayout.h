@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/files/ColumnFlowLayout.h"
+#include "views/fileview/IndexPath.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -16,7 +16,7 @@
 class GridLayout
 {
 public:
-    using IndexPath = ColumnFlowLayout::IndexPath;
+    using IndexPath = ::IndexPath;
 
     struct Input
     {

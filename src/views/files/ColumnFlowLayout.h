@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/fileview/IndexPath.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -15,12 +17,7 @@
 class ColumnFlowLayout
 {
 public:
-    struct IndexPath
-    {
-        int section = 0;
-        int item = 0;
-        friend bool operator==(const IndexPath&, const IndexPath&) = default;
-    };
+    using IndexPath = ::IndexPath;
 
     struct Column
     {

@@ -3,8 +3,8 @@
 #include "archives/EntryList.h"
 #include "archives/widgets/ArchiveView.h"
 #include "model/prefs/States.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 
 #include <QHeaderView>
 #include <QTreeView>

@@ -5,8 +5,8 @@
 #include "model/prefs/States.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TargetBorderView.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 #include "views/quicklook/PreviewPanel.h"
 #include "views/sidebar/MyOutlineView.h"
 

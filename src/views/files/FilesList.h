@@ -2,10 +2,10 @@
 
 #include "model/files/FileItem.h"
 #include "views/files/ColumnFlowLayout.h"
-#include "views/files/FileListDataSource.h"
-#include "views/files/TypeSelect.h"
 #include "views/fileview/FileDrops.h"
+#include "views/fileview/FileListDataSource.h"
 #include "views/fileview/FileViewHost.h"
+#include "views/fileview/TypeSelect.h"
 
 #include <QAbstractItemView>
 #include <QPointer>

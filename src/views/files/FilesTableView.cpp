@@ -6,8 +6,8 @@
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
 #include "views/TableView/TargetBorderView.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 
 #include <QHeaderView>
 

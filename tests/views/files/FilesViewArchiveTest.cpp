@@ -9,8 +9,8 @@
 #include "platform/ThemeIcons.h"
 #include "support/TestArchives.h"
 #include "views/files/FilesArchiveView.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 
 #include <QSignalSpy>
 #include <QTreeView>

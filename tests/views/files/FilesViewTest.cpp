@@ -5,8 +5,8 @@
 #include "model/utilities/NameCollation.h"
 #include "operations/FileOperation.h"
 #include "support/RecordingLauncher.h"
-#include "views/files/FilesEmptyState.h"
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/FilesEmptyState.h"
+#include "views/fileview/LoadingIndicator.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "views/files/FileListDataSource.h"
+#include "views/fileview/FileListDataSource.h"
 
 #include "model/listing/FileRowModel.h"
 

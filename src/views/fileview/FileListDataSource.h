@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/files/ColumnFlowLayout.h"
+#include "views/fileview/IndexPath.h"
 
 #include <QPointer>
 
@@ -9,14 +9,14 @@
 
 class FileRowModel;
 
-// The list view's reading of the window's rows: the sections (one per group, or one for all items)
-// and the conversions between a model row, an index path (section, item) and a flat position (the
-// place in display order over all groups, counting items only). Made again after each change of the
-// rows; a lookup is arithmetic over the sections.
+// A grouped file view's (the list's, the grid's) reading of the window's rows: the sections (one per group,
+// or one for all items) and the conversions between a model row, an index path (section, item) and a flat
+// position (the place in display order over all groups, counting items only). Made again after each change of
+// the rows; a lookup is arithmetic over the sections.
 class FileListDataSource
 {
 public:
-    using IndexPath = ColumnFlowLayout::IndexPath;
+    using IndexPath = ::IndexPath;
 
     struct Section
     {

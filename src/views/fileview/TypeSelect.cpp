@@ -1,4 +1,4 @@
-#include "views/files/TypeSelect.h"
+#include "views/fileview/TypeSelect.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "views/files/LoadingIndicator.h"
+#include "views/fileview/LoadingIndicator.h"
 
 #include <QPainter>
 #include <QTimer>

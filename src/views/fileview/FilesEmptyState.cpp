@@ -1,4 +1,4 @@
-#include "views/files/FilesEmptyState.h"
+#include "views/fileview/FilesEmptyState.h"
 
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
