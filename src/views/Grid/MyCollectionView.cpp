@@ -464,7 +464,10 @@ QModelIndex MyCollectionView::moveCursor(CursorAction cursorAction, Qt::Keyboard
     const int last = m_source.itemCount() - 1;
     auto atPosition
         = [&](int p) { return m_rows->index(*m_source.rowAtPosition(std::clamp(p, 0, last)), 0); };
-    const auto position = current.isValid() ? m_source.flatPosition(current.row()) : std::nullopt;
+    // Without a current item, Next starts at the first item and Previous at the last.
+    const std::optional<int> found = current.isValid() ? m_source.flatPosition(current.row()) : std::nullopt;
+    const bool hasPosition = found.has_value();
+    const int position = hasPosition ? *found : 0;
     const int rowsPerPage = std::max(
         int(viewport()->height() / (m_layout.input().itemSize.height() + m_layout.input().spacing)), 1);
     switch (cursorAction) {
@@ -473,13 +476,13 @@ QModelIndex MyCollectionView::moveCursor(CursorAction cursorAction, Qt::Keyboard
     case MoveEnd:
         return atPosition(last);
     case MovePageUp:
-        return atPosition(position.value_or(0) - rowsPerPage * m_layout.columnCount());
+        return atPosition(position - rowsPerPage * m_layout.columnCount());
     case MovePageDown:
-        return atPosition(position.value_or(0) + rowsPerPage * m_layout.columnCount());
+        return atPosition(position + rowsPerPage * m_layout.columnCount());
     case MoveNext:
-        return atPosition(position.value_or(-1) + 1);
+        return atPosition(hasPosition ? position + 1 : 0);
     case MovePrevious:
-        return atPosition(position.value_or(last + 1) - 1);
+        return atPosition(hasPosition ? position - 1 : last);
     default:
         return current;
     }
