@@ -25,6 +25,10 @@ struct MediaProperties
     qint64 videoBitRate = 0;
     int width = 0;
     int height = 0;
+    // The first video stream's pixel shape (width over height of one pixel; 0 unknown) and the
+    // turn its display matrix asks for, in degrees counter-clockwise.
+    double sampleAspect = 0;
+    int rotation = 0;
 };
 
 // Media files read with libav* (module "media").
@@ -32,7 +36,7 @@ class MediaDecoder
 {
 public:
     static constexpr const char* moduleName = "media";
-    static constexpr const char* interfaceName = "MediaDecoder 2";
+    static constexpr const char* interfaceName = "MediaDecoder 3";
 
     virtual ~MediaDecoder() = default;
 

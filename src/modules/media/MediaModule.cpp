@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -148,6 +149,16 @@ public:
             result.videoBitRate = std::max<int64_t>(0, codec->bit_rate);
             result.width = std::max(0, codec->width);
             result.height = std::max(0, codec->height);
+            const AVRational shape
+                = av_guess_sample_aspect_ratio(format.get(), format->streams[video], nullptr);
+            if (shape.num > 0 && shape.den > 0)
+                result.sampleAspect = av_q2d(shape);
+            // Phones store portrait films lying down with a matrix that turns them upright.
+            if (const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+                const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                if (std::isfinite(degrees))
+                    result.rotation = int(std::lround(degrees));
+            }
             takeTags(stream->metadata);
         }
         return result;

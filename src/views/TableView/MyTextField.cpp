@@ -12,6 +12,7 @@
 #include "views/fileview/FileViewHost.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
 
@@ -178,4 +179,17 @@ void MyTextField::resumeUpdates(bool always)
     // Changes held back during the edit are read now, once; the notice itself names none.
     if (const DirItemPtr& dir = global->currDir())
         DirMonitor2::fireShared(dir->destinationUrl, EntryChanges {});
+}
+
+bool MyTextField::mayRenameInPlace(
+    const States* global, const FileItemPtr& item, const QEvent* event, const QRectF& nameRect)
+{
+    if (!item || !mayEdit(global, item->fullFileName, item->fileName))
+        return false;
+    if (!event || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
+        return true;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    return mouse->button() == Qt::LeftButton
+        && !(mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        && !item->isDocumentContainer && nameRect.contains(mouse->position());
 }

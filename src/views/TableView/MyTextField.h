@@ -37,6 +37,11 @@ public:
 
     // Whether an item may be renamed in place: a window, no search running, a file name, and not the
     // "Documents" folder shown under another name.
+    // Whether the rename field may open on `item`, whose name is drawn in `nameRect` (view
+    // coordinates): an item that may be renamed, and, when `event` is a click, a left click on the
+    // name without Shift, Ctrl or Alt, never on a document container.
+    static bool mayRenameInPlace(
+        const States* global, const FileItemPtr& item, const QEvent* event, const QRectF& nameRect);
     static bool mayEdit(const States* global, const std::optional<QString>& fullFileName,
         const std::optional<QString>& fileName);
     // The typed name without "/", ":", line breaks, control and unassigned characters.

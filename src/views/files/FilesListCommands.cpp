@@ -144,18 +144,10 @@ bool FilesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 {
     if (!index.isValid())
         return QAbstractItemView::edit(index, trigger, event);
-    const FileItemPtr item = m_rows->itemAtRow(index.row());
-    if (!item || !MyTextField::mayEdit(m_states, item->fullFileName, item->fileName))
+    // A click renames only on the name, without modifiers, and never a document container.
+    if (!MyTextField::mayRenameInPlace(m_states, m_rows->itemAtRow(index.row()), event,
+            QRectF(FileListDelegate::nameRect(visualRect(index)))))
         return false;
-    if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
-        // A click renames only on the name, without modifiers, and never a document container.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton
-            || (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-            || item->isDocumentContainer
-            || !FileListDelegate::nameRect(visualRect(index)).contains(mouse->position().toPoint()))
-            return false;
-    }
     if (!QAbstractItemView::edit(index, trigger, event))
         return false;
     // The view selects a new editor's whole text; the stem is what a rename usually changes.

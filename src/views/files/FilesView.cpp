@@ -12,6 +12,7 @@
 #include "views/files/FilesArchiveView.h"
 #include "views/files/FilesList.h"
 #include "views/files/FilesTableView.h"
+#include "views/gallery/FilesGalleryView.h"
 
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
     , m_listHost(new FilesList(states, m_listing->rows(), this))
     , m_gridHost(new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this))
+    , m_galleryHost(new FilesGalleryView(states, m_listing->fileList(), m_listing->rows(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,7 +41,9 @@ FilesView::FilesView(States* states, QWidget* parent)
     m_listHost->hide();
     layout->addWidget(m_gridHost);
     m_gridHost->hide();
-    // The list and the grid open items as the table does.
+    layout->addWidget(m_galleryHost);
+    m_galleryHost->hide();
+    // The list, the grid and the gallery open items as the table does.
     connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
     connect(m_gridHost->collectionView(), &MyCollectionView::openRequested, m_tableHost->controller(),
         &TableController::openItems);
@@ -51,6 +55,9 @@ FilesView::FilesView(States* states, QWidget* parent)
           };
     m_listHost->setSelectionPositionKeeper(keeper);
     m_gridHost->collectionView()->setSelectionPositionKeeper(keeper);
+    m_galleryHost->setWindowHost(m_tableHost->controller()->tableView());
+    connect(m_galleryHost, &FilesGalleryView::openRequested, m_tableHost->controller(),
+        &TableController::openItems);
     showHostOfLocation();
     setMinimumWidth(352);
 
@@ -109,18 +116,21 @@ void FilesView::showHostOfLocation()
     const FileViewType type = m_states ? m_states->applied.view : FileViewType::Table;
     const bool list = !archive && type == FileViewType::List;
     const bool grid = !archive && type == FileViewType::Icons;
-    const bool table = !archive && !list && !grid;
-    // The table shows the view types that have no view of their own yet.
+    const bool gallery = !archive && type == FileViewType::Gallery;
+    const bool table = !archive && !list && !grid && !gallery;
     m_listing->setShownView(archive ? std::nullopt
                                     : std::optional(list ? FileViewType::List
                                             : grid       ? FileViewType::Icons
+                                            : gallery    ? FileViewType::Gallery
                                                          : FileViewType::Table));
     QWidget* shown = archive ? static_cast<QWidget*>(m_archiveHost)
         : list               ? static_cast<QWidget*>(m_listHost)
         : grid               ? static_cast<QWidget*>(m_gridHost)
+        : gallery            ? static_cast<QWidget*>(m_galleryHost)
                              : m_tableHost;
     if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == table
-        && m_listHost->isVisibleTo(this) == list && m_gridHost->isVisibleTo(this) == grid)
+        && m_listHost->isVisibleTo(this) == list && m_gridHost->isVisibleTo(this) == grid
+        && m_galleryHost->isVisibleTo(this) == gallery)
         return;
     // The focus moves along when the view it was in goes away.
     const bool hadFocus = focusWidget() && isAncestorOf(focusWidget()) && focusWidget()->hasFocus();
@@ -128,6 +138,7 @@ void FilesView::showHostOfLocation()
     m_tableHost->setVisible(table);
     m_listHost->setVisible(list);
     m_gridHost->setVisible(grid);
+    m_galleryHost->setVisible(gallery);
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus(Qt::OtherFocusReason);

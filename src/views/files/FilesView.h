@@ -13,6 +13,7 @@ class EntryList;
 class FileList;
 class FileRowModel;
 class FilesArchiveView;
+class FilesGalleryView;
 class FilesGrid;
 class FilesList;
 class FilesTableView;
@@ -25,7 +26,8 @@ class States;
 // The file area of a window or tab: the presentation of the window's listing (`FolderListing`,
 // which it owns and starts when it first shows). It shows the table host or the list host (views over
 // the listing's rows and their one selection), or the archive host while the location is an archive;
-// each host follows the listing's lists on its own. The icon grid is a view over the same rows.
+// each host follows the listing's lists on its own. The icon grid and the gallery are views over the same
+// rows.
 // Main thread only.
 class FilesView : public QWidget
 {
@@ -50,6 +52,8 @@ public:
     FilesList* listHost() const { return m_listHost; }
     // Shown in place of the table while the window's view type is Icons.
     FilesGrid* gridHost() const { return m_gridHost; }
+    // Shown in place of the table while the window's view type is Gallery.
+    FilesGalleryView* galleryHost() const { return m_galleryHost; }
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
@@ -90,4 +94,5 @@ private:
     FilesArchiveView* m_archiveHost;
     FilesList* m_listHost;
     FilesGrid* m_gridHost;
+    FilesGalleryView* m_galleryHost;
 };

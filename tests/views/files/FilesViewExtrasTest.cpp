@@ -62,9 +62,9 @@ TEST_F(FilesViewFixture, aSelectionMadeDuringAReloadIsKept)
     EXPECT_EQ(states->selection().first()->fullFileName, QStringLiteral("b.txt"));
 }
 
-// With a view type chosen that has no view of its own yet, the window shows the table: the values of
-// its shown columns are read as in the table view.
-TEST_F(FilesViewFixture, theTableShownForAnotherViewTypeGetsItsColumnValues)
+// A window that opens in another view type reads the values of the table's shown columns once the
+// table is shown.
+TEST_F(FilesViewFixture, theTableShownAfterAnotherViewTypeGetsItsColumnValues)
 {
     const QString rated = temp.write(QStringLiteral("rated.txt"), "r");
     storeAttribute(rated, starRatingAttributeName, qint64(3));
@@ -82,5 +82,6 @@ TEST_F(FilesViewFixture, theTableShownForAnotherViewTypeGetsItsColumnValues)
     view->resize(800, 500);
     view->show();
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && view->fileList()->count() == 1; }));
+    states->setViewType(FileViewType::Table);
     EXPECT_TRUE(waitUntil([&] { return view->fileList()->filtered().first()->starRating == 3; }));
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class FileList;
+class FileRowModel;
+class FilesEmptyState;
+class GalleryControlRow;
+class GalleryPreview;
+class GalleryStripe;
+class FileViewHost;
+class LoadingIndicator;
+class States;
+
+// The gallery presentation of a folder: the large preview of the selection above, its row of
+// controls along the preview's bottom edge, and the thumbnail strip of the folder's items below, with
+// the empty state or the loading indicator over the strip. A view over the window's rows and their
+// one selection, like the table and the list. Main thread.
+class FilesGalleryView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FilesGalleryView(
+        States* states, const std::shared_ptr<FileList>& list, FileRowModel* rows, QWidget* parent = nullptr);
+
+    GalleryPreview* preview() const { return m_preview; }
+    GalleryControlRow* controlRow() const { return m_controls; }
+    GalleryStripe* strip() const { return m_strip; }
+    QWidget* stripPane() const { return m_pane; }
+    // The window's table, over the same rows: it keeps the place of removed items and passes the
+    // strip's requests for new windows and tabs on.
+    void setWindowHost(FileViewHost* table);
+
+signals:
+    void openRequested(const QList<FileItemPtr>& items);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void relayout();
+    void updateLayers();
+    double supplement() const;
+
+    QPointer<States> m_states;
+    std::shared_ptr<FileList> m_list;
+    GalleryPreview* m_preview;
+    GalleryControlRow* m_controls;
+    QWidget* m_pane;
+    GalleryStripe* m_strip;
+    FilesEmptyState* m_emptyState;
+    LoadingIndicator* m_loading;
+};

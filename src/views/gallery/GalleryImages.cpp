@@ -1,0 +1,144 @@
+#include "views/gallery/GalleryImages.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/MediaDecoding.h"
+#include "platform/ThemeIcons.h"
+#include "platform/Thumbnailer.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+
+namespace GalleryImages {
+
+Source sourceOf(const FileItem& item)
+{
+    Source source;
+    source.path = item.path();
+    source.mimeType = item.contentType ? item.contentType->preferredMimeType() : QString();
+    source.isApp = item.isApp;
+    source.isDirectory = item.isDirectory;
+    source.isSymlink = item.isSymlink;
+    source.isAlias = item.isAlias;
+    source.isOnIDevice = item.isOnIDevice;
+    return source;
+}
+
+bool decodesAsImage(const QString& mimeType)
+{
+    if (!mimeType.startsWith(QLatin1String("image/")))
+        return false;
+    static const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
+    return supported.contains(mimeType.toLatin1());
+}
+
+std::optional<Picture> decodeImage(const QString& path, QSize bounds, const std::atomic_bool* cancelled)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead() || (cancelled && *cancelled))
+        return std::nullopt;
+    QSize full = reader.size();
+    // A header that claims more pixels than any photograph is a bomb or a mistake, never decoded.
+    if (!full.isValid() || qint64(full.width()) * full.height() > maximumPixels)
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        full.transpose();
+    QImage image
+        = Thumbnailer::fittedImage(path, bounds, reinterpret_cast<const Thumbnailer::CancelFlag*>(cancelled));
+    if (image.isNull())
+        return std::nullopt;
+    return Picture {std::move(image), full, true};
+}
+
+std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const std::atomic_bool* cancelled)
+{
+    if (source.isOnIDevice)
+        return std::nullopt;
+    // A picture that cannot be decoded gets its icon: a thumbnail would only try the same decoder.
+    if (!source.isDirectory && decodesAsImage(source.mimeType))
+        return decodeImage(source.path, bounds, cancelled);
+    if (source.isApp || source.isDirectory || source.isSymlink || source.isAlias)
+        return std::nullopt;
+    Thumbnailer::Request request;
+    request.path = source.path;
+    request.size = QSizeF(1536, 1024);
+    request.scale = 1.0;
+    // Icons are drawn on the interface thread, from the item's own icon.
+    request.representationTypes = Thumbnailer::Thumbnail | Thumbnailer::LowQualityThumbnail;
+    request.iconMode = false;
+    request.mimeType = source.mimeType;
+    const Thumbnailer::QLBoundedResult result
+        = Thumbnailer::shared().boundedRepresentation(request, thumbnailTimeout);
+    if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation || !result.representation
+        || result.representation->image.isNull())
+        return std::nullopt;
+    QImage image = result.representation->image;
+    const QSize size = image.size();
+    return Picture {std::move(image), size, false};
+}
+
+QImage iconOf(const FileItem& item)
+{
+    const QSize size(512, 512);
+    QImage image = (item.icon64.isNull() ? item.icon16 : item.icon64).pixmap(size, 1.0).toImage();
+    if (image.isNull()) {
+        const QString mime = item.isDirectory ? QStringLiteral("inode/directory")
+            : item.contentType                ? item.contentType->preferredMimeType()
+                                              : QStringLiteral("application/octet-stream");
+        image = ThemeIcons::icon(ThemeIcons::namesForMimeType(mime)).pixmap(size, 1.0).toImage();
+    }
+    if (image.isNull()) {
+        // Without any icon theme: a blank page, so that the preview never shows nothing.
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 0, 0, 90), 6));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(96, 32, 320, 448), 24, 24);
+    }
+    if (image.size() != size)
+        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+bool hasAlpha(const QImage& image)
+{
+    return !image.isNull() && image.hasAlphaChannel();
+}
+
+QImage imageOnBackground(const QImage& image, BackgroundColor color)
+{
+    QImage result(image.size(), QImage::Format_RGB32);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.fill(color == BackgroundColor::white ? Qt::white : Qt::black);
+    QPainter painter(&result);
+    painter.drawImage(QPoint(0, 0), image);
+    return result;
+}
+
+void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function<void(Picture)> done)
+{
+    const Source source = sourceOf(*item);
+    const QPointer<QObject> guard(context);
+    const std::weak_ptr<FileItem> weak = item;
+    DispatchQueue::global().async([source, bounds, guard, weak, done = std::move(done)] {
+        std::optional<Picture> picture = pictureOfFile(source, bounds);
+        DispatchQueue::main().async([picture = std::move(picture), guard, weak, done] {
+            if (!guard)
+                return;
+            if (picture) {
+                done(*picture);
+                return;
+            }
+            // The icon of the item still listed; a deleted item gives an empty picture.
+            const FileItemPtr item = weak.lock();
+            QImage icon = item ? iconOf(*item) : QImage();
+            const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
+            done(Picture {std::move(icon), size, false});
+        });
+    });
+}
+
+} // namespace GalleryImages

@@ -1,0 +1,1015 @@
+#include "views/gallery/GalleryStripe.h"
+
+#include "model/files/CloudState.h"
+#include "model/listing/FileRowModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/AsyncSemaphore.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+#include "views/TableView/MyTextField.h"
+#include "views/TableView/TableContextMenu.h"
+#include "views/fileview/FileDrops.h"
+#include "views/menus/MenuRegistry.h"
+#include "views/quicklook/PreviewPanel.h"
+#include "views/sidebar/MyOutlineView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr double stripThumbnailSide = 96;
+
+double stripFontSize()
+{
+    return std::max(Preferences::shared().fontSize(), 0.0);
+}
+
+bool stripShowsSupplement(const States* states)
+{
+    return states && !states->applied.isRemote && states->applied.showSupplement;
+}
+
+// Files this large take the one-at-a-time permit: 72 MiB, or 20 MiB on a named volume.
+bool isLargeForStripThumbnail(const FileItem& item)
+{
+    const qint64 size = item.fileSize();
+    return size > 75'497'472 || (size > 20'971'520 && isOnNamedVolume(item.path()));
+}
+
+// The name on at most two lines, centred, the second one shortened in the middle.
+QStringList stripNameLines(const QString& name, const QFont& font, double width)
+{
+    QTextLayout layout(name, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            lines << QFontMetricsF(font).elidedText(name.mid(line.textStart()), Qt::ElideMiddle, width);
+            break;
+        }
+        lines << name.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+// --- delegate -----------------------------------------------------------------------------------------
+
+QSizeF GalleryDelegate::itemSize(double fontSize, bool supplement)
+{
+    return {128, std::max(fontSize, 0.0) * 1.75 + 145 + (supplement ? 18 : 0)};
+}
+
+QRectF GalleryDelegate::imageRect(const QRectF& item)
+{
+    return {
+        item.center().x() - stripThumbnailSide / 2, item.top() + 4, stripThumbnailSide, stripThumbnailSide};
+}
+
+QRectF GalleryDelegate::labelRect(const QRectF& item, double fontSize)
+{
+    const QRectF image = imageRect(item);
+    const double height = std::min(std::max(fontSize, 0.0) * 2.5 + 32, item.bottom() - image.bottom() - 4);
+    return {item.left() + 2, image.bottom() + 6, item.width() - 4, height};
+}
+
+QSizeF GalleryDelegate::fittedThumbnailSize(QSizeF image)
+{
+    const double width = image.width();
+    const double height = image.height();
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        return {stripThumbnailSide, stripThumbnailSide};
+    const double ratio = width / height;
+    return ratio <= 1 ? QSizeF(stripThumbnailSide * ratio, stripThumbnailSide)
+                      : QSizeF(stripThumbnailSide, stripThumbnailSide / ratio);
+}
+
+void GalleryDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
+    if (!item)
+        return;
+    auto* strip = qobject_cast<GalleryStripe*>(parent());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF cell(option.rect);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool active
+        = option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_HasFocus);
+    const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor fill = active ? highlight : QColor(128, 128, 128, 110);
+    const QRectF image = imageRect(cell);
+    // Hidden items and those marked by the last Cut are drawn faint.
+    const bool dimmed = item->isHidden || cutItems().contains(item->url);
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(image.adjusted(-4, -4, 4, 4), 6, 6);
+    }
+    painter->setOpacity(dimmed ? 0.4 : 1.0);
+    if (item->thumbnail96 && !item->thumbnail96->isNull()) {
+        const QSizeF size = fittedThumbnailSize(QSizeF(item->thumbnail96->size()));
+        const QRectF target(image.center().x() - size.width() / 2, image.bottom() - size.height(),
+            size.width(), size.height());
+        painter->drawImage(target, *item->thumbnail96);
+    } else {
+        const QIcon& icon = item->icon64.isNull() ? item->icon16 : item->icon64;
+        icon.paint(painter, image.toAlignedRect());
+    }
+
+    QFont font = option.font;
+    // Sizes in points of the other desktop are pixels here.
+    font.setPixelSize(int(std::lround(stripFontSize() + 12)));
+    painter->setFont(font);
+    const QRectF label = labelRect(cell, stripFontSize());
+    const QList<QColor>& tags = item->colorTags();
+    const double tagWidth = tags.isEmpty() ? 0 : 6.5 * tags.size() + 5.5 + 4;
+    const QStringList lines = stripNameLines(item->fileName, font, label.width() - tagWidth);
+    const QFontMetricsF metrics(font);
+    double y = label.top();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double textWidth = metrics.horizontalAdvance(lines[i]) + (i == 0 ? tagWidth : 0);
+        QRectF line(label.center().x() - textWidth / 2, y, textWidth, metrics.height());
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(line.adjusted(-4, 0, 4, 0), 4, 4);
+        }
+        if (i == 0 && !tags.isEmpty()) {
+            // The tag circles overlap a little, as in the other views.
+            const double side = 11;
+            const bool rtl = option.direction == Qt::RightToLeft;
+            double x = rtl ? line.right() - side : line.left();
+            for (const QColor& color : tags) {
+                painter->setPen(QPen(option.palette.color(QPalette::Base), 1));
+                painter->setBrush(color);
+                painter->drawEllipse(QRectF(x, line.center().y() - side / 2, side, side));
+                x += rtl ? -6.5 : 6.5;
+            }
+            if (rtl)
+                line.setRight(line.right() - tagWidth);
+            else
+                line.setLeft(line.left() + tagWidth);
+        }
+        painter->setPen(selected && active ? option.palette.color(QPalette::HighlightedText)
+                                           : option.palette.color(QPalette::Text));
+        painter->drawText(line, Qt::AlignCenter | Qt::TextSingleLine, lines[i]);
+        y += metrics.height();
+    }
+    if (stripShowsSupplement(strip ? strip->property("states").value<States*>() : nullptr)) {
+        QFont small = option.font;
+        small.setPixelSize(int(std::lround(stripFontSize() * 0.5 + 11)));
+        painter->setFont(small);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(QRectF(cell.left(), label.bottom(), cell.width(), 18),
+            Qt::AlignCenter | Qt::TextSingleLine,
+            QFontMetricsF(small).elidedText(item->statusText(), Qt::ElideMiddle, cell.width() - 4));
+    }
+    painter->restore();
+}
+
+// --- view ---------------------------------------------------------------------------------------------
+
+GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent)
+    : QAbstractItemView(parent)
+    , m_states(states)
+    , m_rows(rows)
+    , m_delegate(new GalleryDelegate(this))
+{
+    setObjectName(QStringLiteral("galleryStrip"));
+    setProperty("states", QVariant::fromValue(states));
+    setItemDelegate(m_delegate);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(SelectedClicked | EditKeyPressed);
+    // Items are dragged out as file URLs and taken in by the drop rules every file view shares.
+    setDragEnabled(true);
+    setDragDropMode(DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    // The strip is read left to right in every interface; its start is the right end in a
+    // right-to-left one.
+    setLayoutDirection(Qt::LeftToRight);
+    viewport()->setAutoFillBackground(false);
+    setModel(rows);
+    setSelectionModel(rows->selectionModel());
+
+    connect(rows, &QAbstractItemModel::modelReset, this, &GalleryStripe::invalidate);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &GalleryStripe::invalidate);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &GalleryStripe::invalidate);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &GalleryStripe::invalidate);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, &GalleryStripe::invalidate);
+    connect(rows, &FileRowModel::groupsChanged, this, &GalleryStripe::invalidate);
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_states && m_states->needsScrollUp) {
+            m_states->needsScrollUp = false;
+            scrollToStart();
+        }
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
+            emit openRequested({item});
+    });
+
+    // The preview's step buttons post these with their window's state; only that window's strip acts.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const bool forward : {false, true}) {
+        center.addObserver(forward ? QStringLiteral("galleryStepRight") : QStringLiteral("galleryStepLeft"),
+            this, [this, forward](const Notification& notification) {
+                if (m_states && notification.object == m_states.data())
+                    step(forward);
+            });
+    }
+    // Thumbnails far from view go a quarter second after scrolling stops.
+    m_evictionTimer.setSingleShot(true);
+    m_evictionTimer.setInterval(250);
+    connect(&m_evictionTimer, &QTimer::timeout, this, &GalleryStripe::evictThumbnails);
+}
+
+void GalleryStripe::invalidate()
+{
+    m_positionsValid = false;
+    if (isVisible()) {
+        updateGeometries();
+        viewport()->update();
+    }
+}
+
+void GalleryStripe::ensurePositions() const
+{
+    if (m_positionsValid)
+        return;
+    m_positions.clear();
+    const int count = m_rows->rowCount();
+    m_positions.reserve(size_t(count));
+    for (int row = 0; row < count; ++row)
+        if (!m_rows->isGroupRow(row))
+            m_positions.push_back(row);
+    m_positionsValid = true;
+}
+
+const std::vector<int>& GalleryStripe::positions() const
+{
+    ensurePositions();
+    return m_positions;
+}
+
+std::optional<int> GalleryStripe::positionOfRow(int row) const
+{
+    ensurePositions();
+    const auto it = std::lower_bound(m_positions.begin(), m_positions.end(), row);
+    if (it == m_positions.end() || *it != row)
+        return std::nullopt;
+    return int(it - m_positions.begin());
+}
+
+QSizeF GalleryStripe::itemSize() const
+{
+    return GalleryDelegate::itemSize(stripFontSize(), stripShowsSupplement(m_states));
+}
+
+QRectF GalleryStripe::itemRect(int position) const
+{
+    const QSizeF size = itemSize();
+    const double gap = std::max(Preferences::shared().iconGap(), 0.0);
+    return {sideInset + position * (size.width() + gap), double(topInset), size.width(), size.height()};
+}
+
+std::pair<int, int> GalleryStripe::positionsIn(double left, double right) const
+{
+    ensurePositions();
+    const double pitch = itemSize().width() + std::max(Preferences::shared().iconGap(), 0.0);
+    const int count = int(m_positions.size());
+    const int first
+        = std::clamp(int(std::floor((left - sideInset - itemSize().width()) / pitch)) + 1, 0, count);
+    const int last = std::clamp(int(std::floor((right - sideInset) / pitch)) + 1, 0, count);
+    return {first, std::max(first, last)};
+}
+
+QModelIndex GalleryStripe::indexOfPosition(int position) const
+{
+    ensurePositions();
+    if (position < 0 || position >= int(m_positions.size()))
+        return {};
+    return m_rows->index(m_positions[size_t(position)], 0);
+}
+
+QRect GalleryStripe::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != m_rows)
+        return {};
+    const auto position = positionOfRow(index.row());
+    if (!position)
+        return {};
+    return itemRect(*position).toAlignedRect().translated(-horizontalOffset(), 0);
+}
+
+QModelIndex GalleryStripe::indexAt(const QPoint& point) const
+{
+    const double x = point.x() + horizontalOffset() + 0.5;
+    const auto [first, last] = positionsIn(x, x + 1);
+    for (int position = first; position < last; ++position)
+        if (itemRect(position).contains(QPointF(x, point.y() + 0.5)))
+            return indexOfPosition(position);
+    return {};
+}
+
+void GalleryStripe::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    QScrollBar* bar = horizontalScrollBar();
+    if (hint == PositionAtCenter)
+        bar->setValue(bar->value() + rect.center().x() - area.center().x());
+    else if (rect.left() < area.left() || hint == PositionAtTop)
+        bar->setValue(bar->value() + rect.left() - sideInset);
+    else if (rect.right() > area.right() || hint == PositionAtBottom)
+        bar->setValue(bar->value() + rect.right() - area.right() + sideInset);
+    viewport()->update();
+}
+
+void GalleryStripe::scrollToStart()
+{
+    updateGeometries();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(QApplication::isRightToLeft() ? bar->maximum() : 0);
+}
+
+int GalleryStripe::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int GalleryStripe::verticalOffset() const
+{
+    return 0;
+}
+
+bool GalleryStripe::isIndexHidden(const QModelIndex& index) const
+{
+    return m_rows->isGroupRow(index.row());
+}
+
+void GalleryStripe::updateGeometries()
+{
+    ensurePositions();
+    const QSizeF size = itemSize();
+    const double gap = std::max(Preferences::shared().iconGap(), 0.0);
+    const int count = int(m_positions.size());
+    const double content = count == 0 ? 0 : 2 * sideInset + count * size.width() + (count - 1) * gap;
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(int(size.width() + gap));
+    bar->setRange(0, std::max(int(std::ceil(content)) - viewport()->width(), 0));
+    QAbstractItemView::updateGeometries();
+}
+
+void GalleryStripe::scrollContentsBy(int dx, int dy)
+{
+    QAbstractItemView::scrollContentsBy(dx, dy);
+    m_evictionTimer.start();
+}
+
+void GalleryStripe::paintEvent(QPaintEvent* event)
+{
+    ensurePositions();
+    QPainter painter(viewport());
+    const int offset = horizontalOffset();
+    const QRect dirty = event->rect();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus();
+    QItemSelectionModel* selection = selectionModel();
+    const auto [first, last] = positionsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    for (int position = first; position < last; ++position) {
+        const QModelIndex index = indexOfPosition(position);
+        option.rect = itemRect(position).toAlignedRect().translated(-offset, 0);
+        if (!index.isValid() || !option.rect.intersects(dirty))
+            continue;
+        option.state = QStyle::State_Enabled;
+        if (isActiveWindow())
+            option.state |= QStyle::State_Active;
+        // The item a drop would go into shows the selected look.
+        if ((selection && selection->isSelected(index)) || m_dropRow == index.row())
+            option.state |= QStyle::State_Selected;
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
+            thumbnailFor(item);
+        m_delegate->paint(&painter, option, index);
+        if (focused && index == current && !(selection && selection->isSelected(index))) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+            painter.drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+    }
+}
+
+void GalleryStripe::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRectF area = QRectF(rect.normalized()).translated(horizontalOffset(), 0).adjusted(0, 0, 1, 1);
+    const auto [first, last] = positionsIn(area.left(), area.right());
+    QItemSelection selection;
+    for (int position = first; position < last; ++position)
+        if (itemRect(position).intersects(area)) {
+            const QModelIndex index = indexOfPosition(position);
+            selection.select(index, index.siblingAtColumn(m_rows->columnCount() - 1));
+        }
+    selectionModel()->select(selection, command);
+}
+
+QRegion GalleryStripe::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QRect rect = visualRect(m_rows->index(row, 0));
+            if (rect.intersects(area))
+                region += rect;
+        }
+    return region;
+}
+
+QModelIndex GalleryStripe::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers)
+    ensurePositions();
+    const int count = int(m_positions.size());
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const auto position = current.isValid() ? positionOfRow(current.row()) : std::nullopt;
+    if (!position)
+        return indexOfPosition(0);
+    const int perPage
+        = std::max(int(viewport()->width() / (itemSize().width() + Preferences::shared().iconGap())), 1);
+    // Past either end the first or the last item stays selected.
+    auto at = [&](int p) { return indexOfPosition(std::clamp(p, 0, count - 1)); };
+    switch (cursorAction) {
+    case MoveLeft:
+    case MoveUp:
+    case MovePrevious:
+        return at(*position - 1);
+    case MoveRight:
+    case MoveDown:
+    case MoveNext:
+        return at(*position + 1);
+    case MoveHome:
+        return at(0);
+    case MoveEnd:
+        return at(count - 1);
+    case MovePageUp:
+        return at(*position - perPage);
+    case MovePageDown:
+        return at(*position + perPage);
+    }
+    return current;
+}
+
+void GalleryStripe::step(bool forward)
+{
+    ensurePositions();
+    const int count = int(m_positions.size());
+    if (count == 0)
+        return;
+    // From the first selected item in display order, wrapping at the ends.
+    std::optional<int> from;
+    for (int position = 0; position < count && !from; ++position)
+        if (selectionModel()->isRowSelected(m_positions[size_t(position)], {}))
+            from = position;
+    const int next = from ? (*from + (forward ? 1 : -1) + count) % count : (forward ? 0 : count - 1);
+    const QModelIndex index = indexOfPosition(next);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+QList<FileItemPtr> GalleryStripe::itemsToOpen() const
+{
+    QList<FileItemPtr> items = selectedItems();
+    if (items.isEmpty())
+        if (const FileItemPtr item = m_rows->itemAtRow(currentIndex().row()))
+            items << item;
+    return items;
+}
+
+void GalleryStripe::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool editing = state() == EditingState;
+    if (event->key() == Qt::Key_Return && !editing) {
+        // Return opens (or renames, as the settings say); Alt+Return renames.
+        const bool opens = !modifiers && Preferences::shared().retKey() == 1;
+        if (opens || !(m_states && m_states->isSearching())) {
+            affectedItems = selectedItems();
+            performAction(opens ? Command::open : Command::rename, {});
+            event->accept();
+            return;
+        }
+    }
+    if ((event->key() == Qt::Key_Enter && !modifiers && !editing)
+        || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
+        const QList<FileItemPtr> items = itemsToOpen();
+        if (!items.isEmpty())
+            emit openRequested(items);
+        event->accept();
+        return;
+    }
+    // Space brings the Quick Look panel up over the window's one selection.
+    if (event->key() == Qt::Key_Space && !modifiers && !editing) {
+        showSharedQuickLookPanel(m_windowHostWidget ? m_windowHostWidget.data() : this);
+        event->accept();
+        return;
+    }
+    // Escape hands the focus to the window's sidebar.
+    if (event->key() == Qt::Key_Escape && !modifiers && !editing) {
+        if (auto* outline = window()->findChild<MyOutlineView*>())
+            outline->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    if (!editing && typeSelect(event))
+        return;
+    // An arrow that runs past either end selects the first or the last item alone.
+    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !modifiers && !editing
+        && currentIndex().isValid()
+        && moveCursor(event->key() == Qt::Key_Left ? MoveLeft : MoveRight, modifiers) == currentIndex()) {
+        selectionModel()->select(
+            currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+bool GalleryStripe::typeSelect(QKeyEvent* event)
+{
+    ensurePositions();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    const TypeSelectController::Key key {
+        event->text(), event->modifiers(), event->isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
+    const auto focused = currentIndex().isValid() ? positionOfRow(currentIndex().row()) : std::nullopt;
+    const TypeSelectController::Result result = m_typeSelect.handle(
+        key, int(m_positions.size()),
+        [&](int position) {
+            const FileItemPtr item = m_rows->itemAtRow(m_positions[size_t(position)]);
+            return item ? item->fileName : QString();
+        },
+        focused);
+    switch (result.outcome) {
+    case TypeSelectController::Outcome::Ignored:
+        return false;
+    case TypeSelectController::Outcome::NoMatch:
+        QApplication::beep();
+        break;
+    case TypeSelectController::Outcome::Match: {
+        const QModelIndex index = indexOfPosition(result.position);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+        break;
+    }
+    }
+    event->accept();
+    return true;
+}
+
+bool GalleryStripe::viewportEvent(QEvent* event)
+{
+    // The wheel turned up or down scrolls sideways: a notch (120) moves about a third of an item.
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int along = pixels.isNull() ? (angle.x() != 0 ? angle.x() : angle.y())
+                                          : (pixels.x() != 0 ? pixels.x() : pixels.y());
+        if (along != 0) {
+            const double move = pixels.isNull() ? -along * (itemSize().width() / 3) / 120.0 : -double(along);
+            m_wheelRemainder += move;
+            const int whole = int(m_wheelRemainder);
+            m_wheelRemainder -= whole;
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() + whole);
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+// --- thumbnails ---------------------------------------------------------------------------------------
+
+bool GalleryStripe::wantsThumbnail(const FileItem& item) const
+{
+    if (item.cloudState == CloudState::NotDownloaded || item.cloudState == CloudState::Downloading)
+        return false;
+    if (!m_states || m_states->applied.isRemote || !m_states->applied.showThumbnails)
+        return false;
+    if (item.isDirectory)
+        return Preferences::shared().folderThumbnails() == 2 || Preferences::shared().folderThumbnails() == 3;
+    return !item.isApp && !item.isSymlink && !item.isAlias;
+}
+
+const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item)
+{
+    if (item->thumbnail96)
+        return &*item->thumbnail96;
+    if (!wantsThumbnail(*item))
+        return nullptr;
+    bool claimed = false;
+    {
+        const std::lock_guard guard(thumbnailClaimLock());
+        if (!item->thumbnailsClaimed.contains(slot)) {
+            item->thumbnailsClaimed.insert(slot);
+            claimed = true;
+        }
+    }
+    // A repaint of the same item starts nothing more.
+    if (claimed) {
+        item->dropThumbnail(slot);
+        loadThumbnail(item);
+    }
+    return nullptr;
+}
+
+namespace {
+
+void generateStripThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<GalleryStripe>& strip,
+    AsyncSemaphore& semaphore, int attempt)
+{
+    // A waiting item holds no thread; the newest request is served first.
+    semaphore.wait(0, DispatchQueue::global(), [weak, strip, &semaphore, attempt] {
+        DispatchQueue::main().async([weak, strip, &semaphore, attempt] {
+            const FileItemPtr item = weak.lock();
+            // An item that left the strip while it waited costs no generation and gives its claim back.
+            if (!item || !strip || !strip->rows()->rowForItem(*item)) {
+                semaphore.signal();
+                if (item) {
+                    const std::lock_guard guard(thumbnailClaimLock());
+                    item->thumbnailsClaimed.remove(GalleryStripe::slot);
+                }
+                return;
+            }
+            DispatchQueue::global().async([item, strip, &semaphore, attempt] {
+                const bool retry = item->loadThumbnail(GalleryStripe::slot, true, true, true, attempt);
+                semaphore.signal();
+                if (retry) {
+                    generateStripThumbnail(item, strip, semaphore, attempt + 1);
+                    return;
+                }
+                DispatchQueue::main().async([item, strip] {
+                    if (strip && item->thumbnail96)
+                        QMetaObject::invokeMethod(strip, [strip, item] { strip->update(); });
+                });
+            });
+        });
+    });
+}
+
+} // namespace
+
+void GalleryStripe::loadThumbnail(const FileItemPtr& item)
+{
+    const std::weak_ptr<FileItem> weak = item;
+    const QPointer<GalleryStripe> self(this);
+    AsyncSemaphore* semaphore
+        = isLargeForStripThumbnail(*item) ? &fileViewSerialSemaphore() : &fileViewWorkSemaphore();
+    DispatchQueue::global().async([weak, self, semaphore] {
+        const FileItemPtr item = weak.lock();
+        if (!item)
+            return;
+        // A stored picture is used before any permit is taken.
+        if (item->loadCachedThumbnail(slot, true)) {
+            DispatchQueue::main().async([item, self] {
+                if (self && item->thumbnail96)
+                    self->showThumbnail(item);
+            });
+            return;
+        }
+        generateStripThumbnail(weak, self, *semaphore, 0);
+    });
+}
+
+void GalleryStripe::showThumbnail(const FileItemPtr& item)
+{
+    const std::optional<int> row = m_rows->rowForItem(*item);
+    if (!row)
+        return;
+    // The list may have been read again meanwhile: the record now shown takes the picture.
+    const FileItemPtr shown = m_rows->itemAtRow(*row);
+    if (shown && shown != item && !shown->thumbnail96)
+        shown->thumbnail96 = item->thumbnail96;
+    viewport()->update(visualRect(m_rows->index(*row, 0)));
+}
+
+void GalleryStripe::evictThumbnails()
+{
+    ensurePositions();
+    const double left = horizontalOffset();
+    const double margin = 3.0 * std::max(viewport()->width(), 1);
+    const auto [first, last] = positionsIn(left - margin, left + viewport()->width() + margin);
+    const int count = int(m_positions.size());
+    for (int position = 0; position < count; ++position) {
+        if (position >= first && position < last)
+            continue;
+        const FileItemPtr item = m_rows->itemAtRow(m_positions[size_t(position)]);
+        // Only pictures the on-disk store holds are released: they come back cheaply.
+        if (!item || !item->thumbnail96 || !item->thumbnailKey(slot, true))
+            continue;
+        item->thumbnail96.reset();
+        const std::lock_guard guard(thumbnailClaimLock());
+        item->thumbnailsClaimed.remove(slot);
+    }
+}
+
+// --- commands -----------------------------------------------------------------------------------------
+
+void GalleryStripe::setWindowHost(FileViewHost* table)
+{
+    m_windowHost = table;
+    m_windowHostWidget = table ? table->fileViewWidget() : nullptr;
+}
+
+QList<FileItemPtr> GalleryStripe::selectedItems() const
+{
+    // Display order, never the order the selection was made in; rows past the end give nothing.
+    QList<int> rows;
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedRows())
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return m_rows->itemsAtRows(rows);
+}
+
+void GalleryStripe::rememberSelectionPosition(qsizetype count)
+{
+    if (m_windowHostWidget)
+        m_windowHost->rememberSelectionPosition(count);
+}
+
+void GalleryStripe::selectFirstItem()
+{
+    if (!selectedItems().isEmpty())
+        return;
+    const QModelIndex index = indexOfPosition(0);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void GalleryStripe::requestNewWindow(const QUrl& folder)
+{
+    if (m_windowHostWidget)
+        m_windowHost->requestNewWindow(folder);
+}
+
+void GalleryStripe::requestNewTab(const QUrl& folder)
+{
+    if (m_windowHostWidget)
+        m_windowHost->requestNewTab(folder);
+}
+
+void GalleryStripe::requestEject(const DirItemPtr& volume)
+{
+    if (m_windowHostWidget)
+        m_windowHost->requestEject(volume);
+}
+
+bool GalleryStripe::opensNewWindows() const
+{
+    return m_windowHostWidget && m_windowHost->opensNewWindows();
+}
+
+bool GalleryStripe::opensNewTabs() const
+{
+    return m_windowHostWidget && m_windowHost->opensNewTabs();
+}
+
+QMenu* GalleryStripe::makeContextMenu(const QPoint& viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    const FileItemPtr clicked = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
+    if (!takeMenuItems(
+            clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), m_isTarget))
+        return nullptr;
+    return makeFileViewContextMenu(this, Surface::gallery);
+}
+
+void GalleryStripe::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(event->pos());
+    event->accept();
+    if (!menu)
+        return;
+    QPointer<GalleryStripe> self(this);
+    // The items the menu acts on are outlined while it is open.
+    m_showingMenu = true;
+    viewport()->update();
+    menu->exec(event->globalPos());
+    delete menu;
+    if (!self)
+        return;
+    m_showingMenu = false;
+    m_isTarget = false;
+    viewport()->update();
+}
+
+void GalleryStripe::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        ++m_leftPressCount;
+        m_lastLeftPressHitItem = indexAt(event->position().toPoint()).isValid();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+bool GalleryStripe::renameInPlace(const FileItemPtr& item)
+{
+    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
+    return row && beginRename(*row);
+}
+
+bool GalleryStripe::beginRename(std::optional<int> row)
+{
+    if (!row) {
+        const QList<FileItemPtr> selected = selectedItems();
+        if (!selected.isEmpty())
+            row = m_rows->rowForItem(*selected.first());
+        else if (currentIndex().isValid())
+            row = currentIndex().row();
+    }
+    if (!row)
+        return false;
+    const QModelIndex index = m_rows->index(*row, 0);
+    if (!index.isValid())
+        return false;
+    scrollTo(index);
+    return edit(index, AllEditTriggers, nullptr);
+}
+
+bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return QAbstractItemView::edit(index, trigger, event);
+    // A click renames only on the name under the thumbnail.
+    if (!MyTextField::mayRenameInPlace(m_states, m_rows->itemAtRow(index.row()), event,
+            GalleryDelegate::labelRect(QRectF(visualRect(index)), stripFontSize())))
+        return false;
+    if (!QAbstractItemView::edit(index, trigger, event))
+        return false;
+    // The stem is what a rename usually changes.
+    if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
+        field->preselect();
+    return true;
+}
+
+// --- rename field -------------------------------------------------------------------------------------
+
+QWidget* GalleryDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    auto* strip = parent ? qobject_cast<GalleryStripe*>(parent->parentWidget()) : nullptr;
+    auto* field = new MyTextField(strip ? strip->states() : nullptr, strip, parent);
+    QFont font = option.font;
+    font.setPixelSize(int(std::lround(stripFontSize() + 12)));
+    field->setFont(font);
+    field->setAlignment(Qt::AlignCenter);
+    return field;
+}
+
+void GalleryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field || field->isEditingStarted())
+        return;
+    field->takeItem(index.data(FileRowModel::ItemRole).value<FileItemPtr>());
+    field->beginEditing();
+}
+
+void GalleryDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    Q_UNUSED(model);
+    Q_UNUSED(index);
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field)
+        return;
+    // An edit ended by a click on another item leaves that item selected instead of the renamed one.
+    QPointer<GalleryStripe> strip = qobject_cast<GalleryStripe*>(field->fileViewWidget());
+    const int presses = strip ? strip->leftPressCount() : 0;
+    field->commit([strip, presses] {
+        return !(strip && strip->leftPressCount() != presses && strip->lastLeftPressHitItem());
+    });
+}
+
+void GalleryDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    // Under the thumbnail, a little wider than the item so that longer names fit.
+    const QRectF label = labelRect(QRectF(option.rect), stripFontSize());
+    const int height = editor->sizeHint().height();
+    editor->setGeometry(QRectF(label.left() - 8, label.top(), label.width() + 16, height).toAlignedRect());
+}
+
+void GalleryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* field = qobject_cast<MyTextField*>(editor))
+        field->endEditing();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+// --- drops --------------------------------------------------------------------------------------------
+
+FileDropPlan GalleryStripe::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    return planFileDrop(
+        m_states, index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr, data, possible, modifiers);
+}
+
+void GalleryStripe::showDropPlan(const FileDropPlan& plan)
+{
+    // The item a drop would go into is drawn as the target.
+    const std::optional<int> row = plan.isOnItem() ? m_rows->rowForItem(*plan.item) : std::nullopt;
+    if (std::exchange(m_dropRow, row) != row)
+        viewport()->update();
+}
+
+void GalleryStripe::dragEnterEvent(QDragEnterEvent* event)
+{
+    const FileDropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan(plan);
+    answerFileDrag(event, plan, true);
+}
+
+void GalleryStripe::dragMoveEvent(QDragMoveEvent* event)
+{
+    const FileDropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan(plan);
+    answerFileDrag(event, plan, false);
+    // Near either end the strip scrolls on.
+    const int x = event->position().toPoint().x();
+    QScrollBar* bar = horizontalScrollBar();
+    if (x < 24)
+        bar->setValue(bar->value() - 12);
+    else if (x > viewport()->width() - 24)
+        bar->setValue(bar->value() + 12);
+}
+
+void GalleryStripe::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropPlan({});
+    event->accept();
+}
+
+void GalleryStripe::dropEvent(QDropEvent* event)
+{
+    const FileDropPlan plan = dropPlan(
+        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
+    showDropPlan({});
+    answerFileDrop(event, m_states, plan);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "views/fileview/FileDrops.h"
+#include "views/fileview/FileViewHost.h"
+#include "views/fileview/TypeSelect.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+class FileRowModel;
+class States;
+
+// Paints one item of the strip: its 96-point thumbnail (or icon) with the name under it on up to two
+// lines, the colour-tag circles before the name, and the selection behind both.
+class GalleryDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The rename field under the thumbnail: the one editor of the strip.
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    // Every item is this size: 128 points wide, its height from the font size and the status line.
+    static QSizeF itemSize(double fontSize, bool supplement);
+    // The thumbnail's square and the name's box inside an item's rectangle.
+    static QRectF imageRect(const QRectF& item);
+    static QRectF labelRect(const QRectF& item, double fontSize);
+    // A thumbnail's drawn size inside the 96-point square, keeping its aspect ratio.
+    static QSizeF fittedThumbnailSize(QSizeF image);
+};
+
+// The gallery's thumbnail strip: the window's rows as one horizontal row of thumbnails with names,
+// over the window's row model and its one selection (the gallery is never grouped: header rows are
+// skipped). It scrolls left to right, starting at the right end in a right-to-left interface; the
+// wheel scrolls it sideways. Thumbnails are made in the background for the items in view, under the
+// shared permits, and those scrolled far away are released. It answers the file views' commands,
+// has their context menu and renames in place. Main thread.
+class GalleryStripe : public QAbstractItemView, public FileViewHost
+{
+    Q_OBJECT
+
+public:
+    static constexpr int slot = 96;
+    // Left and right inset of the row, and its top and bottom inset.
+    static constexpr int sideInset = 16;
+    static constexpr int topInset = 8;
+
+    GalleryStripe(States* states, FileRowModel* rows, QWidget* parent = nullptr);
+
+    FileRowModel* rows() const { return m_rows; }
+    // The model row of each strip position, in display order.
+    const std::vector<int>& positions() const;
+    std::optional<int> positionOfRow(int row) const;
+    QSizeF itemSize() const;
+    // The rectangle of a strip position in content coordinates.
+    QRectF itemRect(int position) const;
+    // The strip positions that meet the content range [left, right).
+    std::pair<int, int> positionsIn(double left, double right) const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+    // The preview's step buttons: the previous or next item, wrapping at the ends.
+    void step(bool forward);
+    // Scrolls to the start (the right end in a right-to-left interface).
+    void scrollToStart();
+    // The thumbnails of items more than a few screens away from the view go back to the on-disk store.
+    void evictThumbnails();
+
+    // The window's table, over the same rows and selection: it keeps the place of a removed item and
+    // passes new windows, tabs and ejections on to the window.
+    void setWindowHost(FileViewHost* table);
+
+    // The file-view commands on the strip's items.
+    QWidget* fileViewWidget() override { return this; }
+    States* states() const override { return m_states; }
+    QList<FileItemPtr> selectedItems() const override;
+    bool isShowingMenu() const override { return m_showingMenu; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    // The strip's items keep their size: the icon-size commands are the other views'.
+    void applyIconSizeCommand(Command command) override { Q_UNUSED(command); }
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
+    void requestNewWindow(const QUrl& folder) override;
+    void requestNewTab(const QUrl& folder) override;
+    void requestEject(const DirItemPtr& volume) override;
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
+
+    // The context menu for a point of the viewport (the selection when the point is on a selected
+    // item, else that item, else the folder); none during a search on empty space. The caller owns it.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // Opens the rename field on the item of `row` (the first selected one when none).
+    bool beginRename(std::optional<int> row = std::nullopt);
+    int leftPressCount() const { return m_leftPressCount; }
+    std::optional<int> dropRow() const { return m_dropRow; }
+    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
+
+signals:
+    // A double click on an item, or Return: the items to open.
+    void openRequested(const QList<FileItemPtr>& items);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    void invalidate();
+    void ensurePositions() const;
+    QModelIndex indexOfPosition(int position) const;
+    QList<FileItemPtr> itemsToOpen() const;
+    bool typeSelect(QKeyEvent* event);
+    // The thumbnail of an item in view: its picture when it has one, else it starts the loading once.
+    const QImage* thumbnailFor(const FileItemPtr& item);
+    bool wantsThumbnail(const FileItem& item) const;
+    void loadThumbnail(const FileItemPtr& item);
+    void showThumbnail(const FileItemPtr& item);
+
+    QPointer<States> m_states;
+    FileRowModel* m_rows;
+    FileViewHost* m_windowHost = nullptr;
+    QPointer<QWidget> m_windowHostWidget;
+    // What a drop at the point does, by the rules every file view shares.
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+    void showDropPlan(const FileDropPlan& plan);
+
+    // The item a drop would go into (a folder, an application, an archive), drawn as the target.
+    std::optional<int> m_dropRow;
+    bool m_showingMenu = false;
+    bool m_isTarget = false;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitItem = false;
+    GalleryDelegate* m_delegate;
+    mutable std::vector<int> m_positions;
+    mutable bool m_positionsValid = false;
+    TypeSelectController m_typeSelect;
+    QTimer m_evictionTimer;
+    // The wheel's fraction of a step not yet scrolled.
+    double m_wheelRemainder = 0;
+};

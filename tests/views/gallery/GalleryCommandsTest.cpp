@@ -1,0 +1,207 @@
+#include "views/files/FilesViewFixture.h"
+
+#include "model/dirs/DirMonitor2.h"
+#include "platform/Pasteboard.h"
+#include "views/TableView/MyTextField.h"
+#include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryStripe.h"
+#include "views/menus/CommandRouter.h"
+#include "views/menus/ContextMenuBuilder.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+
+namespace {
+
+class GalleryCommandsFixture : public FilesViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        FilesViewFixture::TearDown();
+        Preferences::shared().storage().remove(QStringLiteral("fileView"));
+        Preferences::shared().storage().remove(QStringLiteral("return"));
+    }
+
+    void showGalleryOf(const QStringList& names)
+    {
+        for (const QString& name : names)
+            temp.write(name, "x");
+        showFolder(temp.path());
+        states->setViewType(FileViewType::Gallery);
+        ASSERT_TRUE(waitUntil([&] { return strip()->isVisible(); }));
+        view->resize(1000, 700);
+        QCoreApplication::processEvents();
+        strip()->setFocus();
+    }
+
+    GalleryStripe* strip() const { return view->galleryHost()->strip(); }
+    QModelIndex indexOfName(const QString& name) const { return model()->index(rowOf(name), 0); }
+    QPoint itemPoint(const QString& name) const { return strip()->visualRect(indexOfName(name)).center(); }
+    void clickItem(const QString& name, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(strip()->viewport(), Qt::LeftButton, modifiers, itemPoint(name));
+    }
+    MyTextField* field() const
+    {
+        for (MyTextField* editor : strip()->findChildren<MyTextField*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    // Drags `urls` over the item named `name` and drops them there; whether the drop was taken.
+    bool drop(const QList<QUrl>& urls, const QString& name)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint point = itemPoint(name);
+        const Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction;
+        QWidget* target = strip()->viewport();
+        QDragEnterEvent enter(point, possible, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(point, possible, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(target, &leave);
+            return false;
+        }
+        // The item a drop would go into is drawn as the target meanwhile.
+        EXPECT_EQ(strip()->dropRow(), rowOf(name));
+        QDropEvent dropped(QPointF(point), possible, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    }
+    static QStringList namesOf(const QList<FileItemPtr>& items)
+    {
+        QStringList names;
+        for (const FileItemPtr& item : items)
+            names << item->fullFileName;
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(GalleryCommandsFixture, theContextMenuActsOnTheClickedItemOrTheSelectionOrTheFolder)
+{
+    showGalleryOf({"a.txt", "b.txt", "c.txt", "d.txt"});
+    clickItem("c.txt");
+    clickItem("a.txt", Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt", "c.txt"}; }));
+
+    // On a selected item: the selection in display order, never the order it was made in.
+    std::unique_ptr<QMenu> menu(strip()->makeContextMenu(itemPoint("c.txt")));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(namesOf(strip()->affectedItems), (QStringList {"a.txt", "c.txt"}));
+    const QStringList shown = shownMenuIds(*menu);
+    // Two items: Batch Rename... stands where Rename stands for one.
+    EXPECT_TRUE(shown.contains(QStringLiteral("batchRename")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("trash")));
+
+    // On an unselected item: that item alone; the selection stays.
+    menu.reset(strip()->makeContextMenu(itemPoint("d.txt")));
+    EXPECT_EQ(namesOf(strip()->affectedItems), QStringList {"d.txt"});
+    EXPECT_EQ(selectedNames(), (QStringList {"a.txt", "c.txt"}));
+
+    // On empty space: the folder.
+    const QRect last = strip()->visualRect(indexOfName("d.txt"));
+    menu.reset(strip()->makeContextMenu(QPoint(last.right() + 60, last.center().y())));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(strip()->affectedItems.isEmpty());
+    EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("newDir")));
+}
+
+TEST_F(GalleryCommandsFixture, theWindowsCommandsActOnTheStripsSelection)
+{
+    showGalleryOf({"a.txt", "b.txt", "c.txt"});
+    clickItem("c.txt");
+    clickItem("a.txt", Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt", "c.txt"}; }));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::copy, {}, strip()));
+    EXPECT_EQ(Pasteboard::general().fileURLs(),
+        (QList<QUrl> {
+            QUrl::fromLocalFile(temp.filePath("a.txt")), QUrl::fromLocalFile(temp.filePath("c.txt"))}));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::duplicate, {}, strip()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QFileInfo::exists(temp.filePath("a copy.txt"))
+                && QFileInfo::exists(temp.filePath("c copy.txt"));
+        },
+        std::chrono::seconds(10)));
+    strip()->clearSelection();
+    EXPECT_FALSE(CommandRouter::validate(Command::trash, strip()));
+    EXPECT_TRUE(CommandRouter::validate(Command::newDir, strip()));
+    Pasteboard::general().clear();
+}
+
+TEST_F(GalleryCommandsFixture, renamingInPlaceUnderTheThumbnailCommitsOrGoesBack)
+{
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    showGalleryOf({"photo.old.jpg", "z.txt"});
+    clickItem("photo.old.jpg");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"photo.old.jpg"}; }));
+
+    // F2 opens the field under the thumbnail with the stem selected.
+    QTest::keyClick(strip(), Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    EXPECT_EQ(field()->selectedText(), QStringLiteral("photo.old"));
+    const QRect item = strip()->visualRect(indexOfName("photo.old.jpg"));
+    EXPECT_GT(field()->geometry().top(), item.top() + 96);
+    QTest::keyClick(field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath("photo.old.jpg")));
+
+    // With Return set to rename, Return opens it; a name cleaned of "/" is committed.
+    Preferences::shared().setRetKey(2);
+    strip()->setFocus();
+    QTest::keyClick(strip(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    field()->selectAll();
+    QTest::keyClicks(field(), "new/name.jpg");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("newname.jpg")); }));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("photo.old.jpg")));
+}
+
+TEST_F(GalleryCommandsFixture, returnOpensTheSelectionAndArrowsMoveAlongTheRow)
+{
+    showGalleryOf({"a.txt", "b.txt", "c.txt"});
+    clickItem("a.txt");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt"}; }));
+    QTest::keyClick(strip(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"b.txt"}; }));
+    QTest::keyClick(strip(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"b.txt", "c.txt"}; }));
+    // Past the end the last item stays.
+    QTest::keyClick(strip(), Qt::Key_Right);
+    QTest::keyClick(strip(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"c.txt"}; }));
+
+    QSignalSpy opened(view->galleryHost(), &FilesGalleryView::openRequested);
+    QTest::keyClick(strip(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(namesOf(opened.first().first().value<QList<FileItemPtr>>()), QStringList {"c.txt"});
+}
+
+TEST_F(GalleryCommandsFixture, dropsGoIntoTheFolderUnderThemAndNeverIntoThemselves)
+{
+    TempDir outside;
+    outside.write("in.txt", "x");
+    temp.mkdir("box");
+    showGalleryOf({"a.txt"});
+    ASSERT_GE(rowOf("box"), 0);
+
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(outside.filePath("in.txt"))}, "box"));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath("box/in.txt")); }, std::chrono::seconds(10)));
+    // A folder dropped onto itself does nothing, and the source is told so.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(temp.filePath("box"))}, "box"));
+    // Text that names no file is no drop.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(itemPoint("box"), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(strip()->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}

@@ -1,0 +1,399 @@
+#include "views/files/FilesViewFixture.h"
+
+#include "model/utilities/SharedObjects.h"
+#include "platform/NotificationCenter.h"
+#include "support/MediaFixtures.h"
+#include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryControlRow.h"
+#include "views/gallery/GalleryMedia.h"
+#include "views/gallery/GalleryPreview.h"
+#include "views/gallery/GalleryStripe.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <QImageReader>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+// A JPEG of `size` whose EXIF orientation is `orientation` (6: turned a quarter clockwise to view).
+void writeJpeg(const QString& path, QSize size, int orientation = 0)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+    if (orientation == 0)
+        return;
+    auto file = Exiv2::ImageFactory::open(path.toStdString());
+    file->readMetadata();
+    file->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    file->writeMetadata();
+}
+
+quint32 crc32Of(const QByteArray& data)
+{
+    quint32 crc = 0xffffffff;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A well-formed PNG header that claims 60000 × 60000 pixels, and a few bytes of nothing.
+QByteArray pngBomb()
+{
+    QByteArray data = QByteArray::fromHex("89504e470d0a1a0a");
+    QByteArray chunk("IHDR");
+    char numbers[8];
+    qToBigEndian<quint32>(60000, numbers);
+    qToBigEndian<quint32>(60000, numbers + 4);
+    chunk.append(numbers, 8);
+    chunk.append(QByteArray::fromHex("0806000000"));
+    char length[4];
+    qToBigEndian<quint32>(13, length);
+    data.append(length, 4);
+    data.append(chunk);
+    char crc[4];
+    qToBigEndian<quint32>(crc32Of(chunk), crc);
+    data.append(crc, 4);
+    data.append(QByteArray(64, '\0'));
+    return data;
+}
+
+// Two seconds of a 440 Hz tone as 22.05 kHz, 16-bit mono PCM in a WAV file.
+QByteArray toneWav()
+{
+    const int rate = 22050;
+    const int samples = rate * 2;
+    QByteArray pcm;
+    pcm.reserve(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        char bytes[2];
+        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), bytes);
+        pcm.append(bytes, 2);
+    }
+    QByteArray data("RIFF");
+    auto append32 = [&data](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        data.append(bytes, 4);
+    };
+    auto append16 = [&data](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        data.append(bytes, 2);
+    };
+    append32(quint32(36 + pcm.size()));
+    data.append("WAVEfmt ");
+    append32(16);
+    append16(1);
+    append16(1);
+    append32(rate);
+    append32(rate * 2);
+    append16(2);
+    append16(16);
+    data.append("data");
+    append32(quint32(pcm.size()));
+    return data + pcm;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class GalleryFixture : public FilesViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        FilesViewFixture::TearDown();
+        Preferences::shared().storage().remove(QStringLiteral("fileView"));
+    }
+
+    void showGallery()
+    {
+        showFolder(temp.path());
+        states->setViewType(FileViewType::Gallery);
+        ASSERT_TRUE(waitUntil([&] { return gallery()->isVisible(); }));
+        view->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+
+    FilesGalleryView* gallery() const { return view->galleryHost(); }
+    GalleryPreview* preview() const { return gallery()->preview(); }
+    GalleryStripe* strip() const { return gallery()->strip(); }
+
+    void select(const QStringList& names)
+    {
+        QItemSelection selection;
+        for (const QString& name : names) {
+            const QModelIndex index = model()->index(rowOf(name), 0);
+            selection.select(index, index);
+        }
+        model()->selectionModel()->select(
+            selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QStringList sorted = names;
+        sorted.sort();
+        ASSERT_TRUE(waitUntil([&] { return selectedNames() == sorted; }));
+    }
+    bool waitForPicture() const
+    {
+        return waitUntil([&] { return !preview()->isLoading() && !preview()->originalImage().isNull(); });
+    }
+};
+
+} // namespace
+
+TEST_F(GalleryFixture, asGalleryTheItemsStandInOneRowThatScrollsSideways)
+{
+    for (int i = 0; i < 40; ++i)
+        temp.write(QStringLiteral("%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    showGallery();
+    EXPECT_FALSE(table()->isVisible());
+    EXPECT_EQ(view->focusProxy(), gallery());
+    ASSERT_EQ(strip()->positions().size(), 40u);
+    const QRect first = strip()->visualRect(model()->index(rowOf("00.txt"), 0));
+    const QRect second = strip()->visualRect(model()->index(rowOf("01.txt"), 0));
+    EXPECT_EQ(first.top(), second.top());
+    EXPECT_GT(second.left(), first.right());
+    EXPECT_EQ(first.width(), 128);
+    EXPECT_GT(strip()->horizontalScrollBar()->maximum(), 0);
+    // The strip sits under the preview, inside the gallery.
+    EXPECT_LE(preview()->geometry().bottom(), gallery()->stripPane()->geometry().top());
+    EXPECT_EQ(gallery()->stripPane()->geometry().bottom(), gallery()->rect().bottom());
+
+    // A click selects in the window's one selection, shared with the table.
+    QTest::mouseClick(strip()->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"01.txt"}; }));
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(rowOf("01.txt"), {}));
+    QTest::mouseClick(strip()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+        strip()->visualRect(model()->index(rowOf("03.txt"), 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return selectedNames().size() == 3; }));
+
+    // The wheel turned down scrolls towards the end.
+    const int before = strip()->horizontalScrollBar()->value();
+    QWheelEvent wheel(QPointF(50, 50), strip()->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120),
+        Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip()->viewport(), &wheel);
+    EXPECT_GT(strip()->horizontalScrollBar()->value(), before);
+
+    // Typing a name's beginning picks it.
+    strip()->setFocus();
+    QTest::keyClicks(strip(), "39");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"39.txt"}; }));
+}
+
+TEST_F(GalleryFixture, aPictureIsShownUprightFittedAndZoomedInSteps)
+{
+    writeJpeg(temp.filePath("photo.jpg"), QSize(800, 400), 6);
+    temp.write("notes.txt", "hello");
+    showGallery();
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::None);
+    select({"photo.jpg"});
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Single);
+    ASSERT_TRUE(waitForPicture());
+    // Turned upright by its EXIF orientation: taller than wide.
+    EXPECT_EQ(preview()->imageSize(), QSizeF(400, 800));
+    EXPECT_GT(preview()->originalImage().height(), preview()->originalImage().width());
+    // Fitted into the preview, never past it.
+    const QRectF frame = preview()->imageFrame();
+    EXPECT_TRUE(QRectF(preview()->rect()).contains(frame)) << frame.height() << " " << preview()->height();
+    EXPECT_LT(preview()->actualZoom(), 1.f);
+    EXPECT_TRUE(gallery()->controlRow()->isVisible());
+    EXPECT_TRUE(gallery()->controlRow()->transformCapsule()->isVisible());
+
+    gallery()->controlRow()->button("zoomIn")->click();
+    EXPECT_TRUE(preview()->zoom().zoom.has_value());
+    EXPECT_GT(preview()->actualZoom(), 0.f);
+    const float zoomed = preview()->actualZoom();
+    gallery()->controlRow()->button("zoomIn")->click();
+    EXPECT_GT(preview()->actualZoom(), zoomed);
+    EXPECT_EQ(gallery()->controlRow()->percentLabel()->text(),
+        GalleryGeometry::percentText(preview()->actualZoom()));
+    // The wheel over the preview zooms too, within the steps' range.
+    for (int i = 0; i < 60; ++i)
+        preview()->wheelZoom(preview()->rect().center(), 120);
+    EXPECT_FLOAT_EQ(preview()->actualZoom(), 12.f);
+
+    // Another item: an unlocked zoom goes, and a document without a picture shows its icon.
+    select({"notes.txt"});
+    EXPECT_FALSE(preview()->zoom().zoom.has_value());
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_FALSE(gallery()->controlRow()->transformCapsule()->isVisible());
+}
+
+TEST_F(GalleryFixture, draggingAPicturePansItAndReleasingBringsItBack)
+{
+    writeJpeg(temp.filePath("wide.jpg"), QSize(300, 200));
+    showGallery();
+    select({"wide.jpg"});
+    ASSERT_TRUE(waitForPicture());
+    const QPoint centre = preview()->rect().center();
+    QTest::mousePress(preview(), Qt::LeftButton, {}, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(60, 30)),
+        preview()->mapToGlobal(QPointF(centre + QPoint(60, 30))), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(preview(), &move);
+    EXPECT_EQ(preview()->offset(), QSizeF(60, 30));
+    QTest::mouseRelease(preview(), Qt::LeftButton, {}, centre + QPoint(60, 30));
+    // A picture that fits comes back to the middle.
+    ASSERT_TRUE(waitUntil([&] { return preview()->offset() == QSizeF(0, 0); }));
+}
+
+TEST_F(GalleryFixture, transparentPicturesGetABackgroundAndOpaqueOnesNone)
+{
+    QImage clear(64, 48, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    ASSERT_TRUE(clear.save(temp.filePath("clear.png")));
+    writeJpeg(temp.filePath("opaque.jpg"), QSize(64, 48));
+    showGallery();
+    select({"clear.png"});
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_TRUE(preview()->imageHasAlpha());
+    EXPECT_TRUE(gallery()->controlRow()->backgroundCapsule()->isVisible());
+    gallery()->controlRow()->button("whiteBackground")->click();
+    EXPECT_EQ(preview()->background(), BackgroundColor::white);
+    EXPECT_EQ(QColor(preview()->displayedImage().pixel(10, 10)), QColor(Qt::white));
+    gallery()->controlRow()->button("blackBackground")->click();
+    EXPECT_EQ(QColor(preview()->displayedImage().pixel(10, 10)), QColor(Qt::black));
+
+    select({"opaque.jpg"});
+    ASSERT_TRUE(waitUntil([&] { return !preview()->isLoading() && !preview()->imageHasAlpha(); }));
+    EXPECT_EQ(preview()->background(), BackgroundColor::transparent);
+    EXPECT_FALSE(gallery()->controlRow()->backgroundCapsule()->isVisible());
+}
+
+TEST_F(GalleryFixture, severalItemsTurnInACarouselAndMoreThanTenAreCounted)
+{
+    QStringList names;
+    for (int i = 0; i < 11; ++i) {
+        names << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        QImage image(40 + i, 30, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 30, 200, 200));
+        ASSERT_TRUE(image.save(temp.filePath(names.last())));
+    }
+    showGallery();
+    select(names.mid(0, 3));
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Carousel);
+    EXPECT_FALSE(gallery()->controlRow()->isVisible());
+    ASSERT_EQ(preview()->carouselImages().size(), 3);
+    EXPECT_EQ(preview()->carouselImages()[2].title, "p02.png");
+    ASSERT_TRUE(waitUntil([&] { return !preview()->carouselImages()[2].image.isNull(); }));
+    // 100 points to the left turns one card on.
+    preview()->dragCarousel(-100);
+    preview()->endCarouselDrag(-100);
+    ASSERT_TRUE(waitUntil([&] { return preview()->carouselPosition() == -1; }));
+
+    select(names.mid(0, 10));
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Carousel);
+    select(names);
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::TooMany);
+}
+
+TEST_F(GalleryFixture, theStepButtonsMoveThisWindowsSelectionAndWrap)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        temp.write(name, "x");
+    showGallery();
+    select({"c.txt"});
+    auto* right = preview()->findChild<QToolButton*>("chevron.forward");
+    ASSERT_TRUE(right && right->isVisible());
+    right->click();
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt"}; }));
+    preview()->findChild<QToolButton*>("chevron.backward")->click();
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"c.txt"}; }));
+    // Another window's step is not for this strip.
+    States other(Preferences::shared());
+    NotificationCenter::defaultCenter().post(QStringLiteral("galleryStepRight"), {}, &other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedNames(), QStringList {"c.txt"});
+}
+
+TEST_F(GalleryFixture, brokenAndHostilePicturesShowTheIconWithoutHarm)
+{
+    writeJpeg(temp.filePath("whole.jpg"), QSize(200, 100));
+    QFile whole(temp.filePath("whole.jpg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    temp.write("truncated.jpg", whole.read(40));
+    temp.write("mislabelled.png", "this is no picture at all");
+    temp.write("bomb.png", pngBomb());
+    showGallery();
+    for (const QString& name : {"truncated.jpg", "mislabelled.png", "bomb.png"}) {
+        const QByteArray before = contents(temp.filePath(name));
+        select({name});
+        ASSERT_TRUE(waitForPicture()) << name.toStdString();
+        // The item's icon, at the icon's size; the file is left as it was.
+        EXPECT_EQ(preview()->imageSize(), QSizeF(512, 512)) << name.toStdString();
+        EXPECT_EQ(contents(temp.filePath(name)), before) << name.toStdString();
+    }
+}
+
+TEST_F(GalleryFixture, turningAPictureRewritesItsFileWithUndo)
+{
+    // The earlier picture is kept for undo in a private trash of the test's own.
+    TempDir folders;
+    WorkingFolders& working = workingFolders();
+    const auto trash = working.privateTrashFolderURL();
+    const auto work = working.appWorkFolderURL();
+    const auto favorites = working.favoritesFolderURL();
+    working.set(
+        QUrl::fromLocalFile(folders.mkdir("trash")), QUrl::fromLocalFile(folders.mkdir("work")), favorites);
+    const auto restore = qScopeGuard([&] { working.set(trash, work, favorites); });
+    writeJpeg(temp.filePath("turn.jpg"), QSize(80, 40));
+    showGallery();
+    select({"turn.jpg"});
+    ASSERT_TRUE(waitForPicture());
+    gallery()->controlRow()->button("rotateClockwise")->click();
+    EXPECT_TRUE(preview()->operationInProgress());
+    EXPECT_FALSE(gallery()->controlRow()->transformCapsule()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !preview()->operationInProgress(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(preview()->transformFailed());
+    EXPECT_EQ(QImageReader(temp.filePath("turn.jpg")).size(), QSize(40, 80));
+    // The preview shows the file as it is now.
+    ASSERT_TRUE(waitUntil([&] { return preview()->imageSize() == QSizeF(40, 80); }));
+    ASSERT_TRUE(states->undoManager.canUndo());
+    states->undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return QImageReader(temp.filePath("turn.jpg")).size() == QSize(80, 40); }));
+}
+
+TEST_F(GalleryFixture, filmsAndSoundsGetTheirPlayerAndFilmsTheirShape)
+{
+    // Playing is looked at under Xvfb: Qt's FFmpeg back end leaks its decoder options and its video
+    // widget under the sanitizer. Here: which selection gets which presentation, and the film's shape.
+    temp.write("tone.wav", toneWav());
+    const QString film = writeVideo(temp, "clip.mp4", 5);
+    ASSERT_FALSE(film.isEmpty());
+    temp.write("photo.png", "");
+    temp.write("notes", "no type at all");
+    showFolder(temp.path());
+    const auto item = [&](const char* name) { return model()->itemAtRow(rowOf(QString::fromLatin1(name))); };
+    const struct
+    {
+        QList<FileItemPtr> selection;
+        GalleryPreview::Mode mode;
+    } cases[] = {
+        {{}, GalleryPreview::Mode::None},
+        {{item("clip.mp4")}, GalleryPreview::Mode::Video},
+        {{item("tone.wav")}, GalleryPreview::Mode::Audio},
+        {{item("photo.png")}, GalleryPreview::Mode::Single},
+        {{item("notes")}, GalleryPreview::Mode::Single},
+        {{item("clip.mp4"), item("tone.wav")}, GalleryPreview::Mode::Carousel},
+        {QList<FileItemPtr>(10, item("notes")), GalleryPreview::Mode::Carousel},
+        {QList<FileItemPtr>(11, item("notes")), GalleryPreview::Mode::TooMany},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GalleryPreview::modeFor(c.selection), c.mode) << c.selection.size();
+
+    EXPECT_NEAR(GalleryMedia::aspectOf(film), 4.0 / 3.0, 1e-9);
+    EXPECT_NEAR(GalleryMedia::aspectOf(temp.filePath("tone.wav")), 16.0 / 9.0, 1e-9);
+    temp.write("empty.mp4", "");
+    EXPECT_NEAR(GalleryMedia::aspectOf(temp.filePath("empty.mp4")), 16.0 / 9.0, 1e-9);
+}
