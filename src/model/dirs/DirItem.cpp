@@ -10,6 +10,7 @@
 #include "network/ShareID.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 #include "platform/Volumes.h"
 
 #include <QCoreApplication>
@@ -208,7 +209,9 @@ void DirItem::initialise(const Init& init)
     isIconCustomized = init.isIconCustomized;
     nodeType = init.nodeType;
     parent = init.parent;
-    isInTrash = nodeType == QLatin1String("trash") || (init.parent && init.parent->isInTrash);
+    // A Trash's folder opened by its path is the Trash too: its items can be put back.
+    isInTrash = nodeType == QLatin1String("trash") || (init.parent && init.parent->isInTrash)
+        || (path.startsWith(u'/') && path.contains(QLatin1String("Trash")) && Trash::trashDirectoryOf(path));
     populated = init.populated;
     isSearchNode = init.isSearchNode;
     isForbidden = init.isForbidden;

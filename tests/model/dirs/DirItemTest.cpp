@@ -2,6 +2,9 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/files/TagVocabulary.h"
+#include "platform/Trash.h"
+
+#include <unistd.h>
 
 using DirItemTest = DirTreeFixture;
 
@@ -224,4 +227,23 @@ TEST_F(DirItemTest, finishingAPopulationRefreshesRowsThenRunsTheListingAskedForM
     // The new listing finds the folder's child and applies it.
     ASSERT_TRUE(
         waitUntil([&] { return node->children && node->children->size() == 1 && !node->isPopulating(); }));
+}
+
+// A Trash's folder opened by its path is the Trash, with what is inside it; a folder that only has
+// "Trash" in its name is not.
+TEST_F(DirItemTest, aTrashFolderOpenedByItsPathIsInTheTrash)
+{
+    const auto at = [](const QString& path) {
+        DirItem::Init init;
+        init.path = path;
+        return DirItem::create(init)->isInTrash;
+    };
+    const QString uid = QString::number(::getuid());
+    EXPECT_TRUE(at(Trash::homeTrashFilesPath()));
+    EXPECT_TRUE(at(Trash::homeTrashFilesPath() + QStringLiteral("/old folder")));
+    EXPECT_TRUE(at(QStringLiteral("/media/usb/.Trash-") + uid + QStringLiteral("/files/a")));
+    EXPECT_TRUE(at(QStringLiteral("/media/usb/.Trash/") + uid + QStringLiteral("/files")));
+    EXPECT_FALSE(at(Trash::homeTrashDirectory() + QStringLiteral("/info")));
+    EXPECT_FALSE(at(QStringLiteral("/home/someone/Trash files")));
+    EXPECT_FALSE(at(QStringLiteral("/media/usb/.Trash-") + uid + QStringLiteral("/filesX")));
 }
