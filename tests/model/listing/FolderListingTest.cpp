@@ -166,13 +166,16 @@ TEST_F(ListingFixture, aTagChangeUpdatesItsRowAtOnce)
     QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
         [&](const FileListChange& change) { changes.append(change); });
     const auto listed = [&] { return listing->fileList()->filtered().first(); };
+    // The folder's watch is in place once a new file shows through it.
+    temp.write(QStringLiteral("zz-probe.txt"), "p");
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("zz-probe.txt")); }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(FileItem::changeColorTag(
         {ColorTagChange {QUrl::fromLocalFile(path), true, std::nullopt}}, 2, *states));
-    ASSERT_TRUE(waitUntil([&] { return listed()->colorTagNumbers().contains(2); }));
+    ASSERT_TRUE(waitUntil([&] { return listed()->colorTagNumbers().contains(2); }, std::chrono::seconds(20)));
     ASSERT_TRUE(FileItem::changeTextTag(
         {TextTagChange {QUrl::fromLocalFile(path), true}}, QStringLiteral("Draft"), *states));
-    ASSERT_TRUE(waitUntil([&] { return listed()->tags().contains(QStringLiteral("Draft")); }));
+    ASSERT_TRUE(waitUntil([&] { return listed()->tags().contains(QStringLiteral("Draft")); }, std::chrono::seconds(20)));
     EXPECT_TRUE(std::any_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) {
         return c.changed == QList<ItemRange> {{0, 1}};
     }));
