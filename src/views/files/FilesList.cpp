@@ -1,9 +1,12 @@
 #include "views/files/FilesList.h"
 
+#include "model/files/SmallDrawings.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "views/TableView/MyTableView.h"
+#include "views/TableView/TableDataSource.h"
 #include "views/TableView/TargetBorderView.h"
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
@@ -34,6 +37,11 @@ double headerHeightFor(const QFontMetricsF& metrics)
 
 // --- delegate -----------------------------------------------------------------------------------------
 
+FileListDelegate::FileListDelegate(States* states, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_states(states)
+{ }
+
 double FileListDelegate::iconSide()
 {
     return 16 + std::clamp(Preferences::shared().listIconSize(), 0.0, 48.0);
@@ -44,15 +52,33 @@ double FileListDelegate::itemHeight(const QFontMetricsF& metrics)
     return std::ceil(std::max(iconSide(), metrics.height()) + 4);
 }
 
-double FileListDelegate::preferredWidth(const QString& name, const QFontMetricsF& metrics)
+double FileListDelegate::preferredWidth(const FileItem& item, const QFontMetricsF& metrics)
 {
-    return std::ceil(
-        sidePadding * 2 + iconSide() + iconGap + std::min(metrics.horizontalAdvance(name), nameLimit));
+    return std::ceil(sidePadding * 2 + iconSide() + iconGap
+        + std::min(metrics.horizontalAdvance(item.fileName) + tagsWidth(item), nameLimit));
 }
 
 QRect FileListDelegate::nameRect(const QRect& itemRect)
 {
     return itemRect.adjusted(int(sidePadding + iconSide() + iconGap) - 2, 0, -int(sidePadding), 0);
+}
+
+double FileListDelegate::tagsWidth(const FileItem& item)
+{
+    const qsizetype count = item.colorTags().size();
+    return count == 0 ? 0 : double(count) * 6.5 + 5.5 + 2.0;
+}
+
+bool FileListDelegate::isChangedSince(const FileItem& item, const QDateTime& opened)
+{
+    if (!Preferences::shared().boldChanges())
+        return false;
+    for (const std::optional<QDateTime>& date :
+        {item.creationDate, item.contentModificationDate, item.addedToDirectoryDate}) {
+        if (date)
+            return *date > opened;
+    }
+    return false;
 }
 
 void FileListDelegate::paint(
@@ -72,19 +98,53 @@ void FileListDelegate::paint(
         painter->setBrush(active ? fill : fill.lighter(130));
         painter->drawRoundedRect(QRectF(option.rect), 4, 4);
     }
+    // Hidden items and items a Cut waits to move are dimmed.
+    if (item->isHidden || cutItems().contains(item->url))
+        painter->setOpacity(0.4);
     const double side = iconSide();
     const QRectF iconRect(
         option.rect.left() + sidePadding, option.rect.top() + (option.rect.height() - side) / 2, side, side);
-    if (item->thumbnail16) {
+    // The window's rows load the thumbnails of the items drawn (the visible ones), in the background.
+    const auto* table = qobject_cast<const TableDataSource*>(index.model());
+    const QVariant image = table
+        ? index.siblingAtColumn(TableDataSource::columnOfId(QStringLiteral("fileName")))
+              .data(Qt::DecorationRole)
+        : QVariant();
+    if (image.canConvert<QIcon>() && !image.value<QIcon>().isNull())
+        image.value<QIcon>().paint(painter, iconRect.toAlignedRect());
+    else if (item->thumbnail16)
         painter->drawImage(iconRect, *item->thumbnail16);
-    } else {
+    else
         item->icon16.paint(painter, iconRect.toAlignedRect());
-    }
-    const QRect textRect = option.rect.adjusted(int(sidePadding + side + iconGap), 0, -int(sidePadding), 0);
-    painter->setFont(option.font);
+
+    QRect textRect = option.rect.adjusted(int(sidePadding + side + iconGap), 0, -int(sidePadding), 0);
+    QFont font = option.font;
+    if (m_states && isChangedSince(*item, m_states->dateOpened))
+        font.setBold(true);
+    const QFontMetrics metrics(font);
+    const double tags = tagsWidth(*item);
+    const std::optional<QImage> badge
+        = item->gitStatusBadge(std::max(Preferences::shared().fontSize(), 0.0) + 11, 3.0);
+    const double badgeWidth = badge && !badge->isNull() ? badge->width() / badge->devicePixelRatio() + 3 : 0;
+    const int nameWidth = std::max(textRect.width() - int(std::ceil(tags + badgeWidth)), 0);
+    const QString name = metrics.elidedText(item->fileName, Qt::ElideMiddle, nameWidth);
+    painter->setFont(font);
     painter->setPen(option.palette.color(selected && active ? QPalette::HighlightedText : QPalette::Text));
-    const QString name = option.fontMetrics.elidedText(item->fileName, Qt::ElideMiddle, textRect.width());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+    double after = textRect.left() + metrics.horizontalAdvance(name);
+    // The git badge follows the name, the colour-tag circles follow the badge.
+    if (badgeWidth > 0) {
+        const QSizeF size = QSizeF(badge->size()) / badge->devicePixelRatio();
+        painter->drawImage(QPointF(after + 3, option.rect.center().y() - size.height() / 2 + 0.5), *badge);
+        after += badgeWidth;
+    }
+    if (tags > 0) {
+        painter->save();
+        painter->translate(after + 2, option.rect.center().y() - 6);
+        drawTagCircles(*painter, item->colorTags(), 0, 11.0, true, 2.0, option.direction == Qt::RightToLeft);
+        painter->restore();
+    }
+    painter->setOpacity(1);
     if (option.state.testFlag(QStyle::State_HasFocus) && !selected) {
         painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
         painter->setBrush(Qt::NoBrush);
@@ -116,7 +176,7 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     : QAbstractItemView(parent)
     , m_states(states)
     , m_rows(rows)
-    , m_delegate(new FileListDelegate(this))
+    , m_delegate(new FileListDelegate(states, this))
     , m_emptyState(new FilesEmptyState(states, QStringLiteral("list.bullet"), this))
     , m_loading(new LoadingIndicator(this))
     , m_border(new TargetBorderView(this))
@@ -146,10 +206,17 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &FilesList::invalidateRows);
     connect(rows, &QAbstractItemModel::rowsMoved, this, &FilesList::invalidateRows);
     connect(rows, &QAbstractItemModel::layoutChanged, this, &FilesList::invalidateRows);
-    connect(rows, &QAbstractItemModel::dataChanged, this, [this] {
-        // Names can change with a record read again; the widths are measured again.
-        invalidateRows();
-    });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            // A picture that arrived only needs drawing; names can change with a record read again,
+            // and the widths are measured again.
+            if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)
+                && !roles.contains(FileRowModel::ItemRole)) {
+                viewport()->update();
+                return;
+            }
+            invalidateRows();
+        });
     connect(rows, &FileRowModel::groupsChanged, this, &FilesList::invalidateRows);
     connect(this, &FilesList::targetChanged, m_border, &TargetBorderView::setTarget);
     if (states)
@@ -216,7 +283,7 @@ void FilesList::ensureLayout() const
         for (int row = 0; row < count && next < items.size(); ++row) {
             if (m_source.isGrouped() && m_rows->isGroupRow(row))
                 continue;
-            m_widths[size_t(row)] = FileListDelegate::preferredWidth(items[next++]->fileName, metrics);
+            m_widths[size_t(row)] = FileListDelegate::preferredWidth(*items[next++], metrics);
         }
         m_rowsValid = true;
     }

@@ -28,7 +28,7 @@ class FileListDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit FileListDelegate(States* states, QObject* parent = nullptr);
 
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -40,7 +40,12 @@ public:
     // The height of every item, from the font and the icon size.
     static double itemHeight(const QFontMetricsF& metrics);
     // The width an item with this name asks for: icon, gaps and the name, up to a limit.
-    static double preferredWidth(const QString& name, const QFontMetricsF& metrics);
+    static double preferredWidth(const FileItem& item, const QFontMetricsF& metrics);
+    // The width of an item's colour-tag circles (none without tags).
+    static double tagsWidth(const FileItem& item);
+    // Whether the item was created, changed or added after the window opened its folder, when the
+    // setting marks such items in bold.
+    static bool isChangedSince(const FileItem& item, const QDateTime& opened);
     // Where an item's name stands within the item's rectangle.
     static QRect nameRect(const QRect& itemRect);
 
@@ -52,6 +57,9 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+private:
+    QPointer<States> m_states;
 };
 
 // The list presentation of a folder: the window's rows as icon and name, filling a column from top to

@@ -1,6 +1,7 @@
 #include "FilesViewFixture.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/TableView/MyTextField.h"
 #include "views/menus/ContextMenuBuilder.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -358,4 +360,62 @@ TEST_F(FilesListFixture, filesDroppedOntoTheListLandInItsFoldersOrTheShownFolder
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(box + "/kept.txt"); }, std::chrono::seconds(10)));
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(QFileInfo(box).isDir());
+}
+
+TEST(FileListDelegateTest, changedItemsAreBoldByTheirFirstKnownDate)
+{
+    const QDateTime opened = QDateTime::currentDateTime();
+    const QDateTime before = opened.addSecs(-60);
+    const QDateTime after = opened.addSecs(60);
+    struct Case
+    {
+        std::optional<QDateTime> created, modified, added;
+        bool bold;
+    };
+    const QList<Case> cases {
+        {after, std::nullopt, std::nullopt, true},
+        {before, after, std::nullopt, false},
+        {std::nullopt, after, before, true},
+        {std::nullopt, std::nullopt, after, true},
+        {std::nullopt, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& each : cases) {
+        FileItem item(QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")));
+        item.creationDate = each.created;
+        item.contentModificationDate = each.modified;
+        item.addedToDirectoryDate = each.added;
+        EXPECT_EQ(FileListDelegate::isChangedSince(item, opened), each.bold);
+    }
+    FileItem item(QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")));
+    item.creationDate = after;
+    Preferences::shared().setBoldChanges(false);
+    EXPECT_FALSE(FileListDelegate::isChangedSince(item, opened));
+    Preferences::shared().storage().remove(QStringLiteral("boldChanges"));
+}
+
+TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
+{
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int i = 0; i < 300; ++i)
+        picture.save(temp.filePath(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    states->setShowThumbnails(true);
+    ASSERT_TRUE(states->applied.showThumbnails);
+    ASSERT_TRUE(waitForLoad());
+    list()->viewport()->repaint();
+    const auto claimed = [&](const QString& name) {
+        const FileItemPtr item = model()->itemAtRow(rowOf(name));
+        const std::lock_guard guard(thumbnailClaimLock());
+        return item && item->thumbnailsClaimed.contains(16);
+    };
+    EXPECT_TRUE(claimed(QStringLiteral("p000.png")));
+    ASSERT_FALSE(list()->viewport()->rect().intersects(list()->visualRect(indexOfName("p299.png"))));
+    EXPECT_FALSE(claimed(QStringLiteral("p299.png")));
+    // The picture arrives and is drawn in place of the icon.
+    EXPECT_TRUE(waitUntil(
+        [&] { return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail16.has_value(); },
+        std::chrono::seconds(10)));
 }
