@@ -104,11 +104,11 @@ void FileListDelegate::paint(
     const double side = iconSide();
     const QRectF iconRect(
         option.rect.left() + sidePadding, option.rect.top() + (option.rect.height() - side) / 2, side, side);
-    // The window's rows load the thumbnails of the items drawn (the visible ones), in the background.
-    const auto* table = qobject_cast<const TableDataSource*>(index.model());
-    const QVariant image = table
-        ? index.siblingAtColumn(TableDataSource::columnOfId(QStringLiteral("fileName")))
-              .data(Qt::DecorationRole)
+    // The table's name cells load the thumbnails of the items drawn (the visible ones) in the
+    // background, for every view over the window's rows.
+    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const QVariant image = nameColumn >= 0 && nameColumn < index.model()->columnCount()
+        ? index.siblingAtColumn(nameColumn).data(Qt::DecorationRole)
         : QVariant();
     if (image.canConvert<QIcon>() && !image.value<QIcon>().isNull())
         image.value<QIcon>().paint(painter, iconRect.toAlignedRect());

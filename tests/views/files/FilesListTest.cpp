@@ -27,6 +27,7 @@ protected:
     {
         FilesViewFixture::TearDown();
         Preferences::shared().storage().remove(QStringLiteral("fileView"));
+        Preferences::shared().storage().remove(QStringLiteral("showThumbnailsList"));
     }
 
     // A folder of `count` files named 000.txt, 001.txt, ..., shown as a list.
@@ -405,13 +406,17 @@ TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
     states->setShowThumbnails(true);
     ASSERT_TRUE(states->applied.showThumbnails);
     ASSERT_TRUE(waitForLoad());
-    list()->viewport()->repaint();
     const auto claimed = [&](const QString& name) {
         const FileItemPtr item = model()->itemAtRow(rowOf(name));
         const std::lock_guard guard(thumbnailClaimLock());
         return item && item->thumbnailsClaimed.contains(16);
     };
-    EXPECT_TRUE(claimed(QStringLiteral("p000.png")));
+    // The options' change may read the folder again: the items drawn then are asked for.
+    EXPECT_TRUE(waitUntil([&] {
+        // Drawn whether or not the offscreen window was exposed yet.
+        list()->viewport()->grab();
+        return claimed(QStringLiteral("p000.png"));
+    }));
     ASSERT_FALSE(list()->viewport()->rect().intersects(list()->visualRect(indexOfName("p299.png"))));
     EXPECT_FALSE(claimed(QStringLiteral("p299.png")));
     // The picture arrives and is drawn in place of the icon.

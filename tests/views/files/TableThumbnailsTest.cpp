@@ -12,6 +12,12 @@ namespace {
 class TableThumbnailsTest : public FilesViewFixture
 {
 protected:
+    // The thumbnails switched on here are not the next test's.
+    void TearDown() override
+    {
+        FilesViewFixture::TearDown();
+        Preferences::shared().storage().remove(QStringLiteral("showThumbnailsTable"));
+    }
     // The colour at the middle of a name cell's picture.
     QColor nameCellColor(const QString& name) const
     {
