@@ -1,5 +1,6 @@
 #include "shelf/ShelfTableView.h"
 
+#include "devices/AFCQuickLook.h"
 #include "model/files/FileItem.h"
 #include "model/prefs/States.h"
 #include "platform/FileSystem.h"
@@ -8,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "shelf/ShelfListModel.h"
 #include "shelf/ShelfStore.h"
+#include "views/menus/OpenWithMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -183,6 +185,128 @@ void ShelfTableView::removeEntries(const std::vector<ShelfEntryPtr>& entries)
         undo->setActionName(tr("Remove from Shelf"));
 }
 
+void ShelfTableView::copyPaths(const std::vector<ShelfEntryPtr>& entries)
+{
+    QStringList paths;
+    for (const ShelfEntryPtr& entry : entries)
+        paths << (entry->url().isLocalFile() ? localFilePath(entry->url()) : entry->url().path());
+    if (!paths.isEmpty())
+        Pasteboard::general().writeText(paths.join(QLatin1Char('\n')));
+}
+
+void ShelfTableView::batchRename(const std::vector<ShelfEntryPtr>& entries)
+{
+    States* states = keyWindowStates();
+    QList<FileItemPtr> items;
+    for (const ShelfEntryPtr& entry : entries)
+        if (entry->state != ShelfEntry::State::unreachable && entry->item)
+            items << entry->item;
+    if (!states || items.isEmpty())
+        return;
+    // The window's sheet takes these items before its own selection.
+    states->batchRenameFiles = items;
+    states->setBatchRename(true);
+}
+
+void ShelfTableView::preview()
+{
+    setFocus(Qt::OtherFocusReason);
+    showSharedQuickLookPanel(this);
+}
+
+std::vector<ShelfEntryPtr> ShelfTableView::previewEntries() const
+{
+    std::vector<ShelfEntryPtr> entries;
+    QModelIndexList selected = selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : selected)
+        if (const ShelfEntryPtr entry = m_model->entryAt(index.row());
+            entry && entry->state != ShelfEntry::State::unreachable)
+            entries.push_back(entry);
+    return entries;
+}
+
+QModelIndex ShelfTableView::indexOfShown(const QUrl& item) const
+{
+    const QUrl known = AFCQuickLook::shared().localURL(item);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->entryAt(row)->url() == known)
+            return m_model->index(row);
+    return {};
+}
+
+bool ShelfTableView::acceptsPreviewPanelControl(PreviewPanel*)
+{
+    return true;
+}
+
+void ShelfTableView::beginPreviewPanelControl(PreviewPanel* panel)
+{
+    AFCQuickLook::shared().onCopyFinished = [] {
+        if (PreviewPanel::sharedExists())
+            PreviewPanel::shared()->reloadData();
+    };
+    panel->setDataSource(this);
+    panel->setDelegate(this);
+}
+
+void ShelfTableView::endPreviewPanelControl(PreviewPanel* panel)
+{
+    AFCQuickLook::shared().cleanUp();
+    if (panel->dataSource() == this)
+        panel->setDataSource(nullptr);
+    if (panel->delegate() == this)
+        panel->setDelegate(nullptr);
+}
+
+int ShelfTableView::numberOfPreviewItems(PreviewPanel*) const
+{
+    return int(previewEntries().size());
+}
+
+QUrl ShelfTableView::previewItemAt(PreviewPanel*, int index) const
+{
+    const std::vector<ShelfEntryPtr> entries = previewEntries();
+    if (index < 0 || index >= int(entries.size()))
+        return {};
+    return AFCQuickLook::shared().prepare(entries[size_t(index)]->url()).value_or(QUrl());
+}
+
+QRect ShelfTableView::sourceFrameOnScreen(PreviewPanel*, const QUrl& item)
+{
+    const QModelIndex index = indexOfShown(item);
+    if (!index.isValid() || !isVisible())
+        return {};
+    const QRect row = visualRect(index);
+    if (!viewport()->rect().intersects(row))
+        return {};
+    const QRect icon(
+        row.left() + rowMargin, row.top() + (row.height() - rowIconSize) / 2, rowIconSize, rowIconSize);
+    return QRect(viewport()->mapToGlobal(icon.topLeft()), icon.size());
+}
+
+QPixmap ShelfTableView::transitionImage(PreviewPanel*, const QUrl& item)
+{
+    const QModelIndex index = indexOfShown(item);
+    return index.isValid()
+        ? index.data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(128, 128), devicePixelRatioF())
+        : QPixmap();
+}
+
+bool ShelfTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
+{
+    // Up and down step through the shelf while the panel is in front.
+    if (event->type() != QEvent::KeyPress || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down))
+        return false;
+    const int step = event->key() == Qt::Key_Down ? 1 : -1;
+    const int row = std::clamp(currentIndex().row() + step, 0, std::max(m_model->rowCount() - 1, 0));
+    setCurrentIndex(m_model->index(row));
+    if (PreviewPanel::sharedExists())
+        PreviewPanel::shared()->reloadData();
+    return true;
+}
+
 void ShelfTableView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers held
@@ -194,6 +318,10 @@ void ShelfTableView::keyPressEvent(QKeyEvent* event)
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
         openEntries(affectedEntries());
+        return;
+    }
+    if (event->key() == Qt::Key_Space && held == Qt::NoModifier) {
+        preview();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -212,12 +340,28 @@ void ShelfTableView::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* open = menu.addAction(tr("Open"), this, [this, entries] { openEntries(entries); });
     open->setEnabled(usable);
+    QList<QUrl> reachable;
+    for (const ShelfEntryPtr& entry : entries)
+        if (entry->state != ShelfEntry::State::unreachable && entry->url().isLocalFile())
+            reachable << entry->url();
+    if (!reachable.isEmpty()) {
+        QMenu* openWith = makeOpenWithMenu(reachable, &menu);
+        openWith->setTitle(tr("Open With"));
+        menu.addMenu(openWith);
+    }
     QAction* reveal
         = menu.addAction(tr("Show in Enclosing Folder"), this, [this, entries] { revealEntries(entries); });
     reveal->setEnabled(usable && entries.size() == 1);
+    QAction* quickLook = menu.addAction(tr("Quick Look"), this, [this] { preview(); });
+    quickLook->setEnabled(usable);
+    menu.addSeparator();
+    QAction* rename = menu.addAction(tr("Batch Rename..."), this, [this, entries] { batchRename(entries); });
+    rename->setEnabled(usable && keyWindowStates());
     menu.addSeparator();
     QAction* copy = menu.addAction(tr("Copy"), this, [this, entries] { copyEntries(entries); });
     copy->setEnabled(usable);
+    QAction* copyPath = menu.addAction(tr("Copy as Path"), this, [this, entries] { copyPaths(entries); });
+    copyPath->setEnabled(!entries.empty());
     menu.addSeparator();
     QAction* remove
         = menu.addAction(tr("Remove from Shelf"), this, [this, entries] { removeEntries(entries); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shelf/ShelfEntry.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -25,7 +26,10 @@ public:
 
 // The shelf's list. Its commands act on the affected entries: the clicked row with the selection
 // when it is selected, else the clicked row alone, else the selection.
-class ShelfTableView : public QListView
+class ShelfTableView : public QListView,
+                       public PreviewPanelController,
+                       public PreviewPanelDataSource,
+                       public PreviewPanelDelegate
 {
     Q_OBJECT
 
@@ -41,6 +45,20 @@ public:
     void revealEntries(const std::vector<ShelfEntryPtr>& entries);
     void copyEntries(const std::vector<ShelfEntryPtr>& entries);
     void removeEntries(const std::vector<ShelfEntryPtr>& entries);
+    void copyPaths(const std::vector<ShelfEntryPtr>& entries);
+    void batchRename(const std::vector<ShelfEntryPtr>& entries);
+    // The shared Quick Look panel over the shelf's selected items.
+    void preview();
+
+    // Quick Look: the selected entries that can be reached, device files through local copies.
+    bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
+    void beginPreviewPanelControl(PreviewPanel* panel) override;
+    void endPreviewPanelControl(PreviewPanel* panel) override;
+    int numberOfPreviewItems(PreviewPanel* panel) const override;
+    QUrl previewItemAt(PreviewPanel* panel, int index) const override;
+    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override;
+    QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
+    bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,5 +68,9 @@ protected:
 private:
     ShelfStore& m_store;
     ShelfListModel* m_model;
+    // The rows of the entries the panel shows, and the row of an item the panel shows.
+    std::vector<ShelfEntryPtr> previewEntries() const;
+    QModelIndex indexOfShown(const QUrl& item) const;
+
     int m_clickedRow = -1;
 };

@@ -131,3 +131,21 @@ TEST(ShelfView, thePanelShowsWhatToDoWhenEmptyAndCountsItsItems)
     w.store.setEntries({});
     EXPECT_NE(stack->currentWidget(), &w.table);
 }
+
+TEST(ShelfView, quickLookAndCopyAsPathTakeTheSelectedItemsThatCanBeReached)
+{
+    ShelfWindow w;
+    const QList<QUrl> urls = w.files({"a.txt", "b.txt", "c.txt"});
+    w.store.add(urls);
+    w.store.waitUntilIdle();
+    w.store.entries()[1]->state = ShelfEntry::State::unreachable;
+    for (int row = 0; row < 3; ++row)
+        w.table.selectionModel()->select(w.model.index(row), QItemSelectionModel::Select);
+    EXPECT_EQ(w.table.numberOfPreviewItems(nullptr), 2);
+    EXPECT_EQ(w.table.previewItemAt(nullptr, 1), urls[2]);
+    EXPECT_EQ(w.table.previewItemAt(nullptr, 2), QUrl());
+
+    w.table.copyPaths(w.table.affectedEntries());
+    EXPECT_EQ(Pasteboard::general().text(),
+        QStringList({localFilePath(urls[0]), localFilePath(urls[1]), localFilePath(urls[2])}).join('\n'));
+}
