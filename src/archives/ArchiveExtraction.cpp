@@ -141,6 +141,21 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
 
 } // namespace
 
+std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries(
+    const QList<QByteArray>& selected)
+{
+    return [selected](const QByteArray& path) -> std::optional<QByteArray> {
+        for (qsizetype index = 0; index < selected.size(); ++index) {
+            const QByteArray& chosen = selected[index];
+            if (path != chosen && !path.startsWith(chosen + '/'))
+                continue;
+            const QByteArray name = chosen.mid(chosen.lastIndexOf('/') + 1);
+            return QByteArray::number(index) + '/' + name + path.mid(chosen.size());
+        }
+        return std::nullopt;
+    };
+}
+
 bool isConfinementRefusal(const SystemError& error)
 {
     const int code = error.posixCode();
@@ -165,6 +180,11 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
 {
     // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
     if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
+        if (hooks.placeEntry)
+            throw MyError(
+                extractionText("Single items of “%1” cannot be extracted: its names or contents are "
+                               "encrypted. Extract the whole archive instead.")
+                    .arg(extractionArchiveName(archivePath)));
         try {
             return SevenZipCommand::extractAll(
                 archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
@@ -204,16 +224,28 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                         extractionText("it is encrypted, and encrypted RAR archives cannot be read here.")));
         if (archive_entry_is_encrypted(entry) && !password)
             throwPasswordFailure(archivePath, false);
-        const std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);
+        std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);
         if (!path) {
             result.refusedEntries.append(decodedFileName(entryPath));
             continue;
         }
+        if (hooks.placeEntry) {
+            path = hooks.placeEntry(*path);
+            if (!path)
+                continue;
+            path = ConfinedFolder::confinedPath(*path);
+            if (!path) {
+                result.refusedEntries.append(decodedFileName(entryPath));
+                continue;
+            }
+        }
         const char* hardLink = archive_entry_hardlink(entry);
         try {
             if (hardLink) {
-                const auto existing
+                auto existing
                     = ConfinedFolder::confinedPath(entryBytes(archive_entry_hardlink_utf8(entry), hardLink));
+                if (existing && hooks.placeEntry)
+                    existing = hooks.placeEntry(*existing);
                 if (!existing) {
                     result.refusedEntries.append(decodedFileName(entryPath));
                     continue;

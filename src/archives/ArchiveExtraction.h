@@ -28,7 +28,15 @@ struct ExtractionHooks
     std::function<bool()> isCancelled;
     // Bytes of the archive file read so far, and its size.
     std::function<void(uint64_t read, uint64_t total)> progress;
+    // Where each entry goes, given its plain path ("a/b"): a plain path inside the folder, or none to
+    // leave it out. Without it every entry goes to its own path.
+    std::function<std::optional<QByteArray>(const QByteArray& path)> placeEntry;
 };
+
+// Places the entries at and below each selected path ("docs", "docs/a.txt") under its last name in
+// a folder of its own, numbered by its place in the list: "0/docs", "1/a.txt". Pure.
+std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries(
+    const QList<QByteArray>& selected);
 
 struct ExtractionResult
 {

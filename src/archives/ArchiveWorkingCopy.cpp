@@ -34,7 +34,7 @@ public:
         try {
             FileRoutines::removeTree(m_path);
         } catch (const std::exception& error) {
-            writeDiagnostic(QStringLiteral("withArchiveWorkingCopy: ") + QString::fromUtf8(error.what()));
+            writeDiagnostic(QStringLiteral("withPrivateWorkFolder: ") + QString::fromUtf8(error.what()));
         }
     }
     const QString& path() const { return m_path; }
@@ -45,37 +45,43 @@ private:
 
 } // namespace
 
-void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener)
+void withPrivateWorkFolder(const std::function<void(const QString& folder)>& work)
 {
-    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
-    if (!work)
+    const std::optional<QUrl> appWork = workingFolders().appWorkFolderURL();
+    if (!appWork)
         throwNoTemporaryFolder();
-    QByteArray pattern = encodedFileName(localFilePath(*work)) + "/ArchiveCopy-XXXXXX";
+    QByteArray pattern = encodedFileName(localFilePath(*appWork)) + "/ArchiveWork-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throwNoTemporaryFolder();
     const WorkingCopyFolder folder(decodedFileName(pattern));
+    work(folder.path());
+}
 
-    const QString source = localFilePath(url);
-    // The file a link names; a dangling link or a folder is not an archive that can be read.
-    const FileAttributes attributes = statAttributes(source, true);
-    if (!attributes.isRegularFile())
-        throw SystemError::file(attributes.isDirectory() ? EISDIR : EINVAL, source, false);
-    const QString resolved = QFileInfo(source).canonicalFilePath();
-    if (resolved.isEmpty())
-        throw SystemError::file(ENOENT, source, false);
-    const QStringList volumes = ArchiveFormats::fromUrl(url) == ArchiveFormat::sevenZVolume
-        ? sevenZipVolumePaths(resolved)
-        : QStringList {resolved};
+void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener)
+{
+    withPrivateWorkFolder([&](const QString& folder) {
+        const QString source = localFilePath(url);
+        // The file a link names; a dangling link or a folder is not an archive that can be read.
+        const FileAttributes attributes = statAttributes(source, true);
+        if (!attributes.isRegularFile())
+            throw SystemError::file(attributes.isDirectory() ? EISDIR : EINVAL, source, false);
+        const QString resolved = QFileInfo(source).canonicalFilePath();
+        if (resolved.isEmpty())
+            throw SystemError::file(ENOENT, source, false);
+        const QStringList volumes = ArchiveFormats::fromUrl(url) == ArchiveFormat::sevenZVolume
+            ? sevenZipVolumePaths(resolved)
+            : QStringList {resolved};
 
-    FileRoutines::CopyOptions options;
-    options.copyAttributes = false;
-    options.sync = FileRoutines::SyncMode::Never;
-    QString first;
-    for (const QString& volume : volumes) {
-        const QString copy = folder.path() + u'/' + QFileInfo(volume).fileName();
-        FileRoutines::copyItem(volume, copy, options);
-        if (first.isEmpty())
-            first = copy;
-    }
-    opener(localFileURL(first));
+        FileRoutines::CopyOptions options;
+        options.copyAttributes = false;
+        options.sync = FileRoutines::SyncMode::Never;
+        QString first;
+        for (const QString& volume : volumes) {
+            const QString copy = folder + u'/' + QFileInfo(volume).fileName();
+            FileRoutines::copyItem(volume, copy, options);
+            if (first.isEmpty())
+                first = copy;
+        }
+        opener(localFileURL(first));
+    });
 }

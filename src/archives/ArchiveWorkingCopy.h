@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -11,3 +12,9 @@
 // temporary directory." when there is no working folder to copy into, SystemError when the archive
 // cannot be read, and whatever the opener throws. Worker thread.
 void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener);
+
+// Calls `work` with a fresh private folder (its owner's alone) in the application's temporary
+// working folder, and removes the folder with everything in it when `work` returns or throws.
+// Throws MyError "Could not access temporary directory." when no such folder can be made. Worker
+// thread.
+void withPrivateWorkFolder(const std::function<void(const QString& folder)>& work);

@@ -478,6 +478,10 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     }
     addZipEntries(zip, added, updatedPath, hooks);
     commitZip(zip, updatedPath, hooks, total);
+    // libzip removes a zip left without entries; the user's archive stays, empty.
+    struct stat info;
+    if (::lstat(encodedFileName(updatedPath).constData(), &info) != 0 && errno == ENOENT)
+        FileRoutines::writeNewFile(updatedPath, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
 
 // Copies the kept entries as they are, then writes the added ones.

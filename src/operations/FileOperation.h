@@ -394,13 +394,26 @@ public:
         const std::optional<QString>& password = std::nullopt);
     // Adds the items (with `parent`, their common folder, naming them) to an existing archive, in its
     // folder `pathInside` ("" for its top level); a name taken there gets the next copy name. The
-    // archive is replaced whole once the new one is complete; the earlier one is kept for undo, which
-    // swaps them back (redo swaps again).
+    // changed archive is written beside it and takes its place once complete, unless the archive
+    // changed meanwhile. Undo removes the entries added (redo adds the items again).
     void addEntriesToArchive(
         const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
-    void swapArchiveWithStaged(const QUrl& archive, const QUrl& staged);
-    void trashArchiveResult(const QUrl& item, const QString& undoName);
-    void restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName);
+    // Extracts the entries (each with everything below it) into the folder, each under its own name,
+    // the next free one of its series when that is taken; they are selected. Undo moves what was made
+    // to the Trash.
+    void extractArchiveEntries(const QStringList& entryPaths, const QUrl& archive, const QString& folderPath);
+    // One entry taken out of an archive into the Trash.
+    struct TrashedEntry
+    {
+        QUrl trashURL;
+        QString entryPath;
+    };
+    // Takes the entries (each with everything below it) out of the archive and puts them in the Trash;
+    // undo puts them back into the archive, redo moves them again.
+    void moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive);
+    void restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive);
+    // Removes the entries (each with everything below it) for good.
+    void deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive);
 
 signals:
     void applyToAllChanged();
@@ -454,6 +467,20 @@ private:
     void deleteInParallel(Queue& queue, int workerCount);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
     QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
+    // The undo and redo of what archive operations made: the items go to the Trash and come back.
+    void trashArchiveResults(const QList<QUrl>& items, const QString& undoName);
+    void restoreArchiveResults(const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName);
+    // The undo of adding: removes the entries added; its redo adds the items again.
+    void removeAddedArchiveEntries(const QStringList& entryPaths, const QUrl& archive,
+        const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside);
+    // Writes the archive's change beside it (through `write`, given the new file's path) and puts it
+    // in the archive's place, unless the archive changed meanwhile or (with `cancelAfterWrite`) the
+    // operation was cancelled before `write` returned; changes to one archive run one at a time.
+    // Worker thread.
+    void commitArchiveChange(const QString& archivePath, const std::function<void(const QString&)>& write,
+        bool cancelAfterWrite = true);
+    // The progress of an archive change: `title` over `total` steps.
+    void startArchiveProgress(const QString& title, int64_t total);
 
     QPointer<States> m_global;
     std::unique_ptr<OperationProgress> m_operationProgress;

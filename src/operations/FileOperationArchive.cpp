@@ -4,6 +4,9 @@
 #include "archives/ArchiveErrors.h"
 #include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveFormat.h"
+#include "archives/ArchiveWorkingCopy.h"
+#include "archives/ArchiveWriting.h"
+#include "archives/SomeArchive.h"
 #include "model/files/CopyNames.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
@@ -23,6 +26,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -157,7 +163,7 @@ void FileOperation::compress(
             }
             undo->action = [global = m_global, item = *made] {
                 performOnNewOperation(global, [item](FileOperation& fresh) {
-                    fresh.trashArchiveResult(item, undoActionName("Compress"));
+                    fresh.trashArchiveResults({item}, undoActionName("Compress"));
                 });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
@@ -261,7 +267,7 @@ void FileOperation::extractArchive(
                     + result.skippedSpecialEntries.join(QStringLiteral(", ")));
             undo->action = [global = m_global, item = *made] {
                 performOnNewOperation(global, [item](FileOperation& fresh) {
-                    fresh.trashArchiveResult(item, undoActionName("Extract Archive"));
+                    fresh.trashArchiveResults({item}, undoActionName("Extract Archive"));
                 });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
@@ -271,25 +277,108 @@ void FileOperation::extractArchive(
     });
 }
 
-// Add entries ------------------------------------------------------------------------------------
+// Changing archives -------------------------------------------------------------------------------
 
 namespace {
 
-// Keeps an earlier version of an archive for undo, in the application's working folder.
-QUrl stageEarlierArchive(const QString& earlier, const QString& archivePath)
+// One lock per archive: two changes of one archive never overlap (the second would be refused anyway,
+// the archive having changed since it began).
+std::shared_ptr<std::mutex> archiveChangeLock(const QString& archivePath)
 {
-    const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
-    if (!folder)
-        throw MyError(operationText("Could not access temporary directory."));
-    if (!QFileInfo(localFilePath(*folder)).isDir() && !QDir().mkpath(localFilePath(*folder)))
-        throw MyError(operationText("Could not access temporary directory."));
-    const QUrl staged = uniqueDestinationURL(true,
-        localFileURL(QDir::cleanPath(localFilePath(*folder)) + u'/' + QFileInfo(archivePath).fileName()));
-    FileRoutines::moveItem(earlier, localFilePath(staged));
-    return staged;
+    static std::mutex guard;
+    static QHash<QString, std::weak_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex> existing = locks.value(archivePath).lock();
+    if (!existing) {
+        existing = std::make_shared<std::mutex>();
+        locks.insert(archivePath, existing);
+    }
+    return existing;
+}
+
+// A link to an archive: the archive itself changes, the link stays.
+QString resolvedArchivePath(const QUrl& archive)
+{
+    const QString canonical = QFileInfo(localFilePath(archive)).canonicalFilePath();
+    return canonical.isEmpty() ? localFilePath(archive) : canonical;
+}
+
+QList<QByteArray> plainEntryPaths(const QStringList& entryPaths)
+{
+    QList<QByteArray> plain;
+    for (const QString& path : entryPaths) {
+        const std::optional<QByteArray> clean = plainEntryPath(path);
+        if (!clean)
+            throw MyError(operationText("“%1” is not a valid item path in an archive.").arg(path));
+        if (!plain.contains(*clean))
+            plain.append(*clean);
+    }
+    return plain;
+}
+
+// The selected paths that name an entry or a folder holding entries.
+QList<QByteArray> presentEntryPaths(
+    const QString& archivePath, const QList<QByteArray>& selected, const std::optional<QString>& password)
+{
+    SomeArchive archive(localFileURL(archivePath), ArchiveAccessMode::read, password, {});
+    QSet<QByteArray> names;
+    for (const SomeArchiveEntry& entry : archive.entries()) {
+        if (const std::optional<QByteArray> name = plainEntryPath(entry.path))
+            names.insert(*name);
+    }
+    QList<QByteArray> present;
+    for (const QByteArray& path : selected) {
+        const bool found = names.contains(path)
+            || std::any_of(names.cbegin(), names.cend(),
+                [&](const QByteArray& name) { return name.startsWith(path + '/'); });
+        if (found)
+            present.append(path);
+    }
+    return present;
+}
+
+QString lastEntryName(const QByteArray& plainPath)
+{
+    return decodedFileName(plainPath.mid(plainPath.lastIndexOf('/') + 1));
+}
+
+QStringList decodedPaths(const QList<QByteArray>& paths)
+{
+    QStringList decoded;
+    for (const QByteArray& path : paths)
+        decoded.append(decodedFileName(path));
+    return decoded;
 }
 
 } // namespace
+
+void FileOperation::startArchiveProgress(const QString& title, int64_t total)
+{
+    DispatchQueue::main().async([self = shared_from_this(), title, total] {
+        OperationProgress& progress = self->operationProgress();
+        progress.progress.setTotalUnitCount(total);
+        progress.setTitle(title);
+        progress.setUpdater(true);
+    });
+}
+
+void FileOperation::commitArchiveChange(
+    const QString& archivePath, const std::function<void(const QString&)>& write, bool cancelAfterWrite)
+{
+    const std::shared_ptr<std::mutex> lock = archiveChangeLock(archivePath);
+    std::lock_guard held(*lock);
+    const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
+    const QString updated = FileRoutines::temporarySiblingPath(archivePath);
+    try {
+        write(updated);
+        if (cancelAfterWrite && isCancelled)
+            throw SystemError::file(ECANCELED, archivePath, true);
+        replaceArchiveFile(archivePath, updated, identity);
+    } catch (...) {
+        removeStaging(updated);
+        throw;
+    }
+}
 
 void FileOperation::addEntriesToArchive(
     const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
@@ -302,12 +391,9 @@ void FileOperation::addEntriesToArchive(
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     startWork([this, urls, parent, archive, archiveName, pathInside, undo]() mutable {
-        // A link to an archive: the archive itself changes, the link stays.
-        const QString canonical = QFileInfo(localFilePath(archive)).canonicalFilePath();
-        const QString archivePath = canonical.isEmpty() ? localFilePath(archive) : canonical;
-        const QString updated = FileRoutines::temporarySiblingPath(archivePath);
+        const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
-        std::optional<QUrl> staged;
+        QStringList added;
         try {
             QList<QString> items;
             for (const QUrl& url : std::as_const(urls))
@@ -327,28 +413,26 @@ void FileOperation::addEntriesToArchive(
             };
             hooks.progress
                 = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
-            (void)writeArchiveWithAddedItems(
-                items, localFilePath(parent), archivePath, pathInside, updated, hooks);
-            if (isCancelled)
-                throw SystemError::file(ECANCELED, archivePath, true);
-            setPermissions(updated, statAttributes(archivePath).mode & 0777);
-            // The complete archive takes the place of the earlier one in one step.
-            FileRoutines::exchange(updated, archivePath);
-            staged = stageEarlierArchive(updated, archivePath);
+            QStringList names;
+            commitArchiveChange(archivePath, [&](const QString& updated) {
+                names = writeArchiveWithAddedItems(
+                    items, localFilePath(parent), archivePath, pathInside, updated, hooks);
+            });
+            added = names;
         } catch (const std::exception&) {
             failure = std::current_exception();
-            removeStaging(updated);
         }
-        finishOnMain([this, failure, staged, archive = localFileURL(archivePath), undo = std::move(undo)] {
+        finishOnMain([this, failure, added, urls, parent, pathInside, archive = localFileURL(archivePath),
+                         undo = std::move(undo)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
-            if (!staged) {
+            if (added.isEmpty()) {
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, archive, earlier = *staged] {
-                performOnNewOperation(global, [archive, earlier](FileOperation& fresh) {
-                    fresh.swapArchiveWithStaged(archive, earlier);
+            undo->action = [global = m_global, added, archive, urls, parent, pathInside] {
+                performOnNewOperation(global, [=](FileOperation& fresh) {
+                    fresh.removeAddedArchiveEntries(added, archive, urls, parent, pathInside);
                 });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
@@ -357,98 +441,356 @@ void FileOperation::addEntriesToArchive(
     });
 }
 
-void FileOperation::swapArchiveWithStaged(const QUrl& archive, const QUrl& staged)
+void FileOperation::removeAddedArchiveEntries(const QStringList& entryPaths, const QUrl& archive,
+    const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside)
 {
+    m_operationProgress->setTitle(operationText("Removing entries from archive..."));
+    run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
-    startWork([this, archive, staged, undo]() mutable {
-        const QString archivePath = localFilePath(archive);
-        const QString swapped = FileRoutines::temporarySiblingPath(archivePath);
-        std::exception_ptr failure;
-        std::optional<QUrl> nowStaged;
-        try {
-            FileRoutines::copyItem(localFilePath(staged), swapped);
-            FileRoutines::exchange(swapped, archivePath);
-            nowStaged = stageEarlierArchive(swapped, archivePath);
-            FileRoutines::removeTree(localFilePath(staged));
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-            removeStaging(swapped);
-        }
-        finishOnMain([this, failure, nowStaged, archive, undo = std::move(undo)] {
-            if (failure)
-                showError(failure);
-            if (!nowStaged) {
-                undo->withdraw();
-                return;
-            }
-            undo->action = [global = m_global, archive, earlier = *nowStaged] {
-                performOnNewOperation(global, [archive, earlier](FileOperation& fresh) {
-                    fresh.swapArchiveWithStaged(archive, earlier);
-                });
-            };
-            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
-        });
-    });
-}
-
-// Undo and redo -----------------------------------------------------------------------------------
-
-void FileOperation::trashArchiveResult(const QUrl& item, const QString& undoName)
-{
-    auto undo = UndoAction::create(undoName, m_global);
-    startWork([this, item, undoName, undo]() mutable {
-        QUrl placed;
+    startWork([this, entryPaths, archive, urls, parent, pathInside, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         try {
-            if (!trashItem(item, &placed, true, true))
-                throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
-                                  .arg(archiveItemName(item)));
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            commitArchiveChange(archivePath, [&](const QString& updated) {
+                writeChangedArchive(archivePath, updated, {}, entryPaths, std::nullopt, hooks);
+            });
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        finishOnMain([this, failure, item, placed, undoName, undo = std::move(undo)] {
+        finishOnMain([this, failure, archive, urls, parent, pathInside, undo = std::move(undo)] {
             if (failure) {
                 if (!isCancelError(failure))
                     showError(failure);
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, placed, item, undoName] {
-                performOnNewOperation(global, [placed, item, undoName](FileOperation& fresh) {
-                    fresh.restoreArchiveResult(placed, item, undoName);
+            undo->action = [global = m_global, archive, urls, parent, pathInside] {
+                performOnNewOperation(global, [=](FileOperation& fresh) {
+                    fresh.addEntriesToArchive(urls, parent, archive, pathInside);
                 });
             };
-            fireFolderChanges({localFileURL(QFileInfo(localFilePath(item)).path())});
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
             playDeleteSound();
         });
     });
 }
 
-void FileOperation::restoreArchiveResult(const QUrl& trashed, const QUrl& item, const QString& undoName)
+// Entries out of archives -------------------------------------------------------------------------
+
+void FileOperation::extractArchiveEntries(
+    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath)
 {
-    auto undo = UndoAction::create(undoName, m_global);
-    startWork([this, trashed, item, undoName, undo]() mutable {
-        std::optional<QUrl> restored;
+    m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
+    m_operationProgress->setTitle(operationText("Extracting..."));
+    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(m_global->archivePasswordValue())
+        : std::nullopt;
+    auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
+    startWork([this, entryPaths, archive, folderPath, password, undo]() mutable {
+        const QString folder = QDir::cleanPath(folderPath);
+        const QString staging = FileRoutines::temporarySiblingPath(folder + QStringLiteral("/x"));
+        QList<QUrl> made;
         std::exception_ptr failure;
         try {
-            const QUrl target = uniqueDestinationURL(false, item);
-            restored = localFileURL(Trash::putBack(localFilePath(trashed), localFilePath(target)));
+            const QList<QByteArray> selected = plainEntryPaths(entryPaths);
+            startArchiveProgress(
+                operationText("Extracting item %1 of %2").arg(0).arg(selected.size()), selected.size());
+            FileRoutines::makeFolder(staging, 0700);
+            ExtractionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.placeEntry = placeSelectedEntries(selected);
+            extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
+            for (qsizetype index = 0; index < selected.size(); ++index) {
+                if (isCancelled)
+                    break;
+                const QString name = lastEntryName(selected[index]);
+                const QString item = staging + u'/' + QString::number(index) + u'/' + name;
+                if (!itemExists(item))
+                    continue;
+                made.append(placeArchiveResult(item, localFileURL(folder + u'/' + name)));
+                startArchiveProgress(
+                    operationText("Extracting item %1 of %2").arg(index + 1).arg(selected.size()),
+                    selected.size());
+                m_operationProgress->progress.setCompletedUnitCount(index + 1);
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        removeStaging(staging);
+        finishOnMain([this, failure, made, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (made.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, made] {
+                performOnNewOperation(global, [made](FileOperation& fresh) {
+                    fresh.trashArchiveResults(made, undoActionName("Extract Archive"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(made.first())).path())});
+            playDoneSound();
+            selectResultItems(made, false);
+        });
+    });
+}
+
+void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive)
+{
+    m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
+    m_operationProgress->setTitle(operationText("Moving from archive to trash..."));
+    run(operationText("Moving from archive to trash..."), QStringLiteral("archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(m_global->archivePasswordValue())
+        : std::nullopt;
+    auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
+    startWork([this, entryPaths, archive, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        QList<TrashedEntry> trashed;
+        std::exception_ptr failure;
+        try {
+            const QList<QByteArray> selected
+                = presentEntryPaths(archivePath, plainEntryPaths(entryPaths), password);
+            const QString title = operationText("Moving item %1 of %2 from archive to trash");
+            startArchiveProgress(title.arg(0).arg(selected.size()), selected.size());
+            if (!selected.isEmpty()) {
+                withPrivateWorkFolder([&](const QString& work) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries(selected);
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    commitArchiveChange(
+                        archivePath,
+                        [&](const QString& updated) {
+                            CompressionHooks writing;
+                            writing.isCancelled = hooks.isCancelled;
+                            writeChangedArchive(
+                                archivePath, updated, {}, decodedPaths(selected), password, writing);
+                            if (isCancelled)
+                                throw SystemError::file(ECANCELED, archivePath, true);
+                            // From here the change is carried through: what reached the Trash leaves the
+                            // archive.
+                            const QString beside = QFileInfo(archivePath).path();
+                            for (qsizetype index = 0; index < selected.size(); ++index) {
+                                const QString name = lastEntryName(selected[index]);
+                                const QString item = work + u'/' + QString::number(index) + u'/' + name;
+                                if (!itemExists(item))
+                                    continue;
+                                const QString placed = Trash::moveToTrash(item, beside + u'/' + name);
+                                trashed.append({localFileURL(placed), decodedFileName(selected[index])});
+                                startArchiveProgress(
+                                    title.arg(index + 1).arg(selected.size()), selected.size());
+                                m_operationProgress->progress.setCompletedUnitCount(index + 1);
+                            }
+                        },
+                        false);
+                });
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, trashed, archive = localFileURL(archivePath), undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (trashed.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, trashed, archive] {
+                performOnNewOperation(global, [trashed, archive](FileOperation& fresh) {
+                    fresh.restoreArchiveEntriesFromTrash(trashed, archive);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playTrashSound();
+        });
+    });
+}
+
+void FileOperation::restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive)
+{
+    if (records.size() > 1)
+        m_operationProgress->setManyItems(true);
+    m_operationProgress->setTitle(operationText("Restoring from trash to archive..."));
+    run(operationText("Restoring from trash to archive..."), QStringLiteral("archivebox"));
+    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(m_global->archivePasswordValue())
+        : std::nullopt;
+    auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
+    startWork([this, records, archive, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        try {
+            const QString title = operationText("Restoring item %1 of %2 from trash to archive");
+            startArchiveProgress(title.arg(0).arg(records.size()), records.size());
+            withPrivateWorkFolder([&](const QString& work) {
+                // What was taken out of the Trash goes back there when the archive does not take it.
+                QList<QPair<QString, QString>> taken;
+                try {
+                    QList<ArchiveAddition> additions;
+                    for (const TrashedEntry& record : records) {
+                        if (isCancelled)
+                            throw SystemError::file(ECANCELED, archivePath, true);
+                        const std::optional<QByteArray> plain = plainEntryPath(record.entryPath);
+                        if (!plain)
+                            throw MyError(operationText("“%1” is not a valid item path in an archive.")
+                                              .arg(record.entryPath));
+                        const QString target = work + u'/' + decodedFileName(*plain);
+                        QDir().mkpath(QFileInfo(target).path());
+                        const QString placed = Trash::putBack(localFilePath(record.trashURL), target);
+                        taken.append(
+                            {placed, QFileInfo(archivePath).path() + u'/' + QFileInfo(placed).fileName()});
+                        additions.append({placed, decodedFileName(*plain)});
+                        startArchiveProgress(title.arg(taken.size()).arg(records.size()), records.size());
+                    }
+                    CompressionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    commitArchiveChange(archivePath, [&](const QString& updated) {
+                        writeChangedArchive(archivePath, updated, additions, {}, password, hooks);
+                    });
+                } catch (...) {
+                    for (const auto& [placed, original] : taken) {
+                        try {
+                            Trash::moveToTrash(placed, original);
+                        } catch (const std::exception& error) {
+                            printDiagnostic(QStringLiteral("FileOperation.restoreArchiveEntries: ") + placed
+                                + QStringLiteral(": ") + failureDescription(error));
+                        }
+                    }
+                    throw;
+                }
+            });
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, records, archive = localFileURL(archivePath), undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (failure) {
+                undo->withdraw();
+                return;
+            }
+            QStringList entryPaths;
+            for (const TrashedEntry& record : records)
+                entryPaths.append(record.entryPath);
+            undo->action = [global = m_global, entryPaths, archive] {
+                performOnNewOperation(global, [entryPaths, archive](FileOperation& fresh) {
+                    fresh.moveArchiveEntriesToTrash(entryPaths, archive);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDoneSound();
+        });
+    });
+}
+
+void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive)
+{
+    m_operationProgress->progress.setTotalUnitCount(1);
+    m_operationProgress->setTitle(operationText("Deleting entries from archive..."));
+    run(operationText("Deleting entries from archive..."), QStringLiteral("archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(m_global->archivePasswordValue())
+        : std::nullopt;
+    startWork([this, entryPaths, archive, password] {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        try {
+            const QList<QByteArray> selected = plainEntryPaths(entryPaths);
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            commitArchiveChange(archivePath, [&](const QString& updated) {
+                writeChangedArchive(archivePath, updated, {}, decodedPaths(selected), password, hooks);
+            });
+            m_operationProgress->progress.setCompletedUnitCount(1);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([failure, archive = localFileURL(archivePath)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+// Undo and redo -----------------------------------------------------------------------------------
+
+void FileOperation::trashArchiveResults(const QList<QUrl>& items, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, items, undoName, undo]() mutable {
+        QList<QPair<QUrl, QUrl>> placed;
+        std::exception_ptr failure;
+        try {
+            for (const QUrl& item : items) {
+                QUrl trashed;
+                if (!trashItem(item, &trashed, true, true))
+                    throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                      .arg(archiveItemName(item)));
+                placed.append({trashed, item});
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, items, placed, undoName, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (placed.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, placed, undoName] {
+                performOnNewOperation(global, [placed, undoName](FileOperation& fresh) {
+                    fresh.restoreArchiveResults(placed, undoName);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(items.first())).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+void FileOperation::restoreArchiveResults(
+    const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, trashedAndPlaces, undoName, undo]() mutable {
+        QList<QUrl> restored;
+        std::exception_ptr failure;
+        try {
+            for (const auto& [trashed, item] : trashedAndPlaces) {
+                const QUrl target = uniqueDestinationURL(false, item);
+                restored.append(localFileURL(Trash::putBack(localFilePath(trashed), localFilePath(target))));
+            }
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
         finishOnMain([this, failure, restored, undoName, undo = std::move(undo)] {
             if (failure)
                 showError(failure);
-            if (!restored) {
+            if (restored.isEmpty()) {
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, item = *restored, undoName] {
-                performOnNewOperation(global,
-                    [item, undoName](FileOperation& fresh) { fresh.trashArchiveResult(item, undoName); });
+            undo->action = [global = m_global, restored, undoName] {
+                performOnNewOperation(global, [restored, undoName](FileOperation& fresh) {
+                    fresh.trashArchiveResults(restored, undoName);
+                });
             };
-            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*restored)).path())});
-            selectResultItems({*restored}, false);
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(restored.first())).path())});
+            selectResultItems(restored, false);
         });
     });
 }

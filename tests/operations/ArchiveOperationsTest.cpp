@@ -612,3 +612,153 @@ TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPu
         << window.errorText.toStdString();
     EXPECT_EQ(fileContents(stream), streamBytes);
 }
+
+// Entries leave an archive for the Trash and come back on undo; redo takes them out again. A folder
+// goes with everything below it, paths naming nothing are passed over, and only the chosen entries
+// leave.
+TEST_F(ArchiveOperationsTest, entriesMovedToTheTrashComeBackOnUndo)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Src/docs/a.txt"), "a");
+    dir.write(QStringLiteral("Src/docs/b.txt"), "b");
+    dir.write(QStringLiteral("Src/c.txt"), "c");
+    const QString src = dir.filePath(QStringLiteral("Src"));
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
+            dir.filePath(QStringLiteral("Box.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QMap<QString, QByteArray> before = archiveListing(archive);
+
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.moveArchiveEntriesToTrash(
+                {QStringLiteral("docs/a.txt"), QStringLiteral("c.txt"), QStringLiteral("missing.txt")},
+                archiveTestURL(archive));
+        }));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"))
+            << window.errorText.toStdString();
+        QStringList left = archiveListing(archive).keys();
+        for (QString& name : left)
+            name = name.endsWith(u'/') ? name.chopped(1) : name;
+        EXPECT_EQ(left, (QStringList {"docs", "docs/b.txt"}));
+        EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/a.txt")), "a");
+        EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/c.txt")), "c");
+
+        ASSERT_TRUE(undoOrRedo(false, [&] { return archiveListing(archive).size() == before.size(); }));
+        const QMap<QString, QByteArray> restored = archiveListing(archive);
+        EXPECT_EQ(restored.value(QStringLiteral("docs/a.txt")), "a");
+        EXPECT_EQ(restored.value(QStringLiteral("c.txt")), "c");
+        EXPECT_EQ(folderEntries(trashFiles()), QStringList());
+        EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("data/Trash/info"))), QStringList());
+
+        // A whole folder, by its name without the slash.
+        ASSERT_TRUE(
+            undoOrRedo(true, [&] { return !archiveListing(archive).contains(QStringLiteral("c.txt")); }));
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.moveArchiveEntriesToTrash({QStringLiteral("docs")}, archiveTestURL(archive));
+        }));
+        EXPECT_EQ(archiveListing(archive).keys(), QStringList()) << window.errorText.toStdString();
+        EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/docs/b.txt")), "b");
+        QDir(trashFiles()).removeRecursively();
+        QDir(dir.filePath(QStringLiteral("data/Trash/info"))).removeRecursively();
+        QFile::remove(archive);
+    }
+    // Nothing under the paths given: no change, no undo step.
+    const QString archive
+        = compress({src + QStringLiteral("/c.txt")}, dir.filePath(QStringLiteral("One.zip")));
+    const QByteArray bytes = fileContents(archive);
+    window.undoManager.removeAllActions();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.moveArchiveEntriesToTrash({QStringLiteral("nothing")}, archiveTestURL(archive));
+    }));
+    EXPECT_FALSE(window.undoManager.canUndo());
+    EXPECT_EQ(fileContents(archive), bytes);
+}
+
+// A restore that cannot finish (one item is gone from the Trash) leaves the archive as it was and puts
+// what it took out back into the Trash.
+TEST_F(ArchiveOperationsTest, aRestoreThatFailsPutsWhatItTookBackInTheTrash)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Src/a.txt"), "a");
+    dir.write(QStringLiteral("Src/b.txt"), "b");
+    dir.write(QStringLiteral("Src/c.txt"), "c");
+    const QString src = dir.filePath(QStringLiteral("Src"));
+    const QString archive = compress(
+        {src + QStringLiteral("/a.txt"), src + QStringLiteral("/b.txt"), src + QStringLiteral("/c.txt")},
+        dir.filePath(QStringLiteral("Box.tar.gz")));
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.moveArchiveEntriesToTrash(
+            {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, archiveTestURL(archive));
+    }));
+    const QByteArray after = fileContents(archive);
+    ASSERT_TRUE(QFile::remove(trashFiles() + QStringLiteral("/b.txt")));
+    window.errorText.clear();
+    undoOrRedo(false, [&] { return !window.errorText.isEmpty(); });
+    EXPECT_FALSE(window.errorText.isEmpty());
+    EXPECT_EQ(fileContents(archive), after);
+    EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/a.txt")), "a");
+}
+
+// Chosen entries are extracted under their own names, beside what is there without replacing it;
+// undo moves exactly what was made to the Trash. A path that climbs out is refused before any work.
+TEST_F(ArchiveOperationsTest, extractedEntriesTakeFreeNamesAndUndoTrashesThem)
+{
+    dir.write(QStringLiteral("Src/docs/a.txt"), "a");
+    dir.write(QStringLiteral("Src/c.txt"), "c");
+    const QString src = dir.filePath(QStringLiteral("Src"));
+    const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
+        dir.filePath(QStringLiteral("Box.zip")));
+    const QString out = dir.mkdir(QStringLiteral("Out"));
+    dir.write(QStringLiteral("Out/c.txt"), "mine");
+    window.pendingSelectURLs.reset();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.extractArchiveEntries(
+            {QStringLiteral("docs/"), QStringLiteral("c.txt")}, archiveTestURL(archive), out);
+    }));
+    EXPECT_EQ(folderEntries(out), (QStringList {"c-1.txt", "c.txt", "docs"}));
+    EXPECT_EQ(fileContents(out + QStringLiteral("/docs/a.txt")), "a");
+    EXPECT_EQ(fileContents(out + QStringLiteral("/c-1.txt")), "c");
+    EXPECT_EQ(fileContents(out + QStringLiteral("/c.txt")), "mine");
+    ASSERT_TRUE(window.pendingSelectURLs);
+    EXPECT_EQ(window.pendingSelectURLs->size(), 2);
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Extract Archive"));
+    ASSERT_TRUE(undoOrRedo(false, [&] { return folderEntries(out) == QStringList {"c.txt"}; }));
+    EXPECT_EQ(fileContents(out + QStringLiteral("/c.txt")), "mine");
+
+    window.errorText.clear();
+    window.undoManager.removeAllActions();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.extractArchiveEntries({QStringLiteral("../c.txt")}, archiveTestURL(archive), out);
+    }));
+    EXPECT_FALSE(window.errorText.isEmpty());
+    EXPECT_FALSE(window.undoManager.canUndo());
+    EXPECT_EQ(folderEntries(out), QStringList {"c.txt"});
+}
+
+// A cancelled change leaves the archive as it was, and removing entries for good asks nothing back.
+TEST_F(ArchiveOperationsTest, aCancelledChangeLeavesTheArchiveAndDeletionIsForGood)
+{
+    dir.write(QStringLiteral("Src/a.txt"), "a");
+    dir.write(QStringLiteral("Src/b.txt"), "b");
+    const QString src = dir.filePath(QStringLiteral("Src"));
+    const QString archive = compress({src + QStringLiteral("/a.txt"), src + QStringLiteral("/b.txt")},
+        dir.filePath(QStringLiteral("Box.tar.xz")));
+    const QByteArray bytes = fileContents(archive);
+    window.undoManager.removeAllActions();
+    EXPECT_TRUE(runOperation(
+        [&](FileOperation& operation) {
+            operation.deleteArchiveEntries({QStringLiteral("a.txt")}, archiveTestURL(archive));
+        },
+        true));
+    EXPECT_EQ(fileContents(archive), bytes);
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.deleteArchiveEntries({QStringLiteral("a.txt")}, archiveTestURL(archive));
+    }));
+    EXPECT_EQ(archiveListing(archive).keys(), QStringList {"b.txt"});
+    EXPECT_FALSE(window.undoManager.canUndo());
+    for (const QString& name : folderEntries(dir.path()))
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+}

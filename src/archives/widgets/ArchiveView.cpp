@@ -1,13 +1,20 @@
 #include "archives/widgets/ArchiveView.h"
 
+#include "archives/ArchiveFormat.h"
 #include "archives/EntryList.h"
 #include "archives/widgets/ArchiveOutlineModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "operations/FileOperation.h"
+#include "platform/FileSystem.h"
+#include "views/DeleteConfirmation.h"
 #include "views/TableView/TableDelegate.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -87,6 +94,16 @@ ArchiveView::ArchiveView(States* global, EntryList* list, QWidget* parent)
         [this](const QModelIndex& index) { m_expanded.insert(m_model->itemAt(index)->path); });
     connect(m_outline, &QTreeView::collapsed, this,
         [this](const QModelIndex& index) { m_expanded.remove(m_model->itemAt(index)->path); });
+
+    m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outline, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (m_outline->indexAt(position).isValid() && !selectedEntryPaths().isEmpty()) {
+            QMenu* menu = makeContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_outline->viewport()->mapToGlobal(position));
+        }
+    });
+    m_outline->installEventFilter(this);
 
     if (list)
         connect(list, &EntryList::changed, this, &ArchiveView::reload);
@@ -177,4 +194,81 @@ void ArchiveView::onHeaderClicked(int section)
         m_global->setSorting(key);
     }
     showSortIndicator();
+}
+
+QStringList ArchiveView::selectedEntryPaths() const
+{
+    QStringList paths;
+    if (m_global) {
+        for (const ArchiveItemPtr& item : m_global->archiveSelection())
+            paths.append(item->path);
+    }
+    return paths;
+}
+
+bool ArchiveView::archiveIsWritable() const
+{
+    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(m_archiveUrl);
+    return m_archiveUrl.isLocalFile() && !ArchiveFormats::isReadOnly(format.value_or(ArchiveFormat::zip));
+}
+
+QMenu* ArchiveView::makeContextMenu()
+{
+    auto* menu = new QMenu(this);
+    QAction* extract = menu->addAction(tr("Extract"), this, &ArchiveView::extractSelection);
+    extract->setObjectName(QStringLiteral("extract"));
+    menu->addSeparator();
+    QAction* trash = menu->addAction(tr("Move to Trash"), this, &ArchiveView::trashSelection);
+    trash->setObjectName(QStringLiteral("trash"));
+    trash->setShortcut(QKeySequence(Qt::Key_Delete));
+    QAction* remove = menu->addAction(tr("Delete Immediately…"), this, &ArchiveView::deleteSelection);
+    remove->setObjectName(QStringLiteral("delete"));
+    remove->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    const bool writable = archiveIsWritable();
+    trash->setEnabled(writable);
+    remove->setEnabled(writable);
+    return menu;
+}
+
+void ArchiveView::extractSelection()
+{
+    const QStringList paths = selectedEntryPaths();
+    if (paths.isEmpty() || !m_archiveUrl.isLocalFile())
+        return;
+    FileOperation::create(m_global)->extractArchiveEntries(
+        paths, m_archiveUrl, QFileInfo(localFilePath(m_archiveUrl)).path());
+}
+
+void ArchiveView::trashSelection()
+{
+    const QStringList paths = selectedEntryPaths();
+    if (!paths.isEmpty() && archiveIsWritable())
+        FileOperation::create(m_global)->moveArchiveEntriesToTrash(paths, m_archiveUrl);
+}
+
+void ArchiveView::deleteSelection()
+{
+    const QStringList paths = selectedEntryPaths();
+    if (!paths.isEmpty() && archiveIsWritable() && confirmPermanentDeletion(window(), false))
+        FileOperation::create(m_global)->deleteArchiveEntries(paths, m_archiveUrl);
+}
+
+bool ArchiveView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Delete acts on the entries here, not on the window's files.
+    if (watched == m_outline
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (key->modifiers() & Qt::ShiftModifier)
+                    deleteSelection();
+                else
+                    trashSelection();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

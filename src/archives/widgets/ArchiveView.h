@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class ArchiveOutlineModel;
+class QMenu;
 class EntryList;
 class QTreeView;
 class States;
@@ -23,7 +24,20 @@ public:
     QTreeView* outline() const { return m_outline; }
     ArchiveOutlineModel* model() const { return m_model; }
 
+    // The commands on the selected entries (the context menu's; Delete moves to the Trash): extracted
+    // beside the archive, moved out of it to the Trash, or removed from it for good after a question.
+    void extractSelection();
+    void trashSelection();
+    void deleteSelection();
+    // What the context menu offers for the selection, by object name ("extract", "trash", "delete").
+    QMenu* makeContextMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QStringList selectedEntryPaths() const;
+    bool archiveIsWritable() const;
     void reload();
     void selectFromWindow();
     void selectionToWindow();

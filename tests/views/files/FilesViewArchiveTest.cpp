@@ -5,14 +5,19 @@
 #include "archives/widgets/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
 #include "platform/ThemeIcons.h"
+#include "support/OwnTrashes.h"
 #include "support/TestArchives.h"
 #include "views/files/FilesArchiveView.h"
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
 
+#include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <future>
 
@@ -423,3 +428,66 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 }
 
 } // namespace
+
+// Delete in the outline moves the selected entries out of the archive into the Trash, the outline
+// lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
+TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
+{
+    const OwnTrashes trashes(temp);
+    const QPointer<States> previousKeyWindow = keyWindowStates();
+    keyWindowStates() = states.get();
+    const auto restoreKeyWindow = qScopeGuard([&] { keyWindowStates() = previousKeyWindow; });
+    const QString path = temp.filePath(QStringLiteral("box.tar.gz"));
+    writeTestArchive(path, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const auto find = [&](const char* name) {
+        return ArchiveItemPtr(archiveItemInTree(entries().filtered, QString::fromLatin1(name)));
+    };
+    states->setArchiveSelection({find("docs")});
+    QMenu* menu = outlineView()->makeContextMenu();
+    QAction* extract = menu->findChild<QAction*>(QStringLiteral("extract"));
+    ASSERT_TRUE(extract);
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
+    extract->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("docs/notes.md"))), "abc");
+    delete menu;
+
+    states->setArchiveSelection({find("top.bin"), find("docs")});
+    outline()->setFocus();
+    const qint64 size = QFileInfo(path).size();
+    QTest::keyClick(outline(), Qt::Key_Delete);
+    // The monitor notices the archive's new size; here it is told.
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(path).size() != size && ProgressCenter::shared().entries().isEmpty(); }));
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/top.bin")), "12345678");
+    EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/docs/readme.txt")), "hello");
+    // The table's files were not touched.
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))));
+
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"));
+    const qint64 emptied = QFileInfo(path).size();
+    states->undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() != emptied; }))
+        << states->errorText.toStdString();
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
+    EXPECT_FALSE(QFileInfo::exists(trashes.homeTrashFiles + QStringLiteral("/top.bin")));
+
+    // A read-only format offers no way to take entries out.
+    const QString stream = temp.filePath(QStringLiteral("one.gz"));
+    writeTestArchive(stream, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"data", "data"}});
+    showFolder(stream);
+    ASSERT_TRUE(waitForListing());
+    QMenu* readOnly = outlineView()->makeContextMenu();
+    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
+    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("delete"))->isEnabled());
+    delete readOnly;
+}
