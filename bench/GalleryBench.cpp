@@ -89,26 +89,40 @@ struct Gallery
 
 // --- the strip ----------------------------------------------------------------------------------------
 
+// Notes the first paint of a viewport after it was armed.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void BM_StripFirstScreenAfterPublish(benchmark::State& state)
 {
     for (auto _ : state) {
         Gallery gallery(largeFolder());
-        if (!waitUntil([&] { return gallery.loaded(); })) {
+        PaintWatch watch;
+        QWidget* viewport = gallery.strip()->viewport();
+        // From the moment the listing publishes its rows to the strip's first painted screen.
+        QElapsedTimer clock;
+        if (!waitUntil([&] {
+                if (!clock.isValid() && gallery.loaded()) {
+                    clock.start();
+                    viewport->installEventFilter(&watch);
+                    viewport->update();
+                }
+                return clock.isValid() && watch.painted;
+            })) {
             state.SkipWithError("the folder did not load");
             return;
         }
-        // From the published rows to one painted screen of the strip.
-        QElapsedTimer clock;
-        clock.start();
-        QImage screen(gallery.strip()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        gallery.strip()->viewport()->render(&screen);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["rows"] = gallery.strip()->model()->rowCount();
-        // The same screen again: what the first paint cost beyond drawing.
-        QElapsedTimer again;
-        again.start();
-        gallery.strip()->viewport()->render(&screen);
-        state.counters["repaintMs"] = double(again.nsecsElapsed()) / 1e6;
     }
 }
 BENCHMARK(BM_StripFirstScreenAfterPublish)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
