@@ -1,18 +1,23 @@
 #include "app/ContentParts.h"
 
 #include "model/dirs/DirItem.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
 #include "platform/ThemeIcons.h"
-#include "model/prefs/PaletteColors.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 TintedBackground::TintedBackground(double opacity, QWidget* parent)
     : QWidget(parent)
@@ -37,25 +42,66 @@ void TintedBackground::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), gradient);
 }
 
-FolderStatusLine::FolderStatusLine(States* states, QWidget* parent)
+namespace {
+
+struct StatusToggle
+{
+    const char* option;
+    const char* symbol;
+    const char* help;
+};
+
+// Left to right.
+constexpr StatusToggle statusToggles[] {
+    {"hidden", "eye.slash", QT_TRANSLATE_NOOP("FolderStatusLine", "Show hidden files (Ctrl+.)")},
+    {"thumbnails", "photo.on.rectangle.angled", QT_TRANSLATE_NOOP("FolderStatusLine", "Show thumbnails")},
+    {"traits", "tag", QT_TRANSLATE_NOOP("FolderStatusLine", "Show item traits")},
+    {"liveText", "character.cursor.ibeam", QT_TRANSLATE_NOOP("FolderStatusLine", "Use Live Text")},
+    {"dateOnly", "clock.badge.xmark", QT_TRANSLATE_NOOP("FolderStatusLine", "Show dates without time")},
+    {"fileInfo", "info.circle", QT_TRANSLATE_NOOP("FolderStatusLine", "Show File Info (Ctrl+I)")},
+};
+
+} // namespace
+
+FolderStatusLine::FolderStatusLine(States* states, MenuState* menuState, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
+    , m_menuState(menuState)
     , m_label(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 3, 10, 3);
+    layout->setContentsMargins(15, 3, 10, 3);
+    layout->setSpacing(10);
+    for (const StatusToggle& each : statusToggles) {
+        auto* button = new QToolButton(this);
+        const QString option = QString::fromLatin1(each.option);
+        button->setObjectName(option);
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIconSize(QSize(14, 14));
+        button->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(each.symbol))));
+        button->setToolTip(tr(each.help));
+        connect(button, &QToolButton::clicked, this, [this, option] { flip(option); });
+        m_toggles.insert(option, button);
+        layout->addWidget(button);
+    }
     layout->addStretch(1);
     layout->addWidget(m_label);
-    layout->addStretch(1);
     QFont small = font();
     small.setPointSizeF(std::max(small.pointSizeF() - 1.0, 7.0));
     m_label->setFont(small);
     if (states) {
         connect(states, &States::itemCountChanged, this, &FolderStatusLine::refresh);
         connect(states, &States::selectedCountChanged, this, &FolderStatusLine::refresh);
+        connect(states, &States::selectedSizeChanged, this, &FolderStatusLine::refresh);
         connect(states, &States::currDirChanged, this, &FolderStatusLine::refresh);
+        // The options in force and the view type come with the window's general change.
+        connect(states, &States::changed, this, &FolderStatusLine::refreshToggles);
+        connect(states, &States::currDirChanged, this, &FolderStatusLine::refreshToggles);
     }
     refresh();
+    refreshToggles();
 }
 
 QString FolderStatusLine::text() const
@@ -71,16 +117,89 @@ void FolderStatusLine::refresh()
     }
     const QLocale locale;
     const qint64 items = m_states->itemCount();
-    // Nothing counted yet while the folder is read.
     if (items < 0) {
-        m_label->clear();
+        m_label->setText(tr("Loading..."));
         return;
     }
     const qint64 selected = m_states->selectedCount();
+    const bool archive = m_states->currDir() && m_states->currDir()->isArchive;
     QString text = tr("%Ln items", nullptr, int(items));
     if (selected > 0)
-        text = tr("%1 of %2 selected").arg(locale.toString(selected), text);
+        text = archive ? tr("%Ln items selected", nullptr, int(selected))
+                       : tr("%1 of %2 selected").arg(locale.toString(selected), text);
+    if (selected > 0 && m_states->selectedSize() >= 1)
+        text += QStringLiteral(", ") + formatByteCount(m_states->selectedSize(), false, false);
     m_label->setText(text);
+}
+
+void FolderStatusLine::refreshToggles()
+{
+    if (!m_states)
+        return;
+    const FolderViewOptions& applied = m_states->applied;
+    const bool archive = m_states->currDir() && m_states->currDir()->isArchive;
+    const bool remote = m_states->currDir() && m_states->currDir()->isRemote();
+    const FileViewType view = applied.view;
+    const auto set = [&](const char* option, bool present, bool enabled, bool on) {
+        QToolButton* button = m_toggles.value(QString::fromLatin1(option));
+        button->setVisible(present);
+        button->setEnabled(enabled);
+        button->setChecked(on);
+    };
+    set("hidden", true, true, applied.showHiddenFiles);
+    set("thumbnails", !archive, !remote, !applied.isRemote && applied.showThumbnails);
+    set("traits", view == FileViewType::Icons || view == FileViewType::Gallery, !remote,
+        !applied.isRemote && applied.showSupplement);
+    set("liveText", view == FileViewType::Gallery, true, m_states->liveText.value());
+    set("dateOnly", view == FileViewType::Table || archive, true, applied.dateOnly);
+    set("fileInfo", true, true, applied.showFileInfo);
+}
+
+void FolderStatusLine::flip(const QString& option)
+{
+    if (!m_states)
+        return;
+    States& states = *m_states;
+    const bool remote = states.applied.isRemote;
+    // Each writes the window's option, then mirrors what is now in force into the menus.
+    if (option == u"hidden") {
+        states.setShowHiddenFiles(!states.applied.showHiddenFiles);
+        if (m_menuState)
+            m_menuState->setShowHiddenFiles(states.applied.showHiddenFiles);
+    } else if (option == u"thumbnails") {
+        states.setShowThumbnails(remote || !states.applied.showThumbnails);
+        if (m_menuState)
+            m_menuState->setShowThumbnails(!states.applied.isRemote && states.applied.showThumbnails);
+    } else if (option == u"traits") {
+        states.setShowSupplement(remote || !states.applied.showSupplement);
+        if (m_menuState)
+            m_menuState->setShowSupplement(!states.applied.isRemote && states.applied.showSupplement);
+    } else if (option == u"liveText") {
+        states.liveText.setValue(!states.liveText.value());
+        if (m_menuState)
+            m_menuState->setLiveText(states.liveText.value());
+    } else if (option == u"dateOnly") {
+        states.setDateOnly(!states.applied.dateOnly);
+        if (m_menuState)
+            m_menuState->setDateOnly(states.applied.dateOnly);
+    } else if (option == u"fileInfo") {
+        states.setShowFileInfo(!states.applied.showFileInfo);
+        if (m_menuState)
+            m_menuState->setShowFileInfo(states.applied.showFileInfo);
+    }
+    refreshToggles();
+}
+
+void FolderStatusLine::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QPointer<States> states = m_states;
+    menu.addAction(tr("Hide Status Bar"), this, [states] {
+        if (states)
+            states->showStatusBar.setValue(false);
+    });
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)

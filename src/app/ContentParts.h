@@ -3,11 +3,14 @@
 #include "model/prefs/PaletteColors.h"
 
 #include <QColor>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
+class MenuState;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class States;
 
 // The small parts of a browser window's content that are not views of their own.
@@ -28,20 +31,32 @@ private:
     double m_opacity;
 };
 
-// The window's count of items and of selected items.
+// The window's status bar: on the right the count of items, of selected items and their size (or
+// "Loading..." while the location is read); on the left toggles of the window's view options, each
+// mirrored into the menus' state. Its context menu hides it.
 class FolderStatusLine : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit FolderStatusLine(States* states, QWidget* parent = nullptr);
+    explicit FolderStatusLine(States* states, MenuState* menuState = nullptr, QWidget* parent = nullptr);
     QString text() const;
+
+    // The toggles, by option: "hidden", "thumbnails", "traits", "liveText", "dateOnly", "fileInfo".
+    QToolButton* toggle(const QString& option) const { return m_toggles.value(option); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void refresh();
+    void refreshToggles();
+    void flip(const QString& option);
 
     QPointer<States> m_states;
+    QPointer<MenuState> m_menuState;
     QLabel* m_label;
+    QMap<QString, QToolButton*> m_toggles;
 };
 
 // The banner shown while the change monitor is down: why, a retry and a way to hide it here.

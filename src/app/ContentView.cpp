@@ -137,8 +137,15 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_detailLayout->addWidget(filesAndShelf, 1);
     connect(m_dirsView->outlineView(), &MyOutlineView::shelfAddRequested, this,
         [](const QUrl& url) { ShelfStore::shared().add({url}); });
-    m_statusLine = new FolderStatusLine(m_states, m_detailColumn);
+    m_statusLine = new FolderStatusLine(m_states, m_menuState, m_detailColumn);
     m_detailLayout->addWidget(m_statusLine);
+    // "Hide Status Bar" and the View menu's item leave the bar out.
+    const auto showStatusLine = [this] {
+        if (m_states && m_statusLine)
+            m_statusLine->setVisible(m_states->showStatusBar.value());
+    };
+    connect(m_states, &States::changed, m_statusLine, showStatusLine);
+    showStatusLine();
 #else
     m_detailLayout->addStretch(1);
 #endif

@@ -1,0 +1,99 @@
+#include "app/ContentParts.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
+#include "model/prefs/MenuState.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+namespace {
+
+class StatusLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DirItem::Init init;
+        init.path = temp.path();
+        startAt(states, DirItem::create(init));
+    }
+    void TearDown() override
+    {
+        for (const char* key : {"fileView", "showThumbnailsList", "showHiddenFiles1", "liveText"})
+            Preferences::shared().storage().remove(QString::fromLatin1(key));
+    }
+
+    // The toggles shown, left to right.
+    QStringList shownToggles(const FolderStatusLine& line) const
+    {
+        QStringList shown;
+        for (const char* option : {"hidden", "thumbnails", "traits", "liveText", "dateOnly", "fileInfo"}) {
+            if (line.toggle(QString::fromLatin1(option))->isVisibleTo(&line))
+                shown << QString::fromLatin1(option);
+        }
+        return shown;
+    }
+
+    TempDir temp;
+    States states {Preferences::shared()};
+    MenuState menu;
+};
+
+} // namespace
+
+TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
+{
+    FolderStatusLine line(&states, &menu);
+    struct Case
+    {
+        qint64 items, selected, size;
+        QString text;
+    };
+    const QList<Case> cases {
+        {-1, 3, 10, QStringLiteral("Loading...")},
+        {12, 0, 0, QStringLiteral("12 items")},
+        {12, 3, 4096, QStringLiteral("3 of 12 items selected, ") + formatByteCount(4096, false, false)},
+        {12, 3, 0, QStringLiteral("3 of 12 items selected")},
+    };
+    for (const Case& each : cases) {
+        states.setItemCount(each.items);
+        states.setSelectedCount(each.selected);
+        states.setSelectedSize(each.size);
+        EXPECT_EQ(line.text(), each.text) << each.items << " " << each.selected;
+    }
+}
+
+TEST_F(StatusLineTest, eachViewShowsItsTogglesAndAToggleChangesTheWindowAndTheMenus)
+{
+    FolderStatusLine line(&states, &menu);
+    line.show();
+    // The window publishes its options in force on the next turn of the event loop.
+    const auto shownIn = [&](FileViewType view, const QStringList& expected) {
+        states.setViewType(view);
+        return waitUntil([&] { return shownToggles(line) == expected; });
+    };
+    EXPECT_TRUE(shownIn(FileViewType::List, {"hidden", "thumbnails", "fileInfo"}));
+    EXPECT_TRUE(shownIn(FileViewType::Table, {"hidden", "thumbnails", "dateOnly", "fileInfo"}));
+    EXPECT_TRUE(shownIn(FileViewType::Gallery, {"hidden", "thumbnails", "traits", "liveText", "fileInfo"}));
+    EXPECT_TRUE(shownIn(FileViewType::Icons, {"hidden", "thumbnails", "traits", "fileInfo"}));
+
+    ASSERT_TRUE(shownIn(FileViewType::List, {"hidden", "thumbnails", "fileInfo"}));
+    const bool hidden = states.applied.showHiddenFiles;
+    line.toggle(QStringLiteral("hidden"))->click();
+    EXPECT_EQ(states.applied.showHiddenFiles, !hidden);
+    EXPECT_EQ(menu.showHiddenFiles(), !hidden);
+    EXPECT_EQ(line.toggle(QStringLiteral("hidden"))->isChecked(), !hidden);
+    const bool thumbnails = states.applied.showThumbnails;
+    line.toggle(QStringLiteral("thumbnails"))->click();
+    EXPECT_EQ(states.applied.showThumbnails, !thumbnails);
+    EXPECT_EQ(menu.showThumbnails(), !thumbnails);
+    line.toggle(QStringLiteral("hidden"))->click();
+    EXPECT_EQ(states.applied.showHiddenFiles, hidden);
+}
