@@ -442,6 +442,8 @@ private:
     // such item goes to a temporary name first, then all to their new names; a failure gives every
     // moved item its old name back. Returns the pairs renamed: all, or none.
     PairList stagedBatchRename(const PairList& pairs);
+    // Counts one finished item towards the progress; any thread.
+    std::function<void()> completionCounter();
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 

@@ -256,8 +256,23 @@ QString moveToTemporaryName(const QString& path)
 
 } // namespace
 
+std::function<void()> FileOperation::completionCounter()
+{
+    // Renames outrun the interface: counts that pile up while one update is on its way go with it.
+    auto pending = std::make_shared<std::atomic<qint64>>(0);
+    return [self = shared_from_this(), pending] {
+        if (pending->fetch_add(1) != 0)
+            return;
+        DispatchQueue::main().async([self, pending] {
+            self->operationProgress().progress.addCompletedUnitCount(pending->exchange(0));
+            self->operationProgress().setUpdater(true);
+        });
+    };
+}
+
 PairList FileOperation::stagedBatchRename(const PairList& batch)
 {
+    const auto countDone = completionCounter();
     // A pair that keeps its name needs no work.
     PairList pairs;
     QSet<QString> sources;
@@ -304,10 +319,7 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
                 throw MyError(operationText("The operation was cancelled."));
             failedName = QFileInfo(pairs[i].source->toLocalFile()).fileName();
             move(current[i], pairs[i].destination->toLocalFile());
-            DispatchQueue::main().async([self = shared_from_this()] {
-                self->operationProgress().progress.addCompletedUnitCount(1);
-                self->operationProgress().setUpdater(true);
-            });
+            countDone();
         }
         return pairs;
     } catch (const std::exception& error) {
@@ -359,12 +371,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
-    const auto countDone = [self = shared_from_this()] {
-        DispatchQueue::main().async([self] {
-            self->operationProgress().progress.addCompletedUnitCount(1);
-            self->operationProgress().setUpdater(true);
-        });
-    };
+    const auto countDone = completionCounter();
     while (!staged && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();

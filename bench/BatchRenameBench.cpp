@@ -1,0 +1,174 @@
+// Batch rename: the new names of 10,000 items through a regular expression, a date and a sequence;
+// and the renames of 10,000 files in one folder, through the file operation and through a plain
+// renameat2 loop over the same pairs, once to fresh names and once as a full rotation of the names
+// (which goes through temporary names).
+#include "model/prefs/States.h"
+#include "operations/FileOperation.h"
+#include "operations/ProgressCenter.h"
+#include "rename/NewNames.h"
+
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int itemCount = 10'000;
+
+QString nameOf(int i)
+{
+    return QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+void NewNamesRegexDateSequence(benchmark::State& state)
+{
+    QList<FileItemPtr> files;
+    for (int i = 0; i < itemCount; ++i) {
+        auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/photos/") + nameOf(i)));
+        item->fullFileName = nameOf(i);
+        item->contentModificationDate = QDateTime(QDate(2025, 1, 1).addDays(i % 365), QTime(12, 0));
+        files.append(item);
+    }
+    RenameOperation regex;
+    regex.op = RenameOperationKind::ReplaceRegEx;
+    regex.find = QStringLiteral("^IMG_(\\d+)$");
+    regex.text = QStringLiteral("Holiday $1");
+    RenameOperation date;
+    date.op = RenameOperationKind::AddDate;
+    date.date = RenameOperationDate::DateModified;
+    date.suffix = QStringLiteral(" ");
+    RenameOperation sequence;
+    sequence.op = RenameOperationKind::AddSequence;
+    sequence.sort = RenameOperationSort::FileName;
+    sequence.seqPadding = 5;
+    sequence.position = RenameOperationPosition::End;
+    sequence.prefix = QStringLiteral(" #");
+    for (auto _ : state) {
+        const NewNameTable table = computeNewNames(files, {regex, date, sequence});
+        benchmark::DoNotOptimize(table.names.data());
+        if (table.names.value(0) != QStringLiteral("2025-01-01 Holiday 00000 #00001.jpg"))
+            state.SkipWithError(qPrintable(QStringLiteral("unexpected name ") + table.names.value(0)));
+    }
+    state.counters["items"] = itemCount;
+}
+
+// A folder of `itemCount` empty files named by `nameOf`.
+QString makeFolder(const QString& name)
+{
+    const QString dir = benchFolder(name);
+    for (int i = 0; i < itemCount; ++i) {
+        const int fd = ::open(
+            QFile::encodeName(dir + u'/' + nameOf(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return dir;
+}
+
+// Fresh names, or every name taking the next one's place.
+PairList pairsFor(const QString& dir, bool rotation)
+{
+    PairList pairs;
+    for (int i = 0; i < itemCount; ++i) {
+        const QString to = rotation ? nameOf((i + 1) % itemCount) : QStringLiteral("renamed ") + nameOf(i);
+        pairs.append({QUrl::fromLocalFile(dir + u'/' + nameOf(i)), QUrl::fromLocalFile(dir + u'/' + to)});
+    }
+    return pairs;
+}
+
+PairList reversed(const PairList& pairs)
+{
+    PairList back;
+    for (auto pair = pairs.crbegin(); pair != pairs.crend(); ++pair)
+        back.append({pair->destination, pair->source});
+    return back;
+}
+
+// Timed until the operation calls its completion; its progress entry is let go untimed.
+void runOperation(benchmark::State& state, States& window, const PairList& pairs)
+{
+    bool done = false;
+    FileOperation::create(&window)->batchRename(pairs, [&done] { done = true; });
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    state.PauseTiming();
+    while (!ProgressCenter::shared().entries().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.ResumeTiming();
+}
+
+void plainLoop(const PairList& pairs)
+{
+    for (const Pair& pair : pairs)
+        renameat2(AT_FDCWD, QFile::encodeName(pair.source->toLocalFile()).constData(), AT_FDCWD,
+            QFile::encodeName(pair.destination->toLocalFile()).constData(), RENAME_NOREPLACE);
+}
+
+void BatchRename(benchmark::State& state, bool rotation, bool operation)
+{
+    const QString dir = makeFolder(QStringLiteral("batch-rename-bench"));
+    const PairList pairs = pairsFor(dir, rotation);
+    States window;
+    for (auto _ : state) {
+        if (operation) {
+            runOperation(state, window, pairs);
+        } else if (rotation) {
+            // The plain loop cannot rotate in place: it moves the same number of names to fresh ones.
+            plainLoop(pairsFor(dir, false));
+        } else {
+            plainLoop(pairs);
+        }
+        state.PauseTiming();
+        if (!QFile::exists(
+                dir + u'/' + (rotation && operation ? nameOf(0) : QStringLiteral("renamed ") + nameOf(0))))
+            state.SkipWithError("the renames did not happen");
+        plainLoop(rotation && operation ? PairList() : reversed(rotation ? pairsFor(dir, false) : pairs));
+        state.ResumeTiming();
+    }
+    state.counters["files"] = itemCount;
+}
+
+void NewNames_regexDateSequence(benchmark::State& state)
+{
+    NewNamesRegexDateSequence(state);
+}
+void Rename_freshNames_operation(benchmark::State& state)
+{
+    BatchRename(state, false, true);
+}
+void Rename_freshNames_plainLoop(benchmark::State& state)
+{
+    BatchRename(state, false, false);
+}
+void Rename_rotation_operation(benchmark::State& state)
+{
+    BatchRename(state, true, true);
+}
+void Rename_rotation_plainLoop(benchmark::State& state)
+{
+    BatchRename(state, true, false);
+}
+
+} // namespace
+
+BENCHMARK(NewNames_regexDateSequence)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rename_freshNames_operation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Rename_freshNames_plainLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Rename_rotation_operation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Rename_rotation_plainLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv, BenchApplication::Widgets);
+}
