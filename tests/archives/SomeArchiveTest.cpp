@@ -389,3 +389,26 @@ TEST_F(ArchiveWorkingCopyTest, failsWithoutAWorkingFolderOrAReadableArchive)
 }
 
 } // namespace
+
+// A gzip file of several members (RFC 1952) is one file of all of them, listed and extracted whole.
+TEST(SomeArchive, everyMemberOfAGzipFileIsRead)
+{
+    TempDir dir(TempDir::root());
+    const QString path = dir.filePath(QStringLiteral("parts.txt.gz"));
+    writeTestArchive(path, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"parts.txt", "one\n"}});
+    const QString second = dir.filePath(QStringLiteral("second.gz"));
+    writeTestArchive(second, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"second", "two\n"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(fileContents(second));
+    file.close();
+
+    SomeArchive archive(localFileURL(path), ArchiveAccessMode::read, std::nullopt, {});
+    const QList<SomeArchiveEntry> entries = archive.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().path, QStringLiteral("parts.txt"));
+    EXPECT_EQ(entries.first().uncompressedSize, 8u);
+    const QString out = dir.mkdir(QStringLiteral("out"));
+    extractArchiveInto(path, out, QByteArrayLiteral("parts.txt"), std::nullopt, {});
+    EXPECT_EQ(fileContents(out + QStringLiteral("/parts.txt")), "one\ntwo\n");
+}
