@@ -302,7 +302,10 @@ void peakBytesPerListedItem(benchmark::State& state, const QString& program, boo
 {
     const QString& large = largeFolder();
     const auto arguments = [&](const QString& folder, int count) {
-        return countArgument ? QStringList {folder, QString::number(count)} : QStringList {folder};
+        QStringList list {folder};
+        if (countArgument)
+            list.append(QString::number(count));
+        return list;
     };
     for (auto _ : state) {
         const std::optional<qint64> empty
