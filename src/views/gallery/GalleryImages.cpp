@@ -1,5 +1,6 @@
 #include "views/gallery/GalleryImages.h"
 
+#include "devices/DeviceTemporaryCopies.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MediaDecoding.h"
 #include "platform/ThemeIcons.h"
@@ -14,6 +15,7 @@ namespace GalleryImages {
 Source sourceOf(const FileItem& item)
 {
     Source source;
+    source.url = item.url;
     source.path = item.path();
     source.mimeType = item.contentType ? item.contentType->preferredMimeType() : QString();
     source.isApp = item.isApp;
@@ -53,8 +55,21 @@ std::optional<Picture> decodeImage(const QString& path, QSize bounds, const std:
 
 std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const std::atomic_bool* cancelled)
 {
-    if (source.isOnIDevice)
-        return std::nullopt;
+    if (source.isOnIDevice) {
+        if (source.isDirectory || source.isSymlink)
+            return std::nullopt;
+        // A device that is gone or a copy that fails gives the icon.
+        try {
+            return withTmpFileFromAFC(source.url, [&](const QString& copy) {
+                Source local = source;
+                local.isOnIDevice = false;
+                local.path = copy;
+                return pictureOfFile(local, bounds, cancelled);
+            });
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
     // A picture that cannot be decoded gets its icon: a thumbnail would only try the same decoder.
     if (!source.isDirectory && decodesAsImage(source.mimeType))
         return decodeImage(source.path, bounds, cancelled);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -26,6 +27,7 @@ inline constexpr double thumbnailTimeout = 3.0;
 // What the loader needs of an item, read on the interface thread.
 struct Source
 {
+    QUrl url;
     QString path;
     QString mimeType;
     bool isApp = false;
@@ -52,7 +54,8 @@ bool decodesAsImage(const QString& mimeType);
 std::optional<Picture> decodeImage(
     const QString& path, QSize bounds, const std::atomic_bool* cancelled = nullptr);
 // The picture of the file: decoded for images, else a thumbnail of at most 1536 × 1024 points
-// (not for applications, folders and links), else none. Any thread but the interface thread.
+// (not for applications, folders and links), else none; a file on an iOS device is read from a
+// private copy that is removed afterwards. Any thread but the interface thread.
 std::optional<Picture> pictureOfFile(
     const Source& source, QSize bounds, const std::atomic_bool* cancelled = nullptr);
 // The item's icon at 512 × 512. Interface thread.

@@ -1,7 +1,9 @@
 #include "views/files/FilesViewFixture.h"
 
+#include "devices/IDeviceManager.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/NotificationCenter.h"
+#include "support/FolderAfcClient.h"
 #include "support/MediaFixtures.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryControlRow.h"
@@ -11,6 +13,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QScrollBar>
@@ -396,4 +399,47 @@ TEST_F(GalleryFixture, filmsAndSoundsGetTheirPlayerAndFilmsTheirShape)
     EXPECT_NEAR(GalleryMedia::aspectOf(temp.filePath("tone.wav")), 16.0 / 9.0, 1e-9);
     temp.write("empty.mp4", "");
     EXPECT_NEAR(GalleryMedia::aspectOf(temp.filePath("empty.mp4")), 16.0 / 9.0, 1e-9);
+}
+
+TEST_F(GalleryFixture, aPictureOnADeviceIsReadFromAPrivateCopyThatGoesAfterwards)
+{
+    const QString phone = temp.mkdir("phone");
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(phone + "/IMG_0001.png"));
+    auto afc = std::make_shared<FolderAfcClient>(phone);
+    auto device = std::make_shared<ConnectedIDevice>();
+    device->udid = QStringLiteral("00008030-0011AABB");
+    device->afc = afc;
+    IDeviceManager::shared().deviceConnected(device);
+    const auto disconnect = qScopeGuard(
+        [&] { IDeviceManager::shared().deviceDisconnected(QStringLiteral("00008030-0011AABB")); });
+    TempDir workFolder;
+    const QString work = workFolder.path();
+    WorkingFolders& working = workingFolders();
+    const auto trash = working.privateTrashFolderURL();
+    const auto saved = working.appWorkFolderURL();
+    const auto favorites = working.favoritesFolderURL();
+    working.set(trash, QUrl::fromLocalFile(work), favorites);
+    const auto restore = qScopeGuard([&] { working.set(trash, saved, favorites); });
+
+    DirItemPtr node = DirItem::create({.path = QStringLiteral(""),
+        .prefix = QStringLiteral("idevice-00008030-0011AABB:"),
+        .name = QStringLiteral("phone"),
+        .children = DirItemList()});
+    node->destinationUrl = QUrl(QStringLiteral("idevice://00008030-0011AABB"));
+    showNode(node);
+    states->setViewType(FileViewType::Gallery);
+    ASSERT_TRUE(waitUntil([&] { return gallery()->isVisible(); }));
+    select({"IMG_0001.png"});
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_EQ(preview()->imageSize(), QSizeF(120, 80));
+    EXPECT_EQ(QColor(preview()->originalImage().pixel(5, 5)), QColor(Qt::darkGreen));
+    EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
+    // The copy it was read from is gone.
+    EXPECT_TRUE(waitUntil([&] {
+        return QDir(work + "/DeviceCopies")
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            .isEmpty();
+    }));
 }
