@@ -49,18 +49,52 @@ void FloatingPanel::setContentView(QWidget* content)
         layout()->addWidget(content);
 }
 
+std::optional<QPoint> FloatingPanel::stackedPosition(
+    const QList<QRect>& others, QSize size, const QRect& area)
+{
+    if (others.isEmpty())
+        return std::nullopt;
+    // The first in the list wins a tie.
+    const QRect* lowest = &others.first();
+    const QRect* highest = &others.first();
+    for (const QRect& frame : others) {
+        if (frame.bottom() > lowest->bottom())
+            lowest = &frame;
+        if (frame.top() < highest->top())
+            highest = &frame;
+    }
+    if (lowest->bottom() + size.height() <= area.bottom())
+        return QPoint(lowest->left(), lowest->bottom() + 1);
+    if (highest->top() - size.height() >= area.top())
+        return QPoint(highest->left(), highest->top() - size.height());
+    return std::nullopt;
+}
+
 void FloatingPanel::placeOnScreen()
 {
-    QWidget* anchor = QApplication::activeWindow();
-    QScreen* screen = anchor && anchor != this ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     adjustSize();
-    int top = area.top() + area.height() / 5;
+    QList<QRect> others;
+    // The screen of the lowest panel.
+    QScreen* screen = nullptr;
+    int lowestBottom = 0;
     for (FloatingPanel* panel : std::as_const(visiblePanels())) {
-        if (panel != this && panel->isVisible())
-            top = std::max(top, panel->frameGeometry().bottom() + 8);
+        if (panel == this || !panel->isVisible())
+            continue;
+        const QRect frame = panel->frameGeometry();
+        others.append(frame);
+        if (others.size() == 1 || frame.bottom() > lowestBottom) {
+            lowestBottom = frame.bottom();
+            screen = panel->screen();
+        }
     }
-    move(area.left() + (area.width() - width()) / 2, std::min(top, area.bottom() - height()));
+    if (!screen) {
+        QWidget* anchor = QApplication::activeWindow();
+        screen = anchor && anchor != this ? anchor->screen() : QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    const std::optional<QPoint> place = stackedPosition(others, frame, area);
+    move(place.value_or(area.center() - QPoint(frame.width() / 2, frame.height() / 2)));
     show();
 }
 

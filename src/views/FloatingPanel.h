@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include <functional>
 
 class States;
@@ -26,8 +28,13 @@ public:
     void setContentView(QWidget* content);
     QWidget* contentView() const { return m_content; }
 
-    // Shows the panel on the screen of the active window, stacked below the other visible panels.
+    // Shows the panel below the lowest of the other visible panels, touching it with left edges
+    // aligned, else above the highest, else centred on the screen (where the platform lets windows be
+    // placed; a Wayland compositor places them itself).
     void placeOnScreen();
+    // Where a panel of `size` goes among the frames of the other visible panels (in the order they
+    // are listed) within a screen's available `area`; none when it is to be centred.
+    static std::optional<QPoint> stackedPosition(const QList<QRect>& others, QSize size, const QRect& area);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
