@@ -30,6 +30,7 @@
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfStore.h"
 #include "views/EventMonitorView.h"
+#include "views/menus/ContextToolbar.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/pathbar/StatusView.h"
 #include "views/sidebar/DirsView.h"
@@ -118,6 +119,11 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_detailLayout->addWidget(m_banner);
     // Running operations of this window, when they are shown as stripes, directly above the files.
     m_detailLayout->addWidget(new OpProgressStripes(m_states, m_detailColumn));
+    // The commands of the moment, over the files, with its divider beneath.
+    m_contextToolbar = new ContextToolbar(m_states, m_detailColumn);
+    m_detailLayout->addWidget(m_contextToolbar);
+    m_contextToolbarDivider = makeDivider(m_detailColumn);
+    m_detailLayout->addWidget(m_contextToolbarDivider);
 #ifdef ARVENZO_HAS_FILES_VIEW
     m_fileArea = new FilesView(m_states, m_detailColumn);
     // The shelf at the trailing edge of the files, as wide as the user drags it.
@@ -526,8 +532,11 @@ void ContentView::onStatesChanged()
         menu.setDateOnly(is.dateOnly);
     if (key && is.showFileInfo != was.showFileInfo)
         menu.setShowFileInfo(is.showFileInfo);
-    if (key && now.showActionToolbar != before.showActionToolbar)
-        menu.setShowActionToolbar(now.showActionToolbar);
+    if (now.showActionToolbar != before.showActionToolbar) {
+        applyBars();
+        if (key)
+            menu.setShowActionToolbar(now.showActionToolbar);
+    }
     if (now.showPathBar != before.showPathBar || now.goToFolder != before.goToFolder) {
         applyBars();
         if (key && now.showPathBar != before.showPathBar)
@@ -605,6 +614,9 @@ void ContentView::applyBars()
     m_bottomDivider->setVisible(shown && position == 2);
     if (m_statusLine)
         m_statusLine->setVisible(m_states->showStatusBar.value());
+    const bool actionBar = m_states->showActionToolbar.value();
+    m_contextToolbar->setVisible(actionBar);
+    m_contextToolbarDivider->setVisible(actionBar);
 }
 
 void ContentView::applySidebar()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class ContextToolbar;
 class DirsView;
 class FolderStatusLine;
 class MainToolbar;
@@ -157,6 +158,8 @@ private:
     QWidget* m_fileArea = nullptr;
     ShelfPanel* m_shelfPanel = nullptr;
     FolderStatusLine* m_statusLine = nullptr;
+    ContextToolbar* m_contextToolbar = nullptr;
+    QFrame* m_contextToolbarDivider = nullptr;
     MainToolbar* m_toolbar = nullptr;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QDialog> m_newFolderSheet;

@@ -3,6 +3,7 @@
 #include "model/files/MergedListings.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -23,6 +24,27 @@ QList<QUrl> trashContents()
             items.append(QUrl::fromLocalFile(folder + u'/' + name));
     }
     return items;
+}
+
+QList<QUrl> listTrashForEmptying()
+{
+    QList<QUrl> listing;
+    QStringList folders {QDir::cleanPath(Trash::homeTrashFilesPath())};
+    for (const QUrl& location : trashLocations()) {
+        const QString folder = QDir::cleanPath(location.toLocalFile());
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        if (!volumeIsResponsive(folder))
+            continue;
+        const QStringList names = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        // The delete removes each item's ".trashinfo" record with it.
+        for (const QString& name : names)
+            listing.append(QUrl::fromLocalFile(folder + u'/' + name));
+    }
+    return listing;
 }
 
 std::optional<QUrl> putBackPlace(const QUrl& trashedItem)

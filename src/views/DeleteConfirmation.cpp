@@ -1,6 +1,12 @@
 #include "views/DeleteConfirmation.h"
 
+#include "model/prefs/States.h"
 #include "model/utilities/ModalDepth.h"
+#include "operations/FileOperation.h"
+#include "operations/TrashContents.h"
+#include "platform/DispatchQueue.h"
+
+#include <QPointer>
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -45,4 +51,21 @@ bool confirmEmptyTrash(QWidget* parent, int itemCount)
         "Are you sure you want to permanently erase the %n items in the Trash?", nullptr, itemCount);
     const QString emptyTrash = QCoreApplication::translate("DeleteConfirmation", "Empty Trash");
     return askDestructive(parent, emptyTrash, question, emptyTrash, QStringLiteral("emptyTrashConfirmation"));
+}
+
+void emptyTrashAfterAsking(QWidget* parent, States* states)
+{
+    const QPointer<QWidget> window = parent;
+    const QPointer<States> target = states;
+    DispatchQueue::global().async([window, target] {
+        const QList<QUrl> items = listTrashForEmptying();
+        DispatchQueue::main().async([window, target, items] {
+            if (items.isEmpty() || !target)
+                return;
+            // What the question counts is what goes: items trashed while it is open stay.
+            if (!confirmEmptyTrash(window, int(items.size())) || !target)
+                return;
+            FileOperation::create(target)->deleteItems(items);
+        });
+    });
 }

@@ -54,11 +54,8 @@ void assignAlternates(const QList<Row>& rows, MenuKeyItems& keys)
             && !isSeparatorRow(row) && !isSeparatorRow(rows.at(i - 1)) && !previousBecameAlternate;
         if (becomes) {
             keys.addAlternate(rows.at(i - 1).item, row.item);
+            // Each keeps the keys of its own command (Delete Permanently its Shift+Delete).
             row.item->setProperty("menuAlternate", true);
-            // The key of the item it stands in for, with Alt.
-            const QKeySequence key = rows.at(i - 1).item->shortcut();
-            if (!key.isEmpty())
-                row.item->setShortcut(QKeySequence(key[0].key() | Qt::AltModifier));
         }
         previousBecameAlternate = becomes;
     }

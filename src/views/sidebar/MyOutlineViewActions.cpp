@@ -696,16 +696,8 @@ void MyOutlineView::deleteNode(const DirItemPtr& node)
 
 void MyOutlineView::emptyTrash()
 {
-    if (!global)
-        return;
-    // What the question counts is what goes: items trashed while it is open stay.
-    const QList<QUrl> items = trashContents();
-    if (items.isEmpty())
-        return;
-    QPointer<MyOutlineView> self(this);
-    if (!confirmEmptyTrash(window(), int(items.size())) || !self || !self->global)
-        return;
-    FileOperation::create(global)->deleteItems(items);
+    if (global)
+        emptyTrashAfterAsking(window(), global);
 }
 
 void MyOutlineView::putBackNode(const DirItemPtr& node)

@@ -456,27 +456,41 @@ TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyW
     EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/Old")));
     EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Old.trashinfo")));
 
+    // The question comes once the Trash folders were listed in the background: it is answered when
+    // it shows, `whileOpen` running first; what it asked.
+    const auto answerEmptyTrash = [&](const QString& answer, const std::function<void()>& whileOpen) {
+        QString text;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || box->objectName() != QLatin1String("emptyTrashConfirmation") || !box->isVisible())
+                    continue;
+                text = box->text();
+                poll.stop();
+                if (whileOpen)
+                    whileOpen();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer)
+                        button->click();
+            }
+        });
+        poll.start();
+        trigger(trash, QStringLiteral("emptyTrash"));
+        EXPECT_TRUE(waitUntil([&] { return !text.isEmpty(); }, 30s));
+        return text;
+    };
+
     // Cancel keeps the Trash as it is.
-    clickInAlertLater(QStringLiteral("emptyTrashConfirmation"), QStringLiteral("Cancel"));
-    trigger(trash, QStringLiteral("emptyTrash"));
+    answerEmptyTrash(QStringLiteral("Cancel"), {});
     EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Gone/inside.txt")));
 
     // The question counts what is there; an item trashed while it is open is not deleted.
-    QString asked;
-    QTimer::singleShot(100, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || box->objectName() != QLatin1String("emptyTrashConfirmation") || !box->isVisible())
-                continue;
-            asked = box->text();
-            QFile late(trashFiles() + QStringLiteral("/Late.txt"));
-            late.open(QIODevice::WriteOnly);
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == QLatin1String("Empty Trash"))
-                    button->click();
-        }
+    const QString asked = answerEmptyTrash(QStringLiteral("Empty Trash"), [&] {
+        QFile late(trashFiles() + QStringLiteral("/Late.txt"));
+        late.open(QIODevice::WriteOnly);
     });
-    trigger(trash, QStringLiteral("emptyTrash"));
     EXPECT_TRUE(asked.contains(QLatin1String("1 item "))) << asked.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(trashFiles() + QStringLiteral("/Gone")); }, 30s));
     EXPECT_TRUE(waitUntil(

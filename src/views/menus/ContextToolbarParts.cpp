@@ -1,0 +1,229 @@
+#include "views/menus/ContextToolbarParts.h"
+
+#include "archives/ArchiveFormat.h"
+#include "archives/ArchiveItem.h"
+#include "model/dirs/DirItem.h"
+#include "model/files/FileItem.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/Localization.h"
+#include "model/utilities/NameCollation.h"
+#include "model/utilities/SharedObjects.h"
+#include "views/menus/CommandRouter.h"
+#include "views/menus/CustomActionsMenu.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+QString text(const char* key)
+{
+    return localizedString(key, QString::fromUtf8(key));
+}
+
+ToolbarItem button(const char* group, Command command, const QString& tooltip, const char* symbol)
+{
+    return {
+        QString::fromLatin1(group), ToolbarItemKind::button, command, tooltip, QString::fromLatin1(symbol)};
+}
+
+bool usesSelection(const CustomAction& action)
+{
+    for (const char* placeholder : {"{path}", "{name}", "{stem}"}) {
+        if (action.body.contains(QLatin1String(placeholder)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ToolbarFacts ToolbarFacts::of(const States& states, bool hasFileURL, bool optPressed)
+{
+    ToolbarFacts f;
+    const QList<FileItemPtr>& selection = states.selection();
+    f.selected = selection.size();
+    f.anyNotDownloaded = std::any_of(selection.cbegin(), selection.cend(), [](const FileItemPtr& item) {
+        return item->cloudState == CloudState::NotDownloaded || item->cloudState == CloudState::Stale;
+    });
+    f.anyDownloaded = std::any_of(selection.cbegin(), selection.cend(), [](const FileItemPtr& item) {
+        return item->cloudState == CloudState::Stale || item->cloudState == CloudState::Current;
+    });
+    f.anyNotSymlink = std::any_of(
+        selection.cbegin(), selection.cend(), [](const FileItemPtr& item) { return !item->isSymlink; });
+    if (selection.size() == 1) {
+        // The name alone says whether it is an archive: no file is read.
+        f.singleIsArchive = ArchiveFormats::fromUrl(selection.first()->url).has_value();
+        f.singleIsDirectory = selection.first()->isDirectory;
+    }
+    const QList<ArchiveItemPtr>& entries = states.archiveSelection();
+    f.archiveSelected = entries.size();
+    f.singleArchiveEntryIsDirectory = entries.size() == 1 && entries.first()->isDirectory;
+    f.searching = states.isSearching();
+    f.querying = states.isQuerying;
+    if (const DirItemPtr& dir = states.currDir()) {
+        f.archiveFolder = dir->isArchive;
+        f.readOnlyArchive = dir->isReadOnlyArchive;
+        f.inTrash = dir->isInTrash;
+        f.deviceFolder = dir->isIDevice();
+        f.trashNode = dir->nodeType == QLatin1String("trash") && !dir->parentNode();
+    }
+    f.itemCount = states.itemCount();
+    f.accessDenied = states.accessDenied();
+    f.gitRepo = states.gitRepo() != nullptr;
+    f.hasFileURL = hasFileURL;
+    f.cutWaiting = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
+    f.optPressed = optPressed;
+    const Preferences& preferences = Preferences::shared();
+    f.linkingSymlinks = preferences.linking() == 2;
+    f.compressFormat = ArchiveFormats::displayName(preferences.lastCompressionFormat());
+    const QList<CustomAction>& actions = preferences.customActions();
+    f.hasCustomActions = !actions.isEmpty();
+    f.anyActionWithoutSelection = std::any_of(
+        actions.cbegin(), actions.cend(), [](const CustomAction& action) { return !usesSelection(action); });
+    return f;
+}
+
+QString ToolbarItem::id() const
+{
+    switch (kind) {
+    case ToolbarItemKind::sourceControlMenu:
+        return QStringLiteral("sourceControl");
+    case ToolbarItemKind::actionsMenu:
+        return QStringLiteral("actions");
+    case ToolbarItemKind::emptyTrash:
+        return QStringLiteral("emptyTrash");
+    case ToolbarItemKind::button:
+        break;
+    }
+    return group + u':' + Commands::name(command);
+}
+
+bool isActionsButtonAvailable(const ToolbarFacts& f)
+{
+    if (!f.hasCustomActions || f.inTrash || f.searching || f.deviceFolder || f.accessDenied
+        || f.archiveFolder)
+        return false;
+    if (f.selected > 0)
+        return true;
+    return f.anyActionWithoutSelection && !f.querying;
+}
+
+QList<ToolbarItem> leadingToolbarItems(const ToolbarFacts& f)
+{
+    QList<ToolbarItem> items;
+    const bool selection = f.selected > 0;
+    if (!f.searching && !f.querying && selection && !f.inTrash && !f.deviceFolder) {
+        items << button("create", Command::newDirAndMove, text("New Folder with Selection..."),
+            "square.grid.3x1.folder.badge.plus");
+        if (!f.singleIsArchive && f.anyNotSymlink)
+            items << button(
+                "create", Command::compress, text("Compress to ") + f.compressFormat, "doc.zipper");
+    }
+    // Cloud downloads ("Download Now", "Remove Download") do not exist on this desktop: no item of
+    // this system is ever not downloaded, so those buttons are left out.
+    if (!f.searching && (selection || (f.archiveSelected > 0 && !f.readOnlyArchive && !f.inTrash))) {
+        if (f.optPressed || f.inTrash)
+            items << button("delete", Command::rm, text("Delete Permanently"), "trash.fill");
+        else
+            items << button("delete", Command::trash,
+                f.deviceFolder ? text("Move to Private Trash") : text("Move to Trash"), "trash");
+    }
+    if (selection || f.archiveFolder) {
+        if (!f.searching && !f.archiveFolder && !f.inTrash)
+            items << (f.selected == 1 ? button("edit", Command::rename, text("Rename"), "pencil")
+                                      : button("edit", Command::rename, text("Batch Rename"),
+                                          "rectangle.and.pencil.and.ellipsis"));
+        if (!f.searching && !f.querying && !f.archiveFolder && !f.inTrash)
+            items << button(
+                "edit", Command::duplicate, text("Duplicate"), "rectangle.portrait.on.rectangle.portrait");
+        if (!f.searching && !f.archiveFolder && !f.inTrash && !f.deviceFolder)
+            items << button("edit", Command::touch, text("Touch"), "hand.point.up");
+        const bool extract = !f.searching && !f.querying && !f.inTrash && !f.deviceFolder
+            && ((f.selected == 1 && f.singleIsArchive) || f.archiveFolder);
+        if (extract)
+            items << button("edit", Command::unarchive,
+                f.archiveFolder && f.archiveSelected == 0 ? text("Extract All") : text("Extract"),
+                "arrow.up.archivebox");
+        if (selection || f.archiveSelected > 0)
+            items << button("edit", Command::preview, text("Quick Look"), "eye");
+    }
+    if (selection) {
+        if (!f.searching && !f.archiveFolder)
+            items << button("copy", Command::cut, text("Cut"), "scissors");
+        if (f.optPressed && !f.archiveFolder && !f.deviceFolder)
+            items << button("copy", Command::copyAsPath, text("Copy as Path"), "doc.viewfinder");
+        else
+            items << button("copy", Command::copy, text("Copy"), "doc.on.doc");
+    }
+    if ((f.searching || f.querying) && f.selected == 1) {
+        items << button("reveal", Command::revealHere, text("Go to Containing Folder"), "arrow.up.folder");
+        items << button("reveal", Command::revealInNewWindow, text("Containing Folder in New Window"),
+            "arrow.up.rectangle");
+        items << button("reveal", Command::revealInNewTab, text("Containing Folder in New Tab"),
+            "arrow.up.square.on.square");
+    }
+    if (f.gitRepo && !f.searching)
+        items << ToolbarItem {{}, ToolbarItemKind::sourceControlMenu, Command::nothing,
+            standaloneString("Source Control", QStringLiteral("Source Control")),
+            QStringLiteral("arrow.triangle.branch")};
+    if (isActionsButtonAvailable(f))
+        items << ToolbarItem {{}, ToolbarItemKind::actionsMenu, Command::runAction,
+            standaloneString("Actions", QStringLiteral("Actions")), QStringLiteral("bolt.fill")};
+    return items;
+}
+
+QList<ToolbarItem> trailingToolbarItems(const ToolbarFacts& f)
+{
+    QList<ToolbarItem> items;
+    if (f.inTrash) {
+        ToolbarItem empty {{}, ToolbarItemKind::emptyTrash, Command::emptyTrash,
+            standaloneString("Empty Trash", QStringLiteral("Empty Trash")), {}};
+        // The Trash's own node lists nothing when it is empty; a folder inside it always can be emptied.
+        empty.enabled = !(f.itemCount == 0 && f.trashNode);
+        items << empty;
+    }
+    if (!f.searching && !f.querying && !f.readOnlyArchive && !f.inTrash && f.hasFileURL) {
+        items << (f.optPressed ? button("clipboard", Command::moveItemHere, text("Move Item Here"),
+                      "arrow.forward.page.on.clipboard")
+                               : button("clipboard", Command::paste, text("Paste"), "doc.on.clipboard"));
+        if ((f.selected == 1 && f.singleIsDirectory) || (f.selected == 0 && f.singleArchiveEntryIsDirectory))
+            items << button(
+                "clipboard", Command::pasteIntoDir, text("Paste into Folder"), "arrow.down.folder");
+        // Links are symbolic links on this desktop: with Alt the bar offers no other kind.
+        const bool offerAliases = f.optPressed == f.linkingSymlinks;
+        if (!f.cutWaiting && !f.archiveFolder && !f.deviceFolder && !offerAliases)
+            items << button("clipboard", Command::pasteAsSymlinks, text("Paste as Symlinks"), "symlink");
+    }
+    return items;
+}
+
+bool toolbarHasContent(const ToolbarFacts& f)
+{
+    return f.archiveFolder || f.inTrash || f.selected > 0 || (!f.searching && !f.querying && f.hasFileURL)
+        || f.gitRepo || isActionsButtonAvailable(f);
+}
+
+QMenu* makeCustomActionsMenu(QWidget* start, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    // The stored order is the user's; only the menu is sorted.
+    QList<CustomAction> actions = Preferences::shared().customActions();
+    std::stable_sort(actions.begin(), actions.end(), [](const CustomAction& a, const CustomAction& b) {
+        return NameCollation::compare(a.name, b.name) < 0;
+    });
+    const QPointer<QWidget> from = start;
+    for (const CustomAction& each : std::as_const(actions)) {
+        auto* item = new ActionMenuItem(QString(each.name).replace(u'&', QStringLiteral("&&")), menu);
+        item->actionDef = each;
+        QObject::connect(item, &QAction::triggered, menu, [item, from] {
+            if (item->actionDef)
+                CommandRouter::sendAction(Command::runAction, QVariant::fromValue(*item->actionDef), from);
+        });
+        menu->addAction(item);
+    }
+    return menu;
+}

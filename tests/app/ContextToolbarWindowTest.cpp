@@ -1,0 +1,73 @@
+#include "WindowFixture.h"
+
+#include "platform/Pasteboard.h"
+#include "views/TableView/MyTableView.h"
+#include "views/menus/ContextToolbar.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Chooses the View menu's item titled `item` as the menu bar does; whether it was there and enabled.
+bool chooseViewMenuItem(BrowserWindow* window, const QString& item)
+{
+    for (QAction* action : window->menuBar()->actions()) {
+        QMenu* menu = action->menu();
+        if (!menu || action->text().remove(QLatin1Char('&')) != QLatin1String("View"))
+            continue;
+        emit menu->aboutToShow();
+        bool chosen = false;
+        for (QAction* entry : menu->actions()) {
+            if (entry->text() == item && entry->isEnabled() && !chosen) {
+                entry->trigger();
+                chosen = true;
+            }
+        }
+        emit menu->aboutToHide();
+        return chosen;
+    }
+    return false;
+}
+
+} // namespace
+
+// The action bar of a real window: it shows under the toolbar, follows the table's selection, its
+// buttons act on the table's items, and it hides from its own menu until the View menu shows it.
+TEST_F(WindowFixture, theActionBarFollowsTheSelectionAndHidesFromItsOwnMenu)
+{
+    Pasteboard::general().clear();
+    temp.write(QStringLiteral("one.txt"), "1");
+    temp.write(QStringLiteral("two.txt"), "2");
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    auto* bar = window->currentContent()->findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    auto* table = window->currentContent()->findChild<MyTableView*>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 2; }));
+
+    table->setFocus();
+    table->selectRow(1);
+    ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("edit:duplicate")); }));
+    keepScreenshot(window->grab().toImage(), QStringLiteral("action-bar-selection"));
+    // Duplicate from the bar: the table keeps the focus and its item is copied.
+    bar->buttonFor(QStringLiteral("edit:duplicate"))->click();
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QFileInfo::exists(temp.filePath(QStringLiteral("two copy.txt")))
+                || QFileInfo::exists(temp.filePath(QStringLiteral("one copy.txt")));
+        },
+        std::chrono::seconds(10)));
+
+    std::unique_ptr<QMenu> menu(bar->makeBarMenu(nullptr));
+    menu->actions().first()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_FALSE(states->showActionToolbar.value());
+    // The View menu's item brings it back.
+    ASSERT_TRUE(chooseViewMenuItem(window, QStringLiteral("Show Action Toolbar")));
+    EXPECT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_TRUE(states->showActionToolbar.value());
+}

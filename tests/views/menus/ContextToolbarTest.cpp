@@ -1,0 +1,371 @@
+#include "views/menus/ContextToolbar.h"
+#include "model/files/FileItem.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "platform/Pasteboard.h"
+#include "support/TestUtils.h"
+#include "tools/CustomAction.h"
+#include "views/menus/Responders.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList idsOf(const QList<ToolbarItem>& items)
+{
+    QStringList ids;
+    for (const ToolbarItem& item : items)
+        ids << item.id();
+    return ids;
+}
+
+ToolbarFacts selected(qsizetype count)
+{
+    ToolbarFacts f;
+    f.selected = count;
+    f.anyNotSymlink = count > 0;
+    f.compressFormat = QStringLiteral(".ZIP");
+    return f;
+}
+
+struct PartCase
+{
+    const char* name;
+    std::function<ToolbarFacts()> facts;
+    QStringList expected;
+};
+
+CustomAction customAction(const char* name, const char* body)
+{
+    return CustomAction {QUuid::createUuid(), QString::fromUtf8(name), CustomAction::Kind::shell,
+        QString::fromUtf8(body), true};
+}
+
+} // namespace
+
+TEST(ContextToolbarParts, theLeadingGroupsFollowTheSelectionThePlaceAndAlt)
+{
+    const std::vector<PartCase> cases = {
+        {"nothing selected in an ordinary folder", [] { return selected(0); }, {}},
+        {"nothing selected in a work tree",
+            [] {
+                ToolbarFacts f = selected(0);
+                f.gitRepo = true;
+                return f;
+            },
+            {"sourceControl"}},
+        {"an action that needs no selection",
+            [] {
+                ToolbarFacts f = selected(0);
+                f.hasCustomActions = f.anyActionWithoutSelection = true;
+                return f;
+            },
+            {"actions"}},
+        {"one file", [] { return selected(1); },
+            {"create:newDirAndMove", "create:compress", "delete:trash", "edit:rename", "edit:duplicate",
+                "edit:touch", "edit:preview", "copy:cut:", "copy:copy:"}},
+        {"searching with one selected",
+            [] {
+                ToolbarFacts f = selected(1);
+                f.searching = true;
+                return f;
+            },
+            {"edit:preview", "copy:copy:", "reveal:revealHere", "reveal:revealInNewWindow",
+                "reveal:revealInNewTab"}},
+        {"searching with two selected",
+            [] {
+                ToolbarFacts f = selected(2);
+                f.searching = true;
+                return f;
+            },
+            {"edit:preview", "copy:copy:"}},
+        {"items in the Trash",
+            [] {
+                ToolbarFacts f = selected(2);
+                f.inTrash = true;
+                return f;
+            },
+            {"delete:rm", "edit:preview", "copy:cut:", "copy:copy:"}},
+        {"Alt held in an ordinary folder",
+            [] {
+                ToolbarFacts f = selected(2);
+                f.optPressed = true;
+                return f;
+            },
+            {"create:newDirAndMove", "create:compress", "delete:rm", "edit:rename", "edit:duplicate",
+                "edit:touch", "edit:preview", "copy:cut:", "copy:copyAsPath"}},
+        {"Alt held in a device folder",
+            [] {
+                ToolbarFacts f = selected(1);
+                f.deviceFolder = f.optPressed = true;
+                return f;
+            },
+            {"delete:rm", "edit:rename", "edit:duplicate", "edit:preview", "copy:cut:", "copy:copy:"}},
+        {"an archive shown, no entry selected",
+            [] {
+                ToolbarFacts f = selected(0);
+                f.archiveFolder = true;
+                return f;
+            },
+            {"edit:unarchive"}},
+        {"an archive shown with entries selected",
+            [] {
+                ToolbarFacts f = selected(0);
+                f.archiveFolder = true;
+                f.archiveSelected = 2;
+                return f;
+            },
+            {"delete:trash", "edit:unarchive", "edit:preview"}},
+        {"one archive selected",
+            [] {
+                ToolbarFacts f = selected(1);
+                f.singleIsArchive = true;
+                return f;
+            },
+            {"create:newDirAndMove", "delete:trash", "edit:rename", "edit:duplicate", "edit:touch",
+                "edit:unarchive", "edit:preview", "copy:cut:", "copy:copy:"}},
+        {"only links selected",
+            [] {
+                ToolbarFacts f = selected(2);
+                f.anyNotSymlink = false;
+                f.gitRepo = true;
+                return f;
+            },
+            {"create:newDirAndMove", "delete:trash", "edit:rename", "edit:duplicate", "edit:touch",
+                "edit:preview", "copy:cut:", "copy:copy:", "sourceControl"}},
+    };
+    for (const PartCase& c : cases)
+        EXPECT_EQ(idsOf(leadingToolbarItems(c.facts())), c.expected)
+            << c.name << ": " << idsOf(leadingToolbarItems(c.facts())).join(u' ').toStdString();
+
+    ToolbarFacts device = selected(1);
+    device.deviceFolder = true;
+    EXPECT_EQ(leadingToolbarItems(device).at(0).tooltip, QStringLiteral("Move to Private Trash"));
+    ToolbarFacts archive = selected(0);
+    archive.archiveFolder = true;
+    EXPECT_EQ(leadingToolbarItems(archive).at(0).tooltip, QStringLiteral("Extract All"));
+    EXPECT_EQ(leadingToolbarItems(selected(1)).at(1).tooltip, QStringLiteral("Compress to .ZIP"));
+}
+
+TEST(ContextToolbarParts, theTrailingPartOffersEmptyTrashAndThePasteCommands)
+{
+    const auto withFiles = [](qsizetype count) {
+        ToolbarFacts f = selected(count);
+        f.hasFileURL = true;
+        return f;
+    };
+    const std::vector<PartCase> cases = {
+        {"no files on the clipboard", [] { return selected(1); }, {}},
+        {"files, one folder selected",
+            [&] {
+                ToolbarFacts f = withFiles(1);
+                f.singleIsDirectory = true;
+                return f;
+            },
+            {"clipboard:paste:", "clipboard:pasteIntoDir", "clipboard:pasteAsSymlinks"}},
+        {"the same with Alt held",
+            [&] {
+                ToolbarFacts f = withFiles(1);
+                f.singleIsDirectory = f.optPressed = true;
+                return f;
+            },
+            {"clipboard:moveItemHere", "clipboard:pasteIntoDir"}},
+        {"aliases preferred, Alt held",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.linkingSymlinks = false;
+                f.optPressed = true;
+                return f;
+            },
+            {"clipboard:moveItemHere", "clipboard:pasteAsSymlinks"}},
+        {"after a Cut",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.cutWaiting = true;
+                return f;
+            },
+            {"clipboard:paste:"}},
+        {"a writable archive with one folder entry selected",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.archiveFolder = true;
+                f.archiveSelected = 1;
+                f.singleArchiveEntryIsDirectory = true;
+                return f;
+            },
+            {"clipboard:paste:", "clipboard:pasteIntoDir"}},
+        {"a read-only archive",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.archiveFolder = f.readOnlyArchive = true;
+                return f;
+            },
+            {}},
+        {"a device folder",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.deviceFolder = true;
+                return f;
+            },
+            {"clipboard:paste:"}},
+        {"the Trash while searching",
+            [&] {
+                ToolbarFacts f = withFiles(0);
+                f.inTrash = f.searching = true;
+                return f;
+            },
+            {"emptyTrash"}},
+    };
+    for (const PartCase& c : cases)
+        EXPECT_EQ(idsOf(trailingToolbarItems(c.facts())), c.expected)
+            << c.name << ": " << idsOf(trailingToolbarItems(c.facts())).join(u' ').toStdString();
+
+    // The empty Trash node disables the button; an empty folder inside the Trash does not.
+    ToolbarFacts trashNode = selected(0);
+    trashNode.inTrash = trashNode.trashNode = true;
+    EXPECT_FALSE(trailingToolbarItems(trashNode).at(0).enabled);
+    trashNode.itemCount = 3;
+    EXPECT_TRUE(trailingToolbarItems(trashNode).at(0).enabled);
+    ToolbarFacts inside = selected(0);
+    inside.inTrash = true;
+    EXPECT_TRUE(trailingToolbarItems(inside).at(0).enabled);
+}
+
+TEST(ContextToolbarParts, theActionsButtonAndTheHatchFollowWhatTheBarCanOffer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ToolbarFacts&)> set;
+        bool actions;
+    };
+    const std::vector<Case> cases = {
+        {"no actions", [](ToolbarFacts& f) { f.hasCustomActions = false; }, false},
+        {"actions that all need a selection, nothing selected", [](ToolbarFacts&) {}, false},
+        {"an action using only the folder", [](ToolbarFacts& f) { f.anyActionWithoutSelection = true; },
+            true},
+        {"the same while showing query results",
+            [](ToolbarFacts& f) { f.anyActionWithoutSelection = f.querying = true; }, false},
+        {"something selected", [](ToolbarFacts& f) { f.selected = 1; }, true},
+        {"in the Trash", [](ToolbarFacts& f) { f.selected = 1, f.inTrash = true; }, false},
+        {"on a device", [](ToolbarFacts& f) { f.selected = 1, f.deviceFolder = true; }, false},
+        {"inside an archive", [](ToolbarFacts& f) { f.selected = 1, f.archiveFolder = true; }, false},
+        {"while searching", [](ToolbarFacts& f) { f.selected = 1, f.searching = true; }, false},
+        {"access denied", [](ToolbarFacts& f) { f.selected = 1, f.accessDenied = true; }, false},
+    };
+    for (const Case& c : cases) {
+        ToolbarFacts f;
+        f.hasCustomActions = true;
+        c.set(f);
+        EXPECT_EQ(isActionsButtonAvailable(f), c.actions) << c.name;
+    }
+    EXPECT_FALSE(toolbarHasContent(ToolbarFacts {}));
+    ToolbarFacts files;
+    files.hasFileURL = true;
+    EXPECT_TRUE(toolbarHasContent(files));
+    files.searching = true;
+    EXPECT_FALSE(toolbarHasContent(files));
+}
+
+TEST(ContextToolbarParts, theActionsMenuListsEveryActionByName)
+{
+    const QList<CustomAction> stored = Preferences::shared().customActions();
+    Preferences::shared().setCustomActions({customAction("Action 10", "ls {path}"),
+        customAction("action 2", "ls"), customAction("Action 1", "ls")});
+    std::unique_ptr<QMenu> menu(makeCustomActionsMenu(nullptr, nullptr));
+    QStringList titles;
+    for (const QAction* item : menu->actions())
+        titles << item->text();
+    EXPECT_EQ(titles, (QStringList {"Action 1", "action 2", "Action 10"}));
+    Preferences::shared().setCustomActions(stored);
+}
+
+namespace {
+
+// A file view stand-in that takes the bar's commands, allows some and records what it carried out.
+class RecordingView : public QWidget, public FilesViewResponder
+{
+public:
+    explicit RecordingView(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    bool respondsToAction(Command) const override { return true; }
+    bool validateAction(Command action) const override
+    {
+        ++validations;
+        return allowed.contains(action);
+    }
+    void performAction(Command action, const QVariant&) override { performed << action; }
+
+    QList<Command> allowed;
+    QList<Command> performed;
+    mutable int validations = 0;
+};
+
+} // namespace
+
+// The bar in a window: it follows the window's selection, sends its commands to the focused view only
+// when they validate there, swaps with Alt and hides from its own menu.
+TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
+{
+    // Nothing on the clipboard and no custom actions: the bar has nothing to offer at first.
+    Pasteboard::general().clear();
+    const QList<CustomAction> actions = Preferences::shared().customActions();
+    Preferences::shared().setCustomActions({});
+    States states;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new ContextToolbar(&states, &window);
+    auto* view = new RecordingView(&window);
+    layout->addWidget(bar);
+    layout->addWidget(view, 1);
+    window.resize(800, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); }));
+    EXPECT_TRUE(bar->showsHatch());
+    EXPECT_TRUE(bar->shownItems().isEmpty());
+
+    states.setSelection({std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.txt")))});
+    ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("delete:trash")); }));
+    EXPECT_FALSE(bar->showsHatch());
+
+    // Refused where it would go: nothing runs, and the focus stays with the view.
+    QAbstractButton* trash = bar->buttonFor(QStringLiteral("delete:trash"));
+    ASSERT_TRUE(trash);
+    trash->click();
+    EXPECT_GT(view->validations, 0);
+    EXPECT_TRUE(view->performed.isEmpty());
+    view->allowed = {Command::trash};
+    trash->click();
+    EXPECT_EQ(view->performed, QList<Command> {Command::trash});
+    EXPECT_TRUE(view->hasFocus());
+
+    // Alt held over the window swaps in Delete Permanently; released, Move to Trash comes back.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view, &press);
+    EXPECT_TRUE(bar->shownItems().contains(QStringLiteral("delete:rm")));
+    EXPECT_FALSE(bar->shownItems().contains(QStringLiteral("delete:trash")));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    EXPECT_TRUE(bar->shownItems().contains(QStringLiteral("delete:trash")));
+
+    // "Hide Action Toolbar" turns the window's setting off.
+    const bool shown = states.showActionToolbar.value();
+    std::unique_ptr<QMenu> menu(bar->makeBarMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Hide Action Toolbar"));
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(states.showActionToolbar.value());
+    states.showActionToolbar.setValue(shown);
+    Preferences::shared().setCustomActions(actions);
+}
