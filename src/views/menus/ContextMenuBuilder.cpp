@@ -23,7 +23,7 @@ bool placeable(const MenuOrderItem& item)
     return !item.isUndecoded() && (menuEntry(item.id) || isUserSeparator(item.id));
 }
 
-struct Row
+struct BuiltMenuRow
 {
     const MenuOrderItem* order;
     // Null for a user separator.
@@ -31,7 +31,7 @@ struct Row
     QAction* item;
 };
 
-bool isSeparatorRow(const Row& row)
+bool isSeparatorRow(const BuiltMenuRow& row)
 {
     return !row.entry || row.entry->kind == MenuEntryKind::separator;
 }
@@ -45,11 +45,11 @@ QAction* separatorItem(QObject* owner, const QString& id)
 }
 
 // Alternates never chain: the row after one that became an alternate shows as a normal item.
-void assignAlternates(const QList<Row>& rows, MenuKeyItems& keys)
+void assignAlternates(const QList<BuiltMenuRow>& rows, MenuKeyItems& keys)
 {
     bool previousBecameAlternate = false;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Row& row = rows.at(i);
+        const BuiltMenuRow& row = rows.at(i);
         const bool becomes = i > 0 && row.order->alternate && row.entry && row.entry->canBeAlternate
             && !isSeparatorRow(row) && !isSeparatorRow(rows.at(i - 1)) && !previousBecameAlternate;
         if (becomes) {
@@ -90,7 +90,7 @@ void addOptionHint(ValidatingMenu& menu, const MenuContext& context)
 QList<QAction*> buildMenuItems(
     const QString& parent, const MenuContext& context, const QList<MenuOrderItem>& order, QMenu& owner)
 {
-    QList<Row> rows;
+    QList<BuiltMenuRow> rows;
     for (const MenuOrderItem& orderItem : order) {
         const MenuEntry* entry = orderItem.isUndecoded() ? nullptr : menuEntry(orderItem.id);
         if (!entry) {
@@ -142,7 +142,7 @@ QList<QAction*> buildMenuItems(
         keys = new MenuKeyItems(owner);
     assignAlternates(rows, *keys);
     QList<QAction*> items;
-    for (const Row& row : std::as_const(rows))
+    for (const BuiltMenuRow& row : std::as_const(rows))
         items.append(row.item);
     return tidySeparators(items);
 }

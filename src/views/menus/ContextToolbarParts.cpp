@@ -19,12 +19,12 @@
 
 namespace {
 
-QString text(const char* key)
+QString barText(const char* key)
 {
     return localizedString(key, QString::fromUtf8(key));
 }
 
-ToolbarItem button(const char* group, Command command, const QString& tooltip, const char* symbol)
+ToolbarItem barButton(const char* group, Command command, const QString& tooltip, const char* symbol)
 {
     return {
         QString::fromLatin1(group), ToolbarItemKind::button, command, tooltip, QString::fromLatin1(symbol)};
@@ -117,53 +117,53 @@ QList<ToolbarItem> leadingToolbarItems(const ToolbarFacts& f)
     QList<ToolbarItem> items;
     const bool selection = f.selected > 0;
     if (!f.searching && !f.querying && selection && !f.inTrash && !f.deviceFolder) {
-        items << button("create", Command::newDirAndMove, text("New Folder with Selection..."),
+        items << barButton("create", Command::newDirAndMove, barText("New Folder with Selection..."),
             "square.grid.3x1.folder.badge.plus");
         if (!f.singleIsArchive && f.anyNotSymlink)
-            items << button(
-                "create", Command::compress, text("Compress to ") + f.compressFormat, "doc.zipper");
+            items << barButton(
+                "create", Command::compress, barText("Compress to ") + f.compressFormat, "doc.zipper");
     }
     // Cloud downloads ("Download Now", "Remove Download") do not exist on this desktop: no item of
     // this system is ever not downloaded, so those buttons are left out.
     if (!f.searching && (selection || (f.archiveSelected > 0 && !f.readOnlyArchive && !f.inTrash))) {
         if (f.optPressed || f.inTrash)
-            items << button("delete", Command::rm, text("Delete Permanently"), "trash.fill");
+            items << barButton("delete", Command::rm, barText("Delete Permanently"), "trash.fill");
         else
-            items << button("delete", Command::trash,
-                f.deviceFolder ? text("Move to Private Trash") : text("Move to Trash"), "trash");
+            items << barButton("delete", Command::trash,
+                f.deviceFolder ? barText("Move to Private Trash") : barText("Move to Trash"), "trash");
     }
     if (selection || f.archiveFolder) {
         if (!f.searching && !f.archiveFolder && !f.inTrash)
-            items << (f.selected == 1 ? button("edit", Command::rename, text("Rename"), "pencil")
-                                      : button("edit", Command::rename, text("Batch Rename"),
+            items << (f.selected == 1 ? barButton("edit", Command::rename, barText("Rename"), "pencil")
+                                      : barButton("edit", Command::rename, barText("Batch Rename"),
                                           "rectangle.and.pencil.and.ellipsis"));
         if (!f.searching && !f.querying && !f.archiveFolder && !f.inTrash)
-            items << button(
-                "edit", Command::duplicate, text("Duplicate"), "rectangle.portrait.on.rectangle.portrait");
+            items << barButton(
+                "edit", Command::duplicate, barText("Duplicate"), "rectangle.portrait.on.rectangle.portrait");
         if (!f.searching && !f.archiveFolder && !f.inTrash && !f.deviceFolder)
-            items << button("edit", Command::touch, text("Touch"), "hand.point.up");
+            items << barButton("edit", Command::touch, barText("Touch"), "hand.point.up");
         const bool extract = !f.searching && !f.querying && !f.inTrash && !f.deviceFolder
             && ((f.selected == 1 && f.singleIsArchive) || f.archiveFolder);
         if (extract)
-            items << button("edit", Command::unarchive,
-                f.archiveFolder && f.archiveSelected == 0 ? text("Extract All") : text("Extract"),
+            items << barButton("edit", Command::unarchive,
+                f.archiveFolder && f.archiveSelected == 0 ? barText("Extract All") : barText("Extract"),
                 "arrow.up.archivebox");
         if (selection || f.archiveSelected > 0)
-            items << button("edit", Command::preview, text("Quick Look"), "eye");
+            items << barButton("edit", Command::preview, barText("Quick Look"), "eye");
     }
     if (selection) {
         if (!f.searching && !f.archiveFolder)
-            items << button("copy", Command::cut, text("Cut"), "scissors");
+            items << barButton("copy", Command::cut, barText("Cut"), "scissors");
         if (f.optPressed && !f.archiveFolder && !f.deviceFolder)
-            items << button("copy", Command::copyAsPath, text("Copy as Path"), "doc.viewfinder");
+            items << barButton("copy", Command::copyAsPath, barText("Copy as Path"), "doc.viewfinder");
         else
-            items << button("copy", Command::copy, text("Copy"), "doc.on.doc");
+            items << barButton("copy", Command::copy, barText("Copy"), "doc.on.doc");
     }
     if ((f.searching || f.querying) && f.selected == 1) {
-        items << button("reveal", Command::revealHere, text("Go to Containing Folder"), "arrow.up.folder");
-        items << button("reveal", Command::revealInNewWindow, text("Containing Folder in New Window"),
+        items << barButton("reveal", Command::revealHere, barText("Go to Containing Folder"), "arrow.up.folder");
+        items << barButton("reveal", Command::revealInNewWindow, barText("Containing Folder in New Window"),
             "arrow.up.rectangle");
-        items << button("reveal", Command::revealInNewTab, text("Containing Folder in New Tab"),
+        items << barButton("reveal", Command::revealInNewTab, barText("Containing Folder in New Tab"),
             "arrow.up.square.on.square");
     }
     if (f.gitRepo && !f.searching)
@@ -187,16 +187,16 @@ QList<ToolbarItem> trailingToolbarItems(const ToolbarFacts& f)
         items << empty;
     }
     if (!f.searching && !f.querying && !f.readOnlyArchive && !f.inTrash && f.hasFileURL) {
-        items << (f.optPressed ? button("clipboard", Command::moveItemHere, text("Move Item Here"),
+        items << (f.optPressed ? barButton("clipboard", Command::moveItemHere, barText("Move Item Here"),
                       "arrow.forward.page.on.clipboard")
-                               : button("clipboard", Command::paste, text("Paste"), "doc.on.clipboard"));
+                               : barButton("clipboard", Command::paste, barText("Paste"), "doc.on.clipboard"));
         if ((f.selected == 1 && f.singleIsDirectory) || (f.selected == 0 && f.singleArchiveEntryIsDirectory))
-            items << button(
-                "clipboard", Command::pasteIntoDir, text("Paste into Folder"), "arrow.down.folder");
+            items << barButton(
+                "clipboard", Command::pasteIntoDir, barText("Paste into Folder"), "arrow.down.folder");
         // Links are symbolic links on this desktop: with Alt the bar offers no other kind.
         const bool offerAliases = f.optPressed == f.linkingSymlinks;
         if (!f.cutWaiting && !f.archiveFolder && !f.deviceFolder && !offerAliases)
-            items << button("clipboard", Command::pasteAsSymlinks, text("Paste as Symlinks"), "symlink");
+            items << barButton("clipboard", Command::pasteAsSymlinks, barText("Paste as Symlinks"), "symlink");
     }
     return items;
 }

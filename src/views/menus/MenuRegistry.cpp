@@ -30,18 +30,18 @@ constexpr Surfaces fileViews = Surface::list | Surface::table | Surface::icons |
 constexpr Surfaces everyMenu = fileViews | Surface::tree;
 constexpr Surfaces treeOnly = Surface::tree;
 
-QString text(const char* key)
+QString entryText(const char* key)
 {
     return localizedString(key, QString::fromUtf8(key));
 }
 
-QString standalone(const char* key)
+QString entryStandalone(const char* key)
 {
     return standaloneString(key, QString::fromUtf8(key));
 }
 
 // "&" in a title would mark a shortcut letter.
-QString shown(QString title)
+QString shownTitle(QString title)
 {
     return title.replace(u'&', QStringLiteral("&&"));
 }
@@ -55,7 +55,7 @@ void setSymbol(QAction* item, const char* symbol)
 QAction* commandItem(
     QObject* parent, const QString& title, Command command, const char* symbol, const QVariant& argument = {})
 {
-    QAction* item = ValidatingMenu::makeCommandItem(shown(title), command, argument, parent);
+    QAction* item = ValidatingMenu::makeCommandItem(shownTitle(title), command, argument, parent);
     // Views that read a chosen item's value from the item take it here.
     if (argument.isValid())
         item->setData(argument);
@@ -67,7 +67,7 @@ QAction* commandItem(
 QAction* holderItem(
     QObject* parent, const QString& title, const char* symbol, int tag, QMenu* submenu = nullptr)
 {
-    auto* item = new QAction(shown(title), parent);
+    auto* item = new QAction(shownTitle(title), parent);
     setSymbol(item, symbol);
     ValidatingMenu::setTag(item, tag);
     if (submenu) {
@@ -204,7 +204,7 @@ bool textTagsApply(C c)
 // The symlink part of the tree's titles ("Move Symlink to Trash").
 QString symlinkPart(C c)
 {
-    return c.isSymlinkNode ? text(" Symlink") : QString();
+    return c.isSymlinkNode ? entryText(" Symlink") : QString();
 }
 
 bool treeOutsideDevice(C c)
@@ -215,13 +215,13 @@ bool treeOutsideDevice(C c)
 QString cutTitle(C c)
 {
     if (c.place() == P::device)
-        return text("Cut");
+        return entryText("Cut");
     const Preferences& preferences = Preferences::shared();
     const bool viaTrash = c.place() == P::normal && preferences.cutViaTrash()
         && (!preferences.internalCutForCS() || !c.anyInCloudStorage);
     if (c.isTree())
-        return text("Cut") + symlinkPart(c) + (viaTrash ? text(" via Trash") : QString());
-    return viaTrash ? text("Cut via Trash") : text("Cut");
+        return entryText("Cut") + symlinkPart(c) + (viaTrash ? entryText(" via Trash") : QString());
+    return viaTrash ? entryText("Cut via Trash") : entryText("Cut");
 }
 
 // Links are symbolic links on this desktop: the entry that would paste aliases is left out.
@@ -229,16 +229,16 @@ QAction* linkItem(QObject* parent, bool symlinks)
 {
     if (!symlinks)
         return nullptr;
-    return commandItem(parent, text("Paste as Symlinks"), Command::pasteAsSymlinks, "symlink");
+    return commandItem(parent, entryText("Paste as Symlinks"), Command::pasteAsSymlinks, "symlink");
 }
 
 QMenu* makeNewFileMenu(C c, QWidget* parent)
 {
-    auto* menu = new ValidatingMenu(shown(c.isTree() ? text("New File Inside") : text("New File")), parent);
+    auto* menu = new ValidatingMenu(shownTitle(c.isTree() ? entryText("New File Inside") : entryText("New File")), parent);
     menu->setValidator(c.validator);
-    menu->adoptItem(commandItem(menu, text("New Empty File..."), Command::newFile, "doc.badge.plus"));
+    menu->adoptItem(commandItem(menu, entryText("New Empty File..."), Command::newFile, "doc.badge.plus"));
     menu->adoptItem(
-        commandItem(menu, text("New File from Clipboard..."), Command::newClipboardFile, "clipboard"));
+        commandItem(menu, entryText("New File from Clipboard..."), Command::newClipboardFile, "clipboard"));
     if (!c.isOnIDevice) {
         menu->addSeparator();
         for (const NewDocumentMenu::Entry& entry : NewDocumentMenu::entries()) {
@@ -255,7 +255,7 @@ QMenu* makeNewFileMenu(C c, QWidget* parent)
 
 QMenu* makeCompressToMenu(C c, QWidget* parent)
 {
-    auto* menu = new ValidatingMenu(text("Compress to"), parent);
+    auto* menu = new ValidatingMenu(entryText("Compress to"), parent);
     menu->setValidator(c.validator);
     const auto add = [menu](const QString& title, Command command, ArchiveFormat format) {
         const QString raw = ArchiveFormats::rawValue(format);
@@ -273,9 +273,9 @@ QMenu* makeCompressToMenu(C c, QWidget* parent)
 
 QMenu* makeTextTagsMenu(C c, QWidget* parent)
 {
-    auto* menu = new ValidatingMenu(shown(text("Text Tags & Ratings")), parent);
+    auto* menu = new ValidatingMenu(shownTitle(entryText("Text Tags & Ratings")), parent);
     menu->setValidator(c.validator);
-    auto* tags = new QAction(text("Tags"), menu);
+    auto* tags = new QAction(entryText("Tags"), menu);
     ValidatingMenu::setTag(tags, 5);
     tags->setEnabled(false);
     menu->addAction(tags);
@@ -287,12 +287,12 @@ QMenu* makeTextTagsMenu(C c, QWidget* parent)
         menu->adoptItem(item);
     }
     menu->addSeparator();
-    QAction* add = commandItem(menu, text("Add Text Tag..."), Command::newTextTag, nullptr);
+    QAction* add = commandItem(menu, entryText("Add Text Tag..."), Command::newTextTag, nullptr);
     add->setObjectName(Commands::name(Command::newTextTag));
     menu->adoptItem(add);
     menu->addSeparator();
     for (int stars = 5; stars >= 0; --stars) {
-        const QString title = stars == 0 ? text("No Rating") : QString(stars, QChar(0x2605));
+        const QString title = stars == 0 ? entryText("No Rating") : QString(stars, QChar(0x2605));
         QAction* item = commandItem(menu, title, Commands::rating(stars), nullptr);
         item->setObjectName(QStringLiteral("rating%1").arg(stars));
         ValidatingMenu::setTag(item, 10 + stars);
@@ -328,7 +328,7 @@ QMenu* makeIconSizeMenu(C c, QWidget* parent)
     menu->setValidator(c.validator);
     for (const Size& size : sizes) {
         QAction* item
-            = commandItem(menu, text(size.word) + QLatin1String(size.points), size.command, nullptr);
+            = commandItem(menu, entryText(size.word) + QLatin1String(size.points), size.command, nullptr);
         item->setCheckable(true);
         item->setChecked(current == size.value);
         menu->adoptItem(item);
@@ -336,7 +336,7 @@ QMenu* makeIconSizeMenu(C c, QWidget* parent)
     return menu;
 }
 
-MenuEntry separator(const char* id, std::function<bool(C)> applies = {}, const char* parent = "")
+MenuEntry separatorEntry(const char* id, std::function<bool(C)> applies = {}, const char* parent = "")
 {
     MenuEntry entry;
     entry.id = QString::fromLatin1(id);
@@ -353,7 +353,7 @@ MenuEntry separator(const char* id, std::function<bool(C)> applies = {}, const c
 }
 
 // Defaults "Y N N –": may be an alternate, not one by default, shown, image left to the platform.
-MenuEntry command(const char* id, Surfaces surfaces, std::function<bool(C)> applies,
+MenuEntry commandEntry(const char* id, Surfaces surfaces, std::function<bool(C)> applies,
     std::function<QAction*(C, QObject*)> make, bool defaultAlternate = false)
 {
     MenuEntry entry;
@@ -369,7 +369,7 @@ MenuEntry command(const char* id, Surfaces surfaces, std::function<bool(C)> appl
 // An item of the "Source Control" group: the same item the toolbar's menu offers.
 MenuEntry gitEntry(const char* id, int row)
 {
-    MenuEntry entry = command(
+    MenuEntry entry = commandEntry(
         id, fileViews, [](C) { return true; },
         [row](C c, QObject* parent) {
             return makeSourceControlItem(sourceControlRows().at(row), c.global, parent);
@@ -381,147 +381,147 @@ MenuEntry gitEntry(const char* id, int row)
 QList<MenuEntry> buildTable()
 {
     QList<MenuEntry> t;
-    MenuEntry emptyTrash = command(
+    MenuEntry emptyTrash = commandEntry(
         "emptyTrash", treeOnly,
         // Folders inside the Trash carry its node type too: only the Trash's own node empties it.
         [](C c) { return c.place() == P::trash && c.nodeType == QLatin1String("trash") && c.isRootLevel; },
         [](C, QObject* p) {
-            return commandItem(p, standalone("Empty Trash"), Command::emptyTrash, "arrow.up.trash.fill");
+            return commandItem(p, entryStandalone("Empty Trash"), Command::emptyTrash, "arrow.up.trash.fill");
         });
     emptyTrash.defaultImageVisible = true;
     t << emptyTrash;
-    t << separator("sep.root.1");
-    t << command(
+    t << separatorEntry("sep.root.1");
+    t << commandEntry(
         "showPackageContents", fileViews,
         [](C c) {
             return placeIs(c, {P::normal, P::trash}) && c.count == 1 && c.singleIsAppOrPackage;
         },
         [](C, QObject* p) {
-            return commandItem(p, text("Show Package Contents"), Command::showContents, "shippingbox");
+            return commandItem(p, entryText("Show Package Contents"), Command::showContents, "shippingbox");
         });
-    t << separator("sep.root.2");
-    t << command("revealHere", fileViews, revealApplies, [](C, QObject* p) {
-        return commandItem(p, text("Go to Containing Folder"), Command::revealHere, "arrow.up.folder");
+    t << separatorEntry("sep.root.2");
+    t << commandEntry("revealHere", fileViews, revealApplies, [](C, QObject* p) {
+        return commandItem(p, entryText("Go to Containing Folder"), Command::revealHere, "arrow.up.folder");
     });
-    t << command("revealInNewWindow", fileViews, revealApplies, [](C, QObject* p) {
+    t << commandEntry("revealInNewWindow", fileViews, revealApplies, [](C, QObject* p) {
         return commandItem(
-            p, text("Containing Folder in New Window"), Command::revealInNewWindow, "arrow.up.rectangle");
+            p, entryText("Containing Folder in New Window"), Command::revealInNewWindow, "arrow.up.rectangle");
     });
-    t << command("revealInNewTab", fileViews, revealApplies, [](C, QObject* p) {
+    t << commandEntry("revealInNewTab", fileViews, revealApplies, [](C, QObject* p) {
         return commandItem(
-            p, text("Containing Folder in New Tab"), Command::revealInNewTab, "arrow.up.square.on.square");
+            p, entryText("Containing Folder in New Tab"), Command::revealInNewTab, "arrow.up.square.on.square");
     });
-    t << command(
+    t << commandEntry(
         "newDirAndMove", fileViews,
         [](C c) { return c.place() == P::normal && !searchingOrQuerying(c) && c.count >= 1; },
         [](C, QObject* p) {
-            return commandItem(p, text("New Folder with Selection..."), Command::newDirAndMove,
+            return commandItem(p, entryText("New Folder with Selection..."), Command::newDirAndMove,
                 "square.grid.3x1.folder.badge.plus");
         });
-    t << command("newDir", everyMenu, newDirApplies, [](C c, QObject* p) {
-        return commandItem(p, c.isTree() ? text("New Folder Inside...") : text("New Folder..."),
+    t << commandEntry("newDir", everyMenu, newDirApplies, [](C c, QObject* p) {
+        return commandItem(p, c.isTree() ? entryText("New Folder Inside...") : entryText("New Folder..."),
             Command::newDir, "folder.badge.plus");
     });
-    t << command("newFile", everyMenu, newDirApplies, [](C c, QObject* p) {
-        return holderItem(p, c.isTree() ? text("New File Inside") : text("New File"), "doc.badge.plus", 7,
+    t << commandEntry("newFile", everyMenu, newDirApplies, [](C c, QObject* p) {
+        return holderItem(p, c.isTree() ? entryText("New File Inside") : entryText("New File"), "doc.badge.plus", 7,
             makeNewFileMenu(c, menuParent(p)));
     });
-    t << separator("sep.root.3");
-    t << command(
+    t << separatorEntry("sep.root.3");
+    t << commandEntry(
         "connect", treeOnly, [](C c) { return c.place() == P::unmounted; },
-        [](C, QObject* p) { return commandItem(p, text("Connect..."), Command::mount, "link"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Connect..."), Command::mount, "link"); });
+    t << commandEntry(
         "pin", treeOnly, [](C c) { return c.place() == P::normal && c.sharePin == SharePin::unpinned; },
-        [](C, QObject* p) { return commandItem(p, text("Pin"), Command::pin, "pin"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Pin"), Command::pin, "pin"); });
+    t << commandEntry(
         "unpin", treeOnly,
         [](C c) {
             return c.place() == P::unmounted || (c.place() == P::normal && c.sharePin == SharePin::pinned);
         },
-        [](C, QObject* p) { return commandItem(p, text("Unpin"), Command::unpin, "pin.slash"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Unpin"), Command::unpin, "pin.slash"); });
+    t << commandEntry(
         "hideShare", treeOnly,
         [](C c) {
             return c.place() == P::unmounted || (c.place() == P::normal && c.sharePin != SharePin::notAShare);
         },
-        [](C, QObject* p) { return commandItem(p, text("Hide"), Command::hideShare, "eye.slash"); });
-    t << separator("sep.root.4");
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Hide"), Command::hideShare, "eye.slash"); });
+    t << separatorEntry("sep.root.4");
+    t << commandEntry(
         "open", fileViews,
         [](C c) {
             if (placeIs(c, {P::trash, P::normal}))
                 return c.count >= 1;
             return c.place() == P::device && c.hasDirectories;
         },
-        [](C, QObject* p) { return commandItem(p, text("Open"), Command::open, "arrow.up.forward"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Open"), Command::open, "arrow.up.forward"); });
+    t << commandEntry(
         "openWith", everyMenu,
         [](C c) {
             return placeIs(c, {P::searchNode, P::normal}) || (c.place() == P::trash && c.count >= 1);
         },
         // The view gives it its submenu while validating.
-        [](C, QObject* p) { return holderItem(p, text("Open With"), "arrow.up.forward.app", 2); });
-    t << command(
+        [](C, QObject* p) { return holderItem(p, entryText("Open With"), "arrow.up.forward.app", 2); });
+    t << commandEntry(
         "openNewWin", everyMenu, [](C c) { return !c.isFullScreen && openInNewTabApplies(c); },
         [](C, QObject* p) {
             return commandItem(
-                p, text("Open in New Window"), Command::openNewWin, "arrow.up.forward.rectangle");
+                p, entryText("Open in New Window"), Command::openNewWin, "arrow.up.forward.rectangle");
         });
-    t << command("openNewTab", everyMenu, openInNewTabApplies, [](C, QObject* p) {
+    t << commandEntry("openNewTab", everyMenu, openInNewTabApplies, [](C, QObject* p) {
         return commandItem(
-            p, text("Open in New Tab"), Command::openNewTab, "arrow.up.forward.square.on.square");
+            p, entryText("Open in New Tab"), Command::openNewTab, "arrow.up.forward.square.on.square");
     });
-    t << command(
+    t << commandEntry(
         "revealOriginal", everyMenu,
         [](C c) { return c.place() == P::normal && c.count == 1 && c.singleIsSymlinkOrAlias; },
         [](C, QObject* p) {
             return commandItem(
-                p, text("Reveal Original"), Command::revealOriginal, "square.on.square.dashed");
+                p, entryText("Reveal Original"), Command::revealOriginal, "square.on.square.dashed");
         });
     // Cloud downloads do not exist on this desktop: the entry keeps its place in stored orders only.
-    t << command(
+    t << commandEntry(
         "downloadNow", fileViews,
         [](C c) { return c.place() == P::normal && !c.isSearching && c.anyNotDownloaded; },
         [](C, QObject*) -> QAction* { return nullptr; });
-    t << separator("sep.root.5");
-    MenuEntry trash = command("trash", everyMenu, trashApplies, [](C c, QObject* p) {
-        const QString title = c.place() == P::device ? text("Move to Private Trash")
-            : treeOutsideDevice(c)                   ? text("Move") + symlinkPart(c) + text(" to Trash")
-                                                     : text("Move to Trash");
+    t << separatorEntry("sep.root.5");
+    MenuEntry trash = commandEntry("trash", everyMenu, trashApplies, [](C c, QObject* p) {
+        const QString title = c.place() == P::device ? entryText("Move to Private Trash")
+            : treeOutsideDevice(c)                   ? entryText("Move") + symlinkPart(c) + entryText(" to Trash")
+                                                     : entryText("Move to Trash");
         return commandItem(p, title, Command::trash, "trash");
     });
     trash.defaultImageVisible = true;
     t << trash;
-    MenuEntry rm = command(
+    MenuEntry rm = commandEntry(
         "rm", everyMenu, rmApplies,
         [](C c, QObject* p) {
             const QString title = treeOutsideDevice(c)
-                ? text("Delete") + symlinkPart(c) + text(" Permanently")
-                : text("Delete Permanently");
+                ? entryText("Delete") + symlinkPart(c) + entryText(" Permanently")
+                : entryText("Delete Permanently");
             return commandItem(p, title, Command::rm, "trash.fill");
         },
         true);
     rm.defaultImageVisible = true;
     t << rm;
     // The Trash of this desktop records where each item came from: it can go back.
-    t << command(
+    t << commandEntry(
         "putBack", everyMenu,
         [](C c) {
             return c.place() == P::trash && (c.isTree() ? c.canPutBack && !c.isRootLevel : c.count >= 1);
         },
         [](C, QObject* p) {
-            return commandItem(p, text("Put Back"), Command::putBack, "arrow.uturn.backward");
+            return commandItem(p, entryText("Put Back"), Command::putBack, "arrow.uturn.backward");
         });
-    t << command(
+    t << commandEntry(
         "removeDownload", fileViews,
         [](C c) { return c.place() == P::normal && !c.isSearching && c.count >= 1 && c.anyDownloaded; },
         [](C, QObject*) -> QAction* { return nullptr; });
-    t << command(
+    t << commandEntry(
         "eject", treeOnly, [](C c) { return c.place() == P::normal && c.isVolume && c.isEjectable; },
-        [](C, QObject* p) { return commandItem(p, text("Eject"), Command::eject, "eject"); });
-    t << separator("sep.root.6",
+        [](C, QObject* p) { return commandItem(p, entryText("Eject"), Command::eject, "eject"); });
+    t << separatorEntry("sep.root.6",
         [](C c) { return !c.isSearchNode && (c.isTree() || c.isUnmounted || !c.currDirIsInTrash); });
-    t << command(
+    t << commandEntry(
         "rename", everyMenu,
         [](C c) {
             switch (c.place()) {
@@ -537,8 +537,8 @@ QList<MenuEntry> buildTable()
                 return false;
             }
         },
-        [](C, QObject* p) { return commandItem(p, text("Rename"), Command::rename, "pencil"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Rename"), Command::rename, "pencil"); });
+    t << commandEntry(
         "batchRename", fileViews,
         [](C c) {
             switch (c.place()) {
@@ -554,10 +554,10 @@ QList<MenuEntry> buildTable()
         },
         [](C, QObject* p) {
             return commandItem(
-                p, text("Batch Rename..."), Command::rename, "rectangle.and.pencil.and.ellipsis");
+                p, entryText("Batch Rename..."), Command::rename, "rectangle.and.pencil.and.ellipsis");
         });
-    t << separator("sep.root.7", [](C c) { return fileView(c) && c.count == 0; });
-    t << command(
+    t << separatorEntry("sep.root.7", [](C c) { return fileView(c) && c.count == 0; });
+    t << commandEntry(
         "duplicate", everyMenu,
         [](C c) {
             switch (c.place()) {
@@ -573,22 +573,22 @@ QList<MenuEntry> buildTable()
         },
         [](C c, QObject* p) {
             const bool withLink = c.isTree() && c.place() == P::normal;
-            return commandItem(p, text("Duplicate") + (withLink ? symlinkPart(c) : QString()),
+            return commandItem(p, entryText("Duplicate") + (withLink ? symlinkPart(c) : QString()),
                 Command::duplicate, "rectangle.portrait.on.rectangle.portrait");
         });
-    t << command(
+    t << commandEntry(
         "touch", fileViews, [](C c) { return c.place() == P::normal && !c.isSearching && c.count >= 1; },
-        [](C, QObject* p) { return commandItem(p, text("Touch"), Command::touch, "hand.point.up"); });
-    t << command("compress", everyMenu, compressApplies, [](C c, QObject* p) {
+        [](C, QObject* p) { return commandItem(p, entryText("Touch"), Command::touch, "hand.point.up"); });
+    t << commandEntry("compress", everyMenu, compressApplies, [](C c, QObject* p) {
         const QString format = compressFormatTitle(
             ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()), c);
-        return commandItem(p, text("Compress to ") + format, Command::compress, "doc.zipper");
+        return commandItem(p, entryText("Compress to ") + format, Command::compress, "doc.zipper");
     });
-    t << command("compressTo", everyMenu, compressApplies, [](C c, QObject* p) {
-        return holderItem(p, text("Compress to"), nullptr, CompressMenu::compressToTag,
+    t << commandEntry("compressTo", everyMenu, compressApplies, [](C c, QObject* p) {
+        return holderItem(p, entryText("Compress to"), nullptr, CompressMenu::compressToTag,
             makeCompressToMenu(c, menuParent(p)));
     });
-    t << command(
+    t << commandEntry(
         "unarchive", everyMenu,
         [](C c) {
             if (c.place() != P::normal)
@@ -598,37 +598,37 @@ QList<MenuEntry> buildTable()
             return !searchingOrQuerying(c) && c.singleIsArchive;
         },
         [](C, QObject* p) {
-            return commandItem(p, text("Extract"), Command::unarchive, "arrow.up.archivebox");
+            return commandItem(p, entryText("Extract"), Command::unarchive, "arrow.up.archivebox");
         });
-    t << command(
+    t << commandEntry(
         "quickLook", fileViews,
         [](C c) {
             return placeIs(c, {P::normal, P::trash, P::device}) && c.count >= 1;
         },
-        [](C, QObject* p) { return commandItem(p, text("Quick Look"), Command::preview, "eye"); });
-    t << separator("sep.root.8");
-    t << command("cut", everyMenu, rmApplies,
+        [](C, QObject* p) { return commandItem(p, entryText("Quick Look"), Command::preview, "eye"); });
+    t << separatorEntry("sep.root.8");
+    t << commandEntry("cut", everyMenu, rmApplies,
         [](C c, QObject* p) { return commandItem(p, cutTitle(c), Command::cut, "scissors"); });
-    t << command("copy", everyMenu, copyApplies, [](C c, QObject* p) {
-        const QString title = treeOutsideDevice(c) ? text("Copy") + symlinkPart(c) : text("Copy");
+    t << commandEntry("copy", everyMenu, copyApplies, [](C c, QObject* p) {
+        const QString title = treeOutsideDevice(c) ? entryText("Copy") + symlinkPart(c) : entryText("Copy");
         return commandItem(p, title, Command::copy, "doc.on.doc");
     });
-    t << command(
+    t << commandEntry(
         "copyAsPath", everyMenu, [](C c) { return c.place() != P::device && copyApplies(c); },
         [](C, QObject* p) {
-            return commandItem(p, text("Copy as Path"), Command::copyAsPath, "doc.viewfinder");
+            return commandItem(p, entryText("Copy as Path"), Command::copyAsPath, "doc.viewfinder");
         },
         true);
-    t << command("paste", everyMenu, pasteApplies,
-        [](C, QObject* p) { return commandItem(p, text("Paste"), Command::paste, "doc.on.clipboard"); });
-    t << command(
+    t << commandEntry("paste", everyMenu, pasteApplies,
+        [](C, QObject* p) { return commandItem(p, entryText("Paste"), Command::paste, "doc.on.clipboard"); });
+    t << commandEntry(
         "moveItemHere", everyMenu, pasteApplies,
         [](C, QObject* p) {
             return commandItem(
-                p, text("Move Item Here"), Command::moveItemHere, "arrow.forward.page.on.clipboard");
+                p, entryText("Move Item Here"), Command::moveItemHere, "arrow.forward.page.on.clipboard");
         },
         true);
-    t << command(
+    t << commandEntry(
         "pasteIntoDir", fileViews,
         [](C c) {
             if (!c.isClipboardValid || c.count != 1)
@@ -638,55 +638,55 @@ QList<MenuEntry> buildTable()
             return c.place() == P::normal && c.singleResolvesToDirectory;
         },
         [](C, QObject* p) {
-            return commandItem(p, text("Paste into Folder"), Command::pasteIntoDir, "arrow.down.folder");
+            return commandItem(p, entryText("Paste into Folder"), Command::pasteIntoDir, "arrow.down.folder");
         });
-    t << command("pasteAsLinks", everyMenu, pasteAsLinksApplies,
+    t << commandEntry("pasteAsLinks", everyMenu, pasteAsLinksApplies,
         [](C, QObject* p) { return linkItem(p, Preferences::shared().linking() == 2); });
-    t << command(
+    t << commandEntry(
         "pasteAsLinksAlt", everyMenu, pasteAsLinksApplies,
         [](C, QObject* p) { return linkItem(p, Preferences::shared().linking() != 2); }, true);
-    t << separator("sep.root.9");
-    MenuEntry share = command(
+    t << separatorEntry("sep.root.9");
+    MenuEntry share = commandEntry(
         "share", everyMenu, [](C c) { return c.place() == P::normal && (c.isTree() || c.count >= 1); },
-        [](C, QObject* p) { return holderItem(p, text("Share"), "square.and.arrow.up", 3); });
+        [](C, QObject* p) { return holderItem(p, entryText("Share"), "square.and.arrow.up", 3); });
     share.defaultImageVisible = true;
     t << share;
-    t << separator("sep.root.10");
-    t << command(
+    t << separatorEntry("sep.root.10");
+    t << commandEntry(
         "addToFav", everyMenu,
         [](C c) {
             if (c.place() != P::normal)
                 return false;
             return c.isTree() ? !c.isArchiveNode : c.count >= 1 && c.allAreDirectories;
         },
-        [](C, QObject* p) { return commandItem(p, text("Add to Favorites"), Command::addToFav, "star"); });
-    t << command(
+        [](C, QObject* p) { return commandItem(p, entryText("Add to Favorites"), Command::addToFav, "star"); });
+    t << commandEntry(
         "makeDefault", treeOnly, [](C c) { return c.place() == P::normal && !c.isArchiveNode; },
         [](C, QObject* p) {
-            return commandItem(p, text("Make Default Folder"), Command::makeDefault, nullptr);
+            return commandItem(p, entryText("Make Default Folder"), Command::makeDefault, nullptr);
         });
-    t << command(
+    t << commandEntry(
         "makeHome", treeOnly, [](C c) { return c.place() == P::normal && !c.isArchiveNode && !c.isFavEntry; },
-        [](C, QObject* p) { return commandItem(p, text("Make Home Folder"), Command::makeHome, nullptr); },
+        [](C, QObject* p) { return commandItem(p, entryText("Make Home Folder"), Command::makeHome, nullptr); },
         true);
-    t << separator("sep.root.11");
+    t << separatorEntry("sep.root.11");
     MenuEntry tagRow
-        = command("tagRow", everyMenu, tagsApply, [](C, QObject* p) { return makeTagRowItem(p); });
+        = commandEntry("tagRow", everyMenu, tagsApply, [](C, QObject* p) { return makeTagRowItem(p); });
     tagRow.canBeAlternate = false;
     t << tagRow;
-    t << command("textTags", everyMenu, textTagsApply, [](C c, QObject* p) {
-        return holderItem(p, text("Text Tags & Ratings"), nullptr, 4, makeTextTagsMenu(c, menuParent(p)));
+    t << commandEntry("textTags", everyMenu, textTagsApply, [](C c, QObject* p) {
+        return holderItem(p, entryText("Text Tags & Ratings"), nullptr, 4, makeTextTagsMenu(c, menuParent(p)));
     });
-    t << separator("sep.root.12");
-    t << command(
+    t << separatorEntry("sep.root.12");
+    t << commandEntry(
         "calculateSize", Surface::table, [](C c) { return c.place() == P::normal && c.hasDirectories; },
         [](C, QObject* p) {
-            QAction* item = commandItem(p, text("Calculate Folder Size"), Command::calculate, nullptr);
+            QAction* item = commandItem(p, entryText("Calculate Folder Size"), Command::calculate, nullptr);
             item->setShortcut(QKeySequence(Qt::Key_Equal));
             item->setShortcutContext(Qt::WidgetShortcut);
             return item;
         });
-    MenuEntry reveal = command(
+    MenuEntry reveal = commandEntry(
         "revealInFinder", everyMenu,
         [](C c) {
             if (c.place() != P::normal)
@@ -694,12 +694,12 @@ QList<MenuEntry> buildTable()
             return c.isTree() || c.count >= 1 || !searchingOrQuerying(c);
         },
         [](C c, QObject* p) {
-            return commandItem(p, c.isTree() ? text("Open in File Manager") : text("Show in File Manager"),
+            return commandItem(p, c.isTree() ? entryText("Open in File Manager") : entryText("Show in File Manager"),
                 Command::revealInFinder, nullptr);
         });
     reveal.defaultHidden = true;
     t << reveal;
-    t << command(
+    t << commandEntry(
         "terminal", everyMenu,
         [](C c) {
             if (c.place() != P::normal)
@@ -711,17 +711,17 @@ QList<MenuEntry> buildTable()
         [](C c, QObject* p) {
             const bool oneFolder = c.count == 1 && c.hasDirectories;
             return commandItem(p,
-                fileView(c) && !oneFolder ? text("Open Terminal at This Folder")
-                                          : text("Open Terminal at Folder"),
+                fileView(c) && !oneFolder ? entryText("Open Terminal at This Folder")
+                                          : entryText("Open Terminal at Folder"),
                 Command::terminal, "terminal");
         });
-    t << separator("sep.root.13");
+    t << separatorEntry("sep.root.13");
 
-    MenuEntry sourceControl = command(
+    MenuEntry sourceControl = commandEntry(
         "sourceControl", fileViews,
         [](C c) { return c.place() == P::normal && !c.isSearching && c.global && c.global->gitRepo(); },
         [](C, QObject* p) {
-            auto* item = new QAction(standalone("Source Control"), p);
+            auto* item = new QAction(entryStandalone("Source Control"), p);
             setSymbol(item, "arrow.triangle.branch");
             return item;
         });
@@ -731,34 +731,34 @@ QList<MenuEntry> buildTable()
     sourceControl.autoenablesItems = false;
     t << sourceControl;
     t << gitEntry("gitCommit", 0);
-    t << separator("sep.sourceControl.1", {}, "sourceControl");
+    t << separatorEntry("sep.sourceControl.1", {}, "sourceControl");
     t << gitEntry("gitStage", 1);
     t << gitEntry("gitUnstage", 2);
     t << gitEntry("gitStageAll", 3);
     t << gitEntry("gitUnstageAll", 4);
-    t << separator("sep.sourceControl.2", {}, "sourceControl");
+    t << separatorEntry("sep.sourceControl.2", {}, "sourceControl");
     t << gitEntry("gitDiscard", 5);
-    t << separator("sep.sourceControl.3", {}, "sourceControl");
+    t << separatorEntry("sep.sourceControl.3", {}, "sourceControl");
     t << gitEntry("gitPull", 6);
     t << gitEntry("gitPush", 7);
 
-    t << command(
+    t << commandEntry(
         "actions", fileViews,
         [](C c) {
             return c.place() == P::normal && !Preferences::shared().customActions().isEmpty()
                 && !c.isSearching;
         },
         // The view gives it the submenu of the user's actions while validating.
-        [](C, QObject* p) { return holderItem(p, standalone("Actions"), "bolt.fill", 8); });
-    t << separator("sep.root.14");
-    MenuEntry iconSize = command(
+        [](C, QObject* p) { return holderItem(p, entryStandalone("Actions"), "bolt.fill", 8); });
+    t << separatorEntry("sep.root.14");
+    MenuEntry iconSize = commandEntry(
         "iconSize", Surface::list | Surface::table | Surface::icons,
         [](C c) {
             return c.count == 0 && !placeIs(c, {P::searchNode, P::unmounted, P::queryNoSelection});
         },
         [](C c, QObject* p) {
             QMenu* sizes = makeIconSizeMenu(c, menuParent(p));
-            auto* item = new QAction(text("Icons Size"), p);
+            auto* item = new QAction(entryText("Icons Size"), p);
             sizes->setTitle(item->text());
             item->setMenu(sizes);
             return item;
@@ -862,19 +862,19 @@ std::optional<QString> surfaceLabel(const MenuEntry& entry)
         return std::nullopt;
     switch (entry.surfaces.toInt()) {
     case 1:
-        return text("List view only");
+        return entryText("List view only");
     case 2:
-        return text("Table view only");
+        return entryText("Table view only");
     case 4:
-        return text("Icons view only");
+        return entryText("Icons view only");
     case 7:
-        return text("Icons, List, Table");
+        return entryText("Icons, List, Table");
     case 8:
-        return text("Gallery view only");
+        return entryText("Gallery view only");
     case 15:
-        return text("File views only");
+        return entryText("File views only");
     case 16:
-        return text("Folder tree only");
+        return entryText("Folder tree only");
     default:
         return std::nullopt;
     }
