@@ -201,8 +201,11 @@ void ShelfWatcher::waitUntilApplied()
 ShelfStore& ShelfStore::shared()
 {
     // Parented to the application, so that it goes (its watcher stopped) before the process ends.
-    static ShelfStore* store
-        = new ShelfStore({.storePath = defaultStorePath()}, QCoreApplication::instance());
+    static ShelfStore* store = [] {
+        Options options;
+        options.storePath = defaultStorePath();
+        return new ShelfStore(options, QCoreApplication::instance());
+    }();
     return *store;
 }
 
