@@ -424,3 +424,24 @@ TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
         [&] { return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail16.has_value(); },
         std::chrono::seconds(10)));
 }
+
+TEST_F(FilesListFixture, aCutInTheListIsPastedBackInAnotherFolder)
+{
+    const QString from = temp.mkdir(QStringLiteral("From"));
+    const QString to = temp.mkdir(QStringLiteral("To"));
+    temp.write(QStringLiteral("From/cut.txt"), "cut");
+    showFolder(from);
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    list()->setFocus();
+    clickName(QStringLiteral("cut.txt"));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, list()));
+    ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(QFileInfo::exists(from + QStringLiteral("/cut.txt")));
+    navigate(to);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::paste, {}, list()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(cutToTrashItems().isEmpty());
+}
