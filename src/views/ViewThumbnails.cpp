@@ -74,21 +74,27 @@ AsyncSemaphore& semaphoreFor(const FileItem& item)
     return isLargeForThumbnail(item) ? fileViewSerialSemaphore() : fileViewWorkSemaphore();
 }
 
-void load(const FileItemPtr& item, int slot, bool folderThumbnails, QPointer<QObject> owner,
+void load(const QList<FileItemPtr>& items, int slot, bool folderThumbnails, QPointer<QObject> owner,
     std::function<bool(const FileItem&)> stillShown, std::function<void(const FileItemPtr&)> arrived)
 {
-    auto request = std::make_shared<Request>(Request {item, slot, folderThumbnails, std::move(owner),
-        std::move(stillShown), std::move(arrived), &semaphoreFor(*item)});
-    DispatchQueue::global().async([request] {
-        const FileItemPtr item = request->item.lock();
-        if (!item)
-            return;
-        // A stored picture is used before any permit is taken.
-        if (item->loadCachedThumbnail(request->slot, request->folderThumbnails)) {
-            deliver(request, item);
-            return;
+    if (items.isEmpty())
+        return;
+    QList<std::shared_ptr<Request>> requests;
+    requests.reserve(items.size());
+    for (const FileItemPtr& item : items)
+        requests.append(std::make_shared<Request>(
+            Request {item, slot, folderThumbnails, owner, stillShown, arrived, &semaphoreFor(*item)}));
+    DispatchQueue::global().async([requests] {
+        for (const std::shared_ptr<Request>& request : requests) {
+            const FileItemPtr item = request->item.lock();
+            if (!item)
+                continue;
+            // A stored picture is used before any permit is taken.
+            if (item->loadCachedThumbnail(request->slot, request->folderThumbnails))
+                deliver(request, item);
+            else
+                generate(request, 0);
         }
-        generate(request, 0);
     });
 }
 

@@ -19,9 +19,10 @@ namespace ViewThumbnails {
 bool isLargeForThumbnail(const FileItem& item);
 AsyncSemaphore& semaphoreFor(const FileItem& item);
 
-// Loads the slot's picture of an item that the caller has just claimed. `stillShown` and `arrived`
-// run on the main thread, only while `owner` exists; `arrived` only when the item has the picture.
-void load(const FileItemPtr& item, int slot, bool folderThumbnails, QPointer<QObject> owner,
+// Loads the slot's pictures of items that the caller has just claimed, in one background pass over
+// the disk cache (a screen of items wakes one worker, not one each). `stillShown` and `arrived` run on
+// the main thread, only while `owner` exists; `arrived` only when the item has the picture.
+void load(const QList<FileItemPtr>& items, int slot, bool folderThumbnails, QPointer<QObject> owner,
     std::function<bool(const FileItem&)> stillShown, std::function<void(const FileItemPtr&)> arrived);
 
 } // namespace ViewThumbnails

@@ -58,15 +58,23 @@ const QImage* CollectionController::requestThumbnail(const FileItemPtr& item)
     }
     item->dropThumbnail(slot);
     ++m_loadsStarted;
+    m_requested.append(item);
+    // Requests made outside a paint start on the next turn.
+    if (m_requested.size() == 1)
+        QMetaObject::invokeMethod(this, &CollectionController::startRequestedLoads, Qt::QueuedConnection);
+    return nullptr;
+}
+
+void CollectionController::startRequestedLoads()
+{
     const QPointer<CollectionController> self(this);
     ViewThumbnails::load(
-        item, slot, thumbnailsShown(m_view->states()), this,
+        std::exchange(m_requested, {}), slot, thumbnailsShown(m_view->states()), this,
         [self](const FileItem& shown) { return self && self->m_view->rows()->rowForItem(shown).has_value(); },
         [self](const FileItemPtr& loaded) {
             if (self)
                 self->thumbnailArrived(loaded);
         });
-    return nullptr;
 }
 
 void CollectionController::thumbnailArrived(const FileItemPtr& item)

@@ -24,6 +24,8 @@ public:
     // The thumbnail a cell shows now; null for the icon. The first request for an item without one
     // starts its loading; a claimed item is never requested twice.
     const QImage* requestThumbnail(const FileItemPtr& item);
+    // Starts the loads the requests since the last call asked for, together.
+    void startRequestedLoads();
     void scheduleThumbnailEviction();
     // Frees the thumbnails of items beyond one screen around the visible area, when stored on disk.
     void evictThumbnails();
@@ -35,5 +37,6 @@ private:
 
     MyCollectionView* m_view;
     QTimer m_eviction;
+    QList<FileItemPtr> m_requested;
     int m_loadsStarted = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/SmallDrawings.h"
+#include "model/listing/FileRowModel.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -75,6 +77,21 @@ bool twoLines(const QString& text, const QFont& font, double width, double leadi
     if (fits && lines.size() == 1 && lastWidth + leading + trailing > width)
         std::tie(fits, lastWidth) = layoutWith(width - leading - trailing, width - trailing);
     return fits;
+}
+
+// A line of a name, shaped once and drawn many times while the grid scrolls.
+const QStaticText& shapedLine(const QString& line, const QFont& font)
+{
+    static QCache<QString, QStaticText> cache(2000);
+    const QString key = line + QChar(0x1F) + QString::number(font.pointSizeF()) + (font.bold() ? u'b' : u'r');
+    if (const QStaticText* known = cache.object(key))
+        return *known;
+    auto* text = new QStaticText(line);
+    text->setTextFormat(Qt::PlainText);
+    text->setPerformanceHint(QStaticText::AggressiveCaching);
+    text->prepare(QTransform(), font);
+    cache.insert(key, text);
+    return *cache.object(key);
 }
 
 // Keeps a cut from splitting a surrogate pair.
@@ -159,12 +176,15 @@ QStringList CollectionItem::nameLines(
     // Painting a screen of a large folder asks for the same names again and again.
     static QCache<QString, QStringList> cache(4000);
     const QString key = name + QChar(0x1F) + QString::number(width) + u'|' + QString::number(leading) + u'|'
-        + QString::number(trailing) + u'|' + font.key();
+        + QString::number(trailing) + u'|' + QString::number(font.pointSizeF()) + (font.bold() ? u'b' : u'r');
     if (const QStringList* known = cache.object(key))
         return *known;
     const QString text = visibleName(name);
     QStringList lines;
-    if (!twoLines(text, font, width, leading, trailing, lines)) {
+    // Most names fit on one line: measured once, without a text layout.
+    if (QFontMetricsF(font).horizontalAdvance(text) + leading + trailing <= width) {
+        lines = {text};
+    } else if (!twoLines(text, font, width, leading, trailing, lines)) {
         // The fewest characters taken from the middle that let the rest fit in two lines; a shortened
         // name fills its lines to the end, as a word break would waste the room it was cut for.
         const auto wrap = QTextOption::WrapAnywhere;
@@ -322,4 +342,21 @@ void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem
         }
     }
     painter.restore();
+}
+
+void CollectionDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
+    if (!item)
+        return;
+    CollectionItem::paint(*painter, QRectF(option.rect), *item, item->thumbnail64.value_or(QImage()),
+        CollectionItem::Look {}, option.palette);
+}
+
+QSize CollectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(option)
+    Q_UNUSED(index)
+    return CollectionItem::gridItemSize(false).toSize();
 }

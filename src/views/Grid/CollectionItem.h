@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
 class FileItem;
 class QPainter;
@@ -65,4 +66,18 @@ public:
     static QSizeF fittedIconSize(const QSizeF& image, double side);
     // The colour of selections, menu outlines and drop borders.
     static QColor themeColor();
+};
+
+// A grid cell as the item delegate draws it outside the grid's own painting (the picture of a drag):
+// unselected, with its thumbnail when it has one.
+class CollectionDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

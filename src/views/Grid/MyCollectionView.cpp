@@ -9,6 +9,7 @@
 #include "views/Grid/CollectionEditContoller.h"
 #include "views/Grid/CollectionItem.h"
 #include "views/Grid/GroupSectionHeaderView.h"
+#include "views/ItemDrag.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TargetBorderView.h"
 
@@ -56,6 +57,7 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
     , m_controller(new CollectionController(this))
     , m_editLabel(new CollectionEditContoller(this))
 {
+    setItemDelegate(new CollectionDelegate(this));
     setSelectionMode(ExtendedSelection);
     // Whole rows: the other views read the selection by rows.
     setSelectionBehavior(SelectRows);
@@ -323,6 +325,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
         }
     }
     paintHeaders(painter, dirty);
+    m_controller->startRequestedLoads();
 }
 
 void MyCollectionView::paintHeaders(QPainter& painter, const QRect& dirty)
@@ -903,4 +906,9 @@ void MyCollectionView::dropEvent(QDropEvent* event)
         event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
     showDropPlan({});
     answerFileDrop(event, m_states, plan);
+}
+
+void MyCollectionView::startDrag(Qt::DropActions supportedActions)
+{
+    startItemDrag(*this, supportedActions, defaultDropAction());
 }

@@ -8,6 +8,7 @@
 #include "views/Grid/CollectionItem.h"
 #include "views/Grid/FilesGrid.h"
 #include "views/Grid/MyCollectionView.h"
+#include "views/ItemDrag.h"
 #include "views/TableView/TargetBorderView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"
@@ -163,6 +164,8 @@ TEST_F(FilesGridTest, clicksWithShiftAndCtrlSelectAndTheTableShowsTheSameSelecti
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(400, 480));
     ASSERT_TRUE(waitUntil([&] { return selectedNames().isEmpty(); }));
     click(numbered(7));
+    // A drag of it shows the cell's picture.
+    EXPECT_FALSE(itemDragPicture(*grid(), {indexOfName(numbered(7))}).pixmap.isNull());
     states->setViewType(FileViewType::Table);
     ASSERT_TRUE(waitUntil([&] { return table()->isVisible(); }));
     EXPECT_TRUE(table()->selectionModel()->isRowSelected(rowOf(numbered(7))));

@@ -1,0 +1,257 @@
+// The icon grid on a folder of 100,000 entries: the first screen after the listing is published,
+// scrolling from top to bottom a screen at a time (the longest interface-thread turn), and a zoom step
+// that lays every item out again; each beside a plain QListView in icon mode over the same rows in
+// the same run. Then a folder of 2,000 pictures: whether the shown items' thumbnails arrive before any
+// other item's, and how many pictures were made at once at most.
+#include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
+#include "model/files/FileList.h"
+#include "model/listing/FileRowModel.h"
+#include "model/listing/FolderListing.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/AsyncSemaphore.h"
+#include "model/utilities/SharedObjects.h"
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+#include "support/LargeFolder.h"
+#include "views/Grid/FilesGrid.h"
+#include "views/Grid/MyCollectionView.h"
+#include "views/files/FilesView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double millisecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// A window's file area on `folder` shown as icons, loaded.
+struct GridWindow
+{
+    std::unique_ptr<States> states;
+    std::unique_ptr<FilesView> view;
+
+    bool open(const QString& folder, FileViewType type = FileViewType::Icons)
+    {
+        DirItem::Init init;
+        init.path = folder;
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, DirItem::create(init));
+        states->setViewType(type);
+        view = std::make_unique<FilesView>(states.get());
+        view->resize(1200, 800);
+        view->show();
+        return waitUntil([&] { return !view->isLoading() && view->fileList()->count() > 0; }, 120'000);
+    }
+    MyCollectionView* grid() const { return view->gridHost()->collectionView(); }
+};
+
+// The same rows in Qt's own icon view, for comparison.
+std::unique_ptr<QListView> plainIconView(FileRowModel* rows)
+{
+    auto list = std::make_unique<QListView>();
+    list->setViewMode(QListView::IconMode);
+    list->setUniformItemSizes(true);
+    list->setIconSize(QSize(64, 64));
+    list->setGridSize(QSize(96 + 12, 113 + 12));
+    list->setResizeMode(QListView::Adjust);
+    list->setLayoutMode(QListView::SinglePass);
+    list->resize(1200, 800);
+    list->setModel(rows);
+    return list;
+}
+
+void GridOf100000(benchmark::State& state)
+{
+    largeFolder();
+    Preferences::shared().setIconSize(0);
+    for (auto _ : state) {
+        GridWindow window;
+        if (!window.open(largeFolder(), FileViewType::Table)) {
+            state.SkipWithError("the folder did not load");
+            return;
+        }
+        MyCollectionView* grid = window.grid();
+        FileRowModel* rows = grid->rows();
+        // With the listing's rows published, the grid takes them, lays them out and paints its first
+        // screen.
+        const double firstScreen = millisecondsOf([&] {
+            window.states->setViewType(FileViewType::Icons);
+            waitUntil([&] { return grid->isVisible(); }, 10'000);
+            grid->viewport()->repaint();
+        });
+
+        QScrollBar* bar = grid->verticalScrollBar();
+        QList<double> turns;
+        for (int value = 0;; value = std::min(bar->maximum(), value + bar->pageStep())) {
+            turns.append(millisecondsOf([&] {
+                bar->setValue(value);
+                grid->viewport()->repaint();
+            }));
+            if (value == bar->maximum())
+                break;
+        }
+        const int screens = int(turns.size());
+        const qsizetype over = std::count_if(turns.begin(), turns.end(), [](double ms) { return ms > 16; });
+        std::sort(turns.begin(), turns.end());
+        const double longestTurn = turns.last();
+        const double zoom = millisecondsOf([&] {
+            grid->zoomBy(4);
+            grid->viewport()->repaint();
+        });
+        grid->zoomBy(-4);
+
+        std::unique_ptr<QListView> plain;
+        const double plainFirst = millisecondsOf([&] {
+            plain = plainIconView(rows);
+            plain->show();
+            plain->doItemsLayout();
+            plain->viewport()->repaint();
+        });
+        QScrollBar* plainBar = plain->verticalScrollBar();
+        double plainLongest = 0;
+        for (int value = 0;; value = std::min(plainBar->maximum(), value + plainBar->pageStep())) {
+            plainLongest = std::max(plainLongest, millisecondsOf([&] {
+                plainBar->setValue(value);
+                plain->viewport()->repaint();
+            }));
+            if (value == plainBar->maximum() || plainBar->maximum() == 0)
+                break;
+        }
+        const double plainZoom = millisecondsOf([&] {
+            plain->setIconSize(QSize(68, 68));
+            plain->setGridSize(QSize(100 + 12, 117 + 12));
+            plain->doItemsLayout();
+            plain->viewport()->repaint();
+        });
+
+        state.counters["items"] = double(grid->dataSource().itemCount());
+        state.counters["first_screen_ms"] = firstScreen;
+        state.counters["scroll_screens"] = double(screens);
+        state.counters["scroll_longest_turn_ms"] = longestTurn;
+        state.counters["scroll_median_turn_ms"] = turns[turns.size() / 2];
+        state.counters["scroll_turns_over_16ms"] = double(over);
+        state.counters["zoom_step_ms"] = zoom;
+        state.counters["qlistview_first_screen_ms"] = plainFirst;
+        state.counters["qlistview_scroll_longest_turn_ms"] = plainLongest;
+        state.counters["qlistview_zoom_step_ms"] = plainZoom;
+    }
+}
+
+constexpr int pictureCount = 2'000;
+
+const QString& pictureFolder()
+{
+    static const QString folder = [] {
+        const QString dir = benchFolder(QStringLiteral("grid-pictures-bench"));
+        QList<int> indexes(pictureCount);
+        std::iota(indexes.begin(), indexes.end(), 0);
+        QtConcurrent::blockingMap(indexes, [&dir](int i) {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
+            image.save(dir + QStringLiteral("/pic%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        });
+        return dir;
+    }();
+    return folder;
+}
+
+void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
+{
+    const QString& folder = pictureFolder();
+    Preferences::shared().setIconSize(0);
+    for (auto _ : state) {
+        GridWindow window;
+        if (!window.open(folder)) {
+            state.SkipWithError("the folder did not load");
+            return;
+        }
+        window.states->setShowThumbnails(true);
+        MyCollectionView* grid = window.grid();
+        FileRowModel* rows = grid->rows();
+        // Scrolled half-way: the shown items are in the middle of the folder.
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+        QList<FileItemPtr> shown;
+        for (const GridLayout::Run& run : grid->layout().itemsIn(QRectF(0, grid->verticalScrollBar()->value(),
+                 grid->viewport()->width(), grid->viewport()->height()))) {
+            for (int i = 0; i < run.count; ++i)
+                if (const auto row = grid->dataSource().row({run.section, run.firstItem + i}))
+                    shown.append(rows->itemAtRow(*row));
+        }
+        AsyncSemaphore& permits = fileViewWorkSemaphore();
+        // Requests of earlier windows give their permits back first.
+        waitUntil([&] { return permits.count() >= 6; }, 30'000);
+        const int free = permits.count();
+        int fewestFree = free;
+        QElapsedTimer clock;
+        clock.start();
+        const bool arrived = waitUntil(
+            [&] {
+                grid->viewport()->repaint();
+                fewestFree = std::min(fewestFree, permits.count());
+                for (const FileItemPtr& item : std::as_const(shown))
+                    if (!item->thumbnail64)
+                        return false;
+                return true;
+            },
+            60'000);
+        const double shownMs = double(clock.elapsed());
+        int others = 0;
+        for (const FileItemPtr& item : rows->items())
+            others += item->thumbnail64 && !shown.contains(item) ? 1 : 0;
+        state.counters["shown_items"] = double(shown.size());
+        state.counters["shown_thumbnails_arrived"] = arrived ? 1 : 0;
+        state.counters["shown_thumbnails_ms"] = shownMs;
+        state.counters["other_items_with_thumbnails_then"] = double(others);
+        state.counters["most_pictures_made_at_once"] = double(free - fewestFree);
+        state.counters["permits"] = double(free);
+    }
+}
+
+} // namespace
+
+BENCHMARK(GridOf100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ThumbnailsOfTheShownItemsFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    // Settings and the thumbnail cache of the run's own, removed with it.
+    QTemporaryDir settings;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = settings.path() + u'/' + QString::fromLatin1(variable).toLower();
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+    return runBenchmarks(argc, argv, BenchApplication::Widgets);
+}
