@@ -79,21 +79,6 @@ bool twoLines(const QString& text, const QFont& font, double width, double leadi
     return fits;
 }
 
-// A line of a name, shaped once and drawn many times while the grid scrolls.
-const QStaticText& shapedLine(const QString& line, const QFont& font)
-{
-    static QCache<QString, QStaticText> cache(2000);
-    const QString key = line + QChar(0x1F) + QString::number(font.pointSizeF()) + (font.bold() ? u'b' : u'r');
-    if (const QStaticText* known = cache.object(key))
-        return *known;
-    auto* text = new QStaticText(line);
-    text->setTextFormat(Qt::PlainText);
-    text->setPerformanceHint(QStaticText::AggressiveCaching);
-    text->prepare(QTransform(), font);
-    cache.insert(key, text);
-    return *cache.object(key);
-}
-
 // Keeps a cut from splitting a surrogate pair.
 QString shortened(const QString& text, qsizetype removed)
 {
