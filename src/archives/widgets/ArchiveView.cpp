@@ -230,6 +230,17 @@ QMenu* ArchiveView::makeContextMenu()
     return menu;
 }
 
+bool ArchiveView::validateAction(Command action) const
+{
+    return action == Command::unarchive && m_archiveUrl.isLocalFile() && !selectedEntryPaths().isEmpty();
+}
+
+void ArchiveView::performAction(Command action, const QVariant&)
+{
+    if (action == Command::unarchive)
+        extractSelection();
+}
+
 void ArchiveView::extractSelection()
 {
     const QStringList paths = selectedEntryPaths();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/menus/Responders.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -14,7 +16,7 @@ class States;
 // The outline of an archive's entries: the visible tree of the window's entry list, folders
 // expandable, sorted by the window's options (a header click chooses the key or turns the order),
 // its selection kept in the window's archive selection. Main thread.
-class ArchiveView : public QWidget
+class ArchiveView : public QWidget, public CommandResponder
 {
     Q_OBJECT
 
@@ -31,6 +33,11 @@ public:
     void deleteSelection();
     // What the context menu offers for the selection, by object name ("extract", "trash", "delete").
     QMenu* makeContextMenu();
+
+    // File > Extract on the selected entries while the outline has the focus.
+    bool respondsToAction(Command action) const override { return action == Command::unarchive; }
+    bool validateAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,5 @@
 #include "FilesViewFixture.h"
+#include "views/menus/CommandRouter.h"
 
 #include "archives/EntryList.h"
 #include "archives/widgets/ArchiveOutlineModel.h"
@@ -454,6 +455,15 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
         waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))); }));
     EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("docs/notes.md"))), "abc");
     delete menu;
+
+    // File > Extract takes the selected entries while the outline has the focus.
+    outline()->setFocus();
+    states->setArchiveSelection({});
+    EXPECT_FALSE(CommandRouter::validate(Command::unarchive, outline()));
+    states->setArchiveSelection({find("top.bin")});
+    ASSERT_TRUE(CommandRouter::sendAction(Command::unarchive, {}, outline()));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("top.bin"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("top.bin"))), "12345678");
 
     states->setArchiveSelection({find("top.bin"), find("docs")});
     outline()->setFocus();
