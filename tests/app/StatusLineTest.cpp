@@ -59,6 +59,7 @@ TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
     const QList<Case> cases {
         {-1, 3, 10, QStringLiteral("Loading...")},
         {12, 0, 0, QStringLiteral("12 items")},
+        {1, 0, 0, QStringLiteral("1 item")},
         {12, 3, 4096, QStringLiteral("3 of 12 items selected, ") + formatByteCount(4096, false, false)},
         {12, 3, 0, QStringLiteral("3 of 12 items selected")},
     };
