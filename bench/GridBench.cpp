@@ -173,17 +173,8 @@ constexpr int pictureCount = 2'000;
 
 const QString& pictureFolder()
 {
-    static const QString folder = [] {
-        const QString dir = benchFolder(QStringLiteral("grid-pictures-bench"));
-        QList<int> indexes(pictureCount);
-        std::iota(indexes.begin(), indexes.end(), 0);
-        QtConcurrent::blockingMap(indexes, [&dir](int i) {
-            QImage image(400, 300, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
-            image.save(dir + QStringLiteral("/pic%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
-        });
-        return dir;
-    }();
+    static const QString folder = pictureBenchFolder(
+        QStringLiteral("grid-pictures-bench"), pictureCount, QSize(400, 300), QStringLiteral("jpg"));
     return folder;
 }
 

@@ -38,17 +38,8 @@ constexpr int pictureCount = 20'000;
 
 const QString& pictureFolder()
 {
-    static const QString folder = [] {
-        const QString dir = benchFolder(QStringLiteral("thumbnail-scroll-bench"));
-        QList<int> indexes(pictureCount);
-        std::iota(indexes.begin(), indexes.end(), 0);
-        QtConcurrent::blockingMap(indexes, [&dir](int i) {
-            QImage image(64, 64, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
-            image.save(dir + QStringLiteral("/pic%1.png").arg(i, 5, 10, QLatin1Char('0')));
-        });
-        return dir;
-    }();
+    static const QString folder = pictureBenchFolder(
+        QStringLiteral("thumbnail-scroll-bench"), pictureCount, QSize(64, 64), QStringLiteral("png"));
     return folder;
 }
 

@@ -1,10 +1,14 @@
 #include "BenchFolders.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdlib>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -39,4 +43,17 @@ QString benchFolder(const QString& name)
     if (!madeFolders().contains(path))
         madeFolders().append(path);
     return path;
+}
+
+QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix)
+{
+    const QString dir = benchFolder(name);
+    QList<int> indexes(count);
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
+        image.save(dir + QStringLiteral("/pic%1.").arg(i, 5, 10, QLatin1Char('0')) + suffix);
+    });
+    return dir;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // An empty folder `name` for a benchmark's generated files, under $ARVENZO_BENCH_TMP or else the
 // current folder (a disk file system, where /tmp may be tmpfs). Whatever was left there by an
 // earlier run is removed first; the folder and everything in it is removed when the program exits.
 QString benchFolder(const QString& name);
+
+// A folder `name` (as benchFolder) of `count` single-colour pictures of `size`, named
+// "pic00000.<suffix>" on, the colour changing from one to the next; made on every core.
+QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix);

@@ -232,9 +232,9 @@ TEST(ArchiveWriting, zlibStreamsAreWrittenAndReadAndCompressDataKeepsItsOwnReade
 // New archives of the 7z and tar family are marked as just used; zip is not.
 TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
 {
-    TempDir dir(TempDir::root());
-    if (!TempDir::supportsUserAttributes(dir.path()))
-        GTEST_SKIP() << "no user attributes here";
+    // The test folders lie where user attributes can be written (see TempDir::root).
+    TempDir dir;
+    ASSERT_TRUE(TempDir::supportsUserAttributes(dir.path()));
     const QString notes = dir.write(QStringLiteral("notes.txt"), "n");
     for (const char* name : {"a.7z", "a.tar", "a.zip"}) {
         SCOPED_TRACE(name);
