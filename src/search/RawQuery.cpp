@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -36,7 +37,7 @@ public:
 private:
     // Each "(" and "!" is a level of recursion here and in every walk of the tree: a saved-search file
     // of a few thousand "(" must not overflow the stack.
-    static constexpr int maximumDepth = 64;
+    static constexpr int maximumDepth = 256;
 
     class Level
     {
@@ -306,7 +307,113 @@ private:
 
 std::optional<QueryNode> parseRawQuery(const QString& text, const QDateTime& now)
 {
+    if (text.size() > maximumQueryLength) {
+        writeDiagnostic(QStringLiteral("parseRawQuery: refused a query of %1 characters").arg(text.size()));
+        return std::nullopt;
+    }
     return RawQueryParser(text, now).parse();
+}
+
+namespace {
+
+// "$time.today(-7d)" and its kin as the moment they stand for; none when the offset or the date is
+// out of reach.
+std::optional<QDateTime> relativeMoment(
+    QStringView function, QStringView offsetText, QChar unit, const QDateTime& now)
+{
+    bool ok = false;
+    const qint64 offset = offsetText.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    const QDateTime local = now.toLocalTime();
+    QDateTime base;
+    if (function == u"today")
+        base = local.date().startOfDay();
+    else if (function == u"yesterday")
+        base = local.addSecs(-86400).date().startOfDay();
+    else
+        base = local;
+    QDateTime moment;
+    // Offsets past what a calendar holds leave the form as it is.
+    constexpr qint64 dayLimit = qint64(3650000);
+    switch (unit.toLower().unicode()) {
+    case u'd':
+        if (offset > dayLimit || offset < -dayLimit)
+            return std::nullopt;
+        moment = base.addDays(offset);
+        break;
+    case u'w':
+        if (offset > dayLimit / 7 || offset < -dayLimit / 7)
+            return std::nullopt;
+        moment = base.addDays(offset * 7);
+        break;
+    case u'm':
+        if (offset > dayLimit / 28 || offset < -dayLimit / 28)
+            return std::nullopt;
+        moment = base.addMonths(int(offset));
+        break;
+    default:
+        if (offset > dayLimit / 365 || offset < -dayLimit / 365)
+            return std::nullopt;
+        moment = base.addYears(int(offset));
+        break;
+    }
+    const int year = moment.toUTC().date().year();
+    if (!moment.isValid() || year < 1 || year > 9999)
+        return std::nullopt;
+    return moment;
+}
+
+// Replaces every match of `pattern` in `text`, last first, by what `replacement` makes of it; a
+// match it gives nothing for stays.
+void replaceMatches(QString& text, const QRegularExpression& pattern,
+    const std::function<std::optional<QString>(const QRegularExpressionMatch&)>& replacement)
+{
+    std::vector<QRegularExpressionMatch> matches;
+    for (QRegularExpressionMatchIterator it = pattern.globalMatch(text); it.hasNext();)
+        matches.push_back(it.next());
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        if (const std::optional<QString> replaced = replacement(*match))
+            text.replace(match->capturedStart(), match->capturedLength(), *replaced);
+    }
+}
+
+} // namespace
+
+QString normalizeRawQuery(const QString& text, const QDateTime& now)
+{
+    if (text.size() > maximumQueryLength)
+        return text;
+    static const QRegularExpression relativeDate(
+        QStringLiteral(R"(\$time\.(today|yesterday|now)\(([+-]\d+)([dDwWmMyY])\))"));
+    static const QRegularExpression range(QStringLiteral(R"(InRange\((\w+),([^,]+),([^)]+)\))"));
+    static const QRegularExpression anyText(QStringLiteral(R"(\*\*\s*=+)"));
+    static const QRegularExpression privateTerm(
+        QStringLiteral(R"(\s*&&\s*\(_\w[^)]*\)|\(_\w[^)]*\)\s*&&\s*)"));
+    QString query = text;
+    replaceMatches(query, relativeDate, [&](const QRegularExpressionMatch& match) -> std::optional<QString> {
+        const std::optional<QDateTime> moment = relativeMoment(
+            match.capturedView(1), match.capturedView(2), match.capturedView(3).front(), now);
+        if (!moment)
+            return std::nullopt;
+        return QStringLiteral("$time.iso(%1)")
+            .arg(moment->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z');
+    });
+    replaceMatches(query, range, [](const QRegularExpressionMatch& match) -> std::optional<QString> {
+        const auto bound = [&](int group) {
+            QStringView view = match.capturedView(group);
+            while (!view.isEmpty() && (view.front() == u' ' || view.front() == u'\t'))
+                view = view.mid(1);
+            while (!view.isEmpty() && (view.back() == u' ' || view.back() == u'\t'))
+                view.chop(1);
+            return view.toString();
+        };
+        const QString name = match.captured(1);
+        return QStringLiteral("(%1 >= %2 && %1 <= %3)").arg(name, bound(2), bound(3));
+    });
+    query.replace(anyText, QStringLiteral("kMDItemFSName =="));
+    query.remove(privateTerm);
+    return query;
 }
 
 std::optional<SavedSearch> readSavedSearch(const QString& path)
@@ -344,16 +451,25 @@ std::optional<SavedSearch> readSavedSearch(const QString& path)
 QString searchScopeName(const QUrl& scopeUrl, const std::optional<QString>& scopeConstant)
 {
     if (scopeConstant) {
-        if (scopeConstant->startsWith(QLatin1String("kMDQueryScopeHome")))
+        const QString& scope = *scopeConstant;
+        if (scope == u"kMDQueryScopeComputer" || scope == u"kMDQueryScopeComputerIndexed")
+            return QCoreApplication::translate("SpotlightSearch", "This Computer");
+        if (scope == u"kMDQueryScopeHome")
             return QCoreApplication::translate("SpotlightSearch", "Home");
-        if (scopeConstant->startsWith(QLatin1String("kMDQueryScopeNetwork")))
+        if (scope == u"kMDQueryScopeNetwork")
             return QCoreApplication::translate("SpotlightSearch", "Network");
-        return QCoreApplication::translate("SpotlightSearch", "This Computer");
+        if (scope.startsWith(QLatin1String("kMDQueryScope")))
+            return scope.mid(13);
+        return scope;
     }
-    const QString path = QDir::cleanPath(scopeUrl.toLocalFile());
+    const QString path = scopeUrl.toLocalFile();
+    // The whole computer is walked from its root.
     if (path.isEmpty() || path == u"/")
         return QCoreApplication::translate("SpotlightSearch", "This Computer");
-    if (path == QDir::cleanPath(QDir::homePath()))
-        return QCoreApplication::translate("SpotlightSearch", "Home");
-    return QFileInfo(path).fileName();
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + u'/'))
+        return QStringLiteral("~/") + path.mid(home.size() + 1);
+    return path;
 }

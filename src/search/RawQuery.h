@@ -30,6 +30,17 @@ struct SavedSearch
 // "RawQueryDict"); none when it cannot be read or holds no query. Blocks on the file system.
 std::optional<SavedSearch> readSavedSearch(const QString& path);
 
-// The name of a search scope as the window shows it: the computer, the home folder, the network, or
-// the folder's name.
+// The name of a search scope as the window shows it. A scope constant names the computer, the home
+// folder, the network, or itself without its "kMDQueryScope" prefix; any other text stands as it is.
+// Without one, the folder's path, "~" for the home folder and "~/..." below it; "/" is the computer.
 QString searchScopeName(const QUrl& scopeUrl, const std::optional<QString>& scopeConstant);
+
+// A saved search's query rewritten into the forms the query parser runs: relative dates
+// ($time.today(-7d), $time.yesterday(+1w), $time.now(-2M), $time.now(1y)) become absolute ones in UTC,
+// InRange(attribute, low, high) two comparisons, "**=" a name comparison, and parenthesised private
+// terms ("(_kMDItem... )") joined by && are dropped. What cannot be rewritten stays as it is. A text
+// longer than `maximumQueryLength` comes back unchanged. Any thread.
+QString normalizeRawQuery(const QString& text, const QDateTime& now = QDateTime::currentDateTime());
+
+// Saved searches come from other machines and downloads: longer query texts are refused.
+inline constexpr qsizetype maximumQueryLength = 64 * 1024;

@@ -464,11 +464,13 @@ bool startQueryForLocation(SpotlightSearch& search, const DirItem& node, States*
                             .arg(QFileInfo(localFilePath(node.destinationUrl)).completeBaseName()));
             return false;
         }
+        // Searches saved by other programs write dates and ranges in forms the parser does not run.
+        const QString query = normalizeRawQuery(saved->query);
         if (states) {
-            states->setQueryString(saved->query);
+            states->setQueryString(query);
             states->setQueryScope(searchScopeName(saved->scopeUrl, saved->scopeConstant));
         }
-        search.rawQuery(saved->query, saved->scopeUrl, saved->scopeConstant);
+        search.rawQuery(query, saved->scopeUrl, saved->scopeConstant);
         return true;
     }
     const QString key = node.key();

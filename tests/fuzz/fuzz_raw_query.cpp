@@ -9,8 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-06-15T12:00:00Z"), Qt::ISODate);
-    const std::optional<QueryNode> query = parseRawQuery(QString::fromUtf8(fuzzBytes(data, size)), now);
-    if (query)
+    const QString text = QString::fromUtf8(fuzzBytes(data, size));
+    if (const std::optional<QueryNode> query = parseRawQuery(text, now))
+        query->needsLastUse();
+    // Saved searches are rewritten before they are parsed.
+    if (const std::optional<QueryNode> query = parseRawQuery(normalizeRawQuery(text, now), now))
         query->needsLastUse();
     return 0;
 }

@@ -193,10 +193,10 @@ TEST(RawQueryDepth, deepNestingIsRefusedInsteadOfOverflowingTheStack)
         QString query;
         bool parses;
     } cases[] = {
-        {nested(QStringLiteral("("), 63, QStringLiteral(")")), true},
-        {nested(QStringLiteral("!"), 63, QString()), true},
-        {nested(QStringLiteral("("), 64, QStringLiteral(")")), false},
-        {nested(QStringLiteral("! ("), 40, QStringLiteral(")")), false},
+        {nested(QStringLiteral("("), 255, QStringLiteral(")")), true},
+        {nested(QStringLiteral("!"), 255, QString()), true},
+        {nested(QStringLiteral("("), 256, QStringLiteral(")")), false},
+        {nested(QStringLiteral("! ("), 130, QStringLiteral(")")), false},
         // What a fuzzer found: a few thousand "(" overflowed the stack.
         {QStringLiteral("(").repeated(5000), false},
         {QStringLiteral("!").repeated(100000), false},
@@ -221,12 +221,16 @@ TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
         {{{"RawQuery", query},
              {"RawQueryDict",
                  QVariantMap {{"SearchScopes", QVariantList {QVariantList {docs, temp.path()}}}}}},
-            "Docs", {"Docs/report-old.txt"}},
+            docs, {"Docs/report-old.txt"}},
         // A folder given as one text.
-        {{{"RawQuery", query}, {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {docs}}}}}, "Docs",
+        {{{"RawQuery", query}, {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {docs}}}}}, docs,
             {"Docs/report-old.txt"}},
         // Without scopes: the whole computer, which for this search is the temporary folder.
         {{{"RawQuery", query}}, "This Computer", {"Docs/report-old.txt", "Report.pdf"}},
+        // A relative date as other search windows save it, with a private term beside it.
+        {{{"RawQuery", "kMDItemFSContentChangeDate < $time.today(-300d) && (_kMDItemGroupId > 8)"},
+             {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {temp.path()}}}}},
+            temp.path(), {"ancient.txt"}},
         // A scope constant.
         {{{"RawQuery", query},
              {"RawQueryDict", QVariantMap {{"SearchScopes", QVariantList {"kMDQueryScopeComputer"}}}}},
@@ -244,7 +248,7 @@ TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
         search.setComputerScopes({temp.path()});
         EXPECT_TRUE(listsSearchResults(*node));
         ASSERT_TRUE(startQueryForLocation(search, *node, &states));
-        EXPECT_EQ(states.queryString(), query);
+        EXPECT_EQ(states.queryString(), normalizeRawQuery(c.contents.value("RawQuery").toString()));
         EXPECT_EQ(states.queryScope(), c.scopeName);
         ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
         QStringList names;
@@ -272,6 +276,87 @@ TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
         EXPECT_TRUE(search.result().isEmpty());
         EXPECT_FALSE(search.isGathering());
         EXPECT_EQ(states.queryString(), QStringLiteral("before"));
+    }
+}
+
+TEST(NormalizeRawQuery, rewritesTheFormsOtherSearchWindowsSave)
+{
+    // A fixed moment: Wednesday 15 May 2024, 10:30 in the machine's zone.
+    const QDateTime now(QDate(2024, 5, 15), QTime(10, 30));
+    const auto iso = [](const QDateTime& local) {
+        return QStringLiteral("$time.iso(") + local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+            + QStringLiteral("Z)");
+    };
+    const QDateTime today(QDate(2024, 5, 15), QTime(0, 0));
+    const struct
+    {
+        QString query;
+        QString expected;
+    } cases[] = {
+        {"kMDItemFSName == 'a*'cd", "kMDItemFSName == 'a*'cd"},
+        {"kMDItemFSContentChangeDate >= $time.today(-7d)",
+            "kMDItemFSContentChangeDate >= " + iso(today.addDays(-7))},
+        {"d > $time.today(+0d)", "d > " + iso(today)},
+        {"d > $time.yesterday(+0d)", "d > " + iso(today.addDays(-1))},
+        {"d > $time.now(-2W)", "d > " + iso(now.addDays(-14))},
+        {"d > $time.now(+1m) && e < $time.today(-1Y)",
+            "d > " + iso(now.addMonths(1)) + " && e < " + iso(today.addYears(-1))},
+        // Left alone: upper-case functions, no sign, no unit, offsets past 64 bits or any calendar.
+        {"d > $time.TODAY(-1d)", "d > $time.TODAY(-1d)"},
+        {"d > $time.today(1d)", "d > $time.today(1d)"},
+        {"d > $time.today(-1)", "d > $time.today(-1)"},
+        {"d > $time.now(-99999999999999999999d)", "d > $time.now(-99999999999999999999d)"},
+        {"d > $time.now(+9223372036854775807y)", "d > $time.now(+9223372036854775807y)"},
+        {"InRange(kMDItemFSSize, 100 , 200 )", "(kMDItemFSSize >= 100 && kMDItemFSSize <= 200)"},
+        {"InRange(kMDItemFSSize,1)", "InRange(kMDItemFSSize,1)"},
+        {"** == 'x'cd", "kMDItemFSName == 'x'cd"},
+        {"(**='x'c)", "(kMDItemFSName =='x'c)"},
+        {"* == 'x'", "* == 'x'"},
+        {"(kMDItemFSName == 'a') && (_kMDItemGroupId > 8)", "(kMDItemFSName == 'a')"},
+        {"(_kMDItemGroupId > 8) && (kMDItemFSName == 'a')", "(kMDItemFSName == 'a')"},
+        {"(_kMDItemGroupId > 8)", "(_kMDItemGroupId > 8)"},
+        {"(_kMDItemGroupId > 8) || (kMDItemFSName == 'a')",
+            "(_kMDItemGroupId > 8) || (kMDItemFSName == 'a')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(normalizeRawQuery(c.query, now), c.expected);
+    }
+    // A megabyte of text is not looked at, and the parser refuses it.
+    const QString huge = QStringLiteral("InRange(a,1,2) && ").repeated(60000) + QStringLiteral("a == 1");
+    EXPECT_EQ(normalizeRawQuery(huge, now), huge);
+    EXPECT_FALSE(parseRawQuery(huge, now).has_value());
+    // What the rewriting gives, the parser runs.
+    for (const QString& query :
+        {QStringLiteral("kMDItemFSContentChangeDate >= $time.today(-7d) && ** == 'r*'c"),
+            QStringLiteral("InRange(kMDItemFSSize, 1 , 2 ) && (_kMDItemX == 1)")})
+        EXPECT_TRUE(parseRawQuery(normalizeRawQuery(query, now), now).has_value()) << query.toStdString();
+}
+
+TEST(SearchScopeName, namesConstantsAndShortensTheHomeFolder)
+{
+    const QString home = QDir::homePath();
+    const auto folder = [](const QString& path) { return QUrl::fromLocalFile(path); };
+    const struct
+    {
+        QUrl folder;
+        std::optional<QString> scope;
+        QString expected;
+    } cases[] = {
+        {folder(home), std::nullopt, "~"},
+        {folder(home + "/Documents/Work"), std::nullopt, "~/Documents/Work"},
+        {folder(home + "extra"), std::nullopt, home + "extra"},
+        {folder("/srv/data"), std::nullopt, "/srv/data"},
+        {folder("/"), std::nullopt, "This Computer"},
+        {folder("/srv"), QStringLiteral("kMDQueryScopeHome"), "Home"},
+        {folder("/srv"), QStringLiteral("kMDQueryScopeComputerIndexed"), "This Computer"},
+        {folder("/srv"), QStringLiteral("kMDQueryScopeNetwork"), "Network"},
+        {folder("/srv"), QStringLiteral("kMDQueryScopeAllIndexed"), "AllIndexed"},
+        {folder("/srv"), QStringLiteral("kmdqueryscopehome"), "kmdqueryscopehome"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(searchScopeName(c.folder, c.scope), c.expected);
     }
 }
 
