@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -22,6 +24,20 @@
 #include <unistd.h>
 
 namespace {
+
+// The addresses a host name or literal stands for; looks names up, so never on the main thread.
+QSet<QHostAddress> hostAddresses(const QString& host)
+{
+    QSet<QHostAddress> addresses;
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        addresses.insert(literal);
+        return addresses;
+    }
+    for (const QHostAddress& address : QHostInfo::fromName(host).addresses())
+        addresses.insert(address);
+    return addresses;
+}
 
 QString mounterText(const char* text)
 {
@@ -283,16 +299,23 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
             mounted.emplace_back(QDir::cleanPath(mount.mountPoint), *share);
         }
     }
-    QStringList candidates;
+    std::vector<std::pair<QString, QString>> otherHosts;
     for (const auto& [path, share] : mounted) {
         const std::optional<ShareID> id = shareIDForURL(share);
         if (!id || id->share != wanted->share || id->family != wanted->family)
             continue;
         if (id->host == wanted->host)
             return path;
-        candidates << path;
+        otherHosts.emplace_back(path, share.host());
     }
-    if (candidates.size() == 1)
-        return candidates.first();
+    // The same share under another host name is the one asked for only when both names lead to the
+    // same server: another server's share of that name is not.
+    if (otherHosts.empty())
+        return std::nullopt;
+    const QSet<QHostAddress> wantedAddresses = hostAddresses(url.host());
+    for (const auto& [path, host] : otherHosts) {
+        if (wantedAddresses.intersects(hostAddresses(host)))
+            return path;
+    }
     return std::nullopt;
 }

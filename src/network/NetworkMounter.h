@@ -74,8 +74,8 @@ public:
     static MountOutcome mountOutcome(int status, const QUrl& url, const QStringList& mountPoints);
 
     // The folder of a mounted share of the same share as `url`: the one with the same host at once,
-    // else the only one on another host. Probes each volume for at most two seconds and passes over
-    // one that did not answer lately. Blocks: never on the main thread.
+    // else one on another host name that leads to one of the same addresses. Probes each volume for at most
+    // two seconds and passes over one that did not answer lately. Blocks: never on the main thread.
     static std::optional<QString> findMountedShare(const QUrl& url);
 
     // "filer/media": host and path, lower-cased; mounts with the same key are one request.

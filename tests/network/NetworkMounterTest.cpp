@@ -312,6 +312,13 @@ TEST_F(SambaShares, aGuestShareMountsAndTheWindowThatAskedGoesThere)
     EXPECT_EQ(again->kind, MountOutcome::Kind::mounted);
     EXPECT_EQ(again->mountPoints, outcome->mountPoints);
     EXPECT_EQ(NetworkMounter::findMountedShare(share("GUEST")), outcome->mountPoints.first());
+    // Another name of the same server finds it; a name that leads elsewhere does not.
+    QUrl byName = share("guest");
+    byName.setHost("localhost");
+    EXPECT_EQ(NetworkMounter::findMountedShare(byName), outcome->mountPoints.first());
+    QUrl elsewhere = share("guest");
+    elsewhere.setHost("elsewhere.invalid");
+    EXPECT_EQ(NetworkMounter::findMountedShare(elsewhere), std::nullopt);
     EXPECT_TRUE(offeredGuest);
     NetworkMount::shared().setAskers({}, {});
 }
