@@ -134,6 +134,77 @@ bool archiveItemTreeContains(const ArchiveItemList& items, const ArchiveItem& it
     return archiveItemInTree(items, item.path) != nullptr;
 }
 
+bool archiveItemTreesMatch(const ArchiveItemList& first, const ArchiveItemList& second)
+{
+    if (first.size() != second.size())
+        return false;
+    QHash<QString, const ArchiveItem*> byPath;
+    byPath.reserve(first.size());
+    for (const MutableArchiveItemPtr& item : first)
+        byPath.insert(item->path, item.get());
+    for (const MutableArchiveItemPtr& item : second) {
+        const ArchiveItem* other = byPath.value(item->path);
+        if (!other || other->children.has_value() != item->children.has_value())
+            return false;
+        if (item->children && !archiveItemTreesMatch(*other->children, *item->children))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The items at and below `item`, each after its parent. The trees a crafted archive makes can be deep
+// (up to the deepest path there is), so the walks keep no call stack.
+QList<ArchiveItem*> itemsParentsFirst(ArchiveItem& item)
+{
+    QList<ArchiveItem*> order {&item};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (order[i]->children) {
+            for (const MutableArchiveItemPtr& child : std::as_const(*order[i]->children))
+                order.append(child.get());
+        }
+    }
+    return order;
+}
+
+} // namespace
+
+void sumFolderSizes(ArchiveItem& item)
+{
+    // An archive states its sizes as it likes: the sums stop at the largest size there is.
+    const auto sum = [](qint64 total, qint64 more) {
+        return more > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                 : total + more;
+    };
+    const QList<ArchiveItem*> order = itemsParentsFirst(item);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        ArchiveItem& folder = **it;
+        if (!folder.isDirectory || !folder.children)
+            continue;
+        qint64 original = 0, compressed = 0;
+        for (const MutableArchiveItemPtr& child : std::as_const(*folder.children)) {
+            original = sum(original, child->originalSize);
+            compressed = sum(compressed, child->compressedSize);
+        }
+        folder.originalSize = original;
+        folder.compressedSize = compressed;
+    }
+}
+
+void hideBundleContents(ArchiveItem& item)
+{
+    for (ArchiveItem* folder : itemsParentsFirst(item)) {
+        if (!folder->children)
+            continue;
+        if (folder->isHidden || folder->contentType == UniformType::application()
+            || folder->contentType == UniformType::package()) {
+            for (const MutableArchiveItemPtr& child : std::as_const(*folder->children))
+                child->isHidden = true;
+        }
+    }
+}
+
 std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
 {
     const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
@@ -179,11 +250,9 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         }
     }
     ArchiveItemList roots;
-    QList<std::pair<qsizetype, MutableArchiveItemPtr>> byDepth;
     for (const QString& path : std::as_const(order)) {
         const MutableArchiveItemPtr& item = index[path];
         const qsizetype slash = path.lastIndexOf(u'/');
-        byDepth.append({path.count(u'/'), item});
         if (slash < 0) {
             roots.append(item);
             continue;
@@ -193,35 +262,9 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
             parent->children = ArchiveItemList();
         parent->children->append(item);
     }
-    // Parents before their children: the hidden mark goes down.
-    std::stable_sort(
-        byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [depth, item] : std::as_const(byDepth)) {
-        if (!item->children)
-            continue;
-        if (item->isHidden || item->contentType == UniformType::application()
-            || item->contentType == UniformType::package()) {
-            for (const MutableArchiveItemPtr& child : std::as_const(*item->children))
-                child->isHidden = true;
-        }
-    }
-    // Children before their parents: the sums go up.
-    for (auto it = byDepth.crbegin(); it != byDepth.crend(); ++it) {
-        const MutableArchiveItemPtr& item = it->second;
-        if (!item->isDirectory || !item->children)
-            continue;
-        // An archive states its sizes as it likes: the sums stop at the largest size there is.
-        const auto sum = [](qint64 total, qint64 more) {
-            return more > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
-                                                                     : total + more;
-        };
-        qint64 original = 0, compressed = 0;
-        for (const MutableArchiveItemPtr& child : std::as_const(*item->children)) {
-            original = sum(original, child->originalSize);
-            compressed = sum(compressed, child->compressedSize);
-        }
-        item->originalSize = original;
-        item->compressedSize = compressed;
+    for (const MutableArchiveItemPtr& root : std::as_const(roots)) {
+        sumFolderSizes(*root);
+        hideBundleContents(*root);
     }
     items = roots;
     return refused;

@@ -33,6 +33,14 @@ void sortArchiveItemsRecursively(ArchiveItemList& items, const ArchiveItemCompar
 bool archiveItemTreeContains(const ArchiveItemList& items, const ArchiveItem& item);
 // The item of `path` in the tree, or none.
 MutableArchiveItemPtr archiveItemInTree(const ArchiveItemList& items, const QString& path);
+// Whether both trees hold the same paths nested the same way; order and every other field aside.
+bool archiveItemTreesMatch(const ArchiveItemList& first, const ArchiveItemList& second);
+
+// Below `item`, folders take the sums of their children's sizes (stopping at the largest size there
+// is); files and folders without a children list keep theirs. Walks the levels without recursion.
+void sumFolderSizes(ArchiveItem& item);
+// Everything below a hidden item, an application or a package is marked hidden.
+void hideBundleContents(ArchiveItem& item);
 
 // The entries of the archive a window shows, as a tree. Its owner fills it, then calls
 // `announceChange`. Main thread.

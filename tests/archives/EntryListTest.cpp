@@ -109,6 +109,39 @@ TEST(EntryList, visibleItemsAreCopiesWithoutHiddenSubtrees)
     EXPECT_EQ(archiveItemInTree(tree, QStringLiteral("b/c.txt")).get(), tree[3]->children->at(0).get());
 }
 
+// Trees match by their paths and nesting alone: order does not count, one item more or one level
+// moved does. A tree nesting 512 levels deep is summed and hidden without recursion.
+TEST(EntryList, treesMatchByPathsAndNestingAlone)
+{
+    struct Case
+    {
+        QStringList first, second;
+        bool match;
+    };
+    const QList<Case> cases {
+        {{"a/b.txt", "c.txt"}, {"c.txt", "a/b.txt"}, true},
+        {{"a/b.txt", "c.txt"}, {"a/b.txt", "c.txt", "a/d.txt"}, false},
+        {{"a/b.txt"}, {"a/", "b.txt"}, false},
+        {{"a/"}, {"a/x"}, false},
+        {{"a/x/y"}, {"a/x/z"}, false},
+        {{}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.join(u", ").toStdString() + " | " + c.second.join(u", ").toStdString());
+        EXPECT_EQ(archiveItemTreesMatch(built(c.first), built(c.second)), c.match);
+        EXPECT_EQ(archiveItemTreesMatch(built(c.second), built(c.first)), c.match);
+    }
+    const QString deep = QStringLiteral("d/").repeated(510) + QStringLiteral(".git/x");
+    ArchiveItemList tree = built({deep});
+    ASSERT_EQ(tree.size(), 1);
+    EXPECT_EQ(tree[0]->originalSize, 10);
+    const MutableArchiveItemPtr hidden = archiveItemInTree(tree, deep.chopped(2));
+    ASSERT_TRUE(hidden && hidden->children);
+    EXPECT_TRUE(hidden->isHidden);
+    EXPECT_TRUE(hidden->children->at(0)->isHidden);
+    EXPECT_FALSE(archiveItemInTree(tree, deep.chopped(7))->isHidden);
+}
+
 QStringList sortedNames(ArchiveItemList items, const ArchiveSortOptions& options)
 {
     sortArchiveItemsRecursively(items,
