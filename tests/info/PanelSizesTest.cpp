@@ -1,0 +1,168 @@
+#include "info/PanelSizes.h"
+
+#include "devices/IDeviceManager.h"
+#include "model/files/FileItem.h"
+#include "support/FolderAfcClient.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+FileItemPtr folderItem(const QString& path)
+{
+    return FileItem::fromLocalUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+TEST(PanelSizesTest, aFolderSumsItsTreeAndALinkLoopEndsTheWalk)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("tree/a.bin"), QByteArray(10000, 'a'));
+    dir.write(QStringLiteral("tree/sub/b.bin"), QByteArray(5000, 'b'));
+    // A link back to the top is not followed: the walk ends.
+    dir.symlink(dir.filePath(QStringLiteral("tree")), QStringLiteral("tree/sub/loop"));
+    const FileItemPtr item = folderItem(dir.filePath(QStringLiteral("tree")));
+    ASSERT_EQ(item->fileSize(), -1);
+
+    bool finished = false;
+    bool stored = false;
+    ASSERT_TRUE(PanelSizes::calculateSize(item, TaskHandle(), [&](bool ok) {
+        finished = true;
+        stored = ok;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(stored);
+    struct stat a
+    {
+    }, b {};
+    ::stat(QFile::encodeName(dir.filePath("tree/a.bin")).constData(), &a);
+    ::stat(QFile::encodeName(dir.filePath("tree/sub/b.bin")).constData(), &b);
+    EXPECT_EQ(item->fileSize(), qint64(a.st_blocks + b.st_blocks) * 512);
+    EXPECT_FALSE(item->isSizeApproximate);
+    // A known size starts nothing.
+    EXPECT_FALSE(PanelSizes::calculateSize(item, TaskHandle()));
+}
+
+// Deselecting a folder while it is summed cancels the walk: the size stays unknown, never zero.
+TEST(PanelSizesTest, aCancelledWalkStoresNothing)
+{
+    TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.write(QStringLiteral("tree/f%1").arg(i), QByteArray(100, 'x'));
+    const FileItemPtr item = folderItem(dir.filePath(QStringLiteral("tree")));
+    const TaskHandle task;
+    task.cancel();
+    bool finished = false;
+    bool stored = true;
+    PanelSizes::calculateSize(item, task, [&](bool ok) {
+        finished = true;
+        stored = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(item->fileSize(), -1);
+}
+
+namespace {
+
+const QString udid = QStringLiteral("00008030-00BB");
+
+class PanelSizesDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        afc = std::make_shared<FolderAfcClient>(phone.path());
+        auto device = std::make_shared<ConnectedIDevice>();
+        device->udid = udid;
+        device->afc = afc;
+        IDeviceManager::shared().deviceConnected(device);
+    }
+    void TearDown() override { IDeviceManager::shared().deviceDisconnected(udid); }
+
+    static QUrl on(const QString& path) { return QUrl(QStringLiteral("idevice://") + udid + path); }
+
+    TempDir phone;
+    std::shared_ptr<FolderAfcClient> afc;
+};
+
+} // namespace
+
+// A device item's size and dates come from the device's file service, off the interface thread; a
+// local path of the same name is never read.
+TEST_F(PanelSizesDeviceTest, sizesAndDatesComeFromTheDevice)
+{
+    phone.write(QStringLiteral("DCIM/a.jpg"), QByteArray(700, 'a'));
+    phone.write(QStringLiteral("DCIM/deep/b.jpg"), QByteArray(300, 'b'));
+    const QString local = phone.filePath(QStringLiteral("DCIM/a.jpg"));
+    utimbuf times {1'500'000'000, 1'500'000'000};
+    ::utime(QFile::encodeName(local).constData(), &times);
+
+    const FileItemPtr folder = FileItem::fromDeviceAttributes(
+        {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFDIR")}}, on(QStringLiteral("/DCIM")));
+    folder->isOnIDevice = true;
+    bool finished = false;
+    PanelSizes::calculateSize(folder, TaskHandle(), [&](bool) { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(folder->fileSize(), 1000);
+    EXPECT_FALSE(afc->calledOnMainThread.load());
+
+    const std::optional<PanelSizes::ItemDates> dates
+        = PanelSizes::readItemDates(on(QStringLiteral("/DCIM/a.jpg")));
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->totalFileSize, 700);
+    ASSERT_TRUE(dates->contentModificationDate);
+    EXPECT_EQ(dates->contentModificationDate->toSecsSinceEpoch(), 1'500'000'000);
+
+    // Unplugged: nothing is read and the folder's size stays unknown.
+    afc->disconnected = true;
+    EXPECT_FALSE(PanelSizes::readItemDates(on(QStringLiteral("/DCIM/a.jpg"))));
+    const FileItemPtr again = FileItem::fromDeviceAttributes(
+        {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFDIR")}}, on(QStringLiteral("/DCIM")));
+    again->isOnIDevice = true;
+    finished = false;
+    bool stored = true;
+    PanelSizes::calculateSize(again, TaskHandle(), [&](bool ok) {
+        finished = true;
+        stored = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(again->fileSize(), -1);
+}
+
+// A refresh stores what it read on the interface thread: a file takes its size, a folder goes back
+// to unknown.
+TEST(PanelSizesTest, aRefreshReadsDatesAndResetsAFolderSize)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("note.txt"), QByteArray(42, 'n'));
+    const FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(file));
+    item->setFileSize(1);
+    item->contentModificationDate.reset();
+    bool done = false;
+    PanelSizes::refreshDates(item, TaskHandle(), [&] {
+        EXPECT_TRUE(QThread::currentThread() == qApp->thread());
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(item->fileSize(), 42);
+    EXPECT_TRUE(item->contentModificationDate);
+    EXPECT_FALSE(item->addedToDirectoryDate);
+
+    const FileItemPtr folder = FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.mkdir(QStringLiteral("box"))));
+    folder->setFileSize(4096);
+    done = false;
+    PanelSizes::refreshDates(folder, TaskHandle(), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(folder->fileSize(), -1);
+}
