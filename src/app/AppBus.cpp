@@ -44,6 +44,11 @@ void AppBusService::Show(const QStringList& items)
     take(AppRequest::Kind::Show, items);
 }
 
+void AppBusService::ShowProperties(const QStringList& items)
+{
+    take(AppRequest::Kind::Properties, items);
+}
+
 void FileManager1Service::ShowFolders(const QStringList& uris, const QString&)
 {
     take(AppRequest::Kind::Open, uris);
@@ -56,5 +61,5 @@ void FileManager1Service::ShowItems(const QStringList& uris, const QString&)
 
 void FileManager1Service::ShowItemProperties(const QStringList& uris, const QString&)
 {
-    take(AppRequest::Kind::Reveal, uris);
+    take(AppRequest::Kind::Properties, uris);
 }

@@ -66,10 +66,12 @@ public slots:
     void NewWindow();
     // What a path on the command line asks: a folder or archive is opened, another item revealed.
     void Show(const QStringList& items);
+    // Reveals the items with the window's info panel open.
+    void ShowProperties(const QStringList& items);
 };
 
 // org.freedesktop.FileManager1: ShowFolders opens folders, ShowItems reveals items;
-// ShowItemProperties reveals them too.
+// ShowItemProperties reveals them with the window's info panel open.
 class FileManager1Service : public BusRequestService
 {
     Q_OBJECT

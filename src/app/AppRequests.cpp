@@ -151,7 +151,10 @@ ResolvedRequest resolveRequest(const AppRequest& request)
             continue;
         }
         WindowTarget target;
-        if (opens && request.kind != AppRequest::Kind::Reveal) {
+        const bool reveals
+            = request.kind == AppRequest::Kind::Reveal || request.kind == AppRequest::Kind::Properties;
+        target.showInfo = request.kind == AppRequest::Kind::Properties;
+        if (opens && !reveals) {
             target.folder = item->path;
         } else if (item->path == QLatin1String("/")) {
             target.folder = item->path;
@@ -164,6 +167,7 @@ ResolvedRequest resolveRequest(const AppRequest& request)
         if (same == result.targets.end()) {
             result.targets << target;
         } else {
+            same->showInfo = same->showInfo || target.showInfo;
             for (const QString& selected : target.selection) {
                 if (!same->selection.contains(selected))
                     same->selection << selected;

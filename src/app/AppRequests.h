@@ -15,6 +15,7 @@ struct AppRequest
         Reveal, // any item, shown selected in its folder
         Show, // a folder or archive is opened, any other item revealed (a path on the command line)
         NewWindow, // a window at the default folder
+        Properties, // any item, shown selected in its folder with the info panel open
     };
     Kind kind = Kind::NewWindow;
     // Absolute paths or file URLs, as received.
@@ -43,6 +44,7 @@ struct WindowTarget
     bool defaultFolder = false; // a new window where new windows open
     QString folder; // a folder or an archive (resolved, absolute)
     QStringList selection; // items of `folder` to select
+    bool showInfo = false; // the window opens its info panel
 
     bool operator==(const WindowTarget&) const = default;
 };

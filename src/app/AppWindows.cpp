@@ -3,6 +3,7 @@
 #include "app/BrowserWindow.h"
 #include "app/ContentView.h"
 #include "app/WindowGroup.h"
+#include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
 #include "views/files/FilesView.h"
 #include "views/sidebar/DirsView.h"
@@ -14,6 +15,27 @@
 #include <QUrl>
 
 #include <memory>
+
+namespace {
+
+// Opens the window's info panel once it has reached `folder`: set earlier, the option would be
+// taken as the window's default instead of the folder's.
+void showInfoOnArrival(States* states, const QString& folder)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto arrive = [states, folder, connection] {
+        const DirItemPtr& dir = states->currDir();
+        if (!dir || dir->path != folder)
+            return;
+        QObject::disconnect(*connection);
+        if (!states->applied.showFileInfo)
+            states->setShowFileInfo(true);
+    };
+    *connection = QObject::connect(states, &States::currDirChanged, states, arrive);
+    arrive();
+}
+
+} // namespace
 
 QWidget* openAppWindow(const WindowTarget& target)
 {
@@ -30,6 +52,8 @@ QWidget* openAppWindow(const WindowTarget& target)
                 urls << QUrl::fromLocalFile(QDir(target.folder).absoluteFilePath(item));
             content->states()->pendingSelectURLs = urls;
         }
+        if (target.showInfo)
+            showInfoOnArrival(content->states(), QDir::cleanPath(target.folder));
     }
     return window;
 }

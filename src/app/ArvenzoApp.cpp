@@ -244,8 +244,9 @@ void ArvenzoApp::onFileManagerOwnerChanged(const QString& newOwner)
             if (!self)
                 return;
             AppRequest request;
-            request.kind
-                = method == QLatin1String("ShowFolders") ? AppRequest::Kind::Open : AppRequest::Kind::Reveal;
+            request.kind = method == QLatin1String("ShowFolders") ? AppRequest::Kind::Open
+                : method == QLatin1String("ShowItemProperties")   ? AppRequest::Kind::Properties
+                                                                  : AppRequest::Kind::Reveal;
             for (const QUrl& url : urls)
                 request.items << QString::fromUtf8(url.toEncoded());
             self->handleRequest(request);

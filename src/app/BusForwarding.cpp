@@ -31,6 +31,9 @@ QString forwardRequest(QDBusConnection bus, const AppRequest& request)
     case AppRequest::Kind::Show:
         method = QStringLiteral("Show");
         break;
+    case AppRequest::Kind::Properties:
+        method = QStringLiteral("ShowProperties");
+        break;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
         QLatin1String(interfaceName), method);

@@ -6,6 +6,7 @@
 #include "app/MainToolbar.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
+#include "info/widgets/InfoView.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
@@ -132,6 +133,11 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     filesAndShelf->setHandleWidth(1);
     m_fileArea->setParent(filesAndShelf);
     filesAndShelf->addWidget(m_fileArea);
+    // The info panel beside the files, at its fixed width, while the window's options show it.
+    m_infoView = new InfoView(m_states, filesAndShelf);
+    filesAndShelf->addWidget(m_infoView);
+    connect(m_infoView, &InfoView::ejectVolumeRequested, this,
+        [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
     m_shelfPanel = new ShelfPanel(
         ShelfStore::shared(),
         [states = QPointer<States>(m_states)] { return states ? &states->undoManager : nullptr; },
@@ -139,7 +145,8 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     filesAndShelf->addWidget(m_shelfPanel);
     filesAndShelf->setStretchFactor(0, 1);
     filesAndShelf->setStretchFactor(1, 0);
-    filesAndShelf->setSizes({1000, 260});
+    filesAndShelf->setStretchFactor(2, 0);
+    filesAndShelf->setSizes({1000, InfoView::panelWidth, 260});
     m_detailLayout->addWidget(filesAndShelf, 1);
     connect(m_dirsView->outlineView(), &MyOutlineView::shelfAddRequested, this,
         [](const QUrl& url) { ShelfStore::shared().add({url}); });
@@ -274,6 +281,18 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     applyBars();
     applySidebar();
     applyShelf();
+    applyInfoPanel();
+}
+
+void ContentView::applyInfoPanel()
+{
+    if (!m_infoView)
+        return;
+    const bool shown = m_states->applied.showFileInfo;
+    m_infoView->setVisible(shown);
+    // The files keep room for a few columns beside the panel.
+    if (m_fileArea)
+        m_fileArea->setMinimumWidth(shown ? 352 : 0);
 }
 
 void ContentView::applyShelf()
@@ -530,8 +549,11 @@ void ContentView::onStatesChanged()
         menu.setShowSupplement(supplement);
     if (key && is.dateOnly != was.dateOnly)
         menu.setDateOnly(is.dateOnly);
-    if (key && is.showFileInfo != was.showFileInfo)
-        menu.setShowFileInfo(is.showFileInfo);
+    if (is.showFileInfo != was.showFileInfo) {
+        applyInfoPanel();
+        if (key)
+            menu.setShowFileInfo(is.showFileInfo);
+    }
     if (now.showActionToolbar != before.showActionToolbar) {
         applyBars();
         if (key)

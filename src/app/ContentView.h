@@ -19,6 +19,7 @@
 class ContextToolbar;
 class DirsView;
 class FolderStatusLine;
+class InfoView;
 class MainToolbar;
 class MenuState;
 class MonitorFailureBanner;
@@ -58,6 +59,8 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     QWidget* fileArea() const { return m_fileArea; }
     ShelfPanel* shelfPanel() const { return m_shelfPanel; }
+    // The info panel at the right of the files; shown while the window's options say so.
+    InfoView* infoView() const { return m_infoView; }
     // The path bar: at the top of the detail column or along the bottom, as the settings place it.
     StatusView* pathBar() const { return m_pathBar; }
     FolderStatusLine* statusLine() const { return m_statusLine; }
@@ -135,6 +138,7 @@ private:
     // The forward arrow with Ctrl alone: the file view's selection goes on the shelf, which shows.
     bool sendSelectionToShelf(const QKeyEvent& event);
     void applyShelf();
+    void applyInfoPanel();
     // Shows the sheet while its flag is set, made anew each time; a flag set back to false closes it.
     void presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make);
     void presentSheets();
@@ -157,6 +161,7 @@ private:
     MonitorFailureBanner* m_banner = nullptr;
     QWidget* m_fileArea = nullptr;
     ShelfPanel* m_shelfPanel = nullptr;
+    InfoView* m_infoView = nullptr;
     FolderStatusLine* m_statusLine = nullptr;
     ContextToolbar* m_contextToolbar = nullptr;
     QFrame* m_contextToolbarDivider = nullptr;

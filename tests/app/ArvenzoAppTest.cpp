@@ -165,11 +165,20 @@ TEST_F(ArvenzoAppTest, fileManagerQueuesBehindAnotherOwnerAndThenServesInProcess
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].selection, QStringList {file});
+    EXPECT_FALSE(targets[0].showInfo);
+    // Properties reveal the item with the info panel open.
+    const QDBusMessage properties
+        = call(client, AppBus::fileManagerService, AppBus::fileManagerPath, "org.freedesktop.FileManager1",
+            "ShowItemProperties", {QStringList {QUrl::fromLocalFile(file).toString()}, QString()});
+    EXPECT_EQ(properties.type(), QDBusMessage::ReplyMessage) << properties.errorMessage().toStdString();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_EQ(targets[1].selection, QStringList {file});
+    EXPECT_TRUE(targets[1].showInfo);
 
     // Our own "show in folder" reaches the handler without a bus call to ourselves.
     revealInFinder({QUrl::fromLocalFile(file)});
-    ASSERT_TRUE(waitUntil([&] { return targets.size() == 2; }));
-    EXPECT_EQ(targets[1].folder, dir.filePath("Docs"));
+    ASSERT_TRUE(waitUntil([&] { return targets.size() == 3; }));
+    EXPECT_EQ(targets[2].folder, dir.filePath("Docs"));
 
     app.reset();
     revealInFinder({});

@@ -1,4 +1,5 @@
 #include "model/dirs/DirTree.h"
+#include "model/dirs/VolumeNames.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
@@ -27,10 +28,6 @@ struct DirTree::VolumeReading
     std::optional<ConnectedShare> share;
 };
 
-namespace {
-
-constexpr int probeLimitMs = 2000;
-
 QString volumeDisplayName(const QString& mountPoint)
 {
     if (const std::optional<VolumeDeviceInfo> device = Volumes::shared().deviceInfo(mountPoint)) {
@@ -42,6 +39,10 @@ QString volumeDisplayName(const QString& mountPoint)
         return QSysInfo::machineHostName();
     return lastPathComponent(mountPoint);
 }
+
+namespace {
+
+constexpr int probeLimitMs = 2000;
 
 // The system's disk is the tree's "/" node: its key is "/" and its folders are keyed by their paths,
 // which is where the sidebar looks for a folder outside every other section. Other volumes are keyed

@@ -1,0 +1,124 @@
+#include "info/widgets/SingleFileInfoView.h"
+
+#include "info/widgets/ItemDetailsSections.h"
+#include "info/widgets/ItemHeader.h"
+#include "model/prefs/States.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_global(global)
+    , m_currFolder(currFolder)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(8);
+
+    // The sections, top to bottom.
+    addSection(new ItemHeader(this));
+    addSection(new InfoDividerSection(this));
+    addSection(new ItemPathRow(this));
+    addSection(new KindLine(this));
+    // Media, text editor or preview: the first that applies.
+    // The custom folder icon row.
+    // Details.
+    addSection(new ItemDates(this));
+    addSection(new ItemVersion(this));
+
+    if (m_global) {
+        // The path row follows the search; the panel's reload request reaches the item too.
+        for (auto signal : {&States::isSearchingChanged, &States::isSpotlightSearchingChanged})
+            connect(m_global, signal, this, &SingleFileInfoView::scheduleRefresh);
+    }
+}
+
+SingleFileInfoView::~SingleFileInfoView()
+{
+    if (m_file && m_observerToken)
+        m_file->unsubscribe(m_observerToken);
+}
+
+InfoItem SingleFileInfoView::infoItem() const
+{
+    return InfoItem {m_file, m_global, m_currFolder, const_cast<SingleFileInfoView*>(this)};
+}
+
+void SingleFileInfoView::setFile(const FileItemPtr& file)
+{
+    if (file && m_file && file.get() == m_file.get()) {
+        refresh();
+        return;
+    }
+    const bool sameItem = file && m_file && *file == *m_file;
+    if (m_file && m_observerToken)
+        m_file->unsubscribe(m_observerToken);
+    m_observerToken = 0;
+    m_file = file;
+    if (!m_file) {
+        clear();
+        return;
+    }
+    // Published changes are announced before they are made: read them on the next turn.
+    m_observerToken = m_file->subscribe([this] { scheduleRefresh(); });
+    if (!sameItem) {
+        m_gotSize = false;
+        // Item count, image and media values: read in the background, announced when they come.
+        m_file->loadDetails();
+    }
+    showInSections(sameItem);
+}
+
+void SingleFileInfoView::refresh()
+{
+    m_refreshQueued = false;
+    if (m_file)
+        showInSections(true);
+}
+
+void SingleFileInfoView::clear()
+{
+    if (m_file && m_observerToken)
+        m_file->unsubscribe(m_observerToken);
+    m_observerToken = 0;
+    m_file.reset();
+    for (InfoSection* section : m_sections)
+        section->clearItem();
+}
+
+void SingleFileInfoView::addSection(InfoSection* section)
+{
+    section->setParent(this);
+    m_column->addWidget(section);
+    m_sections << section;
+    if (m_file)
+        section->showItem(infoItem(), false);
+}
+
+void SingleFileInfoView::setGotSize(bool value)
+{
+    if (m_gotSize == value)
+        return;
+    m_gotSize = value;
+    scheduleRefresh();
+}
+
+void SingleFileInfoView::showInSections(bool sameItem)
+{
+    const InfoItem item = infoItem();
+    for (InfoSection* section : m_sections)
+        section->showItem(item, sameItem);
+    emit itemShown();
+}
+
+void SingleFileInfoView::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshQueued)
+            refresh();
+    });
+}
