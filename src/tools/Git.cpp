@@ -1,11 +1,13 @@
 #include "tools/Git.h"
 
+#include "model/utilities/Localization.h"
 #include "platform/AppIdentity.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -126,6 +128,22 @@ DiscardBackup::~DiscardBackup()
 
 namespace Git {
 
+std::unique_lock<std::recursive_mutex> lockWorkTree(const QString& root)
+{
+    // One lock per work tree, kept for the life of the process (a session sees few).
+    static std::mutex tableLock;
+    static QHash<QString, std::shared_ptr<std::recursive_mutex>> locks;
+    std::shared_ptr<std::recursive_mutex> lock;
+    {
+        std::lock_guard guard(tableLock);
+        std::shared_ptr<std::recursive_mutex>& slot = locks[QDir::cleanPath(root)];
+        if (!slot)
+            slot = std::make_shared<std::recursive_mutex>();
+        lock = slot;
+    }
+    return std::unique_lock<std::recursive_mutex>(*lock);
+}
+
 QList<GitChangedFile> changedFiles(const QString& root)
 {
     QList<GitChangedFile> files;
@@ -144,6 +162,7 @@ QList<GitChangedFile> changedFiles(const QString& root)
 
 GitResult stageURLs(const QList<QUrl>& urls, bool stage, const QString& root, GitIndexSnapshot* before)
 {
+    const auto locked = lockWorkTree(root);
     QList<QByteArray> paths;
     for (const QUrl& url : urls)
         paths.append(encodedFileName(localFilePath(url)));
@@ -186,12 +205,16 @@ GitResult discardChanges(
     backup->reset();
     if (items.isEmpty())
         return {true, {}};
+    const auto locked = lockWorkTree(root);
     const QString parent = AppIdentity::cacheDirectory() + QStringLiteral("/Discarded Changes");
     QDir().mkpath(parent);
     removeBackupsOfEndedRuns(parent);
     QTemporaryDir folder(parent + u'/' + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!folder.isValid())
-        return gitFailure(folder.errorString());
+        return gitFailure(standaloneString("No changes were discarded: no backup could be made.",
+                              QStringLiteral("No changes were discarded: no backup could be made in “%1”."))
+                              .arg(parent)
+            + u'\n' + folder.errorString());
     auto kept = std::make_shared<DiscardBackup>();
 
     bool anyStaged = false;
@@ -221,7 +244,11 @@ GitResult discardChanges(
                 FileRoutines::copyItem(path, entry.copy);
             } catch (const SystemError& error) {
                 // Nothing is discarded that could not be kept.
-                return gitFailure(error.description());
+                return gitFailure(
+                    standaloneString("No changes were discarded: “%1” could not be backed up.",
+                        QStringLiteral("No changes were discarded: “%1” could not be backed up."))
+                        .arg(displayedFileName(path.section(u'/', -1)))
+                    + u'\n' + error.description());
             }
         }
         (item.staged ? stagedPaths : treePaths).append(*inIndex);
@@ -248,8 +275,9 @@ GitResult discardChanges(
     return result;
 }
 
-GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root)
+GitResult restoreDiscarded(DiscardBackup& backup, const QString& root)
 {
+    const auto locked = lockWorkTree(root);
     QStringList problems;
     // The work tree first: the index entries put back below then describe these files.
     for (const DiscardBackup::Entry& entry : backup.entries) {
@@ -259,6 +287,12 @@ GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root)
                     FileRoutines::removeTree(entry.path);
                 continue;
             }
+            // The copy itself goes into place: replacing is one step, and nothing is lost on the way.
+            if (::rename(encodedFileName(entry.copy).constData(), encodedFileName(entry.path).constData())
+                == 0)
+                continue;
+            if (errno != EXDEV)
+                throw SystemError::file(errno, entry.path, true);
             const QString beside = FileRoutines::temporarySiblingPath(entry.path);
             FileRoutines::copyItem(entry.copy, beside);
             if (::rename(encodedFileName(beside).constData(), encodedFileName(entry.path).constData()) != 0) {
@@ -266,9 +300,17 @@ GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root)
                 FileRoutines::removeTree(beside);
                 throw SystemError::file(error, entry.path, true);
             }
+            FileRoutines::removeTree(entry.copy);
         } catch (const SystemError& error) {
             problems.append(error.description());
         }
+    }
+    if (!problems.isEmpty() && !backup.folder.isEmpty()) {
+        // What could not be put back is still in the copies: they stay for the user.
+        problems.append(standaloneString(
+            "The saved copies are kept in “%1”.", QStringLiteral("The saved copies are kept in “%1”."))
+                            .arg(backup.folder));
+        backup.folder.clear();
     }
     GitIndexSnapshot index;
     for (const DiscardBackup::Entry& entry : backup.entries) {
@@ -290,6 +332,7 @@ GitResult restoreIndex(const GitIndexSnapshot& snapshot, const QString& root)
 {
     if (snapshot.paths.isEmpty())
         return {true, {}};
+    const auto locked = lockWorkTree(root);
     // Every entry of the paths goes, then those kept come back (a conflict's three included).
     GitRunOptions removal;
     removal.input = joinedGitPaths(snapshot.paths);

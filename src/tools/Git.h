@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 
 // One changed file of a work tree, as the stage-all and unstage-all commands need it.
 struct GitChangedFile
@@ -42,6 +43,7 @@ public:
         QByteArray indexEntry;
     };
     ~DiscardBackup();
+    // Removed with the object, unless an undo that failed emptied it to keep the copies.
     QString folder;
     QList<Entry> entries;
 };
@@ -57,8 +59,12 @@ struct GitIndexSnapshot
 
 // The git work behind the file area's commands. Every function blocks: a worker thread only. Paths
 // reach git through its standard input, byte for byte and taken literally (a file named "*.txt" or
-// ":x" is that file and no pattern).
+// ":x" is that file and no pattern). The commands that change a work tree run one at a time per work
+// tree: two at once would fail on git's index lock.
 namespace Git {
+
+// Held while a command changes the work tree at `root`; a second command on it waits.
+std::unique_lock<std::recursive_mutex> lockWorkTree(const QString& root);
 
 // The changed files of the work tree at `root`, in status order; a rename or copy gives its former
 // path too. Untracked files only where the repository shows them (readGitStatus). Empty when git
@@ -76,11 +82,14 @@ GitResult restoreIndex(const GitIndexSnapshot& snapshot, const QString& root);
 
 // Backs the items up and discards their changes: staged items go back to the last commit, index
 // and work tree, the others to the index. `backup` is what restoreDiscarded needs; null when nothing
-// was changed.
+// was changed. An item that cannot be backed up stops the discard before git runs, and the failure
+// names it.
 GitResult discardChanges(
     const QList<DiscardItem>& items, const QString& root, std::shared_ptr<DiscardBackup>* backup);
 
-// Puts the backed-up items back as they were before the discard.
-GitResult restoreDiscarded(const DiscardBackup& backup, const QString& root);
+// Puts the backed-up items back as they were before the discard, each copy moved into place. When
+// any item cannot be put back the copies stay where they are (the backup no longer removes them) and
+// the failure says where.
+GitResult restoreDiscarded(DiscardBackup& backup, const QString& root);
 
 } // namespace Git

@@ -8,6 +8,7 @@
 
 #include <future>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -50,15 +51,17 @@ void addGitSettings(QProcessEnvironment& environment, const QList<std::pair<QStr
 // The output of a rev-parse query: one line, whatever characters the path holds before its end.
 std::optional<QString> revParseLine(const QString& folder, const QString& query)
 {
-    const GitRunResult result = runGit({QStringLiteral("rev-parse"), query}, folder);
+    GitRunOptions options;
+    options.timeout = gitReadTimeout;
+    const GitRunResult result = runGit({QStringLiteral("rev-parse"), query}, folder, options);
     if (!result.ok || !result.output.endsWith('\n'))
         return std::nullopt;
     return decodedFileName(result.output.chopped(1));
 }
 
-std::optional<GitFileStatus> gitStatusOfLetter(char letter)
+std::optional<GitFileStatus> gitStatusOfLetter(QChar letter)
 {
-    switch (letter) {
+    switch (letter.unicode()) {
     case 'M':
     case 'T':
         return GitFileStatus::modified;
@@ -90,7 +93,41 @@ std::optional<QByteArray> statusPathAfterFields(const QByteArray& record, int fi
     return record.mid(at);
 }
 
+// Merges `state` into the entry of `path`: the later state in the enumeration's order wins, and
+// either side's staged or unstaged change counts.
+void mergeGitState(QHash<QString, GitItemStatus>& states, const QString& path, const GitItemStatus& state)
+{
+    const auto it = states.find(path);
+    if (it == states.end()) {
+        states.insert(path, state);
+        return;
+    }
+    if (int(state.status) > int(it->status))
+        it->status = state.status;
+    it->staged = it->staged || state.staged;
+    it->unstaged = it->unstaged || state.unstaged;
+}
+
 } // namespace
+
+std::optional<GitFileStatus> gitStatusForCode(QStringView code)
+{
+    if (code.size() != 2)
+        return std::nullopt;
+    const QChar x = code.at(0);
+    const QChar y = code.at(1);
+    if (code == u"??")
+        return GitFileStatus::untracked;
+    if (code == u"!!")
+        return GitFileStatus::ignored;
+    if (x == u'U' || y == u'U' || code == u"AA" || code == u"DD")
+        return GitFileStatus::conflicted;
+    const std::optional<GitFileStatus> index = gitStatusOfLetter(x);
+    const std::optional<GitFileStatus> tree = gitStatusOfLetter(y);
+    if (index && tree)
+        return int(*index) > int(*tree) ? index : tree;
+    return index ? index : tree;
+}
 
 bool gitAvailable()
 {
@@ -108,6 +145,8 @@ GitRunResult runGit(const QStringList& arguments, const QString& folder, const G
     // Entered in the child with the folder's own bytes; QProcess would pass them through the locale.
     const QByteArray where = encodedFileName(folder);
     git.setChildProcessModifier([where] {
+        // A group of its own, so that a run given up ends the hooks and helpers git started too.
+        ::setpgid(0, 0);
         if (::chdir(where.constData()) != 0)
             ::_exit(128);
     });
@@ -131,7 +170,18 @@ GitRunResult runGit(const QStringList& arguments, const QString& folder, const G
     if (!options.input.isEmpty())
         git.write(options.input);
     git.closeWriteChannel();
-    git.waitForFinished(-1);
+    // Taken while it runs: QProcess reports 0 once it has ended, and kill(0) would hit this process.
+    const pid_t group = pid_t(git.processId());
+    if (!git.waitForFinished(options.timeout.count() > 0 ? int(options.timeout.count()) : -1)
+        && git.state() != QProcess::NotRunning && group > 0) {
+        ::kill(-group, SIGKILL);
+        git.waitForFinished(-1);
+        result.timedOut = true;
+        result.errors = QStringLiteral("git did not answer within %1 seconds.")
+                            .arg(double(options.timeout.count()) / 1000.0)
+                            .toUtf8();
+        return result;
+    }
     result.output = git.readAllStandardOutput();
     result.errors = git.readAllStandardError();
     if (git.exitStatus() == QProcess::NormalExit)
@@ -182,21 +232,18 @@ GitStatusSnapshot parseGitStatus(const QByteArray& output)
                 path->chop(1);
             entry.state = kind == '?' ? GitItemStatus {GitFileStatus::untracked, false, true}
                                       : GitItemStatus {GitFileStatus::ignored, false, false};
-        } else if (kind == 'u') {
-            path = statusPathAfterFields(record, 10);
-            entry.state = {GitFileStatus::conflicted, false, true};
-        } else if (kind == '1' || kind == '2') {
+        } else if (kind == 'u' || kind == '1' || kind == '2') {
             if (record.size() < 5)
                 continue;
-            path = statusPathAfterFields(record, kind == '1' ? 8 : 9);
-            const char index = record.at(2);
-            const char tree = record.at(3);
-            entry.state.staged = index != '.';
-            entry.state.unstaged = tree != '.';
-            const std::optional<GitFileStatus> status = gitStatusOfLetter(entry.state.staged ? index : tree);
+            path = statusPathAfterFields(record, kind == 'u' ? 10 : kind == '1' ? 8 : 9);
+            const QChar index = QLatin1Char(record.at(2));
+            const QChar tree = QLatin1Char(record.at(3));
+            const std::optional<GitFileStatus> status = gitStatusForCode(QString(index) + tree);
             if (!status)
                 continue;
             entry.state.status = *status;
+            entry.state.staged = kind != 'u' && index != u'.';
+            entry.state.unstaged = kind == 'u' || tree != u'.';
             // The former path of a rename or copy is the next record.
             if (kind == '2') {
                 if (++i >= records.size())
@@ -216,17 +263,20 @@ std::optional<GitStatusRead> readGitStatus(const QString& root, bool ignored)
 {
     // Content filters the repository itself names are left out: their programs would run on a mere
     // look. Filters of the user's own settings (large-file storage) stay.
+    GitRunOptions configOptions;
+    configOptions.timeout = gitReadTimeout;
     const GitRunResult config
         = runGit({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
                      QStringLiteral("--get-regexp"),
                      QStringLiteral("^(filter|remote)\\.|^status\\.showuntrackedfiles$")},
-            root);
+            root, configOptions);
     // Exit 1: no such setting.
     if (!config.ok && config.exitCode != 1)
         return std::nullopt;
     GitStatusRead read;
     bool untracked = true;
     GitRunOptions options;
+    options.timeout = gitReadTimeout;
     QSet<QString> filters;
     // Records of scope, then name and value on two lines.
     const QList<QByteArray> fields = config.output.split('\0');
@@ -277,8 +327,17 @@ std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
     repo->root = root;
     repo->hasRemote = read->hasRemote;
     repo->branch = read->snapshot.branch == u"(detached)" ? QString() : read->snapshot.branch;
-    for (const GitStatusRecord& record : std::as_const(read->snapshot.records))
-        repo->statusByRelPath.insert(record.path, record.state);
+    QHash<QString, GitItemStatus>& states = repo->statusByRelPath;
+    states.reserve(read->snapshot.records.size() * 2);
+    for (const GitStatusRecord& record : std::as_const(read->snapshot.records)) {
+        mergeGitState(states, record.path, record.state);
+        // A folder holding an ignored file is not ignored itself.
+        if (record.state.status == GitFileStatus::ignored)
+            continue;
+        for (qsizetype slash = record.path.lastIndexOf(u'/'); slash > 0;
+             slash = record.path.lastIndexOf(u'/', slash - 1))
+            mergeGitState(states, record.path.left(slash), record.state);
+    }
     return repo;
 }
 

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QStringView>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,7 +35,8 @@ public:
     QString branch;
     bool hasRemote = false;
     // Relative path to state; files without changes are absent. An ignored folder is listed by its
-    // own path, without a trailing "/".
+    // own path, without a trailing "/". Every folder holding a change (at any depth) is listed with
+    // the strongest state below it, staged or unstaged when any change below is; the top folder is not.
     QHash<QString, GitItemStatus> statusByRelPath;
 };
 
@@ -61,6 +65,8 @@ struct GitRunOptions
     QByteArray input;
     QList<std::pair<QString, QString>> settings;
     QList<std::pair<QString, QString>> environment;
+    // Past it git and every process it started are ended and the run fails; zero waits for ever.
+    std::chrono::milliseconds timeout {0};
 };
 // A run's exit status (0 when it could not start is never reported: `ok` is false then) and its
 // output as git wrote it.
@@ -68,9 +74,20 @@ struct GitRunResult
 {
     bool ok = false;
     int exitCode = -1;
+    bool timedOut = false;
     QByteArray output;
     QByteArray errors;
 };
+
+// How long a read for the file area (work tree, prefix, status) may take before it is given up: a
+// work tree on a share that stopped answering must not keep the badges waiting for ever.
+inline constexpr std::chrono::milliseconds gitReadTimeout {std::chrono::seconds(30)};
+
+// The state of a status record's two letters XY (index, then work tree; "." or " " for no change):
+// "??" untracked, "!!" ignored, a "U" or "AA"/"DD" conflicted, otherwise the later in the
+// enumeration's order of the letters' states (A added, R renamed, C copied, D deleted, M or T
+// modified). None for any other code, and for a code that is not two letters long.
+std::optional<GitFileStatus> gitStatusForCode(QStringView code);
 // The run under runGitCommand, with the raw output. `folder` may name any bytes (names need not be
 // UTF-8); git never runs elsewhere when it cannot be entered. Blocks: a worker thread only.
 GitRunResult runGit(const QStringList& arguments, const QString& folder, const GitRunOptions& options = {});

@@ -9,8 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -21,6 +28,24 @@ void commitFiles(const GitTestRepo& repo, const QList<std::pair<QString, QByteAr
         repo.temp.write(name, contents);
     repo.git({"add", "-A"});
     repo.git({"commit", "-q", "-m", "first"});
+}
+
+// Commits "ours" and, on a branch "other", "theirs" to the committed file `name`, then merges "other":
+// the file is in conflict. Whether the merge stopped on it.
+bool mergeInConflict(const GitTestRepo& repo, const QString& name)
+{
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.temp.write(name, "theirs\n");
+    repo.git({"commit", "-q", "-am", "theirs"});
+    repo.git({"checkout", "-q", "main"});
+    repo.temp.write(name, "ours\n");
+    repo.git({"commit", "-q", "-am", "ours"});
+    QProcess merge;
+    merge.setWorkingDirectory(repo.path());
+    merge.start(
+        QStringLiteral("git"), {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    merge.waitForFinished(-1);
+    return merge.exitCode() != 0;
 }
 
 QList<QUrl> urlsOf(const GitTestRepo& repo, const QStringList& names)
@@ -114,7 +139,9 @@ TEST(GitRepo, loadsTheStateOfEveryChangedFileWithItsBranchAndRemote)
         {QStringLiteral("both.txt"), {GitFileStatus::modified, true, true}},
         {QStringLiteral("gone.txt"), {GitFileStatus::deleted, false, true}},
         {QStringLiteral("sp ace/é.txt"), {GitFileStatus::modified, true, false}},
+        {QStringLiteral("sp ace"), {GitFileStatus::modified, true, false}},
         {QStringLiteral("new/line\nname"), {GitFileStatus::untracked, false, true}},
+        {QStringLiteral("new"), {GitFileStatus::untracked, false, true}},
         {QStringLiteral("build"), {GitFileStatus::ignored, false, false}},
     };
     EXPECT_EQ(loaded->statusByRelPath, expected);
@@ -229,18 +256,7 @@ TEST(Git, discardedChangesComeBackFromTheBackup)
 {
     GitTestRepo repo;
     commitFiles(repo, {{"mod.txt", "1"}, {"both.txt", "1"}, {"gone.txt", "1"}, {"fight.txt", "base\n"}});
-    repo.git({"checkout", "-q", "-b", "other"});
-    repo.temp.write(QStringLiteral("fight.txt"), "theirs\n");
-    repo.git({"commit", "-q", "-am", "theirs"});
-    repo.git({"checkout", "-q", "main"});
-    repo.temp.write(QStringLiteral("fight.txt"), "ours\n");
-    repo.git({"commit", "-q", "-am", "ours"});
-    QProcess merge;
-    merge.setWorkingDirectory(repo.path());
-    merge.start(
-        QStringLiteral("git"), {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
-    merge.waitForFinished(-1);
-    ASSERT_NE(merge.exitCode(), 0);
+    ASSERT_TRUE(mergeInConflict(repo, QStringLiteral("fight.txt")));
 
     repo.temp.write(QStringLiteral("mod.txt"), "2");
     repo.temp.write(QStringLiteral("both.txt"), "2");
@@ -362,4 +378,200 @@ TEST(GitRepo, aWorkTreeThatHidesUntrackedFilesIsReadWithoutThem)
     const QList<GitChangedFile> files = Git::changedFiles(repo.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files.first().url, localFileURL(repo.temp.filePath(QStringLiteral("tracked.txt"))));
+}
+
+TEST(GitStatus, eachTwoLetterCodeGivesItsState)
+{
+    using S = GitFileStatus;
+    const QList<std::pair<const char*, std::optional<S>>> cases {
+        {"??", S::untracked},
+        {"!!", S::ignored},
+        {"UU", S::conflicted},
+        {"AU", S::conflicted},
+        {".U", S::conflicted},
+        {"AA", S::conflicted},
+        {"DD", S::conflicted},
+        {".M", S::modified},
+        {"M.", S::modified},
+        {" M", S::modified},
+        {"MM", S::modified},
+        {"T.", S::modified},
+        {"AM", S::added},
+        {"MD", S::deleted},
+        {"RM", S::renamed},
+        {".D", S::deleted},
+        {"C.", S::copied},
+        {"RD", S::deleted},
+        {"..", std::nullopt},
+        {"  ", std::nullopt},
+        {"X.", std::nullopt},
+        {"M", std::nullopt},
+        {"MMM", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(gitStatusForCode(QString::fromLatin1(code)), expected) << '"' << code << '"';
+}
+
+// A folder shows the strongest state of anything below it, staged when anything below is; ignored
+// files leave their folders alone, and the top folder gets no entry.
+TEST(GitRepo, foldersTakeTheStrongestStateBelowThem)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a/b/c.txt", "1"}, {"a/y.txt", "base\n"}, {"s/t.txt", "1"}, {".gitignore", "*.o\n"}});
+    repo.temp.write(QStringLiteral("a/b/c.txt"), "2");
+    repo.temp.write(QStringLiteral("a/x.txt"), "untracked");
+    repo.temp.write(QStringLiteral("s/t.txt"), "2");
+    repo.git({"add", "s/t.txt"});
+    repo.temp.write(QStringLiteral("o/deep/out.o"), "ignored");
+    std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    const auto& states = loaded->statusByRelPath;
+    EXPECT_EQ(states.value(QStringLiteral("a/b")), (GitItemStatus {GitFileStatus::modified, false, true}));
+    EXPECT_EQ(states.value(QStringLiteral("a")), (GitItemStatus {GitFileStatus::modified, false, true}));
+    EXPECT_EQ(states.value(QStringLiteral("s")), (GitItemStatus {GitFileStatus::modified, true, false}));
+    EXPECT_FALSE(states.contains(QStringLiteral("o")));
+    EXPECT_FALSE(states.contains(QString()));
+
+    // A conflict below wins over everything else.
+    repo.git({"commit", "-q", "-am", "two"});
+    ASSERT_TRUE(mergeInConflict(repo, QStringLiteral("a/y.txt")));
+    loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->statusByRelPath.value(QStringLiteral("a")).status, GitFileStatus::conflicted);
+
+    // The shown folder's items are its own entries: "b" inside "a", by name.
+    const FolderGitStatus shown = readFolderGitStatus(repo.temp.filePath(QStringLiteral("a")));
+    EXPECT_EQ(shown.children.value(QStringLiteral("b")).status, GitFileStatus::modified);
+    EXPECT_EQ(shown.children.value(QStringLiteral("y.txt")).status, GitFileStatus::conflicted);
+}
+
+// A run that outlives its time is ended with everything it started, and fails.
+TEST(GitRepo, aRunPastItsTimeIsEndedWithItsChildren)
+{
+    GitTestRepo repo;
+    TempDir marks;
+    const QString pidFile = marks.filePath(QStringLiteral("pid"));
+    repo.git(QStringList {"config", "alias.hang", "!echo $$ > '" + pidFile + "'; exec sleep 30"});
+    GitRunOptions options;
+    options.timeout = std::chrono::milliseconds(500);
+    QElapsedTimer clock;
+    clock.start();
+    const GitRunResult run = runGit({QStringLiteral("hang")}, repo.path(), options);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_FALSE(run.errors.isEmpty());
+    const qint64 child = fileContents(pidFile).trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie about to be reaped by its new parent.
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        ended = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        if (!ended)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(ended);
+}
+
+// Git's own refusals stay: a repository it says belongs to someone else is in no work tree, and a
+// locked index still reads while a command that needs the lock fails with git's message.
+TEST(GitRepo, aRepositoryOfAnotherOwnerOrWithALockedIndexIsHandledAsGitSays)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}});
+    repo.temp.write(QStringLiteral("a.txt"), "2");
+    ::setenv("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1", 1);
+    const std::optional<QString> foreign = gitTopLevel(repo.path());
+    ::unsetenv("GIT_TEST_ASSUME_DIFFERENT_OWNER");
+    EXPECT_FALSE(foreign);
+
+    repo.temp.write(QStringLiteral(".git/index.lock"), "");
+    const std::shared_ptr<GitRepo> loaded = loadGitRepo(repo.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->statusByRelPath.value(QStringLiteral("a.txt")).status, GitFileStatus::modified);
+    const GitResult staged = Git::stageURLs(urlsOf(repo, {QStringLiteral("a.txt")}), true, repo.path());
+    EXPECT_FALSE(staged.ok);
+    EXPECT_TRUE(staged.output.contains(u"index.lock")) << staged.output.toStdString();
+}
+
+// Commands on one work tree from several threads at once all succeed: they take turns on the index.
+TEST(Git, commandsOnOneWorkTreeTakeTurns)
+{
+    GitTestRepo repo;
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 12; ++i)
+        files.append({QStringLiteral("f%1.txt").arg(i), "1"});
+    commitFiles(repo, files);
+    for (const auto& [name, contents] : std::as_const(files))
+        repo.temp.write(name, "2");
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (const auto& [name, contents] : std::as_const(files)) {
+        threads.emplace_back([&, name = name] {
+            if (!Git::stageURLs(urlsOf(repo, {name}), true, repo.path()).ok)
+                ++failures;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}).count('\n'), 12);
+}
+
+// Names that look like options are files like any other, staged and discarded as such.
+TEST(Git, optionLikeNamesAreStagedAndDiscardedAsFiles)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"-rf", "1"}, {"--force", "1"}, {"-", "1"}});
+    for (const char* name : {"-rf", "--force", "-"})
+        repo.temp.write(QString::fromLatin1(name), "2");
+    const QList<QUrl> urls = urlsOf(repo, {QStringLiteral("-rf"), QStringLiteral("--force")});
+    ASSERT_TRUE(Git::stageURLs(urls, true, repo.path()).ok);
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), QByteArray("--force\n-rf\n"));
+    std::shared_ptr<DiscardBackup> backup;
+    const GitResult discarded = Git::discardChanges({{urls[0], true}, {urls[1], true}}, repo.path(), &backup);
+    ASSERT_TRUE(discarded.ok) << discarded.output.toStdString();
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("-rf"))), QByteArray("1"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("-"))), QByteArray("2"));
+}
+
+// A discard that cannot keep a copy stops before git changes anything and says why; an undo that
+// cannot put a file back keeps the saved copies and says where.
+TEST(Git, aDiscardOrUndoThatCannotKeepTheFilesSafeStops)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}, {"sub/inner.txt", "1"}});
+    repo.temp.write(QStringLiteral("a.txt"), "2");
+    // No folder can be made for the copies.
+    const QString parent = AppIdentity::cacheDirectory() + QStringLiteral("/Discarded Changes");
+    QDir(parent).removeRecursively();
+    QDir().mkpath(AppIdentity::cacheDirectory());
+    FileRoutines::writeNewFile(parent, "in the way");
+    std::shared_ptr<DiscardBackup> backup;
+    const GitResult refused = Git::discardChanges(
+        {{localFileURL(repo.temp.filePath(QStringLiteral("a.txt"))), false}}, repo.path(), &backup);
+    QFile::remove(parent);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.output.startsWith(u"No changes were discarded")) << refused.output.toStdString();
+    EXPECT_FALSE(backup);
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("a.txt"))), QByteArray("2"));
+
+    repo.temp.write(QStringLiteral("sub/inner.txt"), "2");
+    ASSERT_TRUE(Git::discardChanges(
+        {{localFileURL(repo.temp.filePath(QStringLiteral("sub/inner.txt"))), false}}, repo.path(), &backup)
+                    .ok);
+    ASSERT_TRUE(backup);
+    const QString folder = backup->folder;
+    // A folder now stands where the file goes back.
+    QFile::remove(repo.temp.filePath(QStringLiteral("sub/inner.txt")));
+    repo.temp.write(QStringLiteral("sub/inner.txt/other"), "x");
+    const GitResult undone = Git::restoreDiscarded(*backup, repo.path());
+    EXPECT_FALSE(undone.ok);
+    EXPECT_TRUE(undone.output.contains(folder)) << undone.output.toStdString();
+    backup.reset();
+    ASSERT_TRUE(pathExists(folder));
+    EXPECT_EQ(fileContents(folder + QStringLiteral("/0")), QByteArray("2"));
+    QDir(folder).removeRecursively();
 }

@@ -49,6 +49,10 @@ public:
     // The window's indexed search, behind the recent files, the tags and the ratings.
     SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
     bool isLoading() const { return m_isLoading; }
+    // Asks the user before changes are discarded, given the items' names; `proceed` runs the
+    // discard. Without one, a discard runs when it is asked for.
+    using DiscardConfirmation = std::function<void(const QStringList& names, std::function<void()> proceed)>;
+    void setDiscardConfirmation(DiscardConfirmation confirm) { m_discardConfirmation = std::move(confirm); }
     // The redraw counter: each increment has the views draw their items' values again.
     int updater() const { return m_updater; }
     // The location whose listing the lists hold, once published; none after a failure.
@@ -143,8 +147,9 @@ private:
     void onTableSettingsChanged();
 
     // Git (FolderListingGit.cpp). After a local folder is listed or its entries read again, its work
-    // tree and status are read off the interface thread and each item gets its git state; one read
-    // runs at a time, a request meanwhile runs once it ends.
+    // tree and status are read off the interface thread and each item gets its git state. One read
+    // of a folder runs at a time, a request meanwhile runs once it ends; a read for another folder
+    // starts at once, and the answer of every read but the newest is dropped.
     void startGitOverlay();
     void applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status);
     // The commands the window's git request flags ask for. Git runs off the interface thread; stage,
@@ -226,4 +231,8 @@ private:
     QHash<QUrl, GitItemStatus> m_gitStates;
     bool m_gitOverlayRunning = false;
     bool m_gitOverlayAgain = false;
+    // The number of the newest status read; an answer carrying another is out of date.
+    quint64 m_gitReadSerial = 0;
+    DiscardConfirmation m_discardConfirmation;
+    DirItemPtr m_gitReadDir;
 };

@@ -35,11 +35,17 @@ void FolderListing::startGitOverlay()
 {
     if (!m_states || !m_listedDir)
         return;
-    if (m_gitOverlayRunning) {
+    const DirItemPtr dir = m_listedDir;
+    if (m_gitOverlayRunning && m_gitReadDir && *m_gitReadDir == *dir) {
         m_gitOverlayAgain = true;
         return;
     }
-    const DirItemPtr dir = m_listedDir;
+    // A read under way is for another folder (it may hang on a share that stopped answering): this
+    // one starts now, and that one's answer is dropped by its number.
+    const quint64 serial = ++m_gitReadSerial;
+    m_gitOverlayRunning = false;
+    m_gitOverlayAgain = false;
+    m_gitReadDir = dir;
     const QUrl location = dir->destinationUrl;
     if (!location.isLocalFile() || dir->isArchive || dir->isNonEnumerable || dir->isSearchNode
         || dir->isTextTagNode) {
@@ -54,10 +60,10 @@ void FolderListing::startGitOverlay()
     }
     m_gitOverlayRunning = true;
     QPointer<FolderListing> self(this);
-    gitOverlayQueue().async([self, dir, folder] {
+    gitOverlayQueue().async([self, dir, folder, serial] {
         const FolderGitStatus status = readFolderGitStatus(folder);
-        DispatchQueue::main().async([self, dir, status] {
-            if (!self)
+        DispatchQueue::main().async([self, dir, status, serial] {
+            if (!self || self->m_gitReadSerial != serial)
                 return;
             self->m_gitOverlayRunning = false;
             self->applyGitOverlay(dir, status);
@@ -67,7 +73,9 @@ void FolderListing::startGitOverlay()
             // twice a second; another folder's at once.
             if (self->m_listedDir && *self->m_listedDir == *dir) {
                 self->m_gitOverlayRunning = true;
-                QTimer::singleShot(gitOverlayPause, self, [self] {
+                QTimer::singleShot(gitOverlayPause, self, [self, serial] {
+                    if (self->m_gitReadSerial != serial)
+                        return;
                     self->m_gitOverlayRunning = false;
                     // This read covers what was asked during the pause.
                     self->m_gitOverlayAgain = false;
@@ -285,8 +293,21 @@ void FolderListing::discardSelection()
         // A conflict is settled in the index as well: it goes back to the last commit.
         items.append({item->url, state->staged || state->status == GitFileStatus::conflicted});
     }
-    if (!items.isEmpty())
-        runGitDiscard(m_states, items, repo->root);
+    if (items.isEmpty())
+        return;
+    QPointer<States> states = m_states;
+    auto discard = [states, items, root = repo->root] {
+        if (states)
+            runGitDiscard(states, items, root);
+    };
+    if (!m_discardConfirmation) {
+        discard();
+        return;
+    }
+    QStringList names;
+    for (const DiscardItem& item : std::as_const(items))
+        names.append(displayedFileName(localFilePath(item.url).section(u'/', -1)));
+    m_discardConfirmation(names, discard);
 }
 
 void FolderListing::pullOrPush(bool pull)
@@ -296,6 +317,7 @@ void FolderListing::pullOrPush(bool pull)
         return;
     QPointer<FolderListing> self(this);
     gitCommandQueue().async([self, pull, root = repo->root] {
+        const auto locked = Git::lockWorkTree(root);
         const GitResult result
             = runGitCommand({pull ? QStringLiteral("pull") : QStringLiteral("push")}, root);
         DispatchQueue::main().async([self, result] {

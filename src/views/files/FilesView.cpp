@@ -12,6 +12,7 @@
 #include "views/files/FilesArchiveView.h"
 #include "views/files/FilesList.h"
 #include "views/files/FilesTableView.h"
+#include "views/files/FilesViewGit.h"
 #include "views/gallery/FilesGalleryView.h"
 
 #include <QVBoxLayout>
@@ -28,6 +29,9 @@ FilesView::FilesView(States* states, QWidget* parent)
     , m_gridHost(new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this))
     , m_galleryHost(new FilesGalleryView(states, m_listing->fileList(), m_listing->rows(), this))
 {
+    m_listing->setDiscardConfirmation([this](const QStringList& names, std::function<void()> proceed) {
+        confirmGitDiscard(window(), names, std::move(proceed));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

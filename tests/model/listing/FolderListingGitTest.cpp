@@ -77,7 +77,8 @@ TEST_F(FolderListingGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
         {QStringLiteral("new file é.txt"), {GitFileStatus::untracked, false}},
         {QStringLiteral("build"), {GitFileStatus::ignored, false}},
         {QStringLiteral("clean.txt"), {}},
-        {QStringLiteral("sub"), {}},
+        // A folder shows the change inside it.
+        {QStringLiteral("sub"), {GitFileStatus::modified, false}},
     };
     for (const auto& [name, mark] : expected)
         EXPECT_EQ(markOf(name), mark) << name.toStdString();
@@ -267,4 +268,32 @@ TEST_F(FolderListingGit, aWorkTreeOnANetworkVolumeIsNotRead)
     ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(waitUntil([&] { return !states->gitRepo(); }));
     EXPECT_EQ(markOf(QStringLiteral("changed.txt")), GitMark {});
+}
+
+// A discard asks first, naming the items it would change (never an untracked one); declined, git is
+// not run and no step is left to undo. A folder shows the state of what changed inside it.
+TEST_F(FolderListingGit, aDiscardAsksFirstAndAFolderShowsTheChangesInside)
+{
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    EXPECT_EQ(markOf(QStringLiteral("sub")), (GitMark {GitFileStatus::modified, false}));
+    QStringList asked;
+    std::function<void()> proceed;
+    listing->setDiscardConfirmation([&](const QStringList& names, std::function<void()> go) {
+        asked = names;
+        proceed = std::move(go);
+    });
+    states->setSelection({record(QStringLiteral("changed.txt")), record(QStringLiteral("new file é.txt")),
+        record(QStringLiteral("sub"))});
+    states->setGitDiscard(true);
+    EXPECT_EQ(asked, (QStringList {QStringLiteral("changed.txt"), QStringLiteral("sub")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("changed.txt"))), QByteArray("2"));
+    EXPECT_FALSE(states->undoManager.canUndo());
+
+    ASSERT_TRUE(proceed);
+    proceed();
+    ASSERT_TRUE(waitForMark(QStringLiteral("sub"), {}));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("sub/deep.txt"))), QByteArray("1"));
+    EXPECT_EQ(fileContents(repo.temp.filePath(QStringLiteral("changed.txt"))), QByteArray("1"));
 }
