@@ -120,7 +120,7 @@ void FileItem::loadDetails()
             values.metadataTask->cancel();
         // Values read for the table's metadata columns stay; the rest is read again now.
         QMap<QString, QString> strings = metadataStrings();
-        const QSet<QString>& columnKeys = knownMetadataAttributeKeys();
+        const QSet<QString>& columnKeys = allAttributeKeys();
         strings.removeIf([&columnKeys](const auto& entry) { return !columnKeys.contains(entry.key()); });
         values.metadataRawValues.removeIf(
             [&columnKeys](const auto& entry) { return !columnKeys.contains(entry.key()); });

@@ -793,7 +793,7 @@ MetadataAttribute metadataAttributeNamed(const QString& name)
     if (found != table.constEnd())
         return *found;
     // The pictures' and media's own attributes, read by the information readers.
-    if (knownMetadataAttributeKeys().contains(name))
+    if (allAttributeKeys().contains(name))
         return MetadataAttribute::Metadata;
     return MetadataAttribute::Unsupported;
 }

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <limits>
+
 #include <exiv2/exiv2.hpp>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ namespace {
 
 QSet<QString> allKeys()
 {
-    return knownMetadataAttributeKeys();
+    return allAttributeKeys() + imagePropertyKeys();
 }
 
 // A small JPEG with what a camera writes: EXIF with GPS, and IPTC keywords.
@@ -118,11 +120,12 @@ void expectValues(const QVariantMap& values, const std::vector<Expected>& rows)
         const QString key = QLatin1String(row.key);
         SCOPED_TRACE(row.key);
         ASSERT_TRUE(values.contains(key));
+        const QMap<QString, QString> texts = MetadataReaders::metadataTexts(values);
         if (row.raw.typeId() == QMetaType::Double)
             EXPECT_NEAR(values.value(key).toDouble(), row.raw.toDouble(), 1e-6);
         else
             EXPECT_EQ(values.value(key), row.raw);
-        EXPECT_EQ(MetadataReaders::metadataText(key, values.value(key)), QString::fromUtf8(row.text));
+        EXPECT_EQ(texts.value(key), QString::fromUtf8(row.text));
     }
 }
 
@@ -130,25 +133,54 @@ void expectValues(const QVariantMap& values, const std::vector<Expected>& rows)
 
 TEST(MetadataAttributes, tablesMergeIntoOneColumnPerAttributeLabelledByTheFirstTable)
 {
-    const QList<MetadataAttributeLabel>& merged = metadataColumnAttributes();
-    QSet<QString> names;
-    for (const MetadataAttributeLabel& entry : merged) {
-        EXPECT_TRUE(entry.name.startsWith(QLatin1String("kMDItem"))) << entry.name.toStdString();
-        EXPECT_FALSE(entry.label.isEmpty());
-        EXPECT_FALSE(names.contains(entry.name)) << entry.name.toStdString();
-        names.insert(entry.name);
-    }
-    EXPECT_EQ(names, knownMetadataAttributeKeys());
-    // In both the audio and the video table: one column, the audio table's label.
-    const auto codecs = std::find_if(merged.cbegin(), merged.cend(),
-        [](const MetadataAttributeLabel& entry) { return entry.name == u"kMDItemCodecs"; });
-    ASSERT_NE(codecs, merged.cend());
-    EXPECT_EQ(codecs->label, QStringLiteral("Codecs"));
-    qsizetype listed = 0;
-    for (const auto* table : {&commonMetadataAttributes(), &audioMetadataAttributes(),
-             &videoMetadataAttributes(), &imageMetadataAttributes(), &exifMetadataAttributes()})
-        listed += table->size();
-    EXPECT_GT(listed, merged.size());
+    const AttributeLabelTable& merged = allAttributeLabels();
+    EXPECT_EQ(merged.size(), 101);
+    EXPECT_EQ(allAttributeKeys().size(), 101);
+    for (const MetadataAttributeLabel& row : fileSystemAttributeLabels().rows())
+        EXPECT_FALSE(merged.contains(row.name)) << row.name.toStdString();
+    EXPECT_FALSE(merged.contains(QStringLiteral("kMDItemContentTypeTree")));
+    const QString bits = QStringLiteral("kMDItemBitsPerSample");
+    for (const AttributeLabelTable* table : {&audioAttributeLabels(), &imageAttributeLabels(), &merged})
+        EXPECT_EQ(table->label(bits), QStringLiteral("Bits per sample"));
+    EXPECT_EQ(searchAttributeLabels().first().label, QStringLiteral("Name"));
+    EXPECT_EQ(fileSystemAttributeLabels().label(QStringLiteral("kMDItemFSName")), QStringLiteral("File name"));
+    EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("pixelSize")));
+    EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("dpi")));
+    EXPECT_FALSE(imagePropertyKeys().contains(QStringLiteral("dpiWidth")));
+    EXPECT_EQ(imagePropertyKeys().size(), 15);
+    EXPECT_EQ(numericAttributeKeys().size(), 19);
+    EXPECT_EQ(dateAttributeKeys().size(), 5);
+    // Common labels are made from the names; four are written out.
+    const std::pair<const char*, const char*> labels[] = {
+        {"kMDItemAttributeChangeDate", "Attribute change date"},
+        {"kMDItemStateOrProvince", "State or province"},
+        {"kMDItemAuthorEmailAddresses", "Author email addresses"},
+        {"kMDItemURL", "URL"},
+        {"kMDItemWhereFroms", "Where from"},
+        {"kMDItemDurationSeconds", "Duration (seconds)"},
+        {"kMDItemTitle", "Title"},
+    };
+    for (const auto& [name, label] : labels)
+        EXPECT_EQ(commonAttributeLabels().label(QLatin1String(name)), QLatin1String(label)) << name;
+    EXPECT_EQ(commonAttributeLabels().size(), 50);
+    EXPECT_TRUE(isIndexedAttributeKey(QStringLiteral("kMDItemFSName")));
+    for (const char* key : {"colorModel", "pixelSize", "kmditemFSName"})
+        EXPECT_FALSE(isIndexedAttributeKey(QLatin1String(key))) << key;
+}
+
+TEST(MetadataAttributes, entriesAreKeptBySectionAndLabelledImageValuesNamed)
+{
+    const AttributeEntry orientation {QStringLiteral("kMDItemOrientation"), QStringLiteral("6")};
+    const AttributeEntry composer {QStringLiteral("kMDItemComposer"), QStringLiteral("Ada")};
+    EXPECT_TRUE(isImageAttribute(orientation));
+    EXPECT_FALSE(isAudioAttribute(orientation));
+    EXPECT_TRUE(isAudioAttribute(composer));
+    EXPECT_FALSE(isVideoAttribute(composer));
+    EXPECT_TRUE(labelledRows({}, audioAttributeLabels()).isEmpty());
+    EXPECT_EQ(labelledImageRows({orientation}),
+        (QList<AttributeEntry> {{QStringLiteral("Orientation"), QStringLiteral("Rotated 90° CW")}}));
+    EXPECT_EQ(labelledRows({composer}, audioAttributeLabels()),
+        (QList<AttributeEntry> {{QStringLiteral("Composer"), QStringLiteral("Ada")}}));
 }
 
 TEST_F(MetadataReadersTest, photoGivesItsCameraExposureGpsAndKeywords)
@@ -159,29 +191,29 @@ TEST_F(MetadataReadersTest, photoGivesItsCameraExposureGpsAndKeywords)
     const QVariantMap values = MetadataReaders::readImageMetadata(photo, allKeys());
     expectValues(values,
         {
-            {"kMDItemAcquisitionMake", QStringLiteral("Quenlith"), "Quenlith"},
-            {"kMDItemAcquisitionModel", QStringLiteral("QX-100"), "QX-100"},
+            {"deviceMake", QStringLiteral("Quenlith"), "Quenlith"},
+            {"deviceModel", QStringLiteral("QX-100"), "QX-100"},
             {"kMDItemAuthors", QStringList {QStringLiteral("Ada Lovelace")}, "Ada Lovelace"},
             {"kMDItemKeywords", QStringList {QStringLiteral("harbour"), QStringLiteral("dusk")},
                 "harbour, dusk"},
-            {"kMDItemExposureTimeSeconds", 0.008, "1/125 s"},
-            {"kMDItemFNumber", 2.8, "f/2.8"},
-            {"kMDItemISOSpeed", 200.0, "200"},
+            {"exposureTime", 0.008, "1\u2044125 s"},
+            {"fNumber", 2.8, "\u0192/2.8"},
+            {"isoSpeed", 200.0, "200"},
+            {"exposureProgram", 3.0, "Aperture priority"},
             {"kMDItemFocalLength", 35.0, "35 mm"},
-            {"kMDItemFlashOnOff", 1.0, "Yes"},
+            {"kMDItemFlashOnOff", 1.0, "On"},
+            {"kMDItemRedEyeOnOff", 0.0, "Off"},
             {"kMDItemWhiteBalance", 1.0, "Manual"},
-            {"kMDItemExposureProgram", QStringLiteral("Aperture priority"), "Aperture priority"},
-            {"kMDItemColorSpace", QStringLiteral("sRGB"), "sRGB"},
-            {"kMDItemResolutionWidthDPI", 72.0, "72 dpi"},
-            {"kMDItemResolutionHeightDPI", 144.0, "144 dpi"},
-            {"kMDItemLatitude", 48.858333333, "48\u00BA\u200951'\u200930\"\u2009"},
-            {"kMDItemLongitude", -2.35, "-2\u00BA\u200921'\u20090\"\u2009"},
+            {"colorModel", QStringLiteral("RGB"), "RGB"},
+            {"colorProfile", QString(), "No color profile"},
+            {"dpi", 72.0, "72\u2009\u00D7\u2009144"},
+            {"gpsLatitude", 48.858333333, "48\u00BA\u200951'\u200930\"\u2009N"},
+            {"gpsLongitude", 2.35, "2\u00BA\u200921'\u20090\"\u2009W"},
             {"kMDItemPixelWidth", 64.0, "64"},
             {"kMDItemPixelHeight", 48.0, "48"},
-            {"kMDItemPixelCount", 3072.0, "3,072"},
         });
-    EXPECT_EQ(values.value(QStringLiteral("kMDItemContentCreationDate")).toDateTime(),
-        QDateTime(QDate(2024, 5, 17), QTime(14, 30, 5)));
+    EXPECT_EQ(values.value(QStringLiteral("pixelSize")).toSize(), QSize(64, 48));
+    EXPECT_TRUE(values.value(QStringLiteral("gps")).toBool());
     // Nothing a picture cannot have.
     EXPECT_FALSE(values.contains(QStringLiteral("kMDItemAlbum")));
     EXPECT_FALSE(values.contains(QStringLiteral("kMDItemDurationSeconds")));
@@ -200,13 +232,14 @@ TEST_F(MetadataReadersTest, songGivesItsTagsAndStreamProperties)
             {"kMDItemMusicalGenre", QStringLiteral("Folk"), "Folk"},
             {"kMDItemRecordingYear", 1987.0, "1987"},
             {"kMDItemAudioTrackNumber", 3.0, "3"},
-            {"kMDItemDurationSeconds", 1.0, "0:01"},
-            {"kMDItemAudioSampleRate", 8000.0, "8,000 Hz"},
+            {"kMDItemDurationSeconds", 1.0, "0:00:01"},
+            {"kMDItemAudioSampleRate", 8000.0, "8 kHz"},
             {"kMDItemAudioChannelCount", 1.0, "1"},
-            {"kMDItemAudioBitRate", 128000.0, "128 kbit/s"},
+            {"kMDItemAudioBitRate", 128000.0, "128 kbps"},
+            {"kMDItemMediaTypes", QStringList {QStringLiteral("Sound")}, "Sound"},
             {"kMDItemCodecs", QStringList {QStringLiteral("pcm_s16le")}, "pcm_s16le"},
         });
-    EXPECT_FALSE(values.contains(QStringLiteral("kMDItemAcquisitionMake")));
+    EXPECT_FALSE(values.contains(QStringLiteral("deviceMake")));
 }
 
 TEST_F(MetadataReadersTest, filmGivesItsPictureSizeCodecsAndTags)
@@ -249,8 +282,8 @@ TEST_F(MetadataReadersTest, fileFactsComeFromTheFileSystemAndOnlyAskedKeysAreRea
 TEST_F(MetadataReadersTest, applyingReportsChangesAndDropsValuesNoLongerThere)
 {
     FileItem item(QUrl::fromLocalFile(dir.write(QStringLiteral("a.txt"))));
-    const QString make = QStringLiteral("kMDItemAcquisitionMake");
-    const QString iso = QStringLiteral("kMDItemISOSpeed");
+    const QString make = QStringLiteral("deviceMake");
+    const QString iso = QStringLiteral("isoSpeed");
     const QSet<QString> keys {make, iso};
     const struct
     {
@@ -273,23 +306,72 @@ TEST_F(MetadataReadersTest, applyingReportsChangesAndDropsValuesNoLongerThere)
 
 TEST_F(MetadataReadersTest, textsOfNumbersCarryTheirUnits)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct
     {
         const char* key;
-        double value;
+        QVariant value;
         const char* text;
     } rows[] = {
-        {"kMDItemDurationSeconds", 185, "3:05"},
-        {"kMDItemDurationSeconds", 3725, "1:02:05"},
-        {"kMDItemExposureTimeSeconds", 2.5, "2.5 s"},
-        {"kMDItemVideoBitRate", 2500000, "2,500 kbit/s"},
-        {"kMDItemAltitude", -12.25, "-12.3 m"},
-        {"kMDItemFlashOnOff", 0, "No"},
-        {"kMDItemWhiteBalance", 0, "Auto"},
-        {"kMDItemPixelWidth", 1920, "1,920"},
+        {"kMDItemDurationSeconds", 185.0, "0:03:05"},
+        {"kMDItemDurationSeconds", 3725.0, "1:02:05"},
+        {"kMDItemDurationSeconds", 2.5, "0:00:02"}, // ties to even
+        {"kMDItemDurationSeconds", inf, "inf"},
+        {"kMDItemAudioBitRate", 256000.0, "256 kbps"},
+        {"kMDItemAudioBitRate", 999999.0, "1,000 kbps"},
+        {"kMDItemAudioBitRate", 1000000.0, "1 Mbps"},
+        {"kMDItemVideoBitRate", 4500000.0, "4.5 Mbps"},
+        {"kMDItemAudioBitRate", QStringLiteral("fast"), "fast"},
+        {"kMDItemAudioSampleRate", 44100.0, "44.1 kHz"},
+        {"kMDItemAudioSampleRate", 48000.0, "48 kHz"},
+        {"kMDItemAperture", 4.0, "\u0192/4.0"},
+        {"kMDItemTempo", 120.5, "120.5 bpm"},
+        {"kMDItemPageWidth", 595.0, "595 pt"},
+        {"kMDItemOrientation", 6.0, "Rotated 90° CW"},
+        {"kMDItemFlashOnOff", true, "On"},
+        {"kMDItemPixelWidth", 1920.0, "1,920"},
+        {"kMDItemVersion", 2.5, "2.5"},
+        {"kMDItemVersion", nan, "nan"},
+        {"kMDItemVersion", 1e300, "1E+300"},
+        {"kMDItemKeywords", QStringList {QStringLiteral("a"), QStringLiteral("b")}, "a, b"},
+        {"kMDItemTitle", QVariant(), ""},
+        {"gpsAltitude", 35.9, "35 m"},
+        {"gpsAltitude", -12.7, "-12 m"},
+        {"gpsAltitude", inf, ""},
+        {"gpsLatitude", nan, ""},
+        {"exposureTime", nan, ""},
+        {"meteringMode", 255.0, "Other"},
+        {"colorProfile", QString(), "No color profile"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(
-            MetadataReaders::metadataText(QLatin1String(row.key), row.value), QString::fromUtf8(row.text))
+        EXPECT_EQ(MetadataReaders::metadataText(QLatin1String(row.key), row.value), QString::fromUtf8(row.text))
             << row.key;
+}
+
+TEST_F(MetadataReadersTest, aPositionIsStoredWholeOnTheItemWhicheverOfItsKeysWasAsked)
+{
+    FileItem item(QUrl::fromLocalFile(dir.write(QStringLiteral("p.jpg"))));
+    const QSet<QString> keys {QStringLiteral("gpsAltitude"), QStringLiteral("pixelSize"), QStringLiteral("dpi")};
+    // A GPS record holding only an altitude: both coordinates are cleared, their letters empty.
+    item.editRare().imGpsLatitude = 10.0;
+    const QVariantMap values {{QStringLiteral("gps"), true}, {QStringLiteral("gpsAltitude"), 12.7},
+        {QStringLiteral("pixelSize"), QSize(4032, 3024)}, {QStringLiteral("dpi"), 300.0},
+        {QStringLiteral("dpiHeight"), 300.0}};
+    EXPECT_TRUE(MetadataReaders::applyImageMetadata(item, keys, values));
+    EXPECT_TRUE(item.hasGps());
+    EXPECT_EQ(item.rare().imGpsLatitude, std::nullopt);
+    EXPECT_EQ(item.rare().imGpsAltitude, 12.7);
+    EXPECT_EQ(item.rare().imGpsLatitudeRef, QString());
+    EXPECT_EQ(item.metadataStrings().value(QStringLiteral("gpsAltitude")), QStringLiteral("12 m"));
+    EXPECT_EQ(item.imPixelWidth, 4032);
+    EXPECT_EQ(item.imPixelHeight, 3024);
+    EXPECT_FALSE(item.metadataStrings().contains(QStringLiteral("pixelSize")));
+    EXPECT_EQ(item.metadataStrings().value(QStringLiteral("dpi")), QStringLiteral("300"));
+    EXPECT_EQ(item.metadataStrings().value(QStringLiteral("dpiWidth")), QStringLiteral("300"));
+    // Nothing new: nothing changes; a later read without a record leaves hasGps set.
+    EXPECT_FALSE(MetadataReaders::applyImageMetadata(item, keys, values));
+    MetadataReaders::applyImageMetadata(item, keys, {});
+    EXPECT_TRUE(item.hasGps());
+    EXPECT_EQ(item.imPixelWidth, 4032);
 }

@@ -41,7 +41,7 @@ ExtrasNeeded extrasNeeded(
     needed.rating = shown("rating") && !alreadyRead.contains(FileSortType::Rating);
     needed.comment = shown("finderComment") && !alreadyRead.contains(FileSortType::FinderComment);
     needed.pixelSize = shown("pixelSize") && !alreadyRead.contains(FileSortType::PixelSize);
-    const QSet<QString>& known = knownMetadataAttributeKeys();
+    const QSet<QString>& known = allAttributeKeys();
     for (auto it = states.applied.tableSettings.cbegin(); it != states.applied.tableSettings.cend(); ++it) {
         if (!it->isHidden && known.contains(it.key()))
             needed.metadataKeys.insert(it.key());

@@ -85,7 +85,7 @@ QList<SortDescriptor> nextSortDescriptors(
 SortOptions viewSortOptions(const FolderViewOptions& options, const QList<SortDescriptor>& descriptors)
 {
     SortOptions sort = sortOptionsOf(options);
-    const QSet<QString>& known = knownMetadataAttributeKeys();
+    const QSet<QString>& known = allAttributeKeys();
     // A stored attribute name the application does not know orders nothing.
     if (!sort.metadataKey.isEmpty() && !known.contains(sort.metadataKey))
         sort.metadataKey.clear();

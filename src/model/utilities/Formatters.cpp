@@ -8,8 +8,11 @@
 
 QString formatCoordinateDMS(double degrees)
 {
-    // Single precision, as the values come from image metadata.
-    const qint64 s = static_cast<qint64>(static_cast<float>(degrees) * 3600.0f);
+    // Single precision, as the values come from image metadata. A damaged value is no angle.
+    const float arc = static_cast<float>(degrees) * 3600.0f;
+    if (!std::isfinite(arc) || std::abs(arc) >= 9.2e18f)
+        return QString();
+    const qint64 s = static_cast<qint64>(arc);
     const qint64 whole = s / 3600;
     const qint64 rest = std::llabs(s - whole * 3600);
     const qint64 minutes = rest / 60;

@@ -42,7 +42,7 @@ const QList<ColumnProperties>& tableColumns()
 {
     static const QList<ColumnProperties> columns = [] {
         QList<ColumnProperties> all = standardColumns();
-        for (const MetadataAttributeLabel& attribute : metadataColumnAttributes())
+        for (const MetadataAttributeLabel& attribute : allAttributeLabels().rows())
             all.append({attribute.name, attribute.label, metadataColumnWidth, true});
         return all;
     }();

@@ -202,7 +202,7 @@ void TableController::onSortIndicatorChanged(int column, Qt::SortOrder order)
             m_states->setSorting(*sorting);
         if (m_states->applied.metadataSortKey)
             m_states->setMetadataSortKey(std::nullopt);
-    } else if (knownMetadataAttributeKeys().contains(key)) {
+    } else if (allAttributeKeys().contains(key)) {
         if (m_states->applied.metadataSortKey != key)
             m_states->setMetadataSortKey(key);
         if (m_states->applied.sorting != FileSortType::Other)

@@ -44,18 +44,18 @@ void TableController::buildHeaderMenu()
         connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
     }
     m_headerMenu->addSeparator();
-    const std::pair<QString, const QList<MetadataAttributeLabel>*> groups[] = {
-        {tr("Common Metadata"), &commonMetadataAttributes()},
-        {tr("Audio Metadata"), &audioMetadataAttributes()},
-        {tr("Video Metadata"), &videoMetadataAttributes()},
-        {tr("Image Metadata"), &imageMetadataAttributes()},
-        {tr("EXIF Data"), &exifMetadataAttributes()},
+    const std::pair<QString, const AttributeLabelTable*> groups[] = {
+        {tr("Common Metadata"), &commonAttributeLabels()},
+        {tr("Audio Metadata"), &audioAttributeLabels()},
+        {tr("Video Metadata"), &videoAttributeLabels()},
+        {tr("Image Metadata"), &imageAttributeLabels()},
+        {tr("EXIF Data"), &imagePropertyLabels()},
     };
     QCollator collator;
     collator.setNumericMode(true);
     for (const auto& [title, table] : groups) {
         QMenu* submenu = m_headerMenu->addMenu(title);
-        QList<MetadataAttributeLabel> attributes = *table;
+        QList<MetadataAttributeLabel> attributes = table->rows();
         std::sort(attributes.begin(), attributes.end(),
             [&collator](const MetadataAttributeLabel& a, const MetadataAttributeLabel& b) {
                 return collator.compare(a.label, b.label) < 0;

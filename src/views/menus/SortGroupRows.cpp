@@ -72,13 +72,8 @@ QList<MenuRow> sortKeyRows(const SortMenuContext& c)
     }
     if (c.selectedSorting == FileSortType::Other && c.metadataSortKey && !c.metadataSortKey->isEmpty()) {
         // The attribute's label, as its column shows it; a key this build does not know, as stored.
-        QString title = *c.metadataSortKey;
-        for (const MetadataAttributeLabel& attribute : metadataColumnAttributes()) {
-            if (attribute.name == title) {
-                title = attribute.label;
-                break;
-            }
-        }
+        const QString label = allAttributeLabels().label(*c.metadataSortKey);
+        const QString title = label.isEmpty() ? *c.metadataSortKey : label;
         result.append(MenuRow {title, raw(FileSortType::Other), true, false});
     }
     return result;

@@ -210,14 +210,17 @@ TEST(ItemDetails, imagesGetAFreshMetadataReadUnlessNotDownloaded)
     image->isImage = true;
     image->isEditableImage = true;
     // A value a metadata column shows stays: the column's own reader keeps it up to date.
-    const QString make = QStringLiteral("kMDItemAcquisitionMake");
+    const QString make = QStringLiteral("kMDItemTitle");
     image->setMetadataStrings(
         {{QStringLiteral("old"), QStringLiteral("value")}, {make, QStringLiteral("Quenlith")}});
     image->loadDetails();
     EXPECT_TRUE(image->rare().metadataTask.has_value());
     EXPECT_FALSE(image->metadataStrings().contains(QStringLiteral("old")));
     EXPECT_TRUE(waitUntil([&] { return image->imPixelWidth == 9; }));
-    EXPECT_EQ(image->metadataStrings().value(QStringLiteral("kMDItemPixelWidth")), QStringLiteral("9"));
+    // The picture's own properties: a PNG without a colour profile says so.
+    EXPECT_TRUE(waitUntil([&] {
+        return image->metadataStrings().value(QStringLiteral("colorProfile")) == u"No color profile";
+    }));
     EXPECT_EQ(image->metadataStrings().value(make), QStringLiteral("Quenlith"));
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(image->isEditableImage);

@@ -209,7 +209,7 @@ TEST(SortOrder, metadataValuesOrderMissingFirstThenByValueAndEqualValuesGiveBFir
 
 TEST(SortOrder, metadataKeySortsWithoutFolderPlacementAndFallsBackToNames)
 {
-    const QString key = QStringLiteral("kMDItemISOSpeed");
+    const QString key = QStringLiteral("isoSpeed");
     auto valued = [&](const QString& name, const QVariant& value, bool folder = false) {
         auto item = named(name, folder);
         if (value.isValid())

@@ -62,12 +62,12 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
     QMenu* menu = controller()->headerMenu();
     QHeaderView* header = table()->horizontalHeader();
 
-    const std::pair<const char*, const QList<MetadataAttributeLabel>*> groups[] = {
-        {"Common Metadata", &commonMetadataAttributes()},
-        {"Audio Metadata", &audioMetadataAttributes()},
-        {"Video Metadata", &videoMetadataAttributes()},
-        {"Image Metadata", &imageMetadataAttributes()},
-        {"EXIF Data", &exifMetadataAttributes()},
+    const std::pair<const char*, const AttributeLabelTable*> groups[] = {
+        {"Common Metadata", &commonAttributeLabels()},
+        {"Audio Metadata", &audioAttributeLabels()},
+        {"Video Metadata", &videoAttributeLabels()},
+        {"Image Metadata", &imageAttributeLabels()},
+        {"EXIF Data", &imagePropertyLabels()},
     };
     const QList<QAction*> actions = menu->actions();
     // Ten standard items, a separator, the five groups, a separator, Reset Columns.
@@ -93,7 +93,7 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
         }
     }
     // Every metadata column is hidden and 150 wide when shown; one column for an attribute of two tables.
-    for (const MetadataAttributeLabel& attribute : metadataColumnAttributes()) {
+    for (const MetadataAttributeLabel& attribute : allAttributeLabels().rows()) {
         const int column = TableDataSource::columnOfId(attribute.name);
         ASSERT_GE(column, 12);
         EXPECT_TRUE(header->isSectionHidden(column));
@@ -105,12 +105,12 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
         = itemOf(groupMenu(menu, QStringLiteral("Video Metadata")), QStringLiteral("kMDItemCodecs"));
     ASSERT_TRUE(audioCodecs && videoCodecs);
 
-    const int make = TableDataSource::columnOfId(QStringLiteral("kMDItemAcquisitionMake"));
-    itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("kMDItemAcquisitionMake"))->trigger();
+    const int make = TableDataSource::columnOfId(QStringLiteral("deviceMake"));
+    itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("deviceMake"))->trigger();
     EXPECT_FALSE(header->isSectionHidden(make));
     EXPECT_EQ(header->sectionSize(make), 150);
     EXPECT_FALSE(
-        states->applied.tableSettings.value(QStringLiteral("kMDItemAcquisitionMake"), {0, true, 0}).isHidden);
+        states->applied.tableSettings.value(QStringLiteral("deviceMake"), {0, true, 0}).isHidden);
     audioCodecs->trigger();
     emit menu->aboutToShow();
     // Both items of the attribute follow its one column.
@@ -142,10 +142,10 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
     EXPECT_TRUE(header->isSectionHidden(make));
     EXPECT_FALSE(audioCodecs->isChecked());
     EXPECT_FALSE(
-        itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("kMDItemAcquisitionMake"))
+        itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("deviceMake"))
             ->isChecked());
     EXPECT_TRUE(itemOf(menu, QStringLiteral("fileSize"))->isChecked());
-    EXPECT_FALSE(states->applied.tableSettings.contains(QStringLiteral("kMDItemAcquisitionMake")));
+    EXPECT_FALSE(states->applied.tableSettings.contains(QStringLiteral("deviceMake")));
 }
 
 // Values of a metadata column are read in the background once the column shows, for that column
@@ -176,23 +176,23 @@ TEST_F(FilesViewFixture, metadataCellsShowValuesOfShownColumnsOnly)
             .toString();
     };
     QMenu* menu = controller()->headerMenu();
-    EXPECT_TRUE(cell(QStringLiteral("photo.jpg"), "kMDItemAcquisitionMake").isEmpty());
-    itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("kMDItemAcquisitionMake"))->trigger();
+    EXPECT_TRUE(cell(QStringLiteral("photo.jpg"), "deviceMake").isEmpty());
+    itemOf(groupMenu(menu, QStringLiteral("EXIF Data")), QStringLiteral("deviceMake"))->trigger();
     itemOf(groupMenu(menu, QStringLiteral("Common Metadata")), QStringLiteral("kMDItemWhereFroms"))
         ->trigger();
     ASSERT_TRUE(waitUntil(
-        [&] { return cell(QStringLiteral("photo.jpg"), "kMDItemAcquisitionMake") == u"Quenlith"; }));
+        [&] { return cell(QStringLiteral("photo.jpg"), "deviceMake") == u"Quenlith"; }));
     ASSERT_TRUE(waitUntil([&] {
         return cell(QStringLiteral("download.txt"), "kMDItemWhereFroms") == u"https://example.org/d";
     }));
-    EXPECT_TRUE(cell(QStringLiteral("download.txt"), "kMDItemAcquisitionMake").isEmpty());
+    EXPECT_TRUE(cell(QStringLiteral("download.txt"), "deviceMake").isEmpty());
     if (const QString folder = qEnvironmentVariable("ARVENZO_SCREENSHOT_DIR"); !folder.isEmpty())
         view->grab().save(QDir(folder).filePath(QStringLiteral("table-metadata-cells.png")));
     // The hidden model column was not read.
     EXPECT_FALSE(model()
                      ->itemAtRow(rowOf(QStringLiteral("photo.jpg")))
                      ->metadataStrings()
-                     .contains(QStringLiteral("kMDItemAcquisitionModel")));
+                     .contains(QStringLiteral("deviceModel")));
 
     // A new listing reads the shown columns again, without any column being switched on.
     image->exifData()["Exif.Image.Make"] = "Arvenzo";
@@ -200,7 +200,7 @@ TEST_F(FilesViewFixture, metadataCellsShowValuesOfShownColumnsOnly)
     states->setRefreshFolder(true);
     ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(
-        waitUntil([&] { return cell(QStringLiteral("photo.jpg"), "kMDItemAcquisitionMake") == u"Arvenzo"; }));
+        waitUntil([&] { return cell(QStringLiteral("photo.jpg"), "deviceMake") == u"Arvenzo"; }));
 }
 
 // A click on a metadata column's header sorts by that attribute (sort type Other with the attribute

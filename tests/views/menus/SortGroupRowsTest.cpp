@@ -60,11 +60,7 @@ TEST(SortGroupRows, aMetadataSortKeyEndsTheKeysAsADisabledRowAfterASeparator)
     const QList<MenuRow> rows = sortKeyRows(c);
     ASSERT_FALSE(rows.isEmpty());
     // Titled as the attribute's column; a key this build does not know shows as stored.
-    QString label;
-    for (const MetadataAttributeLabel& attribute : metadataColumnAttributes()) {
-        if (attribute.name == u"kMDItemAttributeChangeDate")
-            label = attribute.label;
-    }
+    const QString label = allAttributeLabels().label(QStringLiteral("kMDItemAttributeChangeDate"));
     ASSERT_FALSE(label.isEmpty());
     EXPECT_NE(label, QStringLiteral("kMDItemAttributeChangeDate"));
     EXPECT_EQ(rows.last(), (MenuRow {label, int(FileSortType::Other), true, false}));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <optional>
+
+// Texts of metadata values: coded EXIF values named, exposure times, indexed attribute values with
+// their units. Pure functions; any thread (the texts follow the current locale and translations).
+
+// The names of the coded values of kMDItemOrientation, kMDItemExposureMode, kMDItemWhiteBalance,
+// kMDItemFlashOnOff, kMDItemRedEyeOnOff and kMDItemHasAlphaChannel; `value` unchanged for any
+// other key or an unknown code.
+QString formatMetadataValue(const QString& key, const QString& value);
+
+// "1⁄250 s", "0.30000 s", "2.0" (whole seconds, no unit); empty for a value that is not finite.
+QString formatExposureTime(double seconds);
+
+QString exposureProgramName(double code);
+QString meteringModeName(double code);
+
+// The text of one indexed attribute value (number, string, date, list) for `key`: durations,
+// bit and sample rates, apertures, lengths with their units; empty for no value.
+QString formatIndexedAttributeValue(const QString& key, const QVariant& value);
+
+// "0:01:05.500": hours, minutes, seconds and milliseconds of a playing time.
+QString formatPlayingTime(std::chrono::milliseconds time);
+
+// "1,920 × 1,080" with thin spaces; none when a side is not finite or beyond 64 bits.
+std::optional<QString> formatPixelSize(double width, double height);
+
+// The whole number nearest to `value` when it is finite and fits 64 bits; none otherwise.
+std::optional<qint64> wholeNumberOf(double value);
