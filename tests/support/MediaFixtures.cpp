@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QtEndian>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -79,4 +80,24 @@ QString writeVideo(const TempDir& dir, const QString& name, int frames, const QM
     avio_closep(&output->pb);
     avformat_free_context(output);
     return ok ? path : QString();
+}
+
+QString writeSound(const TempDir& dir, const QString& name, int seconds)
+{
+    const auto chunk = [](const char* id, const QByteArray& body) {
+        QByteArray size(4, '\0');
+        qToLittleEndian(quint32(body.size()), size.data());
+        return QByteArray(id) + size + body + QByteArray(body.size() % 2, '\0');
+    };
+    QByteArray format(16, '\0');
+    char* f = format.data();
+    qToLittleEndian(quint16(1), f); // PCM
+    qToLittleEndian(quint16(1), f + 2); // mono
+    qToLittleEndian(quint32(8000), f + 4);
+    qToLittleEndian(quint32(16000), f + 8);
+    qToLittleEndian(quint16(2), f + 12);
+    qToLittleEndian(quint16(16), f + 14);
+    const QByteArray body
+        = QByteArray("WAVE") + chunk("fmt ", format) + chunk("data", QByteArray(16000 * seconds, '\0'));
+    return dir.write(name, chunk("RIFF", body));
 }

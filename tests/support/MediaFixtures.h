@@ -10,3 +10,6 @@ class TempDir;
 // written.
 QString writeVideo(
     const TempDir& dir, const QString& name, int frames, const QMap<QString, QString>& tags = {});
+
+// `seconds` of 8 kHz mono 16-bit silence in a WAV file without tags; its path.
+QString writeSound(const TempDir& dir, const QString& name, int seconds = 1);
