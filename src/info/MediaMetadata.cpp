@@ -22,7 +22,7 @@
 namespace {
 
 // Words capitalised: the first letter upper case, the rest lower case.
-QString capitalised(const QString& text, const QLocale* locale)
+QString capitalisedWords(const QString& text, const QLocale* locale)
 {
     QStringList words = text.split(QLatin1Char(' '));
     for (QString& word : words) {
@@ -35,7 +35,7 @@ QString capitalised(const QString& text, const QLocale* locale)
 }
 
 // libav's lower-case container tags that stand for the common keys.
-const QList<std::pair<QString, QString>>& commonTags()
+const QList<std::pair<QString, QString>>& commonMediaTags()
 {
     static const QList<std::pair<QString, QString>> tags {
         {QStringLiteral("title"), QStringLiteral("title")},
@@ -102,7 +102,7 @@ QString commonKeyLabel(const QString& key)
             spaced.append(QLatin1Char(' '));
         spaced.append(key[i]);
     }
-    return capitalised(spaced, nullptr);
+    return capitalisedWords(spaced, nullptr);
 }
 
 QString mediaRowText(const QString& key, const QString& value)
@@ -164,7 +164,7 @@ QList<MetadataEntry> loadFormatMetadataEntries(const QString& path)
         QString label = formatKeyLabels().value(key);
         if (label.isEmpty()) {
             QString words = key.startsWith(QLatin1String("info-")) ? key.mid(5) : key;
-            label = capitalised(words.replace(QLatin1Char('_'), QLatin1Char(' ')), &locale);
+            label = capitalisedWords(words.replace(QLatin1Char('_'), QLatin1Char(' ')), &locale);
         }
         for (const TagLib::String& value : values)
             entries.append({key, label, QString::fromStdWString(value.toWString()).left(4096)});
@@ -178,7 +178,7 @@ MediaMetadataValues loadMediaMetadata(const QUrl& url)
     const std::optional<MediaProperties> media = loadMediaProperties(url, 5.0);
     if (media) {
         QList<MetadataEntry> entries;
-        for (const auto& [tag, key] : commonTags()) {
+        for (const auto& [tag, key] : commonMediaTags()) {
             const auto found = media->tags.constFind(tag);
             if (found != media->tags.cend())
                 entries.append({key, commonKeyLabel(key), found.value()});

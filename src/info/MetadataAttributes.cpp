@@ -6,22 +6,22 @@
 
 namespace {
 
-QString translated(const QString& english)
+QString attributeLabelText(const QString& english)
 {
     return QCoreApplication::translate("MetadataAttributes", english.toUtf8().constData());
 }
 
-QList<MetadataAttributeLabel> rowsOf(std::initializer_list<std::pair<const char*, const char*>> rows)
+QList<MetadataAttributeLabel> labelRowsOf(std::initializer_list<std::pair<const char*, const char*>> rows)
 {
     QList<MetadataAttributeLabel> list;
     list.reserve(qsizetype(rows.size()));
     for (const auto& [name, label] : rows)
-        list.append({QString::fromLatin1(name), translated(QString::fromUtf8(label))});
+        list.append({QString::fromLatin1(name), attributeLabelText(QString::fromUtf8(label))});
     return list;
 }
 
 // "kMDItemStateOrProvince" reads "State or province"; a run of capitals stays one word ("URL").
-QString labelFromName(const QString& name)
+QString labelFromAttributeName(const QString& name)
 {
     const QString rest = name.mid(7);
     QStringList words;
@@ -83,7 +83,7 @@ const AttributeLabelTable& commonAttributeLabels()
         QList<MetadataAttributeLabel> rows;
         for (const char* name : names) {
             const QString key = QString::fromLatin1(name);
-            rows.append({key, translated(exceptions.value(key, labelFromName(key)))});
+            rows.append({key, attributeLabelText(exceptions.value(key, labelFromAttributeName(key)))});
         }
         return AttributeLabelTable(rows);
     }();
@@ -92,7 +92,7 @@ const AttributeLabelTable& commonAttributeLabels()
 
 const AttributeLabelTable& imageAttributeLabels()
 {
-    static const AttributeLabelTable table(rowsOf({
+    static const AttributeLabelTable table(labelRowsOf({
         {"kMDItemAperture", "Aperture (APEX)"},
         {"kMDItemMaxAperture", "Max aperture (APEX)"},
         {"kMDItemBitsPerSample", "Bits per sample"},
@@ -111,7 +111,7 @@ const AttributeLabelTable& imageAttributeLabels()
 
 const AttributeLabelTable& audioAttributeLabels()
 {
-    static const AttributeLabelTable table(rowsOf({
+    static const AttributeLabelTable table(labelRowsOf({
         {"kMDItemAudioBitRate", "Audio bit rate"},
         {"kMDItemAudioChannelCount", "Audio channel count"},
         {"kMDItemAudioEncodingApplication", "Audio encoding application"},
@@ -137,7 +137,7 @@ const AttributeLabelTable& audioAttributeLabels()
 
 const AttributeLabelTable& videoAttributeLabels()
 {
-    static const AttributeLabelTable table(rowsOf({
+    static const AttributeLabelTable table(labelRowsOf({
         {"kMDItemAudioBitRate", "Audio bit rate"},
         {"kMDItemAudioChannelCount", "Audio channel count"},
         {"kMDItemAudioSampleRate", "Audio sample rate"},
@@ -157,7 +157,7 @@ const AttributeLabelTable& videoAttributeLabels()
 
 const AttributeLabelTable& fileSystemAttributeLabels()
 {
-    static const AttributeLabelTable table(rowsOf({
+    static const AttributeLabelTable table(labelRowsOf({
         {"kMDItemFSName", "File name"},
         {"kMDItemFSSize", "File size"},
         {"kMDItemFSCreationDate", "Creation date"},
@@ -172,7 +172,7 @@ const AttributeLabelTable& fileSystemAttributeLabels()
 
 const AttributeLabelTable& imagePropertyLabels()
 {
-    static const AttributeLabelTable table(rowsOf({
+    static const AttributeLabelTable table(labelRowsOf({
         {"colorModel", "Color model"},
         {"colorProfile", "Color profile"},
         {"deviceMake", "Device make"},
@@ -193,7 +193,7 @@ const AttributeLabelTable& imagePropertyLabels()
 
 const QList<MetadataAttributeLabel>& searchAttributeLabels()
 {
-    static const QList<MetadataAttributeLabel> list = rowsOf({
+    static const QList<MetadataAttributeLabel> list = labelRowsOf({
         {"kMDItemFSName", "Name"},
         {"kMDItemTextContent", "Text content"},
         {"kMDItemContentTypeTree", "Kind"},

@@ -11,13 +11,13 @@
 
 namespace {
 
-QString tr(const char* text)
+QString formattingText(const char* text)
 {
     return QCoreApplication::translate("MetadataFormatting", text);
 }
 
 // A decimal integer text: an optional sign and ASCII digits only ("6.0", " 6" are not).
-std::optional<qint64> codeOf(const QString& text)
+std::optional<qint64> decimalCodeOf(const QString& text)
 {
     const QStringView digits = text.startsWith(u'+') || text.startsWith(u'-') ? QStringView(text).mid(1)
                                                                               : QStringView(text);
@@ -33,7 +33,7 @@ std::optional<qint64> codeOf(const QString& text)
 }
 
 // `value` with at least `least` and at most `most` fraction digits, in the current locale.
-QString decimalText(double value, int least, int most)
+QString localeDecimalText(double value, int least, int most)
 {
     const QLocale locale;
     QString text = locale.toString(value, 'f', most);
@@ -49,7 +49,7 @@ QString decimalText(double value, int least, int most)
     return text.left(keep);
 }
 
-bool isNumber(const QVariant& value)
+bool isNumberValue(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -66,7 +66,7 @@ bool isNumber(const QVariant& value)
 }
 
 // The number as it writes itself: 6 for six, 1 for true, 2.5.
-QString plainNumberText(double value)
+QString numberOwnText(double value)
 {
     if (const std::optional<qint64> whole = wholeNumberOf(value); whole && double(*whole) == value)
         return QString::number(*whole);
@@ -89,10 +89,10 @@ std::optional<qint64> wholeNumberOf(double value)
 QString formatMetadataValue(const QString& key, const QString& value)
 {
     const auto named = [&value](std::initializer_list<std::pair<int, const char*>> table) {
-        if (const std::optional<qint64> code = codeOf(value)) {
+        if (const std::optional<qint64> code = decimalCodeOf(value)) {
             for (const auto& [number, text] : table) {
                 if (number == *code)
-                    return tr(text);
+                    return formattingText(text);
             }
         }
         return value;
@@ -106,9 +106,9 @@ QString formatMetadataValue(const QString& key, const QString& value)
     if (key == u"kMDItemWhiteBalance")
         return named({{0, "Auto"}, {1, "Manual"}});
     if (key == u"kMDItemFlashOnOff" || key == u"kMDItemRedEyeOnOff")
-        return value == u"1" ? tr("On") : tr("Off");
+        return value == u"1" ? formattingText("On") : formattingText("Off");
     if (key == u"kMDItemHasAlphaChannel")
-        return value == u"1" ? tr("Yes") : tr("No");
+        return value == u"1" ? formattingText("Yes") : formattingText("No");
     return value;
 }
 
@@ -135,9 +135,9 @@ QString exposureProgramName(double code)
         "Shutter priority", "Creative", "Action", "Portrait", "Landscape"};
     for (int index = 0; index < 9; ++index) {
         if (code == index)
-            return tr(names[index]);
+            return formattingText(names[index]);
     }
-    return tr("Unknown");
+    return formattingText("Unknown");
 }
 
 QString meteringModeName(double code)
@@ -146,9 +146,9 @@ QString meteringModeName(double code)
         {3, "Spot"}, {4, "Multi-spot"}, {5, "Pattern"}, {6, "Partial"}, {255, "Other"}};
     for (const auto& [number, text] : names) {
         if (code == number)
-            return tr(text);
+            return formattingText(text);
     }
-    return tr("Unknown");
+    return formattingText("Unknown");
 }
 
 QString formatPlayingTime(std::chrono::milliseconds time)
@@ -184,7 +184,7 @@ QString formatIndexedAttributeValue(const QString& key, const QVariant& value)
         }
         return false;
     };
-    if (isNumber(value)) {
+    if (isNumberValue(value)) {
         const double number = value.toDouble();
         if (std::isfinite(number)) {
             if (is({"kMDItemDurationSeconds"})) {
@@ -199,29 +199,29 @@ QString formatIndexedAttributeValue(const QString& key, const QVariant& value)
             } else if (is({"kMDItemAudioBitRate", "kMDItemTotalBitRate", "kMDItemVideoBitRate"})) {
                 const double kilo = number / 1000.0;
                 if (kilo >= 1000.0)
-                    return decimalText(kilo / 1000.0, 0, 1) + QStringLiteral(" Mbps");
-                return decimalText(kilo, 0, 0) + QStringLiteral(" kbps");
+                    return localeDecimalText(kilo / 1000.0, 0, 1) + QStringLiteral(" Mbps");
+                return localeDecimalText(kilo, 0, 0) + QStringLiteral(" kbps");
             } else if (is({"kMDItemAudioSampleRate"})) {
-                return decimalText(number / 1000.0, 0, 3) + QStringLiteral(" kHz");
+                return localeDecimalText(number / 1000.0, 0, 3) + QStringLiteral(" kHz");
             } else if (is({"kMDItemPageHeight", "kMDItemPageWidth"})) {
-                return decimalText(number, 0, 1) + QStringLiteral(" pt");
+                return localeDecimalText(number, 0, 1) + QStringLiteral(" pt");
             } else if (is({"kMDItemTempo"})) {
-                return decimalText(number, 0, 1) + QStringLiteral(" bpm");
+                return localeDecimalText(number, 0, 1) + QStringLiteral(" bpm");
             } else if (is({"kMDItemAperture", "kMDItemMaxAperture"})) {
                 const double f = std::pow(2.0, number * 0.5);
                 if (std::isfinite(f))
-                    return QStringLiteral("\u0192/") + decimalText(f, 1, 1);
+                    return QStringLiteral("\u0192/") + localeDecimalText(f, 1, 1);
             } else if (is({"kMDItemRecordingYear"})) {
                 // A year reads without grouping ("1987", not "1,987").
                 if (const std::optional<qint64> year = wholeNumberOf(number))
                     return QString::number(*year);
             } else if (is({"kMDItemFocalLength"})) {
-                return decimalText(number, 0, 1) + QStringLiteral(" mm");
+                return localeDecimalText(number, 0, 1) + QStringLiteral(" mm");
             }
         }
         if (is({"kMDItemOrientation", "kMDItemExposureMode", "kMDItemWhiteBalance", "kMDItemFlashOnOff",
                 "kMDItemRedEyeOnOff", "kMDItemHasAlphaChannel"}))
-            return formatMetadataValue(key, plainNumberText(number));
+            return formatMetadataValue(key, numberOwnText(number));
     } else if (value.typeId() == QMetaType::QString
         && is({"kMDItemOrientation", "kMDItemExposureMode", "kMDItemWhiteBalance", "kMDItemFlashOnOff",
             "kMDItemRedEyeOnOff", "kMDItemHasAlphaChannel"})) {
@@ -245,7 +245,7 @@ QString formatIndexedAttributeValue(const QString& key, const QVariant& value)
     }
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    if (isNumber(value)) {
+    if (isNumberValue(value)) {
         const double number = value.toDouble();
         if (const std::optional<qint64> whole = wholeNumberOf(number); whole && double(*whole) == number)
             return formatInteger(*whole);

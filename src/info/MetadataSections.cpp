@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 QString attributeValueText(const QVariant& value)
@@ -98,7 +99,9 @@ std::optional<QUrl> mapsAddress(const QString& base, double latitude, const std:
         return std::nullopt;
     // The shortest text that reads back as the same single-precision number, always with a fraction.
     const auto text = [](float value) {
-        QString number = QString::number(value, 'g', QLocale::FloatingPointShortest);
+        char buffer[32];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+        QString number = QString::fromLatin1(buffer, end.ptr - buffer);
         if (!number.contains(u'.') && !number.contains(u'e'))
             number += QStringLiteral(".0");
         return number;

@@ -14,12 +14,12 @@
 
 namespace {
 
-QString tr(const char* text)
+QString readingText(const char* text)
 {
     return QCoreApplication::translate("TextFileReading", text);
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+bool isValidUtf8Text(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
@@ -59,7 +59,7 @@ bool isValidUtf8(const QByteArray& bytes)
 }
 
 // `bytes` decoded strictly; none when a byte sequence is not in the encoding.
-std::optional<QString> decodeStrictly(const QByteArray& bytes, const QByteArray& encoding)
+std::optional<QString> decodeTextStrictly(const QByteArray& bytes, const QByteArray& encoding)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(encoding.constData(), &status), ucnv_close);
@@ -94,7 +94,7 @@ QByteArray detectTextEncoding(const QByteArray& bytes)
         return "UTF-16LE";
     if (bytes.startsWith("\xFE\xFF"))
         return "UTF-16BE";
-    if (isValidUtf8(bytes))
+    if (isValidUtf8Text(bytes))
         return "UTF-8";
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(ucsdet_open(&status), ucsdet_close);
@@ -118,7 +118,7 @@ TextFileContents readTextFile(const QString& path, qint64 limit)
     // Through a descriptor checked to be a regular file: a FIFO would keep the reader waiting.
     const int fd = openRegularFile(path, true);
     if (fd < 0) {
-        result.error = tr("The file cannot be read.");
+        result.error = readingText("The file cannot be read.");
         return result;
     }
     QFile file;
@@ -133,20 +133,20 @@ TextFileContents readTextFile(const QString& path, qint64 limit)
         return result;
     }
     if (bytes.size() > limit) {
-        result.error = tr("The file is too large to edit here.");
+        result.error = readingText("The file is too large to edit here.");
         return result;
     }
     const QByteArray encoding = detectTextEncoding(bytes);
     if (!encoding.isEmpty()) {
         // A byte-order mark stays in the text, so that saving writes it back.
-        if (const std::optional<QString> text = decodeStrictly(bytes, encoding)) {
+        if (const std::optional<QString> text = decodeTextStrictly(bytes, encoding)) {
             result.outcome = TextFileContents::Outcome::Read;
             result.text = *text;
             result.encoding = encoding;
             return result;
         }
     }
-    result.error = tr("The text's encoding cannot be determined.");
+    result.error = readingText("The text's encoding cannot be determined.");
     for (const char byte : bytes) {
         if (static_cast<unsigned char>(byte) > 127)
             return result;
