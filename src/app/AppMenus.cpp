@@ -3,6 +3,7 @@
 #include "app/HelpCommands.h"
 #include "app/SourceControlCommands.h"
 #include "platform/DispatchQueue.h"
+#include "settings/widgets/SettingsWindow.h"
 #include "tools/GitRepo.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
@@ -61,6 +62,18 @@ void completeMenuBar(QMenuBar& bar)
     quitItem->setMenuRole(QAction::QuitRole);
     ValidatingMenu::markOffered(quitItem, Command::quit);
     QObject::connect(quitItem, &QAction::triggered, quitItem, [] { requestApplicationQuit(); });
+
+    // Preferences end the Edit menu, as on the common desktops.
+    if (QMenu* edit = menuTitled(bar, QCoreApplication::translate("FileEditMenus", "Edit"))) {
+        edit->addSeparator();
+        QAction* preferences = edit->addAction(Commands::title(Command::preferences));
+        preferences->setObjectName(QStringLiteral("preferences"));
+        preferences->setShortcuts(ShortcutTable::shortcuts(Command::preferences));
+        preferences->setMenuRole(QAction::PreferencesRole);
+        ValidatingMenu::markOffered(preferences, Command::preferences);
+        QObject::connect(preferences, &QAction::triggered, preferences,
+            [] { QTimer::singleShot(0, [] { SettingsWindow::showWindow(); }); });
+    }
 
     QMenu* sourceControl = SourceControlCommands::makeMenu(&bar);
     QMenu* windowMenu = menuTitled(bar, QCoreApplication::translate("AppMenus", "Window"));

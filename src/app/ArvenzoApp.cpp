@@ -19,6 +19,7 @@
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/UrlHelpers.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/Updater.h"
 #include "operations/widgets/ProgressPanels.h"
@@ -26,10 +27,12 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/UserDefaults.h"
+#include "settings/widgets/SettingsWindow.h"
 #include "views/ModelAlerts.h"
 #include "views/sidebar/DirsView.h"
 
@@ -353,6 +356,11 @@ void ArvenzoApp::completeLaunch()
         connect(qApp, &QCoreApplication::aboutToQuit, this, &ArvenzoApp::onAboutToQuit);
         if (qobject_cast<QGuiApplication*>(qApp))
             m_clipboardWatcher = std::make_unique<Updater>();
+    }
+    // The sidebar's "Open Tree Settings..." stored the tab already; the window opens on it.
+    if (qobject_cast<QApplication*>(qApp)) {
+        NotificationCenter::defaultCenter().addObserver(openSettingsTreeTabNotification(), this,
+            [](const Notification&) { QTimer::singleShot(0, [] { SettingsWindow::showWindow(1); }); });
     }
     carryOverStoredSettings(preferences);
     if (!QFileInfo::exists(preferences.terminalAppPath()))

@@ -222,6 +222,8 @@ constexpr CommandSpec rows[] = {
     {Command::emptyTrash, "emptyTrash", TITLE("Empty Trash"), nullptr, S::sidebar, chain, noKey, nullptr,
         nullptr},
 
+    {Command::preferences, "preferences", TITLE("Preferences..."), "gear", S::editMenu, item, noKey, u"⌘,",
+        nullptr},
     {Command::about, "about", TITLE("About Arvenzo Pro"), "info.circle", S::helpMenu, item, noKey, nullptr,
         nullptr},
     {Command::quit, "quit", TITLE("Quit"), nullptr, S::fileMenu, item, QKeySequence::Quit, nullptr, nullptr},

@@ -128,6 +128,7 @@ enum class Command : quint8 {
     makeHome,
     emptyTrash,
     // The application.
+    preferences,
     about,
     quit,
 };

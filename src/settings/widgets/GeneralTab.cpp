@@ -1,0 +1,232 @@
+#include "settings/widgets/GeneralTab.h"
+
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
+#include "settings/widgets/SettingsBlocks.h"
+#include "settings/widgets/SettingsWindow.h"
+#include "sheets/ColorPalettes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Settings", text);
+}
+
+// A plain group of rows without a header.
+TitledSection* group(SettingsForm& form)
+{
+    return form.addSection(QString());
+}
+
+QLabel* greyLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// The slider takes the theme colour as its accent unless the theme is the desktop's own.
+void tintWithTheme(QSlider* slider, Preferences& preferences)
+{
+    const auto apply = [slider, &preferences] {
+        QPalette palette = QApplication::palette(slider);
+        if (paletteIndex(preferences.themeColorIndex()) != 17)
+            palette.setColor(QPalette::Highlight, themeColor());
+        slider->setPalette(palette);
+    };
+    apply();
+    followSettings(slider, preferences, {QStringLiteral("themeColorIndex")}, apply);
+}
+
+void addLooks(SettingsForm& form, SettingsWindow& window)
+{
+    Preferences& preferences = window.preferences();
+    TitledSection* looks = group(form);
+
+    auto* scheme = new QComboBox(looks);
+    scheme->setObjectName(QStringLiteral("appearancePicker"));
+    scheme->addItem(tr("System"), 0);
+    scheme->insertSeparator(1);
+    scheme->addItem(tr("Light"), 1);
+    scheme->addItem(tr("Dark"), 2);
+    const auto showScheme = [scheme, &preferences] {
+        const QSignalBlocker quiet(scheme);
+        scheme->setCurrentIndex(scheme->findData(colorSchemeChoice(preferences)));
+    };
+    showScheme();
+    QObject::connect(scheme, &QComboBox::activated, scheme, [scheme, &preferences](int index) {
+        setColorSchemeChoice(preferences, scheme->itemData(index).toInt());
+    });
+    followSettings(scheme, preferences, {QStringLiteral("preferredScheme")}, showScheme);
+    looks->add(labelledRow(tr("Appearance:"), scheme));
+
+    auto* palette = new ColorPalette(true, paletteIndex(preferences.themeColorIndex()), looks);
+    palette->setObjectName(QStringLiteral("themeColorPalette"));
+    QObject::connect(palette, &ColorPalette::colorIndexChanged, palette,
+        [&preferences](int index) { preferences.setThemeColorIndex(index); });
+    followSettings(palette, preferences, {QStringLiteral("themeColorIndex")}, [palette, &preferences] {
+        const QSignalBlocker quiet(palette);
+        palette->setColorIndex(paletteIndex(preferences.themeColorIndex()));
+    });
+    looks->add(labelledRow(tr("Theme color:"), palette));
+
+    auto* fontRow = new QWidget(looks);
+    auto* fontLayout = new QHBoxLayout(fontRow);
+    fontLayout->setContentsMargins(0, 0, 0, 0);
+    fontLayout->addWidget(greyLabel(tr("Font size in views:"), fontRow));
+    fontLayout->addStretch(1);
+    fontLayout->addWidget(greyLabel(QStringLiteral("\u22121 "), fontRow));
+    QSlider* fontSize = boundSlider(-1.0, 8.0, 9, preferences, QStringLiteral("fontSize"),
+        &Preferences::fontSize, &Preferences::setFontSize, fontRow);
+    fontSize->setObjectName(QStringLiteral("fontSizeSlider"));
+    fontSize->setTickPosition(QSlider::TicksBelow);
+    fontSize->setFixedWidth(220);
+    tintWithTheme(fontSize, preferences);
+    fontLayout->addWidget(fontSize);
+    fontLayout->addWidget(greyLabel(QStringLiteral(" +8"), fontRow));
+    looks->add(fontRow);
+
+    auto* sounds = new QComboBox(looks);
+    sounds->setObjectName(QStringLiteral("soundsPicker"));
+    sounds->addItem(tr("In-app sounds"), 0);
+    sounds->addItem(tr("System sounds"), 1);
+    sounds->addItem(tr("Mute all sounds"), 2);
+    const auto showSound = [sounds, &preferences] {
+        const QSignalBlocker quiet(sounds);
+        sounds->setCurrentIndex(sounds->findData(soundChoice(preferences)));
+    };
+    showSound();
+    QObject::connect(sounds, &QComboBox::activated, sounds,
+        [sounds, &preferences](int index) { setSoundChoice(preferences, sounds->itemData(index).toInt()); });
+    followSettings(sounds, preferences, {QStringLiteral("mute"), QStringLiteral("systemSounds")}, showSound);
+    looks->add(labelledRow(tr("Sounds:"), sounds));
+
+    TitledSection* bars = group(form);
+    QComboBox* pathBar = boundChoice({{tr("Path string"), 1}, {tr("Interactive path control"), 2}},
+        preferences, QStringLiteral("pathBar"), &Preferences::pathBar, &Preferences::setPathBar, bars);
+    pathBar->setObjectName(QStringLiteral("pathBarPicker"));
+    bars->add(labelledRow(tr("Show Path Bar as:"), pathBar));
+    QComboBox* position = boundChoice({{tr("At the top"), 1}, {tr("At the bottom"), 2}}, preferences,
+        QStringLiteral("pathBarPosition"), &Preferences::pathBarPosition, &Preferences::setPathBarPosition,
+        bars);
+    position->setObjectName(QStringLiteral("pathBarPositionPicker"));
+    bars->add(labelledRow(tr("Path Bar position:"), position));
+
+    TitledSection* shelf = group(form);
+    shelf
+        ->add(boundToggle(tr("Show Shelf"), preferences, QStringLiteral("shelfEnabled"),
+            &Preferences::shelfEnabled, &Preferences::setShelfEnabled, shelf))
+        ->setObjectName(QStringLiteral("showShelfToggle"));
+    shelf->add(
+        settingsNote(tr("The Shelf is the temporary collection of items from different locations to be "
+                        "used together later. Adding an item to the Shelf does not move it."),
+            shelf));
+}
+
+void addKeyboard(SettingsForm& form, SettingsWindow& window)
+{
+    Preferences& preferences = window.preferences();
+    TitledSection* keyboard = form.addSection(tr("Keyboard"));
+    QComboBox* ret = boundChoice({{tr("Opens file or folder"), 1}, {tr("Renames file or folder"), 2}},
+        preferences, QStringLiteral("return"), &Preferences::retKey, &Preferences::setRetKey, keyboard);
+    ret->setObjectName(QStringLiteral("returnKeyPicker"));
+    QWidget* retRow = keyboard->add(labelledRow(QString(), ret));
+    retRow->findChild<QLabel*>()->setText(settingsMarkup(tr("Pressing **Return**:")));
+
+    ToggleRow* back = keyboard->add(
+        boundToggle(tr("Navigate back with **Backspace** key"), preferences, QStringLiteral("backWithDelete"),
+            &Preferences::backWithDelete, &Preferences::setBackWithDelete, keyboard));
+    back->setObjectName(QStringLiteral("backWithDeleteToggle"));
+    ToggleRow* trash = keyboard->add(boundToggle(tr("Move to Trash with **Backspace** key"), preferences,
+        QStringLiteral("trashWithDelete"), &Preferences::trashWithDelete, &Preferences::setTrashWithDelete,
+        keyboard));
+    trash->setObjectName(QStringLiteral("trashWithDeleteToggle"));
+    // One key cannot do both: switching one on switches the other off.
+    QObject::connect(back->box(), &QCheckBox::toggled, back, [&preferences](bool on) {
+        if (on)
+            preferences.setTrashWithDelete(false);
+    });
+    QObject::connect(trash->box(), &QCheckBox::toggled, trash, [&preferences](bool on) {
+        if (on)
+            preferences.setBackWithDelete(false);
+    });
+}
+
+void addStartup(SettingsForm& form, SettingsWindow& window)
+{
+    Preferences& preferences = window.preferences();
+    TitledSection* startup = form.addSection(tr("When Arvenzo starts"));
+    startup
+        ->add(boundToggle(tr("Go to the last visited folder"), preferences, QStringLiteral("rememberLastDir"),
+            &Preferences::rememberLastDir, &Preferences::setRememberLastDir, startup))
+        ->setObjectName(QStringLiteral("rememberLastDirToggle"));
+    startup->add(
+        settingsNote(tr("A window that opens without a folder of its own shows the folder you visited "
+                        "last. Windows kept from the last session open where they were."),
+            startup));
+    startup
+        ->add(boundToggle(tr("Automatically remount all pinned shares"), preferences,
+            QStringLiteral("remountPinnedShares"), &Preferences::remountPinnedShares,
+            &Preferences::setRemountPinnedShares, startup))
+        ->setObjectName(QStringLiteral("remountPinnedSharesToggle"));
+}
+
+} // namespace
+
+int colorSchemeChoice(const Preferences& preferences)
+{
+    switch (preferences.preferredScheme()) {
+    case AppColorScheme::Light:
+        return 1;
+    case AppColorScheme::Dark:
+        return 2;
+    case AppColorScheme::None:
+        break;
+    }
+    return 0;
+}
+
+void setColorSchemeChoice(Preferences& preferences, int choice)
+{
+    preferences.setPreferredScheme(choice == 1 ? AppColorScheme::Light
+            : choice == 2                      ? AppColorScheme::Dark
+                                               : AppColorScheme::None);
+}
+
+int soundChoice(const Preferences& preferences)
+{
+    return preferences.mute() ? 2 : preferences.systemSounds() ? 1 : 0;
+}
+
+void setSoundChoice(Preferences& preferences, int choice)
+{
+    if (choice == 2) {
+        preferences.setMute(true);
+    } else if (choice == 1) {
+        preferences.setMute(false);
+        preferences.setSystemSounds(true);
+    } else {
+        preferences.setMute(false);
+        preferences.setSystemSounds(false);
+    }
+}
+
+QWidget* makeGeneralTab(SettingsWindow& window)
+{
+    auto* form = new SettingsForm(&window);
+    addLooks(*form, window);
+    addKeyboard(*form, window);
+    addStartup(*form, window);
+    form->finish();
+    return form;
+}

@@ -1,0 +1,246 @@
+#include "settings/widgets/SettingsBlocks.h"
+
+#include "model/prefs/Preferences.h"
+#include "platform/ThemeIcons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QPixmap squircleIcon(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(0.5, 0.5, size - 1.0, size - 1.0);
+    QPainterPath shape;
+    const qreal radius = size * 0.225;
+    shape.addRoundedRect(square, radius, radius);
+    painter.fillPath(shape, color);
+    QLinearGradient sheen(square.topLeft(), square.bottomLeft());
+    sheen.setColorAt(0, QColor(255, 255, 255, 51));
+    sheen.setColorAt(1, QColor(0, 0, 0, 26));
+    painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+    painter.fillPath(shape, sheen);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    // The symbol's shape only, in white: theme icons come in their own colours.
+    const int glyph = qRound(size * 0.65);
+    const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol));
+    QPixmap shapeOnly = icon.pixmap(QSize(glyph, glyph), ratio);
+    if (!shapeOnly.isNull()) {
+        QPainter tint(&shapeOnly);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(shapeOnly.rect(), Qt::white);
+        tint.end();
+        const qreal offset = (size - glyph) / 2.0;
+        painter.drawPixmap(QPointF(offset, offset), shapeOnly);
+    }
+    return pixmap;
+}
+
+TitledSection::TitledSection(const QString& header, QWidget* parent)
+    : QGroupBox(header, parent)
+    , m_rows(new QVBoxLayout(this))
+{
+    m_rows->setSpacing(6);
+}
+
+void TitledSection::addRow(QWidget* row)
+{
+    m_rows->addWidget(row);
+}
+
+SettingsForm::SettingsForm(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(this);
+    m_content = new QVBoxLayout(body);
+    m_content->setContentsMargins(16, 12, 16, 12);
+    m_content->setSpacing(12);
+    setWidget(body);
+}
+
+TitledSection* SettingsForm::addSection(const QString& header)
+{
+    auto* section = new TitledSection(header, widget());
+    m_content->addWidget(section);
+    return section;
+}
+
+void SettingsForm::addWidget(QWidget* widget)
+{
+    m_content->addWidget(widget);
+}
+
+void SettingsForm::finish()
+{
+    m_content->addStretch(1);
+}
+
+QLabel* settingsNote(const QString& text, QWidget* parent)
+{
+    auto* note = new QLabel(text, parent);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::AutoText);
+    note->setOpenExternalLinks(false);
+    QFont font = note->font();
+    // 10.5 against the 13-point body text of the original proportions.
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 10.5 / 13.0 * 1.1));
+    note->setFont(font);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    note->setContentsMargins(0, 0, 120, 0);
+    note->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return note;
+}
+
+void followSettings(
+    QObject* owner, Preferences& preferences, const QStringList& keys, std::function<void()> refresh)
+{
+    QObject::connect(&preferences, &Preferences::settingChanged, owner,
+        [keys, refresh = std::move(refresh)](const QString& key) {
+            if (keys.contains(key))
+                refresh();
+        });
+}
+
+QString settingsMarkup(const QString& text)
+{
+    QString html;
+    const QStringList parts = text.split(QStringLiteral("**"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        // An odd part stands between two pairs of asterisks; a last unpaired one stays plain.
+        const bool bold = i % 2 == 1 && i + 1 < parts.size();
+        if (i % 2 == 1 && !bold)
+            html += QStringLiteral("**");
+        html += bold ? QStringLiteral("<b>%1</b>").arg(parts[i].toHtmlEscaped()) : parts[i].toHtmlEscaped();
+    }
+    return html;
+}
+
+ToggleRow::ToggleRow(const QString& label, QWidget* parent)
+    : QWidget(parent)
+    , m_box(new QCheckBox(this))
+    , m_label(new QLabel(settingsMarkup(label), this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->setAlignment(Qt::AlignTop);
+    // The box lines up with the label's first line.
+    const int lineHeight = m_label->fontMetrics().height();
+    const int boxHeight = m_box->sizeHint().height();
+    auto* boxColumn = new QVBoxLayout;
+    boxColumn->setContentsMargins(0, std::max(0, (lineHeight - boxHeight) / 2), 0, 0);
+    boxColumn->addWidget(m_box);
+    boxColumn->addStretch(1);
+    layout->addLayout(boxColumn);
+    m_label->setTextFormat(Qt::RichText);
+    m_label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_label->setWordWrap(true);
+    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_label->installEventFilter(this);
+    layout->addWidget(m_label, 1);
+    m_box->setAccessibleName(m_label->text());
+    setFocusProxy(m_box);
+}
+
+bool ToggleRow::isChecked() const
+{
+    return m_box->isChecked();
+}
+
+void ToggleRow::setChecked(bool on)
+{
+    m_box->setChecked(on);
+}
+
+bool ToggleRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::MouseButtonRelease && m_box->isEnabled()) {
+        m_box->toggle();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ToggleRow* boundToggle(const QString& label, Preferences& preferences, const QString& key, BoolGetter get,
+    BoolSetter set, QWidget* parent)
+{
+    auto* toggle = new ToggleRow(label, parent);
+    QCheckBox* box = toggle->box();
+    box->setChecked((preferences.*get)());
+    QObject::connect(
+        box, &QCheckBox::toggled, toggle, [&preferences, set](bool on) { (preferences.*set)(on); });
+    followSettings(toggle, preferences, {key}, [box, &preferences, get] {
+        const QSignalBlocker quiet(box);
+        box->setChecked((preferences.*get)());
+    });
+    return toggle;
+}
+
+QComboBox* boundChoice(const QList<std::pair<QString, qint64>>& choices, Preferences& preferences,
+    const QString& key, IntGetter get, IntSetter set, QWidget* parent)
+{
+    auto* picker = new QComboBox(parent);
+    for (const auto& [title, value] : choices)
+        picker->addItem(title, QVariant::fromValue(value));
+    const auto show = [picker, &preferences, get] {
+        const QSignalBlocker quiet(picker);
+        picker->setCurrentIndex(picker->findData(QVariant::fromValue((preferences.*get)())));
+    };
+    show();
+    QObject::connect(picker, &QComboBox::activated, picker,
+        [picker, &preferences, set](int index) { (preferences.*set)(picker->itemData(index).toLongLong()); });
+    followSettings(picker, preferences, {key}, show);
+    return picker;
+}
+
+QSlider* boundSlider(double minimum, double maximum, int steps, Preferences& preferences, const QString& key,
+    RealGetter get, RealSetter set, QWidget* parent)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(0, steps);
+    const double step = (maximum - minimum) / steps;
+    const auto show = [slider, &preferences, get, minimum, maximum, step] {
+        const QSignalBlocker quiet(slider);
+        const double value = std::clamp((preferences.*get)(), minimum, maximum);
+        slider->setValue(int(std::lround((value - minimum) / step)));
+    };
+    show();
+    QObject::connect(slider, &QSlider::valueChanged, slider,
+        [&preferences, set, minimum, step](int position) { (preferences.*set)(minimum + position * step); });
+    followSettings(slider, preferences, {key}, show);
+    return slider;
+}
+
+QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label, row);
+    title->setBuddy(control);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    control->setParent(row);
+    layout->addWidget(control);
+    return row;
+}

@@ -1,0 +1,23 @@
+#include "model/prefs/PaletteColors.h"
+#include "settings/widgets/GeneralTab.h"
+#include "settings/widgets/SettingsWindow.h"
+
+#include <QApplication>
+
+namespace {
+
+QColor paletteEntry(int index)
+{
+    return paletteColors()[size_t(index)].current();
+}
+
+} // namespace
+
+const std::vector<SettingsTabSpec>& settingsTabs()
+{
+    // In list order; the numbers are what the remembered tab stores.
+    static const std::vector<SettingsTabSpec> tabs {
+        {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", paletteEntry(16), makeGeneralTab},
+    };
+    return tabs;
+}

@@ -1,0 +1,82 @@
+#include "settings/widgets/SettingsWindow.h"
+
+#include "model/prefs/Preferences.h"
+#include "platform/UserDefaults.h"
+#include "support/TempDir.h"
+
+#include <QListWidget>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Settings
+{
+    TempDir home;
+    UserDefaults defaults {home.filePath(QStringLiteral("settings.plist"))};
+    Preferences prefs {defaults};
+};
+
+QList<int> chosenNumbers(const SettingsWindow& window)
+{
+    QList<int> numbers;
+    for (QListWidgetItem* row : window.tabList()->selectedItems())
+        numbers.append(row->data(Qt::UserRole + 1).toInt());
+    return numbers;
+}
+
+} // namespace
+
+// The window reopens on the tab chosen last; a stored number no tab has shows the fallback page with
+// no row chosen, and choosing a row stores its number (not its position).
+TEST(SettingsWindow, theRememberedTabOpensAndAStrangeNumberChoosesNoRow)
+{
+    struct Row
+    {
+        QVariant stored;
+        int shown;
+        QList<int> chosen;
+    };
+    const int last = settingsTabs().back().number;
+    const Row rows[] = {
+        {QVariant(), 0, {0}},
+        {QVariant(qint64(0)), 0, {0}},
+        {QVariant(qint64(last)), last, {last}},
+        {QVariant(qint64(-1)), settingsTabs().size() > 3 ? 3 : 0, {}},
+        {QVariant(qint64(6)), settingsTabs().size() > 3 ? 3 : 0, {}},
+        {QVariant(QStringLiteral("two")), 0, {0}},
+    };
+    for (const Row& row : rows) {
+        Settings settings;
+        if (row.stored.isValid())
+            settings.defaults.set(SettingsWindow::selectedTabKey, row.stored);
+        SettingsWindow window(settings.prefs);
+        EXPECT_EQ(window.shownTab(), row.shown) << row.stored.toString().toStdString();
+        EXPECT_EQ(chosenNumbers(window), row.chosen) << row.stored.toString().toStdString();
+        EXPECT_EQ(window.pages()->currentWidget(), window.page(window.shownTab()));
+    }
+
+    Settings settings;
+    SettingsWindow window(settings.prefs);
+    for (int position = int(settingsTabs().size()) - 1; position >= 0; --position) {
+        window.tabList()->setCurrentRow(position);
+        const int number = settingsTabs()[size_t(position)].number;
+        EXPECT_EQ(settings.defaults.object(SettingsWindow::selectedTabKey).toLongLong(), number);
+        EXPECT_EQ(window.shownTab(), number);
+    }
+}
+
+// The list and the pane keep their widths whatever a page holds.
+TEST(SettingsWindow, theListAndThePaneKeepTheirSizes)
+{
+    Settings settings;
+    SettingsWindow window(settings.prefs);
+    window.show();
+    for (const SettingsTabSpec& tab : settingsTabs()) {
+        window.selectTab(tab.number);
+        EXPECT_EQ(window.tabList()->width(), SettingsWindow::tabListWidth);
+        EXPECT_EQ(window.pages()->width(), SettingsWindow::paneWidth);
+        EXPECT_EQ(window.height(), SettingsWindow::contentHeight);
+    }
+}
