@@ -281,8 +281,8 @@ TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
     emit edit->aboutToShow();
     edit->findChild<MenuKeyItems*>()->showAlternates(false);
     EXPECT_EQ(shownTitles(edit),
-        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Delete",
-            "Select All"}));
+        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Delete", "Select All",
+            "Preferences..."}));
     emit edit->aboutToHide();
 }
 

@@ -17,18 +17,13 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Settings", text);
-}
-
 // A plain group of rows without a header.
-TitledSection* group(SettingsForm& form)
+TitledSection* headerlessSection(SettingsForm& form)
 {
     return form.addSection(QString());
 }
 
-QLabel* greyLabel(const QString& text, QWidget* parent)
+QLabel* greySettingsLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -36,7 +31,7 @@ QLabel* greyLabel(const QString& text, QWidget* parent)
 }
 
 // The slider takes the theme colour as its accent unless the theme is the desktop's own.
-void tintWithTheme(QSlider* slider, Preferences& preferences)
+void tintSliderWithTheme(QSlider* slider, Preferences& preferences)
 {
     const auto apply = [slider, &preferences] {
         QPalette palette = QApplication::palette(slider);
@@ -51,14 +46,14 @@ void tintWithTheme(QSlider* slider, Preferences& preferences)
 void addLooks(SettingsForm& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
-    TitledSection* looks = group(form);
+    TitledSection* looks = headerlessSection(form);
 
     auto* scheme = new QComboBox(looks);
     scheme->setObjectName(QStringLiteral("appearancePicker"));
-    scheme->addItem(tr("System"), 0);
+    scheme->addItem(settingsText("System"), 0);
     scheme->insertSeparator(1);
-    scheme->addItem(tr("Light"), 1);
-    scheme->addItem(tr("Dark"), 2);
+    scheme->addItem(settingsText("Light"), 1);
+    scheme->addItem(settingsText("Dark"), 2);
     const auto showScheme = [scheme, &preferences] {
         const QSignalBlocker quiet(scheme);
         scheme->setCurrentIndex(scheme->findData(colorSchemeChoice(preferences)));
@@ -68,7 +63,7 @@ void addLooks(SettingsForm& form, SettingsWindow& window)
         setColorSchemeChoice(preferences, scheme->itemData(index).toInt());
     });
     followSettings(scheme, preferences, {QStringLiteral("preferredScheme")}, showScheme);
-    looks->add(labelledRow(tr("Appearance:"), scheme));
+    looks->add(labelledRow(settingsText("Appearance:"), scheme));
 
     auto* palette = new ColorPalette(true, paletteIndex(preferences.themeColorIndex()), looks);
     palette->setObjectName(QStringLiteral("themeColorPalette"));
@@ -78,29 +73,29 @@ void addLooks(SettingsForm& form, SettingsWindow& window)
         const QSignalBlocker quiet(palette);
         palette->setColorIndex(paletteIndex(preferences.themeColorIndex()));
     });
-    looks->add(labelledRow(tr("Theme color:"), palette));
+    looks->add(labelledRow(settingsText("Theme color:"), palette));
 
     auto* fontRow = new QWidget(looks);
     auto* fontLayout = new QHBoxLayout(fontRow);
     fontLayout->setContentsMargins(0, 0, 0, 0);
-    fontLayout->addWidget(greyLabel(tr("Font size in views:"), fontRow));
+    fontLayout->addWidget(greySettingsLabel(settingsText("Font size in views:"), fontRow));
     fontLayout->addStretch(1);
-    fontLayout->addWidget(greyLabel(QStringLiteral("\u22121 "), fontRow));
+    fontLayout->addWidget(greySettingsLabel(QStringLiteral("\u22121 "), fontRow));
     QSlider* fontSize = boundSlider(-1.0, 8.0, 9, preferences, QStringLiteral("fontSize"),
         &Preferences::fontSize, &Preferences::setFontSize, fontRow);
     fontSize->setObjectName(QStringLiteral("fontSizeSlider"));
     fontSize->setTickPosition(QSlider::TicksBelow);
     fontSize->setFixedWidth(220);
-    tintWithTheme(fontSize, preferences);
+    tintSliderWithTheme(fontSize, preferences);
     fontLayout->addWidget(fontSize);
-    fontLayout->addWidget(greyLabel(QStringLiteral(" +8"), fontRow));
+    fontLayout->addWidget(greySettingsLabel(QStringLiteral(" +8"), fontRow));
     looks->add(fontRow);
 
     auto* sounds = new QComboBox(looks);
     sounds->setObjectName(QStringLiteral("soundsPicker"));
-    sounds->addItem(tr("In-app sounds"), 0);
-    sounds->addItem(tr("System sounds"), 1);
-    sounds->addItem(tr("Mute all sounds"), 2);
+    sounds->addItem(settingsText("In-app sounds"), 0);
+    sounds->addItem(settingsText("System sounds"), 1);
+    sounds->addItem(settingsText("Mute all sounds"), 2);
     const auto showSound = [sounds, &preferences] {
         const QSignalBlocker quiet(sounds);
         sounds->setCurrentIndex(sounds->findData(soundChoice(preferences)));
@@ -109,47 +104,49 @@ void addLooks(SettingsForm& form, SettingsWindow& window)
     QObject::connect(sounds, &QComboBox::activated, sounds,
         [sounds, &preferences](int index) { setSoundChoice(preferences, sounds->itemData(index).toInt()); });
     followSettings(sounds, preferences, {QStringLiteral("mute"), QStringLiteral("systemSounds")}, showSound);
-    looks->add(labelledRow(tr("Sounds:"), sounds));
+    looks->add(labelledRow(settingsText("Sounds:"), sounds));
 
-    TitledSection* bars = group(form);
-    QComboBox* pathBar = boundChoice({{tr("Path string"), 1}, {tr("Interactive path control"), 2}},
-        preferences, QStringLiteral("pathBar"), &Preferences::pathBar, &Preferences::setPathBar, bars);
+    TitledSection* bars = headerlessSection(form);
+    QComboBox* pathBar
+        = boundChoice({{settingsText("Path string"), 1}, {settingsText("Interactive path control"), 2}},
+            preferences, QStringLiteral("pathBar"), &Preferences::pathBar, &Preferences::setPathBar, bars);
     pathBar->setObjectName(QStringLiteral("pathBarPicker"));
-    bars->add(labelledRow(tr("Show Path Bar as:"), pathBar));
-    QComboBox* position = boundChoice({{tr("At the top"), 1}, {tr("At the bottom"), 2}}, preferences,
-        QStringLiteral("pathBarPosition"), &Preferences::pathBarPosition, &Preferences::setPathBarPosition,
-        bars);
+    bars->add(labelledRow(settingsText("Show Path Bar as:"), pathBar));
+    QComboBox* position = boundChoice({{settingsText("At the top"), 1}, {settingsText("At the bottom"), 2}},
+        preferences, QStringLiteral("pathBarPosition"), &Preferences::pathBarPosition,
+        &Preferences::setPathBarPosition, bars);
     position->setObjectName(QStringLiteral("pathBarPositionPicker"));
-    bars->add(labelledRow(tr("Path Bar position:"), position));
+    bars->add(labelledRow(settingsText("Path Bar position:"), position));
 
-    TitledSection* shelf = group(form);
+    TitledSection* shelf = headerlessSection(form);
     shelf
-        ->add(boundToggle(tr("Show Shelf"), preferences, QStringLiteral("shelfEnabled"),
+        ->add(boundToggle(settingsText("Show Shelf"), preferences, QStringLiteral("shelfEnabled"),
             &Preferences::shelfEnabled, &Preferences::setShelfEnabled, shelf))
         ->setObjectName(QStringLiteral("showShelfToggle"));
-    shelf->add(
-        settingsNote(tr("The Shelf is the temporary collection of items from different locations to be "
-                        "used together later. Adding an item to the Shelf does not move it."),
-            shelf));
+    shelf->add(settingsNote(
+        settingsText("The Shelf is the temporary collection of items from different locations to be "
+                     "used together later. Adding an item to the Shelf does not move it."),
+        shelf));
 }
 
 void addKeyboard(SettingsForm& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
-    TitledSection* keyboard = form.addSection(tr("Keyboard"));
-    QComboBox* ret = boundChoice({{tr("Opens file or folder"), 1}, {tr("Renames file or folder"), 2}},
-        preferences, QStringLiteral("return"), &Preferences::retKey, &Preferences::setRetKey, keyboard);
+    TitledSection* keyboard = form.addSection(settingsText("Keyboard"));
+    QComboBox* ret = boundChoice(
+        {{settingsText("Opens file or folder"), 1}, {settingsText("Renames file or folder"), 2}}, preferences,
+        QStringLiteral("return"), &Preferences::retKey, &Preferences::setRetKey, keyboard);
     ret->setObjectName(QStringLiteral("returnKeyPicker"));
     QWidget* retRow = keyboard->add(labelledRow(QString(), ret));
-    retRow->findChild<QLabel*>()->setText(settingsMarkup(tr("Pressing **Return**:")));
+    retRow->findChild<QLabel*>()->setText(settingsMarkup(settingsText("Pressing **Return**:")));
 
-    ToggleRow* back = keyboard->add(
-        boundToggle(tr("Navigate back with **Backspace** key"), preferences, QStringLiteral("backWithDelete"),
-            &Preferences::backWithDelete, &Preferences::setBackWithDelete, keyboard));
+    ToggleRow* back = keyboard->add(boundToggle(settingsText("Navigate back with **Backspace** key"),
+        preferences, QStringLiteral("backWithDelete"), &Preferences::backWithDelete,
+        &Preferences::setBackWithDelete, keyboard));
     back->setObjectName(QStringLiteral("backWithDeleteToggle"));
-    ToggleRow* trash = keyboard->add(boundToggle(tr("Move to Trash with **Backspace** key"), preferences,
-        QStringLiteral("trashWithDelete"), &Preferences::trashWithDelete, &Preferences::setTrashWithDelete,
-        keyboard));
+    ToggleRow* trash = keyboard->add(boundToggle(settingsText("Move to Trash with **Backspace** key"),
+        preferences, QStringLiteral("trashWithDelete"), &Preferences::trashWithDelete,
+        &Preferences::setTrashWithDelete, keyboard));
     trash->setObjectName(QStringLiteral("trashWithDeleteToggle"));
     // One key cannot do both: switching one on switches the other off.
     QObject::connect(back->box(), &QCheckBox::toggled, back, [&preferences](bool on) {
@@ -165,17 +162,18 @@ void addKeyboard(SettingsForm& form, SettingsWindow& window)
 void addStartup(SettingsForm& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
-    TitledSection* startup = form.addSection(tr("When Arvenzo starts"));
+    TitledSection* startup = form.addSection(settingsText("When Arvenzo starts"));
     startup
-        ->add(boundToggle(tr("Go to the last visited folder"), preferences, QStringLiteral("rememberLastDir"),
-            &Preferences::rememberLastDir, &Preferences::setRememberLastDir, startup))
+        ->add(boundToggle(settingsText("Go to the last visited folder"), preferences,
+            QStringLiteral("rememberLastDir"), &Preferences::rememberLastDir,
+            &Preferences::setRememberLastDir, startup))
         ->setObjectName(QStringLiteral("rememberLastDirToggle"));
-    startup->add(
-        settingsNote(tr("A window that opens without a folder of its own shows the folder you visited "
-                        "last. Windows kept from the last session open where they were."),
-            startup));
+    startup->add(settingsNote(
+        settingsText("A window that opens without a folder of its own shows the folder you visited "
+                     "last. Windows kept from the last session open where they were."),
+        startup));
     startup
-        ->add(boundToggle(tr("Automatically remount all pinned shares"), preferences,
+        ->add(boundToggle(settingsText("Automatically remount all pinned shares"), preferences,
             QStringLiteral("remountPinnedShares"), &Preferences::remountPinnedShares,
             &Preferences::setRemountPinnedShares, startup))
         ->setObjectName(QStringLiteral("remountPinnedSharesToggle"));

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -15,6 +16,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+QString settingsText(const char* text)
+{
+    return QCoreApplication::translate("Settings", text);
+}
 
 QPixmap squircleIcon(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio)
 {

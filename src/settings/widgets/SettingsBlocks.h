@@ -18,6 +18,9 @@ class QVBoxLayout;
 
 // The pieces every settings tab is built of. Main thread.
 
+// A text of the settings window in the current translation (context "Settings").
+QString settingsText(const char* text);
+
 // A tab's icon: a rounded square of `color` with the symbol drawn white on it, `size` pixels square
 // (corner radius 0.225 × size, the symbol at 0.65 × size), for the given device pixel ratio.
 QPixmap squircleIcon(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio = 1.0);

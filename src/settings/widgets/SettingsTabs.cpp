@@ -6,7 +6,7 @@
 
 namespace {
 
-QColor paletteEntry(int index)
+QColor tabIconColor(int index)
 {
     return paletteColors()[size_t(index)].current();
 }
@@ -17,7 +17,7 @@ const std::vector<SettingsTabSpec>& settingsTabs()
 {
     // In list order; the numbers are what the remembered tab stores.
     static const std::vector<SettingsTabSpec> tabs {
-        {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", paletteEntry(16), makeGeneralTab},
+        {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", tabIconColor(16), makeGeneralTab},
     };
     return tabs;
 }

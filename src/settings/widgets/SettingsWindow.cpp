@@ -19,17 +19,17 @@ const QString SettingsWindow::selectedTabKey = QStringLiteral("settingsSelectedT
 namespace {
 
 constexpr int tabNumberRole = Qt::UserRole + 1;
-constexpr int iconSize = 20;
+constexpr int tabIconSize = 20;
 // The page shown for a stored number that no tab has.
-constexpr int fallbackTab = 3;
+constexpr int fallbackTabNumber = 3;
 
-QPointer<SettingsWindow>& theWindow()
+QPointer<SettingsWindow>& settingsWindowInstance()
 {
     static QPointer<SettingsWindow> window;
     return window;
 }
 
-const SettingsTabSpec* tabNumbered(int number)
+const SettingsTabSpec* settingsTabNumbered(int number)
 {
     for (const SettingsTabSpec& tab : settingsTabs()) {
         if (tab.number == number)
@@ -48,7 +48,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), iconSize + 12));
+        size.setHeight(std::max(size.height(), tabIconSize + 12));
         return size;
     }
 
@@ -66,10 +66,10 @@ public:
         }
         const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
         const int left = option.rect.left() + 14;
-        const int top = option.rect.top() + (option.rect.height() - iconSize) / 2;
-        painter->drawPixmap(QRect(left, top, iconSize, iconSize), icon);
-        const QRect textRect(left + iconSize + 8, option.rect.top(),
-            option.rect.right() - left - iconSize - 16, option.rect.height());
+        const int top = option.rect.top() + (option.rect.height() - tabIconSize) / 2;
+        painter->drawPixmap(QRect(left, top, tabIconSize, tabIconSize), icon);
+        const QRect textRect(left + tabIconSize + 8, option.rect.top(),
+            option.rect.right() - left - tabIconSize - 16, option.rect.height());
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Active, QPalette::WindowText));
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading,
@@ -118,7 +118,7 @@ SettingsWindow::SettingsWindow(Preferences& preferences, QWidget* parent)
         auto* row = new QListWidgetItem(settingsTabTitle(tab), m_list);
         row->setData(tabNumberRole, tab.number);
         row->setData(
-            Qt::DecorationRole, squircleIcon(QString::fromLatin1(tab.symbol), tab.color, iconSize, ratio));
+            Qt::DecorationRole, squircleIcon(QString::fromLatin1(tab.symbol), tab.color, tabIconSize, ratio));
     }
     layout->addWidget(m_list);
 
@@ -147,7 +147,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 SettingsWindow* SettingsWindow::showWindow(int tab)
 {
-    QPointer<SettingsWindow>& window = theWindow();
+    QPointer<SettingsWindow>& window = settingsWindowInstance();
     if (!window) {
         window = new SettingsWindow(Preferences::shared());
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -163,7 +163,7 @@ SettingsWindow* SettingsWindow::showWindow(int tab)
 
 SettingsWindow* SettingsWindow::current()
 {
-    return theWindow();
+    return settingsWindowInstance();
 }
 
 int SettingsWindow::storedTab() const
@@ -201,7 +201,7 @@ QWidget* SettingsWindow::page(int number)
 {
     if (QWidget* made = m_madePages.value(number))
         return made;
-    const SettingsTabSpec* tab = tabNumbered(number);
+    const SettingsTabSpec* tab = settingsTabNumbered(number);
     if (!tab)
         return nullptr;
     QWidget* made = tab->makePage(*this);
@@ -213,9 +213,9 @@ QWidget* SettingsWindow::page(int number)
 
 void SettingsWindow::showPageOf(int number)
 {
-    const SettingsTabSpec* tab = tabNumbered(number);
+    const SettingsTabSpec* tab = settingsTabNumbered(number);
     if (!tab)
-        tab = tabNumbered(fallbackTab);
+        tab = settingsTabNumbered(fallbackTabNumber);
     if (!tab && !settingsTabs().empty())
         tab = &settingsTabs().front();
     if (!tab)
