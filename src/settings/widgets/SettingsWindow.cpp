@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 
+#include <climits>
+
 const QString SettingsWindow::selectedTabKey = QStringLiteral("settingsSelectedTab");
 
 namespace {
