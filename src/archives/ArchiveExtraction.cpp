@@ -65,11 +65,6 @@ std::optional<FileTime> entryModified(archive_entry* entry)
         + std::chrono::nanoseconds(archive_entry_mtime_nsec(entry)));
 }
 
-QByteArray entryBytes(const char* utf8, const char* raw)
-{
-    return QByteArray(utf8 ? utf8 : raw ? raw : "");
-}
-
 constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
@@ -203,6 +198,9 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
 
     ConfinedFolder folder(folderPath);
     ExtractionResult result;
+    // Names in an old code page become the names the listing shows.
+    EntryNameDecoder decoded(
+        archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()), password);
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
         archive_entry* entry = nullptr;
@@ -215,7 +213,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             throwReadFailure(a, archivePath);
         const QByteArray entryPath = bareStreamName
             ? *bareStreamName
-            : entryBytes(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+            : decoded(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
         if (archive_entry_is_encrypted(entry)
             && (archive_format(a) == ARCHIVE_FORMAT_RAR || archive_format(a) == ARCHIVE_FORMAT_RAR_V5))
             throw MyError(
@@ -243,7 +241,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         try {
             if (hardLink) {
                 auto existing
-                    = ConfinedFolder::confinedPath(entryBytes(archive_entry_hardlink_utf8(entry), hardLink));
+                    = ConfinedFolder::confinedPath(decoded(hardLink, archive_entry_hardlink_utf8(entry)));
                 if (existing && hooks.placeEntry)
                     existing = hooks.placeEntry(*existing);
                 if (!existing) {
@@ -259,7 +257,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                     break;
                 case AE_IFLNK: {
                     const QByteArray target
-                        = entryBytes(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
+                        = decoded(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry));
                     if (!ConfinedFolder::linkStaysInside(*path, target)) {
                         result.refusedEntries.append(decodedFileName(entryPath));
                         continue;

@@ -1,6 +1,7 @@
 #include "archives/ArchiveWorkingCopy.h"
 
 #include "archives/ArchiveFormat.h"
+#include "archives/LibarchiveReader.h"
 #include "archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
@@ -68,9 +69,7 @@ void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl
         const QString resolved = QFileInfo(source).canonicalFilePath();
         if (resolved.isEmpty())
             throw SystemError::file(ENOENT, source, false);
-        const QStringList volumes = ArchiveFormats::fromUrl(url) == ArchiveFormat::sevenZVolume
-            ? sevenZipVolumePaths(resolved)
-            : QStringList {resolved};
+        const QStringList volumes = archiveVolumePaths(resolved, ArchiveFormats::fromUrl(url));
 
         FileRoutines::CopyOptions options;
         options.copyAttributes = false;

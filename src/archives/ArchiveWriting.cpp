@@ -383,13 +383,6 @@ bool isStamped(ArchiveFormat format)
 
 // Changing an existing archive ---------------------------------------------------------------------
 
-QByteArray entryName(archive_entry* entry)
-{
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    const char* raw = archive_entry_pathname(entry);
-    return QByteArray(utf8 ? utf8 : raw ? raw : "");
-}
-
 // The name as the comparisons see it: without "./" and slashes at either end.
 QByteArray comparableName(QByteArray name)
 {
@@ -495,6 +488,8 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
     const ArchiveWriter writer = openArchiveWriter(updatedPath, format);
     QSet<QByteArray> droppedLinkTargets;
     std::vector<char> buffer(1 << 16);
+    // Removals name entries as the listing shows them.
+    EntryNameDecoder decoded(archivePath, format, std::nullopt);
     for (;;) {
         checkCancelled(hooks, updatedPath);
         archive_entry* entry = nullptr;
@@ -505,12 +500,16 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
             continue;
         if (status < ARCHIVE_WARN)
             failReading(reader.get(), archivePath);
-        const QByteArray name = comparableName(entryName(entry));
+        const QByteArray name
+            = comparableName(decoded(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry)));
         if (name.isEmpty())
             continue;
         // A hard link to a dropped entry would name nothing in the new archive.
         const char* hardLink = archive_entry_hardlink(entry);
-        if (isAtOrBelow(name, dropped) || (hardLink && isAtOrBelow(comparableName(hardLink), dropped)))
+        if (isAtOrBelow(name, dropped)
+            || (hardLink
+                && isAtOrBelow(
+                    comparableName(decoded(hardLink, archive_entry_hardlink_utf8(entry))), dropped)))
             continue;
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             failWriting(writer.get());

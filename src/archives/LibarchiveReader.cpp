@@ -1,9 +1,16 @@
 #include "archives/LibarchiveReader.h"
 
+#include "archives/ArchiveHeaders.h"
+#include "archives/SomeArchive.h"
+#include "model/utilities/MyError.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <archive.h>
+#include <archive_entry.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -130,16 +137,104 @@ bool startsZlibStream(const unsigned char* bytes, size_t size)
         && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
 }
 
+// The first item of a 7z archive, read as it is unpacked: the tar of a tar.7z.
+struct NestedSource
+{
+    LibarchiveReader outer;
+    std::vector<char> buffer = std::vector<char>(1 << 16);
+};
+
+la_ssize_t readNested(archive* reader, void* data, const void** buffer)
+{
+    auto* source = static_cast<NestedSource*>(data);
+    const la_ssize_t count
+        = archive_read_data(source->outer.get(), source->buffer.data(), source->buffer.size());
+    if (count < 0) {
+        const char* reason = archive_error_string(source->outer.get());
+        archive_set_error(
+            reader, archive_errno(source->outer.get()), "%s", reason ? reason : "damaged 7z data");
+        return -1;
+    }
+    *buffer = source->buffer.data();
+    return count;
+}
+
+int closeNested(archive*, void* data)
+{
+    delete static_cast<NestedSource*>(data);
+    return ARCHIVE_OK;
+}
+
+QString readerText(const char* source)
+{
+    return QCoreApplication::translate("SomeArchive", source);
+}
+
+int openNestedTar(archive* reader, const QString& path)
+{
+    auto source = std::make_unique<NestedSource>();
+    archive* outer = archive_read_new();
+    source->outer.reset(outer);
+    archive_read_support_format_7zip(outer);
+    if (archive_read_open_filename(outer, encodedFileName(path).constData(), 1 << 16) != ARCHIVE_OK) {
+        archive_copy_error(reader, outer);
+        return ARCHIVE_FATAL;
+    }
+    archive_entry* first = nullptr;
+    const int status = archive_read_next_header(outer, &first);
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+        if (status == ARCHIVE_EOF)
+            archive_set_error(reader, EILSEQ, "the 7z archive holds no tar");
+        else
+            archive_copy_error(reader, outer);
+        return ARCHIVE_FATAL;
+    }
+    return archive_read_open(reader, source.release(), nullptr, readNested, closeNested);
+}
+
 } // namespace
+
+QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format)
+{
+    if (format == ArchiveFormat::sevenZVolume)
+        return sevenZipVolumePaths(path);
+    if (format == ArchiveFormat::rar) {
+        const std::optional<RarMainHeader> header = readRarMainHeader(path);
+        if (header && header->isVolume && header->isFirstVolume)
+            return rarVolumePaths(path);
+    }
+    return {path};
+}
 
 int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format)
 {
     const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw SystemError::file(errno, path, false);
+    if (format == ArchiveFormat::rar) {
+        if (const std::optional<RarMainHeader> header = readRarMainHeader(path)) {
+            const QString name = QFileInfo(path).fileName();
+            if (header->encryptedHeaders)
+                throw MyError(readerText("\u201C%1\u201D could not be opened: %2")
+                                  .arg(name,
+                                      readerText("it is encrypted, and encrypted RAR archives cannot be "
+                                                 "read here.")));
+            if (header->isVolume && !header->isFirstVolume)
+                throw MyError(readerText("\u201C%1\u201D is a later part of an archive split in parts: "
+                                         "open its first part.")
+                                  .arg(name));
+        }
+    }
+    if (format == ArchiveFormat::tar7z) {
+        ::close(fd);
+        return openNestedTar(reader, path);
+    }
     if (format != ArchiveFormat::zlib && format != ArchiveFormat::tarZlib) {
         // Opened once here so that a refusal keeps its errno; libarchive opens it again to seek in it.
         ::close(fd);
+        const QStringList volumes = archiveVolumePaths(path, format);
+        if (volumes.size() > 1)
+            return openLibarchiveFiles(reader, volumes);
         return archive_read_open_filename(reader, encodedFileName(path).constData(), 1 << 16);
     }
     auto* source = new InflatingSource;
@@ -158,4 +253,64 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
         source->pending = size_t(count);
     }
     return archive_read_open(reader, source, nullptr, readInflated, closeInflated);
+}
+
+namespace {
+
+QByteArray storedName(const char* raw, const char* utf8)
+{
+    if (raw && !LegacyCodePages::decodeUtf8Strictly(QByteArray(raw)))
+        return QByteArray(raw);
+    // Where both exist, the UTF-8 form is the archive's own (a pax name read under another locale).
+    return QByteArray(utf8 ? utf8 : raw ? raw : "");
+}
+
+} // namespace
+
+QByteArray libarchiveRawName(archive_entry* entry)
+{
+    return storedName(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+}
+
+QByteArray EntryNameDecoder::operator()(const char* raw, const char* utf8)
+{
+    const QByteArray stored = storedName(raw, utf8);
+    if (LegacyCodePages::decodeUtf8Strictly(stored))
+        return stored;
+    if (!m_legacy)
+        m_legacy = libarchiveLegacyNames(m_path, m_format, m_password);
+    return decodedEntryName(stored, *m_legacy);
+}
+
+std::optional<LegacyNames> libarchiveLegacyNames(
+    const QString& path, std::optional<ArchiveFormat> format, const std::optional<QString>& password)
+{
+    try {
+        const LibarchiveReader reader = newLibarchiveReader(false, password);
+        archive* a = reader.get();
+        if (openLibarchiveArchive(a, path, format) != ARCHIVE_OK)
+            return std::nullopt;
+        QList<QByteArray> names;
+        for (;;) {
+            archive_entry* header = nullptr;
+            const int status = archive_read_next_header(a, &header);
+            if (status == ARCHIVE_EOF)
+                break;
+            if (status == ARCHIVE_RETRY)
+                continue;
+            if (status < ARCHIVE_WARN)
+                return std::nullopt;
+            names.append(libarchiveRawName(header));
+        }
+        return LegacyNames::fromRawNames(names);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray decodedEntryName(const QByteArray& raw, const std::optional<LegacyNames>& legacy)
+{
+    if (LegacyCodePages::decodeUtf8Strictly(raw))
+        return raw;
+    return LegacyNames::decodeName(raw, legacy).toUtf8();
 }

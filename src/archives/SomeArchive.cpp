@@ -1,5 +1,6 @@
 #include "archives/SomeArchive.h"
 
+#include "archives/ArchiveHeaders.h"
 #include "archives/LibarchiveReader.h"
 #include "archives/LibzipArchive.h"
 #include "archives/SevenZipCommand.h"
@@ -161,6 +162,42 @@ QList<SomeArchiveEntry> SomeArchive::entries()
     return result;
 }
 
+QHash<QString, SomeArchiveEntry> SomeArchive::entriesByPath()
+{
+    QHash<QString, SomeArchiveEntry> byPath;
+    const QList<SomeArchiveEntry> listed = entries();
+    byPath.reserve(listed.size());
+    // The last entry of a path wins, as it does when the archive is extracted.
+    for (const SomeArchiveEntry& entry : listed)
+        byPath.insert(entry.path.normalized(QString::NormalizationForm_C), entry);
+    return byPath;
+}
+
+std::optional<SomeArchiveEntry> SomeArchive::entry(const QString& path)
+{
+    const auto trimmed = [](QString text) {
+        text = text.normalized(QString::NormalizationForm_C);
+        while (text.startsWith(u'/'))
+            text.remove(0, 1);
+        while (text.endsWith(u'/'))
+            text.chop(1);
+        return text;
+    };
+    const QString given = path.normalized(QString::NormalizationForm_C);
+    const QString target = trimmed(path);
+    try {
+        for (const SomeArchiveEntry& candidate : entries()) {
+            const QString name = candidate.path.normalized(QString::NormalizationForm_C);
+            // Zip names are compared as they stand: "docs" is not the folder "docs/".
+            if (name == given || (!m_libzip && trimmed(name) == target))
+                return candidate;
+        }
+    } catch (const std::exception&) {
+        // A listing that fails finds nothing.
+    }
+    return std::nullopt;
+}
+
 void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const
 {
     const auto isFolder
@@ -191,17 +228,16 @@ void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) cons
 
 std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const
 {
-    if (!m_libzip || !m_libzip->legacyNames())
+    if (!m_libzip)
+        return m_legacyNames;
+    if (!m_libzip->legacyNames())
         return nullptr;
     return std::make_shared<const LegacyNames>(*m_libzip->legacyNames());
 }
 
 QStringList SomeArchive::volumePaths() const
 {
-    const QString path = localFilePath(m_url);
-    if (m_format == ArchiveFormat::sevenZVolume)
-        return sevenZipVolumePaths(path);
-    return {path};
+    return archiveVolumePaths(localFilePath(m_url), m_format);
 }
 
 QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
@@ -216,10 +252,15 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
     for (const QString& volume : volumes)
         files.push_back(openForReading(volume));
     int status = ARCHIVE_OK;
-    if (files.size() == 1) {
+    try {
         status = openLibarchiveArchive(a, volumes.front(), m_format);
-    } else {
-        status = openLibarchiveFiles(a, volumes);
+    } catch (const SystemError&) {
+        throw;
+    } catch (const MyError& error) {
+        // Named after the archive the user sees, not the copy it may be read from.
+        throw MyError(
+            QString(error.text())
+                .replace(QFileInfo(volumes.front()).fileName(), QFileInfo(m_originalURL.path()).fileName()));
     }
     const auto failure = [&] {
         // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
@@ -232,6 +273,9 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         throwUnreadable(m_originalURL, failure());
 
     QList<SomeArchiveEntry> result;
+    // Names as stored, for the entries whose names are not UTF-8.
+    QList<QByteArray> rawNames;
+    QList<qsizetype> legacyEntries;
     for (;;) {
         archive_entry* header = nullptr;
         status = archive_read_next_header(a, &header);
@@ -243,8 +287,15 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
             throwUnreadable(m_originalURL, failure());
         SomeArchiveEntry entry;
         if (bare) {
-            // A compressed file holds one nameless file: the archive's name without its extension.
+            // A compressed file holds one nameless file: the archive's name without its extension,
+            // unless a gzip header names it.
             entry.path = QFileInfo(m_originalURL.path()).completeBaseName();
+            if (*m_format == ArchiveFormat::gz) {
+                if (const std::optional<GzipHeader> gzip = readGzipHeader(volumes.front())) {
+                    entry.path = gzip->name.value_or(entry.path);
+                    entry.modificationDate = gzip->modified;
+                }
+            }
             la_int64_t total = 0;
             for (;;) {
                 const void* block = nullptr;
@@ -262,9 +313,12 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
             result.append(std::move(entry));
             break;
         }
-        const char* utf8 = archive_entry_pathname_utf8(header);
-        entry.path = withoutLeadingDotSlash(
-            utf8 ? QString::fromUtf8(utf8) : decodedFileName(QByteArray(archive_entry_pathname(header))));
+        const QByteArray raw = libarchiveRawName(header);
+        rawNames.append(raw);
+        if (LegacyCodePages::decodeUtf8Strictly(raw))
+            entry.path = withoutLeadingDotSlash(QString::fromUtf8(raw));
+        else
+            legacyEntries.append(result.size());
         switch (archive_entry_filetype(header)) {
         case AE_IFDIR:
             if (!entry.path.endsWith(u'/'))
@@ -290,6 +344,22 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         if (firstHeaderOnly)
             break;
         archive_read_data_skip(a);
+    }
+    // Names in an old code page are read in the one their set suggests, as the extraction reads them.
+    m_legacyNames.reset();
+    if (!legacyEntries.isEmpty()) {
+        const std::optional<LegacyNames> legacy = LegacyNames::fromRawNames(rawNames);
+        if (legacy)
+            m_legacyNames = std::make_shared<const LegacyNames>(*legacy);
+        for (const qsizetype index : std::as_const(legacyEntries)) {
+            SomeArchiveEntry& entry = result[index];
+            const bool folder = entry.path.endsWith(u'/');
+            entry.path = withoutLeadingDotSlash(QString::fromUtf8(decodedEntryName(rawNames[index], legacy)));
+            if (folder && !entry.path.endsWith(u'/'))
+                entry.path += u'/';
+            if (folder)
+                entry.type = archiveDirectoryType(entry.path);
+        }
     }
     return result;
 }

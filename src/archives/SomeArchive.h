@@ -66,13 +66,20 @@ public:
     // The entries in archive order; sets `hasEncryptedEntries` when an entry read through libarchive
     // is encrypted. Throws MyError for a damaged archive.
     QList<SomeArchiveEntry> entries();
+    // The entries by their path (composed form); of several with one path, the last. Throws as
+    // `entries`.
+    QHash<QString, SomeArchiveEntry> entriesByPath();
+    // The entry of a path: zip names as they stand, other formats also with "/" at either end
+    // ignored; composed and decomposed forms alike. None when nothing matches or the listing fails.
+    std::optional<SomeArchiveEntry> entry(const QString& path);
     // False after opening; valid after `entries`.
     bool hasEncryptedEntries = false;
     // Where the back end gives no compressed size for an entry with content, shares the archive
     // file's size (all volumes of a set) out over the entries that are not folders, in proportion
     // to their sizes. Never throws.
     void estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const;
-    // The names of a zip that are not UTF-8 and the code page they are read in; none for other formats.
+    // The names that are not UTF-8 and the code page they are read in; none when all are. For formats
+    // other than zip, known after `entries`.
     std::shared_ptr<const LegacyNames> legacyNames() const;
 
     // Update mode: stores the item (with everything below it, links as links) under `entryPath`,
@@ -102,6 +109,7 @@ private:
     std::optional<ArchiveFormat> m_format;
     std::optional<QString> m_password;
     std::unique_ptr<LibzipArchive> m_libzip;
+    std::shared_ptr<const LegacyNames> m_legacyNames;
 };
 
 // The files of a multi-volume 7z archive whose first volume is `firstVolume` ("x.7z.001"): that one

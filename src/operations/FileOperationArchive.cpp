@@ -4,6 +4,7 @@
 #include "archives/ArchiveErrors.h"
 #include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveFormat.h"
+#include "archives/ArchiveHeaders.h"
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/ArchiveWriting.h"
 #include "archives/SomeArchive.h"
@@ -186,7 +187,12 @@ void FileOperation::extractArchive(
     startWork([this, archive, archiveName, folderPath, password, undo]() mutable {
         const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
         const bool bareStream = format && ArchiveFormats::isBareStream(*format);
-        const QString name = extractedName(archiveName, format);
+        QString name = extractedName(archiveName, format);
+        // A gzip file may name what it holds (made safe to write by the header reader).
+        if (format == ArchiveFormat::gz) {
+            if (const std::optional<GzipHeader> header = readGzipHeader(localFilePath(archive)))
+                name = header->name.value_or(name);
+        }
         const QString folder = QDir::cleanPath(folderPath);
         const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
         const QString staging = FileRoutines::temporarySiblingPath(localFilePath(destination));

@@ -1,5 +1,6 @@
 #include "archives/SomeArchive.h"
 #include "archives/ArchiveExtraction.h"
+#include "archives/ArchiveHeaders.h"
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibzipArchive.h"
 #include "archives/SevenZipCommand.h"
@@ -411,4 +412,175 @@ TEST(SomeArchive, everyMemberOfAGzipFileIsRead)
     const QString out = dir.mkdir(QStringLiteral("out"));
     extractArchiveInto(path, out, QByteArrayLiteral("parts.txt"), std::nullopt, {});
     EXPECT_EQ(fileContents(out + QStringLiteral("/parts.txt")), "one\ntwo\n");
+}
+
+// A gzip header names the file it holds and dates it; a name that would lead elsewhere is cut to its
+// last piece, and one that is no file name gives way to the archive's own name.
+TEST(ArchiveHeaders, gzipHeaderNamesAreShownOnlyAsSafeFileNames)
+{
+    TempDir temp;
+    struct Case
+    {
+        QByteArray stored;
+        QString listed;
+    };
+    const QList<Case> cases {
+        {"Caf\xc3\xa9.txt", QStringLiteral("Café.txt")},
+        {"Caf\xe9.txt", QStringLiteral("Café.txt")},
+        {"../../../etc/passwd", QStringLiteral("passwd")},
+        {"/abs/olute.txt", QStringLiteral("olute.txt")},
+        {"..", QStringLiteral("notes.txt")},
+        {"dir/", QStringLiteral("notes.txt")},
+        {"tab\there", QStringLiteral("notes.txt")},
+        {QByteArray(300, 'x'), QStringLiteral("notes.txt")},
+        {"", QStringLiteral("notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const QString path = temp.filePath(QStringLiteral("notes.txt.gz"));
+        writeTestGzip(path, c.stored, 1'600'000'000, "twelve bytes");
+        SomeArchive archive(localFileURL(path), ArchiveAccessMode::read, std::nullopt, {});
+        const QList<SomeArchiveEntry> entries = archive.entries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].path, c.listed);
+        EXPECT_EQ(entries[0].uncompressedSize, 12u);
+        ASSERT_TRUE(entries[0].modificationDate);
+        EXPECT_EQ(entries[0].modificationDate->toSecsSinceEpoch(), 1'600'000'000);
+    }
+    writeTestGzip(temp.filePath(QStringLiteral("undated.gz")), {}, 0, "x");
+    EXPECT_FALSE(readGzipHeader(temp.filePath(QStringLiteral("undated.gz")))->modified);
+    EXPECT_FALSE(readGzipHeader(fixture("rar.rar")));
+}
+
+// RAR archives: a multi-part one is read across all its parts from the first, a later part says which
+// to open, encrypted names are refused before libarchive is asked, and damaged ones fail with an error
+// naming them (or, for an entry of no known kind, leave it out), never a crash, a hang or a file of
+// made-up content.
+TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
+{
+    TempDir temp;
+    const QString first = fixture("rar5_multiarchive.part01.rar");
+    EXPECT_EQ(rarVolumePaths(first).size(), 8);
+    const std::optional<RarMainHeader> header = readRarMainHeader(first);
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->isVolume && header->isFirstVolume);
+    EXPECT_FALSE(readRarMainHeader(fixture("rar5_multiarchive.part03.rar"))->isFirstVolume);
+    EXPECT_TRUE(readRarMainHeader(fixture("rar4_encrypted_filenames.rar"))->encryptedHeaders);
+    EXPECT_TRUE(readRarMainHeader(fixture("rar5_encrypted_filenames.rar"))->encryptedHeaders);
+    EXPECT_FALSE(readRarMainHeader(fixture("rar.rar"))->isVolume);
+
+    const QString whole = temp.mkdir(QStringLiteral("whole"));
+    extractArchiveInto(first, whole, std::nullopt, std::nullopt, {});
+    const QString bin = whole + QStringLiteral("/home/antek/temp/build/unrar5/libarchive/bin");
+    // The second file lies in the later parts.
+    EXPECT_EQ(QDir(bin).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList({"bsdcat_test", "bsdtar_test"}));
+    EXPECT_EQ(QFileInfo(bin + QStringLiteral("/bsdcat_test")).size(), 144608);
+
+    struct Refusal
+    {
+        const char* name;
+        const char* says;
+    };
+    for (const Refusal& refusal : {Refusal {"rar5_multiarchive.part03.rar", "open its first part"},
+             Refusal {"rar4_encrypted_filenames.rar", "encrypted RAR archives cannot be read"}}) {
+        SCOPED_TRACE(refusal.name);
+        const QString path = fixture(refusal.name);
+        try {
+            SomeArchive archive(localFileURL(path), ArchiveAccessMode::read, std::nullopt, {});
+            ADD_FAILURE() << "opened";
+        } catch (const MyError& error) {
+            EXPECT_TRUE(error.text().contains(QLatin1String(refusal.name))) << error.text().toStdString();
+            EXPECT_TRUE(error.text().contains(QLatin1String(refusal.says))) << error.text().toStdString();
+        }
+    }
+    for (const char* name : {"rar5_bad_tables.rar", "rar5_truncated_huff.rar", "rar5_distance_overflow.rar",
+             "rar5_loop_bug.rar"}) {
+        SCOPED_TRACE(name);
+        const QString into = temp.mkdir(QString::fromLatin1(name));
+        try {
+            const ExtractionResult result
+                = extractArchiveInto(fixture(name), into, std::nullopt, std::nullopt, {});
+            EXPECT_EQ(result.writtenItems, 0u);
+            EXPECT_EQ(result.skippedSpecialEntries.size(), 1);
+            EXPECT_TRUE(QDir(into).isEmpty());
+        } catch (const MyError& error) {
+            EXPECT_TRUE(error.text().contains(QLatin1String(name))) << error.text().toStdString();
+        }
+    }
+}
+
+// Names an old tool stored in a DOS code page read as the code page chosen for them everywhere: in
+// the listing, as the extracted files' names, and when an entry is removed by the name shown.
+TEST(SomeArchive, tarNamesInAnOldCodePageReadTheSameInListingExtractionAndRemoval)
+{
+    TempDir temp;
+    const QByteArray russian = "\x8f\xe0\xa8\xa2\xa5\xe2"; // "Привет" in CP866
+    LegacyNames::recordChoice(
+        LegacyCodePage::cp866, {russian + ".txt", "docs/" + russian + "/", "docs/" + russian + "/a.txt"});
+    for (const char* name : {"old.tar", "old.tar.gz"}) {
+        SCOPED_TRACE(name);
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        writeTestArchive(path, ARCHIVE_FORMAT_TAR_USTAR,
+            QByteArray(name).endsWith(".gz") ? ARCHIVE_FILTER_GZIP : ARCHIVE_FILTER_NONE,
+            {{russian + ".txt", "one"}, {"docs/" + russian + "/", {}, true},
+                {"docs/" + russian + "/a.txt", "two"}, {"plain.txt", "three"}});
+        {
+            SomeArchive archive(localFileURL(path), ArchiveAccessMode::read, std::nullopt, {});
+            EXPECT_EQ(summaries(archive.entries()).join(u" | "),
+                QStringLiteral("Привет.txt file 3 | docs/Привет/ directory 0 | docs/Привет/a.txt file 3 | "
+                               "plain.txt file 5"));
+            ASSERT_TRUE(archive.legacyNames());
+            EXPECT_EQ(archive.legacyNames()->encoding, LegacyCodePage::cp866);
+            EXPECT_TRUE(archive.legacyNames()->isOverridden);
+        }
+        const QString out = temp.mkdir(QString::fromLatin1(name) + QStringLiteral(".out"));
+        extractArchiveInto(path, out, std::nullopt, std::nullopt, {});
+        EXPECT_EQ(fileContents(out + QStringLiteral("/Привет.txt")), "one");
+        EXPECT_EQ(fileContents(out + QStringLiteral("/docs/Привет/a.txt")), "two");
+        const QString selected = temp.mkdir(QString::fromLatin1(name) + QStringLiteral(".selected"));
+        ExtractionHooks hooks;
+        hooks.placeEntry = placeSelectedEntries({QStringLiteral("docs/Привет").toUtf8()});
+        extractArchiveInto(path, selected, std::nullopt, std::nullopt, hooks);
+        EXPECT_EQ(fileContents(selected + QStringLiteral("/0/Привет/a.txt")), "two");
+
+        SomeArchive changed(localFileURL(path), ArchiveAccessMode::update, std::nullopt, {});
+        changed.removeEntries({QStringLiteral("docs/Привет")});
+        EXPECT_EQ(summaries(changed.entries()).join(u" | "),
+            QStringLiteral("Привет.txt file 3 | plain.txt file 5"));
+    }
+    LegacyNames::recordChoice(std::nullopt, {russian + ".txt"});
+}
+
+// A tar.7z is read through the tar inside its 7z as it is unpacked, listed and extracted like any tar.
+// Lookups: the path map keeps the last of two entries of one path; a zip name is found only as it
+// stands, other formats' names also without their slashes, and composed and decomposed forms alike.
+TEST(SomeArchive, tarInside7zIsReadAndEntriesAreFoundByPath)
+{
+    TempDir temp;
+    const QString tar = temp.filePath(QStringLiteral("inner.tar"));
+    writeTestArchive(tar, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_NONE,
+        {{"docs/", {}, true}, {"docs/a.txt", "first"}, {"top.bin", "12345678"}, {"docs/a.txt", "second!"}});
+    const QString nested = temp.filePath(QStringLiteral("both.tar.7z"));
+    writeTestArchive(nested, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, {{"both.tar", fileContents(tar)}});
+    SomeArchive archive(localFileURL(nested), ArchiveAccessMode::read, std::nullopt, {});
+    EXPECT_EQ(summaries(archive.entries()).join(u" | ").toStdString(),
+        "docs/ directory 0 | docs/a.txt file 5 | top.bin file 8 | docs/a.txt file 7");
+    for (const QString& path : {QStringLiteral("docs"), QStringLiteral("/docs/"), QStringLiteral("docs/")})
+        EXPECT_EQ(archive.entry(path).value_or(SomeArchiveEntry()).path, QStringLiteral("docs/"));
+    EXPECT_FALSE(archive.entry(QStringLiteral("docs/missing")));
+    EXPECT_EQ(archive.entriesByPath().value(QStringLiteral("docs/a.txt")).uncompressedSize, 7u);
+    const QString out = temp.mkdir(QStringLiteral("out"));
+    extractArchiveInto(nested, out, std::nullopt, std::nullopt, {});
+    EXPECT_EQ(fileContents(out + QStringLiteral("/top.bin")), "12345678");
+    EXPECT_EQ(fileContents(out + QStringLiteral("/docs/a.txt")), "second!");
+
+    const QString zip = temp.filePath(QStringLiteral("names.zip"));
+    writeTestZip(zip, {{"docs/", {}, true}, {"docs/Cafe\xcc\x81.txt", "decomposed"}});
+    SomeArchive zipped(localFileURL(zip), ArchiveAccessMode::read, std::nullopt, {});
+    EXPECT_FALSE(zipped.entry(QStringLiteral("docs")));
+    EXPECT_TRUE(zipped.entry(QStringLiteral("docs/")));
+    EXPECT_EQ(
+        zipped.entry(QStringLiteral("docs/Café.txt")).value_or(SomeArchiveEntry()).uncompressedSize, 10u);
+    EXPECT_TRUE(zipped.entriesByPath().contains(QStringLiteral("docs/Café.txt")));
 }

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
+#include "support/TestArchives.h"
 #include "support/TestUtils.h"
 
 #include "OperationTestSupport.h"
@@ -330,6 +331,12 @@ TEST_F(ArchiveOperationsTest, aBareStreamHoldsOneFileAndGivesItBack)
         EXPECT_EQ(result, out + QStringLiteral("/notes.txt"));
         EXPECT_EQ(fileContents(result), "stream me");
     }
+    // The name a gzip header gives is used, but only as one name inside the chosen folder.
+    const QString named = dir.filePath(QStringLiteral("named.gz"));
+    writeTestGzip(named, "../../escaped.txt", 0, "header named");
+    const QString out = dir.mkdir(QStringLiteral("out-named"));
+    EXPECT_EQ(extract(named, out), out + QStringLiteral("/escaped.txt"));
+    EXPECT_EQ(fileContents(out + QStringLiteral("/escaped.txt")), "header named");
 
     // A folder does not fit in a bare stream: refused, nothing made.
     dir.write(QStringLiteral("Photos/one.jpg"), "one");

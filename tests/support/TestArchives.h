@@ -10,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <stdexcept>
 
@@ -81,4 +82,31 @@ inline void writeTestArchive(const QString& path, int format, int filter,
     }
     archive_write_close(writer);
     archive_write_free(writer);
+}
+
+// A gzip file whose header carries `name` (raw bytes, none when empty) and `time`.
+inline void writeTestGzip(const QString& path, const QByteArray& name, uint32_t time, const QByteArray& data)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    gz_header header {};
+    QByteArray storedName = name;
+    header.name = name.isEmpty() ? nullptr : reinterpret_cast<Bytef*>(storedName.data());
+    header.time = time;
+    header.os = 3;
+    deflateSetHeader(&stream, &header);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size())) + 1024), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the gzip file");
+    file.write(out);
 }
