@@ -221,4 +221,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>SearchInfoView</name>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -185,11 +185,19 @@ Extraction extract(
         extractArchiveInto(
             archivePath, folder, bare ? std::optional<QByteArray>(target) : std::nullopt, password, hooks);
     } catch (const SystemError& error) {
-        if (!(written && error.posixCode() == ECANCELED))
+        if (isCancelled())
             throw;
+        if (!(written && error.posixCode() == ECANCELED))
+            result.failed = true;
+    } catch (const std::exception&) {
+        if (isCancelled())
+            throw SystemError::file(ECANCELED, *copy, true);
+        result.failed = true;
     }
     if (isCancelled())
         throw SystemError::file(ECANCELED, *copy, true);
+    if (result.failed)
+        return result;
     struct stat status
     {
     };

@@ -68,12 +68,15 @@ struct Extraction
     std::optional<EntryFacts> facts;
     // The written copy; none when nothing was extracted.
     std::optional<QString> copy;
+    // The extraction itself failed after the entry was read (the facts stay good).
+    bool failed = false;
 };
 
 // Opens the archive (with `password` when there is one), reads the entry afresh and, when it still
 // qualifies, writes it to its copy path through the archive's confined extraction (a file that
 // holds more than it declares stops it). Cancellation is asked between blocks. Throws the archive's
-// or file system's error, ECANCELED when cancelled. Blocks: never on the interface thread.
+// or file system's error while the entry is looked up, ECANCELED when cancelled; a failure of the
+// write itself sets `failed`. Blocks: never on the interface thread.
 Extraction extract(
     const EntrySubject& entry, const std::optional<QString>& password, const std::atomic_bool* cancelled);
 

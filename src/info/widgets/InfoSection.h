@@ -34,6 +34,8 @@ public:
     // changed (or the panel was asked to reload): a section keeps its edits and scroll then, and
     // restarts its loading work only when the item changed.
     virtual void showItem(const InfoItem& item, bool sameItem) = 0;
+    // The window asked for fresh details of the item shown (its attributes changed).
+    virtual void reloadItem(const InfoItem& item) { showItem(item, true); }
     // The view leaves the screen or shows nothing: running work stops, temporary copies go.
     virtual void clearItem() { }
 };

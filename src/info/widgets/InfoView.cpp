@@ -2,6 +2,7 @@
 
 #include "devices/AfcClient.h"
 #include "devices/IDeviceManager.h"
+#include "info/widgets/InfoContentViews.h"
 #include "info/widgets/InfoSection.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/SingleFileInfoView.h"
@@ -123,6 +124,7 @@ InfoView::InfoView(States* global, QWidget* parent)
     setWidget(m_body);
     showVolume();
     applyScroller();
+    installContentViews(*this);
 
     for (SingleFileInfoView* view : {m_single, m_folder}) {
         connect(
@@ -143,9 +145,11 @@ InfoView::InfoView(States* global, QWidget* parent)
             if (isVisible()) {
                 reload();
                 if (m_content == InfoContent::Single)
-                    m_single->refresh();
+                    m_single->reload();
                 else if (m_content == InfoContent::CurrentFolder)
-                    m_folder->refresh();
+                    m_folder->reload();
+                else if (InfoContentView* view = m_views.value(m_content))
+                    view->reloadState(*m_global);
             }
         });
     }

@@ -39,6 +39,8 @@ class InfoContentView : public QWidget
 public:
     using QWidget::QWidget;
     virtual void showState(States& global) = 0;
+    // The window asked for fresh details of what is shown.
+    virtual void reloadState(States& global) { showState(global); }
     // The panel shows something else now: running work stops.
     virtual void clearState() { }
 };

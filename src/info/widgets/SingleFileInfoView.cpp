@@ -1,7 +1,10 @@
 #include "info/widgets/SingleFileInfoView.h"
 
+#include "info/widgets/CustomFolderIcon.h"
 #include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/ItemHeader.h"
+#include "info/widgets/ItemPreview.h"
+#include "info/widgets/SizeLine.h"
 #include "model/prefs/States.h"
 
 #include <QTimer>
@@ -21,8 +24,13 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     addSection(new InfoDividerSection(this));
     addSection(new ItemPathRow(this));
     addSection(new KindLine(this));
+    auto* sizeLine = new SizeLine(this);
+    addSection(sizeLine);
     // Media, text editor or preview: the first that applies.
-    // The custom folder icon row.
+    auto* preview = new ItemPreview(this);
+    addSection(preview);
+    connect(sizeLine, &SizeLine::previewReloadRequested, preview, &ItemPreview::reloadPreviewImage);
+    addSection(new CustomFolderIcon(this));
     // Details.
     addSection(new ItemDates(this));
     addSection(new ItemVersion(this));
@@ -75,6 +83,17 @@ void SingleFileInfoView::refresh()
     m_refreshQueued = false;
     if (m_file)
         showInSections(true);
+}
+
+void SingleFileInfoView::reload()
+{
+    m_refreshQueued = false;
+    if (!m_file)
+        return;
+    const InfoItem item = infoItem();
+    for (InfoSection* section : m_sections)
+        section->reloadItem(item);
+    emit itemShown();
 }
 
 void SingleFileInfoView::clear()

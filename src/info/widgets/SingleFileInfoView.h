@@ -32,6 +32,8 @@ public:
     void setFile(const FileItemPtr& file);
     // Shows the same item again: its values changed or the panel was asked to reload.
     void refresh();
+    // The window asked for fresh details of the item: each section reads it again.
+    void reload();
     // The view leaves the screen: running work stops.
     void clear();
 

@@ -1,0 +1,220 @@
+#include "info/widgets/ItemPreview.h"
+
+#include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
+#include "platform/LoadableModule.h"
+#include "platform/ThemeIcons.h"
+#include "views/quicklook/MediaPlayerModule.h"
+
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+PreviewPictureLabel::PreviewPictureLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumWidth(1);
+}
+
+void PreviewPictureLabel::setPicture(const QImage& image, double height)
+{
+    m_image = image;
+    m_height = height;
+    applyHeight();
+    update();
+}
+
+void PreviewPictureLabel::setPoster(bool poster)
+{
+    m_poster = poster;
+    setCursor(poster ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void PreviewPictureLabel::applyHeight()
+{
+    // The height is given for 293 points of width: it follows the width the panel grants.
+    const double width = std::max(1, this->width());
+    setFixedHeight(std::max(0, int(std::lround(m_height * width / 293.0))));
+}
+
+void PreviewPictureLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    applyHeight();
+}
+
+void PreviewPictureLabel::paintEvent(QPaintEvent* event)
+{
+    if (movie()) {
+        QLabel::paintEvent(event);
+    } else if (!m_image.isNull()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Stretched to the frame, as the picture's height was made to keep its proportions.
+        painter.drawImage(rect(), m_image);
+    }
+    QPainter painter(this);
+    if (m_poster) {
+        const int side = std::min(72, std::min(width(), height()));
+        const QRect circle(rect().center() - QPoint(side / 2, side / 2), QSize(side, side));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 110));
+        painter.drawEllipse(circle.adjusted(-2, -2, 2, 2));
+        painter.setBrush(QColor(255, 255, 255, 204));
+        painter.drawEllipse(circle);
+        const QPointF c = circle.center();
+        const double r = side * 0.22;
+        const QPointF triangle[3] = {{c.x() - r * 0.6, c.y() - r}, {c.x() - r * 0.6, c.y() + r}, {c.x() + r, c.y()}};
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawPolygon(triangle, 3);
+    }
+    if (height() > 0) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PreviewPictureLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+ItemPreview::ItemPreview(QWidget* parent)
+    : InfoSection(parent)
+    , m_column(new QVBoxLayout(this))
+    , m_picture(new PreviewPictureLabel(this))
+{
+    m_column->setContentsMargins(0, 2, 0, 4);
+    m_column->setSpacing(8);
+    m_column->addWidget(m_picture);
+    connect(m_picture, &PreviewPictureLabel::clicked, this, [this] {
+        if (isPoster())
+            startPlayer();
+    });
+    hide();
+}
+
+ItemPreview::~ItemPreview()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+}
+
+bool ItemPreview::applies(const FileItem& item, bool gallery)
+{
+    if (gallery)
+        return false;
+    if (item.isVideo)
+        return true;
+    // Sounds and short texts have their own player and editor.
+    if (item.isAudio)
+        return false;
+    if (item.isText() && !item.isAwaitingDownload() && item.fileSize() >= 0 && item.fileSize() <= 99999)
+        return false;
+    return true;
+}
+
+void ItemPreview::showItem(const InfoItem& item, bool sameItem)
+{
+    const bool newItem = !sameItem || m_item.file != item.file;
+    m_item = item;
+    const bool gallery = item.global && item.global->applied.view == FileViewType::Gallery;
+    if (!item.file || !applies(*item.file, gallery && !item.file->isDirectory)) {
+        clearItem();
+        m_item = item;
+        hide();
+        return;
+    }
+    show();
+    if (!newItem)
+        return;
+    m_isVideo = item.file->isVideo;
+    closePlayer();
+    m_picture->setPoster(m_isVideo);
+    reloadPreviewImage();
+}
+
+void ItemPreview::clearItem()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_cancelled.reset();
+    ++m_generation;
+    closePlayer();
+    m_item.file.reset();
+}
+
+void ItemPreview::reloadPreviewImage()
+{
+    if (!m_item.file)
+        return;
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_cancelled = std::make_shared<std::atomic_bool>(false);
+    const quint64 generation = ++m_generation;
+    const PreviewSubject subject = PreviewSubject::of(*m_item.file);
+    const double scale = PreviewPictures::displayScale();
+    const bool gif = m_item.file->contentType
+        && m_item.file->contentType->preferredMimeType() == QLatin1String("image/gif") && !m_item.file->isOnIDevice;
+    QPointer<ItemPreview> self(this);
+    const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
+    DispatchQueue::global().async([self, subject, scale, cancelled, generation, gif] {
+        const PreviewPicture picture = PreviewPictures::loadPreviewImage(scale, subject, cancelled.get());
+        DispatchQueue::main().async([self, picture, generation, gif, path = subject.path] {
+            // A picture for an item no longer shown, or superseded by a newer load, is dropped.
+            if (!self || self->m_generation != generation)
+                return;
+            const QSizeF points = QSizeF(picture.image.size()) / std::max(1.0, picture.image.devicePixelRatio());
+            self->m_picture->setPicture(picture.image, PreviewPictures::previewHeight(points));
+            if (self->m_movie) {
+                self->m_picture->setMovie(nullptr);
+                delete self->m_movie;
+                self->m_movie = nullptr;
+            }
+            if (gif) {
+                // An animated picture plays in place of its first frame.
+                self->m_movie = new QMovie(path, {}, self);
+                if (self->m_movie->isValid() && self->m_movie->frameCount() != 1) {
+                    self->m_movie->setScaledSize(self->m_picture->size());
+                    self->m_picture->setMovie(self->m_movie);
+                    self->m_movie->start();
+                }
+            }
+            ++self->m_loadsFinished;
+            emit self->previewShown();
+        });
+    });
+}
+
+void ItemPreview::startPlayer()
+{
+    if (!m_item.file || m_player)
+        return;
+    auto* factory = loadedModule<MediaPlayerFactory>();
+    if (!factory || !m_item.file->url.isLocalFile())
+        return;
+    m_player = factory->makePlayer(m_item.file->url, true, this);
+    if (!m_player)
+        return;
+    m_player->setMinimumHeight(std::max(160, m_picture->height()));
+    m_picture->hide();
+    m_column->addWidget(m_player);
+}
+
+void ItemPreview::closePlayer()
+{
+    if (m_player) {
+        delete m_player;
+        m_player = nullptr;
+    }
+    m_picture->show();
+}

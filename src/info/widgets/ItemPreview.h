@@ -1,0 +1,86 @@
+#pragma once
+
+#include "info/PreviewPictures.h"
+#include "info/widgets/InfoSection.h"
+
+#include <QLabel>
+
+#include <atomic>
+#include <memory>
+
+class QMovie;
+class QVBoxLayout;
+
+// The picture of an item, drawn 293 points wide at the height that keeps its proportions (at most
+// 8000), inside a 1-point frame; a film's poster carries a play symbol.
+class PreviewPictureLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewPictureLabel(QWidget* parent = nullptr);
+    void setPicture(const QImage& image, double height);
+    void setPoster(bool poster);
+    const QImage& picture() const { return m_image; }
+    double pictureHeight() const { return m_height; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyHeight();
+
+    QImage m_image;
+    double m_height = 0;
+    bool m_poster = false;
+};
+
+// The still or video preview of the single item view: the item's thumbnail (made in the background
+// and stored only while it is still the item shown), an animated GIF playing, or the large icon; a
+// film shows its poster until a click starts the player. Audio, short texts and files in the gallery
+// are left to the other sections.
+class ItemPreview : public InfoSection
+{
+    Q_OBJECT
+
+public:
+    explicit ItemPreview(QWidget* parent = nullptr);
+    ~ItemPreview() override;
+
+    void showItem(const InfoItem& item, bool sameItem) override;
+    void clearItem() override;
+
+    // Makes the picture of the shown item again.
+    void reloadPreviewImage();
+
+    PreviewPictureLabel* pictureLabel() const { return m_picture; }
+    QWidget* player() const { return m_player; }
+    bool isPoster() const { return m_isVideo && !m_player; }
+    // Pictures made so far for this view; for tests and benchmarks.
+    int loadsFinished() const { return m_loadsFinished; }
+
+    // Whether the section shows for the item in a window of this view kind.
+    static bool applies(const FileItem& item, bool gallery);
+
+signals:
+    void previewShown();
+
+private:
+    void startPlayer();
+    void closePlayer();
+
+    InfoItem m_item;
+    QVBoxLayout* m_column;
+    PreviewPictureLabel* m_picture;
+    QWidget* m_player = nullptr;
+    QMovie* m_movie = nullptr;
+    bool m_isVideo = false;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic_bool> m_cancelled;
+    int m_loadsFinished = 0;
+};
