@@ -1,4 +1,5 @@
 #include "model/prefs/PaletteColors.h"
+#include "settings/widgets/ContextMenuTab.h"
 #include "settings/widgets/GeneralTab.h"
 #include "settings/widgets/SettingsWindow.h"
 
@@ -18,6 +19,8 @@ const std::vector<SettingsTabSpec>& settingsTabs()
     // In list order; the numbers are what the remembered tab stores.
     static const std::vector<SettingsTabSpec> tabs {
         {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", tabIconColor(16), makeGeneralTab},
+        {5, QT_TRANSLATE_NOOP("Settings", "Context Menu"), false, "filemenu.and.selection", tabIconColor(13),
+            makeContextMenuTab},
     };
     return tabs;
 }

@@ -1,8 +1,8 @@
 #include "settings/widgets/SettingsWindow.h"
 
+#include "SettingsFixture.h"
 #include "model/prefs/Preferences.h"
 #include "platform/UserDefaults.h"
-#include "support/TempDir.h"
 
 #include <QListWidget>
 #include <QStackedWidget>
@@ -10,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Settings
-{
-    TempDir home;
-    UserDefaults defaults {home.filePath(QStringLiteral("settings.plist"))};
-    Preferences prefs {defaults};
-};
 
 QList<int> chosenNumbers(const SettingsWindow& window)
 {
@@ -48,7 +41,7 @@ TEST(SettingsWindow, theRememberedTabOpensAndAStrangeNumberChoosesNoRow)
         {QVariant(QStringLiteral("two")), 0, {0}},
     };
     for (const Row& row : rows) {
-        Settings settings;
+        TestSettings settings;
         if (row.stored.isValid())
             settings.defaults.set(SettingsWindow::selectedTabKey, row.stored);
         SettingsWindow window(settings.prefs);
@@ -57,7 +50,7 @@ TEST(SettingsWindow, theRememberedTabOpensAndAStrangeNumberChoosesNoRow)
         EXPECT_EQ(window.pages()->currentWidget(), window.page(window.shownTab()));
     }
 
-    Settings settings;
+    TestSettings settings;
     SettingsWindow window(settings.prefs);
     for (int position = int(settingsTabs().size()) - 1; position >= 0; --position) {
         window.tabList()->setCurrentRow(position);
@@ -70,7 +63,7 @@ TEST(SettingsWindow, theRememberedTabOpensAndAStrangeNumberChoosesNoRow)
 // The list and the pane keep their widths whatever a page holds.
 TEST(SettingsWindow, theListAndThePaneKeepTheirSizes)
 {
-    Settings settings;
+    TestSettings settings;
     SettingsWindow window(settings.prefs);
     window.show();
     for (const SettingsTabSpec& tab : settingsTabs()) {
