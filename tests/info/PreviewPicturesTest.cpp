@@ -1,6 +1,9 @@
 #include "info/PreviewPictures.h"
 
+#include "devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
+#include "model/utilities/SharedObjects.h"
+#include "support/FolderAfcClient.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -153,4 +156,50 @@ TEST(PreviewPicturesLoading, anApplicationIsShownByItsIconAndThePileTrimsIcons)
     runOffMainThread(
         [&] { preview = generatePreview(2.0, PreviewSubject::ofLocalFile(dir.filePath("gone.png"))); });
     EXPECT_FALSE(preview.isNull());
+}
+
+namespace {
+
+const QString previewUdid = QStringLiteral("00008030-00CC");
+
+} // namespace
+
+// A photo on a device is previewed from a private copy that is removed afterwards; once the device
+// is unplugged the item shows the icon of its kind.
+TEST(PreviewPicturesLoading, aDevicePhotoIsPreviewedFromACopyAndUnpluggedByItsKind)
+{
+    TempDir phone;
+    TempDir work;
+    writeJpeg(phone, QStringLiteral("IMG_1.jpg"), {640, 480});
+    auto afc = std::make_shared<FolderAfcClient>(phone.path());
+    auto device = std::make_shared<ConnectedIDevice>();
+    device->udid = previewUdid;
+    device->afc = afc;
+    IDeviceManager::shared().deviceConnected(device);
+    const std::optional<QUrl> saved = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(), QUrl::fromLocalFile(work.path()),
+        workingFolders().favoritesFolderURL());
+
+    const QUrl url(QStringLiteral("idevice://") + previewUdid + QStringLiteral("/IMG_1.jpg"));
+    const FileItemPtr item
+        = FileItem::fromDeviceAttributes({{QStringLiteral("st_ifmt"), QStringLiteral("S_IFREG")},
+                                             {QStringLiteral("st_size"), QStringLiteral("100")}},
+            url);
+    const PreviewSubject subject = PreviewSubject::of(*item);
+    ASSERT_TRUE(subject.isOnIDevice);
+    PreviewPicture picture = previewOf(subject);
+    EXPECT_TRUE(picture.isThumbnail);
+    EXPECT_NEAR(double(picture.image.width()) / picture.image.height(), 640.0 / 480.0, 0.01);
+    // The copy and its private folder are gone again.
+    EXPECT_TRUE(folderEntries(work.filePath(QStringLiteral("DeviceCopies"))).isEmpty());
+    EXPECT_FALSE(afc->calledOnMainThread.load());
+
+    afc->disconnected = true;
+    picture = previewOf(subject);
+    EXPECT_FALSE(picture.isThumbnail);
+    EXPECT_FALSE(picture.image.isNull());
+
+    IDeviceManager::shared().deviceDisconnected(previewUdid);
+    workingFolders().set(
+        workingFolders().privateTrashFolderURL(), saved, workingFolders().favoritesFolderURL());
 }

@@ -204,6 +204,8 @@ void SeveralItemsView::clearState()
 void SeveralItemsView::reloadState(States& global)
 {
     showState(global);
+    if (m_pile && m_pile->isVisible())
+        m_pile->setSelection(global.selection(), true);
     // Every block reads its item's dates again and sums a folder afresh.
     for (MultiFileInfoView* block : std::as_const(m_blocks))
         block->refresh();

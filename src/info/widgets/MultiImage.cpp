@@ -96,14 +96,29 @@ QSize MultiImage::sizeHint() const
 
 void MultiImage::stop()
 {
+    cancelRun();
+    // A stopped pile may hold only part of its pictures: the next selection loads them again.
+    m_selectionURLs.clear();
+}
+
+void MultiImage::cancelRun()
+{
     if (m_cancelled)
         m_cancelled->store(true);
     m_cancelled.reset();
     ++m_generation;
 }
 
-void MultiImage::setSelection(const QList<FileItemPtr>& selection)
+void MultiImage::setSelection(const QList<FileItemPtr>& selection, bool reload)
 {
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : selection)
+        urls.append(item->url);
+    // The panel shows its content again for any change of the window's state: the same selection
+    // keeps the pictures it has (or is making).
+    if (!reload && urls == m_selectionURLs && (isLoading() || !m_ordered.isEmpty()))
+        return;
+    m_selectionURLs = urls;
     QList<FileItemPtr> sorted = selection;
     if (m_global)
         sortFileItems(sorted, viewSortOptions(m_global->applied, m_global->sortDescriptors));
@@ -113,7 +128,7 @@ void MultiImage::setSelection(const QList<FileItemPtr>& selection)
 
 void MultiImage::loadImages()
 {
-    stop();
+    cancelRun();
     const qsizetype n = m_ordered.size();
     if (n == 0) {
         m_layers = {};

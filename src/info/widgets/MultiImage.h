@@ -27,8 +27,9 @@ public:
     explicit MultiImage(States* global, QWidget* parent = nullptr);
     ~MultiImage() override;
 
-    // Takes the window's selection (sorted as its views sort) and loads the three pictures.
-    void setSelection(const QList<FileItemPtr>& selection);
+    // Takes the window's selection (sorted as its views sort) and loads the three pictures, when
+    // the selection changed (item by item) or `reload` asks for fresh pictures.
+    void setSelection(const QList<FileItemPtr>& selection, bool reload = false);
     // The running load stops; nothing more is stored.
     void stop();
 
@@ -58,10 +59,12 @@ protected:
 
 private:
     void loadImages();
+    void cancelRun();
     void loadLayer(int index, QList<PreviewSubject> subjects, quint64 generation);
 
     QPointer<States> m_global;
     QList<FileItemPtr> m_ordered;
+    QList<QUrl> m_selectionURLs;
     std::array<Layer, 3> m_layers;
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic_bool> m_cancelled;
