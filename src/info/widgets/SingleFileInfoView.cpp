@@ -1,6 +1,7 @@
 #include "info/widgets/SingleFileInfoView.h"
 
 #include "info/widgets/CustomFolderIcon.h"
+#include "info/widgets/FileTags.h"
 #include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/ItemPreview.h"
@@ -34,6 +35,8 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     // Details.
     addSection(new ItemDates(this));
     addSection(new ItemVersion(this));
+    // Sections of local items only.
+    addSection(new FileTags(this));
 
     if (m_global) {
         // The path row follows the search; the panel's reload request reaches the item too.

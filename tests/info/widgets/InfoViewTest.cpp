@@ -1,7 +1,9 @@
 #include "info/widgets/InfoView.h"
+#include "info/widgets/FileTags.h"
 #include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/SingleFileInfoView.h"
+#include "info/widgets/TagCloudView.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -15,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -162,6 +166,119 @@ TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSk
     typeName(QStringLiteral("a/b:c"));
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("abc")); }));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// What the file itself holds now, read into a fresh record.
+FileItemPtr onDisk(const QString& path)
+{
+    FileItemPtr item = itemAt(path);
+    item->readTags();
+    item->readStarRating();
+    item->readFinderComment();
+    return item;
+}
+
+TEST_F(InfoViewTest, theTagEditorWritesColoursTagsRatingAndCommentWithUndoAndRefusesBlankTagNames)
+{
+    if (!TempDir::supportsUserAttributes(temp.path()))
+        GTEST_SKIP() << "no user attributes on " << temp.path().toStdString();
+    const QString file = temp.write("plan.txt", "x");
+    panel->show();
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    FileTags* tags = panel->singleView()->section<FileTags>();
+    ASSERT_TRUE(tags->isVisible());
+
+    // Nothing yet: seven open circles, no stars, no tags.
+    for (int number : FileTags::colorOrder())
+        EXPECT_EQ(tags->colorDot(number)->accessibleDescription(), QStringLiteral("off"));
+    EXPECT_EQ(tags->starRating(), 0);
+    EXPECT_TRUE(tags->textTags().isEmpty());
+
+    // Red on, from the circle; undo takes it off again and the panel shows the file's state.
+    QTest::mouseClick(tags->colorDot(6), Qt::LeftButton);
+    EXPECT_EQ(onDisk(file)->colorTagNumbers(), QList<int> {6});
+    EXPECT_EQ(tags->colorDot(6)->accessibleDescription(), QStringLiteral("on"));
+    EXPECT_EQ(tags->colorDot(7)->accessibleDescription(), QStringLiteral("off"));
+    ASSERT_TRUE(states.undoManager.canUndo());
+    states.undoManager.undo();
+    EXPECT_TRUE(onDisk(file)->colorTagNumbers().isEmpty());
+    ASSERT_TRUE(
+        waitUntil([&] { return tags->colorDot(6)->accessibleDescription() == QStringLiteral("off"); }));
+
+    // Typed tags are trimmed; blank names and names with a line break are refused, no step made.
+    struct Typed
+    {
+        QString text;
+        QStringList expected;
+    };
+    for (const Typed& typed : {Typed {"  Project  ", {"Project"}}, Typed {"   ", {"Project"}},
+             Typed {"a\nb", {"Project"}}, Typed {"Two\u2028Lines", {"Project"}}}) {
+        QTest::mouseClick(tags->addTagButton(), Qt::LeftButton);
+        ASSERT_TRUE(tags->isAddingTag());
+        tags->newTagField()->setText(typed.text);
+        QTest::keyClick(tags->newTagField(), Qt::Key_Return);
+        EXPECT_FALSE(tags->isAddingTag());
+        EXPECT_EQ(onDisk(file)->tags(), typed.expected) << typed.text.toStdString();
+        EXPECT_EQ(tags->textTags(), typed.expected);
+    }
+    // The tag's capsule removes it.
+    auto* capsule = qobject_cast<QAbstractButton*>(tags->tagCloud()->itemFor(QStringLiteral("Project")));
+    ASSERT_TRUE(capsule);
+    capsule->click();
+    EXPECT_TRUE(onDisk(file)->tags().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return tags->textTags().isEmpty(); }));
+
+    // Three stars; pointing at the fifth fills five until the pointer leaves.
+    qobject_cast<QAbstractButton*>(tags->star(2))->click();
+    EXPECT_EQ(onDisk(file)->starRating, 3);
+    EXPECT_EQ(tags->starRating(), 3);
+    tags->setStarHover(5);
+    EXPECT_EQ(tags->starHover(), 5);
+    tags->setStarHover(tags->starRating());
+    qobject_cast<QAbstractButton*>(tags->clearRatingButton())->click();
+    EXPECT_EQ(onDisk(file)->starRating, 0);
+
+    // The comment is written on Return only.
+    tags->commentField()->setText(QStringLiteral("for Monday"));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(onDisk(file)->finderComment.isEmpty());
+    QTest::keyClick(tags->commentField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return onDisk(file)->finderComment == QStringLiteral("for Monday"); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FlowLayout, rowsWrapOnlyPastTheWidthAndAWideItemStandsAlone)
+{
+    using Rows = QList<QList<int>>;
+    struct Case
+    {
+        QList<QSizeF> sizes;
+        double width;
+        Rows rows;
+        double height;
+    };
+    const QSizeF small(40, 20);
+    const Case cases[] = {
+        {{}, 100, {}, 0},
+        {{small, small, small}, 80, {{0, 1}, {2}}, 40},
+        {{small, small, small}, 0, {{0}, {1}, {2}}, 60},
+        {{small, QSizeF(200, 30), small}, 100, {{0}, {1}, {2}}, 70},
+        {{small, QSizeF(30, 35), small}, std::numeric_limits<double>::infinity(), {{0, 1, 2}}, 35},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        double height = 0;
+        for (const FlowLayout::Row& row : FlowLayout::computeRows(c.sizes, c.width)) {
+            rows << row.indices;
+            height += row.height;
+        }
+        EXPECT_EQ(rows, c.rows) << c.width;
+        EXPECT_EQ(height, c.height) << c.width;
+    }
 }
 
 } // namespace
