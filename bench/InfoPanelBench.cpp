@@ -34,8 +34,13 @@ namespace {
 // Runs the event loop until `done` holds.
 void spinUntil(const std::function<bool()>& done)
 {
-    while (!done())
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (waited.elapsed() > 60000)
+            qFatal("the benchmark's work did not finish within a minute");
+    }
 }
 
 constexpr int folderCount = 20;
@@ -117,6 +122,8 @@ struct Window
     Window()
         : states(std::make_unique<States>(Preferences::shared()))
     {
+        // The stored view may be the gallery, which shows no preview of a single file.
+        states->applied.view = FileViewType::Table;
         widget.resize(340, 900);
         widget.show();
     }

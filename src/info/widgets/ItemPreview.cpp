@@ -3,12 +3,16 @@
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LoadableModule.h"
+#include "platform/PreviewContent.h"
 #include "platform/ThemeIcons.h"
 #include "views/quicklook/MediaPlayerModule.h"
+#include "views/quicklook/UniformWidthFont.h"
 
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -92,10 +96,18 @@ ItemPreview::ItemPreview(QWidget* parent)
     : InfoSection(parent)
     , m_column(new QVBoxLayout(this))
     , m_picture(new PreviewPictureLabel(this))
+    , m_text(new QPlainTextEdit(this))
 {
     m_column->setContentsMargins(0, 2, 0, 4);
     m_column->setSpacing(8);
     m_column->addWidget(m_picture);
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    // A page of the panel's width in the proportions of the pictures asked for.
+    m_text->setFixedHeight(424);
+    m_text->hide();
+    m_column->addWidget(m_text);
     connect(m_picture, &PreviewPictureLabel::clicked, this, [this] {
         if (isPoster())
             startPlayer();
@@ -109,18 +121,21 @@ ItemPreview::~ItemPreview()
         m_cancelled->store(true);
 }
 
+std::function<bool(const FileItem& item)>& ItemPreview::itemTakenElsewhere()
+{
+    static std::function<bool(const FileItem&)> taken;
+    return taken;
+}
+
 bool ItemPreview::applies(const FileItem& item, bool gallery)
 {
     if (gallery)
         return false;
     if (item.isVideo)
         return true;
-    // Sounds and short texts have their own player and editor.
-    if (item.isAudio)
-        return false;
-    if (item.isText() && !item.isAwaitingDownload() && item.fileSize() >= 0 && item.fileSize() <= 99999)
-        return false;
-    return true;
+    // Sounds and short texts go to their player and editor where those sections are present.
+    const auto& taken = itemTakenElsewhere();
+    return !(taken && taken(item));
 }
 
 void ItemPreview::showItem(const InfoItem& item, bool sameItem)
@@ -167,6 +182,27 @@ void ItemPreview::reloadPreviewImage()
         && m_item.file->contentType->preferredMimeType() == QLatin1String("image/gif") && !m_item.file->isOnIDevice;
     QPointer<ItemPreview> self(this);
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
+    const bool text
+        = m_item.file->isText() && m_item.file->url.isLocalFile() && !m_item.file->isAwaitingDownload();
+    m_text->setVisible(false);
+    m_picture->setVisible(!m_player);
+    if (text) {
+        // A text shows its first lines, read in the background as the preview panel reads them.
+        DispatchQueue::global().async([self, path = subject.path, cancelled, generation] {
+            const PreviewContent content = PreviewLoading::load(path, QSize(820, 1188), cancelled.get());
+            DispatchQueue::main().async([self, content, generation] {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->m_text->setPlainText(
+                    content.kind == PreviewContent::Kind::Text ? content.text : QString());
+                self->m_text->setVisible(content.kind == PreviewContent::Kind::Text);
+                self->m_picture->setVisible(content.kind != PreviewContent::Kind::Text);
+                ++self->m_loadsFinished;
+                emit self->previewShown();
+            });
+        });
+        return;
+    }
     DispatchQueue::global().async([self, subject, scale, cancelled, generation, gif] {
         const PreviewPicture picture = PreviewPictures::loadPreviewImage(scale, subject, cancelled.get());
         DispatchQueue::main().async([self, picture, generation, gif, path = subject.path] {

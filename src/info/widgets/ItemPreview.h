@@ -6,9 +6,11 @@
 #include <QLabel>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QMovie;
+class QPlainTextEdit;
 class QVBoxLayout;
 
 // The picture of an item, drawn 293 points wide at the height that keeps its proportions (at most
@@ -59,6 +61,8 @@ public:
     void reloadPreviewImage();
 
     PreviewPictureLabel* pictureLabel() const { return m_picture; }
+    // The start of a text file, shown live in place of a picture.
+    QPlainTextEdit* textView() const { return m_text; }
     QWidget* player() const { return m_player; }
     bool isPoster() const { return m_isVideo && !m_player; }
     // Pictures made so far for this view; for tests and benchmarks.
@@ -66,6 +70,9 @@ public:
 
     // Whether the section shows for the item in a window of this view kind.
     static bool applies(const FileItem& item, bool gallery);
+    // Set by the sections that show some items in its place (a player, a text editor): whether one
+    // of them takes the item. None: the preview shows every item.
+    static std::function<bool(const FileItem& item)>& itemTakenElsewhere();
 
 signals:
     void previewShown();
@@ -77,6 +84,7 @@ private:
     InfoItem m_item;
     QVBoxLayout* m_column;
     PreviewPictureLabel* m_picture;
+    QPlainTextEdit* m_text;
     QWidget* m_player = nullptr;
     QMovie* m_movie = nullptr;
     bool m_isVideo = false;

@@ -23,6 +23,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -102,6 +103,15 @@ TEST_F(InfoPanelViewsTest, aPhotoShowsItsThumbnailAndAFilmItsPosterThatPlays)
     QTest::mouseClick(preview->pictureLabel(), Qt::LeftButton);
     EXPECT_TRUE(preview->player() != nullptr);
     EXPECT_FALSE(preview->isPoster());
+
+    // A text shows its first lines live, in place of a picture.
+    const QString notes = temp.write(QStringLiteral("notes.txt"), "first line\nsecond line\n");
+    const int beforeText = preview->loadsFinished();
+    states.setSelection({panelItem(notes)});
+    ASSERT_TRUE(waitUntil([&] { return preview->loadsFinished() > beforeText; }));
+    EXPECT_TRUE(preview->textView()->isVisible());
+    EXPECT_FALSE(preview->pictureLabel()->isVisible());
+    EXPECT_TRUE(preview->textView()->toPlainText().startsWith(QStringLiteral("first line\nsecond line")));
 
     // Another film brings the poster back.
     const QString second = writeVideo(temp, QStringLiteral("second.mp4"), 10);
