@@ -60,6 +60,40 @@ struct DecodedTags
     QList<int> colorTagNumbers;
 };
 
+// An optional picture held in one pointer: most records of a large folder never get a thumbnail,
+// and an empty std::optional<QImage> costs 32 bytes on each of them.
+class ItemPicture
+{
+public:
+    ItemPicture() = default;
+    ItemPicture(const ItemPicture& other) { *this = other; }
+    ItemPicture(ItemPicture&&) noexcept = default;
+    ItemPicture& operator=(const ItemPicture& other)
+    {
+        if (this != &other)
+            m_image = other.m_image ? std::make_unique<QImage>(*other.m_image) : nullptr;
+        return *this;
+    }
+    ItemPicture& operator=(ItemPicture&&) noexcept = default;
+    ItemPicture& operator=(QImage image)
+    {
+        m_image = std::make_unique<QImage>(std::move(image));
+        return *this;
+    }
+
+    bool has_value() const { return m_image != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const QImage& operator*() const { return *m_image; }
+    QImage& operator*() { return *m_image; }
+    const QImage* operator->() const { return m_image.get(); }
+    QImage* operator->() { return m_image.get(); }
+    QImage value_or(const QImage& fallback) const { return m_image ? *m_image : fallback; }
+    void reset() { m_image.reset(); }
+
+private:
+    std::unique_ptr<QImage> m_image;
+};
+
 // The values of a file item that few items ever get (a generation identifier, an application's
 // version, GPS data, metadata, background tasks, colour tags), apart from the record.
 struct FileItemRareValues
@@ -139,9 +173,9 @@ public:
     std::optional<qint64> itemCount;
     QIcon icon16;
     QIcon icon64;
-    std::optional<QImage> thumbnail16;
-    std::optional<QImage> thumbnail64;
-    std::optional<QImage> thumbnail96;
+    ItemPicture thumbnail16;
+    ItemPicture thumbnail64;
+    ItemPicture thumbnail96;
     QSet<int> thumbnailsClaimed; // under thumbnailClaimLock()
     QString fileName;
     QString fullFileName;
@@ -159,7 +193,6 @@ public:
     std::optional<std::chrono::milliseconds> duration;
     // The name's width in the list view, measured once.
     std::optional<double> intrinsicWidth;
-    double x = 0, y = 0, w = 0, h = 0;
     std::optional<int> labelNumber;
     std::optional<CloudState> cloudState = CloudState::Unknown;
     std::optional<GitFileStatus> gitStatus;

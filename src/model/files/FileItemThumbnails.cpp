@@ -63,7 +63,7 @@ bool isReadableFolder(const QString& path)
     return ::access(encodedFileName(path).constData(), R_OK) == 0;
 }
 
-std::optional<QImage>* slotField(FileItem& item, int slot)
+ItemPicture* slotField(FileItem& item, int slot)
 {
     switch (slot) {
     case 16:
@@ -84,7 +84,7 @@ void publish(const std::weak_ptr<FileItem>& weak, int slot, QImage image, bool r
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        std::optional<QImage>* field = slotField(*item, slot);
+        ItemPicture* field = slotField(*item, slot);
         if (!field || (field->has_value() && !replace))
             return;
         item->announceChange();
@@ -99,7 +99,7 @@ void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        std::optional<QImage>* field = slotField(*item, slot);
+        ItemPicture* field = slotField(*item, slot);
         const std::optional<double> points = FileItem::thumbnailPointSize(slot);
         if (!field || !points)
             return;
@@ -195,7 +195,7 @@ bool FileItem::loadCachedThumbnail(int slot, bool folderThumbnails)
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        std::optional<QImage>* field = slotField(*item, slot);
+        ItemPicture* field = slotField(*item, slot);
         if (field && !field->has_value()) {
             item->announceChange();
             *field = image;
@@ -336,7 +336,7 @@ void FileItem::dropThumbnail(int keeping)
     for (const int slot : {16, 64, 96}) {
         if (slot == keeping)
             continue;
-        std::optional<QImage>* field = slotField(*this, slot);
+        ItemPicture* field = slotField(*this, slot);
         if (field->has_value()) {
             announceChange();
             field->reset();
@@ -348,7 +348,7 @@ void FileItem::dropThumbnail(int keeping)
 
 bool FileItem::releaseCachedThumbnail(int slot, bool folderThumbnails)
 {
-    std::optional<QImage>* field = slotField(*this, slot);
+    ItemPicture* field = slotField(*this, slot);
     if (!field || !field->has_value())
         return false;
     // A picture the cache cannot give back stays: dropping it would show the icon for good.

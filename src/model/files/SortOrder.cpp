@@ -253,10 +253,17 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
     key.dotName = item.fileName.startsWith(u'.');
     key.nameKey = NameCollation::sortKey(item.fileName);
     key.namePrefix = bytePrefix(key.nameKey);
-    key.value = makeSortValue(item, options.sorting, options.metadataKey, options.dateOnly);
-    key.thenBy.reserve(size_t(options.thenBy.size()));
-    for (const SortKeySpec& then : options.thenBy)
-        key.thenBy.push_back(makeSortValue(item, then.sorting, then.metadataKey, options.dateOnly));
+    FileSortValue primary = makeSortValue(item, options.sorting, options.metadataKey, options.dateOnly);
+    key.metadataKind = primary.metadataKind;
+    key.number = primary.number;
+    if (!primary.text.isEmpty() || !primary.secondText.isEmpty() || !options.thenBy.isEmpty()) {
+        key.more = std::make_unique<FileSortKey::More>();
+        key.more->text = std::move(primary.text);
+        key.more->secondText = std::move(primary.secondText);
+        key.more->thenBy.reserve(size_t(options.thenBy.size()));
+        for (const SortKeySpec& then : options.thenBy)
+            key.more->thenBy.push_back(makeSortValue(item, then.sorting, then.metadataKey, options.dateOnly));
+    }
     return key;
 }
 
@@ -359,9 +366,35 @@ std::optional<bool> compareByName(
 
 namespace {
 
+// One key's value as the comparisons read it, wherever the key keeps it.
+struct SortValueRef
+{
+    MetadataSortValue::Kind metadataKind;
+    qint64 number;
+    const QString& text;
+    const QString& secondText;
+};
+
+const QString& noText()
+{
+    static const QString empty;
+    return empty;
+}
+
+SortValueRef primaryValue(const FileSortKey& key)
+{
+    return {key.metadataKind, key.number, key.more ? key.more->text : noText(),
+        key.more ? key.more->secondText : noText()};
+}
+
+SortValueRef valueRef(const FileSortValue& value)
+{
+    return {value.metadataKind, value.number, value.text, value.secondText};
+}
+
 // One key's rule for a pair; no decision where the pair ties on it.
-std::optional<bool> keyOrder(const FileSortKey& a, const FileSortValue& x, const FileSortKey& b,
-    const FileSortValue& y, FileSortType sorting, bool hasMetadataKey, bool ascending, bool foldersFirst,
+std::optional<bool> keyOrder(const FileSortKey& a, const SortValueRef& x, const FileSortKey& b,
+    const SortValueRef& y, FileSortType sorting, bool hasMetadataKey, bool ascending, bool foldersFirst,
     bool foldersLast)
 {
     switch (sorting) {
@@ -403,13 +436,14 @@ bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOpti
     if (o.sorting == FileSortType::OriginalSize || o.sorting == FileSortType::CompressedSize
         || (o.sorting == FileSortType::Other && o.metadataKey.isEmpty()))
         return false;
-    if (const std::optional<bool> ordered = keyOrder(a, a.value, b, b.value, o.sorting,
+    if (const std::optional<bool> ordered = keyOrder(a, primaryValue(a), b, primaryValue(b), o.sorting,
             !o.metadataKey.isEmpty(), o.ascending, o.foldersFirst, o.foldersLast))
         return *ordered;
-    const size_t then = std::min({size_t(o.thenBy.size()), a.thenBy.size(), b.thenBy.size()});
+    const size_t then = std::min({size_t(o.thenBy.size()), a.thenByCount(), b.thenByCount()});
     for (size_t i = 0; i < then; ++i) {
         const SortKeySpec& spec = o.thenBy[qsizetype(i)];
-        if (const std::optional<bool> ordered = keyOrder(a, a.thenBy[i], b, b.thenBy[i], spec.sorting,
+        if (const std::optional<bool> ordered
+            = keyOrder(a, valueRef(a.more->thenBy[i]), b, valueRef(b.more->thenBy[i]), spec.sorting,
                 !spec.metadataKey.isEmpty(), spec.ascending, o.foldersFirst, o.foldersLast))
             return *ordered;
     }
@@ -426,7 +460,7 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     const qsizetype count = items.size();
     if (count < 2)
         return;
-    std::vector<FileSortKey> keys(size_t(count), FileSortKey {});
+    std::vector<FileSortKey> keys(static_cast<size_t>(count));
     // Read through a const pointer taken once: the workers must not detach a list shared with
     // another owner, each on its own.
     const FileItemPtr* const source = std::as_const(items).constData();

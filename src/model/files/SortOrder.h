@@ -9,6 +9,7 @@ struct FolderViewOptions;
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include <optional>
 #include <vector>
@@ -75,15 +76,27 @@ struct FileSortValue
     QString secondText; // the parent folder's path for the Folder key
 };
 
-// What one item is compared by, taken from the item once.
+// What one item is compared by, taken from the item once. A large folder holds one key per item
+// while it sorts, so the primary key's number is inline and its texts and the `thenBy` values sit
+// apart, made only for the sorts that need them.
 struct FileSortKey
 {
     bool folderLike = false;
     bool dotName = false;
+    MetadataSortValue::Kind metadataKind = MetadataSortValue::Kind::Missing; // of the primary key
     QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
     quint64 namePrefix = 0; // the key's first 8 bytes, big-endian, zero-padded: most names differ there
-    FileSortValue value; // of the primary key
-    std::vector<FileSortValue> thenBy; // of each of the options' `thenBy` keys
+    qint64 number = 0; // of the primary key
+
+    struct More
+    {
+        QString text; // of the primary key
+        QString secondText; // of the primary key
+        std::vector<FileSortValue> thenBy; // of each of the options' `thenBy` keys
+    };
+    std::unique_ptr<More> more;
+
+    size_t thenByCount() const { return more ? more->thenBy.size() : 0; }
 };
 
 // Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`
