@@ -135,6 +135,9 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     filesAndShelf->addWidget(m_fileArea);
     // The info panel beside the files, at its fixed width, while the window's options show it.
     m_infoView = new InfoView(m_states, filesAndShelf);
+    // Hidden before the splitter takes it: a splitter not yet shown keeps the sizes of the children it
+    // showed, and the new window would open wide enough for a panel it does not show.
+    m_infoView->setVisible(m_states->applied.showFileInfo);
     filesAndShelf->addWidget(m_infoView);
     connect(m_infoView, &InfoView::ejectVolumeRequested, this,
         [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });

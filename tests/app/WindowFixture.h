@@ -62,7 +62,7 @@ protected:
         for (const char* key : {"homePath", "showHome", "showFavorites", "expandHome", "defaultPath",
                  "rememberLastDir", "windowWidth", "windowHeight", "trashWithDelete", "backWithDelete",
                  "pathBar", "pathBarPosition", "folderSorting", "themeColorIndex", "showSidebar", "showPathBar", "showStatusBar",
-                 "sorting", "sortOrder", "fileView", "grouping", "MainToolbar", "savedTabSets", "savedTabSets.unreadable", "history"})
+                 "sorting", "sortOrder", "fileView", "grouping", "showQuickLook", "MainToolbar", "savedTabSets", "savedTabSets.unreadable", "history"})
             preferences.storage().remove(QString::fromLatin1(key));
         UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));
         DirsView::setRestoreSuppressedAtLaunch(false);

@@ -34,8 +34,14 @@ TEST_F(WindowFixture, changeNoticesReachTheMenuMirrorAndWindowsShowingItemInform
     menus.menuEndedTracking();
     EXPECT_TRUE(waitUntil([&] { return menus.updaterBacking(); }));
 
+    // The info panel answers the raised flag at once and lowers it again: count the changes.
+    int showingChanges = 0;
+    int plainChanges = 0;
+    QObject::connect(
+        showingStates, &States::selectionNeedsUpdateChanged, showingStates, [&] { ++showingChanges; });
+    QObject::connect(plainStates, &States::selectionNeedsUpdateChanged, plainStates, [&] { ++plainChanges; });
     for (States* states : {showingStates, plainStates})
         services.ownerRule(states);
-    EXPECT_TRUE(showingStates->selectionNeedsUpdate());
-    EXPECT_FALSE(plainStates->selectionNeedsUpdate());
+    EXPECT_GT(showingChanges, 0);
+    EXPECT_EQ(plainChanges, 0);
 }
