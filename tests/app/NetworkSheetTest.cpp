@@ -3,10 +3,12 @@
 #include "network/widgets/NetworkSheet.h"
 
 #include "model/prefs/Preferences.h"
+#include "network/NetworkMounter.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,6 +41,10 @@ TEST_F(NetworkSheetTest, anAddressWithAHostIsMountedAndAFailureIsShownAfterwards
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->schemePicker()->currentText(), QStringLiteral("smb://"));
     EXPECT_FALSE(sheet->connectButton()->isEnabled());
+    // Nothing is chosen at first; choosing the manual entry shows the address row.
+    EXPECT_FALSE(sheet->manualAddressRow()->isVisible());
+    sheet->selectService(MountableService {});
+    EXPECT_TRUE(sheet->manualAddressRow()->isVisible());
     const struct
     {
         const char* address;
@@ -59,6 +65,7 @@ TEST_F(NetworkSheetTest, anAddressWithAHostIsMountedAndAFailureIsShownAfterwards
 
     sheet = openSheet(window);
     ASSERT_TRUE(sheet);
+    sheet->selectService(MountableService {});
     sheet->addressField()->setText(QStringLiteral("arvenzo-test.invalid/share"));
     QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
     // Set before the mount starts; the failure clears it again.
@@ -70,6 +77,40 @@ TEST_F(NetworkSheetTest, anAddressWithAHostIsMountedAndAFailureIsShownAfterwards
         << states->errorText.toStdString();
     QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !states->showError(); }));
+}
+
+// Servers found on the network are listed before the manual entry and connected to as found.
+TEST_F(NetworkSheetTest, aServerFoundOnTheNetworkIsListedAndConnectedTo)
+{
+    BrowserWindow* window = openWindow();
+    States* states = statesOf(window);
+    NetworkSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    // Opening the sheet started looking afresh: only the manual entry so far.
+    EXPECT_EQ(states->networkList(), QSet<MountableService> {MountableService {}});
+    const MountableService filer {"Filer", "smb", "arvenzo-test.invalid:4450"};
+    const MountableService archive {"Archive", "nfs", "192.0.2.1"};
+    states->setNetworkList({MountableService {}, filer, archive});
+    QStringList rows;
+    for (int i = 0; i < sheet->serviceList()->count(); ++i)
+        rows << sheet->serviceList()->item(i)->text();
+    EXPECT_EQ(rows, (QStringList {"Archive [nfs]", "Filer [smb]", "Enter address manually"}));
+    sheet->selectService(filer);
+    EXPECT_FALSE(sheet->manualAddressRow()->isVisible());
+    EXPECT_EQ(sheet->serviceList()->height(), 257);
+    EXPECT_TRUE(sheet->connectButton()->isEnabled());
+    // A server that comes meanwhile keeps the choice.
+    states->setNetworkList({MountableService {}, filer, archive, {"Backup", "smb", "192.0.2.2"}});
+    EXPECT_EQ(sheet->selection(), filer);
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("network-sheet-services"));
+    // A server without a share goes to the desktop's handler of its scheme, which offers its shares.
+    QList<QUrl> handedOn;
+    const auto previous = NetworkMounter::shared().handOff;
+    NetworkMounter::shared().handOff = [&](const QUrl& url) { handedOn << url; };
+    QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
+    NetworkMounter::shared().handOff = previous;
+    EXPECT_EQ(handedOn, QList<QUrl> {QUrl("smb://arvenzo-test.invalid:4450")});
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<NetworkSheet*>() && !states->showNetwork(); }));
 }
 
 // The history lists the stored shares; its rows pin, hide, forget and connect.

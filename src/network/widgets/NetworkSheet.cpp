@@ -5,6 +5,7 @@
 #include "model/prefs/States.h"
 #include "network/ConnectedShares.h"
 #include "network/NetworkMounter.h"
+#include "network/ServiceDiscovery.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
 
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,7 +29,7 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
 {
     setWindowTitle(tr("Mount a Network Share"));
     setWindowModality(Qt::WindowModal);
-    QVBoxLayout* sheetColumn = SheetParts::makeColumn(this, 400 + 16 + 300);
+    QVBoxLayout* sheetColumn = SheetParts::makeColumn(this, 400 + 16 + 320);
     sheetColumn->setSpacing(14);
     SheetParts::addHeader(sheetColumn, this, QStringLiteral("externaldrive.connected.to.line.below"),
         tr("Mount a Network Share"));
@@ -41,32 +43,113 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     m_historyPanel = historyFrame;
     mainRow->addWidget(m_historyPanel, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(16);
+    column->setSpacing(8);
     mainRow->addLayout(column, 1);
-    column->addWidget(new QLabel(tr("Enter address manually"), this));
-    auto* row = new QHBoxLayout;
-    m_scheme = new QComboBox(this);
+    column->addWidget(new QLabel(tr("Choose a service to connect to:"), this));
+    // The servers found on the network, and last the entry for an address typed by hand.
+    m_services = new QListWidget(this);
+    m_services->setFixedWidth(320);
+    m_services->setSelectionMode(QAbstractItemView::SingleSelection);
+    column->addWidget(m_services);
+    m_manualRow = new QWidget(this);
+    auto* row = new QHBoxLayout(m_manualRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_scheme = new QComboBox(m_manualRow);
     // The schemes the desktop's share mounts serve; SFTP is the usual way to reach another Linux machine.
-    for (const char* scheme : {"http", "https", "nfs", "smb", "sftp"})
+    for (const char* scheme : {"afp", "http", "https", "nfs", "smb", "sftp"})
         m_scheme->addItem(QLatin1String(scheme) + QStringLiteral("://"), QLatin1String(scheme));
     m_scheme->setCurrentIndex(m_scheme->findData(QStringLiteral("smb")));
     row->addWidget(m_scheme);
-    m_address = new QLineEdit(this);
+    m_address = new QLineEdit(m_manualRow);
     m_address->setMinimumWidth(210);
     row->addWidget(m_address, 1);
-    column->addLayout(row);
+    column->addWidget(m_manualRow);
     column->addStretch(1);
     const QList<QPushButton*> buttons
         = SheetParts::addButtonRow(sheetColumn, this, {}, {tr("Cancel"), tr("Connect...")});
     m_connect = buttons[1];
     connect(buttons[0], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_connect, &QPushButton::clicked, this, &NetworkSheet::connectToShare);
-    const auto update = [this] { m_connect->setEnabled(shareURL().isValid()); };
-    connect(m_address, &QLineEdit::textChanged, this, update);
-    connect(m_scheme, &QComboBox::currentIndexChanged, this, update);
-    update();
+    connect(m_address, &QLineEdit::textChanged, this, &NetworkSheet::updateChooser);
+    connect(m_scheme, &QComboBox::currentIndexChanged, this, &NetworkSheet::updateChooser);
+    connect(m_services, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_services->selectedItems();
+        if (selected.isEmpty())
+            m_selection.reset();
+        else
+            m_selection = serviceOfRow(selected.first());
+        updateChooser();
+        if (m_selection && m_selection->ipAddress.isEmpty())
+            m_address->setFocus();
+    });
+    if (m_global) {
+        connect(m_global, &States::networkListChanged, this, &NetworkSheet::fillServices);
+        // Looking for servers starts with the sheet and ends with it.
+        m_browser = new MountableBrowser(m_global, this);
+        m_browser->browse();
+        m_discovery = new WSDiscovery(m_global, this);
+        m_discovery->start();
+    }
+    fillServices();
+    updateChooser();
     refreshHistory();
-    m_address->setFocus();
+    m_services->setFocus();
+}
+
+MountableService NetworkSheet::serviceOfRow(const QListWidgetItem* item)
+{
+    const QStringList fields = item->data(Qt::UserRole).toStringList();
+    return {fields.value(0), fields.value(1), fields.value(2)};
+}
+
+void NetworkSheet::fillServices()
+{
+    QList<MountableService> services;
+    if (m_global)
+        services = m_global->networkList().values();
+    if (!services.contains(manualEntryService()))
+        services << manualEntryService();
+    // Named servers by name and scheme; the manual entry last.
+    std::sort(services.begin(), services.end(), [](const MountableService& a, const MountableService& b) {
+        if (a.name.isEmpty() != b.name.isEmpty())
+            return b.name.isEmpty();
+        return a.name + a.type < b.name + b.type;
+    });
+    const QSignalBlocker blocker(m_services);
+    m_services->clear();
+    for (const MountableService& service : services) {
+        auto* item = new QListWidgetItem(m_services);
+        if (service.name.isEmpty() || service.type.isEmpty()) {
+            item->setText(tr("Enter address manually"));
+            item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("pencil"))));
+        } else {
+            item->setText(service.name + QStringLiteral(" [") + service.type + u']');
+            item->setIcon(ThemeIcons::icon(
+                {QStringLiteral("network-server-symbolic"), QStringLiteral("network-server")}));
+            item->setToolTip(service.type + QStringLiteral("://") + service.ipAddress);
+        }
+        item->setData(Qt::UserRole, QStringList {service.name, service.type, service.ipAddress});
+        if (m_selection && *m_selection == service)
+            item->setSelected(true);
+    }
+}
+
+void NetworkSheet::selectService(const MountableService& service)
+{
+    for (int i = 0; i < m_services->count(); ++i) {
+        if (serviceOfRow(m_services->item(i)) == service) {
+            m_services->setCurrentRow(i);
+            return;
+        }
+    }
+}
+
+void NetworkSheet::updateChooser()
+{
+    const bool manual = m_selection && m_selection->ipAddress.isEmpty();
+    m_manualRow->setVisible(manual);
+    m_services->setFixedHeight(manual ? 216 : 257);
+    m_connect->setEnabled(m_selection && (!manual || shareURL().isValid()));
 }
 
 void NetworkSheet::refreshHistory()
@@ -253,8 +336,13 @@ QUrl NetworkSheet::shareURL() const
 
 void NetworkSheet::connectToShare()
 {
-    const QUrl url = shareURL();
-    if (!url.isValid() || !m_global)
+    if (!m_selection || !m_global)
+        return;
+    // A server found on the network is connected to as it was found; an address as typed.
+    const QUrl url = m_selection->ipAddress.isEmpty()
+        ? shareURL()
+        : QUrl(m_selection->type + QStringLiteral("://") + m_selection->ipAddress, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
         return;
     m_global->didRequestMount = true;
     NetworkMounter::shared().mount(url, std::nullopt, m_global, NetworkMounter::reportFailureThenMap());
@@ -263,6 +351,9 @@ void NetworkSheet::connectToShare()
 
 void NetworkSheet::done(int result)
 {
+    if (m_discovery)
+        m_discovery->stop();
+    delete m_browser;
     QDialog::done(result);
     if (m_global)
         m_global->setShowNetwork(false);

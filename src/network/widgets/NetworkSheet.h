@@ -5,18 +5,26 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "model/prefs/MountableService.h"
 #include "model/prefs/StoredRecords.h"
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class MountableBrowser;
+class WSDiscovery;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
 class States;
 
-// Mount a Network Share: a scheme and an address typed by the user, mounted through the desktop's
-// share mounts (gvfs). The sheet closes at once; a failed mount is shown in the window afterwards.
-// Main thread.
+// Mount a Network Share: a server found on the network, or a scheme and an address typed by the user,
+// mounted through the desktop's share mounts (gvfs). While the sheet is open it looks for servers
+// (mDNS and WS-Discovery) and lists them in the window's `networkList`. The sheet closes at once on
+// Connect; a failed mount is shown in the window afterwards. Main thread.
 class NetworkSheet : public QDialog
 {
     Q_OBJECT
@@ -27,6 +35,11 @@ public:
     QComboBox* schemePicker() const { return m_scheme; }
     QLineEdit* addressField() const { return m_address; }
     QPushButton* connectButton() const { return m_connect; }
+    // The servers found and the manual entry, the selected one connected to.
+    QListWidget* serviceList() const { return m_services; }
+    QWidget* manualAddressRow() const { return m_manualRow; }
+    void selectService(const MountableService& service);
+    const std::optional<MountableService>& selection() const { return m_selection; }
 
     // The share the scheme and address name; invalid unless it has a host.
     QUrl shareURL() const;
@@ -47,6 +60,9 @@ protected:
 
 private:
     void refreshHistory();
+    void fillServices();
+    void updateChooser();
+    static MountableService serviceOfRow(const QListWidgetItem* item);
     // Applies `change` to the stored entry equal to `entry`, stores the history and shows it; when the
     // entry is gone meanwhile, only shows what is stored now.
     void changeStoredEntry(const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change);
@@ -57,6 +73,11 @@ private:
     QList<NetworkEntry2> m_history;
     QWidget* m_historyPanel;
     QVBoxLayout* m_historyRows = nullptr;
+    QListWidget* m_services;
+    QWidget* m_manualRow;
+    std::optional<MountableService> m_selection;
+    QPointer<MountableBrowser> m_browser;
+    QPointer<WSDiscovery> m_discovery;
     QComboBox* m_scheme;
     QLineEdit* m_address;
     QPushButton* m_connect;
