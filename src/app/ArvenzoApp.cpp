@@ -339,6 +339,7 @@ void ArvenzoApp::prepareLaunch()
             tree.addMountedVolumes();
             tree.addSectionRoots();
         }
+        tree.startTagSearch();
     }
     // Linux grants what the user's rights allow: the Trash section stays as set.
 }
