@@ -257,6 +257,17 @@ bool NetworkMount::mount(const QUrl& url, std::function<void(const MountResult&)
         (*running)->waiting.push_back(std::move(done));
         return true;
     }
+    // GIO ends the process when the session bus it shares with gvfs goes away; a file manager
+    // outlives its desktop session's bus. Asked without waiting: the connection is made once.
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            if (GDBusConnection* bus = g_bus_get_finish(result, nullptr)) {
+                g_dbus_connection_set_exit_on_close(bus, FALSE);
+                g_object_unref(bus);
+            }
+        },
+        nullptr);
     // The password, if the URL carries one, goes to gvfs through the operation, not in the URL.
     const QUrl target = gvfsURL(url);
     const QByteArray uri = target.adjusted(QUrl::RemovePassword).toString(QUrl::FullyEncoded).toUtf8();

@@ -11,6 +11,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -193,6 +194,12 @@ TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIs
     const auto network = multicastNetwork();
     if (!network)
         GTEST_SKIP() << "no network interface that takes multicast besides loopback";
+    {
+        QTcpSocket busy;
+        busy.connectToHost(network->second, 5357);
+        if (busy.waitForConnected(500))
+            GTEST_SKIP() << "another WS-Discovery responder already serves port 5357 on this machine";
+    }
     QProcess wsdd;
     wsdd.setProcessChannelMode(QProcess::MergedChannels);
     wsdd.start("wsdd", {"-i", network->first, "-4", "-n", "ARVTESTFILER", "-w", "TESTGROUP", "-p"});
@@ -238,8 +245,9 @@ TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIs
 }
 
 // mDNS through a real Avahi daemon on a private system bus, in a network namespace of its own with a
-// pair of virtual interfaces; a service published there is listed with its address and port.
-TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
+// pair of virtual interfaces; a service published there is listed with its address and port. Runs in
+// a fresh process (the system bus address is read once per process): 0 when listed.
+int browseAPublishedShare()
 {
     TempDir temp;
     const QString busConfig = temp.write("bus.conf",
@@ -255,8 +263,10 @@ TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
         "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n");
     QProcess bus;
     bus.start("dbus-daemon", {"--config-file=" + busConfig, "--nofork"});
-    ASSERT_TRUE(bus.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("bus")); }));
+    if (!bus.waitForStarted(5000) || !waitUntil([&] { return QFile::exists(temp.filePath("bus")); })) {
+        fprintf(stderr, "no private system bus\n");
+        return 1;
+    }
     const QByteArray address = "unix:path=" + temp.filePath("bus").toUtf8();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DBUS_SYSTEM_BUS_ADDRESS", QString::fromUtf8(address));
@@ -272,31 +282,24 @@ TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
             " && ip addr add 10.77.0.2/24 dev arv1"
             " && exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "
                 + avahiConfig});
-    ASSERT_TRUE(avahi.waitForStarted(5000));
     QByteArray log;
-    const bool up = waitUntil(
+    avahi.waitForStarted(5000);
+    waitUntil(
         [&] {
             log += avahi.readAll();
             return avahi.state() != QProcess::Running || log.contains("startup complete");
         },
         std::chrono::seconds(10));
-    if (!up || avahi.state() != QProcess::Running) {
-        stop(avahi);
-        stop(bus);
-        GTEST_SKIP() << "this machine does not let the test make a network namespace for Avahi: "
-                     << log.constData();
-    }
     QProcess publisher;
     publisher.setProcessEnvironment(environment);
     publisher.start("avahi-publish", {"-s", "Office Files", "_smb._tcp", "4450"});
-    ASSERT_TRUE(publisher.waitForStarted(5000));
+    publisher.waitForStarted(5000);
 
-    const QByteArray previous = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
     States states(Preferences::shared());
     auto* browser = new MountableBrowser(&states);
     browser->browse();
-    EXPECT_EQ(states.networkList(), QSet<MountableService> {manualEntryService()});
+    const bool startsWithManualEntry = states.networkList() == QSet<MountableService> {manualEntryService()};
     const auto listed = [&] {
         for (const MountableService& service : states.networkList()) {
             if (service.name == "Office Files" && service.type == "smb"
@@ -307,13 +310,23 @@ TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
     };
     const bool found = waitUntil(listed, std::chrono::seconds(15));
     delete browser;
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", previous);
     stop(publisher);
     stop(avahi);
     stop(bus);
-    EXPECT_TRUE(found);
     // One entry per name and scheme though the service shows on both interfaces.
-    EXPECT_EQ(states.networkList().size(), 2);
+    if (!startsWithManualEntry || !found || states.networkList().size() != 2) {
+        fprintf(stderr, "not listed: %s\n", (log + avahi.readAll()).constData());
+        return 1;
+    }
+    return 0;
+}
+
+TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
+{
+    if (QProcess::execute("unshare", {"-n", "-m", "true"}) != 0)
+        GTEST_SKIP() << "this machine does not let the test make a network namespace for Avahi";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(browseAPublishedShare()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
