@@ -1,5 +1,7 @@
 #include "search/widgets/SpotlightRow.h"
 
+#include "search/QueryDescription.h"
+
 #include "info/KnownKinds.h"
 
 #include <QComboBox>
@@ -12,18 +14,7 @@
 
 const QList<std::pair<QString, QString>>& SpotlightRow::commonSearchAttributes()
 {
-    static const QList<std::pair<QString, QString>> attributes = [] {
-        const auto tr = [](const char* text) { return QCoreApplication::translate("SpotlightRow", text); };
-        return QList<std::pair<QString, QString>> {
-            {QStringLiteral("kMDItemFSName"), tr("Name")},
-            {QStringLiteral("kMDItemTextContent"), tr("Text content")},
-            {QStringLiteral("kMDItemContentTypeTree"), tr("Kind")},
-            {QStringLiteral("kMDItemFSSize"), tr("File size")},
-            {QStringLiteral("kMDItemFSCreationDate"), tr("Creation date")},
-            {QStringLiteral("kMDItemFSContentChangeDate"), tr("Modification date")},
-        };
-    }();
-    return attributes;
+    return ::commonSearchAttributes();
 }
 
 SpotlightRow::AttributeKind SpotlightRow::kindOf(const QString& attribute)

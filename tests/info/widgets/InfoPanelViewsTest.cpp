@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 namespace {
 
 FileItemPtr panelItem(const QString& path)
@@ -347,7 +349,9 @@ TEST_F(InfoPanelViewsTest, aSearchSaysWhatItLooksForAndHowManyItFound)
     states.setQueryScope(QStringLiteral("Home"));
     states.setItemCount(-1);
     ASSERT_TRUE(waitUntil([&] { return view->titleText() == QStringLiteral("Searching"); }));
-    EXPECT_EQ(view->descriptionText(), QStringLiteral("Name contains “invoice” and Size is greater than 1 MB"));
+    EXPECT_EQ(view->descriptionText(),
+        "Name contains " + QLocale().quoteString(QStringLiteral("invoice"))
+            + "\nFile size is greater than 1000000");
     EXPECT_EQ(view->locationText(), QStringLiteral("Location: Home"));
     EXPECT_TRUE(view->statusText().isEmpty());
     states.setItemCount(12);
