@@ -327,6 +327,74 @@ void closeArchiveWriter(const ArchiveWriter& writer)
         failWriting(writer.get());
 }
 
+// Where the libarchive writer of a format writes: the archive itself, or for a tar.7z a tar beside it
+// (a hidden name on the same file system) that `finish` packs as the one item of the 7z and removes.
+class WriteTarget
+{
+public:
+    WriteTarget(const QString& archivePath, ArchiveFormat format)
+        : m_archivePath(archivePath)
+        , m_format(format)
+        , m_path(
+              format == ArchiveFormat::tar7z ? FileRoutines::temporarySiblingPath(archivePath) : archivePath)
+    { }
+    ~WriteTarget()
+    {
+        if (m_path != m_archivePath)
+            ::unlink(encodedFileName(m_path).constData());
+    }
+    WriteTarget(const WriteTarget&) = delete;
+    WriteTarget& operator=(const WriteTarget&) = delete;
+
+    const QString& path() const { return m_path; }
+    ArchiveFormat format() const { return m_format == ArchiveFormat::tar7z ? ArchiveFormat::tar : m_format; }
+    void finish(const CompressionHooks& hooks) const;
+
+private:
+    QString m_archivePath;
+    ArchiveFormat m_format;
+    QString m_path;
+};
+
+ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format);
+void closeArchiveWriter(const ArchiveWriter& writer);
+
+void WriteTarget::finish(const CompressionHooks& hooks) const
+{
+    if (m_path == m_archivePath)
+        return;
+    const FileDescriptor tar(::open(encodedFileName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!tar.isValid())
+        throw SystemError::file(errno, m_path, false);
+    const FileAttributes attributes = statAttributes(m_path);
+    const ArchiveWriter writer = openArchiveWriter(m_archivePath, ArchiveFormat::sevenZ);
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> record(archive_entry_new(), archive_entry_free);
+    QString inner = QFileInfo(m_archivePath).fileName();
+    if (inner.endsWith(QLatin1String(".7z"), Qt::CaseInsensitive))
+        inner.chop(3);
+    archive_entry_update_pathname_utf8(record.get(), inner.toUtf8().constData());
+    archive_entry_set_filetype(record.get(), AE_IFREG);
+    archive_entry_set_perm(record.get(), 0644);
+    archive_entry_set_size(record.get(), la_int64_t(attributes.size));
+    archive_entry_set_mtime(record.get(), ::time(nullptr), 0);
+    if (archive_write_header(writer.get(), record.get()) < ARCHIVE_WARN)
+        failWriting(writer.get());
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        checkCancelled(hooks, m_archivePath);
+        const ssize_t count = ::read(tar.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw SystemError::file(errno, m_path, false);
+        if (count == 0)
+            break;
+        if (archive_write_data(writer.get(), buffer.data(), size_t(count)) < 0)
+            failWriting(writer.get());
+    }
+    closeArchiveWriter(writer);
+}
+
 void writeLibarchiveEntries(
     archive* writer, const std::vector<SourceEntry>& entries, const CompressionHooks& hooks, uint64_t total)
 {
@@ -485,7 +553,8 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
     const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
     if (openLibarchiveArchive(reader.get(), archivePath, format) != ARCHIVE_OK)
         failReading(reader.get(), archivePath);
-    const ArchiveWriter writer = openArchiveWriter(updatedPath, format);
+    const WriteTarget target(updatedPath, format);
+    const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
     QSet<QByteArray> droppedLinkTargets;
     std::vector<char> buffer(1 << 16);
     // Removals name entries as the listing shows them.
@@ -525,14 +594,14 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
     }
     writeLibarchiveEntries(writer.get(), added, hooks, total);
     closeArchiveWriter(writer);
+    target.finish(hooks);
 }
 
 } // namespace
 
 bool canCreateArchive(ArchiveFormat format)
 {
-    return format != ArchiveFormat::rar && format != ArchiveFormat::sevenZVolume
-        && format != ArchiveFormat::tar7z;
+    return format != ArchiveFormat::rar && format != ArchiveFormat::sevenZVolume;
 }
 
 void writeArchive(const QList<QString>& items, const QString& base, const QString& archivePath,
@@ -563,9 +632,11 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         commitZip(zip, archivePath, hooks, bytes);
         return;
     }
-    const ArchiveWriter writer = openArchiveWriter(archivePath, format);
+    const WriteTarget target(archivePath, format);
+    const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
     writeLibarchiveEntries(writer.get(), entries, hooks, bytes);
     closeArchiveWriter(writer);
+    target.finish(hooks);
     if (isStamped(format))
         stampNewArchive(archivePath);
 }
@@ -594,8 +665,7 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
         = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()).value_or(ArchiveFormat::zip);
     if (ArchiveFormats::isReadOnly(format))
         throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
-    if (format == ArchiveFormat::tar7z
-        || (format == ArchiveFormat::sevenZ && SevenZipCommand::isNeededFor(archivePath)))
+    if (format == ArchiveFormat::sevenZ && SevenZipCommand::isNeededFor(archivePath))
         throw MyError(
             writingText("Items of “%1” cannot be changed here.").arg(QFileInfo(archivePath).fileName()));
     const QList<ArchiveAddition> plain = plainAdditions(additions);

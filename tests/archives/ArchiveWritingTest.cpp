@@ -85,7 +85,7 @@ TEST(ArchiveWriting, everyWritableFormatIsChangedInPlaceKeepingWhatIsKept)
     } cases[] = {{"zip", ArchiveFormat::zip}, {"7z", ArchiveFormat::sevenZ}, {"tar", ArchiveFormat::tar},
         {"tar.gz", ArchiveFormat::tarGz}, {"tar.bz2", ArchiveFormat::tarBz2},
         {"tar.xz", ArchiveFormat::tarXz}, {"tar.lz4", ArchiveFormat::tarLz4},
-        {"tar.zlib", ArchiveFormat::tarZlib}};
+        {"tar.zlib", ArchiveFormat::tarZlib}, {"tar.7z", ArchiveFormat::tar7z}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const QString archive = dir.filePath(QStringLiteral("a.") + QLatin1String(c.extension));
