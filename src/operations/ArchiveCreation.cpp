@@ -52,38 +52,24 @@ std::optional<ArchiveFormat> singleStreamFormat(ArchiveFormat format)
     }
 }
 
-// The entry path below `prefix` for each item: its path below `base`, or for an item outside it its
-// own name; a name the archive or an earlier item has takes the next copy name (a file keeps its
-// extension).
-QList<ArchiveAddition> additionsBesideExisting(
-    const QList<QString>& items, const QString& base, const QString& prefix, QSet<QString> taken)
+// The next copy name of `name` (a file keeps its extension) that `taken` does not hold.
+QString freeCopyName(const QString& name, bool folder, const QSet<QString>& taken)
 {
-    const QString cleanBase = QDir::cleanPath(base);
-    const QString basePrefix = cleanBase == u"/" ? cleanBase : cleanBase + u'/';
-    QList<ArchiveAddition> additions;
-    for (const QString& item : items) {
-        const QString clean = QDir::cleanPath(item);
-        const QString relative = clean.startsWith(basePrefix) && clean.size() > basePrefix.size()
-            ? clean.mid(basePrefix.size())
-            : QFileInfo(clean).fileName();
-        const qsizetype slash = relative.lastIndexOf(u'/');
-        const QString folder = prefix + relative.left(slash + 1);
-        QString stem = relative.mid(slash + 1);
-        QString extension;
-        const qsizetype dot = stem.lastIndexOf(u'.');
-        if (dot > 0 && !QFileInfo(clean).isDir()) {
-            extension = stem.mid(dot);
-            stem = stem.left(dot);
-        }
-        QString name = folder + stem + extension;
-        while (taken.contains(name)) {
-            stem = copyNameWithNumber(true, stem);
-            name = folder + stem + extension;
-        }
-        taken.insert(name);
-        additions.append({clean, name});
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const QString parent = name.left(slash + 1);
+    QString stem = name.mid(slash + 1);
+    QString extension;
+    const qsizetype dot = stem.lastIndexOf(u'.');
+    if (dot > 0 && !folder) {
+        extension = stem.mid(dot);
+        stem = stem.left(dot);
     }
-    return additions;
+    QString candidate = name;
+    while (taken.contains(candidate)) {
+        stem = copyNameWithNumber(true, stem);
+        candidate = parent + stem + extension;
+    }
+    return candidate;
 }
 
 } // namespace
@@ -138,9 +124,8 @@ CompressionTarget compressionTarget(
     return {localFileURL(path), format};
 }
 
-QStringList writeArchiveWithAddedItems(const QList<QString>& items, const QString& base,
-    const QString& archivePath, const QString& pathInside, const QString& updatedPath,
-    const CompressionHooks& hooks)
+ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QString& base,
+    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question)
 {
     const ArchiveFormat format
         = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()).value_or(ArchiveFormat::zip);
@@ -153,18 +138,85 @@ QStringList writeArchiveWithAddedItems(const QList<QString>& items, const QStrin
             throw MyError(operationText("“%1” is not a valid item path in an archive.").arg(pathInside));
         prefix = decodedFileName(*folder) + u'/';
     }
-    QSet<QString> taken;
+    // The archive's entries by their plain path; folders the entries lie in count as taken too.
+    QHash<QString, SomeArchiveEntry> existing;
     {
         SomeArchive archive(localFileURL(archivePath), ArchiveAccessMode::read, std::nullopt, {});
         for (const SomeArchiveEntry& entry : archive.entries()) {
-            if (const std::optional<QByteArray> name = plainEntryPath(entry.path))
-                taken.insert(decodedFileName(*name));
+            const std::optional<QByteArray> plain = plainEntryPath(entry.path);
+            if (!plain)
+                continue;
+            const QString name = decodedFileName(*plain);
+            existing.insert(name, entry);
+            for (qsizetype slash = name.indexOf(u'/'); slash > 0; slash = name.indexOf(u'/', slash + 1)) {
+                if (!existing.contains(name.left(slash))) {
+                    SomeArchiveEntry folder;
+                    folder.path = name.left(slash) + u'/';
+                    folder.type = ArchiveEntryType::directory;
+                    existing.insert(name.left(slash), folder);
+                }
+            }
         }
     }
-    const QList<ArchiveAddition> additions = additionsBesideExisting(items, base, prefix, taken);
-    writeChangedArchive(archivePath, updatedPath, additions, {}, std::nullopt, hooks);
-    QStringList names;
-    for (const ArchiveAddition& addition : additions)
-        names.append(addition.entryPath);
-    return names;
+    const QString cleanBase = QDir::cleanPath(base);
+    const QString basePrefix = cleanBase == u"/" ? cleanBase : cleanBase + u'/';
+    QList<QPair<QString, QString>> queue;
+    for (const QString& item : items) {
+        const QString clean = QDir::cleanPath(item);
+        // Never a name that climbs: an item outside the base takes its own name.
+        const QString relative = clean.startsWith(basePrefix) && clean.size() > basePrefix.size()
+            ? clean.mid(basePrefix.size())
+            : QFileInfo(clean).fileName();
+        queue.append({clean, prefix + relative});
+    }
+    ArchiveAdditionPlan plan;
+    QSet<QString> taken;
+    for (const QString& name : existing.keys())
+        taken.insert(name);
+    QSet<QString> replaced;
+    for (qsizetype index = 0; index < queue.size(); ++index) {
+        const auto [source, name] = queue[index];
+        const FileAttributes attributes = statAttributes(source);
+        const bool folder = attributes.isDirectory();
+        const auto entryThere = existing.constFind(name);
+        const bool inArchive = entryThere != existing.cend() && !replaced.contains(name);
+        if (!inArchive || !question) {
+            const QString free = freeCopyName(name, folder, taken);
+            taken.insert(free);
+            plan.additions.append({source, free});
+            continue;
+        }
+        const bool folderThere
+            = entryThere->type != ArchiveEntryType::file && entryThere->type != ArchiveEntryType::symlink;
+        ArchiveNameConflict answer = question(source, *entryThere, folder);
+        // Only a folder merges, and only into a folder.
+        if (answer == ArchiveNameConflict::merge && !(folder && folderThere))
+            answer = ArchiveNameConflict::keepBoth;
+        switch (answer) {
+        case ArchiveNameConflict::stop:
+            throw SystemError::file(ECANCELED, archivePath, true);
+        case ArchiveNameConflict::skip:
+            break;
+        case ArchiveNameConflict::keepBoth: {
+            const QString free = freeCopyName(name, folder, taken);
+            taken.insert(free);
+            plan.additions.append({source, free});
+            break;
+        }
+        case ArchiveNameConflict::replace:
+            replaced.insert(name);
+            plan.replaced.append(name);
+            plan.additions.append({source, name});
+            break;
+        case ArchiveNameConflict::merge: {
+            QDir dir(source);
+            const QStringList children = dir.entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString& child : children)
+                queue.append({source + u'/' + child, name + u'/' + child});
+            break;
+        }
+        }
+    }
+    return plan;
 }

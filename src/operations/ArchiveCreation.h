@@ -2,11 +2,13 @@
 
 #include "archives/ArchiveFormat.h"
 #include "archives/ArchiveWriting.h"
+#include "archives/SomeArchive.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // The common parent folder of the URLs, by path components (one URL gives its parent folder); none
@@ -25,12 +27,26 @@ struct CompressionTarget
 CompressionTarget compressionTarget(
     const QList<QUrl>& items, bool singleIsFolder, const QUrl& shownFolder, ArchiveFormat format);
 
-// Writes a new archive file at `updatedPath`: the archive at `archivePath` with the items added in
-// its folder `pathInside` ("" for its top level), each with everything below it, named by its path
-// below `base` (an item outside `base` by its own name). A name the archive or an earlier item has
-// takes the next copy name: nothing in the archive is replaced. The archive itself is not touched.
-// Gives the entry paths the items took. Throws MyError for a format that cannot take items, else as
-// writeChangedArchive. Worker thread.
-QStringList writeArchiveWithAddedItems(const QList<QString>& items, const QString& base,
-    const QString& archivePath, const QString& pathInside, const QString& updatedPath,
-    const CompressionHooks& hooks);
+// How an item whose entry name the archive has already is settled: under the next copy name, left
+// out, in place of the entry (which goes with everything below it), a folder merged into the folder
+// there (its contents asked about one by one), or the whole run stopped.
+enum class ArchiveNameConflict { keepBoth, skip, replace, merge, stop };
+// Asked for an item (its path; whether it is a folder) whose entry name `existing` has.
+using ArchiveConflictQuestion
+    = std::function<ArchiveNameConflict(const QString& item, const SomeArchiveEntry& existing, bool folder)>;
+
+struct ArchiveAdditionPlan
+{
+    QList<ArchiveAddition> additions;
+    // Entries of the archive the additions take the place of.
+    QStringList replaced;
+};
+
+// The additions of the items to the archive at `archivePath`, in its folder `pathInside` ("" for its
+// top level), each with everything below it, named by its path below `base` (an item outside
+// `base` by its own name). A name an earlier item takes gets the next copy name; a name the archive
+// has is settled by `question`, or without one by the next copy name. Reads the archive. Throws
+// MyError for a format that cannot take items or an invalid `pathInside`, SystemError ECANCELED when
+// the answer is to stop. Worker thread.
+ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QString& base,
+    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question = {});

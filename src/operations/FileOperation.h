@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileItem.h"
+#include "operations/ArchiveCreation.h"
 #include "operations/ImageTransform.h"
 #include "operations/OperationProgress.h"
 #include "operations/Queue.h"
@@ -393,11 +394,14 @@ public:
     void extractArchive(const QUrl& archive, const QString& folderPath,
         const std::optional<QString>& password = std::nullopt);
     // Adds the items (with `parent`, their common folder, naming them) to an existing archive, in its
-    // folder `pathInside` ("" for its top level); a name taken there gets the next copy name. The
-    // changed archive is written beside it and takes its place once complete, unless the archive
-    // changed meanwhile. Undo removes the entries added (redo adds the items again).
-    void addEntriesToArchive(
-        const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
+    // folder `pathInside` ("" for its top level); a name the archive has is asked about in the panel
+    // (skip, keep both, replace: the entry replaced goes to the Trash first, merge a folder, stop).
+    // The changed archive is written beside it and takes its place once complete, unless the archive
+    // changed meanwhile. Undo removes the entries added and puts the replaced ones back (redo adds the
+    // items again).
+    // With `planned` (a redo), the names settled the first time are used without asking.
+    void addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
     // Extracts the entries (each with everything below it) into the folder, each under its own name,
     // the next free one of its series when that is taken; they are selected. Undo moves what was made
     // to the Trash.
@@ -472,15 +476,26 @@ private:
     // The undo and redo of what archive operations made: the items go to the Trash and come back.
     void trashArchiveResults(const QList<QUrl>& items, const QString& undoName);
     void restoreArchiveResults(const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName);
-    // The undo of adding: removes the entries added; its redo adds the items again.
-    void removeAddedArchiveEntries(const QStringList& entryPaths, const QUrl& archive,
-        const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside);
+    // The undo of adding: removes the entries added and puts back those they replaced (from their
+    // copies in the Trash: entry path, copy); its redo adds the items again.
+    void removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
+        const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside,
+        const QList<QPair<QString, QString>>& replaced);
     // Writes the archive's change beside it (through `write`, given the new file's path) and puts it
     // in the archive's place, unless the archive changed meanwhile or (with `cancelAfterWrite`) the
     // operation was cancelled before `write` returned; changes to one archive run one at a time.
     // Worker thread.
+    // `since`: the archive as it was when the change was planned, when that was earlier.
     void commitArchiveChange(const QString& archivePath, const std::function<void(const QString&)>& write,
-        bool cancelAfterWrite = true);
+        bool cancelAfterWrite = true, const std::optional<ArchiveFileIdentity>& since = std::nullopt);
+    // Asks in the panel how to settle an item whose name the archive at `archivePath` has (the entry
+    // `existing`), showing the entry beside the item. Worker thread.
+    ArchiveNameConflict askArchiveConflict(
+        const QString& archivePath, const QString& item, const SomeArchiveEntry& existing, bool folder);
+    // Copies of the entries (with everything below them) moved to the Trash beside the archive:
+    // (entry path, copy). Worker thread.
+    QList<QPair<QString, QString>> trashArchiveEntryCopies(
+        const QString& archivePath, const QStringList& paths);
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
 

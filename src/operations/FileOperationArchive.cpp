@@ -368,12 +368,13 @@ void FileOperation::startArchiveProgress(const QString& title, int64_t total)
     });
 }
 
-void FileOperation::commitArchiveChange(
-    const QString& archivePath, const std::function<void(const QString&)>& write, bool cancelAfterWrite)
+void FileOperation::commitArchiveChange(const QString& archivePath,
+    const std::function<void(const QString&)>& write, bool cancelAfterWrite,
+    const std::optional<ArchiveFileIdentity>& since)
 {
     const std::shared_ptr<std::mutex> lock = archiveChangeLock(archivePath);
     std::lock_guard held(*lock);
-    const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
+    const ArchiveFileIdentity identity = since.value_or(archiveFileIdentity(archivePath));
     const QString updated = FileRoutines::temporarySiblingPath(archivePath);
     try {
         write(updated);
@@ -386,8 +387,108 @@ void FileOperation::commitArchiveChange(
     }
 }
 
-void FileOperation::addEntriesToArchive(
-    const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
+ArchiveNameConflict FileOperation::askArchiveConflict(
+    const QString& archivePath, const QString& item, const SomeArchiveEntry& existing, bool folder)
+{
+    if (isCancelled)
+        return ArchiveNameConflict::stop;
+    if (!(folder ? applyToAllDirs : applyToAllFiles)) {
+        const QString name = existing.path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+        const MyError error(operationText("An item named “%1” already exists in this archive.").arg(name));
+        const QString title = operationText("Error while adding to archive");
+        bool asked = false;
+        try {
+            // The entry is shown beside the item from a copy in a private folder that goes afterwards.
+            withPrivateWorkFolder([&](const QString& work) {
+                const QString shown = work + u'/' + (name.isEmpty() ? QStringLiteral("entry") : name);
+                const std::optional<QByteArray> plain = plainEntryPath(existing.path);
+                if (existing.type == ArchiveEntryType::file && plain) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries({*plain});
+                    extractArchiveInto(archivePath, work, std::nullopt, std::nullopt, hooks);
+                    const QString placed = work + QStringLiteral("/0/") + name;
+                    if (itemExists(placed))
+                        FileRoutines::moveItem(placed, shown);
+                }
+                if (!itemExists(shown))
+                    FileRoutines::makeFolder(shown);
+                asked = true;
+                askConflict(error, title, localFileURL(item), localFileURL(shown), folder,
+                    folder ? std::chrono::milliseconds(100) : std::chrono::milliseconds(200));
+            });
+        } catch (const std::exception& failure) {
+            // Without its copy the question is still asked, about the name alone.
+            printDiagnostic(QStringLiteral("FileOperation.addEntries: showing ") + existing.path
+                + QStringLiteral(": ") + failureDescription(failure));
+            if (!asked)
+                askConflict(error, title, localFileURL(item), localFileURL(item), folder,
+                    std::chrono::milliseconds(200));
+        }
+    }
+    if (isCancelled)
+        return ArchiveNameConflict::stop;
+    if (folder) {
+        if (replaceDir)
+            return ArchiveNameConflict::replace;
+        if (mergeDirs)
+            return ArchiveNameConflict::merge;
+        return skipDir ? ArchiveNameConflict::skip : ArchiveNameConflict::stop;
+    }
+    if (replaceFile)
+        return ArchiveNameConflict::replace;
+    if (replaceOlderFile) {
+        const FileAttributes attributes = statAttributes(item);
+        const QDateTime itemDate = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(attributes.modified.time_since_epoch())
+                .count());
+        return existing.modificationDate && *existing.modificationDate < itemDate
+            ? ArchiveNameConflict::replace
+            : ArchiveNameConflict::skip;
+    }
+    if (keepBothFiles)
+        return ArchiveNameConflict::keepBoth;
+    return skipFile ? ArchiveNameConflict::skip : ArchiveNameConflict::stop;
+}
+
+QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
+    const QString& archivePath, const QStringList& paths)
+{
+    QList<QPair<QString, QString>> copies;
+    if (paths.isEmpty())
+        return copies;
+    QList<QByteArray> selected;
+    for (const QString& path : paths) {
+        if (const std::optional<QByteArray> plain = plainEntryPath(path))
+            selected.append(*plain);
+    }
+    // Beside the archive: the copies reach that volume's Trash by a rename.
+    const QString folder = QFileInfo(archivePath).path();
+    const QString staging = FileRoutines::temporarySiblingPath(archivePath);
+    try {
+        FileRoutines::makeFolder(staging, 0700);
+        ExtractionHooks hooks;
+        hooks.isCancelled = [this] { return isCancelled.load(); };
+        hooks.placeEntry = placeSelectedEntries(selected);
+        extractArchiveInto(archivePath, staging, std::nullopt, std::nullopt, hooks);
+        for (qsizetype index = 0; index < selected.size(); ++index) {
+            const QString name = lastEntryName(selected[index]);
+            const QString copy = staging + u'/' + QString::number(index) + u'/' + name;
+            if (!itemExists(copy))
+                throw MyError(operationText("“%1” could not be kept for undo.").arg(name));
+            copies.append({decodedFileName(selected[index]), Trash::moveToTrash(copy, folder + u'/' + name)});
+        }
+    } catch (...) {
+        // Copies already in the Trash stay there: nothing of the user's is deleted.
+        removeStaging(staging);
+        throw;
+    }
+    removeStaging(staging);
+    return copies;
+}
+
+void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
 {
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
@@ -396,10 +497,12 @@ void FileOperation::addEntriesToArchive(
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
-    startWork([this, urls, parent, archive, archiveName, pathInside, undo]() mutable {
+    startWork([this, urls, parent, archive, archiveName, pathInside, planned, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
+        ArchiveAdditionPlan plan;
         QStringList added;
+        QList<QPair<QString, QString>> replaced;
         try {
             QList<QString> items;
             for (const QUrl& url : std::as_const(urls))
@@ -419,26 +522,40 @@ void FileOperation::addEntriesToArchive(
             };
             hooks.progress
                 = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
-            QStringList names;
-            commitArchiveChange(archivePath, [&](const QString& updated) {
-                names = writeArchiveWithAddedItems(
-                    items, localFilePath(parent), archivePath, pathInside, updated, hooks);
-            });
-            added = names;
+            // Planned (and asked about) first: the commit is refused when the archive changed since.
+            const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
+            plan = planned ? *planned
+                           : planArchiveAdditions(items, localFilePath(parent), archivePath, pathInside,
+                               [&](const QString& item, const SomeArchiveEntry& existing, bool folder) {
+                                   return askArchiveConflict(archivePath, item, existing, folder);
+                               });
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, archivePath, true);
+            // What an addition replaces is kept in the Trash, so that undo can put it back.
+            replaced = trashArchiveEntryCopies(archivePath, plan.replaced);
+            commitArchiveChange(
+                archivePath,
+                [&](const QString& updated) {
+                    writeChangedArchive(
+                        archivePath, updated, plan.additions, plan.replaced, std::nullopt, hooks);
+                },
+                true, identity);
+            for (const ArchiveAddition& addition : plan.additions)
+                added.append(addition.entryPath);
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        finishOnMain([this, failure, added, urls, parent, pathInside, archive = localFileURL(archivePath),
-                         undo = std::move(undo)] {
+        finishOnMain([this, failure, plan, added, replaced, urls, parent, pathInside,
+                         archive = localFileURL(archivePath), undo = std::move(undo)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
-            if (added.isEmpty()) {
+            if (failure || added.isEmpty()) {
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, added, archive, urls, parent, pathInside] {
+            undo->action = [global = m_global, plan, replaced, archive, urls, parent, pathInside] {
                 performOnNewOperation(global, [=](FileOperation& fresh) {
-                    fresh.removeAddedArchiveEntries(added, archive, urls, parent, pathInside);
+                    fresh.removeAddedArchiveEntries(plan, archive, urls, parent, pathInside, replaced);
                 });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
@@ -447,34 +564,44 @@ void FileOperation::addEntriesToArchive(
     });
 }
 
-void FileOperation::removeAddedArchiveEntries(const QStringList& entryPaths, const QUrl& archive,
-    const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside)
+void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
+    const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside,
+    const QList<QPair<QString, QString>>& replaced)
 {
     m_operationProgress->setTitle(operationText("Removing entries from archive..."));
     run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
-    startWork([this, entryPaths, archive, urls, parent, pathInside, undo]() mutable {
+    startWork([this, plan, archive, urls, parent, pathInside, replaced, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         try {
             CompressionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
+            // The entries the addition replaced come back from their copies, where these still are.
+            QList<ArchiveAddition> restored;
+            for (const auto& [entryPath, copy] : replaced) {
+                if (itemExists(copy))
+                    restored.append({copy, entryPath});
+            }
             commitArchiveChange(archivePath, [&](const QString& updated) {
-                writeChangedArchive(archivePath, updated, {}, entryPaths, std::nullopt, hooks);
+                QStringList entryPaths;
+                for (const ArchiveAddition& addition : plan.additions)
+                    entryPaths.append(addition.entryPath);
+                writeChangedArchive(archivePath, updated, restored, entryPaths, std::nullopt, hooks);
             });
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        finishOnMain([this, failure, archive, urls, parent, pathInside, undo = std::move(undo)] {
+        finishOnMain([this, failure, plan, archive, urls, parent, pathInside, undo = std::move(undo)] {
             if (failure) {
                 if (!isCancelError(failure))
                     showError(failure);
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, archive, urls, parent, pathInside] {
+            undo->action = [global = m_global, plan, archive, urls, parent, pathInside] {
                 performOnNewOperation(global, [=](FileOperation& fresh) {
-                    fresh.addEntriesToArchive(urls, parent, archive, pathInside);
+                    fresh.addEntriesToArchive(urls, parent, archive, pathInside, plan);
                 });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});

@@ -5,6 +5,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
 #include "operations/ProgressCenter.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
@@ -156,13 +157,14 @@ protected:
         qputenv("XDG_DATA_HOME", m_savedDataHome);
     }
 
-    // Runs one operation to its end; gives whether it ended.
+    // Runs one operation to its end, answering its questions as `answers` says; gives whether it ended.
     bool runOperation(const std::function<void(FileOperation&)>& start, bool cancelAtOnce = false)
     {
         auto operation = FileOperation::create(&window);
         bool finished = false;
         QObject context;
         QObject::connect(operation.get(), &FileOperation::finished, &context, [&] { finished = true; });
+        opstest::answerQuestions(operation, answers, context);
         start(*operation);
         if (cancelAtOnce)
             operation->operationProgress().progress.cancel();
@@ -206,6 +208,14 @@ protected:
 
     TempDir dir;
     States window;
+    // A name the archive has already: both are kept unless a test says otherwise.
+    opstest::Answerer answers = [] {
+        opstest::Answerer keepBoth;
+        keepBoth.file = [](FileOperation& operation) {
+            operation.answerFileConflict(FileOperation::FileAnswer::keepBoth, false);
+        };
+        return keepBoth;
+    }();
 
 private:
     QByteArray m_savedDataHome;
@@ -618,6 +628,74 @@ TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPu
     EXPECT_TRUE(window.errorText.contains(QStringLiteral("cannot be added")))
         << window.errorText.toStdString();
     EXPECT_EQ(fileContents(stream), streamBytes);
+}
+
+// A name the archive has is asked about in the panel: a replaced entry goes to the Trash first and
+// comes back on undo, a folder merges into the one there with its contents asked about one by one,
+// redo repeats the answers without asking, and Stop leaves the archive byte for byte with no undo.
+TEST_F(ArchiveOperationsTest, namesTheArchiveHasAreAskedAboutAndReplacedEntriesComeBackOnUndo)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Work/notes.txt"), "old notes");
+    dir.write(QStringLiteral("Work/docs/a.txt"), "old a");
+    const QString folder = dir.filePath(QStringLiteral("Work"));
+    const QString more = dir.filePath(QStringLiteral("More"));
+    dir.write(QStringLiteral("More/notes.txt"), "new notes");
+    dir.write(QStringLiteral("More/docs/a.txt"), "new a");
+    dir.write(QStringLiteral("More/docs/c.txt"), "c");
+    answers.file = [](FileOperation& operation) {
+        operation.answerFileConflict(FileOperation::FileAnswer::replace, false);
+    };
+    answers.folder = [](FileOperation& operation) {
+        operation.answerDirConflict(FileOperation::DirAnswer::merge, false);
+    };
+    for (const char* extension : {"zip", "tar.gz"}) {
+        SCOPED_TRACE(extension);
+        const QString archive
+            = compress({folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/docs")},
+                dir.filePath(QStringLiteral("Work.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QMap<QString, QByteArray> before = archiveListing(archive);
+        answers.fileQuestions = answers.folderQuestions = 0;
+        const auto add = [&] {
+            return runOperation([&](FileOperation& operation) {
+                operation.addEntriesToArchive({archiveTestURL(more + QStringLiteral("/notes.txt")),
+                                                  archiveTestURL(more + QStringLiteral("/docs"))},
+                    archiveTestURL(more), archiveTestURL(archive), QString());
+            });
+        };
+        EXPECT_TRUE(add());
+        EXPECT_EQ(answers.fileQuestions, 2);
+        EXPECT_EQ(answers.folderQuestions, 1);
+        const QMap<QString, QByteArray> after = archiveListing(archive);
+        EXPECT_EQ(after.value(QStringLiteral("notes.txt")), "new notes");
+        EXPECT_EQ(after.value(QStringLiteral("docs/a.txt")), "new a");
+        EXPECT_EQ(after.value(QStringLiteral("docs/c.txt")), "c");
+        EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/notes.txt")), "old notes");
+        EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/a.txt")), "old a");
+
+        ASSERT_TRUE(undoOrRedo(false, [&] { return archiveListing(archive) == before; }));
+        ASSERT_TRUE(undoOrRedo(true, [&] { return archiveListing(archive) == after; }));
+        EXPECT_EQ(answers.fileQuestions, 2);
+
+        // Stop: nothing changes, nothing to undo.
+        const QByteArray bytes = fileContents(archive);
+        answers.file = [](FileOperation& operation) {
+            operation.answerFileConflict(FileOperation::FileAnswer::stop, false);
+        };
+        window.undoManager.removeAllActions();
+        EXPECT_TRUE(add());
+        EXPECT_EQ(fileContents(archive), bytes);
+        EXPECT_FALSE(window.undoManager.canUndo());
+        answers.file = [](FileOperation& operation) {
+            operation.answerFileConflict(FileOperation::FileAnswer::replace, false);
+        };
+        for (const QString& name : folderEntries(dir.path()))
+            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+        FileRoutines::removeTree(dir.filePath(QStringLiteral("data/Trash")));
+        QFile::remove(archive);
+    }
 }
 
 // Entries leave an archive for the Trash and come back on undo; redo takes them out again. A folder
