@@ -23,6 +23,8 @@ struct HelperConfig
     std::chrono::milliseconds idleInterval {std::chrono::seconds(120)};
     // How long the bus and polkit may take to answer before a request is refused.
     std::chrono::milliseconds authorityTimeout {std::chrono::seconds(10)};
+    // Where the command-line launcher is written; a test bus gives a folder of its own.
+    QString launcherFolder;
 
     // The installed configuration changed by the options in `arguments` (without the program name);
     // false when one is not understood.
@@ -42,8 +44,9 @@ public:
         QObject* parent = nullptr);
     ~HelperService() override;
 
-    // What one file request does once authorized: "" on success, else the error's text.
-    using FileOperation = std::function<QString()>;
+    // What one request does once authorized, given the caller's verified executable: "" on success,
+    // else the error's text.
+    using FileOperation = std::function<QString(const QString& callerExecutable)>;
 
 public slots:
     int Version();
@@ -51,12 +54,16 @@ public slots:
     QString Move(const QByteArray& source, const QByteArray& destination);
     QString Remove(const QByteArray& path);
     QString CreateDirectory(const QByteArray& path);
+    QString InstallLauncher();
+    QString RemoveLauncher();
 
 private:
-    void perform(FileOperation operation);
-    // Calls `done` on the main thread with whether the request's sender may act as root now.
-    void checkHelperAuthorization(const QDBusMessage& request, std::function<void(bool)> done);
-    bool isExpectedClient(uint processId) const;
+    void perform(FileOperation operation, const QString& action);
+    // Calls `done` on the main thread with whether the request's sender may do `action` now, and
+    // the sender's executable.
+    void checkHelperAuthorization(
+        const QDBusMessage& request, const QString& action, std::function<void(bool, const QString&)> done);
+    QString clientExecutable(uint processId) const;
     void finish(const QDBusMessage& request, const QString& reply);
 
     QDBusConnection m_bus;
@@ -73,4 +80,16 @@ QString copyItem(const QByteArray& source, const QByteArray& destination);
 QString moveItem(const QByteArray& source, const QByteArray& destination);
 QString removeItem(const QByteArray& path);
 QString createDirectory(const QByteArray& path);
+// The launcher that goes with the program at `callerExecutable`: the installed launcher for the
+// installed program, else the `arvenzo` beside the program. Empty when it is not there.
+QString launcherFor(const QString& callerExecutable);
+// Writes `folder`/arvenzo as a script that runs that launcher with the command's arguments: any file
+// of that name goes first (a link is removed, never followed), the new one is made exclusively,
+// owned by root and mode 0755. Refused when `folder` is a symbolic link or not a folder; made when
+// missing.
+QString installLauncher(const QString& callerExecutable, const QString& folder);
+// Removes `folder`/arvenzo; nothing there is no failure.
+QString removeLauncher(const QString& folder);
+// The script's text for a launcher at `launcher`.
+QByteArray launcherScript(const QString& launcher);
 } // namespace HelperFileOps

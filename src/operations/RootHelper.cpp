@@ -160,14 +160,15 @@ std::optional<RootHelper::RunResult> RootHelper::checkVersion()
         standalone("The privileged helper is out of date. Please relaunch Arvenzo Pro and retry.")};
 }
 
-std::optional<RootHelper::RunResult> RootHelper::authorize(const std::function<bool()>& isCancelled)
+std::optional<RootHelper::RunResult> RootHelper::authorize(
+    const QString& action, const std::function<bool()>& isCancelled)
 {
     QDBusConnection connection = bus();
     const QString self = connection.baseService();
     if (self.isEmpty())
         return RunResult {RunResult::Kind::failure, notAuthorizedText()};
-    QDBusMessage call = polkitCheckAuthorizationCall(PolkitSubject::systemBusName(self),
-        ArvenzoHelperProtocol::fileOpAction, ArvenzoHelperProtocol::polkitAllowUserInteraction);
+    QDBusMessage call = polkitCheckAuthorizationCall(
+        PolkitSubject::systemBusName(self), action, ArvenzoHelperProtocol::polkitAllowUserInteraction);
     // The password dialog may stay up for as long as the user likes; Cancel ends the wait.
     const std::optional<QDBusMessage> reply
         = waitForReply(connection.asyncCall(call, m_settings.requestTimeoutMs), isCancelled);
@@ -210,6 +211,12 @@ RootHelper::RunResult RootHelper::send(
     for (const QVariant& argument : arguments)
         if (argument.toByteArray().isEmpty())
             return {RunResult::Kind::failure, standalone("The item’s folder could not be found.")};
+    return sendRequest(method, arguments, isCancelled);
+}
+
+RootHelper::RunResult RootHelper::sendRequest(
+    const QString& method, const QVariantList& arguments, const std::function<bool()>& isCancelled)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(ArvenzoHelperProtocol::serviceName,
         ArvenzoHelperProtocol::objectPath, ArvenzoHelperProtocol::interfaceName, method);
     call.setArguments(arguments);
@@ -225,8 +232,8 @@ RootHelper::RunResult RootHelper::send(
     return {RunResult::Kind::failure, text};
 }
 
-RootHelper::RunResult RootHelper::perform(
-    OpKind kind, const QUrl& source, const QUrl& destination, const std::function<bool()>& isCancelled)
+RootHelper::RunResult RootHelper::authorizedRequest(
+    const QString& action, const std::function<RunResult()>& send, const std::function<bool()>& isCancelled)
 {
     RunResult result;
     m_queue->sync([&] {
@@ -240,11 +247,11 @@ RootHelper::RunResult RootHelper::perform(
             return;
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (auto failed = authorize(isCancelled)) {
+            if (auto failed = authorize(action, isCancelled)) {
                 result = *failed;
                 return;
             }
-            result = send(kind, source, destination, isCancelled);
+            result = send();
             if (result.kind != RunResult::Kind::failure || result.message != ArvenzoHelperProtocol::notAuthorizedReply)
                 return;
         }
@@ -252,4 +259,20 @@ RootHelper::RunResult RootHelper::perform(
         result = {RunResult::Kind::failure, notAuthorizedText()};
     });
     return result;
+}
+
+RootHelper::RunResult RootHelper::changeLauncher(bool install)
+{
+    const QString method = install ? ArvenzoHelperProtocol::installLauncherMethod
+                                   : ArvenzoHelperProtocol::removeLauncherMethod;
+    return authorizedRequest(
+        ArvenzoHelperProtocol::launcherAction, [this, method] { return sendRequest(method, {}, {}); }, {});
+}
+
+RootHelper::RunResult RootHelper::perform(
+    OpKind kind, const QUrl& source, const QUrl& destination, const std::function<bool()>& isCancelled)
+{
+    return authorizedRequest(
+        ArvenzoHelperProtocol::fileOpAction, [&] { return send(kind, source, destination, isCancelled); },
+        isCancelled);
 }

@@ -32,6 +32,12 @@ public:
     RunResult perform(OpKind kind, const QUrl& source, const QUrl& destination,
         const std::function<bool()>& isCancelled = {});
 
+    // Installs (true) or removes the command-line launcher /usr/local/bin/arvenzo through the helper,
+    // after polkit has asked for an administrator. The request carries nothing: the helper writes a
+    // fixed script for the program it finds calling. A dismissed question gives `cancelled`.
+    // Not on the main thread.
+    RunResult changeLauncher(bool install);
+
     // Whether the helper can be started on the bus now (its service is installed). Any thread.
     bool isRegistered();
 
@@ -60,7 +66,14 @@ private:
     std::optional<RunResult> checkVersion();
     std::optional<int> fetchVersion();
     std::optional<RunResult> checkOwner();
-    std::optional<RunResult> authorize(const std::function<bool()>& isCancelled);
+    std::optional<RunResult> authorize(const QString& action, const std::function<bool()>& isCancelled);
+    // Sends `method` with `arguments` and waits for the helper's reply text.
+    RunResult sendRequest(
+        const QString& method, const QVariantList& arguments, const std::function<bool()>& isCancelled);
+    // Makes sure of the helper, then asks polkit for `action` and sends the request; once more when
+    // the helper says the authorization lapsed.
+    RunResult authorizedRequest(const QString& action, const std::function<RunResult()>& send,
+        const std::function<bool()>& isCancelled);
     RunResult send(OpKind kind, const QUrl& source, const QUrl& destination, const std::function<bool()>& isCancelled);
 
     std::unique_ptr<DispatchQueue> m_queue;

@@ -37,28 +37,65 @@ QString CustomAction::label(Kind kind)
                                : standaloneString("AppleScript", QStringLiteral("AppleScript"));
 }
 
-const QList<CustomAction>& builtInCustomActions()
+QString CustomAction::cannotRunReason()
+{
+    return standaloneString("AppleScript actions cannot run on Linux.",
+        QStringLiteral("This action is an AppleScript, and AppleScript does not exist on Linux. Use a "
+                       "shell action instead."));
+}
+
+const QList<CustomAction>& sampleCustomActions()
 {
     // Linux has no sips: the image conversions use ImageMagick, which desktop distributions ship.
+    // "Trash All Duplicates" reads the folder's names NUL-delimited (any byte but "/" may be in a
+    // name), compares files of equal size byte for byte, keeps the shortest name of each set, moves
+    // the others to the Trash with gio (never deleting anything) and lists what it moved.
     static const QList<CustomAction> actions {
         {QUuid::createUuid(), QStringLiteral("Convert image to JPEG"), CustomAction::Kind::shell,
             QStringLiteral("convert {path} {dir}/{stem}.jpg"), true},
         {QUuid::createUuid(), QStringLiteral("Convert image to PNG"), CustomAction::Kind::shell,
             QStringLiteral("convert {path} {dir}/{stem}.png"), true},
-        {QUuid::createUuid(), QStringLiteral("Trash All Duplicates"), CustomAction::Kind::appleScript,
-            QStringLiteral(
-                "set theFolder to {dir}\n"
-                "set dupes to do shell script \"find \" & quoted form of theFolder & \" -maxdepth 1 -type f "
-                "-exec md5 -r {} + | awk '{h=$1; sub(/^[^ ]+ +/, \\\"\\\"); print length($0), h, $0}' | "
-                "sort -n -k1,1 | awk 'seen[$2]++ {sub(/^[^ ]+ [^ ]+ /, \\\"\\\"); print}'\"\n"
-                "if dupes is not \"\" then\n"
-                "    set toDelete to {}\n"
-                "    repeat with p in paragraphs of dupes\n"
-                "        set pp to p as text\n"
-                "        if pp is not \"\" then set end of toDelete to (POSIX file pp) as alias\n"
-                "    end repeat\n"
-                "    if toDelete is not {} then tell application \"Finder\" to delete toDelete\n"
-                "end if"),
+        {QUuid::createUuid(), QStringLiteral("Trash All Duplicates"), CustomAction::Kind::shell,
+            QStringLiteral(R"sh(cd {dir} || exit 1
+find . -maxdepth 1 -type f -printf '%s/%f\0' | sort -z -t/ -k1,1n | xargs -0 -r sh -c '
+set -f
+size=
+kept=
+for entry; do
+    s=${entry%%/*}
+    f=${entry#*/}
+    [ "$s" = "$size" ] || { size=$s; kept=; }
+    same=
+    IFS=/
+    for k in $kept; do
+        if [ -n "$k" ] && cmp -s "./$k" "./$f"; then same=$k; break; fi
+    done
+    unset IFS
+    if [ -z "$same" ]; then kept="$kept/$f"; continue; fi
+    keep=$same
+    gone=$f
+    if [ ${#f} -lt ${#same} ]; then
+        keep=$f
+        gone=$same
+        rest=
+        IFS=/
+        for k in $kept; do
+            [ -n "$k" ] || continue
+            [ "$k" = "$same" ] && k=$f
+            rest="$rest/$k"
+        done
+        unset IFS
+        kept=$rest
+    fi
+    if gio trash "./$gone"; then
+        printf "Moved to the Trash: %s (the same as %s)\n" "$gone" "$keep"
+    else
+        printf "Not moved: %s\n" "$gone" >&2
+        status=1
+    fi
+done
+exit ${status:-0}
+' sh)sh"),
             false},
     };
     return actions;

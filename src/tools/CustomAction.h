@@ -23,6 +23,10 @@ struct CustomAction
     bool isAvailable(qsizetype count) const;
     // The kind's name as the settings show it: "Shell" or "AppleScript".
     static QString label(Kind kind);
+    // Whether this system can run it: AppleScript actions stay in the list, readable, but cannot run.
+    bool canRunHere() const { return kind == Kind::shell; }
+    // Why an action that cannot run here is disabled in the menus.
+    static QString cannotRunReason();
 
     friend bool operator==(const CustomAction&, const CustomAction&) = default;
 };
@@ -38,5 +42,6 @@ template <> struct JsonCoder<CustomAction>
     static CustomAction decode(const QJsonValue& value);
 };
 
-// The default list of custom actions, built once per run (each action with a fresh identifier).
-const QList<CustomAction>& builtInCustomActions();
+// The samples, the list in force while the settings hold none; built once per run (each action
+// with a fresh identifier). Once called builtInCustomActions.
+const QList<CustomAction>& sampleCustomActions();

@@ -7,6 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
+
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 const QString pathPlaceholder = QStringLiteral("{path}");
@@ -91,10 +96,11 @@ bool isActionPlaceholder(const QString& token)
 
 QString appleScriptUnavailableText()
 {
-    return standaloneString("AppleScript actions cannot run on Linux.",
-        QStringLiteral("This action is an AppleScript, and AppleScript does not exist on Linux. Use a "
-                       "shell action instead."));
+    return CustomAction::cannotRunReason();
 }
+
+// How long a cancelled command may take to end after it was asked to.
+constexpr int cancelGraceMs = 2000;
 
 DispatchQueue& customActionQueue()
 {
@@ -200,11 +206,28 @@ QList<ActionCommand> actionCommands(const CustomAction& action, const QList<QUrl
     return commands;
 }
 
+void ActionRunControl::cancel()
+{
+    m_cancelled = true;
+    if (const qint64 group = m_group; group > 0)
+        ::kill(-pid_t(group), SIGTERM);
+}
+
+void ActionRunControl::setGroup(qint64 group)
+{
+    m_group = group;
+    // A cancel that came while the command started.
+    if (group > 0 && m_cancelled)
+        ::kill(-pid_t(group), SIGTERM);
+}
+
 std::optional<QString> runActionCommand(
-    const ActionCommand& command, CustomAction::Kind kind, const QUrl& folder)
+    const ActionCommand& command, CustomAction::Kind kind, const QUrl& folder, ActionRunControl* control)
 {
     if (kind == CustomAction::Kind::appleScript)
         return appleScriptUnavailableText();
+    if (control && control->isCancelled())
+        return std::nullopt;
     QProcess shell;
     // The script is the argument of -c; "sh" becomes $0 and the item paths $1 onwards.
     QStringList arguments {QStringLiteral("-c"), command.body, QStringLiteral("sh")};
@@ -217,31 +240,81 @@ std::optional<QString> runActionCommand(
         environment.insert(it.key(), it.value());
     shell.setProcessEnvironment(environment);
     shell.setStandardInputFile(QProcess::nullDevice());
-    shell.setStandardOutputFile(QProcess::nullDevice());
+    if (!control)
+        shell.setStandardOutputFile(QProcess::nullDevice());
+    // A group of its own: a cancel ends what the command started too.
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
     shell.start();
     if (!shell.waitForStarted(-1))
         return shell.errorString();
-    shell.waitForFinished(-1);
+    // Taken now: once the command has ended QProcess reports 0, and kill(0) would hit this process.
+    const pid_t group = pid_t(shell.processId());
+    const auto endGroup = [group](int signal) {
+        if (group > 0)
+            ::kill(-group, signal);
+    };
+    if (control)
+        control->setGroup(group);
+    QByteArray errors;
+    const auto forward = [&] {
+        const QByteArray output = control ? shell.readAllStandardOutput() : QByteArray();
+        const QByteArray error = shell.readAllStandardError();
+        errors += error;
+        if (control && control->output) {
+            if (!output.isEmpty())
+                control->output(output, false);
+            if (!error.isEmpty())
+                control->output(error, true);
+        }
+    };
+    bool signalled = false;
+    std::chrono::steady_clock::time_point askedToEnd;
+    while (!shell.waitForFinished(100)) {
+        if (shell.state() == QProcess::NotRunning)
+            break;
+        forward();
+        if (!control || !control->isCancelled())
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!signalled) {
+            signalled = true;
+            askedToEnd = now;
+            endGroup(SIGTERM);
+        } else if (now - askedToEnd > std::chrono::milliseconds(cancelGraceMs)) {
+            endGroup(SIGKILL);
+        }
+    }
+    forward();
+    if (control) {
+        // What the command left running in its group goes with a cancel.
+        if (control->isCancelled())
+            endGroup(SIGKILL);
+        control->setGroup(0);
+        if (control->isCancelled())
+            return std::nullopt;
+    }
     if (shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0)
         return std::nullopt;
-    const QString errors = QString::fromUtf8(shell.readAllStandardError()).trimmed();
-    if (!errors.isEmpty())
-        return errors;
+    const QString errorText = QString::fromUtf8(errors).trimmed();
+    if (!errorText.isEmpty())
+        return errorText;
     if (shell.exitStatus() == QProcess::CrashExit)
         return shell.errorString();
     return standaloneString("Exited with status %lld.", QStringLiteral("Exited with status %lld."))
         .replace(QStringLiteral("%lld"), QString::number(shell.exitCode()));
 }
 
-QStringList runActionCommands(
-    const QList<ActionCommand>& commands, const CustomAction& action, const QUrl& folder)
+QStringList runActionCommands(const QList<ActionCommand>& commands, const CustomAction& action,
+    const QUrl& folder, ActionRunControl* control)
 {
     // Linux cannot run any of them: one line says so, not one per item.
     if (action.kind == CustomAction::Kind::appleScript)
         return {appleScriptUnavailableText()};
     QStringList errors;
     for (const ActionCommand& command : commands) {
-        if (const std::optional<QString> error = runActionCommand(command, action.kind, folder))
+        if (control && control->isCancelled())
+            break;
+        if (const std::optional<QString> error = runActionCommand(command, action.kind, folder, control))
             errors.append(*error);
     }
     return errors;
@@ -262,4 +335,82 @@ QString actionFailureTitle(const CustomAction& action)
 {
     return standaloneString("“%@” failed", QStringLiteral("“%@” failed"))
         .replace(QStringLiteral("%@"), action.name);
+}
+
+CustomActionRuns& CustomActionRuns::shared()
+{
+    static CustomActionRuns* runs = new CustomActionRuns;
+    return *runs;
+}
+
+quint64 CustomActionRuns::start(const CustomAction& action, const QList<QUrl>& urls, const QUrl& folder)
+{
+    Run run;
+    run.id = ++m_lastId;
+    run.action = action;
+    run.control = std::make_shared<ActionRunControl>();
+    const quint64 id = run.id;
+    // Pieces come in order through the main queue, and the end comes after the last of them.
+    run.control->output = [id](const QByteArray& text, bool) {
+        DispatchQueue::main().async([id, text] { shared().append(id, QString::fromUtf8(text)); });
+    };
+    const std::shared_ptr<ActionRunControl> control = run.control;
+    m_runs.append(std::move(run));
+    emit runStarted(id);
+    const QList<ActionCommand> commands = actionCommands(action, urls, folder);
+    customActionQueue().async([id, commands, action, folder, control] {
+        const QStringList errors = runActionCommands(commands, action, folder, control.get());
+        DispatchQueue::main().async([id, errors] { shared().finish(id, errors); });
+    });
+    return id;
+}
+
+bool CustomActionRuns::cancel(quint64 id)
+{
+    Run* run = find(id);
+    if (!run || run->state != State::running)
+        return false;
+    run->control->cancel();
+    return true;
+}
+
+void CustomActionRuns::clearEnded()
+{
+    m_runs.removeIf([](const Run& run) { return run.state != State::running; });
+    emit runsCleared();
+}
+
+const CustomActionRuns::Run* CustomActionRuns::run(quint64 id) const
+{
+    for (const Run& run : m_runs) {
+        if (run.id == id)
+            return &run;
+    }
+    return nullptr;
+}
+
+CustomActionRuns::Run* CustomActionRuns::find(quint64 id)
+{
+    return const_cast<Run*>(std::as_const(*this).run(id));
+}
+
+void CustomActionRuns::append(quint64 id, const QString& text)
+{
+    if (Run* run = find(id)) {
+        run->output += text;
+        emit runChanged(id);
+    }
+}
+
+void CustomActionRuns::finish(quint64 id, const QStringList& errors)
+{
+    Run* run = find(id);
+    if (!run)
+        return;
+    run->errors = errors;
+    run->state = run->control->isCancelled() ? State::cancelled
+        : errors.isEmpty()                   ? State::succeeded
+                                             : State::failed;
+    emit runChanged(id);
+    emit runEnded(id);
 }

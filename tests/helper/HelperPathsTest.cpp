@@ -93,15 +93,15 @@ TEST(HelperConfig, TakesTheTestOptionsAndNothingElse)
     }
 }
 
-// The polkit action as polkitd reads it: the id, the prompt and admin authentication kept a while.
-TEST(HelperSystemFiles, PolkitPolicyDefinesTheFileOperationAction)
+// The polkit actions as polkitd reads them: the ids, the prompts, and admin authentication, kept a
+// while for file operations, asked each time for the command-line launcher.
+TEST(HelperSystemFiles, PolkitPolicyDefinesTheFileOperationAndLauncherActions)
 {
     QFile file(QStringLiteral(ARVENZO_HELPER_RESOURCES "/") + ArvenzoHelperProtocol::polkitPolicyFileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
-    QString action;
-    QString message;
-    QMap<QString, QString> defaults;
+    QMap<QString, QString> messages;
+    QMap<QString, QMap<QString, QString>> defaults;
     QString currentAction;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -109,21 +109,25 @@ TEST(HelperSystemFiles, PolkitPolicyDefinesTheFileOperationAction)
             continue;
         if (xml.name() == QLatin1String("action")) {
             currentAction = xml.attributes().value(QLatin1String("id")).toString();
-            action = currentAction;
         } else if (xml.name() == QLatin1String("message") && !currentAction.isEmpty()) {
-            message = xml.readElementText();
+            messages[currentAction] = xml.readElementText();
         } else if (xml.name().startsWith(QLatin1String("allow_"))) {
             const QString key = xml.name().toString();
-            defaults.insert(key, xml.readElementText());
+            defaults[currentAction].insert(key, xml.readElementText());
         }
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(action, ArvenzoHelperProtocol::fileOpAction);
-    EXPECT_EQ(message,
-        QStringLiteral("Arvenzo Pro is trying to perform a file operation that requires administrator privileges."));
-    EXPECT_EQ(defaults.value(QStringLiteral("allow_active")), QStringLiteral("auth_admin_keep"));
-    EXPECT_EQ(defaults.value(QStringLiteral("allow_inactive")), QStringLiteral("auth_admin_keep"));
-    EXPECT_EQ(defaults.value(QStringLiteral("allow_any")), QStringLiteral("auth_admin_keep"));
+    EXPECT_EQ(messages.keys(),
+        (QStringList {ArvenzoHelperProtocol::fileOpAction, ArvenzoHelperProtocol::launcherAction}));
+    EXPECT_EQ(messages.value(ArvenzoHelperProtocol::fileOpAction),
+        QStringLiteral(
+            "Arvenzo Pro is trying to perform a file operation that requires administrator privileges."));
+    for (const char* key : {"allow_active", "allow_inactive", "allow_any"}) {
+        EXPECT_EQ(defaults[ArvenzoHelperProtocol::fileOpAction].value(QString::fromLatin1(key)),
+            QStringLiteral("auth_admin_keep"));
+        EXPECT_EQ(defaults[ArvenzoHelperProtocol::launcherAction].value(QString::fromLatin1(key)),
+            QStringLiteral("auth_admin"));
+    }
 }
 
 class HelperInstallTest : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "helper/HelperService.h"
 #include "helper/HelperProtocol.h"
 
 #include "support/HelperBus.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -425,3 +427,124 @@ TEST_F(HelperServiceTest, TwoCallersAreServedAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A caller of the helper that is another program than the test: a copy of dbus-send in a folder of
+// its own, with an `arvenzo` launcher beside it.
+struct LauncherCaller
+{
+    LauncherCaller(const TempDir& dir, const QString& folderName)
+    {
+        folder = dir.filePath(folderName);
+        QDir().mkpath(folder);
+        program = folder + QStringLiteral("/dbus-send");
+        QFile::copy(QStringLiteral("/usr/bin/dbus-send"), program);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dir.write(folderName + QStringLiteral("/arvenzo"), "#!/bin/sh\n");
+        QFile::setPermissions(
+            folder + QStringLiteral("/arvenzo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The helper's reply to `method`, sent by this program.
+    QString call(const QString& method) const
+    {
+        QProcess send;
+        send.start(program,
+            {QStringLiteral("--system"), QStringLiteral("--print-reply=literal"),
+                QStringLiteral("--dest=") + QString(Protocol::serviceName), QString(Protocol::objectPath),
+                QString(Protocol::interfaceName) + u'.' + method});
+        if (!send.waitForFinished(60000) || send.exitCode() != 0)
+            return QStringLiteral("<no reply: %1>").arg(QString::fromLocal8Bit(send.readAllStandardError()));
+        return QString::fromUtf8(send.readAllStandardOutput()).trimmed();
+    }
+
+    QString folder;
+    QString program;
+};
+
+} // namespace
+
+// The launcher request carries nothing: the helper writes a fixed script running the launcher beside
+// the verified caller, only once polkit allows it; a link in its place is replaced, never followed;
+// removing it twice is no failure.
+TEST_F(HelperServiceTest, TheLauncherIsAFixedScriptForTheVerifiedCallersLauncher)
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/dbus-send")).isExecutable())
+        GTEST_SKIP() << "no dbus-send";
+    // The bus's activation line takes no quotes: the quoting of the script is shown below.
+    const LauncherCaller caller(dir, QStringLiteral("appfolder"));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString installed = bin + QStringLiteral("/arvenzo");
+    HelperBus::Options options;
+    options.clients = {caller.program};
+    options.helperArguments = {QStringLiteral("--launcher-folder=") + bin};
+    startBus(options);
+
+    bus->authority()->setAnswer(TestAuthority::Answer::NotAuthorized);
+    const QString refused = caller.call(Protocol::installLauncherMethod);
+    EXPECT_EQ(refused, Protocol::notAuthorizedReply) << refused.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(bin));
+
+    // What stood there before is a link to a file of someone else's: it goes, the file stays.
+    const QString victim = dir.write(QStringLiteral("victim"), "keep");
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::link(victim, installed));
+    bus->authority()->setAnswer(TestAuthority::Answer::Authorized);
+    EXPECT_EQ(caller.call(Protocol::installLauncherMethod), QString());
+    EXPECT_EQ(fileContents(victim), QByteArray("keep"));
+    const QFileInfo script(installed);
+    ASSERT_TRUE(script.isFile());
+    EXPECT_FALSE(script.isSymLink());
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(installed).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    const QByteArray quoted = QFile::encodeName(caller.folder).replace('\'', "'\\''");
+    EXPECT_EQ(fileContents(installed),
+        "#!/bin/sh\n# The arvenzo command of Arvenzo Pro: opens folders and reveals files in it.\nexec '"
+            + quoted + "/arvenzo' \"$@\"\n");
+    // The script runs the launcher, quotes and all.
+    QProcess run;
+    run.start(installed, {QStringLiteral("x")});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0);
+
+    EXPECT_EQ(caller.call(Protocol::removeLauncherMethod), QString());
+    EXPECT_FALSE(QFileInfo::exists(installed));
+    EXPECT_EQ(caller.call(Protocol::removeLauncherMethod), QString());
+    for (const TestAuthority::Check& check : bus->authority()->checks())
+        EXPECT_EQ(check.action, Protocol::launcherAction);
+}
+
+// The script quotes the program's folder whatever it holds; a launcher folder that is a link is
+// refused, and a caller with no launcher beside it gets the missing-launcher text; neither writes
+// anything.
+TEST(HelperLauncher, aQuotedScriptButNoLinkedFolderNorAMissingLauncher)
+{
+    TempDir dir;
+    const LauncherCaller caller(dir, QStringLiteral("it's \"here\" $(x)"));
+    const QString real = dir.filePath(QStringLiteral("real"));
+    QDir().mkpath(real);
+    EXPECT_EQ(HelperFileOps::installLauncher(caller.program, real), QString());
+    QProcess run;
+    run.start(real + QStringLiteral("/arvenzo"), {QStringLiteral("x")});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(
+        fileContents(real + QStringLiteral("/arvenzo")).contains("/it'\\''s \"here\" $(x)/arvenzo' \"$@\""));
+    QFile::remove(real + QStringLiteral("/arvenzo"));
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(real, linked));
+    EXPECT_TRUE(HelperFileOps::installLauncher(caller.program, linked).contains(u"symbolic link"));
+    EXPECT_TRUE(HelperFileOps::removeLauncher(linked).contains(u"symbolic link"));
+    EXPECT_TRUE(QDir(real).isEmpty());
+
+    QFile::remove(caller.folder + QStringLiteral("/arvenzo"));
+    EXPECT_EQ(HelperFileOps::installLauncher(caller.program, real),
+        QStringLiteral("The launcher script is missing from the app bundle."));
+    EXPECT_TRUE(QDir(real).isEmpty());
+}

@@ -148,3 +148,20 @@ TEST_F(RetryAsAdministratorTest, cancellingWhileTheAuthorizationWaitsSkipsSilent
 }
 
 } // namespace
+
+// The launcher request asks polkit for its own action, interactively; a dismissed question is no
+// failure, and an authorized request for a program with no launcher beside it says so.
+TEST_F(RetryAsAdministratorTest, theLauncherRequestAsksForItsOwnActionAndADismissalIsNoFailure)
+{
+    bus->authority()->setAnswer(TestAuthority::Answer::Dismissed);
+    const RootHelper::RunResult dismissed = RootHelper::shared().changeLauncher(true);
+    EXPECT_EQ(dismissed.kind, RootHelper::RunResult::Kind::cancelled);
+    ASSERT_FALSE(bus->authority()->checks().isEmpty());
+    EXPECT_EQ(bus->authority()->checks().last().action, ArvenzoHelperProtocol::launcherAction);
+    EXPECT_EQ(bus->authority()->checks().last().flags, ArvenzoHelperProtocol::polkitAllowUserInteraction);
+
+    bus->authority()->setAnswer(TestAuthority::Answer::Authorized);
+    const RootHelper::RunResult missing = RootHelper::shared().changeLauncher(true);
+    EXPECT_EQ(missing.kind, RootHelper::RunResult::Kind::failure);
+    EXPECT_EQ(missing.message, QStringLiteral("The launcher script is missing from the app bundle."));
+}

@@ -63,6 +63,7 @@ QString activationFile(const HelperBus::Options& options)
         exec.append(QStringLiteral("--client=") + client);
     exec.append(QStringLiteral("--idle-exit-ms=%1").arg(options.idleExit.count()));
     exec.append(QStringLiteral("--authority-timeout-ms=%1").arg(options.authorityTimeout.count()));
+    exec += options.helperArguments;
     return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\nUser=root\n")
         .arg(ArvenzoHelperProtocol::serviceName, exec.join(QLatin1Char(' ')));
 }

@@ -32,6 +32,8 @@ public:
         bool withAuthority = true;
         // Policy rules added to the bus's default context (benchmarks ping the helper).
         QString extraPolicy;
+        // Further options on the helper's command line (a launcher folder of the test's own).
+        QStringList helperArguments;
     };
 
     HelperBus();

@@ -27,6 +27,8 @@ struct TestAuthority::State
         }
         PolkitAuthorizationResult result;
         result.isAuthorized = with == Answer::Authorized;
+        if (with == Answer::Dismissed)
+            result.details.insert(QStringLiteral("polkit.dismissed"), QStringLiteral("true"));
         connection.send(call.createReply(QVariant::fromValue(result)));
     }
 };

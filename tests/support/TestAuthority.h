@@ -20,7 +20,9 @@ public:
         // An error reply, as polkit gives for an unknown action or subject.
         Error,
         // No answer until the test releases the check.
-        Hold
+        Hold,
+        // Not authorized because the user closed the password dialog.
+        Dismissed
     };
 
     struct Check

@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -240,4 +247,85 @@ TEST_F(CustomActionRunTest, aRunGoesInTheBackgroundAndReportsOnTheInterfaceThrea
     EXPECT_EQ(QString::fromUtf8(fileContents(temp.filePath(QStringLiteral("where")))).trimmed(),
         QFileInfo(temp.path()).canonicalFilePath());
     EXPECT_EQ(actionFailureTitle(shellAction({}, true)), QStringLiteral("“Test action” failed"));
+}
+
+// The duplicates sample reads names NUL-delimited, compares equal sizes byte for byte, keeps the
+// shortest name of each set and moves the others to the Trash, listing each; nothing is deleted.
+TEST_F(CustomActionRunTest, theDuplicatesSampleMovesCopiesToTheTrashAndListsThem)
+{
+    const auto sample = std::find_if(sampleCustomActions().cbegin(), sampleCustomActions().cend(),
+        [](const CustomAction& action) { return action.name == u"Trash All Duplicates"; });
+    ASSERT_NE(sample, sampleCustomActions().cend());
+    ASSERT_EQ(sample->kind, CustomAction::Kind::shell);
+    const QMap<QString, QByteArray> files {{QStringLiteral("photo.jpg"), "same"},
+        {QStringLiteral("photo (1).jpg"), "same"}, {QStringLiteral("-rf copy of photo"), "same"},
+        {QStringLiteral("line\nbreak"), "other"}, {QStringLiteral("lb"), "other"},
+        {QStringLiteral("alike"), "samf"}, {QStringLiteral("it's"), "q"}};
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        temp.write(it.key(), it.value());
+    temp.write(QStringLiteral("sub/photo.jpg"), "same");
+    const QString trash = TempDir::root() + QStringLiteral("/trash-home-%1").arg(::getpid());
+    qputenv("XDG_DATA_HOME", trash.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+
+    const QUrl folder = QUrl::fromLocalFile(temp.path());
+    ActionRunControl control;
+    QByteArray output;
+    control.output = [&](const QByteArray& text, bool error) {
+        if (!error)
+            output += text;
+    };
+    const QStringList errors
+        = runActionCommands(actionCommands(*sample, {}, folder), *sample, folder, &control);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QStringList left = QDir(temp.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left,
+        (QStringList {QStringLiteral("alike"), QStringLiteral("it's"), QStringLiteral("lb"),
+            QStringLiteral("photo.jpg")}));
+    EXPECT_TRUE(pathExists(temp.filePath(QStringLiteral("sub/photo.jpg"))));
+    const QStringList trashed
+        = QDir(trash + QStringLiteral("/Trash/files")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(trashed,
+        (QStringList {QStringLiteral("-rf copy of photo"), QStringLiteral("line\nbreak"),
+            QStringLiteral("photo (1).jpg")}));
+    for (const char* name : {"-rf copy of photo", "line\nbreak", "photo (1).jpg"})
+        EXPECT_TRUE(output.contains(QByteArray("Moved to the Trash: ") + name)) << output.toStdString();
+    QDir(trash).removeRecursively();
+}
+
+// A run is followed by its number: what it writes comes in order, errors included, and a cancel ends
+// the command with everything it started.
+TEST_F(CustomActionRunTest, aRunCanBeFollowedAndCancelledByItsNumber)
+{
+    CustomActionRuns& runs = CustomActionRuns::shared();
+    const QUrl folder = QUrl::fromLocalFile(temp.path());
+    const quint64 failing
+        = runs.start(shellAction(QStringLiteral("echo out; echo err >&2; exit 3"), false), {}, folder);
+    ASSERT_TRUE(waitUntil([&] { return runs.run(failing)->state != CustomActionRuns::State::running; },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(runs.run(failing)->state, CustomActionRuns::State::failed);
+    EXPECT_EQ(runs.run(failing)->output, QStringLiteral("out\nerr\n"));
+    EXPECT_EQ(runs.run(failing)->errors, QStringList {QStringLiteral("err")});
+
+    const quint64 hanging = runs.start(
+        shellAction(QStringLiteral("sleep 60 & echo $! > child; echo started; wait; touch after"), true),
+        fileUrls(temp, {"one", "two"}), folder);
+    ASSERT_TRUE(
+        waitUntil([&] { return runs.run(hanging)->output.contains(u"started"); }, std::chrono::seconds(30)));
+    const qint64 child = fileContents(temp.filePath(QStringLiteral("child"))).trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(runs.cancel(hanging));
+    ASSERT_TRUE(waitUntil([&] { return runs.run(hanging)->state != CustomActionRuns::State::running; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(runs.run(hanging)->state, CustomActionRuns::State::cancelled);
+    EXPECT_FALSE(runs.cancel(hanging));
+    // The second item's command never started, and the first one's child went with it.
+    EXPECT_EQ(runs.run(hanging)->output.count(u"started"), 1);
+    EXPECT_FALSE(pathExists(temp.filePath(QStringLiteral("after"))));
+    EXPECT_TRUE(waitUntil([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
+    runs.clearEnded();
+    EXPECT_TRUE(runs.runs().isEmpty());
 }

@@ -103,8 +103,9 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 const CustomAction custom = call.argument.value<CustomAction>();
                 if (!custom.isAvailable(call.urls.size()))
                     return;
-                runCustomAction(custom, call.urls, view.shownFolderURL(),
-                    [custom](const QStringList& errors) { showActionFailure(custom, errors); });
+                if (!custom.canRunHere())
+                    return;
+                startCustomActionRun(custom, call.urls, view.shownFolderURL());
             }},
         {Command::revealInFinder,
             [](FileViewHost& view, Call call) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -210,20 +211,7 @@ bool toolbarHasContent(const ToolbarFacts& f)
 QMenu* makeCustomActionsMenu(QWidget* start, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    // The stored order is the user's; only the menu is sorted.
-    QList<CustomAction> actions = Preferences::shared().customActions();
-    std::stable_sort(actions.begin(), actions.end(), [](const CustomAction& a, const CustomAction& b) {
-        return NameCollation::compare(a.name, b.name) < 0;
-    });
-    const QPointer<QWidget> from = start;
-    for (const CustomAction& each : std::as_const(actions)) {
-        auto* item = new ActionMenuItem(QString(each.name).replace(u'&', QStringLiteral("&&")), menu);
-        item->actionDef = each;
-        QObject::connect(item, &QAction::triggered, menu, [item, from] {
-            if (item->actionDef)
-                CommandRouter::sendAction(Command::runAction, QVariant::fromValue(*item->actionDef), from);
-        });
-        menu->addAction(item);
-    }
+    // Each action is checked again when it is sent, with the items it would get.
+    fillCustomActionsMenu(menu, std::numeric_limits<qsizetype>::max(), Command::runAction, start);
     return menu;
 }

@@ -243,7 +243,7 @@ TEST(PreferencesSync, launchWithSyncOnAppliesCloudValuesButNoCommands)
     EXPECT_EQ(ids(mac.prefs.treeOrder()), (QStringList {"tags", "favorites", "home"}));
     EXPECT_EQ(mac.prefs.treeOrder()[1].colorIndex, 4);
     EXPECT_FALSE(mac.defaults.contains(key("customActions")));
-    EXPECT_EQ(mac.prefs.customActions(), builtInCustomActions());
+    EXPECT_EQ(mac.prefs.customActions(), sampleCustomActions());
 
     // Applying the cloud's values sent nothing back: the cloud's order still names the unknown section.
     EXPECT_EQ(mac.cloud.object(key("treeOrderByType2")), QVariant(encoded(remoteOrder)));

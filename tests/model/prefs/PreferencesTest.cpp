@@ -23,7 +23,7 @@ TEST(Preferences, aFreshAccountReadsEveryDefaultAndStoresNothing)
     EXPECT_EQ(prefs.showExtension(), ShowExtension::Show);
     EXPECT_EQ(prefs.lastCompressionFormat(), ArchiveFormat::zip);
     EXPECT_EQ(prefs.treeOrder(), defaultTreeOrder());
-    EXPECT_EQ(prefs.customActions(), builtInCustomActions());
+    EXPECT_EQ(prefs.customActions(), sampleCustomActions());
     EXPECT_EQ(prefs.favoritesOrder(), std::nullopt);
     EXPECT_EQ(prefs.askReviewAfter(), Preferences::distantFuture);
     EXPECT_EQ(prefs.lastProposedUpdate(), QStringLiteral("0.0.0"));

@@ -96,11 +96,12 @@ TEST(StoredRecords, defaultSectionOrderAndLabels)
 
 TEST(StoredRecords, customActionsRoundTripAndBuiltInsAreStable)
 {
-    const auto& builtIns = builtInCustomActions();
+    const auto& builtIns = sampleCustomActions();
     ASSERT_EQ(builtIns.size(), 3);
-    EXPECT_EQ(builtIns.at(2).kind, CustomAction::Kind::appleScript);
+    // "Trash All Duplicates" is a shell command here: AppleScript cannot run.
+    EXPECT_EQ(builtIns.at(2).kind, CustomAction::Kind::shell);
     EXPECT_FALSE(builtIns.at(2).runOncePerFile);
-    EXPECT_EQ(&builtIns, &builtInCustomActions());
+    EXPECT_EQ(&builtIns, &sampleCustomActions());
     EXPECT_EQ(jsonDecode<QList<CustomAction>>(jsonEncode(builtIns)), builtIns);
     EXPECT_THROW(jsonDecode<CustomAction>(parseJson(
                      R"({"id":"not-a-uuid","name":"x","kind":"shell","body":"","runOncePerFile":true})")),

@@ -816,6 +816,9 @@ TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems
         QStringList titles;
         QList<bool> enabled;
         for (QAction* item : holder.menu()->actions()) {
+            // "Edit Actions…" and "Show Output" follow the actions.
+            if (item->isSeparator())
+                break;
             titles.append(item->text());
             enabled.append(item->isEnabled());
             auto* actionItem = qobject_cast<ActionMenuItem*>(item);

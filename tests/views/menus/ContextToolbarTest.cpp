@@ -280,8 +280,12 @@ TEST(ContextToolbarParts, theActionsMenuListsEveryActionByName)
         customAction("action 2", "ls"), customAction("Action 1", "ls")});
     std::unique_ptr<QMenu> menu(makeCustomActionsMenu(nullptr, nullptr));
     QStringList titles;
-    for (const QAction* item : menu->actions())
+    for (const QAction* item : menu->actions()) {
+        // The editor and the output window follow the actions.
+        if (item->isSeparator())
+            break;
         titles << item->text();
+    }
     EXPECT_EQ(titles, (QStringList {"Action 1", "action 2", "Action 10"}));
     Preferences::shared().setCustomActions(stored);
 }
