@@ -34,6 +34,8 @@
 #include "platform/UserDefaults.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "views/ModelAlerts.h"
+#include "views/menus/CustomActionsMenu.h"
+#include "views/menus/CustomActionsScriptingTab.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
@@ -362,6 +364,8 @@ void ArvenzoApp::completeLaunch()
     if (qobject_cast<QApplication*>(qApp)) {
         NotificationCenter::defaultCenter().addObserver(openSettingsTreeTabNotification(), this,
             [](const Notification&) { QTimer::singleShot(0, [] { SettingsWindow::showWindow(1); }); });
+        // "Edit Actions…" of the actions submenus opens the Scripting tab.
+        setCustomActionsEditorOpener([](QWidget*) { SettingsWindow::showWindow(scriptingTabNumber); });
     }
     carryOverStoredSettings(preferences);
     if (!QFileInfo::exists(preferences.terminalAppPath()))

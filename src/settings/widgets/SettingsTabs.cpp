@@ -2,6 +2,7 @@
 #include "settings/widgets/ContextMenuTab.h"
 #include "settings/widgets/GeneralTab.h"
 #include "settings/widgets/SettingsWindow.h"
+#include "views/menus/CustomActionsScriptingTab.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ const std::vector<SettingsTabSpec>& settingsTabs()
         {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", tabIconColor(16), makeGeneralTab},
         {5, QT_TRANSLATE_NOOP("Settings", "Context Menu"), false, "filemenu.and.selection", tabIconColor(13),
             makeContextMenuTab},
+        {scriptingTabNumber, QT_TRANSLATE_NOOP("Standalone", "Scripting"), true, "terminal", tabIconColor(8),
+            [](SettingsWindow& window) -> QWidget* { return new ScriptingSettingsTab(&window); }},
     };
     return tabs;
 }

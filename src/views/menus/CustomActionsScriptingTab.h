@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/CustomAction.h"
+#include "views/menus/CustomActionsEditor.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-class ActionEditView;
+
+// What the settings window stores ("settingsSelectedTab") for the Scripting tab.
+inline constexpr int scriptingTabNumber = 4;
 
 // The settings window's Scripting tab: the command-line launcher at /usr/local/bin/arvenzo, installed
 // and removed through the privileged helper, and the custom actions, listed by name, added, edited

@@ -834,7 +834,9 @@ TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems
     EXPECT_FALSE(customActionsMenu(&holder, 0, Command::runAction, &owner, nullptr));
     Preferences::shared().setCustomActions({});
     EXPECT_FALSE(customActionsMenu(&holder, 3, Command::runAction, &owner, nullptr));
-    EXPECT_TRUE(holder.menu()->actions().isEmpty());
+    const QList<QAction*> left = holder.menu()->actions();
+    EXPECT_TRUE(std::none_of(
+        left.cbegin(), left.cend(), [](QAction* item) { return qobject_cast<ActionMenuItem*>(item); }));
     Preferences::shared().storage().remove(QStringLiteral("customActions"));
 }
 
