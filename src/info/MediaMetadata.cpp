@@ -208,28 +208,3 @@ MediaMetadataValues loadMediaMetadata(const QUrl& url)
     }
     return result;
 }
-
-std::optional<QSizeF> videoPixelSize(const QUrl& url, bool& failed)
-{
-    const std::optional<MediaProperties> media = loadMediaProperties(url, 5.0);
-    failed = !media;
-    if (!media || media->videoCodec.isEmpty())
-        return std::nullopt;
-    const bool turned = std::abs(media->rotation) % 180 == 90;
-    const double width = std::abs(double(media->width));
-    const double height = std::abs(double(media->height));
-    return turned ? QSizeF(height, width) : QSizeF(width, height);
-}
-
-double playerAspect(const std::optional<QSizeF>& size, bool failed)
-{
-    if (failed)
-        return 2.0;
-    double ratio = 16.0 / 9.0;
-    if (size && size->width() > 0 && size->height() > 0) {
-        const double quotient = size->width() / size->height();
-        if (std::isfinite(quotient) && quotient > 0)
-            ratio = quotient;
-    }
-    return std::max(0.75, std::min(ratio, 4.0));
-}

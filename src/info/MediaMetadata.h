@@ -48,9 +48,3 @@ QList<MetadataEntry> loadFormatMetadataEntries(const QString& path);
 
 MediaMetadataValues loadMediaMetadata(const QUrl& url);
 
-// The displayed picture size of a film (its display matrix applied); none without a picture.
-// `failed` tells a file that could not be read.
-std::optional<QSizeF> videoPixelSize(const QUrl& url, bool& failed);
-// Width over height of the panel's film player: the picture's, within 0.75 to 4; 16:9 without a
-// picture, 2 when the film could not be read.
-double playerAspect(const std::optional<QSizeF>& size, bool failed);

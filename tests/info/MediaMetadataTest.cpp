@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 

@@ -3,9 +3,14 @@
 #include "info/widgets/CustomFolderIcon.h"
 #include "info/widgets/FileTags.h"
 #include "info/widgets/ItemDetailsSections.h"
+#include "info/widgets/ExifView.h"
+#include "info/widgets/ImageEditing.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/ItemPreview.h"
+#include "info/widgets/MediaPlayers.h"
+#include "info/widgets/MetadataViews.h"
 #include "info/widgets/SizeLine.h"
+#include "info/widgets/TextEdit.h"
 #include "model/prefs/States.h"
 
 #include <QTimer>
@@ -28,13 +33,19 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     auto* sizeLine = new SizeLine(this);
     addSection(sizeLine);
     // Media, text editor or preview: the first that applies.
+    addSection(new MediaPlayerSection(this));
+    addSection(new TextEdit(this));
     auto* preview = new ItemPreview(this);
     addSection(preview);
     connect(sizeLine, &SizeLine::previewReloadRequested, preview, &ItemPreview::reloadPreviewImage);
+    addSection(new ImageEditing(this));
     addSection(new CustomFolderIcon(this));
     // Details.
     addSection(new ItemDates(this));
     addSection(new ItemVersion(this));
+    addSection(new ExifView(this));
+    addSection(new MetadataView(this));
+    addSection(new MetadataView2(this));
     // Sections of local items only.
     addSection(new FileTags(this));
 
@@ -73,11 +84,11 @@ void SingleFileInfoView::setFile(const FileItemPtr& file)
     }
     // Published changes are announced before they are made: read them on the next turn.
     m_observerToken = m_file->subscribe([this] { scheduleRefresh(); });
-    if (!sameItem) {
+    if (!sameItem)
         m_gotSize = false;
-        // Item count, image and media values: read in the background, announced when they come.
-        m_file->loadDetails();
-    }
+    // Item count, image and media values: read in the background, announced when they come. A new
+    // record of the same item (the file changed, a picture was turned) is read again too.
+    m_file->loadDetails();
     showInSections(sameItem);
 }
 

@@ -107,13 +107,10 @@ public:
         });
         setProperty("failed", false);
         showState();
-        setProperty("source", url);
         m_player->setSource(url);
     }
 
     ~PreviewPlayer() override { m_player->stop(); }
-
-    void play() { m_player->play(); }
 
 private:
     void showState()
@@ -156,12 +153,6 @@ public:
     QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) override
     {
         return new PreviewPlayer(url, video, parent);
-    }
-
-    void play(QWidget* player) override
-    {
-        if (auto* preview = dynamic_cast<PreviewPlayer*>(player))
-            preview->play();
     }
 };
 

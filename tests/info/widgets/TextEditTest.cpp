@@ -1,0 +1,185 @@
+#include "info/widgets/ImageEditing.h"
+#include "info/widgets/TextEdit.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileItemPtr textItem(const QString& path)
+{
+    auto item = std::make_shared<FileItem>(QUrl::fromLocalFile(path));
+    item->setIsText(true);
+    item->setFileSize(QFileInfo(path).size());
+    return item;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class TextEditTest : public ::testing::Test
+{
+protected:
+    // The application's working folder stages a file's earlier contents for undo.
+    void SetUp() override
+    {
+        WorkingFolders& folders = workingFolders();
+        m_before[0] = folders.privateTrashFolderURL();
+        m_before[1] = folders.appWorkFolderURL();
+        m_before[2] = folders.favoritesFolderURL();
+        folders.set(m_before[0], QUrl::fromLocalFile(work.path()), m_before[2]);
+    }
+    void TearDown() override { workingFolders().set(m_before[0], m_before[1], m_before[2]); }
+
+    std::optional<QUrl> m_before[3];
+    TempDir work;
+    TempDir dir;
+    States states;
+    TextEdit editor;
+
+    void show(const QString& path)
+    {
+        QSignalSpy loaded(&editor, &TextEdit::loaded);
+        editor.showItem({textItem(path), &states}, false);
+        ASSERT_TRUE(loaded.wait(5000));
+    }
+    void type(const QString& text) { editor.findChild<QPlainTextEdit*>(QStringLiteral("editor"))->setPlainText(text); }
+    bool save()
+    {
+        QSignalSpy saved(&editor, &TextEdit::saved);
+        editor.save();
+        return saved.wait(5000) && saved.first().first().toBool();
+    }
+};
+
+} // namespace
+
+TEST_F(TextEditTest, aSaveKeepsTheFilesEncodingAndIsUndone)
+{
+    const QByteArray latin1 = QStringLiteral("Déjà vu à Noël, où l'été était très chaud.\n").repeated(6).toLatin1();
+    const QString path = dir.write(QStringLiteral("notes.txt"), latin1);
+    show(path);
+    EXPECT_EQ(editor.encoding(), QByteArray("ISO-8859-1"));
+    EXPECT_FALSE(editor.findChild<QWidget*>(QStringLiteral("save"))->isVisibleTo(&editor));
+    type(editor.text() + QStringLiteral("Fin."));
+    EXPECT_TRUE(editor.isDirty());
+    EXPECT_TRUE(save());
+    EXPECT_EQ(contentsOf(path), latin1 + "Fin.");
+    EXPECT_FALSE(editor.isDirty());
+    ASSERT_TRUE(waitUntil([&] { return states.undoManager.canUndo(); }));
+    states.undoManager.undo();
+    EXPECT_TRUE(waitUntil([&] { return contentsOf(path) == latin1; }));
+}
+
+TEST_F(TextEditTest, textTheEncodingCannotHoldFailsBeforeTheFileIsTouched)
+{
+    const QByteArray latin1 = QStringLiteral("Prix à payer : douze francs, très cher.\n").repeated(6).toLatin1();
+    const QString path = dir.write(QStringLiteral("prix.txt"), latin1);
+    show(path);
+    type(editor.text() + QStringLiteral("Douze €."));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(contentsOf(path), latin1);
+    EXPECT_TRUE(editor.findChild<QLabel*>(QStringLiteral("error"))->isVisibleTo(&editor));
+    // The edit stays for the user to change.
+    EXPECT_TRUE(editor.text().endsWith(QStringLiteral("Douze €.")));
+}
+
+TEST_F(TextEditTest, aReloadNeverDiscardsEditsWithoutAsking)
+{
+    const QString path = dir.write(QStringLiteral("a.txt"), "first\n");
+    show(path);
+    type(QStringLiteral("mine\n"));
+    int asked = 0;
+    bool answer = false;
+    editor.askDiscard = [&] {
+        ++asked;
+        return answer;
+    };
+    // Unchanged on disk: the edits stay, nobody is asked.
+    QSignalSpy loaded(&editor, &TextEdit::loaded);
+    states.setSelectionNeedsUpdate(true);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(editor.text(), QStringLiteral("mine\n"));
+    // Changed on disk: asked; keeping the edits keeps them, discarding shows the file.
+    dir.write(QStringLiteral("a.txt"), "theirs\n");
+    editor.reload();
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(editor.text(), QStringLiteral("mine\n"));
+    dir.write(QStringLiteral("a.txt"), "theirs again\n");
+    answer = true;
+    editor.reload();
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(editor.text(), QStringLiteral("theirs again\n"));
+}
+
+TEST_F(TextEditTest, aLateLoadNeverWritesAnotherFilesTextAndSaveWaitsForTheLoad)
+{
+    const QString a = dir.write(QStringLiteral("a.txt"), "text of a\n");
+    const QString b = dir.write(QStringLiteral("b.txt"), "text of b\n");
+    editor.showItem({textItem(a), &states}, false);
+    show(b);
+    spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(editor.text(), QStringLiteral("text of b\n"));
+    // Save pressed while a load runs: written once the load has told the encoding.
+    editor.reload();
+    type(QStringLiteral("new b\n"));
+    EXPECT_TRUE(save());
+    EXPECT_EQ(contentsOf(b), QByteArray("new b\n"));
+    EXPECT_EQ(contentsOf(a), QByteArray("text of a\n"));
+}
+
+TEST(ImageEditing, aTurnRewritesThePictureAndAnotherPictureClearsTheState)
+{
+    TempDir dir;
+    States states;
+    // The private trash keeps the picture's earlier version for undo.
+    const std::optional<QUrl> trashBefore = workingFolders().privateTrashFolderURL();
+    workingFolders().setPrivateTrashFolderURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("trash"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("trash")));
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage(40, 20, QImage::Format_RGB32).save(path);
+    const FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(item->isEditableImage);
+    ImageEditing editing;
+    editing.showItem({item, &states}, false);
+    EXPECT_FALSE(editing.isHidden());
+    QSignalSpy finished(&editing, &ImageEditing::finished);
+    editing.findChild<QToolButton*>(QStringLiteral("transform3"))->click();
+    EXPECT_TRUE(editing.inProgress());
+    EXPECT_FALSE(editing.findChild<QWidget*>(QStringLiteral("transform0"))->isEnabled());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(editing.wasError());
+    EXPECT_EQ(QImage(path).size(), QSize(20, 40));
+    EXPECT_TRUE(editing.findChild<QWidget*>(QStringLiteral("transform0"))->isEnabled());
+    // A picture that cannot be rewritten shows the failure; another picture clears it.
+    auto missing = std::make_shared<FileItem>(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))));
+    missing->isImage = true;
+    missing->isEditableImage = true;
+    editing.showItem({missing, &states}, false);
+    editing.perform(0);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(editing.wasError());
+    EXPECT_FALSE(editing.findChild<QWidget*>(QStringLiteral("error"))->isHidden());
+    editing.showItem({item, &states}, false);
+    EXPECT_FALSE(editing.wasError());
+    EXPECT_TRUE(editing.findChild<QWidget*>(QStringLiteral("error"))->isHidden());
+    workingFolders().setPrivateTrashFolderURL(trashBefore);
+}
