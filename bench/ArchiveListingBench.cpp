@@ -6,7 +6,7 @@
 #include "archives/ArchiveWorkingCopy.h"
 #include "archives/EntryList.h"
 #include "archives/SomeArchive.h"
-#include "archives/widgets/ArchiveOutlineModel.h"
+#include "archives/widgets/ArchiveDataSource.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
 #include "platform/FileSystem.h"
@@ -156,9 +156,9 @@ void ArchiveItemsTreeAndOrder(benchmark::State& state)
 void ArchiveApplyOnInterfaceThread(benchmark::State& state)
 {
     const ArchiveItemList tree = sortedTree(benchEntries());
-    ArchiveOutlineModel model;
+    ArchiveDataSource model(nullptr);
     for (auto _ : state) {
-        model.setItems(EntryList::visibleItems(tree));
+        model.setItems(EntryList::visibleItems(tree), false);
         benchmark::DoNotOptimize(model.rowCount());
     }
 }

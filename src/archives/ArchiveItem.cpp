@@ -126,3 +126,25 @@ std::optional<QUrl> ArchiveItem::tmpFileUrl() const
         return std::nullopt;
     return appendedURL(*tmpDirUrl, id() + u'/' + fileName + (isDirectory ? QStringLiteral("/") : QString()));
 }
+
+QList<ArchiveItemWithPath> archiveItemDescendants(const MutableArchiveItemPtr& item)
+{
+    QList<ArchiveItemWithPath> result;
+    if (!item)
+        return result;
+    const QString parentPart = item->path.endsWith(item->fileName)
+        ? item->path.left(item->path.size() - item->fileName.size())
+        : item->path;
+    // An explicit stack: crafted archives nest deeply.
+    QList<MutableArchiveItemPtr> pending {item};
+    while (!pending.isEmpty()) {
+        const MutableArchiveItemPtr next = pending.takeLast();
+        result.append(
+            {next, next->path.startsWith(parentPart) ? next->path.mid(parentPart.size()) : next->path});
+        if (next->children) {
+            for (auto child = next->children->crbegin(); child != next->children->crend(); ++child)
+                pending.append(*child);
+        }
+    }
+    return result;
+}

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The low 32 bits of a stable hash in lower-case hexadecimal, as the temporary folders are named.
 QString stableHashName(qint64 hash);
@@ -66,3 +67,9 @@ private:
     ArchiveItem() = default;
     void setKind(ArchiveEntryType type);
 };
+
+// An item with its path relative to the folder holding the item it was reached from.
+using ArchiveItemWithPath = std::pair<MutableArchiveItemPtr, QString>;
+// The item first, then each child followed by everything below it, depth first in display order; each
+// with its path relative to the folder that holds `item`.
+QList<ArchiveItemWithPath> archiveItemDescendants(const MutableArchiveItemPtr& item);

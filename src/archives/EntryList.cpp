@@ -37,13 +37,6 @@ Decision nameRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending)
     return ascending ? order < 0 : order > 0;
 }
 
-Decision sizeRule(qint64 x, qint64 y, const ArchiveItem& a, const ArchiveItem& b, bool ascending)
-{
-    if (x != y)
-        return ascending ? x < y : x > y;
-    return nameRule(a, b, ascending);
-}
-
 // The tree is walked recursively (sorting, the visible tree, the outline): a crafted archive nesting
 // deeper than this would run those walks out of stack.
 constexpr qsizetype maximumPathDepth = 512;
@@ -65,44 +58,46 @@ std::optional<QString> cleanedArchivePath(const QString& path)
 
 } // namespace
 
-bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+std::optional<bool> archiveItemOrder(
+    const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
 {
     const bool ascending = options.ascending;
-    Decision decision;
+    if (options.key == ArchiveSortKey::none)
+        return std::nullopt;
+    if (const Decision folders = folderRule(a, b, options))
+        return folders;
     switch (options.key) {
     case ArchiveSortKey::none:
-        return false;
     case ArchiveSortKey::name:
-        decision = folderRule(a, b, options);
-        if (!decision)
-            decision = nameRule(a, b, ascending);
-        break;
-    case ArchiveSortKey::kind:
-        decision = folderRule(a, b, options);
-        if (!decision) {
-            const int order = a.fileType.toLower().compare(b.fileType.toLower());
-            decision = order == 0 ? nameRule(a, b, ascending) : Decision(ascending ? order < 0 : order > 0);
-        }
-        break;
-    case ArchiveSortKey::dateModified:
-        decision = folderRule(a, b, options);
-        if (!decision)
-            decision = compareDates(
-                a.contentModificationDate, b.contentModificationDate, ascending, options.dateOnly);
-        if (!decision)
-            decision = nameRule(a, b, ascending);
-        break;
-    case ArchiveSortKey::originalSize:
-        decision = folderRule(a, b, options);
-        if (!decision)
-            decision = sizeRule(a.originalSize, b.originalSize, a, b, ascending);
-        break;
-    case ArchiveSortKey::compressedSize:
-        decision = folderRule(a, b, options);
-        if (!decision)
-            decision = sizeRule(a.compressedSize, b.compressedSize, a, b, ascending);
-        break;
+        return nameRule(a, b, ascending);
+    case ArchiveSortKey::kind: {
+        const int order = a.fileType.toLower()
+                              .normalized(QString::NormalizationForm_C)
+                              .compare(b.fileType.toLower().normalized(QString::NormalizationForm_C));
+        return order == 0 ? Decision() : Decision(ascending ? order < 0 : order > 0);
     }
+    case ArchiveSortKey::dateModified:
+        return compareDates(
+            a.contentModificationDate, b.contentModificationDate, ascending, options.dateOnly);
+    case ArchiveSortKey::originalSize:
+        return a.originalSize == b.originalSize
+            ? Decision()
+            : Decision(ascending ? a.originalSize < b.originalSize : a.originalSize > b.originalSize);
+    case ArchiveSortKey::compressedSize:
+        return a.compressedSize == b.compressedSize
+            ? Decision()
+            : Decision(ascending ? a.compressedSize < b.compressedSize : a.compressedSize > b.compressedSize);
+    }
+    return std::nullopt;
+}
+
+bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    if (options.key == ArchiveSortKey::none)
+        return false;
+    Decision decision = archiveItemOrder(a, b, options);
+    if (!decision)
+        decision = nameRule(a, b, options.ascending);
     return decision.value_or(false);
 }
 

@@ -24,6 +24,10 @@ struct ArchiveSortOptions
 // Whether `a` goes before `b`: folders first or last, then the key, then the name. Never touches the
 // file system and answers the same for the same pair throughout a sort. Any thread.
 bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options);
+// Whether `a` goes before `b` by the folder rule and the key alone; none when they tie there (the name
+// decides ties only for the name key). Any thread.
+std::optional<bool> archiveItemOrder(
+    const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options);
 
 using ArchiveItemComparator = std::function<bool(const ArchiveItem&, const ArchiveItem&)>;
 // Sorts the list and every children list below it, stably.

@@ -1,63 +1,39 @@
 #pragma once
 
-#include "views/menus/Responders.h"
+#include "archives/ArchiveItem.h"
 
 #include <QPointer>
-#include <QSet>
-#include <QUrl>
 #include <QWidget>
 
-class ArchiveOutlineModel;
-class QMenu;
+class ArchiveController;
+class ArchiveOutlineView;
+class ArchiveDataSource;
 class EntryList;
-class QTreeView;
 class States;
 
-// The outline of an archive's entries: the visible tree of the window's entry list, folders
-// expandable, sorted by the window's options (a header click chooses the key or turns the order),
-// its selection kept in the window's archive selection. Main thread.
-class ArchiveView : public QWidget, public CommandResponder
+// The host of the archive browser in the file area: hands each listing of the window's archive, the
+// window's sort options and selection to its controller, and the user's selection back to the window.
+// Main thread.
+class ArchiveView : public QWidget
 {
     Q_OBJECT
 
 public:
     ArchiveView(States* global, EntryList* list, QWidget* parent = nullptr);
 
-    QTreeView* outline() const { return m_outline; }
-    ArchiveOutlineModel* model() const { return m_model; }
-
-    // The commands on the selected entries (the context menu's; Delete moves to the Trash): extracted
-    // beside the archive, moved out of it to the Trash, or removed from it for good after a question.
-    void extractSelection();
-    void trashSelection();
-    void deleteSelection();
-    // What the context menu offers for the selection, by object name ("extract", "trash", "delete").
-    QMenu* makeContextMenu();
-
-    // File > Extract on the selected entries while the outline has the focus.
-    bool respondsToAction(Command action) const override { return action == Command::unarchive; }
-    bool validateAction(Command action) const override;
-    void performAction(Command action, const QVariant& argument) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    ArchiveController* controller() const { return m_controller; }
+    ArchiveOutlineView* outline() const;
+    ArchiveDataSource* model() const;
+    // Raises the reload counter: the next pass reloads the rows although the entries are the same.
+    void raiseUpdater();
 
 private:
-    QStringList selectedEntryPaths() const;
-    bool archiveIsWritable() const;
-    void reload();
-    void selectFromWindow();
-    void selectionToWindow();
-    void showSortIndicator();
-    void onHeaderClicked(int section);
+    void update();
 
     QPointer<States> m_global;
     QPointer<EntryList> m_list;
-    ArchiveOutlineModel* m_model;
-    QTreeView* m_outline;
-    bool m_settingSelection = false;
-    // The open folders by path, kept over re-listings of the archive (and over a slow one's empty
-    // interval).
-    QSet<QString> m_expanded;
-    QUrl m_archiveUrl;
+    ArchiveController* m_controller = nullptr;
+    qint64 m_updater = 0;
+    // The window's archive sort key and order at the last pass.
+    std::pair<int, int> m_lastSorting {-1, -1};
 };

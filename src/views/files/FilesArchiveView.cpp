@@ -1,6 +1,7 @@
 #include "views/files/FilesArchiveView.h"
 
 #include "archives/EntryList.h"
+#include "archives/widgets/ArchiveOutlineView.h"
 #include "archives/widgets/ArchiveView.h"
 #include "model/prefs/States.h"
 #include "views/fileview/FilesEmptyState.h"

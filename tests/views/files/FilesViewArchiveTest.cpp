@@ -2,20 +2,27 @@
 #include "views/menus/CommandRouter.h"
 
 #include "archives/EntryList.h"
-#include "archives/widgets/ArchiveOutlineModel.h"
+#include "archives/widgets/ArchiveController.h"
+#include "archives/widgets/ArchiveDataSource.h"
+#include "archives/widgets/ArchiveOutlineView.h"
 #include "archives/widgets/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
+#include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "support/OwnTrashes.h"
 #include "support/TestArchives.h"
 #include "views/files/FilesArchiveView.h"
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
+#include "views/menus/MenuKeyItems.h"
+#include "views/quicklook/PreviewPanel.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,8 +80,8 @@ protected:
     }
 
     ArchiveView* outlineView() const { return view->archiveHost()->controller(); }
-    ArchiveOutlineModel* outlineModel() const { return outlineView()->model(); }
-    QTreeView* outline() const { return outlineView()->outline(); }
+    ArchiveDataSource* outlineModel() const { return outlineView()->model(); }
+    ArchiveOutlineView* outline() const { return outlineView()->outline(); }
     // The rows the outline draws, expanded folders' children indented by two spaces.
     QStringList drawnRows(const QModelIndex& parent = {}, const QString& indent = {}) const
     {
@@ -364,16 +371,17 @@ TEST_F(FilesViewArchiveTest, theOutlineTakesThePlaceOfTheTable)
             QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                 header->height() / 2));
     };
-    clickHeader(ArchiveOutlineModel::SizeColumn);
-    EXPECT_EQ(states->applied.sorting, FileSortType::OriginalSize);
-    clickHeader(ArchiveOutlineModel::SizeColumn);
-    EXPECT_EQ(states->applied.sortOrder, FileOrderType::Descending);
+    // The window takes a new key on the next turn.
+    clickHeader(ArchiveDataSource::OriginalColumn);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sorting == FileSortType::OriginalSize; }));
+    clickHeader(ArchiveDataSource::OriginalColumn);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sortOrder == FileOrderType::Descending; }));
     // Folders stay first; the window applies new options on its next turn.
     const QString bySize = QStringLiteral(
         "Documents|  Quarterly report with a long name.pdf|  notes.txt|Pictures|setup.sh|README.md");
     ASSERT_TRUE(waitUntil([&] { return drawnRows().join(u'|') == bySize; }))
         << drawnRows().join(u'|').toStdString();
-    EXPECT_EQ(header->sortIndicatorSection(), int(ArchiveOutlineModel::SizeColumn));
+    EXPECT_EQ(header->sortIndicatorSection(), int(ArchiveDataSource::OriginalColumn));
     EXPECT_EQ(outline()->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(outlineModel()->itemAt(outline()->selectionModel()->selectedRows().first())->path,
         QStringLiteral("Documents/notes.txt"));
@@ -428,6 +436,345 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
     EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  notes.md|  readme.txt|top.bin");
 }
 
+// The outline's columns in the window's stored layout, applied entry by entry: entries for columns
+// it does not have, repeated orders and widths of 40 or less (made 100) do not spoil the rest; a
+// layout that does not decode leaves the defaults. A change is stored once; Reset Columns from the
+// header menu puts back the defaults and stores them.
+TEST_F(FilesViewArchiveTest, theFiveColumnsKeepTheirStoredLayoutEntryByEntry)
+{
+    const QString path = temp.filePath(QStringLiteral("columns.zip"));
+    writeTestZip(path, sampleEntries);
+    const auto column = [](double width, qint64 order) {
+        return QJsonObject {{QStringLiteral("width"), width}, {QStringLiteral("isHidden"), false},
+            {QStringLiteral("order"), order}};
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(UserDefaults&)> store;
+        QString order;
+        QList<int> widths;
+    };
+    const QList<Case> cases {
+        {"no layout", [](UserDefaults& s) { s.remove(QStringLiteral("archiveTableSettings")); },
+            "Name|Date Modified|Original|Compressed|Kind", {240, 130, 80, 80, 120}},
+        {"does not decode",
+            [](UserDefaults& s) { s.set(QStringLiteral("archiveTableSettings"), QByteArray("{broken")); },
+            "Name|Date Modified|Original|Compressed|Kind", {240, 130, 80, 80, 120}},
+        {"some entries bad",
+            [&](UserDefaults& s) {
+                s.setJson(QStringLiteral("archiveTableSettings"),
+                    QJsonObject {{QStringLiteral("dateModified"), column(200, 4)},
+                        {QStringLiteral("fileType"), column(30, 1)},
+                        {QStringLiteral("bogus"), column(500, 0)},
+                        {QStringLiteral("originalSize"), column(90, 4)}});
+            },
+            "Name|Kind|Original|Compressed|Date Modified", {240, 200, 90, 80, 100}},
+    };
+    const auto shownOrder = [&] {
+        QStringList titles;
+        const QHeaderView* header = outline()->header();
+        for (int visual = 0; visual < header->count(); ++visual)
+            titles << outlineModel()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+        return titles.join(u'|');
+    };
+    const auto widths = [&] {
+        QList<int> sizes;
+        for (int section = 0; section < ArchiveDataSource::ColumnCount; ++section)
+            sizes << outline()->header()->sectionSize(section);
+        return sizes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.store(Preferences::shared().storage());
+        showFolder(path);
+        ASSERT_TRUE(waitForListing());
+        EXPECT_EQ(shownOrder(), c.order);
+        EXPECT_EQ(widths(), c.widths);
+    }
+
+    // A resize is stored at once, whole.
+    outline()->header()->resizeSection(ArchiveDataSource::KindColumn, 150);
+    ColumnSettingsMap stored = states->archiveTableSettings.value();
+    EXPECT_EQ(stored.keys(),
+        QStringList({"compressedSize", "dateModified", "fileName", "fileType", "originalSize"}));
+    EXPECT_EQ(stored.value(QStringLiteral("fileType")).width, 150);
+    EXPECT_EQ(stored.value(QStringLiteral("dateModified")).order, 4);
+
+    // The header menu hides a column and resets them all.
+    QMenu* menu = view->archiveHost()->controller()->controller()->headerMenu();
+    QAction* kind = menu->findChild<QAction*>(QStringLiteral("fileType"));
+    ASSERT_TRUE(kind);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(kind->isChecked());
+    kind->trigger();
+    EXPECT_TRUE(outline()->header()->isSectionHidden(ArchiveDataSource::KindColumn));
+    EXPECT_TRUE(states->archiveTableSettings.value().value(QStringLiteral("fileType")).isHidden);
+    menu->findChild<QAction*>(QStringLiteral("resetColumns"))->trigger();
+    EXPECT_EQ(shownOrder(), "Name|Date Modified|Original|Compressed|Kind");
+    EXPECT_EQ(widths(), QList<int>({240, 130, 80, 80, 120}));
+    EXPECT_FALSE(outline()->header()->isSectionHidden(ArchiveDataSource::KindColumn));
+    stored = states->archiveTableSettings.value();
+    EXPECT_EQ(stored.value(QStringLiteral("fileType")).order, 4);
+    EXPECT_EQ(stored.value(QStringLiteral("fileType")).width, 120);
+    EXPECT_FALSE(stored.value(QStringLiteral("fileType")).isHidden);
+    keepScreenshot(view->grab().toImage(), QStringLiteral("archive-columns"));
+    Preferences::shared().storage().remove(QStringLiteral("archiveTableSettings"));
+}
+
+// Each header click puts its column's key first; the keys before it break its ties. The window
+// keeps the first key and its order.
+TEST_F(FilesViewArchiveTest, headerClicksSortByEveryKeyInTurn)
+{
+    const QString path = temp.filePath(QStringLiteral("keys.zip"));
+    writeTestZip(
+        path, {{"a.txt", "aaaaa"}, {"b.txt", "bbb"}, {"c.md", "c"}, {"d.txt", "ddd"}, {"e.md", "eeeee"}});
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const QHeaderView* header = outline()->header();
+    const auto clickHeader = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                header->height() / 2));
+        // Not a double click.
+        spinEventLoop(std::chrono::milliseconds(QApplication::doubleClickInterval() + 50));
+    };
+    clickHeader(ArchiveDataSource::OriginalColumn);
+    ASSERT_TRUE(waitUntil([&] { return drawnRows().join(u'|') == u"c.md|b.txt|d.txt|a.txt|e.md"; }))
+        << drawnRows().join(u'|').toStdString();
+    clickHeader(ArchiveDataSource::KindColumn);
+    // By kind; inside a kind by size, then by name.
+    ASSERT_TRUE(waitUntil([&] {
+        const QString rows = drawnRows().join(u'|');
+        return rows == u"c.md|e.md|b.txt|d.txt|a.txt" || rows == u"b.txt|d.txt|a.txt|c.md|e.md";
+    })) << drawnRows().join(u'|').toStdString();
+    EXPECT_EQ(states->applied.sorting, FileSortType::Kind);
+    EXPECT_EQ(outlineModel()->sortDescriptors().size(), 3);
+    EXPECT_EQ(outlineModel()->sortDescriptors().at(1).key, QStringLiteral("a_originalSize"));
+    clickHeader(ArchiveDataSource::KindColumn);
+    ASSERT_TRUE(waitUntil([&] { return states->applied.sortOrder == FileOrderType::Descending; }));
+    EXPECT_EQ(header->sortIndicatorSection(), int(ArchiveDataSource::KindColumn));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// A listing of the archive whose tree matches the shown one replaces no rows: open folders,
+// selection and scroll stay; a changed tree replaces them and keeps the open folders and the
+// selection that remains.
+TEST_F(FilesViewArchiveTest, aRelistingWithTheSameTreeReplacesNoRows)
+{
+    const QString path = temp.filePath(QStringLiteral("same.zip"));
+    const QList<TestArchiveEntry> first {{"docs/a.txt", "a"}, {"docs/b.txt", "b"}, {"top.txt", "t"}};
+    writeTestZip(path, first);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    watchOutline();
+    outline()->expand(outlineModel()->indexOfPath(QStringLiteral("docs")));
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {},
+        outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("docs/b.txt"))).center());
+    QSignalSpy resets(outlineModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+
+    writeTestZip(path, {{"docs/a.txt", "changed"}, {"docs/b.txt", "b"}, {"top.txt", "t"}});
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  a.txt|  b.txt|top.txt");
+    // The new values show.
+    EXPECT_EQ(
+        outlineModel()->itemAt(outlineModel()->indexOfPath(QStringLiteral("docs/a.txt")))->originalSize, 7);
+    ASSERT_EQ(outline()->selectedArchiveItems().size(), 1);
+    EXPECT_EQ(outline()->selectedArchiveItems().first()->path, QStringLiteral("docs/b.txt"));
+
+    writeTestZip(path, {{"docs/b.txt", "b"}, {"new.txt", "n"}, {"top.txt", "t"}});
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  b.txt|new.txt|top.txt");
+    ASSERT_EQ(outline()->selectedArchiveItems().size(), 1);
+    EXPECT_EQ(outline()->selectedArchiveItems().first()->path, QStringLiteral("docs/b.txt"));
+}
+
+// The context menu: what it holds for the entries under the pointer, for the archive itself, with
+// and without files on the clipboard, in a writable and a read-only archive; Alt shows the
+// alternates (Delete Permanently, Move Item Here).
+TEST_F(FilesViewArchiveTest, theContextMenuOffersWhatTheArchiveAllows)
+{
+    const QString writable = temp.filePath(QStringLiteral("menu.zip"));
+    writeTestZip(writable, {{"docs/", {}, true}, {"docs/a.txt", "a"}, {"top.txt", "t"}});
+    const QString readOnly = temp.filePath(QStringLiteral("menu.txt.gz"));
+    writeTestArchive(readOnly, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"data", "data"}});
+    const QString loose = temp.write(QStringLiteral("loose.txt"), "loose");
+    struct Case
+    {
+        const char* name;
+        QString archive;
+        const char* clicked;
+        bool clipboardFiles;
+        bool alt;
+        const char* items;
+    };
+    const QList<Case> cases {
+        {"a folder, files on the clipboard", writable, "docs", true, false,
+            "trash|-|extract|preview|-|paste|pasteIntoDir"},
+        {"the same with Alt", writable, "docs", true, true,
+            "rm|-|extract|preview|-|moveItemHere|pasteIntoDir"},
+        {"a file", writable, "top.txt", false, false, "trash|-|extract|preview|-"},
+        {"the archive itself", writable, nullptr, true, false, "extractAll|-|openWith|-|paste"},
+        {"a read-only archive", readOnly, nullptr, true, false, "extractAll|-|openWith|-"},
+        {"an entry of a read-only archive", readOnly, "menu.txt", true, false, "extract|preview|-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.clipboardFiles)
+            Pasteboard::general().writeURLs({QUrl::fromLocalFile(loose)});
+        else
+            Pasteboard::general().writeText(QStringLiteral("words"));
+        showFolder(c.archive);
+        ASSERT_TRUE(waitForListing());
+        const QModelIndex row
+            = c.clicked ? outlineModel()->indexOfPath(QString::fromLatin1(c.clicked)) : QModelIndex();
+        const QPoint point = row.isValid() ? outline()->visualRect(row).center()
+                                           : QPoint(10, outline()->viewport()->height() - 5);
+        std::unique_ptr<ValidatingMenu> menu(outline()->makeContextMenu(point));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(outline()->isTarget(), !row.isValid());
+        if (auto* keys = menu->findChild<MenuKeyItems*>())
+            keys->showAlternates(c.alt);
+        // As while the menu is open: its entries are the ones it was made for.
+        outline()->setShowingMenu(true);
+        menu->validateItems();
+        QStringList shown;
+        for (QAction* item : menu->actions()) {
+            if (item->isVisible())
+                shown << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+        }
+        EXPECT_EQ(shown.join(u'|').toStdString(), c.items);
+        // Everything offered can run, but Paste into Folder needs a folder.
+        for (QAction* item : menu->actions()) {
+            if (item->isVisible() && !item->isSeparator())
+                EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+        }
+        outline()->setShowingMenu(false);
+        outline()->setTarget(false);
+    }
+    Pasteboard::general().clear();
+}
+
+// Names stored in a legacy code page: the submenu marks the guessed code page and offers only those
+// every name decodes in; choosing one lists the archive again with the names in it.
+TEST_F(FilesViewArchiveTest, theFilenameEncodingSubmenuDecodesTheNamesAgain)
+{
+    const QString path = temp.filePath(QStringLiteral("legacy.zip"));
+    // "Привет.txt" in DOS Russian (CP866).
+    writeTestZip(path, {{"\x8f\xe0\xa8\xa2\xa5\xe2.txt", "hi"}});
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(states->archiveLegacyNames);
+    std::unique_ptr<ValidatingMenu> menu(
+        outline()->makeContextMenu(QPoint(10, outline()->viewport()->height() - 5)));
+    ASSERT_TRUE(menu);
+    auto* encodings = menu->findChild<QMenu*>(QStringLiteral("filenameEncoding"));
+    ASSERT_TRUE(encodings);
+    QAction* automatic = encodings->findChild<QAction*>(QStringLiteral("automatic"));
+    EXPECT_TRUE(automatic->isChecked());
+    QAction* russian = nullptr;
+    int enabled = 0;
+    for (QAction* item : encodings->actions()) {
+        if (item->property("archiveCodePage").toInt() == int(LegacyCodePage::cp866)
+            && item->property("archiveCodePage").isValid())
+            russian = item;
+        enabled += item->isEnabled() && item->property("archiveCodePage").isValid();
+    }
+    ASSERT_TRUE(russian);
+    EXPECT_TRUE(russian->isEnabled());
+    // Some code pages cannot decode these bytes.
+    EXPECT_LT(enabled, int(LegacyNames::selectableEncodings().size()));
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    russian->trigger();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(shown(), "Привет.txt");
+    EXPECT_TRUE(states->archiveLegacyNames && states->archiveLegacyNames->isOverridden);
+    LegacyNames::recordChoice(std::nullopt, states->archiveLegacyNames->names);
+}
+
+// Space shows the selected entry in the Quick Look panel, from a copy extracted into the archive's
+// temporary folder; a folder entry comes with its contents.
+TEST_F(FilesViewArchiveTest, spacePreviewsTheSelectedEntry)
+{
+    const QString path = temp.filePath(QStringLiteral("look.tar.gz"));
+    writeTestArchive(path, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    outline()->setFocus();
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {},
+        outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("top.bin"))).center());
+    QTest::keyClick(outline(), Qt::Key_Space);
+    PreviewPanel* panel = PreviewPanel::shared();
+    const auto closePanel = qScopeGuard([panel] { panel->close(); });
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panel->currentPreviewItem().isLocalFile(); }));
+    EXPECT_EQ(panel->currentController(), outline());
+    const QString copy = panel->currentPreviewItem().toLocalFile();
+    EXPECT_EQ(fileContents(copy), "12345678");
+    EXPECT_TRUE(copy.startsWith(temp.filePath(QStringLiteral(".work")))) << copy.toStdString();
+
+    // Down in the panel moves to the next row, a folder, which arrives with what is inside it.
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {},
+        outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("docs"))).center());
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(panel->currentPreviewItem().toLocalFile()).fileName() == u"docs"; }));
+    EXPECT_EQ(
+        fileContents(panel->currentPreviewItem().toLocalFile() + QStringLiteral("/readme.txt")), "hello");
+    // An empty selection closes the panel.
+    outline()->clearSelection();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// Entries dragged out are written when the drop asks for files, each with what is inside it, into
+// a private folder; files dropped onto a folder entry are added inside it. Entries of the archive
+// itself are refused.
+TEST_F(FilesViewArchiveTest, entriesDragOutAsFilesAndFilesDropIn)
+{
+    const OwnTrashes trashes(temp);
+    const QString path = temp.filePath(QStringLiteral("drag.zip"));
+    writeTestZip(path, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const QModelIndex docs = outlineModel()->indexOfPath(QStringLiteral("docs"));
+    std::unique_ptr<QMimeData> dragged(outlineModel()->mimeData({docs}));
+    ASSERT_TRUE(dragged);
+    const QList<QUrl> files = dragged->urls();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().fileName(), QStringLiteral("docs"));
+    EXPECT_EQ(fileContents(files.first().toLocalFile() + QStringLiteral("/notes.md")), "abc");
+    EXPECT_TRUE(files.first().toLocalFile().startsWith(temp.filePath(QStringLiteral(".work"))));
+    EXPECT_FALSE(outline()->dropDestination(dragged.get(), outline()->visualRect(docs).center()));
+
+    const QString added = temp.write(QStringLiteral("outside/new.txt"), "new");
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(added)});
+    EXPECT_EQ(
+        outline()->dropDestination(&drop, outline()->visualRect(docs).center()), QStringLiteral("docs"));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/x.txt"))});
+    EXPECT_FALSE(outline()->dropDestination(&web, outline()->visualRect(docs).center()));
+    const QPoint onDocs = outline()->visualRect(docs).center();
+    QDragEnterEvent enter(onDocs, Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &enter);
+    QDragMoveEvent move(onDocs, Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(outline()->dropTarget(), QPersistentModelIndex(docs));
+    QDropEvent event(QPointF(onDocs), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &event);
+    EXPECT_TRUE(event.isAccepted());
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    ASSERT_TRUE(waitUntil([&] { return ProgressCenter::shared().entries().isEmpty(); }));
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "docs[new.txt notes.md readme.txt] top.bin");
+    // The file stays where it was.
+    EXPECT_TRUE(QFileInfo::exists(added));
+}
 } // namespace
 
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
@@ -446,7 +793,8 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
         return ArchiveItemPtr(archiveItemInTree(entries().filtered, QString::fromLatin1(name)));
     };
     states->setArchiveSelection({find("docs")});
-    QMenu* menu = outlineView()->makeContextMenu();
+    QMenu* menu = outline()->makeContextMenu(
+        outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("docs"))).center());
     QAction* extract = menu->findChild<QAction*>(QStringLiteral("extract"));
     ASSERT_TRUE(extract);
     EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
@@ -496,8 +844,11 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     writeTestArchive(stream, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP, {{"data", "data"}});
     showFolder(stream);
     ASSERT_TRUE(waitForListing());
-    QMenu* readOnly = outlineView()->makeContextMenu();
-    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
-    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("delete"))->isEnabled());
+    states->setArchiveSelection({ArchiveItemPtr(entries().filtered.first())});
+    QMenu* readOnly = outline()->makeContextMenu(outline()->visualRect(outlineModel()->index(0, 0)).center());
+    ASSERT_TRUE(readOnly);
+    EXPECT_TRUE(readOnly->findChild<QAction*>(QStringLiteral("extract")));
+    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("trash")));
+    EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("rm")));
     delete readOnly;
 }

@@ -1,0 +1,129 @@
+// Entries dragged out of the archive outline, and files dropped into it.
+
+#include "archives/widgets/ArchiveDataSource.h"
+#include "archives/widgets/ArchiveDrags.h"
+#include "archives/widgets/ArchiveOutlineView.h"
+#include "model/dirs/DirItem.h"
+#include "model/prefs/States.h"
+#include "operations/ArchiveCreation.h"
+#include "operations/FileOperation.h"
+#include "views/ItemDrag.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+std::optional<QString> ArchiveOutlineView::dropDestination(
+    const QMimeData* data, const QPoint& viewportPoint) const
+{
+    if (!data || !m_global || !m_global->currDir())
+        return std::nullopt;
+    const DirItemPtr& dir = m_global->currDir();
+    if (dir->isReadOnlyArchive || dir->isInTrash || m_global->isSearching() || m_global->isQuerying)
+        return std::nullopt;
+    // Entries of an archive dropped onto an archive would be extracted only to be added again.
+    if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty()
+        || !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
+        return std::nullopt;
+    // Onto a folder entry: inside it; onto a file: beside it, in its folder; elsewhere: the top level.
+    MutableArchiveItemPtr item = itemAt(indexAt(viewportPoint));
+    while (item && !item->isDirectory) {
+        const QModelIndex above = dataSource()->indexOfPath(item->path).parent();
+        item = itemAt(above);
+    }
+    return item ? item->path : QString();
+}
+
+void ArchiveOutlineView::showDropTarget(const std::optional<QString>& destination, const QPoint&)
+{
+    const QModelIndex row
+        = destination && !destination->isEmpty() ? dataSource()->indexOfPath(*destination) : QModelIndex();
+    if (m_dropTarget != QPersistentModelIndex(row)) {
+        m_dropTarget = row;
+        viewport()->update();
+    }
+    // The whole archive is the target when the files go to its top level.
+    setTarget(destination && destination->isEmpty());
+}
+
+void ArchiveOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const std::optional<QString> destination
+        = dropDestination(event->mimeData(), event->position().toPoint());
+    if (!destination) {
+        event->ignore();
+        return;
+    }
+    showDropTarget(destination, event->position().toPoint());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ArchiveOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const std::optional<QString> destination
+        = dropDestination(event->mimeData(), event->position().toPoint());
+    showDropTarget(destination, event->position().toPoint());
+    if (!destination) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ArchiveOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropTarget(std::nullopt, {});
+    QTreeView::dragLeaveEvent(event);
+}
+
+void ArchiveOutlineView::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> destination
+        = dropDestination(event->mimeData(), event->position().toPoint());
+    showDropTarget(std::nullopt, {});
+    if (!destination) {
+        event->ignore();
+        return;
+    }
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const std::optional<QUrl> parent = commonParentURL(urls);
+    if (!parent) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    FileOperation::create(m_global)->addEntriesToArchive(urls, *parent, archiveUrl(), *destination);
+}
+
+void ArchiveOutlineView::startDrag(Qt::DropActions)
+{
+    if (m_global && m_global->isSearching())
+        return;
+    const QList<MutableArchiveItemPtr> selected = selectedArchiveItems();
+    const QModelIndex pressed = indexAt(m_pressPoint);
+    QList<MutableArchiveItemPtr> items = selected;
+    if (pressed.isValid() && !isRowOfIndexSelected(pressed)) {
+        // An unselected row goes alone, and only when picked up by its name.
+        if (pressed.column() != ArchiveDataSource::NameColumn)
+            return;
+        items = {itemAt(pressed)};
+    }
+    if (items.isEmpty())
+        return;
+    QModelIndexList indexes;
+    for (const MutableArchiveItemPtr& item : std::as_const(items))
+        indexes.append(dataSource()->indexOfPath(item->path));
+    QMimeData* data = dataSource()->mimeData(indexes);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    setItemDragPicture(*drag, *this, indexes);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
