@@ -12,28 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// Whether both trees hold the same paths nested the same way, order aside.
-bool sameEntryTree(const ArchiveItemList& first, const ArchiveItemList& second)
-{
-    if (first.size() != second.size())
-        return false;
-    QHash<QString, const ArchiveItem*> byPath;
-    for (const MutableArchiveItemPtr& item : first)
-        byPath.insert(item->path, item.get());
-    for (const MutableArchiveItemPtr& item : second) {
-        const ArchiveItem* other = byPath.value(item->path);
-        if (!other || other->children.has_value() != item->children.has_value())
-            return false;
-        if (item->children && !sameEntryTree(*other->children, *item->children))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 ArchiveController::ArchiveController(const ArchiveItemList& data,
     ArchiveDelegate::SelectionChanged selectionChanged, States* global, QWidget* parent)
     : QWidget(parent)
@@ -140,7 +118,7 @@ void ArchiveController::update(const ArchiveItemList& data, qint64 updater, bool
 {
     const QUrl archive = data.isEmpty() ? m_archiveUrl : data.first()->archiveUrl;
     const bool sameArchive = archive == m_archiveUrl;
-    const bool sameTree = sameArchive && sameEntryTree(m_dataSource->items(), data);
+    const bool sameTree = sameArchive && archiveItemTreesMatch(m_dataSource->items(), data);
     QSet<const ArchiveItem*> shown;
     for (const MutableArchiveItemPtr& item : m_dataSource->items())
         shown.insert(item.get());
