@@ -6,8 +6,12 @@
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -69,7 +73,12 @@ QString ArchiveDataSource::columnTitle(int column)
 
 int ArchiveDataSource::defaultWidth(int column)
 {
-    return column >= 0 && column < ColumnCount ? columnSpecs[size_t(column)].width : 100;
+    // The widths are in points, as the texts' sizes are: a 12-point "Compressed" needs more pixels
+    // on a 96 dpi screen than on a 72 dpi one.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double pixelsPerPoint = screen ? std::max(1.0, screen->logicalDotsPerInchX() / 72.0) : 1.0;
+    const int points = column >= 0 && column < ColumnCount ? columnSpecs[size_t(column)].width : 100;
+    return int(std::lround(points * pixelsPerPoint));
 }
 
 QString ArchiveDataSource::sortKeyOf(int column)

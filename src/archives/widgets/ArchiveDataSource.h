@@ -41,6 +41,7 @@ public:
     static const QStringList& columnIds();
     static int columnOfId(const QString& id);
     static QString columnTitle(int column);
+    // In pixels of the screen.
     static int defaultWidth(int column);
     // The sort key a click on the column's header stands for ("a_fileName").
     static QString sortKeyOf(int column);
@@ -87,7 +88,7 @@ public:
 
     // The Quick Look panel's items: the selected entries, in row order, each as a copy extracted on
     // demand into the archive's temporary folder (a few at a time, reading the archive in place).
-    void setOutlineView(ArchiveOutlineView* outline) { m_outlineView = outline; }
+    void setOutlineView(ArchiveOutlineView* outline);
     QList<MutableArchiveItemPtr> previewItems() const;
     int numberOfPreviewItems(PreviewPanel* panel) const override;
     QUrl previewItemAt(PreviewPanel* panel, int index) const override;

@@ -41,7 +41,8 @@ ArchiveOutlineView::ArchiveOutlineView(States* global, QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(true);
+    // The rows draw their selection; a focus frame over them would only repeat it.
+    setAllColumnsShowFocus(false);
     setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
     // Qt indents by whole pixels.
@@ -237,7 +238,7 @@ void ArchiveOutlineView::drawRow(
     row.drawMenuOutline(*painter);
     row.drawDraggingDestinationFeedback(*painter);
     QStyleOptionViewItem cells = option;
-    cells.state &= ~QStyle::State_Selected;
+    cells.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QTreeView::drawRow(painter, cells, index);
 }
 

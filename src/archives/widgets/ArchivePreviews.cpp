@@ -68,6 +68,11 @@ std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entr
     return target;
 }
 
+void ArchiveDataSource::setOutlineView(ArchiveOutlineView* outline)
+{
+    m_outlineView = outline;
+}
+
 QList<MutableArchiveItemPtr> ArchiveDataSource::previewItems() const
 {
     QList<MutableArchiveItemPtr> items;

@@ -448,6 +448,11 @@ TEST_F(FilesViewArchiveTest, theFiveColumnsKeepTheirStoredLayoutEntryByEntry)
         return QJsonObject {{QStringLiteral("width"), width}, {QStringLiteral("isHidden"), false},
             {QStringLiteral("order"), order}};
     };
+    QList<int> defaults;
+    for (int section = 0; section < ArchiveDataSource::ColumnCount; ++section)
+        defaults << ArchiveDataSource::defaultWidth(section);
+    // Points, in pixels of the screen.
+    EXPECT_NEAR(defaults.first(), 2 * defaults.last(), 1);
     struct Case
     {
         const char* name;
@@ -457,10 +462,10 @@ TEST_F(FilesViewArchiveTest, theFiveColumnsKeepTheirStoredLayoutEntryByEntry)
     };
     const QList<Case> cases {
         {"no layout", [](UserDefaults& s) { s.remove(QStringLiteral("archiveTableSettings")); },
-            "Name|Date Modified|Original|Compressed|Kind", {240, 130, 80, 80, 120}},
+            "Name|Date Modified|Original|Compressed|Kind", defaults},
         {"does not decode",
             [](UserDefaults& s) { s.set(QStringLiteral("archiveTableSettings"), QByteArray("{broken")); },
-            "Name|Date Modified|Original|Compressed|Kind", {240, 130, 80, 80, 120}},
+            "Name|Date Modified|Original|Compressed|Kind", defaults},
         {"some entries bad",
             [&](UserDefaults& s) {
                 s.setJson(QStringLiteral("archiveTableSettings"),
@@ -469,7 +474,7 @@ TEST_F(FilesViewArchiveTest, theFiveColumnsKeepTheirStoredLayoutEntryByEntry)
                         {QStringLiteral("bogus"), column(500, 0)},
                         {QStringLiteral("originalSize"), column(90, 4)}});
             },
-            "Name|Kind|Original|Compressed|Date Modified", {240, 200, 90, 80, 100}},
+            "Name|Kind|Original|Compressed|Date Modified", {defaults[0], 200, 90, defaults[3], 100}},
     };
     const auto shownOrder = [&] {
         QStringList titles;
@@ -512,11 +517,11 @@ TEST_F(FilesViewArchiveTest, theFiveColumnsKeepTheirStoredLayoutEntryByEntry)
     EXPECT_TRUE(states->archiveTableSettings.value().value(QStringLiteral("fileType")).isHidden);
     menu->findChild<QAction*>(QStringLiteral("resetColumns"))->trigger();
     EXPECT_EQ(shownOrder(), "Name|Date Modified|Original|Compressed|Kind");
-    EXPECT_EQ(widths(), QList<int>({240, 130, 80, 80, 120}));
+    EXPECT_EQ(widths(), defaults);
     EXPECT_FALSE(outline()->header()->isSectionHidden(ArchiveDataSource::KindColumn));
     stored = states->archiveTableSettings.value();
     EXPECT_EQ(stored.value(QStringLiteral("fileType")).order, 4);
-    EXPECT_EQ(stored.value(QStringLiteral("fileType")).width, 120);
+    EXPECT_EQ(stored.value(QStringLiteral("fileType")).width, defaults.last());
     EXPECT_FALSE(stored.value(QStringLiteral("fileType")).isHidden);
     keepScreenshot(view->grab().toImage(), QStringLiteral("archive-columns"));
     Preferences::shared().storage().remove(QStringLiteral("archiveTableSettings"));
