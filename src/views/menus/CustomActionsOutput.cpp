@@ -74,6 +74,9 @@ ActionOutputWindow::ActionOutputWindow(QWidget* parent)
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({200, 520});
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(splitter, 1);
     auto* buttons = new QHBoxLayout;
     m_clear = new QPushButton(outputText("Clear Finished"), this);
@@ -111,7 +114,8 @@ void ActionOutputWindow::rebuildList()
     m_list->clear();
     int current = -1;
     for (const CustomActionRuns::Run& run : all) {
-        m_list->addItem(QStringLiteral("%1 — %2").arg(run.action.name, stateText(run.state)));
+        // Name over state: the list stays narrow beside the output.
+        m_list->addItem(run.action.name + u'\n' + stateText(run.state));
         if (run.id == m_shown)
             current = m_list->count() - 1;
     }

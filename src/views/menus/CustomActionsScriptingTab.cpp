@@ -238,14 +238,15 @@ void ScriptingSettingsTab::rebuildActionRows()
         texts->addWidget(kind);
         line->addLayout(texts);
         line->addStretch(1);
+        // Words rather than pictures: icon themes have no pencil of one meaning.
         auto* edit = new QToolButton(row);
+        edit->setObjectName(QStringLiteral("editAction"));
         edit->setAutoRaise(true);
-        edit->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("square.and.pencil"))));
-        edit->setToolTip(scriptingText("Edit"));
+        edit->setText(action.canRunHere() ? scriptingText("Edit…") : scriptingText("View…"));
         auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("deleteAction"));
         remove->setAutoRaise(true);
-        remove->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("trash"))));
-        remove->setToolTip(scriptingText("Delete"));
+        remove->setText(scriptingText("Delete"));
         line->addWidget(edit);
         line->addWidget(remove);
         connect(edit, &QToolButton::clicked, this, [this, action] { editCustomAction(action); });
