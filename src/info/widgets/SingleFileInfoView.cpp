@@ -9,6 +9,7 @@
 #include "info/widgets/ItemPreview.h"
 #include "info/widgets/MediaPlayers.h"
 #include "info/widgets/MetadataViews.h"
+#include "info/widgets/PermissionsView.h"
 #include "info/widgets/SizeLine.h"
 #include "info/widgets/TextEdit.h"
 #include "model/prefs/States.h"
@@ -43,11 +44,13 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     // Details.
     addSection(new ItemDates(this));
     addSection(new ItemVersion(this));
+    // Sections of local items only.
+    addSection(new FileTags(this));
+    addSection(new PermissionsSection(this));
+    // The photo summary, then the media and metadata sections.
     addSection(new ExifView(this));
     addSection(new MetadataView(this));
     addSection(new MetadataView2(this));
-    // Sections of local items only.
-    addSection(new FileTags(this));
 
     if (m_global) {
         // The path row follows the search; the panel's reload request reaches the item too.
