@@ -436,13 +436,22 @@ void LibzipArchive::deleteEntry(const QString& name)
 
 void LibzipArchive::removeLegacyDuplicate(const QString& name)
 {
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const std::optional<QByteArray> raw = rawName(index);
-        if (!raw || LegacyCodePages::decodeUtf8Strictly(*raw))
-            continue;
-        if (sameName(LegacyNames::decodeName(*raw, legacyNames()), name)) {
-            zip_delete(m_archive, zip_uint64_t(index));
+    if (m_mode == LibzipAccessMode::create)
+        return;
+    // Read once: a scan per added entry made adding many files quadratic.
+    if (!m_legacyEntries) {
+        m_legacyEntries.emplace();
+        const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+        for (zip_int64_t index = 0; index < count; ++index) {
+            const std::optional<QByteArray> raw = rawName(index);
+            if (raw && !LegacyCodePages::decodeUtf8Strictly(*raw))
+                m_legacyEntries->append({index, LegacyNames::decodeName(*raw, legacyNames())});
+        }
+    }
+    for (auto entry = m_legacyEntries->begin(); entry != m_legacyEntries->end(); ++entry) {
+        if (sameName(entry->second, name)) {
+            zip_delete(m_archive, zip_uint64_t(entry->first));
+            m_legacyEntries->erase(entry);
             return;
         }
     }

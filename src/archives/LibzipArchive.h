@@ -103,4 +103,7 @@ private:
     std::function<bool()> m_isCancelled;
     std::function<void(double)> m_progress;
     mutable std::optional<std::optional<LegacyNames>> m_legacyNames;
+    // The entries stored in the legacy code page, with their decoded names; read once, when the
+    // first entry is added (entries added here are UTF-8).
+    std::optional<QList<QPair<int64_t, QString>>> m_legacyEntries;
 };
