@@ -166,3 +166,34 @@ TEST(PanelSizesTest, aRefreshReadsDatesAndResetsAFolderSize)
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(folder->fileSize(), -1);
 }
+
+// Twenty folders of a selection are summed by one bounded pool: never more walks at once than the
+// processors, and walks still waiting when the selection changes never start.
+TEST_F(PanelSizesDeviceTest, walksOfASelectionShareOneBoundedPoolAndStopWhenCancelled)
+{
+    for (int i = 0; i < 20; ++i)
+        phone.write(QStringLiteral("F%1/a.jpg").arg(i), QByteArray(10, 'a'));
+    // Each read waits (up to a second) for others: the most in flight shows how many walks run.
+    afc->holdAttributeReadsUntil(100);
+    QList<FileItemPtr> folders;
+    QList<TaskHandle> tasks;
+    int finished = 0;
+    for (int i = 0; i < 20; ++i) {
+        const FileItemPtr folder = FileItem::fromDeviceAttributes(
+            {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFDIR")}}, on(QStringLiteral("/F%1").arg(i)));
+        folder->isOnIDevice = true;
+        folders.append(folder);
+        tasks.append(TaskHandle());
+        PanelSizes::calculateSize(folder, tasks.last(), [&](bool) { ++finished; });
+    }
+    // The selection changes while the first walks run.
+    spinEventLoop(std::chrono::milliseconds(300));
+    for (const TaskHandle& task : tasks)
+        task.cancel();
+    ASSERT_TRUE(waitUntil([&] { return finished == 20; }, std::chrono::seconds(30)));
+    EXPECT_GE(afc->mostAttributeReadsInFlight(), 2);
+    EXPECT_LE(afc->mostAttributeReadsInFlight(), QThread::idealThreadCount());
+    EXPECT_LT(afc->attributeReads(), 20);
+    for (const FileItemPtr& folder : folders)
+        EXPECT_EQ(folder->fileSize(), -1);
+}
