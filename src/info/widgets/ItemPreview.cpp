@@ -121,21 +121,16 @@ ItemPreview::~ItemPreview()
         m_cancelled->store(true);
 }
 
-std::function<bool(const FileItem& item)>& ItemPreview::itemTakenElsewhere()
+void ItemPreview::setAlternatives(const QList<InfoSection*>& sections)
 {
-    static std::function<bool(const FileItem&)> taken;
-    return taken;
+    m_alternatives.clear();
+    for (InfoSection* section : sections)
+        m_alternatives.append(section);
 }
 
 bool ItemPreview::applies(const FileItem& item, bool gallery)
 {
-    if (gallery)
-        return false;
-    if (item.isVideo)
-        return true;
-    // Sounds and short texts go to their player and editor where those sections are present.
-    const auto& taken = itemTakenElsewhere();
-    return !(taken && taken(item));
+    return !gallery || item.isDirectory;
 }
 
 void ItemPreview::showItem(const InfoItem& item, bool sameItem)
@@ -143,7 +138,11 @@ void ItemPreview::showItem(const InfoItem& item, bool sameItem)
     const bool newItem = !sameItem || m_item.file != item.file;
     m_item = item;
     const bool gallery = item.global && item.global->applied.view == FileViewType::Gallery;
-    if (!item.file || !applies(*item.file, gallery && !item.file->isDirectory)) {
+    // A sound's player or a short text's editor, shown before it, takes the item.
+    const bool taken = item.file && !item.file->isVideo
+        && std::any_of(m_alternatives.begin(), m_alternatives.end(),
+            [](const QPointer<InfoSection>& section) { return section && !section->isHidden(); });
+    if (!item.file || taken || !applies(*item.file, gallery)) {
         clearItem();
         m_item = item;
         hide();

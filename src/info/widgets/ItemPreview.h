@@ -4,9 +4,9 @@
 #include "info/widgets/InfoSection.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class QMovie;
@@ -70,9 +70,9 @@ public:
 
     // Whether the section shows for the item in a window of this view kind.
     static bool applies(const FileItem& item, bool gallery);
-    // Set by the sections that show some items in its place (a player, a text editor): whether one
-    // of them takes the item. None: the preview shows every item.
-    static std::function<bool(const FileItem& item)>& itemTakenElsewhere();
+    // The sections before it in the view that show some items in its place (a player, a text
+    // editor): while one of them shows, the preview does not.
+    void setAlternatives(const QList<InfoSection*>& sections);
 
 signals:
     void previewShown();
@@ -86,6 +86,7 @@ private:
     PreviewPictureLabel* m_picture;
     QPlainTextEdit* m_text;
     QWidget* m_player = nullptr;
+    QList<QPointer<InfoSection>> m_alternatives;
     QMovie* m_movie = nullptr;
     bool m_isVideo = false;
     quint64 m_generation = 0;

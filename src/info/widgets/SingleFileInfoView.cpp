@@ -34,9 +34,12 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     auto* sizeLine = new SizeLine(this);
     addSection(sizeLine);
     // Media, text editor or preview: the first that applies.
-    addSection(new MediaPlayerSection(this));
-    addSection(new TextEdit(this));
+    auto* player = new MediaPlayerSection(this);
+    addSection(player);
+    auto* editor = new TextEdit(this);
+    addSection(editor);
     auto* preview = new ItemPreview(this);
+    preview->setAlternatives({player, editor});
     addSection(preview);
     connect(sizeLine, &SizeLine::previewReloadRequested, preview, &ItemPreview::reloadPreviewImage);
     addSection(new ImageEditing(this));

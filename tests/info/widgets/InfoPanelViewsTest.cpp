@@ -106,14 +106,23 @@ TEST_F(InfoPanelViewsTest, aPhotoShowsItsThumbnailAndAFilmItsPosterThatPlays)
     EXPECT_TRUE(preview->player() != nullptr);
     EXPECT_FALSE(preview->isPoster());
 
-    // A text shows its first lines live, in place of a picture.
-    const QString notes = temp.write(QStringLiteral("notes.txt"), "first line\nsecond line\n");
+    // A text too long for the editor shows its first lines live, in place of a picture; a short one
+    // goes to the editor and the preview steps aside.
+    const QString notes
+        = temp.write(QStringLiteral("notes.txt"), "first line\nsecond line\n" + QByteArray(120000, 'x'));
     const int beforeText = preview->loadsFinished();
     states.setSelection({panelItem(notes)});
     ASSERT_TRUE(waitUntil([&] { return preview->loadsFinished() > beforeText; }));
     EXPECT_TRUE(preview->textView()->isVisible());
     EXPECT_FALSE(preview->pictureLabel()->isVisible());
     EXPECT_TRUE(preview->textView()->toPlainText().startsWith(QStringLiteral("first line\nsecond line")));
+    const QString memo = temp.write(QStringLiteral("memo.txt"), "short\n");
+    states.setSelection({panelItem(memo)});
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->singleView()->file() && panel->singleView()->file()->fullFileName == u"memo.txt";
+    }));
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_FALSE(preview->isVisible());
 
     // Another film brings the poster back.
     const QString second = writeVideo(temp, QStringLiteral("second.mp4"), 10);
