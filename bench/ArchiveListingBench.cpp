@@ -163,6 +163,21 @@ void ArchiveApplyOnInterfaceThread(benchmark::State& state)
     }
 }
 
+// A listing of the archive again with the same tree: the outline's rows take the new entries in a
+// layout change, not a reset.
+void ArchiveRelistSameTree(benchmark::State& state)
+{
+    const ArchiveItemList tree = sortedTree(benchEntries());
+    ArchiveDataSource model(nullptr);
+    model.setItems(EntryList::visibleItems(tree), false);
+    for (auto _ : state) {
+        const ArchiveItemList again = EntryList::visibleItems(tree);
+        const bool same = archiveItemTreesMatch(model.items(), again);
+        model.setItems(again, same);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
 // The whole listing as the archive browser does it off the interface thread.
 void ArchiveWholeListing(benchmark::State& state)
 {
@@ -210,6 +225,7 @@ BENCHMARK(ArchiveWorkingCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveReadEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveItemsTreeAndOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveApplyOnInterfaceThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveRelistSameTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -424,7 +424,6 @@ QMenu* ArchiveOutlineView::makeEncodingMenu(QWidget* parent)
 {
     auto* menu = new QMenu(tr("Filename Encoding"), parent);
     menu->setObjectName(QStringLiteral("filenameEncoding"));
-    menu->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("textformat"))));
     const std::shared_ptr<const LegacyNames> legacy = m_global ? m_global->archiveLegacyNames : nullptr;
     QPointer<ArchiveOutlineView> self(this);
     QAction* automatic = menu->addAction(tr("Automatic"), this, [self] {
