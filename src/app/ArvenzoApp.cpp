@@ -2,6 +2,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "network/widgets/MountCredentialsDialog.h"
 
+#include "app/AppAppearance.h"
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
 #include "app/HelpCommands.h"
@@ -177,6 +178,7 @@ int ArvenzoApp::run(int argc, char** argv)
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
     QApplication::setStyle(makeApplicationStyle());
+    AppAppearance::install();
     installModelAlerts();
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
@@ -381,8 +383,10 @@ void ArvenzoApp::completeLaunch()
 
 void ArvenzoApp::startUpdateCheck()
 {
-    // Without a feed there is nothing to ask and nothing to tell.
-    if (m_options.appcastURL.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Without a feed there is nothing to ask and nothing to tell; the user may also have switched
+    // the check at start off.
+    if (!Preferences::shared().checkForUpdatesAutomatically() || m_options.appcastURL.isEmpty()
+        || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     auto* check = new UpdateCheck(this);
     connect(check, &UpdateCheck::updateAvailable, this, [this, check](const AppcastRelease& release) {

@@ -133,7 +133,7 @@ void ProminentButtonStyle::drawControl(
     QProxyStyle::drawControl(element, &tinted, painter, widget);
 }
 
-QStyle* makeApplicationStyle()
+QStyle* makeApplicationStyle(QStyle* base)
 {
-    return new ApplicationStyle(new ThemedToggleStyle(new ProminentButtonStyle));
+    return new ApplicationStyle(new ThemedToggleStyle(new ProminentButtonStyle(base)));
 }

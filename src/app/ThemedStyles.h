@@ -37,5 +37,6 @@ public:
     static bool isProminent(const QStyleOption* option, const QWidget* widget);
 };
 
-// The application's style: the platform's, with tool tips after 200 ms and both themed styles.
-QStyle* makeApplicationStyle();
+// The application's style: `base` (the platform's when null), with tool tips after 200 ms and both
+// themed styles.
+QStyle* makeApplicationStyle(QStyle* base = nullptr);

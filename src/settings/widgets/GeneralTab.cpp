@@ -1,4 +1,5 @@
 #include "settings/widgets/GeneralTab.h"
+#include "settings/widgets/GeneralTabApplications.h"
 
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,7 +64,9 @@ void addLooks(SettingsForm& form, SettingsWindow& window)
     QObject::connect(scheme, &QComboBox::activated, scheme, [scheme, &preferences](int index) {
         setColorSchemeChoice(preferences, scheme->itemData(index).toInt());
     });
-    followSettings(scheme, preferences, {QStringLiteral("preferredScheme")}, showScheme);
+    // The stored value is in place only once the write has returned.
+    followSettings(scheme, preferences, {QStringLiteral("preferredScheme")},
+        [scheme, showScheme] { QTimer::singleShot(0, scheme, showScheme); });
     looks->add(labelledRow(settingsText("Appearance:"), scheme));
 
     auto* palette = new ColorPalette(true, paletteIndex(preferences.themeColorIndex()), looks);
@@ -179,6 +183,61 @@ void addStartup(SettingsForm& form, SettingsWindow& window)
         ->setObjectName(QStringLiteral("remountPinnedSharesToggle"));
 }
 
+void addFileOperations(SettingsForm& form, SettingsWindow& window)
+{
+    Preferences& preferences = window.preferences();
+    // "Folder contents" is about iCloud Drive containers and /System/Applications, which this desktop
+    // does not have: the section is left out, its stored value kept.
+    TitledSection* operations = form.addSection(settingsText("File Operations"));
+    operations
+        ->add(boundToggle(settingsText("Cut via Trash"), preferences, QStringLiteral("cutViaTrash"),
+            &Preferences::cutViaTrash, &Preferences::setCutViaTrash, operations))
+        ->setObjectName(QStringLiteral("cutViaTrashToggle"));
+    operations->add(
+        settingsNote(settingsText("When checked, the Cut operation will immediately move files to the "
+                                  "Trash and place their URLs to the clipboard (works with other apps). "
+                                  "When unchecked, the Cut operation will mimic the behavior of File "
+                                  "Explorer (works only within Arvenzo)."),
+            operations));
+    operations
+        ->add(boundToggle(settingsText("Use private Trash"), preferences, QStringLiteral("usePrivateTrash3"),
+            &Preferences::usePrivateTrash, &Preferences::setUsePrivateTrash, operations))
+        ->setObjectName(QStringLiteral("usePrivateTrashToggle"));
+    operations->add(
+        settingsNote(settingsText("The system Trash can be unavailable at some locations. When checked, "
+                                  "a special folder will be used instead to create backups until the "
+                                  "last window is closed. When unchecked, destructive file operations "
+                                  "in such locations will not be undoable."),
+            operations));
+
+    TitledSection* dragging = headerlessSection(form);
+    QComboBox* drop = boundChoice({{settingsText("Always moves"), 1},
+                                      {settingsText("Moves within a volume, copies between volumes"), 2}},
+        preferences, QStringLiteral("dropOperation"), &Preferences::dropOperation,
+        &Preferences::setDropOperation, dragging);
+    drop->setObjectName(QStringLiteral("dropOperationPicker"));
+    dragging->add(labelledRow(settingsText("Dragging items:"), drop));
+    dragging->add(settingsNote(
+        settingsMarkup(settingsText("Hold **Shift** to always move, **Ctrl** to always copy")), dragging));
+
+    TitledSection* links = headerlessSection(form);
+    QComboBox* linking
+        = boundChoice({{settingsText("Aliases (bookmark files)"), 1}, {settingsText("Symbolic links"), 2}},
+            preferences, QStringLiteral("linking"), &Preferences::linking, &Preferences::setLinking, links);
+    linking->setObjectName(QStringLiteral("linkingPicker"));
+    links->add(labelledRow(settingsText("Create links as:"), linking));
+    links->add(settingsNote(
+        settingsMarkup(settingsText("Affects linking files with Ctrl+Shift-drag and determines the "
+                                    "preferred method elsewhere (the other method will be "
+                                    "available with **Alt**)")),
+        links));
+    QComboBox* archives = boundChoice(
+        {{settingsText("Within Arvenzo"), 1}, {settingsText("Using the default app"), 2}}, preferences,
+        QStringLiteral("openArchives"), &Preferences::openArchives, &Preferences::setOpenArchives, links);
+    archives->setObjectName(QStringLiteral("openArchivesPicker"));
+    links->add(labelledRow(settingsText("Open archives:"), archives));
+}
+
 } // namespace
 
 int colorSchemeChoice(const Preferences& preferences)
@@ -225,6 +284,8 @@ QWidget* makeGeneralTab(SettingsWindow& window)
     addLooks(*form, window);
     addKeyboard(*form, window);
     addStartup(*form, window);
+    addFileOperations(*form, window);
+    addApplicationRows(*form, window);
     form->finish();
     return form;
 }

@@ -156,13 +156,13 @@ ToggleRow::ToggleRow(const QString& label, QWidget* parent)
     const int boxHeight = m_box->sizeHint().height();
     auto* boxColumn = new QVBoxLayout;
     boxColumn->setContentsMargins(0, std::max(0, (lineHeight - boxHeight) / 2), 0, 0);
-    boxColumn->addWidget(m_box);
-    boxColumn->addStretch(1);
+    boxColumn->addWidget(m_box, 0, Qt::AlignTop);
     layout->addLayout(boxColumn);
     m_label->setTextFormat(Qt::RichText);
     m_label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // Wrapped only when it is longer than the pane: a wrapping label asks for a guessed height.
+    m_label->setWordWrap(m_label->sizeHint().width() > 480);
+    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_label->installEventFilter(this);
     layout->addWidget(m_label, 1);
     m_box->setAccessibleName(m_label->text());

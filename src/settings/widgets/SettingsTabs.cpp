@@ -1,5 +1,6 @@
 #include "model/prefs/PaletteColors.h"
 #include "settings/widgets/ContextMenuTab.h"
+#include "settings/widgets/FolderTreeTab.h"
 #include "settings/widgets/GeneralTab.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "views/menus/CustomActionsScriptingTab.h"
@@ -20,6 +21,8 @@ const std::vector<SettingsTabSpec>& settingsTabs()
     // In list order; the numbers are what the remembered tab stores.
     static const std::vector<SettingsTabSpec> tabs {
         {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", tabIconColor(16), makeGeneralTab},
+        {1, QT_TRANSLATE_NOOP("Settings", "Folder Tree"), false, "folder.tree",
+            QApplication::palette().color(QPalette::Highlight), makeFolderTreeTab},
         {5, QT_TRANSLATE_NOOP("Settings", "Context Menu"), false, "filemenu.and.selection", tabIconColor(13),
             makeContextMenuTab},
         {scriptingTabNumber, QT_TRANSLATE_NOOP("Standalone", "Scripting"), true, "terminal", tabIconColor(8),

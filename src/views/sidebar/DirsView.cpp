@@ -797,6 +797,15 @@ void DirsView::onSettingChanged(const QString& key)
         m_controller->refresh(true);
     else if (key == QLatin1String("fontSize") || key == QLatin1String("treeGap"))
         outlineView()->scheduleLayout();
+    // Settings the rows are drawn with: shown at once, not at the next change of the tree.
+    static const QStringList drawnWith {QStringLiteral("boldTreeNodes"), QStringLiteral("showTreeHScroll"),
+        QStringLiteral("truncateFoldersAtEnd"), QStringLiteral("showIndentGuides"),
+        QStringLiteral("showFolderColor"), QStringLiteral("foldersInheritColor"),
+        QStringLiteral("themeColorIndex")};
+    if (drawnWith.contains(key)) {
+        outlineView()->scheduleLayout();
+        outlineView()->viewport()->update();
+    }
 }
 
 void DirsView::showEvent(QShowEvent* event)

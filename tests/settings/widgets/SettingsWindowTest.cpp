@@ -3,8 +3,11 @@
 #include "SettingsFixture.h"
 #include "model/prefs/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "support/TestUtils.h"
 
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -71,5 +74,21 @@ TEST(SettingsWindow, theListAndThePaneKeepTheirSizes)
         EXPECT_EQ(window.tabList()->width(), SettingsWindow::tabListWidth);
         EXPECT_EQ(window.pages()->width(), SettingsWindow::paneWidth);
         EXPECT_EQ(window.height(), SettingsWindow::contentHeight);
+        // Each page from top to bottom, a screen at a time, kept to be looked at.
+        QWidget* page = window.page(tab.number);
+        auto* scrolled = qobject_cast<QScrollArea*>(page);
+        if (!scrolled)
+            scrolled = page->findChild<QScrollArea*>();
+        QScrollBar* bar = scrolled ? scrolled->verticalScrollBar() : nullptr;
+        int shot = 0;
+        for (int at = 0;; at += SettingsWindow::contentHeight - 40) {
+            if (bar)
+                bar->setValue(at);
+            spinEventLoop(std::chrono::milliseconds(20));
+            keepScreenshot(
+                window.grab().toImage(), QStringLiteral("settings-tab-%1-%2").arg(tab.number).arg(shot++));
+            if (!bar || at >= bar->maximum())
+                break;
+        }
     }
 }
