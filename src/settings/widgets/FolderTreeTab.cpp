@@ -26,21 +26,6 @@ QLabel* greyTreeLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QWidget* iconRow(const QString& symbol, QWidget* control, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)).pixmap(16, 16));
-    icon->setFixedWidth(20);
-    control->setParent(row);
-    layout->addWidget(control);
-    layout->addWidget(icon);
-    layout->addStretch(1);
-    return row;
-}
-
 void addListing(SettingsForm& form, Preferences& preferences)
 {
     TitledSection* section = form.addSection(QString());
