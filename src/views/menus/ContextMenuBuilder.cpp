@@ -236,7 +236,8 @@ std::optional<MenuOrderItemTitle> menuOrderItemTitle(const MenuEntry& entry)
     sample.count = 1;
     sample.hasDirectories = sample.hasDirectoriesOrDirLinks = sample.allAreDirectories = true;
     sample.anyNotSymlink = sample.singleResolvesToDirectory = sample.isClipboardValid = true;
-    QObject owner;
+    // A widget, so that submenus made for the sample (which take a widget parent) go with it.
+    QWidget owner;
     QAction* item = entry.make(sample, &owner);
     if (!item)
         return std::nullopt;

@@ -35,12 +35,17 @@ TEST(SettingsWindow, theRememberedTabOpensAndAStrangeNumberChoosesNoRow)
         QList<int> chosen;
     };
     const int last = settingsTabs().back().number;
+    // A strange number shows the Sidebar page, or the first page while there is no Sidebar tab.
+    bool hasSidebar = false;
+    for (const SettingsTabSpec& tab : settingsTabs())
+        hasSidebar = hasSidebar || tab.number == 3;
+    const int fallback = hasSidebar ? 3 : settingsTabs().front().number;
     const Row rows[] = {
         {QVariant(), 0, {0}},
         {QVariant(qint64(0)), 0, {0}},
         {QVariant(qint64(last)), last, {last}},
-        {QVariant(qint64(-1)), settingsTabs().size() > 3 ? 3 : 0, {}},
-        {QVariant(qint64(6)), settingsTabs().size() > 3 ? 3 : 0, {}},
+        {QVariant(qint64(-1)), fallback, {}},
+        {QVariant(qint64(6)), fallback, {}},
         {QVariant(QStringLiteral("two")), 0, {0}},
     };
     for (const Row& row : rows) {
