@@ -4,6 +4,7 @@
 #include "info/widgets/InfoSection.h"
 #include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/MultiImage.h"
+#include "info/widgets/PermissionsView.h"
 #include "info/widgets/TitledText.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
@@ -180,12 +181,20 @@ void SeveralItemsView::showState(States& global)
         }
     }
     m_blocks.clear();
+    // The permissions of the whole selection close the list.
+    if (!m_permissions) {
+        m_permissions = new PermissionsView(&global, m_blockArea);
+        m_blockColumn->addWidget(m_permissions);
+    }
+    m_blockColumn->removeWidget(m_permissions);
+    m_permissions->setFiles(wanted);
     for (const FileItemPtr& item : wanted) {
         auto found = std::find_if(kept.begin(), kept.end(), [&](MultiFileInfoView* b) { return b->file() == item; });
         MultiFileInfoView* block = found != kept.end() ? *found : new MultiFileInfoView(item, &global, m_blockArea);
         m_blockColumn->addWidget(block);
         m_blocks.append(block);
     }
+    m_blockColumn->addWidget(m_permissions);
     m_shown = wanted;
 }
 

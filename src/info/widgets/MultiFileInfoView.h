@@ -11,6 +11,7 @@
 
 class ItemDates;
 class MultiImage;
+class PermissionsView;
 class QLabel;
 class QVBoxLayout;
 class States;
@@ -73,6 +74,7 @@ public:
     QList<MultiFileInfoView*> blocks() const { return m_blocks; }
     QLabel* title() const { return m_title; }
     QLabel* tooManyNote() const { return m_tooMany; }
+    PermissionsView* permissions() const { return m_permissions; }
 
     static constexpr int blockLimit = 20;
 
@@ -86,5 +88,6 @@ private:
     QWidget* m_blockArea;
     QVBoxLayout* m_blockColumn;
     QList<MultiFileInfoView*> m_blocks;
+    PermissionsView* m_permissions = nullptr;
     QList<FileItemPtr> m_shown;
 };

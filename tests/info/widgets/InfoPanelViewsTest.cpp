@@ -8,6 +8,7 @@
 #include "info/widgets/ItemPreview.h"
 #include "info/widgets/MultiFileInfoView.h"
 #include "info/widgets/MultiImage.h"
+#include "info/widgets/PermissionsView.h"
 #include "info/widgets/SearchInfoView.h"
 #include "info/widgets/SingleFileInfoView.h"
 #include "info/widgets/SizeLine.h"
@@ -233,6 +234,8 @@ TEST_F(InfoPanelViewsTest, severalItemsShowThePileAndOneBlockEach)
     EXPECT_EQ(view->title()->text(), QStringLiteral("3 Items Selected"));
     ASSERT_EQ(view->blocks().size(), 3);
     EXPECT_EQ(view->blocks()[2]->nameText(), QStringLiteral("Box"));
+    ASSERT_TRUE(view->permissions());
+    EXPECT_EQ(view->permissions()->files().size(), 3);
     ASSERT_TRUE(waitUntil([&] { return box->fileSize() > 0; }));
     ASSERT_TRUE(waitUntil([&] { return view->blocks()[2]->sizeText().contains(u"KB"); }));
     EXPECT_NE(view->blocks()[0]->sizeText(), QStringLiteral("···"));
