@@ -33,6 +33,7 @@
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/UserDefaults.h"
+#include "search/TagSearch.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "views/ModelAlerts.h"
 #include "views/menus/CustomActionsMenu.h"
@@ -343,7 +344,10 @@ void ArvenzoApp::prepareLaunch()
             tree.addMountedVolumes();
             tree.addSectionRoots();
         }
-        tree.startTagSearch();
+        if (!m_tagSearch) {
+            m_tagSearch = new TagSearch(this);
+            m_tagSearch->start();
+        }
     }
     // Linux grants what the user's rights allow: the Trash section stays as set.
 }

@@ -16,6 +16,7 @@
 
 class DispatchQueue;
 class QWidget;
+class TagSearch;
 class Updater;
 
 // The application: one process serves every window. The first start owns the bus name and takes
@@ -104,6 +105,8 @@ private:
     WorkingFolderPaths m_folders;
     std::unique_ptr<DispatchQueue> m_requestQueue;
     std::unique_ptr<Updater> m_clipboardWatcher;
+    // Follows the plain tags in use, which the sidebar's tags section lists.
+    TagSearch* m_tagSearch = nullptr;
     WindowOpener m_opener;
     QObject* m_busService = nullptr;
     QObject* m_fileManagerService = nullptr;

@@ -23,7 +23,6 @@ struct Notification;
 struct ConnectedShare;
 struct NetworkEntry2;
 class DispatchQueue;
-class TagSearch;
 
 // Posted (through the default centre) when the label names or the tags in use changed.
 inline const QString fileLabelsChangedNotification
@@ -103,10 +102,6 @@ public:
 
     // Tags, ratings and the change of day.
     void rebuildTagNodes();
-    // Starts following the plain tags in use, which the tags section then lists. Once; the
-    // application starts it, with the sidebar.
-    void startTagSearch();
-    TagSearch* tagSearch() const { return m_tagSearch; }
     // Every registered folder monitor is marked changed once per registration (each window reloads its
     // folder), and windows that show their File Info panel describe their selection again.
     void dayChanged();
@@ -209,7 +204,6 @@ private:
     QTimer m_dayTimer;
     QDate m_lastDay;
     std::vector<quint64> m_observerTokens;
-    TagSearch* m_tagSearch = nullptr;
     std::unique_ptr<DispatchQueue> m_volumeQueue;
     int m_pendingVolumeEvents = 0;
 };

@@ -10,7 +10,6 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
-#include "search/TagSearch.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -181,14 +180,6 @@ void DirTree::rebuildTagNodes()
         if (tree)
             tree->reloadOutlines();
     });
-}
-
-void DirTree::startTagSearch()
-{
-    if (m_tagSearch)
-        return;
-    m_tagSearch = new TagSearch(this);
-    m_tagSearch->start();
 }
 
 void DirTree::dayChanged()
