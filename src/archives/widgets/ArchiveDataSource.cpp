@@ -216,6 +216,15 @@ void ArchiveDataSource::setSortDescriptors(const QList<ArchiveSortDescriptor>& d
     emit sortDescriptorsDidChange();
 }
 
+void ArchiveDataSource::followWindowSortDescriptors(const QList<ArchiveSortDescriptor>& descriptors)
+{
+    if (descriptors == m_sortDescriptors)
+        return;
+    m_sortDescriptors = descriptors;
+    sortItems();
+    emit sortedBySortDescriptors();
+}
+
 void ArchiveDataSource::sortDescriptorsChanged()
 {
     m_sortDescriptorsPending = false;

@@ -70,6 +70,9 @@ public:
     const QList<ArchiveSortDescriptor>& sortDescriptors() const { return m_sortDescriptors; }
     // Takes new keys; on the next turn the window stores the first one and the top level is sorted.
     void setSortDescriptors(const QList<ArchiveSortDescriptor>& descriptors);
+    // Takes keys made from the window's own options: sorts by them at once and stores nothing back,
+    // so a later change of those options (the order after the key) is never undone by this one.
+    void followWindowSortDescriptors(const QList<ArchiveSortDescriptor>& descriptors);
     // New keys the window has not stored yet: its options are older than the outline's keys.
     bool hasPendingSortDescriptors() const { return m_sortDescriptorsPending; }
     // Whether `left` goes before `right` by the sort keys (ties by name, in the first key's direction).

@@ -163,7 +163,7 @@ void ArchiveDelegate::applySortDescriptors(ArchiveOutlineView* outline)
     if (same != descriptors.end())
         descriptors.erase(same);
     descriptors.prepend(first);
-    source->setSortDescriptors(descriptors);
+    source->followWindowSortDescriptors(descriptors);
     outline->header()->setSortIndicator(column, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
