@@ -47,8 +47,8 @@ QImage Thumbnailer::fittedImage(const QString& path, QSize bounds, const CancelF
         // A decode scaled by the image plug-in loses the palette of one-bit pictures (they come out as
         // dithered grey): those are read whole and scaled in colour.
         const QImage::Format format = reader.imageFormat();
-        const bool paletted
-            = format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+        const bool paletted = format == QImage::Format_Mono || format == QImage::Format_MonoLSB
+            || format == QImage::Format_Indexed8;
         if (target != stored && !paletted)
             reader.setScaledSize(target);
     }
@@ -175,6 +175,9 @@ Thumbnailer::QLBoundedResult Thumbnailer::boundedRepresentation(const Request& r
         CancelFlag cancelled {false};
     };
     auto shared = std::make_shared<Shared>();
+    // Held from before the work starts, so a worker that finishes at once cannot answer ahead of the
+    // time limit: with no time at all, the answer is "timed out" whatever the worker managed.
+    std::unique_lock guard(shared->lock);
     m_pool->start([this, shared, request] {
         if (shared->cancelled.load())
             return;
@@ -188,8 +191,7 @@ Thumbnailer::QLBoundedResult Thumbnailer::boundedRepresentation(const Request& r
     });
 
     const auto limit = std::chrono::duration<double>(std::max(0.0, timeout));
-    std::unique_lock guard(shared->lock);
-    if (!shared->ready.wait_for(guard, limit, [&] { return shared->done; })) {
+    if (limit.count() <= 0 || !shared->ready.wait_for(guard, limit, [&] { return shared->done; })) {
         shared->done = true;
         shared->cancelled.store(true);
         return {QLBoundedResult::Kind::TimedOut, std::nullopt};

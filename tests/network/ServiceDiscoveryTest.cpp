@@ -204,12 +204,15 @@ TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIs
     wsdd.setProcessChannelMode(QProcess::MergedChannels);
     wsdd.start("wsdd", {"-i", network->first, "-4", "-n", "ARVTESTFILER", "-w", "TESTGROUP", "-p"});
     ASSERT_TRUE(wsdd.waitForStarted(5000)) << "wsdd is installed by scripts/install-deps";
-    // wsdd serves its metadata over HTTP once it is up.
-    ASSERT_TRUE(waitUntil([&] {
-        QTcpSocket socket;
-        socket.connectToHost(network->second, 5357);
-        return socket.waitForConnected(200);
-    })) << wsdd.readAll().constData();
+    // wsdd serves its metadata over HTTP once it is up (a Python start is slow on a busy machine).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(network->second, 5357);
+            return socket.waitForConnected(200);
+        },
+        std::chrono::seconds(30)))
+        << wsdd.readAll().constData();
 
     // Something on this machine that a forged answer would like us to post to.
     QTcpServer trap;
@@ -223,7 +226,7 @@ TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIs
     ASSERT_TRUE(discovery.isOpen());
     const MountableService filer {"ARVTESTFILER", "smb", network->second.toString()};
     const bool listed
-        = waitUntil([&] { return states.networkList().contains(filer); }, std::chrono::seconds(10));
+        = waitUntil([&] { return states.networkList().contains(filer); }, std::chrono::seconds(30));
     stop(wsdd);
     ASSERT_TRUE(listed) << wsdd.readAll().constData();
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -166,16 +167,31 @@ TEST_F(ListingFixture, aTagChangeUpdatesItsRowAtOnce)
     QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
         [&](const FileListChange& change) { changes.append(change); });
     const auto listed = [&] { return listing->fileList()->filtered().first(); };
-    // The folder's watch is in place once a new file shows through it.
-    temp.write(QStringLiteral("zz-probe.txt"), "p");
-    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("zz-probe.txt")); }, std::chrono::seconds(20)));
+    // The folder's watch is in place once a new file shows through it. The watch is placed in the
+    // background, perhaps after a first probe was written, so a new probe goes in now and then.
+    int probes = 0;
+    QElapsedTimer sinceProbe;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList names = rowNames();
+            if (std::any_of(names.cbegin(), names.cend(),
+                    [](const QString& name) { return name.startsWith(QStringLiteral("zz-probe")); }))
+                return true;
+            if (!sinceProbe.isValid() || sinceProbe.elapsed() > 500) {
+                temp.write(QStringLiteral("zz-probe%1.txt").arg(++probes), "p");
+                sinceProbe.start();
+            }
+            return false;
+        },
+        std::chrono::seconds(20)));
 
     ASSERT_TRUE(FileItem::changeColorTag(
         {ColorTagChange {QUrl::fromLocalFile(path), true, std::nullopt}}, 2, *states));
     ASSERT_TRUE(waitUntil([&] { return listed()->colorTagNumbers().contains(2); }, std::chrono::seconds(20)));
     ASSERT_TRUE(FileItem::changeTextTag(
         {TextTagChange {QUrl::fromLocalFile(path), true}}, QStringLiteral("Draft"), *states));
-    ASSERT_TRUE(waitUntil([&] { return listed()->tags().contains(QStringLiteral("Draft")); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return listed()->tags().contains(QStringLiteral("Draft")); }, std::chrono::seconds(20)));
     EXPECT_TRUE(std::any_of(changes.cbegin(), changes.cend(), [](const FileListChange& c) {
         return c.changed == QList<ItemRange> {{0, 1}};
     }));
