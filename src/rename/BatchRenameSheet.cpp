@@ -193,8 +193,20 @@ void BatchRenameSheet::loadItems()
     for (const FileItemPtr& item : m_files)
         m_initialNames.append(item->fullFileName);
 
-    if (const DirItemPtr& dir = states->currDir(); dir && dir->destinationUrl.isLocalFile())
-        m_caseSensitive = volumeHasCaseSensitiveNames(dir->destinationUrl.toLocalFile());
+    // The volume is asked on a worker: a network mount that stopped answering must not freeze the
+    // window. Until it answers, names that differ only in case count as the same (the careful rule).
+    if (const DirItemPtr& dir = states->currDir(); dir && dir->destinationUrl.isLocalFile()) {
+        const QPointer<BatchRenameSheet> sheet = this;
+        QThreadPool::globalInstance()->start([sheet, folder = dir->destinationUrl.toLocalFile()] {
+            const bool sensitive = volumeHasCaseSensitiveNames(folder);
+            QMetaObject::invokeMethod(qApp, [sheet, sensitive] {
+                if (!sheet || sheet->m_caseSensitive == sensitive)
+                    return;
+                sheet->m_caseSensitive = sensitive;
+                sheet->recompute();
+            });
+        });
+    }
 
     // Pictures and media tell their values in their own time; each arrival recomputes the names.
     for (const FileItemPtr& item : m_files) {

@@ -1,5 +1,6 @@
 #include "rename/BatchRenameSheet.h"
 
+#include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
 #include "operations/ProgressCenter.h"
 #include "support/TempDir.h"
@@ -177,6 +178,23 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
     fits.text = long255;
     sheet->setOperations({fits});
     EXPECT_FALSE(tinted(*sheet, 0));
+    EXPECT_TRUE(sheet->renameButton()->isEnabled());
+}
+
+// The folder's volume is asked in the background; until it answers, names differing only in case
+// clash. This folder's volume tells them apart, so the clash goes once it has answered.
+TEST_F(BatchRenameSheetTest, caseOnlyClashesEndOnceTheVolumeSaysItTellsCaseApart)
+{
+    states.setCurrDir(
+        DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
+    auto sheet = open(write({"a.txt", "b.txt"}));
+    RenameOperation operation;
+    operation.find = QStringLiteral("b");
+    operation.text = QStringLiteral("A");
+    sheet->setOperations({operation});
+    EXPECT_EQ(shown(*sheet, 1, 1), QStringLiteral("A.txt"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->caseSensitive(); }, 20s));
+    EXPECT_FALSE(tinted(*sheet, 1));
     EXPECT_TRUE(sheet->renameButton()->isEnabled());
 }
 
