@@ -1,5 +1,7 @@
 #include "app/HelpCommands.h"
 
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
@@ -7,6 +9,7 @@
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/Workspace.h"
+#include "settings/widgets/LegalView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -71,14 +74,6 @@ QString componentList()
                         QString::fromUtf8(component.use).toHtmlEscaped(),
                         QString::fromUtf8(component.licence).toHtmlEscaped());
     return html + QStringLiteral("</ul>");
-}
-
-QString acknowledgmentsText()
-{
-    return QStringLiteral("<h3>%1</h3><p>%2</p>")
-               .arg(QCoreApplication::translate("HelpCommands", "Arvenzo Pro is built on these projects"),
-                   QCoreApplication::translate("HelpCommands", "Thank you to everyone who makes them."))
-        + componentList();
 }
 
 QString aboutText()
@@ -252,13 +247,20 @@ void AcknowledgmentsWindow::show()
     QPointer<QDialog>& dialog = acknowledgmentsDialog();
     if (!dialog) {
         dialog = new QDialog;
+        dialog->setObjectName(QStringLiteral("acknowledgmentsWindow"));
         dialog->setWindowTitle(QCoreApplication::translate("HelpCommands", "Acknowledgments"));
         dialog->setFixedSize(680, 400);
         auto* layout = new QVBoxLayout(dialog);
-        auto* text = new QTextBrowser(dialog);
-        text->setOpenExternalLinks(false);
-        text->setHtml(acknowledgmentsText());
-        layout->addWidget(text);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // Read and laid out once per run; closing only hides the window.
+        auto* page = new LegalView(loadAcknowledgementBlocks(), dialog);
+        // Links take the theme colour, unless the theme is the desktop's own.
+        if (paletteIndex(Preferences::shared().themeColorIndex()) != 17) {
+            QPalette tinted = page->palette();
+            tinted.setColor(QPalette::Link, themeColor());
+            page->setPalette(tinted);
+        }
+        layout->addWidget(page);
         // Closing hides the one window; the next call shows it again.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
     }

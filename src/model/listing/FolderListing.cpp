@@ -216,6 +216,26 @@ FolderListing::FolderListing(States* states, QObject* parent)
         m_spotlightSearch, &SpotlightSearch::failed, this, [](const QString& why) { showErrorText(why); });
     connectArchiveReactions();
     connectRequests();
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, &FolderListing::onSettingChanged);
+}
+
+void FolderListing::onSettingChanged(const QString& key)
+{
+    // Names are made when the items are read: a change of how they show reads the location again.
+    if (key == u"showExtension" || key == u"showFolderExtension") {
+        // On the next turn: the new value is in place once its write has returned.
+        QPointer<FolderListing> self(this);
+        DispatchQueue::main().async([self] {
+            if (self && self->m_started)
+                self->reload();
+        });
+    } else if (key == u"folderThumbnails") {
+        forgetFolderThumbnails();
+        redraw(FileValue::Picture);
+    } else if (key == u"truncateAtEnd" || key == u"boldChanges" || key == u"dateStyle"
+        || key == u"relativeDate") {
+        redraw(FileValue::Texts);
+    }
 }
 
 void FolderListing::connectRequests()

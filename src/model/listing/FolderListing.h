@@ -189,6 +189,8 @@ private:
     qint64 sortSignatureFor(const FolderViewOptions& options) const;
     void onSelectionChanged();
     void onRefreshFolder();
+    // A setting the rows are made or drawn with changed.
+    void onSettingChanged(const QString& key);
     void onGitRefresh();
     void onFolderDidChange();
     void onSearchingChanged();

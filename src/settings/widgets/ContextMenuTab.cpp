@@ -6,64 +6,26 @@
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/MenuRegistry.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString menuRowDragType = QStringLiteral("text/plain");
-
-// Three short lines that say "drag me".
-class DragHandle : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override { return {18, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = palette().color(QPalette::WindowText);
-        ink.setAlphaF(0.35f);
-        painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
-        const qreal middle = height() / 2.0;
-        for (int line = -1; line <= 1; ++line)
-            painter.drawLine(QPointF(3, middle + line * 4.5), QPointF(width() - 3, middle + line * 4.5));
-    }
-};
-
-} // namespace
-
 MenuOrderRowView::MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidget* parent)
-    : QWidget(parent)
+    : ReorderableRow(tab, id, parent)
     , m_tab(tab)
-    , m_id(id)
-    , m_handle(new DragHandle(this))
     , m_visible(new QCheckBox(this))
 {
     setObjectName(QStringLiteral("menuRow:") + id);
-    setAcceptDrops(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 1, 4, 1);
     layout->setSpacing(8);
-    m_handle->setCursor(Qt::OpenHandCursor);
-    m_handle->setToolTip(settingsText("Drag to reorder"));
     const MenuEntry* entry = menuEntry(id);
-    layout->addWidget(m_handle);
+    layout->addWidget(handle());
     if (entry && !entry->parent.isEmpty())
         layout->addSpacing(18);
     layout->addWidget(m_visible);
@@ -86,11 +48,11 @@ MenuOrderRowView::MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidg
             m_image->setFixedWidth(22);
             m_image->setToolTip(settingsText("Click to show or hide the picture of this item in the menu"));
             connect(m_image, &QToolButton::clicked, this, [this] {
-                const qsizetype at = m_tab.edits().indexOf(m_id);
+                const qsizetype at = m_tab.edits().indexOf(this->id());
                 if (at < 0)
                     return;
                 m_tab.edits().setImageVisible(
-                    m_id, !m_tab.edits().rows().at(at).imageVisible.value_or(false));
+                    this->id(), !m_tab.edits().rows().at(at).imageVisible.value_or(false));
                 m_tab.showRows();
             });
             layout->addWidget(m_image);
@@ -135,7 +97,7 @@ MenuOrderRowView::MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidg
         m_remove->setToolTip(settingsText("Remove this separator"));
         connect(m_remove, &QToolButton::clicked, this, [this] {
             // Deleted by the list once it shows the rows without it.
-            m_tab.edits().removeSeparator(m_id);
+            m_tab.edits().removeSeparator(this->id());
             m_tab.showRows();
         });
         trailingLayout->addWidget(m_remove, 0, Qt::AlignCenter);
@@ -147,7 +109,7 @@ MenuOrderRowView::MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidg
         keepPlace.setRetainSizeWhenHidden(true);
         m_alternate->setSizePolicy(keepPlace);
         connect(m_alternate, &QCheckBox::clicked, this, [this](bool on) {
-            m_tab.edits().setAlternate(m_id, on);
+            m_tab.edits().setAlternate(this->id(), on);
             m_tab.showRows();
         });
         trailingLayout->addWidget(m_alternate, 0, Qt::AlignCenter);
@@ -155,7 +117,7 @@ MenuOrderRowView::MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidg
     layout->addWidget(trailing);
 
     connect(m_visible, &QCheckBox::clicked, this, [this](bool on) {
-        m_tab.edits().setHidden(m_id, !on);
+        m_tab.edits().setHidden(this->id(), !on);
         m_tab.showRows();
     });
 }
@@ -165,7 +127,7 @@ void MenuOrderRowView::showState(const MenuOrderItem& row, bool canBeAlternate, 
     m_visible->setChecked(!row.hidden);
     m_visible->setEnabled(!(row.alternate && !canBeAlternate));
     if (m_alternate) {
-        const MenuEntry* entry = menuEntry(m_id);
+        const MenuEntry* entry = menuEntry(this->id());
         m_alternate->setVisible(entry && entry->canBeAlternate && entry->kind != MenuEntryKind::separator);
         m_alternate->setChecked(row.alternate);
         m_alternate->setEnabled(row.alternate || canBeAlternate);
@@ -179,76 +141,7 @@ void MenuOrderRowView::showState(const MenuOrderItem& row, bool canBeAlternate, 
         }
         m_image->setGraphicsEffect(faint);
     }
-    if (m_dragged != dragged) {
-        m_dragged = dragged;
-        update();
-    }
-}
-
-void MenuOrderRowView::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!m_dragged)
-        return;
-    // The row being dragged shows where it will land, washed out.
-    QPainter painter(this);
-    QColor wash = palette().color(QPalette::Window);
-    wash.setAlphaF(0.6f);
-    painter.fillRect(rect(), wash);
-}
-
-void MenuOrderRowView::mousePressEvent(QMouseEvent* event)
-{
-    m_pressedOnHandle
-        = event->button() == Qt::LeftButton && m_handle->geometry().contains(event->position().toPoint());
-    m_pressAt = event->position().toPoint();
-    QWidget::mousePressEvent(event);
-}
-
-void MenuOrderRowView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_pressedOnHandle || !(event->buttons() & Qt::LeftButton)
-        || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    m_pressedOnHandle = false;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(m_id);
-    drag->setMimeData(data);
-    drag->setPixmap(grab());
-    drag->setHotSpot(m_pressAt);
-    ContextMenuTab& tab = m_tab;
-    const QString id = m_id;
-    tab.dragStarted(id);
-    drag->exec(Qt::MoveAction);
-    // Dropped anywhere or nowhere: the row is no longer being dragged.
-    tab.dragEnded();
-}
-
-void MenuOrderRowView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData()->hasFormat(menuRowDragType)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    m_tab.dragEnteredRow(m_id);
-}
-
-void MenuOrderRowView::dragMoveEvent(QDragMoveEvent* event)
-{
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void MenuOrderRowView::dropEvent(QDropEvent* event)
-{
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    m_tab.droppedOnRow();
+    setDragged(dragged);
 }
 
 ContextMenuTab::ContextMenuTab(SettingsWindow& window, QWidget* parent)
@@ -256,22 +149,12 @@ ContextMenuTab::ContextMenuTab(SettingsWindow& window, QWidget* parent)
     , m_window(window)
     , m_edits(window.preferences())
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new SettingsForm(this);
-    layout->addWidget(form);
-
-    TitledSection* list = form->addSection(QString());
-    auto* rows = new QWidget(list);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    list->add(rows);
-    list->add(settingsNote(
+    const ReorderablePage page = makeReorderablePage(this,
         settingsMarkup(settingsText("Drag to reorder. Items marked as alternate are initially invisible and "
                                     "replace the preceding item while holding **Alt**. Click an icon to "
-                                    "toggle its visibility in the menu.")),
-        list));
+                                    "toggle its visibility in the menu.")));
+    m_rowsLayout = page.rows;
+    SettingsForm* form = page.form;
 
     TitledSection* buttons = form->addSection(QString());
     auto* buttonRow = new QWidget(buttons);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/widgets/MenuOrderEdits.h"
+#include "settings/widgets/SettingsBlocks.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,7 +15,7 @@ class MenuOrderRowView;
 // by its handle to a new place (stored when dropped), switched on or off, made the Alt alternate of
 // the row above, its picture switched on or off; user separators are added and removed, and the
 // default order can be restored. What it stores is what every context menu reads when it opens.
-class ContextMenuTab : public QWidget
+class ContextMenuTab : public QWidget, public ReorderableList
 {
     Q_OBJECT
 
@@ -30,11 +31,11 @@ public:
     // Shows the rows as they stand (order, flags, enabled controls).
     void showRows();
     // A drag of the row `id` started / the drag ended, dropped or not.
-    void dragStarted(const QString& id);
-    void dragEnded();
+    void dragStarted(const QString& id) override;
+    void dragEnded() override;
     // The dragged row entered the row `targetId`; a drop on a row stores the order.
-    void dragEnteredRow(const QString& targetId);
-    void droppedOnRow();
+    void dragEnteredRow(const QString& targetId) override;
+    void droppedOnRow() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,13 +51,12 @@ private:
 QWidget* makeContextMenuTab(SettingsWindow& window);
 
 // One row of the order editor. Main thread.
-class MenuOrderRowView : public QWidget
+class MenuOrderRowView : public ReorderableRow
 {
     Q_OBJECT
 
 public:
     MenuOrderRowView(ContextMenuTab& tab, const QString& id, QWidget* parent = nullptr);
-    const QString& id() const { return m_id; }
     // The entry never makes an item on this desktop, so the list does not show it.
     bool neverShown() const { return m_neverShown; }
     void showState(const MenuOrderItem& row, bool canBeAlternate, bool dragged);
@@ -66,24 +66,11 @@ public:
     class QToolButton* removeButton() const { return m_remove; }
     class QToolButton* imageButton() const { return m_image; }
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     ContextMenuTab& m_tab;
-    QString m_id;
-    QWidget* m_handle;
     QCheckBox* m_visible;
     QCheckBox* m_alternate = nullptr;
     QToolButton* m_remove = nullptr;
     QToolButton* m_image = nullptr;
-    QPoint m_pressAt;
-    bool m_pressedOnHandle = false;
-    bool m_dragged = false;
     bool m_neverShown = false;
 };

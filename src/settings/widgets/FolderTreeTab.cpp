@@ -1,10 +1,8 @@
 #include "settings/widgets/FolderTreeTab.h"
 
 #include "model/dirs/DirTree.h"
-#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
-#include "platform/ThemeIcons.h"
 #include "settings/widgets/SettingsBlocks.h"
 #include "settings/widgets/SettingsWindow.h"
 
@@ -18,13 +16,6 @@
 #include <QSlider>
 
 namespace {
-
-QLabel* greyTreeLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 void addListing(SettingsForm& form, Preferences& preferences)
 {
@@ -56,28 +47,10 @@ void addListing(SettingsForm& form, Preferences& preferences)
 void addAppearance(SettingsForm& form, Preferences& preferences)
 {
     TitledSection* section = form.addSection(settingsText("Appearance"));
-    auto* spacingRow = new QWidget(section);
-    auto* spacing = new QHBoxLayout(spacingRow);
-    spacing->setContentsMargins(0, 0, 0, 0);
-    spacing->addWidget(greyTreeLabel(settingsText("Item spacing:"), spacingRow));
-    spacing->addStretch(1);
-    spacing->addWidget(greyTreeLabel(settingsText("Compact "), spacingRow));
     QSlider* gap = boundSlider(-2.0, 6.0, 8, preferences, QStringLiteral("treeGap"), &Preferences::treeGap,
-        &Preferences::setTreeGap, spacingRow);
+        &Preferences::setTreeGap, section);
     gap->setObjectName(QStringLiteral("treeGapSlider"));
-    gap->setTickPosition(QSlider::TicksBelow);
-    gap->setFixedWidth(220);
-    const auto tint = [gap, &preferences] {
-        QPalette palette = QApplication::palette(gap);
-        if (paletteIndex(preferences.themeColorIndex()) != 17)
-            palette.setColor(QPalette::Highlight, themeColor());
-        gap->setPalette(palette);
-    };
-    tint();
-    followSettings(gap, preferences, {QStringLiteral("themeColorIndex")}, tint);
-    spacing->addWidget(gap);
-    spacing->addWidget(greyTreeLabel(settingsText(" Loose"), spacingRow));
-    section->add(spacingRow);
+    section->add(spacingSliderRow(settingsText("Item spacing:"), gap, preferences, section));
 
     section->add(boundToggle(settingsText("Show top-level nodes in **bold**"), preferences,
         QStringLiteral("boldTreeNodes"), &Preferences::boldTreeNodes, &Preferences::setBoldTreeNodes,
@@ -141,10 +114,7 @@ void addExpanded(SettingsForm& form, Preferences& preferences)
         ToggleRow* toggle = boundToggle(
             settingsText(row.title), preferences, QString::fromLatin1(row.key), row.get, row.set, section);
         toggle->setObjectName(QString::fromLatin1(row.key) + QStringLiteral("Toggle"));
-        auto* icon = new QLabel(toggle);
-        icon->setPixmap(
-            ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(row.symbol))).pixmap(16, 16));
-        static_cast<QHBoxLayout*>(toggle->layout())->insertWidget(1, icon);
+        toggle->setSymbol(QString::fromLatin1(row.symbol));
         section->add(toggle);
     }
 

@@ -25,26 +25,6 @@ TitledSection* headerlessSection(SettingsForm& form)
     return form.addSection(QString());
 }
 
-QLabel* greySettingsLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-// The slider takes the theme colour as its accent unless the theme is the desktop's own.
-void tintSliderWithTheme(QSlider* slider, Preferences& preferences)
-{
-    const auto apply = [slider, &preferences] {
-        QPalette palette = QApplication::palette(slider);
-        if (paletteIndex(preferences.themeColorIndex()) != 17)
-            palette.setColor(QPalette::Highlight, themeColor());
-        slider->setPalette(palette);
-    };
-    apply();
-    followSettings(slider, preferences, {QStringLiteral("themeColorIndex")}, apply);
-}
-
 void addLooks(SettingsForm& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
@@ -79,21 +59,11 @@ void addLooks(SettingsForm& form, SettingsWindow& window)
     });
     looks->add(labelledRow(settingsText("Theme color:"), palette));
 
-    auto* fontRow = new QWidget(looks);
-    auto* fontLayout = new QHBoxLayout(fontRow);
-    fontLayout->setContentsMargins(0, 0, 0, 0);
-    fontLayout->addWidget(greySettingsLabel(settingsText("Font size in views:"), fontRow));
-    fontLayout->addStretch(1);
-    fontLayout->addWidget(greySettingsLabel(QStringLiteral("\u22121 "), fontRow));
     QSlider* fontSize = boundSlider(-1.0, 8.0, 9, preferences, QStringLiteral("fontSize"),
-        &Preferences::fontSize, &Preferences::setFontSize, fontRow);
+        &Preferences::fontSize, &Preferences::setFontSize, looks);
     fontSize->setObjectName(QStringLiteral("fontSizeSlider"));
-    fontSize->setTickPosition(QSlider::TicksBelow);
-    fontSize->setFixedWidth(220);
-    tintSliderWithTheme(fontSize, preferences);
-    fontLayout->addWidget(fontSize);
-    fontLayout->addWidget(greySettingsLabel(QStringLiteral(" +8"), fontRow));
-    looks->add(fontRow);
+    looks->add(sliderRow(settingsText("Font size in views:"), QStringLiteral("\u22121 "), fontSize,
+        QStringLiteral(" +8"), preferences, looks));
 
     auto* sounds = new QComboBox(looks);
     sounds->setObjectName(QStringLiteral("soundsPicker"));

@@ -1,14 +1,20 @@
 #include "settings/widgets/SettingsBlocks.h"
 
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "platform/ThemeIcons.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -60,7 +66,8 @@ QPixmap squircleIcon(const QString& symbol, const QColor& color, int size, qreal
 }
 
 TitledSection::TitledSection(const QString& header, QWidget* parent)
-    : QGroupBox(header, parent)
+    // A header is text, not a mnemonic: "Table & Archive View" keeps its ampersand.
+    : QGroupBox(QString(header).replace(u'&', QStringLiteral("&&")), parent)
     , m_rows(new QVBoxLayout(this))
 {
     m_rows->setSpacing(6);
@@ -179,6 +186,13 @@ void ToggleRow::setChecked(bool on)
     m_box->setChecked(on);
 }
 
+void ToggleRow::setSymbol(const QString& symbol)
+{
+    auto* icon = new QLabel(this);
+    icon->setPixmap(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)).pixmap(16, 16));
+    static_cast<QHBoxLayout*>(layout())->insertWidget(1, icon);
+}
+
 bool ToggleRow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_label && event->type() == QEvent::MouseButtonRelease && m_box->isEnabled()) {
@@ -191,11 +205,17 @@ bool ToggleRow::eventFilter(QObject* watched, QEvent* event)
 ToggleRow* boundToggle(const QString& label, Preferences& preferences, const QString& key, BoolGetter get,
     BoolSetter set, QWidget* parent)
 {
+    return boundToggle(
+        label, preferences, key, get, [&preferences, set](bool on) { (preferences.*set)(on); }, parent);
+}
+
+ToggleRow* boundToggle(const QString& label, Preferences& preferences, const QString& key, BoolGetter get,
+    std::function<void(bool)> store, QWidget* parent)
+{
     auto* toggle = new ToggleRow(label, parent);
     QCheckBox* box = toggle->box();
     box->setChecked((preferences.*get)());
-    QObject::connect(
-        box, &QCheckBox::toggled, toggle, [&preferences, set](bool on) { (preferences.*set)(on); });
+    QObject::connect(box, &QCheckBox::toggled, toggle, std::move(store));
     followSettings(toggle, preferences, {key}, [box, &preferences, get] {
         const QSignalBlocker quiet(box);
         box->setChecked((preferences.*get)());
@@ -238,6 +258,48 @@ QSlider* boundSlider(double minimum, double maximum, int steps, Preferences& pre
     return slider;
 }
 
+void tintSliderWithTheme(QSlider* slider, Preferences& preferences)
+{
+    const auto apply = [slider, &preferences] {
+        QPalette palette = QApplication::palette(slider);
+        if (paletteIndex(preferences.themeColorIndex()) != 17)
+            palette.setColor(QPalette::Highlight, themeColor());
+        slider->setPalette(palette);
+    };
+    apply();
+    followSettings(slider, preferences, {QStringLiteral("themeColorIndex")}, apply);
+}
+
+QWidget* sliderRow(const QString& label, const QString& low, QSlider* slider, const QString& high,
+    Preferences& preferences, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto grey = [row](const QString& text) {
+        auto* greyLabel = new QLabel(text, row);
+        greyLabel->setForegroundRole(QPalette::PlaceholderText);
+        return greyLabel;
+    };
+    QLabel* title = grey(label);
+    title->setBuddy(slider);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    layout->addWidget(grey(low));
+    slider->setParent(row);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setFixedWidth(220);
+    tintSliderWithTheme(slider, preferences);
+    layout->addWidget(slider);
+    layout->addWidget(grey(high));
+    return row;
+}
+
+QWidget* spacingSliderRow(const QString& label, QSlider* slider, Preferences& preferences, QWidget* parent)
+{
+    return sliderRow(label, settingsText("Compact "), slider, settingsText(" Loose"), preferences, parent);
+}
+
 QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -250,4 +312,121 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent)
     control->setParent(row);
     layout->addWidget(control);
     return row;
+}
+
+DragHandle::DragHandle(QWidget* parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::OpenHandCursor);
+    setToolTip(settingsText("Drag to reorder"));
+}
+
+void DragHandle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ink = palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.35f);
+    painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
+    const qreal middle = height() / 2.0;
+    for (int line = -1; line <= 1; ++line)
+        painter.drawLine(QPointF(3, middle + line * 4.5), QPointF(width() - 3, middle + line * 4.5));
+}
+
+ReorderablePage makeReorderablePage(QWidget* page, const QString& note)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new SettingsForm(page);
+    layout->addWidget(form);
+    TitledSection* list = form->addSection(QString());
+    auto* rows = new QWidget(list);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    list->add(rows);
+    list->add(settingsNote(note, list));
+    return {form, rowsLayout};
+}
+
+ReorderableRow::ReorderableRow(ReorderableList& list, const QString& id, QWidget* parent)
+    : QWidget(parent)
+    , m_list(list)
+    , m_id(id)
+    , m_handle(new DragHandle(this))
+{
+    setAcceptDrops(true);
+}
+
+void ReorderableRow::setDragged(bool dragged)
+{
+    if (m_dragged == dragged)
+        return;
+    m_dragged = dragged;
+    update();
+}
+
+void ReorderableRow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_dragged)
+        return;
+    QPainter painter(this);
+    QColor wash = palette().color(QPalette::Window);
+    wash.setAlphaF(0.6f);
+    painter.fillRect(rect(), wash);
+}
+
+void ReorderableRow::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedOnHandle
+        = event->button() == Qt::LeftButton && m_handle->geometry().contains(event->position().toPoint());
+    m_pressAt = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void ReorderableRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressedOnHandle || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_pressedOnHandle = false;
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(m_id);
+    drag->setMimeData(data);
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressAt);
+    // The row may be gone when the drag returns: only the list is used afterwards.
+    ReorderableList& list = m_list;
+    list.dragStarted(m_id);
+    drag->exec(Qt::MoveAction);
+    // Dropped anywhere or nowhere: the row is no longer being dragged.
+    list.dragEnded();
+}
+
+void ReorderableRow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_list.dragEnteredRow(m_id);
+}
+
+void ReorderableRow::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ReorderableRow::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_list.droppedOnRow();
 }

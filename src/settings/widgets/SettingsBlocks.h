@@ -12,6 +12,9 @@
 class Preferences;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QSlider;
 class QVBoxLayout;
@@ -91,6 +94,8 @@ public:
     QLabel* label() const { return m_label; }
     bool isChecked() const;
     void setChecked(bool on);
+    // Shows the symbol between the box and the label.
+    void setSymbol(const QString& symbol);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +108,9 @@ private:
 // A toggle bound to a switch of the settings.
 ToggleRow* boundToggle(const QString& label, Preferences& preferences, const QString& key, BoolGetter get,
     BoolSetter set, QWidget* parent = nullptr);
+// The same, storing a click through `store`.
+ToggleRow* boundToggle(const QString& label, Preferences& preferences, const QString& key, BoolGetter get,
+    std::function<void(bool)> store, QWidget* parent = nullptr);
 // A picker of the given (title, stored value) pairs. A stored value not among them shows no choice.
 QComboBox* boundChoice(const QList<std::pair<QString, qint64>>& choices, Preferences& preferences,
     const QString& key, IntGetter get, IntSetter set, QWidget* parent = nullptr);
@@ -114,5 +122,82 @@ QSlider* boundSlider(double minimum, double maximum, int steps, Preferences& pre
 void followSettings(
     QObject* owner, Preferences& preferences, const QStringList& keys, std::function<void()> refresh);
 
+// The theme colour as the slider's accent, unless the theme is the desktop's own; follows the theme.
+void tintSliderWithTheme(QSlider* slider, Preferences& preferences);
+// A slider row: the label, then the slider (220 wide, ticks below) between its two end texts, all
+// texts grey; the slider takes the theme tint.
+QWidget* sliderRow(const QString& label, const QString& low, QSlider* slider, const QString& high,
+    Preferences& preferences, QWidget* parent = nullptr);
+// A spacing slider row: the end texts "Compact " and " Loose".
+QWidget* spacingSliderRow(
+    const QString& label, QSlider* slider, Preferences& preferences, QWidget* parent = nullptr);
+
 // A label and a control on one line, the label leading.
 QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent = nullptr);
+
+// The handle of a row that can be dragged to a new place: three short lines that say "drag me".
+class DragHandle : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DragHandle(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {18, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A list of rows the user puts in order by dragging them: what its rows tell it.
+class ReorderableList
+{
+public:
+    virtual ~ReorderableList() = default;
+    // A drag of the row `id` started / the drag ended, dropped or not.
+    virtual void dragStarted(const QString& id) = 0;
+    virtual void dragEnded() = 0;
+    // The dragged row entered the row `targetId`.
+    virtual void dragEnteredRow(const QString& targetId) = 0;
+    // The dragged row was dropped on a row.
+    virtual void droppedOnRow() = 0;
+};
+
+// Fills `page` with a form whose first section holds the rows of a reorderable list, then `note`
+// (rich text). The caller adds what follows and closes the form.
+struct ReorderablePage
+{
+    SettingsForm* form;
+    // Where the rows go.
+    QVBoxLayout* rows;
+};
+ReorderablePage makeReorderablePage(QWidget* page, const QString& note);
+
+// A row of such a list, dragged by its handle. The drag carries the row's id as plain text; a row
+// that a drag enters tells the list. The row being dragged shows washed out where it will land.
+class ReorderableRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ReorderableRow(ReorderableList& list, const QString& id, QWidget* parent = nullptr);
+    const QString& id() const { return m_id; }
+    DragHandle* handle() const { return m_handle; }
+    bool isDragged() const { return m_dragged; }
+    void setDragged(bool dragged);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ReorderableList& m_list;
+    QString m_id;
+    DragHandle* m_handle;
+    QPoint m_pressAt;
+    bool m_pressedOnHandle = false;
+    bool m_dragged = false;
+};

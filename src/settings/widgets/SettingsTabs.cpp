@@ -1,8 +1,10 @@
 #include "model/prefs/PaletteColors.h"
 #include "settings/widgets/ContextMenuTab.h"
+#include "settings/widgets/FileViewsTab.h"
 #include "settings/widgets/FolderTreeTab.h"
 #include "settings/widgets/GeneralTab.h"
 #include "settings/widgets/SettingsWindow.h"
+#include "settings/widgets/SidebarTab.h"
 #include "views/menus/CustomActionsScriptingTab.h"
 
 #include <QApplication>
@@ -23,6 +25,10 @@ const std::vector<SettingsTabSpec>& settingsTabs()
         {0, QT_TRANSLATE_NOOP("Settings", "General"), false, "gear", tabIconColor(16), makeGeneralTab},
         {1, QT_TRANSLATE_NOOP("Settings", "Folder Tree"), false, "folder.tree",
             QApplication::palette().color(QPalette::Highlight), makeFolderTreeTab},
+        {2, QT_TRANSLATE_NOOP("Settings", "File Views"), false, "tablecells", tabIconColor(14),
+            makeFileViewsTab},
+        {3, QT_TRANSLATE_NOOP("Settings", "Sidebar"), false, "sidebar.squares.leading", tabIconColor(6),
+            makeSidebarTab},
         {5, QT_TRANSLATE_NOOP("Settings", "Context Menu"), false, "filemenu.and.selection", tabIconColor(13),
             makeContextMenuTab},
         {scriptingTabNumber, QT_TRANSLATE_NOOP("Standalone", "Scripting"), true, "terminal", tabIconColor(8),

@@ -1,5 +1,6 @@
 #include "settings/widgets/SettingsWindow.h"
 
+#include "model/files/ThumbnailStore.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -166,6 +167,11 @@ SettingsWindow* SettingsWindow::showWindow(int tab)
 SettingsWindow* SettingsWindow::current()
 {
     return settingsWindowInstance();
+}
+
+ThumbnailStore& SettingsWindow::thumbnailStore() const
+{
+    return m_thumbnailStore ? *m_thumbnailStore : ThumbnailStore::shared();
 }
 
 int SettingsWindow::storedTab() const

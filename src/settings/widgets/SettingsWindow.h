@@ -9,6 +9,7 @@
 #include <vector>
 
 class Preferences;
+class ThumbnailStore;
 class QListWidget;
 class QStackedWidget;
 class SettingsWindow;
@@ -56,6 +57,10 @@ public:
     static SettingsWindow* current();
 
     Preferences& preferences() const { return m_preferences; }
+    // The thumbnail cache the File Views tab measures and clears: the application's own unless another
+    // was set before the tab was first shown.
+    ThumbnailStore& thumbnailStore() const;
+    void setThumbnailStore(ThumbnailStore& store) { m_thumbnailStore = &store; }
 
     // The stored tab number (0 when none is stored).
     int storedTab() const;
@@ -86,6 +91,7 @@ private:
     void listSelectionChanged();
 
     Preferences& m_preferences;
+    ThumbnailStore* m_thumbnailStore = nullptr;
     QListWidget* m_list;
     QStackedWidget* m_pages;
     QHash<int, QWidget*> m_madePages;

@@ -1,6 +1,7 @@
 #include "views/Grid/MyCollectionView.h"
 
 #include "model/dirs/DirItem.h"
+#include "model/files/ChangedSince.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -36,16 +37,6 @@ Qt::KeyboardModifiers plainModifiers(const QInputEvent* event)
 {
     return event->modifiers()
         & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
-
-bool isChangedSinceOpened(const FileItem& item, const QDateTime& opened)
-{
-    for (const std::optional<QDateTime>* date :
-        {&item.creationDate, &item.contentModificationDate, &item.addedToDirectoryDate}) {
-        if (*date && **date > opened)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -315,7 +306,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
             look.dimmed = item->isHidden || (!cut.isEmpty() && cut.contains(item->url));
             look.menuOutline = menuURLs.contains(item->url);
             look.dropTarget = m_dropRow == *row && !look.selected;
-            look.bold = bold && isChangedSinceOpened(*item, m_states->dateOpened);
+            look.bold = bold && isChangedSince(*item, m_states->dateOpened);
             if (secondLine)
                 look.secondLine = item->statusText();
             look.nameHidden = editedRow == *row;

@@ -1,5 +1,6 @@
 #include "views/TableView/TableDelegate.h"
 
+#include "model/files/ChangedSince.h"
 #include "model/files/FileItem.h"
 #include "model/files/SmallDrawings.h"
 #include "model/prefs/Preferences.h"
@@ -68,9 +69,19 @@ void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
     QStyledItemDelegate::initStyleOption(option, index);
     // The rows show the selection; a cell of its own would draw a focus frame inside it.
     option->state &= ~QStyle::State_HasFocus;
-    // Names lose their middle, where extensions survive; other texts their end.
-    if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
+    // Names lose their middle, where extensions survive, unless the settings say the end; other texts
+    // their end.
+    const Preferences& preferences = Preferences::shared();
+    if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName" || preferences.truncateAtEnd())
         option->textElideMode = Qt::ElideRight;
+    else
+        option->textElideMode = Qt::ElideMiddle;
+    // An item changed since the folder opened is bold in every column.
+    if (m_states && preferences.boldChanges()) {
+        const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
+        if (item && isChangedSince(*item, m_states->dateOpened))
+            option->font.setBold(true);
+    }
     // Over the lighter selection of a table without the focus, text keeps its own colour.
     if (const auto* table = qobject_cast<const MyTableView*>(option->widget);
         table && !table->showsFocusedSelection()) {

@@ -127,7 +127,8 @@ void FileListDelegate::paint(
         = item->gitStatusBadge(std::max(Preferences::shared().fontSize(), 0.0) + 11, 3.0);
     const double badgeWidth = badge && !badge->isNull() ? badge->width() / badge->devicePixelRatio() + 3 : 0;
     const int nameWidth = std::max(textRect.width() - int(std::ceil(tags + badgeWidth)), 0);
-    const QString name = metrics.elidedText(item->fileName, Qt::ElideMiddle, nameWidth);
+    const QString name = metrics.elidedText(
+        item->fileName, Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, nameWidth);
     painter->setFont(font);
     painter->setPen(option.palette.color(selected && active ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
@@ -218,6 +219,10 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
             invalidateRows();
         });
     connect(rows, &FileRowModel::groupsChanged, this, &FilesList::invalidateRows);
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == u"listView" || key == u"listGap")
+            invalidateLayout();
+    });
     connect(this, &FilesList::targetChanged, m_border, &TargetBorderView::setTarget);
     if (states)
         connect(states, &States::itemCountChanged, this, &FilesList::updateLayers);

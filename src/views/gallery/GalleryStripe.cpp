@@ -232,6 +232,10 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &GalleryStripe::invalidate);
     connect(rows, &QAbstractItemModel::rowsMoved, this, &GalleryStripe::invalidate);
     connect(rows, &FileRowModel::groupsChanged, this, &GalleryStripe::invalidate);
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == u"iconGap")
+            invalidate();
+    });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] {
         if (m_states && m_states->needsScrollUp) {
             m_states->needsScrollUp = false;

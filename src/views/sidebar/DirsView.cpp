@@ -801,7 +801,7 @@ void DirsView::onSettingChanged(const QString& key)
     static const QStringList drawnWith {QStringLiteral("boldTreeNodes"), QStringLiteral("showTreeHScroll"),
         QStringLiteral("truncateFoldersAtEnd"), QStringLiteral("showIndentGuides"),
         QStringLiteral("showFolderColor"), QStringLiteral("foldersInheritColor"),
-        QStringLiteral("themeColorIndex")};
+        QStringLiteral("themeColorIndex"), QStringLiteral("treeOrderByType2")};
     if (drawnWith.contains(key)) {
         outlineView()->scheduleLayout();
         outlineView()->viewport()->update();

@@ -10,6 +10,7 @@
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
+#include "model/prefs/SectionSwitches.h"
 #include "model/prefs/States.h"
 #include "model/prefs/StoredRecords.h"
 #include "model/utilities/Localization.h"
@@ -51,44 +52,6 @@
 #include <QWidgetAction>
 
 namespace {
-
-struct SectionSwitch
-{
-    const char* id;
-    bool (Preferences::*get)() const;
-    bool (Preferences::*set)(const bool&);
-};
-
-// The visibility setting of each section id.
-const std::vector<SectionSwitch>& sectionSwitches()
-{
-    static const std::vector<SectionSwitch> table = {
-        {"favorites", &Preferences::showFavorites, &Preferences::setShowFavorites},
-        {"home", &Preferences::showHome, &Preferences::setShowHome},
-        {"hd", &Preferences::showHD, &Preferences::setShowHD},
-        {"ed", &Preferences::showED, &Preferences::setShowED},
-        {"nd", &Preferences::showND, &Preferences::setShowND},
-        {"remote", &Preferences::showRemote, &Preferences::setShowRemote},
-        {"icloud", &Preferences::showICloud, &Preferences::setShowICloud},
-        {"cs", &Preferences::showCS, &Preferences::setShowCS},
-        {"recent", &Preferences::showRecents, &Preferences::setShowRecents},
-        {"tags", &Preferences::showTags, &Preferences::setShowTags},
-        {"ratings", &Preferences::showRatings, &Preferences::setShowRatings},
-        {"searches", &Preferences::showSearches, &Preferences::setShowSearches},
-        {"trash", &Preferences::showTrash, &Preferences::setShowTrash},
-        {"idevice", &Preferences::showIDevices, &Preferences::setShowIDevices},
-    };
-    return table;
-}
-
-const SectionSwitch* sectionSwitch(const QString& id)
-{
-    for (const SectionSwitch& entry : sectionSwitches()) {
-        if (id == QLatin1String(entry.id))
-            return &entry;
-    }
-    return nullptr;
-}
 
 // The local item record of a node's folder, for its tags and rating; none on a volume that does not
 // answer.
@@ -712,15 +675,8 @@ void MyOutlineView::putBackNode(const DirItemPtr& node)
 void MyOutlineView::toggleSection(const QString& id)
 {
     Preferences& preferences = Preferences::shared();
-    if (const SectionSwitch* entry = sectionSwitch(id)) {
-        const bool shown = !(preferences.*(entry->get))();
-        (preferences.*(entry->set))(shown);
-        // Home and the drives are never both hidden.
-        if (!shown && id == QLatin1String("home"))
-            preferences.setShowHD(true);
-        else if (!shown && id == QLatin1String("hd"))
-            preferences.setShowHome(true);
-    }
+    if (const SectionSwitch* entry = sectionSwitch(id))
+        setSectionShown(preferences, id, !(preferences.*(entry->get))());
     if (controller)
         controller->refresh(true);
 }

@@ -240,3 +240,45 @@ TEST_F(ListingFixture, picturesTakeTheirPixelSizeFromTheirHeaders)
     EXPECT_EQ(pixels("wide.png"), QSize(30, 20));
     EXPECT_EQ(rowNames(), (QStringList {"text.txt", "tall.jpg", "wide.png"}));
 }
+
+// The settings the rows are made or drawn with reach a listed folder at once: names are read again
+// when extensions are hidden or shown, and the texts or pictures are drawn again for the others.
+TEST_F(ListingFixture, displaySettingsReachTheListedRows)
+{
+    temp.write(QStringLiteral("notes.txt"), "n");
+    showFolder(temp.path());
+    ASSERT_TRUE(record(QStringLiteral("notes.txt")));
+    EXPECT_EQ(record(QStringLiteral("notes.txt"))->fileName, QStringLiteral("notes.txt"));
+    Preferences& preferences = Preferences::shared();
+    const ShowExtension before = preferences.showExtension();
+    const bool bold = preferences.boldChanges();
+    const qint64 folderThumbnails = preferences.folderThumbnails();
+
+    preferences.setShowExtension(ShowExtension::Hide);
+    EXPECT_TRUE(waitUntil([&] {
+        const FileItemPtr notes = record(QStringLiteral("notes.txt"));
+        return notes && notes->fileName == QStringLiteral("notes");
+    }));
+    preferences.setShowExtension(ShowExtension::Show);
+    EXPECT_TRUE(waitUntil([&] {
+        const FileItemPtr notes = record(QStringLiteral("notes.txt"));
+        return notes && notes->fileName == QStringLiteral("notes.txt");
+    }));
+
+    QList<FileListChange> changes;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged,
+        [&](const FileListChange& change) { changes.append(change); });
+    preferences.setBoldChanges(!bold);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.last().values, FileValues(FileValue::Texts));
+    preferences.setFolderThumbnails(folderThumbnails == 2 ? 3 : 2);
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.last().values, FileValues(FileValue::Picture));
+    // A setting the rows are not drawn with draws nothing again.
+    preferences.setTreeGap(preferences.treeGap());
+    EXPECT_EQ(changes.size(), 2);
+
+    preferences.setShowExtension(before);
+    preferences.setBoldChanges(bold);
+    preferences.setFolderThumbnails(folderThumbnails);
+}

@@ -6,6 +6,7 @@
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
 #include "views/TableView/TableColumns.h"
+#include "views/TableView/TableDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ TEST_F(TableRows, lookupsByURLFollowRowsThatComeGoAndAreReadAgain)
         for (int n = int(random() % 4); n > 0 && next.size() > 1; --n)
             gone << next.takeAt(qsizetype(random() % next.size()));
         for (int n = int(random() % 4); n > 0; --n)
-            next.insert(qsizetype(random() % (next.size() + 1)), record(QStringLiteral("new%1").arg(fresh++)));
+            next.insert(
+                qsizetype(random() % (next.size() + 1)), record(QStringLiteral("new%1").arg(fresh++)));
         if (random() % 2) {
             const qsizetype read = qsizetype(random() % next.size());
             next[read] = record(next[read]->fullFileName);
@@ -230,4 +232,62 @@ TEST(TableColumnsTable, standardColumnsAndSortKeys)
     }
     EXPECT_FALSE(sortKeyForSorting(FileSortType::OriginalSize));
     EXPECT_FALSE(sortingForKey(QStringLiteral("kMDItemWhereFroms")));
+}
+
+namespace {
+
+// The cell options the table draws with.
+class ShownTableDelegate : public TableDelegate
+{
+public:
+    using TableDelegate::TableDelegate;
+    QStyleOptionViewItem shown(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        option.textElideMode = Qt::ElideMiddle;
+        initStyleOption(&option, index);
+        return option;
+    }
+};
+
+} // namespace
+
+// Names are cut at the end or in the middle as the settings say, other texts at the end; items
+// changed since the folder opened are bold in every column while the settings ask for it.
+TEST_F(TableRows, namesAreCutAndChangedItemsBoldAsTheSettingsSay)
+{
+    Preferences& preferences = Preferences::shared();
+    const bool atEnd = preferences.truncateAtEnd();
+    const bool bold = preferences.boldChanges();
+    states.dateOpened = QDateTime::currentDateTime().addSecs(-60);
+    const FileItemPtr old = record("old.txt");
+    old->contentModificationDate = states.dateOpened.addDays(-1);
+    const FileItemPtr changed = record("changed.txt");
+    changed->creationDate = states.dateOpened.addDays(-1);
+    changed->contentModificationDate = states.dateOpened.addSecs(5);
+    list->setFiltered({old, changed});
+    model.setFileList(list);
+    ShownTableDelegate delegate(&states);
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(kind, 0);
+
+    struct Row
+    {
+        bool atEnd;
+        bool bold;
+    };
+    for (const Row& row : {Row {false, true}, Row {true, false}}) {
+        preferences.setTruncateAtEnd(row.atEnd);
+        preferences.setBoldChanges(row.bold);
+        EXPECT_EQ(
+            delegate.shown(model.index(0, name)).textElideMode, row.atEnd ? Qt::ElideRight : Qt::ElideMiddle);
+        EXPECT_EQ(delegate.shown(model.index(0, kind)).textElideMode, Qt::ElideRight);
+        EXPECT_FALSE(delegate.shown(model.index(0, name)).font.bold());
+        EXPECT_EQ(delegate.shown(model.index(1, name)).font.bold(), row.bold);
+        EXPECT_EQ(delegate.shown(model.index(1, kind)).font.bold(), row.bold);
+    }
+    preferences.setTruncateAtEnd(atEnd);
+    preferences.setBoldChanges(bold);
 }
