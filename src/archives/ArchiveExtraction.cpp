@@ -1,10 +1,12 @@
 #include "archives/ArchiveExtraction.h"
 
 #include "archives/ArchiveErrors.h"
+#include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibarchiveReader.h"
 #include "archives/SevenZipCommand.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
@@ -15,6 +17,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -134,6 +137,114 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
 }
 
+// The tar a tar.7z held, unpacked by the 7-Zip command into `work`, extracted into the folder.
+ExtractionResult extractInnerTar(
+    const QString& work, const QString& archivePath, const QString& folderPath, const ExtractionHooks& hooks)
+{
+    DirectoryEnumerator enumerator(work);
+    const std::vector<DirectoryEntry> unpacked = enumerator.readAll();
+    const QString inner = unpacked.size() == 1 ? work + u'/' + unpacked.front().fileName() : QString();
+    if (inner.isEmpty() || !statAttributes(inner, false).isRegularFile())
+        throw MyError(
+            extractionText("“%1” could not be extracted: %2")
+                .arg(extractionArchiveName(archivePath), extractionText("it holds no tar archive.")));
+    // Named so that it is read as the tar it is, whatever the 7z called it.
+    const QString tar = work + QStringLiteral("/inner.tar");
+    if (inner != tar)
+        FileRoutines::renameNoReplace(inner, tar);
+    return extractArchiveInto(tar, folderPath, std::nullopt, std::nullopt, hooks);
+}
+
+// Copies one unpacked file into the folder under a hidden name that takes the entry's once complete.
+void placeExtractedFile(const QString& source, ConfinedFolder& folder, const QByteArray& path,
+    const FileAttributes& attributes, const ExtractionHooks& hooks)
+{
+    const FileDescriptor input(
+        ::open(encodedFileName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!input.isValid())
+        throw SystemError::file(errno, source, false);
+    checkFreeSpace(folder.path(), attributes.size);
+    ConfinedFolder::PendingFile file = folder.createPendingFile(path);
+    try {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            checkExtractionCancelled(hooks, source);
+            const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw SystemError::file(errno, source, false);
+            if (count == 0)
+                break;
+            for (ssize_t written = 0; written < count;) {
+                const ssize_t step = ::write(file.fd.get(), buffer.data() + written, size_t(count - written));
+                if (step < 0 && errno == EINTR)
+                    continue;
+                if (step < 0)
+                    throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+                written += step;
+            }
+        }
+        folder.placeFile(file, attributes.mode & 0777, attributes.modified);
+    } catch (...) {
+        folder.discardFile(file);
+        throw;
+    }
+}
+
+// Moves what the 7-Zip command unpacked in `work` (already checked: nothing in it leads outside) to
+// the places `hooks.placeEntry` gives, confined to the folder. Links are checked again at their new
+// place. The result's counts become those of the entries placed.
+void placeExtractedEntries(
+    const QString& work, const QString& folderPath, const ExtractionHooks& hooks, ExtractionResult& result)
+{
+    ConfinedFolder folder(folderPath);
+    uint64_t placed = 0;
+    std::vector<QByteArray> pending {QByteArray()};
+    while (!pending.empty()) {
+        const QByteArray relative = pending.back();
+        pending.pop_back();
+        DirectoryEnumerator enumerator(relative.isEmpty() ? work : work + u'/' + decodedFileName(relative));
+        for (const DirectoryEntry& child : enumerator.readAll()) {
+            checkExtractionCancelled(hooks, work);
+            const QByteArray path = relative.isEmpty() ? child.name : relative + '/' + child.name;
+            const QString source = work + u'/' + decodedFileName(path);
+            const FileAttributes attributes = statAttributes(source, false);
+            if (attributes.isDirectory())
+                pending.push_back(path);
+            std::optional<QByteArray> target = hooks.placeEntry(path);
+            if (target)
+                target = ConfinedFolder::confinedPath(*target);
+            if (!target)
+                continue;
+            try {
+                if (attributes.isDirectory()) {
+                    folder.makeFolder(*target, attributes.mode & 0777, attributes.modified);
+                } else if (attributes.isSymbolicLink()) {
+                    const QByteArray link = readSymbolicLinkAt(AT_FDCWD, encodedFileName(source));
+                    if (!ConfinedFolder::linkStaysInside(*target, link)) {
+                        result.refusedEntries.append(decodedFileName(path));
+                        continue;
+                    }
+                    folder.makeSymbolicLink(*target, link, attributes.modified);
+                } else if (attributes.isRegularFile()) {
+                    placeExtractedFile(source, folder, *target, attributes, hooks);
+                } else {
+                    continue;
+                }
+            } catch (const SystemError& error) {
+                if (!isConfinementRefusal(error))
+                    throw;
+                result.refusedEntries.append(decodedFileName(path));
+                continue;
+            }
+            ++placed;
+        }
+    }
+    folder.finishFolders();
+    result.writtenItems = placed;
+}
+
 } // namespace
 
 std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries(
@@ -175,14 +286,23 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
 {
     // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
     if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
-        if (hooks.placeEntry)
-            throw MyError(
-                extractionText("Single items of “%1” cannot be extracted: its names or contents are "
-                               "encrypted. Extract the whole archive instead.")
-                    .arg(extractionArchiveName(archivePath)));
         try {
-            return SevenZipCommand::extractAll(
-                archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+            const bool tarInside
+                = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::tar7z;
+            if (!tarInside && !hooks.placeEntry)
+                return SevenZipCommand::extractAll(
+                    archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+            // Unpacked whole into a private folder beside the destination first; the chosen entries,
+            // or the entries of the tar inside, go on from there.
+            const PrivateFolder work = PrivateFolder::beside(folderPath);
+            ExtractionHooks unpacking = hooks;
+            unpacking.placeEntry = {};
+            ExtractionResult result = SevenZipCommand::extractAll(
+                archivePath, work.path(), password, extractionArchiveName(archivePath), unpacking);
+            if (tarInside)
+                return extractInnerTar(work.path(), archivePath, folderPath, hooks);
+            placeExtractedEntries(work.path(), folderPath, hooks, result);
+            return result;
         } catch (const SomeArchiveError& error) {
             if (error.which != SomeArchiveError::cancelledOperation)
                 throw;

@@ -23,30 +23,27 @@ namespace {
     throw MyError(QCoreApplication::translate("ArchiveWorkingCopy", "Could not access temporary directory."));
 }
 
-// Removes the copy's folder however the opener ends.
-class WorkingCopyFolder
-{
-public:
-    explicit WorkingCopyFolder(QString path)
-        : m_path(std::move(path))
-    { }
-    ~WorkingCopyFolder()
-    {
-        try {
-            FileRoutines::removeTree(m_path);
-        } catch (const std::exception& error) {
-            writeDiagnostic(QStringLiteral("withPrivateWorkFolder: ") + QString::fromUtf8(error.what()));
-        }
-    }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
 } // namespace
 
-void withPrivateWorkFolder(const std::function<void(const QString& folder)>& work)
+PrivateFolder::~PrivateFolder()
+{
+    if (m_path.isEmpty())
+        return;
+    try {
+        FileRoutines::removeTree(m_path);
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("PrivateFolder: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+PrivateFolder PrivateFolder::beside(const QString& path)
+{
+    const QString folder = FileRoutines::temporarySiblingPath(path);
+    FileRoutines::makeFolder(folder, 0700);
+    return PrivateFolder(folder);
+}
+
+PrivateFolder PrivateFolder::inWorkingFolder()
 {
     const std::optional<QUrl> appWork = workingFolders().appWorkFolderURL();
     if (!appWork)
@@ -54,7 +51,12 @@ void withPrivateWorkFolder(const std::function<void(const QString& folder)>& wor
     QByteArray pattern = encodedFileName(localFilePath(*appWork)) + "/ArchiveWork-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throwNoTemporaryFolder();
-    const WorkingCopyFolder folder(decodedFileName(pattern));
+    return PrivateFolder(decodedFileName(pattern));
+}
+
+void withPrivateWorkFolder(const std::function<void(const QString& folder)>& work)
+{
+    const PrivateFolder folder = PrivateFolder::inWorkingFolder();
     work(folder.path());
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <utility>
 
 // Places a private copy of the archive file at `url` (with every volume of a multi-volume 7z
 // archive) in a fresh folder of the application's temporary working folder, calls `opener` with the
@@ -12,6 +13,32 @@
 // temporary directory." when there is no working folder to copy into, SystemError when the archive
 // cannot be read, and whatever the opener throws. Worker thread.
 void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener);
+
+// A folder of the application's own, removed with everything in it when the object goes.
+class PrivateFolder
+{
+public:
+    explicit PrivateFolder(QString path)
+        : m_path(std::move(path))
+    { }
+    ~PrivateFolder();
+    PrivateFolder(PrivateFolder&& other) noexcept
+        : m_path(std::exchange(other.m_path, QString()))
+    { }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const QString& path() const { return m_path; }
+
+    // A new folder (mode 0700, a fresh hidden name) beside `path`, on its file system. Throws
+    // SystemError when it cannot be made.
+    static PrivateFolder beside(const QString& path);
+    // A fresh folder (mode 0700) in the application's temporary working folder. Throws MyError "Could
+    // not access temporary directory." when none can be made.
+    static PrivateFolder inWorkingFolder();
+
+private:
+    QString m_path;
+};
 
 // Calls `work` with a fresh private folder (its owner's alone) in the application's temporary
 // working folder, and removes the folder with everything in it when `work` returns or throws.

@@ -1,10 +1,13 @@
 #include "archives/ArchiveWriting.h"
 
 #include "archives/ArchiveErrors.h"
+#include "archives/ArchiveExtraction.h"
+#include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibarchiveReader.h"
 #include "archives/LibzipArchive.h"
 #include "archives/SevenZipCommand.h"
 #include "model/utilities/MyError.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileModes.h"
@@ -327,21 +330,29 @@ void closeArchiveWriter(const ArchiveWriter& writer)
         failWriting(writer.get());
 }
 
-// Where the libarchive writer of a format writes: the archive itself, or for a tar.7z a tar beside it
-// (a hidden name on the same file system) that `finish` packs as the one item of the 7z and removes.
+// Where the libarchive writer of a format writes: the archive itself, or for a tar.7z a tar in a
+// private folder beside it (same file system) that `finish` packs as the one item of the 7z. The tar
+// is named after `namedAfter` ("Backup.tar.7z" holds "Backup.tar"); with a password, the 7-Zip command
+// packs it, encrypted.
 class WriteTarget
 {
 public:
-    WriteTarget(const QString& archivePath, ArchiveFormat format)
+    WriteTarget(const QString& archivePath, ArchiveFormat format, const std::optional<QString>& password = {},
+        const QString& namedAfter = {})
         : m_archivePath(archivePath)
         , m_format(format)
-        , m_path(
-              format == ArchiveFormat::tar7z ? FileRoutines::temporarySiblingPath(archivePath) : archivePath)
-    { }
-    ~WriteTarget()
+        , m_password(password)
+        , m_path(archivePath)
     {
-        if (m_path != m_archivePath)
-            ::unlink(encodedFileName(m_path).constData());
+        if (format != ArchiveFormat::tar7z)
+            return;
+        m_folder.emplace(PrivateFolder::beside(archivePath));
+        QString inner = QFileInfo(namedAfter.isEmpty() ? archivePath : namedAfter).fileName();
+        if (inner.endsWith(QLatin1String(".7z"), Qt::CaseInsensitive))
+            inner.chop(3);
+        if (inner.isEmpty() || inner.startsWith(u'.'))
+            inner = QStringLiteral("archive.tar");
+        m_path = m_folder->path() + u'/' + inner;
     }
     WriteTarget(const WriteTarget&) = delete;
     WriteTarget& operator=(const WriteTarget&) = delete;
@@ -353,7 +364,9 @@ public:
 private:
     QString m_archivePath;
     ArchiveFormat m_format;
+    std::optional<QString> m_password;
     QString m_path;
+    std::optional<PrivateFolder> m_folder;
 };
 
 ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format);
@@ -363,16 +376,21 @@ void WriteTarget::finish(const CompressionHooks& hooks) const
 {
     if (m_path == m_archivePath)
         return;
+    const FileAttributes attributes = statAttributes(m_path);
+    if (m_password) {
+        // The tar's bytes are already counted as written: the packing reports none of its own.
+        CompressionHooks packing;
+        packing.isCancelled = hooks.isCancelled;
+        SevenZipCommand::create(m_folder->path(), {QFileInfo(m_path).fileName()}, {}, m_archivePath,
+            m_password, packing, attributes.size);
+        return;
+    }
     const FileDescriptor tar(::open(encodedFileName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!tar.isValid())
         throw SystemError::file(errno, m_path, false);
-    const FileAttributes attributes = statAttributes(m_path);
     const ArchiveWriter writer = openArchiveWriter(m_archivePath, ArchiveFormat::sevenZ);
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> record(archive_entry_new(), archive_entry_free);
-    QString inner = QFileInfo(m_archivePath).fileName();
-    if (inner.endsWith(QLatin1String(".7z"), Qt::CaseInsensitive))
-        inner.chop(3);
-    archive_entry_update_pathname_utf8(record.get(), inner.toUtf8().constData());
+    archive_entry_update_pathname_utf8(record.get(), QFileInfo(m_path).fileName().toUtf8().constData());
     archive_entry_set_filetype(record.get(), AE_IFREG);
     archive_entry_set_perm(record.get(), 0644);
     archive_entry_set_size(record.get(), la_int64_t(attributes.size));
@@ -545,15 +563,18 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
         FileRoutines::writeNewFile(updatedPath, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
 
-// Copies the kept entries as they are, then writes the added ones.
+// Copies the kept entries as they are, then writes the added ones. `archivePath` is read as `format`;
+// the new archive is written as `format`, or for a tar read from inside an encrypted tar.7z, as that
+// tar.7z (`packedAs`), again encrypted with the password.
 void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, const QString& updatedPath,
     const std::vector<SourceEntry>& added, const QSet<QByteArray>& dropped, const CompressionHooks& hooks,
-    uint64_t total)
+    uint64_t total, const std::optional<QString>& password = {}, const QString& packedAs = {})
 {
     const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
     if (openLibarchiveArchive(reader.get(), archivePath, format) != ARCHIVE_OK)
         failReading(reader.get(), archivePath);
-    const WriteTarget target(updatedPath, format);
+    const WriteTarget target(updatedPath, packedAs.isEmpty() ? format : ArchiveFormat::tar7z,
+        packedAs.isEmpty() ? std::nullopt : password, packedAs.isEmpty() ? archivePath : packedAs);
     const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
     QSet<QByteArray> droppedLinkTargets;
     std::vector<char> buffer(1 << 16);
@@ -597,6 +618,101 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
     target.finish(hooks);
 }
 
+// Takes the item at the plain path out of the staged folder, resolving no link on the way; a path that
+// names nothing is passed over.
+void removeStaged(const QString& staged, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
+        AT_FDCWD, encodedFileName(staged) + (slash < 0 ? QByteArray() : '/' + path.left(slash)));
+    if (!parent.isValid())
+        return;
+    const QByteArray name = path.mid(slash + 1);
+    struct stat info;
+    if (::fstatat(parent.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    FileRoutines::removeTreeAt({parent.get(), name, staged + u'/' + decodedFileName(path)});
+}
+
+// A 7z or tar.7z whose names or contents are encrypted, which libarchive reads neither of: the 7-Zip
+// command unpacks it into a private folder beside the new archive, the folder (or the tar it held) is
+// changed, and the command packs it again with the same password. When an entry could not be unpacked
+// (a path leading outside, a device node), the change is refused rather than the entry lost.
+void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const QString& updatedPath,
+    const QList<ArchiveAddition>& additions, const std::vector<SourceEntry>& added,
+    const QSet<QByteArray>& dropped, const std::optional<QString>& password, const CompressionHooks& hooks,
+    uint64_t total)
+{
+    const QString name = QFileInfo(archivePath).fileName();
+    if (!password)
+        throw ArchivePasswordError(writingText("“%1” is protected by a password.").arg(name), false);
+    const PrivateFolder work = PrivateFolder::beside(updatedPath);
+    const QString staged = work.path() + QStringLiteral("/extract");
+    FileRoutines::makeFolder(staged, 0700);
+    ExtractionHooks unpacking;
+    unpacking.isCancelled = hooks.isCancelled;
+    const ExtractionResult result
+        = SevenZipCommand::extractAll(archivePath, staged, password, name, unpacking);
+    if (!result.refusedEntries.isEmpty() || !result.skippedSpecialEntries.isEmpty())
+        throw MyError(
+            writingText("“%1” holds items that cannot be written back, so it cannot be changed here; "
+                        "it was left as it is.")
+                .arg(name));
+    if (format == ArchiveFormat::tar7z) {
+        DirectoryEnumerator enumerator(staged);
+        const std::vector<DirectoryEntry> inner = enumerator.readAll();
+        const QString tar = inner.size() == 1 ? staged + u'/' + inner.front().fileName() : QString();
+        if (tar.isEmpty() || !statAttributes(tar, false).isRegularFile())
+            throw MyError(
+                writingText("“%1” could not be read: %2").arg(name, writingText("it holds no tar archive.")));
+        changeWithLibarchive(
+            tar, ArchiveFormat::tar, updatedPath, added, dropped, hooks, total, password, archivePath);
+        return;
+    }
+    for (const QByteArray& path : dropped)
+        removeStaged(staged, path);
+    ConfinedFolder folder(staged);
+    for (const ArchiveAddition& addition : additions) {
+        const QByteArray path = encodedFileName(addition.entryPath);
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash > 0)
+            folder.makeFolder(path.left(slash), 0755, std::nullopt);
+        const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
+            AT_FDCWD, encodedFileName(staged) + (slash < 0 ? QByteArray() : '/' + path.left(slash)));
+        if (!parent.isValid())
+            throw SystemError::file(errno, staged + u'/' + addition.entryPath, true);
+        const QString source = QDir::cleanPath(addition.sourcePath);
+        const FileDescriptor sourceParent
+            = FileRoutines::openFolderWithoutLinks(AT_FDCWD, encodedFileName(QFileInfo(source).path()));
+        if (!sourceParent.isValid())
+            throw SystemError::file(errno, source, false);
+        FileRoutines::CopyOptions options;
+        options.isCancelled = hooks.isCancelled;
+        options.sync = FileRoutines::SyncMode::Never;
+        FileRoutines::copyTreeAt({sourceParent.get(), encodedFileName(QFileInfo(source).fileName()), source},
+            {parent.get(), path.mid(slash + 1), staged + u'/' + addition.entryPath}, options);
+    }
+    folder.finishFolders();
+    QStringList excluded;
+    for (const SourceEntry& entry : added) {
+        if (!isStorable(entry))
+            excluded.append(decodedFileName(entry.name));
+    }
+    DirectoryEnumerator enumerator(staged);
+    QStringList top;
+    for (const DirectoryEntry& entry : enumerator.readAll()) {
+        if (!excluded.contains(entry.fileName()))
+            top.append(entry.fileName());
+    }
+    if (top.isEmpty()) {
+        // Nothing left to protect: an empty 7z.
+        const ArchiveWriter writer = openArchiveWriter(updatedPath, ArchiveFormat::sevenZ);
+        closeArchiveWriter(writer);
+        return;
+    }
+    SevenZipCommand::create(staged, top, excluded, updatedPath, password, hooks, total);
+}
+
 } // namespace
 
 bool canCreateArchive(ArchiveFormat format)
@@ -614,9 +730,10 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
                           .arg(ArchiveFormats::displayName(format)));
     // An empty password is no password.
     const std::optional<QString> secret = password && !password->isEmpty() ? password : std::nullopt;
-    if (secret && format != ArchiveFormat::zip)
-        throw MyError(writingText("Only zip archives can be protected by a password here."));
-    const std::vector<SourceEntry> entries = collectEntries(additionsBelow(items, base), hooks.isCancelled);
+    if (secret && !canProtectArchive(format))
+        throw MyError(writingText("Only zip, 7z and tar.7z archives can be protected by a password."));
+    const QList<ArchiveAddition> tops = additionsBelow(items, base);
+    const std::vector<SourceEntry> entries = collectEntries(tops, hooks.isCancelled);
     const uint64_t bytes = countBytes(entries);
     if (hooks.counted)
         hooks.counted(entries.size(), bytes);
@@ -632,13 +749,38 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         commitZip(zip, archivePath, hooks, bytes);
         return;
     }
-    const WriteTarget target(archivePath, format);
+    if (secret && format == ArchiveFormat::sevenZ) {
+        // libarchive writes no encrypted 7z: the 7-Zip command packs the items our walk found, leaving
+        // out what it left out.
+        QSet<QString> named;
+        QStringList excluded;
+        for (const SourceEntry& entry : entries) {
+            if (isStorable(entry))
+                named.insert(decodedFileName(entry.name));
+            else
+                excluded.append(decodedFileName(entry.name));
+        }
+        QStringList top;
+        for (const ArchiveAddition& item : tops) {
+            if (named.contains(item.entryPath))
+                top.append(item.entryPath);
+        }
+        SevenZipCommand::create(QDir::cleanPath(base), top, excluded, archivePath, secret, hooks, bytes);
+        stampNewArchive(archivePath);
+        return;
+    }
+    const WriteTarget target(archivePath, format, secret);
     const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
     writeLibarchiveEntries(writer.get(), entries, hooks, bytes);
     closeArchiveWriter(writer);
     target.finish(hooks);
     if (isStamped(format))
         stampNewArchive(archivePath);
+}
+
+bool canProtectArchive(ArchiveFormat format)
+{
+    return format == ArchiveFormat::zip || format == ArchiveFormat::sevenZ || format == ArchiveFormat::tar7z;
 }
 
 std::optional<QByteArray> plainEntryPath(const QString& entryPath)
@@ -665,9 +807,6 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
         = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()).value_or(ArchiveFormat::zip);
     if (ArchiveFormats::isReadOnly(format))
         throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
-    if (format == ArchiveFormat::sevenZ && SevenZipCommand::isNeededFor(archivePath))
-        throw MyError(
-            writingText("Items of “%1” cannot be changed here.").arg(QFileInfo(archivePath).fileName()));
     const QList<ArchiveAddition> plain = plainAdditions(additions);
     QSet<QByteArray> dropped = plainPaths(removals);
     for (const ArchiveAddition& addition : plain)
@@ -678,6 +817,10 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
         hooks.counted(added.size(), bytes);
     if (format == ArchiveFormat::zip)
         changeZip(archivePath, updatedPath, added, dropped, password, hooks, bytes);
+    else if ((format == ArchiveFormat::sevenZ || format == ArchiveFormat::tar7z)
+        && SevenZipCommand::isNeededFor(archivePath))
+        changeEncrypted7z(archivePath, format, updatedPath, plain, added, dropped,
+            password && !password->isEmpty() ? password : std::nullopt, hooks, bytes);
     else
         changeWithLibarchive(archivePath, format, updatedPath, added, dropped, hooks, bytes);
     if (isStamped(format))

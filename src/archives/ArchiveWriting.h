@@ -25,12 +25,16 @@ struct CompressionHooks
 // Whether a new archive of this format can be written: every format but RAR and the volume sets.
 bool canCreateArchive(ArchiveFormat format);
 
+// Whether a new archive of this format can carry a password: zip, 7z and tar.7z.
+bool canProtectArchive(ArchiveFormat format);
+
 // Writes the items, each with everything below it (links stored as links, never followed; device
 // nodes, pipes and sockets left out), into a new archive file at `archivePath` in `format`, entries
-// named by their path below `base`. A password protects the entries of a zip (AES-256); other formats
-// refuse one; an empty password is none. Archives of the 7z and tar family are stamped. Throws MyError
-// for what the format cannot hold, SystemError for a failed read or write, or a cancel (ECANCELED); a
-// partial file stays for the caller to remove. Worker thread.
+// named by their path below `base`. A password protects the entries of a zip (AES-256) and the
+// contents and names of a 7z or tar.7z (AES-256, through the 7-Zip command); other formats refuse one;
+// an empty password is none. A tar.7z holds one tar named after the archive. Archives of the 7z and tar
+// family are stamped. Throws MyError for what the format cannot hold, SystemError for a failed read or write,
+// or a cancel (ECANCELED); a partial file stays for the caller to remove. Worker thread.
 void writeArchive(const QList<QString>& items, const QString& base, const QString& archivePath,
     ArchiveFormat format, const std::optional<QString>& password, const CompressionHooks& hooks);
 

@@ -1,9 +1,11 @@
 #include "archives/SevenZipCommand.h"
 
 #include "archives/ArchiveErrors.h"
+#include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibarchiveReader.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
@@ -40,10 +42,13 @@ struct CommandResult
 // Runs 7zz with the arguments; the password (or an empty line, which 7-Zip takes as a wrong password
 // when it needs one) is written to its input. A cancel ends the process.
 CommandResult run(const QStringList& arguments, const std::optional<QString>& password,
-    const std::function<bool()>& isCancelled, const std::function<void(const QByteArray&)>& onOutput = {})
+    const std::function<bool()>& isCancelled, const std::function<void(const QByteArray&)>& onOutput = {},
+    const QString& workingFolder = {})
 {
     const QString program = SevenZipCommand::programPath();
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Names come out as UTF-8, messages in English, whatever the user's locale.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -71,6 +76,23 @@ CommandResult run(const QStringList& arguments, const std::optional<QString>& pa
     result.errors = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+// Hands the last percentage of each piece of the command's output on as bytes of `total`.
+std::function<void(const QByteArray&)> percentReporter(
+    const std::function<void(uint64_t, uint64_t)>& progress, uint64_t total)
+{
+    if (!progress)
+        return {};
+    return [progress, total](const QByteArray& chunk) {
+        static const QRegularExpression percent(QStringLiteral("(\\d+)%"));
+        QRegularExpressionMatchIterator matches = percent.globalMatch(QString::fromUtf8(chunk));
+        int last = -1;
+        while (matches.hasNext())
+            last = matches.next().captured(1).toInt();
+        if (last >= 0)
+            progress(total * uint64_t(std::min(last, 100)) / 100, total);
+    };
 }
 
 // The ERROR lines of 7-Zip's report.
@@ -317,17 +339,8 @@ ExtractionResult extractAll(const QString& path, const QString& folder,
     }
     arguments << QStringLiteral("--") << path;
     const uint64_t total = declared;
-    static const QRegularExpression percent(QStringLiteral("(\\d+)%"));
-    const CommandResult command = run(arguments, password, hooks.isCancelled, [&](const QByteArray& chunk) {
-        if (!hooks.progress)
-            return;
-        QRegularExpressionMatchIterator matches = percent.globalMatch(QString::fromUtf8(chunk));
-        int last = -1;
-        while (matches.hasNext())
-            last = matches.next().captured(1).toInt();
-        if (last >= 0)
-            hooks.progress(total * uint64_t(last) / 100, total);
-    });
+    const CommandResult command
+        = run(arguments, password, hooks.isCancelled, percentReporter(hooks.progress, total));
     if (command.exitCode != 0 && command.exitCode != 1) {
         // Links 7-Zip itself found dangerous are reported as errors: they are refusals like ours.
         const QStringList lines = errorLines(command.errors);
@@ -342,6 +355,63 @@ ExtractionResult extractAll(const QString& path, const QString& folder,
     result.writtenItems = uint64_t(std::max<qsizetype>(
         listed.size() - result.refusedEntries.size() - result.skippedSpecialEntries.size(), 0));
     return result;
+}
+
+void create(const QString& folder, const QStringList& items, const QStringList& excluded,
+    const QString& archivePath, const std::optional<QString>& password, const CompressionHooks& hooks,
+    uint64_t total)
+{
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    if (programPath().isEmpty())
+        throw MyError(commandText("“%1” cannot be protected by a password: that needs the 7-Zip command. "
+                                  "Install the package “7zip”.")
+                          .arg(archiveName));
+    // The command reads one line: a password with a break would protect the archive with its first line.
+    if (password && (password->contains(u'\n') || password->contains(u'\r')))
+        throw MyError(commandText("A password for a 7z archive cannot hold a line break."));
+    for (const QString& name : excluded + items) {
+        if (name.contains(u'\n') || name.contains(u'\r'))
+            throw MyError(commandText("“%1” cannot be put into a 7z archive with a password: its name holds "
+                                      "a line break.")
+                              .arg(name.section(u'/', -1)));
+    }
+    const PrivateFolder work = PrivateFolder::beside(archivePath);
+    const QString output = work.path() + QStringLiteral("/archive.7z");
+    QStringList arguments {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=lzma2"),
+        QStringLiteral("-mx=5"), QStringLiteral("-snl"), QStringLiteral("-spd"), QStringLiteral("-sccUTF-8"),
+        QStringLiteral("-scsUTF-8"), QStringLiteral("-bsp1")};
+    if (password)
+        arguments << QStringLiteral("-p") << QStringLiteral("-mhe=on");
+    if (!excluded.isEmpty()) {
+        const QString list = work.path() + QStringLiteral("/excluded");
+        FileRoutines::writeNewFile(list, excluded.join(u'\n').toUtf8() + '\n', 0600);
+        arguments << QStringLiteral("-x@") + list;
+    }
+    arguments << output << QStringLiteral("--") << items;
+    CommandResult result;
+    try {
+        result = run(arguments, password, hooks.isCancelled, percentReporter(hooks.progress, total), folder);
+    } catch (const SomeArchiveError& error) {
+        if (error.which != SomeArchiveError::cancelledOperation)
+            throw;
+        throw SystemError::file(ECANCELED, archivePath, true);
+    }
+    // 1 is a warning: an item that could not be read, which would be missing from the archive.
+    if (result.exitCode != 0 || !QFileInfo(output).isFile()) {
+        QStringList lines = errorLines(result.errors);
+        for (const QByteArray& line : result.errors.split('\n')) {
+            const QString text = QString::fromUtf8(line).trimmed();
+            if (text.startsWith(QLatin1String("WARNING:")))
+                lines.append(text.mid(8).trimmed());
+        }
+        QString reason = lines.isEmpty() ? commandText("the 7-Zip command failed.") : lines.join(u' ');
+        reason.replace(folder + u'/', QString());
+        reason.replace(output, archiveName);
+        writeDiagnostic(QStringLiteral("SevenZipCommand: creating ") + archiveName + QStringLiteral(": exit ")
+            + QString::number(result.exitCode) + QStringLiteral(": ") + reason);
+        throw MyError(commandText("“%1” could not be written: %2").arg(archiveName, reason));
+    }
+    FileRoutines::renameNoReplace(output, archivePath);
 }
 
 } // namespace SevenZipCommand

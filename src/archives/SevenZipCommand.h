@@ -37,4 +37,15 @@ QList<SomeArchiveEntry> list(const QString& path, const std::optional<QString>& 
 ExtractionResult extractAll(const QString& path, const QString& folder,
     const std::optional<QString>& password, const QString& archiveName, const ExtractionHooks& hooks);
 
+// Writes a new 7z archive at `archivePath` (nothing may have that name) of the items `items`, named
+// relative to `folder`, each with everything below it, leaving out the paths `excluded` (relative
+// too). Links are stored as links, never followed. With a password, contents and names are encrypted
+// (AES-256); a password holding a line break is refused. The command writes into a private folder
+// beside the archive, so a failure or cancel leaves nothing at `archivePath`. `total` is the bytes the
+// items hold, for `hooks.progress`. Throws MyError when the command is missing or fails, SystemError
+// ECANCELED for a cancel.
+void create(const QString& folder, const QStringList& items, const QStringList& excluded,
+    const QString& archivePath, const std::optional<QString>& password, const CompressionHooks& hooks,
+    uint64_t total);
+
 } // namespace SevenZipCommand

@@ -1,6 +1,7 @@
 #include "archives/SomeArchive.h"
 
 #include "archives/ArchiveHeaders.h"
+#include "archives/ArchiveWorkingCopy.h"
 #include "archives/LibarchiveReader.h"
 #include "archives/LibzipArchive.h"
 #include "archives/SevenZipCommand.h"
@@ -122,6 +123,25 @@ SomeArchive::SomeArchive(
     }
     if (accessMode == AccessMode::create)
         return;
+    if (*m_format == ArchiveFormat::tar7z && SevenZipCommand::isNeededFor(path)) {
+        if (!password) {
+            // Its tar cannot be reached before the password is given.
+            m_commandEntries.emplace();
+            m_namesNeedPassword = true;
+            return;
+        }
+        m_innerTarFolder = std::make_shared<PrivateFolder>(PrivateFolder::inWorkingFolder());
+        SevenZipCommand::extractAll(
+            path, m_innerTarFolder->path(), password, QFileInfo(m_originalURL.path()).fileName(), {});
+        DirectoryEnumerator enumerator(m_innerTarFolder->path());
+        const std::vector<DirectoryEntry> inner = enumerator.readAll();
+        if (inner.size() != 1)
+            throwUnreadable(m_originalURL, archiveText("it holds no tar archive."));
+        m_innerTar = m_innerTarFolder->path() + u'/' + inner.front().fileName();
+        readEntries(true);
+        hasEncryptedEntries = false;
+        return;
+    }
     if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
         && SevenZipCommand::isNeededFor(path)) {
         const QString name = QFileInfo(m_originalURL.path()).fileName();
@@ -246,14 +266,15 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
     const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
     archive* a = reader.get();
 
-    const QStringList volumes = volumePaths();
+    const QStringList volumes = m_innerTar.isEmpty() ? volumePaths() : QStringList {m_innerTar};
     // Every volume is opened once first, so that a refusal is reported with its errno.
     std::vector<FileDescriptor> files;
     for (const QString& volume : volumes)
         files.push_back(openForReading(volume));
     int status = ARCHIVE_OK;
     try {
-        status = openLibarchiveArchive(a, volumes.front(), m_format);
+        status = openLibarchiveArchive(
+            a, volumes.front(), m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar));
     } catch (const SystemError&) {
         throw;
     } catch (const MyError& error) {

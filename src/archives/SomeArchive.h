@@ -25,6 +25,7 @@ ArchiveEntryType archiveDirectoryType(const QString& path);
 
 // One entry of an archive, the same for every back end.
 class LibzipArchive;
+class PrivateFolder;
 
 struct SomeArchiveEntry
 {
@@ -108,6 +109,10 @@ private:
     bool m_commandEncrypted = false;
     std::optional<ArchiveFormat> m_format;
     std::optional<QString> m_password;
+    // The tar of an encrypted tar.7z, unpacked by the 7-Zip command into a private folder for as long
+    // as the object lives, and read from there.
+    std::shared_ptr<PrivateFolder> m_innerTarFolder;
+    QString m_innerTar;
     std::unique_ptr<LibzipArchive> m_libzip;
     std::shared_ptr<const LegacyNames> m_legacyNames;
 };

@@ -1,6 +1,7 @@
 #include "operations/ArchiveCreation.h"
 
 #include "archives/ArchiveErrors.h"
+#include "archives/ArchiveExtraction.h"
 #include "archives/SomeArchive.h"
 #include "model/files/CopyNames.h"
 #include "model/utilities/MyError.h"
@@ -125,7 +126,8 @@ CompressionTarget compressionTarget(
 }
 
 ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QString& base,
-    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question)
+    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question,
+    const std::optional<QString>& password)
 {
     const ArchiveFormat format
         = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()).value_or(ArchiveFormat::zip);
@@ -141,8 +143,14 @@ ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QStr
     // The archive's entries by their plain path; folders the entries lie in count as taken too.
     QHash<QString, SomeArchiveEntry> existing;
     {
-        SomeArchive archive(localFileURL(archivePath), ArchiveAccessMode::read, std::nullopt, {});
-        for (const SomeArchiveEntry& entry : archive.entries()) {
+        SomeArchive archive(localFileURL(archivePath), ArchiveAccessMode::read, password, {});
+        const QList<SomeArchiveEntry> entries = archive.entries();
+        // Names that cannot be read cannot be compared: an addition could replace an entry unasked.
+        if (entries.isEmpty() && archive.hasEncryptedEntries)
+            throw ArchivePasswordError(
+                operationText("“%1” is protected by a password.").arg(QFileInfo(archivePath).fileName()),
+                false);
+        for (const SomeArchiveEntry& entry : entries) {
             const std::optional<QByteArray> plain = plainEntryPath(entry.path);
             if (!plain)
                 continue;

@@ -47,6 +47,8 @@ struct ArchiveAdditionPlan
 // `base` by its own name). A name an earlier item takes gets the next copy name; a name the archive
 // has is settled by `question`, or without one by the next copy name. Reads the archive. Throws
 // MyError for a format that cannot take items or an invalid `pathInside`, SystemError ECANCELED when
-// the answer is to stop. Worker thread.
+// the answer is to stop; ArchivePasswordError when the archive's names are encrypted and `password`
+// does not open them. Worker thread.
 ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QString& base,
-    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question = {});
+    const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question = {},
+    const std::optional<QString>& password = std::nullopt);

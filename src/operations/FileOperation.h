@@ -71,7 +71,8 @@ struct CopyItemContext
 
 // A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
 // is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
-std::function<void(uint64_t)> progressSizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size);
+std::function<void(uint64_t)> progressSizeReporter(
+    OperationProgress& progress, const QUrl& source, uint64_t& size);
 
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
@@ -198,8 +199,8 @@ public:
 
     // Worker side (any thread but the main one).
     // Copies one item that is not a folder (a folder without its contents), never replacing.
-    FileRoutines::CopiedEntry copyItemWithCopyfile(
-        const QUrl& source, const QUrl& destination, bool reportProgress, const CopyItemContext& context = {});
+    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination,
+        bool reportProgress, const CopyItemContext& context = {});
     void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);
@@ -373,8 +374,8 @@ public:
     // bytes and is renamed over it. Without a backup nothing is changed; a failure changes nothing and
     // keeps no backup. The undo step ("Rotate Image" or "Flip Image") is withdrawn on failure. `done`
     // gets the failure (none on success) on the interface thread, after the file's folder is announced.
-    void rotateImage(const FileItem& item, ImageTransform transform,
-        std::function<void(std::exception_ptr)> done = {});
+    void rotateImage(
+        const FileItem& item, ImageTransform transform, std::function<void(std::exception_ptr)> done = {});
     // Undo and redo of an image edit: the backup takes the file's place and the version it displaces
     // becomes the backup, in one exchange on one volume, else by way of a copy beside the file; the
     // file's place is never empty. A failure is shown and ends the chain.
@@ -490,12 +491,12 @@ private:
         bool cancelAfterWrite = true, const std::optional<ArchiveFileIdentity>& since = std::nullopt);
     // Asks in the panel how to settle an item whose name the archive at `archivePath` has (the entry
     // `existing`), showing the entry beside the item. Worker thread.
-    ArchiveNameConflict askArchiveConflict(
-        const QString& archivePath, const QString& item, const SomeArchiveEntry& existing, bool folder);
+    ArchiveNameConflict askArchiveConflict(const QString& archivePath, const QString& item,
+        const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password);
     // Copies of the entries (with everything below them) moved to the Trash beside the archive:
     // (entry path, copy). Worker thread.
     QList<QPair<QString, QString>> trashArchiveEntryCopies(
-        const QString& archivePath, const QStringList& paths);
+        const QString& archivePath, const QStringList& paths, const std::optional<QString>& password);
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
 

@@ -50,6 +50,14 @@ QString archiveItemName(const QUrl& url)
     return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
 }
 
+// The password the window's archive was opened with. Interface thread.
+std::optional<QString> windowArchivePassword(const States* global)
+{
+    return global && !global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(global->archivePasswordValue())
+        : std::nullopt;
+}
+
 bool isCancelError(const std::exception_ptr& failure)
 {
     try {
@@ -119,7 +127,9 @@ void FileOperation::compress(
         std::exception_ptr failure;
         std::optional<QUrl> made;
         const QString destination = localFilePath(archive);
+        // Written under its own name in a private folder beside it: a tar.7z names its tar after it.
         const QString staging = FileRoutines::temporarySiblingPath(destination);
+        const QString written = staging + u'/' + QFileInfo(destination).fileName();
         try {
             const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
             const std::optional<QUrl> base = commonParentURL(urls);
@@ -147,14 +157,15 @@ void FileOperation::compress(
             };
             hooks.progress
                 = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
-            writeArchive(items, localFilePath(*base), staging, *format, password, hooks);
+            FileRoutines::makeFolder(staging, 0700);
+            writeArchive(items, localFilePath(*base), written, *format, password, hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, destination, true);
-            made = placeArchiveResult(staging, archive);
+            made = placeArchiveResult(written, archive);
         } catch (const std::exception&) {
             failure = std::current_exception();
-            removeStaging(staging);
         }
+        removeStaging(staging);
         finishOnMain([this, failure, made, undo = std::move(undo)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
@@ -387,8 +398,8 @@ void FileOperation::commitArchiveChange(const QString& archivePath,
     }
 }
 
-ArchiveNameConflict FileOperation::askArchiveConflict(
-    const QString& archivePath, const QString& item, const SomeArchiveEntry& existing, bool folder)
+ArchiveNameConflict FileOperation::askArchiveConflict(const QString& archivePath, const QString& item,
+    const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password)
 {
     if (isCancelled)
         return ArchiveNameConflict::stop;
@@ -406,7 +417,7 @@ ArchiveNameConflict FileOperation::askArchiveConflict(
                     ExtractionHooks hooks;
                     hooks.isCancelled = [this] { return isCancelled.load(); };
                     hooks.placeEntry = placeSelectedEntries({*plain});
-                    extractArchiveInto(archivePath, work, std::nullopt, std::nullopt, hooks);
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
                     const QString placed = work + QStringLiteral("/0/") + name;
                     if (itemExists(placed))
                         FileRoutines::moveItem(placed, shown);
@@ -452,7 +463,7 @@ ArchiveNameConflict FileOperation::askArchiveConflict(
 }
 
 QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
-    const QString& archivePath, const QStringList& paths)
+    const QString& archivePath, const QStringList& paths, const std::optional<QString>& password)
 {
     QList<QPair<QString, QString>> copies;
     if (paths.isEmpty())
@@ -470,7 +481,7 @@ QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
         ExtractionHooks hooks;
         hooks.isCancelled = [this] { return isCancelled.load(); };
         hooks.placeEntry = placeSelectedEntries(selected);
-        extractArchiveInto(archivePath, staging, std::nullopt, std::nullopt, hooks);
+        extractArchiveInto(archivePath, staging, std::nullopt, password, hooks);
         for (qsizetype index = 0; index < selected.size(); ++index) {
             const QString name = lastEntryName(selected[index]);
             const QString copy = staging + u'/' + QString::number(index) + u'/' + name;
@@ -497,7 +508,8 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
-    startWork([this, urls, parent, archive, archiveName, pathInside, planned, undo]() mutable {
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         ArchiveAdditionPlan plan;
@@ -525,19 +537,20 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
             // Planned (and asked about) first: the commit is refused when the archive changed since.
             const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
             plan = planned ? *planned
-                           : planArchiveAdditions(items, localFilePath(parent), archivePath, pathInside,
+                           : planArchiveAdditions(
+                               items, localFilePath(parent), archivePath, pathInside,
                                [&](const QString& item, const SomeArchiveEntry& existing, bool folder) {
-                                   return askArchiveConflict(archivePath, item, existing, folder);
-                               });
+                                   return askArchiveConflict(archivePath, item, existing, folder, password);
+                               },
+                               password);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, archivePath, true);
             // What an addition replaces is kept in the Trash, so that undo can put it back.
-            replaced = trashArchiveEntryCopies(archivePath, plan.replaced);
+            replaced = trashArchiveEntryCopies(archivePath, plan.replaced, password);
             commitArchiveChange(
                 archivePath,
                 [&](const QString& updated) {
-                    writeChangedArchive(
-                        archivePath, updated, plan.additions, plan.replaced, std::nullopt, hooks);
+                    writeChangedArchive(archivePath, updated, plan.additions, plan.replaced, password, hooks);
                 },
                 true, identity);
             for (const ArchiveAddition& addition : plan.additions)
@@ -571,7 +584,8 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
     m_operationProgress->setTitle(operationText("Removing entries from archive..."));
     run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
-    startWork([this, plan, archive, urls, parent, pathInside, replaced, undo]() mutable {
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, plan, archive, urls, parent, pathInside, replaced, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         try {
@@ -587,7 +601,7 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
                 QStringList entryPaths;
                 for (const ArchiveAddition& addition : plan.additions)
                     entryPaths.append(addition.entryPath);
-                writeChangedArchive(archivePath, updated, restored, entryPaths, std::nullopt, hooks);
+                writeChangedArchive(archivePath, updated, restored, entryPaths, password, hooks);
             });
         } catch (const std::exception&) {
             failure = std::current_exception();
@@ -620,9 +634,7 @@ void FileOperation::extractArchiveEntries(
     run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
     if (entryPaths.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
-        ? std::optional<QString>(m_global->archivePasswordValue())
-        : std::nullopt;
+    const std::optional<QString> password = windowArchivePassword(m_global);
     auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
     startWork([this, entryPaths, archive, folderPath, password, undo]() mutable {
         const QString folder = QDir::cleanPath(folderPath);
@@ -681,9 +693,7 @@ void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, con
     run(operationText("Moving from archive to trash..."), QStringLiteral("archivebox"));
     if (entryPaths.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
-        ? std::optional<QString>(m_global->archivePasswordValue())
-        : std::nullopt;
+    const std::optional<QString> password = windowArchivePassword(m_global);
     auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
     startWork([this, entryPaths, archive, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
@@ -754,9 +764,7 @@ void FileOperation::restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& re
         m_operationProgress->setManyItems(true);
     m_operationProgress->setTitle(operationText("Restoring from trash to archive..."));
     run(operationText("Restoring from trash to archive..."), QStringLiteral("archivebox"));
-    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
-        ? std::optional<QString>(m_global->archivePasswordValue())
-        : std::nullopt;
+    const std::optional<QString> password = windowArchivePassword(m_global);
     auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
     startWork([this, records, archive, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
@@ -832,9 +840,7 @@ void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QU
     run(operationText("Deleting entries from archive..."), QStringLiteral("archivebox"));
     if (entryPaths.size() >= 2)
         m_operationProgress->setManyItems(true);
-    const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
-        ? std::optional<QString>(m_global->archivePasswordValue())
-        : std::nullopt;
+    const std::optional<QString> password = windowArchivePassword(m_global);
     startWork([this, entryPaths, archive, password] {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;

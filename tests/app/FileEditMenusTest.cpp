@@ -182,8 +182,8 @@ TEST_F(FileEditMenusTest, compressAndExtractFromTheFileMenu)
             compressTo = item->menu();
     ASSERT_TRUE(compressTo);
     EXPECT_EQ(shownTitles(compressTo),
-        (QStringList {".ZIP", ".7Z", ".TAR", "(.TAR).GZ", "(.TAR).BZ2", "(.TAR).XZ", "(.TAR).LZ4", "(.TAR).ZLIB",
-            "Protected .ZIP"}));
+        (QStringList {".ZIP", ".7Z", ".TAR", "(.TAR).GZ", "(.TAR).BZ2", "(.TAR).XZ", "(.TAR).LZ4",
+            "(.TAR).ZLIB", "Protected .ZIP", "Protected .7Z"}));
 
     select(QStringLiteral("a.txt"));
     table->setFocus();

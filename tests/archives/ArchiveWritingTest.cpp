@@ -7,6 +7,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "support/ListedEntries.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
@@ -21,16 +22,6 @@
 #include <zlib.h>
 
 namespace {
-
-QStringList entryPaths(const QString& archive, const std::optional<QString>& password = std::nullopt)
-{
-    SomeArchive opened(localFileURL(archive), ArchiveAccessMode::read, password, {});
-    QStringList paths;
-    for (const SomeArchiveEntry& entry : opened.entries())
-        paths << entry.path;
-    paths.sort();
-    return paths;
-}
 
 QString extracted(const TempDir& dir, const QString& archive, const QString& name)
 {
@@ -98,7 +89,7 @@ TEST(ArchiveWriting, everyWritableFormatIsChangedInPlaceKeepingWhatIsKept)
             // In place of the entry that has the name.
             opened.addItem(QStringLiteral("keep.txt"), sources.fresh);
         }
-        EXPECT_EQ(entryPaths(archive),
+        EXPECT_EQ(listedEntryPaths(archive),
             (QStringList {"Docs/", "Docs/New/", "Docs/New/inner.txt", "Docs/tool.sh", "keep.txt", "link"}));
         EXPECT_EQ(modeOf(archive) & 07777, 0604u);
         const QString out = extracted(dir, archive, QStringLiteral("out-") + QLatin1String(c.extension));
@@ -167,7 +158,7 @@ TEST(ArchiveWriting, aCancelledOrOvertakenChangeLeavesTheArchive)
     ASSERT_TRUE(QFile::remove(archive));
     ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("b.tar.xz")), archive));
     EXPECT_THROW(replaceArchiveFile(archive, updated, staged), MyError);
-    EXPECT_EQ(entryPaths(archive), QStringList {"other.txt"});
+    EXPECT_EQ(listedEntryPaths(archive), QStringList {"other.txt"});
 }
 
 // Files added beside encrypted zip entries are encrypted with the password that opens those;
@@ -183,7 +174,7 @@ TEST(ArchiveWriting, additionsToAnEncryptedZipAreEncryptedWithItsPassword)
         SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, wrong, {});
         EXPECT_THROW(opened.addItem(QStringLiteral("fresh.txt"), fresh), MyError);
     }
-    EXPECT_EQ(entryPaths(archive), QStringList {"secret.txt"});
+    EXPECT_EQ(listedEntryPaths(archive), QStringList {"secret.txt"});
     {
         SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, QStringLiteral("pw"), {});
         opened.addItem(QStringLiteral("fresh.txt"), fresh);
@@ -210,7 +201,7 @@ TEST(ArchiveWriting, zlibStreamsAreWrittenAndReadAndCompressDataKeepsItsOwnReade
                   reinterpret_cast<const Bytef*>(packed.constData()), uLong(packed.size())),
         Z_OK);
     EXPECT_EQ(unpacked, QByteArray(100'000, 'n'));
-    EXPECT_EQ(entryPaths(stream), QStringList {"notes.txt"});
+    EXPECT_EQ(listedEntryPaths(stream), QStringList {"notes.txt"});
 
     const QString out = dir.mkdir(QStringLiteral("out"));
     extractArchiveInto(stream, out, QByteArrayLiteral("notes.txt"), std::nullopt, {});

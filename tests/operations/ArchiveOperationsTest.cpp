@@ -1,6 +1,8 @@
 #include "operations/FileOperation.h"
 
 #include "archives/ArchiveExtraction.h"
+#include "archives/SevenZipCommand.h"
+#include "archives/SomeArchive.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
@@ -8,6 +10,7 @@
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "support/ListedEntries.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
@@ -560,6 +563,61 @@ TEST_F(ArchiveOperationsTest, anArchiveThatCannotBeReadAsksTheWindowForAPassword
     const QString result = extract(locked, out, QStringLiteral("opensesame"));
     EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
     EXPECT_FALSE(window.archivePassword());
+}
+
+// Compress with a password writes a 7z or tar.7z whose names and contents need it: Extract asks the
+// window for it, then unpacks with it; items dropped in while the window holds the password join the
+// archive encrypted, and undo takes them out again.
+TEST_F(ArchiveOperationsTest, protected7zArchivesAreMadeExtractedAndChangedWithTheirPassword)
+{
+    if (SevenZipCommand::programPath().isEmpty())
+        GTEST_SKIP() << "7zz is not installed";
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
+    dir.write(QStringLiteral("Vault/docs/a.txt"), "a");
+    const QString more = dir.write(QStringLiteral("More/new.txt"), "new");
+    const QString password = QStringLiteral("open sesame");
+    for (const char* name : {"Vault.7z", "Vault.tar.7z"}) {
+        SCOPED_TRACE(name);
+        const QString archive = compress(
+            {dir.filePath(QStringLiteral("Vault/secret.txt")), dir.filePath(QStringLiteral("Vault/docs"))},
+            dir.filePath(QLatin1String(name)), password);
+        ASSERT_FALSE(archive.isEmpty()) << window.errorText.toStdString();
+        EXPECT_EQ(QFileInfo(archive).fileName(), QLatin1String(name));
+
+        const QString out = dir.mkdir(QStringLiteral("out-") + QLatin1String(name));
+        window.setArchivePassword(false);
+        window.errorText.clear();
+        EXPECT_TRUE(extract(archive, out).isEmpty());
+        EXPECT_TRUE(window.archivePassword());
+        EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+        EXPECT_TRUE(folderEntries(out).isEmpty());
+        window.setArchivePassword(false);
+        const QString result = extract(archive, out, password);
+        EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
+        EXPECT_EQ(fileContents(result + QStringLiteral("/docs/a.txt")), "a");
+
+        window.setArchivePasswordValue(password);
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive({archiveTestURL(more)},
+                archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(archive),
+                QStringLiteral("docs"));
+        }));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"))
+            << window.errorText.toStdString();
+        const auto listed
+            = [&](const std::optional<QString>& given) { return listedEntryPaths(archive, given); };
+        EXPECT_EQ(listed(password), (QStringList {"docs/", "docs/a.txt", "docs/new.txt", "secret.txt"}));
+        EXPECT_TRUE(listed(std::nullopt).isEmpty());
+        ASSERT_TRUE(
+            undoOrRedo(false, [&] { return !listed(password).contains(QStringLiteral("docs/new.txt")); }));
+        EXPECT_EQ(listed(password), (QStringList {"docs/", "docs/a.txt", "secret.txt"}));
+        EXPECT_TRUE(listed(std::nullopt).isEmpty());
+        window.setArchivePasswordValue(QString());
+        for (const QString& entry : folderEntries(dir.path()))
+            EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
+    }
 }
 
 TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)

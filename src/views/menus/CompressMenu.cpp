@@ -1,6 +1,7 @@
 #include "views/menus/CompressMenu.h"
 
 #include "archives/ArchiveFormat.h"
+#include "archives/SevenZipCommand.h"
 #include "model/prefs/Preferences.h"
 #include "operations/ArchiveCreation.h"
 #include "platform/ThemeIcons.h"
@@ -29,16 +30,23 @@ QList<ArchiveFormat> offeredFormats()
     return formats;
 }
 
-ArchiveFormat protectedFormat()
+QList<ArchiveFormat> protectedFormats()
 {
-    // Of the formats that can carry a password, zip is the one written here with one (AES-256).
-    return ArchiveFormat::zip;
+    // Of the offered formats, those written with a password: zip (AES-256), and 7z where the 7-Zip
+    // command that encrypts it is installed.
+    QList<ArchiveFormat> formats;
+    for (ArchiveFormat format : offeredFormats()) {
+        if (canProtectArchive(format)
+            && (format != ArchiveFormat::sevenZ || !SevenZipCommand::programPath().isEmpty()))
+            formats.append(format);
+    }
+    return formats;
 }
 
-QString protectedTitle()
+QString protectedTitle(ArchiveFormat format)
 {
     return QCoreApplication::translate("CompressMenu", "Protected %1")
-        .arg(ArchiveFormats::displayName(protectedFormat()));
+        .arg(ArchiveFormats::displayName(format));
 }
 
 ValidatingMenu* makeCompressToMenu(QWidget* parent)
@@ -48,7 +56,8 @@ ValidatingMenu* makeCompressToMenu(QWidget* parent)
         menu->addCommand(
             ArchiveFormats::displayName(format), Command::compressTo, ArchiveFormats::rawValue(format));
     menu->addSeparator();
-    menu->addCommand(protectedTitle(), Command::pwdCompressTo, ArchiveFormats::rawValue(protectedFormat()));
+    for (ArchiveFormat format : protectedFormats())
+        menu->addCommand(protectedTitle(format), Command::pwdCompressTo, ArchiveFormats::rawValue(format));
     return menu;
 }
 

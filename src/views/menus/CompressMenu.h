@@ -17,9 +17,9 @@ QString compressTitle();
 
 // The formats "Compress to" offers, in menu order: those this build can write.
 QList<ArchiveFormat> offeredFormats();
-// The one format offered with a password, and its menu title ("Protected .ZIP").
-ArchiveFormat protectedFormat();
-QString protectedTitle();
+// The offered formats that are also offered with a password, and their menu title ("Protected .ZIP").
+QList<ArchiveFormat> protectedFormats();
+QString protectedTitle(ArchiveFormat format);
 
 ValidatingMenu* makeCompressToMenu(QWidget* parent);
 

@@ -234,7 +234,8 @@ QAction* linkItem(QObject* parent, bool symlinks)
 
 QMenu* makeNewFileMenu(C c, QWidget* parent)
 {
-    auto* menu = new ValidatingMenu(shownTitle(c.isTree() ? entryText("New File Inside") : entryText("New File")), parent);
+    auto* menu = new ValidatingMenu(
+        shownTitle(c.isTree() ? entryText("New File Inside") : entryText("New File")), parent);
     menu->setValidator(c.validator);
     menu->adoptItem(commandItem(menu, entryText("New Empty File..."), Command::newFile, "doc.badge.plus"));
     menu->adoptItem(
@@ -266,8 +267,8 @@ QMenu* makeCompressToMenu(C c, QWidget* parent)
     for (ArchiveFormat format : CompressMenu::offeredFormats())
         add(compressFormatTitle(ArchiveFormats::displayName(format), c), Command::compressTo, format);
     menu->addSeparator();
-    // Of the formats that take a password, zip is the one written here with one.
-    add(CompressMenu::protectedTitle(), Command::pwdCompressTo, CompressMenu::protectedFormat());
+    for (ArchiveFormat format : CompressMenu::protectedFormats())
+        add(CompressMenu::protectedTitle(format), Command::pwdCompressTo, format);
     return menu;
 }
 
@@ -404,12 +405,12 @@ QList<MenuEntry> buildTable()
         return commandItem(p, entryText("Go to Containing Folder"), Command::revealHere, "arrow.up.folder");
     });
     t << commandEntry("revealInNewWindow", fileViews, revealApplies, [](C, QObject* p) {
-        return commandItem(
-            p, entryText("Containing Folder in New Window"), Command::revealInNewWindow, "arrow.up.rectangle");
+        return commandItem(p, entryText("Containing Folder in New Window"), Command::revealInNewWindow,
+            "arrow.up.rectangle");
     });
     t << commandEntry("revealInNewTab", fileViews, revealApplies, [](C, QObject* p) {
-        return commandItem(
-            p, entryText("Containing Folder in New Tab"), Command::revealInNewTab, "arrow.up.square.on.square");
+        return commandItem(p, entryText("Containing Folder in New Tab"), Command::revealInNewTab,
+            "arrow.up.square.on.square");
     });
     t << commandEntry(
         "newDirAndMove", fileViews,
@@ -423,8 +424,8 @@ QList<MenuEntry> buildTable()
             Command::newDir, "folder.badge.plus");
     });
     t << commandEntry("newFile", everyMenu, newDirApplies, [](C c, QObject* p) {
-        return holderItem(p, c.isTree() ? entryText("New File Inside") : entryText("New File"), "doc.badge.plus", 7,
-            makeNewFileMenu(c, menuParent(p)));
+        return holderItem(p, c.isTree() ? entryText("New File Inside") : entryText("New File"),
+            "doc.badge.plus", 7, makeNewFileMenu(c, menuParent(p)));
     });
     t << separatorEntry("sep.root.3");
     t << commandEntry(
@@ -486,8 +487,8 @@ QList<MenuEntry> buildTable()
     t << separatorEntry("sep.root.5");
     MenuEntry trash = commandEntry("trash", everyMenu, trashApplies, [](C c, QObject* p) {
         const QString title = c.place() == P::device ? entryText("Move to Private Trash")
-            : treeOutsideDevice(c)                   ? entryText("Move") + symlinkPart(c) + entryText(" to Trash")
-                                                     : entryText("Move to Trash");
+            : treeOutsideDevice(c) ? entryText("Move") + symlinkPart(c) + entryText(" to Trash")
+                                   : entryText("Move to Trash");
         return commandItem(p, title, Command::trash, "trash");
     });
     trash.defaultImageVisible = true;
@@ -659,7 +660,9 @@ QList<MenuEntry> buildTable()
                 return false;
             return c.isTree() ? !c.isArchiveNode : c.count >= 1 && c.allAreDirectories;
         },
-        [](C, QObject* p) { return commandItem(p, entryText("Add to Favorites"), Command::addToFav, "star"); });
+        [](C, QObject* p) {
+            return commandItem(p, entryText("Add to Favorites"), Command::addToFav, "star");
+        });
     t << commandEntry(
         "makeDefault", treeOnly, [](C c) { return c.place() == P::normal && !c.isArchiveNode; },
         [](C, QObject* p) {
@@ -667,7 +670,9 @@ QList<MenuEntry> buildTable()
         });
     t << commandEntry(
         "makeHome", treeOnly, [](C c) { return c.place() == P::normal && !c.isArchiveNode && !c.isFavEntry; },
-        [](C, QObject* p) { return commandItem(p, entryText("Make Home Folder"), Command::makeHome, nullptr); },
+        [](C, QObject* p) {
+            return commandItem(p, entryText("Make Home Folder"), Command::makeHome, nullptr);
+        },
         true);
     t << separatorEntry("sep.root.11");
     MenuEntry tagRow
@@ -675,7 +680,8 @@ QList<MenuEntry> buildTable()
     tagRow.canBeAlternate = false;
     t << tagRow;
     t << commandEntry("textTags", everyMenu, textTagsApply, [](C c, QObject* p) {
-        return holderItem(p, entryText("Text Tags & Ratings"), nullptr, 4, makeTextTagsMenu(c, menuParent(p)));
+        return holderItem(
+            p, entryText("Text Tags & Ratings"), nullptr, 4, makeTextTagsMenu(c, menuParent(p)));
     });
     t << separatorEntry("sep.root.12");
     t << commandEntry(
@@ -694,7 +700,8 @@ QList<MenuEntry> buildTable()
             return c.isTree() || c.count >= 1 || !searchingOrQuerying(c);
         },
         [](C c, QObject* p) {
-            return commandItem(p, c.isTree() ? entryText("Open in File Manager") : entryText("Show in File Manager"),
+            return commandItem(p,
+                c.isTree() ? entryText("Open in File Manager") : entryText("Show in File Manager"),
                 Command::revealInFinder, nullptr);
         });
     reveal.defaultHidden = true;
