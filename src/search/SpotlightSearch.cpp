@@ -433,17 +433,22 @@ void SpotlightSearch::applyRecheck(
             [&](const QString& prefix) { return path.startsWith(prefix); });
     }) > 0;
     QSet<QUrl> present(m_result.begin(), m_result.end());
+    bool itemsChanged = false;
     for (const QUrl& url : recheck.matching) {
         if (!present.contains(url)) {
             present.insert(url);
             m_result << url;
             changed = true;
+        } else {
+            itemsChanged = true;
         }
     }
     if (!recheck.newFolders.isEmpty() || !removedFolders.isEmpty())
         watch(recheck.newFolders);
     if (changed || m_result.size() != before)
         announce();
+    else if (itemsChanged)
+        emit resultItemsChanged();
 }
 
 bool listsSearchResults(const DirItem& node)

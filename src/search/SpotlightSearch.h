@@ -91,6 +91,9 @@ public:
 
 signals:
     void updaterChanged();
+    // Files among the results changed (their attributes or contents were written) and still match:
+    // `result` is the same, what the files carry may not be.
+    void resultItemsChanged();
     void isSearchingChanged();
     // A query text could not be understood; `failure` says so.
     void failed(const QString& failure);

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TagTables.h"
+#include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -18,11 +19,21 @@ TagSearch::TagSearch(QObject* parent)
     : QObject(parent)
     , m_query(std::make_unique<SpotlightSearch>())
 {
-    connect(m_query.get(), &SpotlightSearch::updaterChanged, this, [this] {
+    const auto changed = [this] {
         // The batches of the first walk wait for its end; later changes come one by one.
         if (!m_query->isGathering())
             collectResults();
-    });
+    };
+    connect(m_query.get(), &SpotlightSearch::updaterChanged, this, changed);
+    connect(m_query.get(), &SpotlightSearch::resultItemsChanged, this, changed);
+    NotificationCenter::defaultCenter().addObserver(
+        textTagsWrittenNotification, this, [this, changed](const Notification& note) {
+            for (const QVariant& url : note.userInfo.value(QStringLiteral("urls")).toList()) {
+                if (url.toUrl().isLocalFile())
+                    m_written.insert(url.toUrl().toLocalFile());
+            }
+            changed();
+        });
 }
 
 TagSearch::~TagSearch() = default;
@@ -41,12 +52,12 @@ void TagSearch::collectResults()
         return;
     }
     m_reading = true;
-    QStringList paths;
-    paths.reserve(m_query->result().size());
+    QSet<QString> unique = m_written;
     for (const QUrl& url : m_query->result()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            unique.insert(url.toLocalFile());
     }
+    const QStringList paths(unique.begin(), unique.end());
     QPointer<TagSearch> self(this);
     DispatchQueue::global().async([self, paths] {
         QSet<QString> names = readTextTags(paths);

@@ -9,11 +9,12 @@
 
 class SpotlightSearch;
 
-// The plain tags in use: the tag names without a colour that the items below the home folder carry.
-// A live query finds the tagged items; their tag attributes are read off the interface thread, and
-// each complete reading publishes the names, sorted, as the sidebar's and the menus' list of tags
-// and announces the change (fileLabelsChangedNotification). One reading at a time: changes that
-// come meanwhile lead to one more reading after it. Main thread.
+// The plain tags in use: the tag names without a colour that the items below the home folder carry,
+// and the items this application tagged anywhere else. A live query finds the tagged items; their tag
+// attributes are read off the interface thread, and each complete reading publishes the names,
+// sorted, as the sidebar's and the menus' list of tags and announces the change
+// (fileLabelsChangedNotification). A tag written to an item already found reads them again too. One
+// reading at a time: changes that come meanwhile lead to one more reading after it. Main thread.
 class TagSearch : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ private:
     void publish(const QSet<QString>& names);
 
     std::unique_ptr<SpotlightSearch> m_query;
+    // Items this application tagged, read with the query's whether the query finds them or not.
+    QSet<QString> m_written;
     QSet<QString> m_result;
     int m_updater = 0;
     bool m_reading = false;

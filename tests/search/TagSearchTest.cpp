@@ -1,7 +1,11 @@
 #include "search/TagSearch.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TagTables.h"
+#include "model/files/FileItem.h"
+#include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
@@ -61,6 +65,55 @@ TEST_F(TagSearchTest, plainTagsInUseArePublishedSortedAndFollowed)
     tag("Docs/new.txt", {}, {"Later"});
     EXPECT_TRUE(waitUntil([&] { return search.result().contains("Later"); }, std::chrono::seconds(20)));
     EXPECT_GE(m_posted, 2);
+}
+
+// A file that carries a tag is among the query's results already: a plain tag given to it later, or
+// taken from it while others stay, changes no result, yet the list follows. The tag is written again
+// until seen, so that the test does not depend on the moment the folder's watch is in place.
+TEST_F(TagSearchTest, tagsChangedOnFilesAlreadyFoundAreReadAgain)
+{
+    tag("plain.txt", {}, {"First"});
+    tag("coloured.txt", {2}, {});
+    TagSearch search;
+    search.start(temp.path());
+    ASSERT_TRUE(waitUntil([&] { return search.updater() > 0; }));
+    ASSERT_EQ(TagSearch::sortedTagNames(search.result()), QStringList {"First"});
+
+    const auto retagUntil = [&](const QString& name, const QList<int>& colours, const QStringList& tags,
+                                const QStringList& expected) {
+        return waitUntil(
+            [&] {
+                tag(name, colours, tags);
+                return waitUntil([&] { return TagSearch::sortedTagNames(search.result()) == expected; },
+                    std::chrono::milliseconds(500));
+            },
+            std::chrono::seconds(20));
+    };
+    EXPECT_TRUE(retagUntil("plain.txt", {}, {"First", "Second"}, {"First", "Second"}));
+    EXPECT_TRUE(retagUntil("coloured.txt", {2}, {"Zed"}, {"First", "Second", "Zed"}));
+    EXPECT_TRUE(retagUntil("plain.txt", {}, {"Second"}, {"Second", "Zed"}));
+    EXPECT_EQ(TagTables::textTags(), (QStringList {"Second", "Zed"}));
+}
+
+// Tags the application gives, as its tag menus and sheets do, join the list wherever the item lies,
+// also outside the folders the query goes through, and leave it when taken away.
+TEST_F(TagSearchTest, itemsTheApplicationTagsAnywhereAreFollowed)
+{
+    const QString searched = temp.mkdir("searched");
+    const QUrl note = QUrl::fromLocalFile(temp.write("elsewhere/note.txt"));
+    TagSearch search;
+    search.start(searched);
+    ASSERT_TRUE(waitUntil([&] { return search.updater() > 0; }));
+    ASSERT_TRUE(search.result().isEmpty());
+
+    States window(Preferences::shared());
+    ASSERT_TRUE(FileItem::changeTextTag({TextTagChange {note, true}}, QStringLiteral("Errand"), window));
+    EXPECT_TRUE(waitUntil([&] { return search.result().contains("Errand"); }));
+    EXPECT_EQ(TagTables::textTags(), QStringList {"Errand"});
+
+    // Undo takes it away through the same writer.
+    window.undoManager.undo();
+    EXPECT_TRUE(waitUntil([&] { return search.result().isEmpty(); }));
 }
 
 TEST_F(TagSearchTest, withNoTaggedFileTheListEmptiesAndTheChangeIsStillAnnounced)

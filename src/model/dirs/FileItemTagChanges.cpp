@@ -11,6 +11,7 @@
 #include "model/utilities/Localization.h"
 
 #include "platform/FileSystem.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -155,6 +156,7 @@ bool FileItem::changeTextTag(const QList<TextTagChange>& requests, const QString
     if (tag.isEmpty() || TagVocabulary::hasLineBreak(tag))
         return false;
     QList<TextTagChange> undoList;
+    QVariantList written;
     bool notice = false;
     for (const TextTagChange& request : requests) {
         if (!isWritable(request.url))
@@ -179,9 +181,14 @@ bool FileItem::changeTextTag(const QList<TextTagChange>& requests, const QString
             removeRequestsFor(undoList, request.url);
             continue;
         }
+        written.append(request.url);
         if (needsNotice(*record))
             notice = true;
     }
+    // The list of tags in use follows these items also where its search does not look.
+    if (!written.isEmpty())
+        NotificationCenter::defaultCenter().post(
+            textTagsWrittenNotification, {{QStringLiteral("urls"), written}});
     if (undoList.isEmpty())
         return false;
 

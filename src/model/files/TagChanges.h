@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -15,6 +16,10 @@ struct ColorTagChange
     // replays, the item's earlier label number (absent when its record had none).
     std::optional<int> label;
 };
+
+// Posted on the default centre after this application wrote plain tags, wherever the items lie;
+// "urls" holds their file URLs.
+inline const QString textTagsWrittenNotification = QStringLiteral("ArvenzoTextTagsWritten");
 
 struct TextTagChange
 {
