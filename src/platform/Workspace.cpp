@@ -3,9 +3,11 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -290,6 +292,58 @@ QStringList applicationSupportedTypes(const QUrl& applicationURL)
             types << QString::fromUtf8(*list);
     }
     return types;
+}
+
+QList<QUrl> installedApplications()
+{
+    QList<QUrl> applications;
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item; item = item->next) {
+        auto* info = static_cast<GAppInfo*>(item->data);
+        if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info))
+            continue;
+        if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)))
+            applications.append(QUrl::fromLocalFile(decodedFileName(file)));
+    }
+    g_list_free_full(all, g_object_unref);
+    return applications;
+}
+
+std::optional<QString> desktopFileIdForPath(const QString& path)
+{
+    if (!isDesktopEntryName(path))
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(path);
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QString prefix = QDir::cleanPath(folder) + u'/';
+        if (clean.startsWith(prefix))
+            return clean.mid(prefix.size()).replace(u'/', u'-');
+    }
+    return std::nullopt;
+}
+
+void setDefaultApplicationForType(const QUrl& applicationURL, const QString& mimeType)
+{
+    const QString path = applicationURL.toLocalFile();
+    GObjectPtr<GAppInfo> info;
+    ErrorHolder error;
+    if (isDesktopEntryName(path)) {
+        info.reset(G_APP_INFO(desktopEntry(path).release()));
+    } else if (ownerMayExecute(path)) {
+        // Quoted, so a path with spaces or quotes stays one program name.
+        char* quoted = g_shell_quote(encodedFileName(path).constData());
+        const QByteArray command = QByteArray(quoted) + " %F";
+        g_free(quoted);
+        info.reset(g_app_info_create_from_commandline(command.constData(),
+            QFileInfo(path).fileName().toUtf8().constData(), G_APP_INFO_CREATE_NONE, &error.error));
+        if (!info)
+            throwGError(error.error, path);
+    }
+    if (!info)
+        throwLaunchFailure(
+            QStringLiteral("“%1” is not an application.").arg(QFileInfo(path).fileName()), path);
+    if (!g_app_info_set_as_default_for_type(info.get(), mimeType.toUtf8().constData(), &error.error))
+        throwGError(error.error, path);
 }
 
 } // namespace Workspace

@@ -51,5 +51,15 @@ std::optional<QString> applicationDisplayName(const QUrl& applicationURL);
 QString applicationIconName(const QUrl& applicationURL);
 // The MIME types a desktop entry declares it opens ("MimeType"); empty for anything else.
 QStringList applicationSupportedTypes(const QUrl& applicationURL);
+// The applications a user may pick: every installed desktop entry that is shown in menus, as the file
+// URLs of the entries, in no particular order.
+QList<QUrl> installedApplications();
+// The desktop-file ID of an entry inside an XDG application folder ("kde4-okular.desktop" for
+// .../applications/kde4/okular.desktop); none for a file anywhere else.
+std::optional<QString> desktopFileIdForPath(const QString& path);
+// Makes the application the default for the MIME type in the user's mimeapps.list
+// ($XDG_CONFIG_HOME), the desktop's standard place; system files stay untouched. A program that is
+// no desktop entry gets a user entry of its own first. Throws SystemError when it cannot.
+void setDefaultApplicationForType(const QUrl& applicationURL, const QString& mimeType);
 
 } // namespace Workspace

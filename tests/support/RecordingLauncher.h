@@ -74,7 +74,6 @@ public:
     QString entryPath;
     QString recordPath;
 
-private:
     // Written whole and renamed into place, so test programs running at once never see half a file.
     static void writeOnce(const QString& path, const QByteArray& contents, int mode)
     {
@@ -90,5 +89,6 @@ private:
         }
     }
 
+private:
     TempDir m_dir;
 };

@@ -1,14 +1,15 @@
 #include "info/widgets/SingleFileInfoView.h"
 
 #include "info/widgets/CustomFolderIcon.h"
-#include "info/widgets/FileTags.h"
-#include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/ExifView.h"
+#include "info/widgets/FileTags.h"
 #include "info/widgets/ImageEditing.h"
+#include "info/widgets/ItemDetailsSections.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/ItemPreview.h"
 #include "info/widgets/MediaPlayers.h"
 #include "info/widgets/MetadataViews.h"
+#include "info/widgets/OpenWith.h"
 #include "info/widgets/PermissionsView.h"
 #include "info/widgets/SizeLine.h"
 #include "info/widgets/TextEdit.h"
@@ -49,6 +50,7 @@ SingleFileInfoView::SingleFileInfoView(States* global, bool currFolder, QWidget*
     addSection(new ItemVersion(this));
     // Sections of local items only.
     addSection(new FileTags(this));
+    addSection(new OpenWith(this));
     addSection(new PermissionsSection(this));
     // The photo summary, then the media and metadata sections.
     addSection(new ExifView(this));
