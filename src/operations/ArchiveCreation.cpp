@@ -99,8 +99,8 @@ std::optional<QUrl> commonParentURL(const QList<QUrl>& urls)
     return localFileURL(u'/' + common->join(u'/'));
 }
 
-CompressionTarget compressionTarget(
-    const QList<QUrl>& items, bool singleIsFolder, const QUrl& shownFolder, ArchiveFormat format)
+CompressionTarget compressionTarget(const QList<QUrl>& items, bool singleIsFolder, const QUrl& shownFolder,
+    ArchiveFormat format, const QString& severalName)
 {
     QString base;
     if (items.size() == 1) {
@@ -114,7 +114,7 @@ CompressionTarget compressionTarget(
             base = withoutExtension(name);
         }
     } else {
-        base = lastComponentOf(shownFolder);
+        base = severalName.isEmpty() ? lastComponentOf(shownFolder) : severalName;
     }
     // The root folder has no name to give.
     if (base.isEmpty())

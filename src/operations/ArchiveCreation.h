@@ -18,14 +18,14 @@ std::optional<QUrl> commonParentURL(const QList<QUrl>& urls);
 // Where Compress in a file view puts its archive: one item gives "<name>.<extension>" (a file in a
 // tar-based format gets the single-file stream instead, named "<name with extension>.gz" and so on;
 // a folder or any other file loses its own extension), several items are named after the shown
-// folder. `format` is the one chosen by the user. Pure.
+// folder, or `severalName` when one is given. `format` is the one chosen by the user. Pure.
 struct CompressionTarget
 {
     QUrl destination;
     ArchiveFormat format;
 };
-CompressionTarget compressionTarget(
-    const QList<QUrl>& items, bool singleIsFolder, const QUrl& shownFolder, ArchiveFormat format);
+CompressionTarget compressionTarget(const QList<QUrl>& items, bool singleIsFolder, const QUrl& shownFolder,
+    ArchiveFormat format, const QString& severalName = {});
 
 // How an item whose entry name the archive has already is settled: under the next copy name, left
 // out, in place of the entry (which goes with everything below it), a folder merged into the folder

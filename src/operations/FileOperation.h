@@ -384,9 +384,10 @@ public:
     // Archives (FileOperationArchive.cpp). Both run off the interface thread with progress; a cancel
     // or a failure leaves nothing behind; the result never replaces anything (a taken name gets the
     // next one of the series) and is selected. Undo moves the result to the Trash, redo brings it back.
-    // Compresses the items into a new archive in the format that `archive`'s name gives.
-    void compress(
-        const QList<QUrl>& urls, const QUrl& archive, const std::optional<QString>& password = std::nullopt);
+    // Compresses the items into a new archive in the format that `archive`'s name gives; `made` gets
+    // the archive, under the name it took, on the interface thread once it is in place.
+    void compress(const QList<QUrl>& urls, const QUrl& archive,
+        const std::optional<QString>& password = std::nullopt, std::function<void(const QUrl&)> made = {});
     // Extracts the archive into a new folder in `folderPath`, named after the archive without its
     // extension; a bare compressed stream (notes.txt.gz) becomes the one file beside it. Entries never
     // land outside the new folder, and no device node or set-user-ID bit is made. Without a password, an

@@ -114,8 +114,8 @@ QUrl FileOperation::placeArchiveResult(const QString& staging, const QUrl& desti
 
 // Compress ----------------------------------------------------------------------------------------
 
-void FileOperation::compress(
-    const QList<QUrl>& urls, const QUrl& archive, const std::optional<QString>& password)
+void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
+    const std::optional<QString>& password, std::function<void(const QUrl&)> madeHere)
 {
     m_operationProgress->progress.setTotalUnitCount(0);
     m_operationProgress->setTitle(operationText("Preparing to compress..."));
@@ -123,7 +123,7 @@ void FileOperation::compress(
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Compress"), m_global);
-    startWork([this, urls, archive, password, undo]() mutable {
+    startWork([this, urls, archive, password, undo, madeHere = std::move(madeHere)]() mutable {
         std::exception_ptr failure;
         std::optional<QUrl> made;
         const QString destination = localFilePath(archive);
@@ -166,7 +166,7 @@ void FileOperation::compress(
             failure = std::current_exception();
         }
         removeStaging(staging);
-        finishOnMain([this, failure, made, undo = std::move(undo)] {
+        finishOnMain([this, failure, made, undo = std::move(undo), madeHere = std::move(madeHere)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
             if (!made) {
@@ -181,6 +181,8 @@ void FileOperation::compress(
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
             playDoneSound();
             selectResultItems({*made}, false);
+            if (madeHere)
+                madeHere(*made);
         });
     });
 }

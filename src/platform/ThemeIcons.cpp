@@ -348,6 +348,14 @@ const QHash<QString, QStringList>& symbolTable()
             {QStringLiteral("document-new-symbolic"), QStringLiteral("document-new")}},
         {QStringLiteral("xmark"), {QStringLiteral("window-close-symbolic"), QStringLiteral("window-close")}},
         {QStringLiteral("trash.fill"), {QStringLiteral("user-trash-symbolic"), QStringLiteral("user-trash")}},
+        {QStringLiteral("trash.circle"),
+            {QStringLiteral("user-trash-symbolic"), QStringLiteral("user-trash")}},
+        {QStringLiteral("nosign"),
+            {QStringLiteral("action-unavailable-symbolic"), QStringLiteral("dialog-error-symbolic"),
+                QStringLiteral("dialog-error")}},
+        {QStringLiteral("timer"),
+            {QStringLiteral("alarm-symbolic"), QStringLiteral("appointment-soon-symbolic"),
+                QStringLiteral("document-open-recent")}},
         {QStringLiteral("square.grid.3x1.folder.badge.plus"),
             {QStringLiteral("folder-new-symbolic"), QStringLiteral("folder-new")}},
         {QStringLiteral("scissors"), {QStringLiteral("edit-cut-symbolic"), QStringLiteral("edit-cut")}},
@@ -531,6 +539,17 @@ QStringList knownSymbols()
     QStringList names = symbolTable().keys();
     names.sort();
     return names;
+}
+
+QPixmap tintedSymbol(const QString& symbol, const QColor& color, int side, double ratio)
+{
+    QPixmap pixmap = icon(namesForSymbol(symbol)).pixmap(QSize(side, side), ratio);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 } // namespace ThemeIcons

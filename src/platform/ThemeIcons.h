@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -42,5 +44,9 @@ QStringList knownSymbols();
 // The same for the symbol of a folder in the sidebar: where a symbol also stands for a command (the
 // copy sheets of Documents, the arrow of Downloads), the folder's picture.
 QStringList namesForFolderSymbol(const QString& symbol);
+
+// The symbol's picture (`side` points at `ratio` pixels per point) in one colour, as the sidebar's
+// symbols are drawn; null when the theme has none. GUI thread.
+QPixmap tintedSymbol(const QString& symbol, const QColor& color, int side, double ratio);
 
 } // namespace ThemeIcons

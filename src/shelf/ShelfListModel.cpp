@@ -14,11 +14,66 @@ ShelfListModel::ShelfListModel(ShelfStore& store, QObject* parent)
     , m_store(store)
     , m_rows(store.entries())
 {
+    recomputeConflicts();
     connect(&store, &ShelfStore::entriesChanged, this, &ShelfListModel::follow);
     connect(&store, &ShelfStore::revisionChanged, this, [this] {
+        // Items renamed or moved in place may now share a name, or no longer.
+        recomputeConflicts();
         if (!m_rows.empty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     });
+}
+
+namespace {
+
+QString lastComponent(const ShelfEntry& entry)
+{
+    return entry.url().adjusted(QUrl::StripTrailingSlash).fileName();
+}
+
+QString shownPath(const QUrl& url)
+{
+    return url.isLocalFile() ? localFilePath(url) : url.toDisplayString();
+}
+
+} // namespace
+
+void ShelfListModel::recomputeConflicts()
+{
+    QHash<QString, int> counts;
+    for (const ShelfEntryPtr& entry : m_rows)
+        ++counts[lastComponent(*entry)];
+    QSet<QString> names;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count)
+        if (count.value() > 1)
+            names.insert(count.key());
+    if (names == m_conflictingNames)
+        return;
+    m_conflictingNames = names;
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+bool ShelfListModel::isConflict(const ShelfEntry& entry) const
+{
+    return m_conflictingNames.contains(lastComponent(entry));
+}
+
+std::optional<ShelfBadge> ShelfListModel::stateBadge(ShelfEntry::State state, bool conflict, bool temporary)
+{
+    switch (state) {
+    case ShelfEntry::State::trashed:
+        return ShelfBadge {QStringLiteral("trash.circle"), ShelfBadge::Tint::text};
+    case ShelfEntry::State::unreachable:
+        return ShelfBadge {QStringLiteral("nosign"), ShelfBadge::Tint::text};
+    case ShelfEntry::State::present:
+        break;
+    }
+    if (conflict)
+        return ShelfBadge {QStringLiteral("exclamationmark.triangle"), ShelfBadge::Tint::warning};
+    if (temporary)
+        return ShelfBadge {QStringLiteral("timer"), ShelfBadge::Tint::faintText};
+    return std::nullopt;
 }
 
 // Replays the store's new order as removals, insertions and moves, so that the view keeps its
@@ -50,6 +105,7 @@ void ShelfListModel::follow()
         m_rows.insert(m_rows.begin() + row, wanted);
         endMoveRows();
     }
+    recomputeConflicts();
 }
 
 ShelfEntryPtr ShelfListModel::entryAt(int row) const
@@ -79,18 +135,35 @@ QVariant ShelfListModel::data(const QModelIndex& index, int role) const
         return item.fullFileName.isEmpty() ? entry->url().fileName() : item.fullFileName;
     case Qt::DecorationRole:
         return FileIcons::iconFor(item);
-    case Qt::ToolTipRole:
-        return entry->url().isLocalFile() ? localFilePath(entry->url()) : entry->url().toDisplayString();
-    case FolderRole: {
-        if (!entry->url().isLocalFile())
-            return entry->url().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toDisplayString();
-        const QString path = localFilePath(entry->url());
-        return path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    case Qt::ToolTipRole: {
+        const QString path = shownPath(entry->url());
+        switch (entry->state) {
+        case ShelfEntry::State::trashed:
+            return tr("In the Trash: %1").arg(path);
+        case ShelfEntry::State::unreachable:
+            return tr("Missing: %1").arg(path);
+        case ShelfEntry::State::present:
+            break;
+        }
+        return isConflict(*entry)
+            ? tr("%1\nAnother shelved item has this name; one of them will be renamed.").arg(path)
+            : path;
     }
     case EntryStateRole:
         return int(entry->state);
     case TemporaryRole:
         return entry->isTemporary();
+    case ConflictRole:
+        return isConflict(*entry);
+    case HiddenRole:
+        return item.isHidden;
+    case TagColorsRole:
+        return QVariant::fromValue(item.colorTags());
+    case BadgeRole: {
+        const std::optional<ShelfBadge> badge
+            = stateBadge(entry->state, isConflict(*entry), entry->isTemporary());
+        return badge ? QVariant::fromValue(*badge) : QVariant();
+    }
     default:
         return {};
     }

@@ -3,8 +3,21 @@
 #include "shelf/ShelfEntry.h"
 
 #include <QAbstractListModel>
+#include <QSet>
+
+#include <optional>
 
 class ShelfStore;
+
+// The state mark of a shelf row: a symbol in the warning colour or in the text colour (faint for
+// the temporary mark).
+struct ShelfBadge
+{
+    enum class Tint { warning, text, faintText };
+    QString symbol;
+    Tint tint = Tint::text;
+    bool operator==(const ShelfBadge&) const = default;
+};
 
 // The shelf's rows over the store's entries, for the shelf's list. Rows are read on the interface
 // thread only. Drags carry the items' URLs; drops bring URLs in at a row, and rows dragged within
@@ -14,10 +27,23 @@ class ShelfListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { EntryStateRole = Qt::UserRole + 1, FolderRole, TemporaryRole };
+    enum Role {
+        EntryStateRole = Qt::UserRole + 1,
+        TemporaryRole,
+        // Another shelved item has the same name.
+        ConflictRole,
+        HiddenRole,
+        // QList<QColor>: the item's colour tags, in order.
+        TagColorsRole,
+        // ShelfBadge, or nothing when the row has no mark.
+        BadgeRole,
+    };
     static constexpr const char* rowsType = "application/x-arvenzo-shelf-rows";
 
     explicit ShelfListModel(ShelfStore& store, QObject* parent = nullptr);
+
+    // A name conflict wins over the temporary mark; trashed and missing items always show theirs.
+    static std::optional<ShelfBadge> stateBadge(ShelfEntry::State state, bool conflict, bool temporary);
 
     ShelfEntryPtr entryAt(int row) const;
     int rowOf(const ShelfEntryPtr& entry) const;
@@ -36,7 +62,13 @@ public:
 
 private:
     void follow();
+    // The names (last path components, compared exactly) that two or more rows share.
+    void recomputeConflicts();
+    bool isConflict(const ShelfEntry& entry) const;
 
     ShelfStore& m_store;
     std::vector<ShelfEntryPtr> m_rows;
+    QSet<QString> m_conflictingNames;
 };
+
+Q_DECLARE_METATYPE(ShelfBadge)

@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStackedLayout>
@@ -45,6 +46,11 @@ ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoMana
     headerLayout->addStretch(1);
     headerLayout->addWidget(m_clear);
     layout->addWidget(header);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [header](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeHideShelfMenu(header));
+        menu->exec(header->mapToGlobal(at));
+    });
 
     auto* body = new QWidget(this);
     m_stack = new QStackedLayout(body);

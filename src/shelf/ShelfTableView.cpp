@@ -2,88 +2,269 @@
 
 #include "devices/AFCQuickLook.h"
 #include "model/files/FileItem.h"
+#include "model/files/SmallDrawings.h"
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "operations/ArchiveCreation.h"
+#include "operations/FileOperation.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "platform/ThemeIcons.h"
 #include "platform/UndoManager.h"
 #include "platform/Workspace.h"
 #include "shelf/ShelfListModel.h"
 #include "shelf/ShelfStore.h"
+#include "views/menus/CompressMenu.h"
 #include "views/menus/OpenWithMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QDir>
 #include <QDrag>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QUuid>
+
+#include <cmath>
 
 namespace {
 
-constexpr int rowIconSize = 32;
-constexpr int rowMargin = 6;
+constexpr int leadingInset = 14;
+constexpr int iconTextGap = 4;
+constexpr int tagDiameter = 12;
+// The widest a dragged row's name is drawn, and where it starts to fade out.
+constexpr int widestDragLabel = 300;
+constexpr int dragLabelFadeStart = 120;
+// Rows farther than this from the pointer's row are left out of a drag's picture.
+constexpr int dragRowsAround = 12;
+
+bool rightToLeft(const QStyleOptionViewItem& option)
+{
+    return option.direction == Qt::RightToLeft;
+}
+
+QColor badgeColor(ShelfBadge::Tint tint, const QPalette& palette)
+{
+    switch (tint) {
+    case ShelfBadge::Tint::warning:
+        return QColor(255, 149, 0);
+    case ShelfBadge::Tint::faintText: {
+        QColor color = palette.color(QPalette::ButtonText);
+        color.setAlphaF(0.7f);
+        return color;
+    }
+    case ShelfBadge::Tint::text:
+        break;
+    }
+    return palette.color(QPalette::ButtonText);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+bool isReachable(const ShelfEntryPtr& entry)
+{
+    return entry->state != ShelfEntry::State::unreachable;
+}
+
+QList<QUrl> reachableURLs(const std::vector<ShelfEntryPtr>& entries)
+{
+    QList<QUrl> urls;
+    for (const ShelfEntryPtr& entry : entries)
+        if (isReachable(entry))
+            urls << entry->url();
+    return urls;
+}
+
+QList<QUrl> reachableLocalURLs(const std::vector<ShelfEntryPtr>& entries)
+{
+    QList<QUrl> urls;
+    for (const QUrl& url : reachableURLs(entries))
+        if (url.isLocalFile())
+            urls << url;
+    return urls;
+}
+
+// One reachable item that is not a folder: it is compressed as a single stream.
+bool isSingleFile(const std::vector<ShelfEntryPtr>& entries)
+{
+    const auto reachable = std::count_if(entries.begin(), entries.end(), isReachable);
+    if (reachable != 1)
+        return false;
+    const auto entry = std::find_if(entries.begin(), entries.end(), isReachable);
+    return !((*entry)->item && (*entry)->item->isDirectory);
+}
+
+QString shelfText(const char* source)
+{
+    return QCoreApplication::translate("Shelf", source);
+}
+
+// Draws a name as a drag shows it: in one line, fading out towards its end when it is long.
+void drawDragLabel(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+    const QRect& rect, bool rightToLeft)
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)), text);
+    if (rect.width() > dragLabelFadeStart) {
+        QLinearGradient fade(
+            rightToLeft ? rect.topRight() : rect.topLeft(), rightToLeft ? rect.topLeft() : rect.topRight());
+        fade.setColorAt(0, color);
+        fade.setColorAt(double(dragLabelFadeStart) / rect.width(), color);
+        fade.setColorAt(1, withAlpha(color, 0));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(rect, fade);
+    }
+    painter.restore();
+}
 
 } // namespace
 
-QString ShelfRowDelegate::detailText(const QModelIndex& index)
+int ShelfRowDelegate::iconSide()
 {
-    switch (ShelfEntry::State(index.data(ShelfListModel::EntryStateRole).toInt())) {
-    case ShelfEntry::State::trashed:
-        return QCoreApplication::translate("Shelf", "In the Trash");
-    case ShelfEntry::State::unreachable:
-        return QCoreApplication::translate("Shelf", "Not reachable: its volume is not mounted");
-    case ShelfEntry::State::present:
-        break;
-    }
-    return index.data(ShelfListModel::FolderRole).toString();
+    return int(16 + Preferences::shared().tableIconSize());
+}
+
+int ShelfRowDelegate::rowHeight(const QFontMetrics& metrics)
+{
+    const Preferences& preferences = Preferences::shared();
+    const double height = std::max(preferences.tableIconSize() - 2, preferences.fontSize() * 1.5) + 23
+        + preferences.tableGap();
+    return std::max({int(height), metrics.height() + 6, iconSide() + 4});
 }
 
 QSize ShelfRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int lines = option.fontMetrics.height() * 2 + 2;
-    return {200, std::max(rowIconSize, lines) + 2 * rowMargin};
+    return {200, rowHeight(option.fontMetrics)};
+}
+
+double ShelfRowDelegate::contentOpacity(const QModelIndex& index)
+{
+    switch (ShelfEntry::State(index.data(ShelfListModel::EntryStateRole).toInt())) {
+    case ShelfEntry::State::trashed:
+        return 0.5;
+    case ShelfEntry::State::unreachable:
+        return 0.35;
+    case ShelfEntry::State::present:
+        break;
+    }
+    return index.data(ShelfListModel::HiddenRole).toBool() ? 0.4 : 1.0;
+}
+
+QRect ShelfRowDelegate::iconRect(const QRect& row)
+{
+    const int side = iconSide();
+    return QRect(row.left() + leadingInset, row.top() + (row.height() - side) / 2, side, side);
+}
+
+int ShelfRowDelegate::textLeft(const QRect& row)
+{
+    return iconRect(row).right() + 1 + iconTextGap;
 }
 
 void ShelfRowDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    // The selection and hover backgrounds as the style draws them, without the text and icon.
-    base.text.clear();
-    base.icon = QIcon();
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
-
+    const auto* view = qobject_cast<const ShelfTableView*>(option.widget);
+    const int row = index.row();
+    const auto rowSelected = [&](int other) {
+        return view && other >= 0 && other < index.model()->rowCount()
+            && view->selectionModel()->isRowSelected(other, {});
+    };
     const bool selected = option.state & QStyle::State_Selected;
-    const auto state = ShelfEntry::State(index.data(ShelfListModel::EntryStateRole).toInt());
-    const bool dimmed = state == ShelfEntry::State::unreachable;
-    const QRect rect = option.rect.adjusted(rowMargin, rowMargin, -rowMargin, -rowMargin);
-    const QRect iconRect(
-        rect.left(), rect.top() + (rect.height() - rowIconSize) / 2, rowIconSize, rowIconSize);
-    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-    icon.paint(painter, iconRect, Qt::AlignCenter, dimmed ? QIcon::Disabled : QIcon::Normal);
-
-    const QRect textRect = rect.adjusted(rowIconSize + rowMargin, 0, 0, 0);
-    const QFontMetrics metrics = option.fontMetrics;
-    const QPalette::ColorGroup group = dimmed ? QPalette::Disabled : QPalette::Active;
+    const bool above = rowSelected(row - 1);
+    const bool below = rowSelected(row + 1);
+    const QColor theme = themeColor();
+    const bool focused = !view || view->hasFocus();
     painter->save();
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const int top = textRect.top() + (textRect.height() - 2 * metrics.height()) / 2;
-    const QRect nameRect(textRect.left(), top, textRect.width(), metrics.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, nameRect.width()));
-    QFont small = option.font;
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-    painter->setFont(small);
-    const QFontMetrics smallMetrics(small);
-    painter->setPen(
-        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    const QRect detailRect(textRect.left(), nameRect.bottom() + 2, textRect.width(), smallMetrics.height());
-    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-        smallMetrics.elidedText(detailText(index), Qt::ElideMiddle, detailRect.width()));
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipRect(option.rect);
+    if (selected) {
+        // Joined to a selected neighbour, the shape runs on past the row, so a run of selected rows
+        // reads as one block.
+        const QRectF shape = QRectF(option.rect).adjusted(10, above ? -8 : 0, -10, below ? 8 : 0);
+        QPainterPath path;
+        path.addRoundedRect(shape, 6, 6);
+        painter->fillPath(path, withAlpha(theme, focused ? 0.75 : 0.5));
+        if (!focused) {
+            painter->save();
+            painter->setClipPath(path, Qt::IntersectClip);
+            painter->strokePath(path, QPen(withAlpha(theme, 0.5), 2));
+            painter->restore();
+        }
+    }
+    if (view && view->isShowingMenu() && view->isAffectedRow(row)) {
+        const QRectF shape = selected ? QRectF(option.rect).adjusted(11, above ? -8 : 1, -11, below ? 8 : -1)
+                                      : QRectF(option.rect).adjusted(11, 1, -11, -1);
+        QPainterPath path;
+        path.addRoundedRect(shape, 5, 5);
+        painter->strokePath(path, QPen(withAlpha(theme, 0.5), 2));
+        painter->strokePath(path, QPen(withAlpha(option.palette.color(QPalette::ButtonText), 0.3), 2));
+    }
+
+    painter->setOpacity(contentOpacity(index));
+    const bool mirrored = rightToLeft(option);
+    const QRect rect = option.rect;
+    const auto place = [&](QRect r) { return mirrored ? QStyle::visualRect(Qt::RightToLeft, rect, r) : r; };
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    icon.paint(painter, place(iconRect(rect)), Qt::AlignCenter);
+
+    // From the trailing edge: the colour tags, then the state mark, then the name up to them.
+    int trailing = rect.right() - leadingInset + 1;
+    const QList<QColor> tags = index.data(ShelfListModel::TagColorsRole).value<QList<QColor>>();
+    if (!tags.isEmpty()) {
+        const int width = 7 * int(tags.size()) + 10;
+        const QRect tagRect(trailing - width, rect.top() + (rect.height() - 13) / 2, width, 13);
+        painter->save();
+        painter->translate(place(tagRect).topLeft());
+        drawTagCircles(*painter, tags, 0, tagDiameter, !mirrored, 4, mirrored);
+        painter->restore();
+        trailing -= width;
+    }
+    if (const QVariant badge = index.data(ShelfListModel::BadgeRole); badge.isValid()) {
+        const ShelfBadge mark = badge.value<ShelfBadge>();
+        const int side = int(std::lround(Preferences::shared().fontSize() + 14));
+        const QPixmap symbol = ThemeIcons::tintedSymbol(
+            mark.symbol, badgeColor(mark.tint, option.palette), side, painter->device()->devicePixelRatioF());
+        if (!symbol.isNull()) {
+            // The spare points face the name.
+            const QRect badgeRect(
+                trailing - side - 4, rect.top() + (rect.height() - side) / 2, side + 4, side);
+            painter->drawPixmap(place(badgeRect.adjusted(4, 0, 0, 0)), symbol);
+            trailing -= badgeRect.width();
+        }
+    }
+
+    QFont font = option.font;
+    font.setBold(index.data(ShelfListModel::TemporaryRole).toBool());
+    painter->setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect nameRect(textLeft(rect), rect.top(), std::max(0, trailing - textLeft(rect)), rect.height());
+    const bool emphasized = selected && focused;
+    painter->setPen(option.palette.color(emphasized ? QPalette::HighlightedText : QPalette::Text));
+    const Qt::TextElideMode elide = Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle;
+    painter->drawText(place(nameRect), int(Qt::AlignVCenter | (mirrored ? Qt::AlignRight : Qt::AlignLeft)),
+        metrics.elidedText(index.data(Qt::DisplayRole).toString(), elide, nameRect.width()));
     painter->restore();
+}
+
+QMenu* makeHideShelfMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->addAction(shelfText("Hide Shelf"), menu, [] { Preferences::shared().setShelfEnabled(false); });
+    return menu;
 }
 
 ShelfTableView::ShelfTableView(ShelfStore& store, QWidget* parent)
@@ -102,38 +283,90 @@ ShelfTableView::ShelfTableView(ShelfStore& store, QWidget* parent)
     setDropIndicatorShown(true);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
-    setIconSize({rowIconSize, rowIconSize});
     setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows draw their own selection.
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const ShelfEntryPtr entry = m_model->entryAt(index.row()))
             openEntries({entry});
     });
+    // A run of selected rows is drawn as one block: a row's neighbours change with it.
+    connect(
+        selectionModel(), &QItemSelectionModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        static const QStringList shown {QStringLiteral("fontSize"), QStringLiteral("tableIconSize"),
+            QStringLiteral("tableGap"), QStringLiteral("truncateAtEnd"), QStringLiteral("themeColorIndex")};
+        if (shown.contains(key))
+            applySettings();
+    });
+    applySettings();
 }
 
-std::vector<ShelfEntryPtr> ShelfTableView::affectedEntries() const
+void ShelfTableView::applySettings()
+{
+    const Preferences& preferences = Preferences::shared();
+    QFont font = QApplication::font(this);
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() + preferences.fontSize()));
+    setFont(font);
+    const int side = ShelfRowDelegate::iconSide();
+    setIconSize({side, side});
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void ShelfTableView::focusInEvent(QFocusEvent* event)
+{
+    // The focus takes the first row when nothing is selected.
+    if (!selectionModel()->hasSelection() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ShelfTableView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+std::vector<ShelfEntryPtr> ShelfTableView::selectedEntries() const
 {
     std::vector<ShelfEntryPtr> entries;
     QModelIndexList selected = selectionModel()->selectedRows();
     std::sort(selected.begin(), selected.end(),
         [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    const bool clickedIsSelected = std::any_of(selected.begin(), selected.end(),
-        [&](const QModelIndex& index) { return index.row() == m_clickedRow; });
-    if (m_clickedRow >= 0 && !clickedIsSelected) {
-        if (const ShelfEntryPtr entry = m_model->entryAt(m_clickedRow))
-            entries.push_back(entry);
-        return entries;
-    }
     for (const QModelIndex& index : selected)
         if (const ShelfEntryPtr entry = m_model->entryAt(index.row()))
             entries.push_back(entry);
     return entries;
 }
 
+std::vector<ShelfEntryPtr> ShelfTableView::affectedEntries() const
+{
+    return m_isShowingMenu ? m_affected : selectedEntries();
+}
+
+bool ShelfTableView::isAffectedRow(int row) const
+{
+    const ShelfEntryPtr entry = m_model->entryAt(row);
+    return entry && std::find(m_affected.begin(), m_affected.end(), entry) != m_affected.end();
+}
+
+void ShelfTableView::setShowingMenu(bool showing)
+{
+    if (showing == m_isShowingMenu)
+        return;
+    m_isShowingMenu = showing;
+    // The rows the menu acts on gain or lose their outline.
+    viewport()->update();
+}
+
 void ShelfTableView::openEntries(const std::vector<ShelfEntryPtr>& entries)
 {
     for (const ShelfEntryPtr& entry : entries) {
-        if (entry->state == ShelfEntry::State::unreachable)
+        if (!isReachable(entry))
             continue;
         if (entry->item && entry->item->isDirectory) {
             if (States* states = keyWindowStates())
@@ -151,23 +384,38 @@ void ShelfTableView::openEntries(const std::vector<ShelfEntryPtr>& entries)
     }
 }
 
-void ShelfTableView::revealEntries(const std::vector<ShelfEntryPtr>& entries)
-{
-    if (entries.empty() || !entries.front()->url().isLocalFile())
-        return;
-    const QString path = localFilePath(entries.front()->url());
-    if (States* states = keyWindowStates())
-        states->setReplacePath(path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1)));
-}
-
 void ShelfTableView::copyEntries(const std::vector<ShelfEntryPtr>& entries)
 {
-    QList<QUrl> urls;
-    for (const ShelfEntryPtr& entry : entries)
-        if (entry->state != ShelfEntry::State::unreachable)
-            urls << entry->url();
-    if (!urls.isEmpty())
-        Pasteboard::general().writeURLs(urls, false);
+    const QList<QUrl> urls = reachableURLs(entries);
+    if (urls.isEmpty())
+        return;
+    Pasteboard::general().writeURLs(urls, false);
+    // A paste after a copy copies; what a Cut marked is no longer waiting.
+    cutItems().clear();
+}
+
+void ShelfTableView::cutEntries(const std::vector<ShelfEntryPtr>& entries)
+{
+    States* states = keyWindowStates();
+    const QList<QUrl> urls = reachableURLs(entries);
+    if (!states || urls.isEmpty())
+        return;
+    // Items already in the Trash are only marked: the paste takes them out of it.
+    const bool inTrash = std::any_of(entries.begin(), entries.end(),
+        [](const ShelfEntryPtr& entry) { return entry->state == ShelfEntry::State::trashed; });
+    // The entries stay and follow their items.
+    FileOperation::create(states)->cutViaTrash(urls, inTrash);
+}
+
+QString ShelfTableView::cutTitle(const QList<QUrl>& urls)
+{
+    const Preferences& preferences = Preferences::shared();
+    if (!preferences.cutViaTrash())
+        return shelfText("Cut");
+    const bool cloud = preferences.internalCutForCS()
+        && std::any_of(urls.begin(), urls.end(),
+            [](const QUrl& url) { return url.toString().contains(QLatin1String("/Library/CloudStorage/")); });
+    return cloud ? shelfText("Cut") : shelfText("Cut via Trash");
 }
 
 void ShelfTableView::removeEntries(const std::vector<ShelfEntryPtr>& entries)
@@ -199,7 +447,7 @@ void ShelfTableView::batchRename(const std::vector<ShelfEntryPtr>& entries)
     States* states = keyWindowStates();
     QList<FileItemPtr> items;
     for (const ShelfEntryPtr& entry : entries)
-        if (entry->state != ShelfEntry::State::unreachable && entry->item)
+        if (isReachable(entry) && entry->item)
             items << entry->item;
     if (!states || items.isEmpty())
         return;
@@ -208,10 +456,241 @@ void ShelfTableView::batchRename(const std::vector<ShelfEntryPtr>& entries)
     states->setBatchRename(true);
 }
 
+void ShelfTableView::compressEntries(const std::vector<ShelfEntryPtr>& entries, ArchiveFormat format)
+{
+    States* states = keyWindowStates();
+    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
+    const QList<QUrl> urls = reachableLocalURLs(entries);
+    if (!states || !work || urls.isEmpty())
+        return;
+    // A folder of its own, so the archive's name is never taken.
+    const QString folder
+        = localFilePath(*work) + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(folder)) {
+        QMessageBox::warning(
+            this, tr("The items cannot be compressed"), tr("The folder “%1” could not be made.").arg(folder));
+        return;
+    }
+    const bool single = urls.size() == 1 && isSingleFile(entries);
+    const CompressionTarget target
+        = compressionTarget(urls, !single, localFileURL(folder), format, tr("Archive"));
+    ShelfStore* store = &m_store;
+    const QPointer<States> window = states;
+    FileOperation::create(states)->compress(
+        urls, target.destination, std::nullopt, [store, urls, window](const QUrl& made) {
+            // The compressed items leave only now that their archive exists.
+            if (store->removeAfterUse())
+                store->remove(urls, window ? &window->undoManager : nullptr);
+            if (!store->containsURL(made))
+                store->add({made});
+        });
+}
+
 void ShelfTableView::preview()
 {
     setFocus(Qt::OtherFocusReason);
     showSharedQuickLookPanel(this);
+}
+
+ValidatingMenu* ShelfTableView::makeShelfMenu(const std::vector<ShelfEntryPtr>& entries)
+{
+    const auto symbol = [](const char* name) {
+        return ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(name)));
+    };
+    auto* menu = new ValidatingMenu(QString(), this);
+    menu->setValidator(this);
+    const QPointer<ShelfTableView> self = this;
+    QAction* remove = menu->addItem(
+        shelfText("Remove from Shelf"),
+        [self] {
+            if (self)
+                self->removeEntries(self->affectedEntries());
+        },
+        [self] { return self && !self->affectedEntries().empty(); });
+    remove->setIcon(symbol("xmark"));
+    menu->addSeparator();
+    menu->addCommand(shelfText("Open"), Command::open)->setIcon(symbol("arrow.up.forward"));
+    auto* openWith = new QAction(symbol("arrow.up.forward.app"), shelfText("Open With"), menu);
+    ValidatingMenu::setTag(openWith, 2);
+    menu->addAction(openWith);
+    menu->addSeparator();
+    QAction* rename = menu->addItem(
+        shelfText("Batch Rename..."),
+        [self] {
+            if (self)
+                self->batchRename(self->affectedEntries());
+        },
+        [self] { return self && keyWindowStates() && !reachableURLs(self->affectedEntries()).isEmpty(); });
+    rename->setIcon(symbol("rectangle.and.pencil.and.ellipsis"));
+    menu->addSeparator();
+    const bool single = isSingleFile(entries);
+    menu->addCommand(shelfText("Compress to ")
+                + CompressMenu::formatTitle(
+                    ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()), single),
+            Command::compress)
+        ->setIcon(symbol("doc.zipper"));
+    auto* formats = new ValidatingMenu(shelfText("Compress to"), menu);
+    formats->setValidator(this);
+    for (ArchiveFormat format : CompressMenu::offeredFormats())
+        formats->addCommand(CompressMenu::formatTitle(ArchiveFormats::displayName(format), single),
+            Command::compressTo, ArchiveFormats::rawValue(format));
+    ValidatingMenu::setTag(menu->addMenu(formats), CompressMenu::compressToTag);
+    menu->addSeparator();
+    menu->addCommand(shelfText("Quick Look"), Command::preview)->setIcon(symbol("eye"));
+    menu->addSeparator();
+    menu->addCommand(cutTitle(reachableURLs(entries)), Command::cut)->setIcon(symbol("scissors"));
+    menu->addCommand(shelfText("Copy"), Command::copy)->setIcon(symbol("doc.on.doc"));
+    menu->addCommand(shelfText("Copy as Path"), Command::copyAsPath)->setIcon(symbol("doc.viewfinder"));
+    // No sharing service answers on this desktop: the item stays, disabled.
+    auto* share = new QAction(symbol("square.and.arrow.up"), shelfText("Share"), menu);
+    ValidatingMenu::setTag(share, 3);
+    menu->addAction(share);
+    return menu;
+}
+
+QMenu* ShelfTableView::contextMenuAt(const QPoint& position)
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return makeHideShelfMenu(this);
+    if (selectionModel()->isRowSelected(index.row(), {}))
+        m_affected = selectedEntries();
+    else if (const ShelfEntryPtr entry = m_model->entryAt(index.row()))
+        m_affected = {entry};
+    else
+        m_affected.clear();
+    if (m_affected.empty())
+        return makeHideShelfMenu(this);
+    return makeShelfMenu(m_affected);
+}
+
+void ShelfTableView::mousePressEvent(QMouseEvent* event)
+{
+    // A secondary click leaves the selection as it is: its menu acts on the clicked row.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ShelfTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(contextMenuAt(event->pos()));
+    const bool shelfMenu = qobject_cast<ValidatingMenu*>(menu.get()) != nullptr;
+    // The selection stays as it is; the menu's commands act on the rows it was opened on.
+    setShowingMenu(shelfMenu);
+    menu->exec(event->globalPos());
+    setShowingMenu(false);
+}
+
+bool ShelfTableView::validateMenuItem(QAction* item)
+{
+    const std::vector<ShelfEntryPtr> entries = affectedEntries();
+    switch (ValidatingMenu::tagOf(item)) {
+    case 2: {
+        const QList<QUrl> urls = reachableLocalURLs(entries);
+        if (urls.isEmpty())
+            return false;
+        QMenu* old = item->menu();
+        QMenu* openWith = makeOpenWithMenu(urls, qobject_cast<QWidget*>(item->parent()));
+        openWith->setTitle(item->text());
+        openWith->setIcon(item->icon());
+        item->setMenu(openWith);
+        if (old && old != openWith)
+            old->deleteLater();
+        return true;
+    }
+    case 3:
+        return false;
+    case CompressMenu::compressToTag:
+        return validateAction(Command::compressTo);
+    default:
+        break;
+    }
+    const std::optional<Command> command = ValidatingMenu::commandOf(item);
+    return command && validateAction(*command);
+}
+
+void ShelfTableView::performMenuItem(Command command, QAction* item)
+{
+    performAction(command, ValidatingMenu::argumentOf(item));
+}
+
+bool ShelfTableView::respondsToAction(Command action) const
+{
+    switch (action) {
+    case Command::open:
+    case Command::preview:
+    case Command::cut:
+    case Command::copy:
+    case Command::copyAsPath:
+    case Command::compress:
+    case Command::compressTo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ShelfTableView::validateAction(Command action) const
+{
+    const std::vector<ShelfEntryPtr> entries = affectedEntries();
+    switch (action) {
+    case Command::copyAsPath:
+        return !entries.empty();
+    case Command::open:
+    case Command::preview:
+    case Command::copy:
+        return !reachableURLs(entries).isEmpty();
+    case Command::cut:
+        return keyWindowStates() && !reachableURLs(entries).isEmpty();
+    case Command::compress:
+    case Command::compressTo:
+        return keyWindowStates() && workingFolders().appWorkFolderURL()
+            && !reachableLocalURLs(entries).isEmpty();
+    default:
+        return false;
+    }
+}
+
+void ShelfTableView::performAction(Command action, const QVariant& argument)
+{
+    const std::vector<ShelfEntryPtr> entries = affectedEntries();
+    switch (action) {
+    case Command::open:
+        openEntries(entries);
+        break;
+    case Command::preview:
+        // Opened from the menu on rows that are not the selection: the panel shows those rows.
+        if (entries != selectedEntries()) {
+            selectionModel()->clearSelection();
+            for (const ShelfEntryPtr& entry : entries)
+                selectionModel()->select(m_model->index(m_model->rowOf(entry)), QItemSelectionModel::Select);
+        }
+        preview();
+        break;
+    case Command::cut:
+        cutEntries(entries);
+        break;
+    case Command::copy:
+        copyEntries(entries);
+        break;
+    case Command::copyAsPath:
+        copyPaths(entries);
+        break;
+    case Command::compressTo:
+        // The chosen format becomes the remembered one.
+        if (const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(argument.toString()))
+            Preferences::shared().setLastCompressionFormat(*chosen);
+        compressEntries(entries, Preferences::shared().lastCompressionFormat());
+        break;
+    case Command::compress:
+        compressEntries(entries, Preferences::shared().lastCompressionFormat());
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<ShelfEntryPtr> ShelfTableView::previewEntries() const
@@ -281,8 +760,7 @@ QRect ShelfTableView::sourceFrameOnScreen(PreviewPanel*, const QUrl& item)
     const QRect row = visualRect(index);
     if (!viewport()->rect().intersects(row))
         return {};
-    const QRect icon(
-        row.left() + rowMargin, row.top() + (row.height() - rowIconSize) / 2, rowIconSize, rowIconSize);
+    const QRect icon = QStyle::visualRect(layoutDirection(), row, ShelfRowDelegate::iconRect(row));
     return QRect(viewport()->mapToGlobal(icon.topLeft()), icon.size());
 }
 
@@ -311,65 +789,95 @@ void ShelfTableView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers held
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    m_clickedRow = -1;
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && held == Qt::NoModifier) {
-        removeEntries(affectedEntries());
+        removeEntries(selectedEntries());
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
-        openEntries(affectedEntries());
+        openEntries(selectedEntries());
         return;
     }
     if (event->key() == Qt::Key_Space && held == Qt::NoModifier) {
-        preview();
+        const std::vector<ShelfEntryPtr> entries = selectedEntries();
+        if (std::any_of(entries.begin(), entries.end(), isReachable))
+            preview();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        copyEntries(affectedEntries());
+        copyEntries(selectedEntries());
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cutEntries(selectedEntries());
         return;
     }
     QListView::keyPressEvent(event);
 }
 
-void ShelfTableView::contextMenuEvent(QContextMenuEvent* event)
+ShelfDragPicture ShelfTableView::dragPicture(const QList<int>& rows, const QPoint& pointer) const
 {
-    m_clickedRow = indexAt(event->pos()).row();
-    const std::vector<ShelfEntryPtr> entries = affectedEntries();
-    const bool usable = std::any_of(entries.begin(), entries.end(),
-        [](const ShelfEntryPtr& entry) { return entry->state != ShelfEntry::State::unreachable; });
-    QMenu menu(this);
-    QAction* open = menu.addAction(tr("Open"), this, [this, entries] { openEntries(entries); });
-    open->setEnabled(usable);
-    QList<QUrl> reachable;
-    for (const ShelfEntryPtr& entry : entries)
-        if (entry->state != ShelfEntry::State::unreachable && entry->url().isLocalFile())
-            reachable << entry->url();
-    if (!reachable.isEmpty()) {
-        QMenu* openWith = makeOpenWithMenu(reachable, &menu);
-        openWith->setTitle(tr("Open With"));
-        menu.addMenu(openWith);
+    // Rows that cannot be reached are not dragged.
+    QList<int> dragged;
+    for (int row : rows)
+        if (const ShelfEntryPtr entry = m_model->entryAt(row); entry && isReachable(entry))
+            dragged << row;
+    std::sort(dragged.begin(), dragged.end());
+    dragged.erase(std::unique(dragged.begin(), dragged.end()), dragged.end());
+    if (dragged.isEmpty())
+        return {};
+    const int pointerRow = indexAt(pointer).row();
+    const int anchor = dragged.contains(pointerRow) ? pointerRow : dragged.first();
+    QList<int> drawn;
+    for (int row : std::as_const(dragged))
+        if (std::abs(row - anchor) <= dragRowsAround)
+            drawn << row;
+
+    const int step = sizeHintForRow(0) > 0 ? sizeHintForRow(0) : ShelfRowDelegate::rowHeight(fontMetrics());
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    const QRect rowRect(0, 0, viewport()->width(), step);
+    const QRect icon = ShelfRowDelegate::iconRect(rowRect);
+    const int labelLeft = ShelfRowDelegate::textLeft(rowRect);
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (int row : std::as_const(drawn)) {
+        const QString name = m_model->index(row).data().toString();
+        const int label = std::min(int(std::ceil(metrics.horizontalAdvance(name))), widestDragLabel);
+        width = std::max(width, labelLeft + label + 2);
     }
-    QAction* reveal
-        = menu.addAction(tr("Show in Enclosing Folder"), this, [this, entries] { revealEntries(entries); });
-    reveal->setEnabled(usable && entries.size() == 1);
-    QAction* quickLook = menu.addAction(tr("Quick Look"), this, [this] { preview(); });
-    quickLook->setEnabled(usable);
-    menu.addSeparator();
-    QAction* rename = menu.addAction(tr("Batch Rename..."), this, [this, entries] { batchRename(entries); });
-    rename->setEnabled(usable && keyWindowStates());
-    menu.addSeparator();
-    QAction* copy = menu.addAction(tr("Copy"), this, [this, entries] { copyEntries(entries); });
-    copy->setEnabled(usable);
-    QAction* copyPath = menu.addAction(tr("Copy as Path"), this, [this, entries] { copyPaths(entries); });
-    copyPath->setEnabled(!entries.empty());
-    menu.addSeparator();
-    QAction* remove
-        = menu.addAction(tr("Remove from Shelf"), this, [this, entries] { removeEntries(entries); });
-    remove->setEnabled(!entries.empty());
-    QAction* clear = menu.addAction(tr("Clear the Shelf"), this, [this] { m_store.setEntries({}); });
-    clear->setEnabled(!m_store.entries().empty());
-    menu.exec(event->globalPos());
-    m_clickedRow = -1;
+    const int top = drawn.first();
+    const int height = (drawn.last() - top + 1) * step;
+    const qreal ratio = devicePixelRatioF();
+    ShelfDragPicture picture;
+    picture.pixmap = QPixmap(QSize(width, height) * ratio);
+    picture.pixmap.setDevicePixelRatio(ratio);
+    picture.pixmap.fill(Qt::transparent);
+    QPainter painter(&picture.pixmap);
+    const QColor labelColor = palette().color(QPalette::WindowText);
+    const QRect whole(0, 0, width, height);
+    for (int row : std::as_const(drawn)) {
+        const QModelIndex index = m_model->index(row);
+        const int y = (row - top) * step;
+        const QRect iconAt = icon.translated(0, y);
+        index.data(Qt::DecorationRole)
+            .value<QIcon>()
+            .paint(&painter, mirrored ? QStyle::visualRect(Qt::RightToLeft, whole, iconAt) : iconAt,
+                Qt::AlignCenter);
+        const QString name = index.data().toString();
+        const int label = std::min(int(std::ceil(metrics.horizontalAdvance(name))), widestDragLabel);
+        if (label <= 0)
+            continue;
+        const QRect labelAt(labelLeft, y, label, step);
+        drawDragLabel(painter, name, font(), labelColor,
+            mirrored ? QStyle::visualRect(Qt::RightToLeft, whole, labelAt) : labelAt, mirrored);
+    }
+    painter.end();
+    // The pointer keeps its place on its row; the other rows lie above and below as in the list.
+    const QRect anchorRect = visualRect(m_model->index(anchor));
+    const int xInRow
+        = mirrored ? width - (anchorRect.right() - pointer.x()) : pointer.x() - anchorRect.left();
+    picture.hotSpot
+        = QPoint(std::clamp(xInRow, 0, width), (anchor - top) * step + (pointer.y() - anchorRect.top()));
+    return picture;
 }
 
 void ShelfTableView::startDrag(Qt::DropActions supportedActions)
@@ -381,9 +889,13 @@ void ShelfTableView::startDrag(Qt::DropActions supportedActions)
     const QList<QUrl> urls = Pasteboard::itemURLs(data);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    if (!indexes.isEmpty()) {
-        const QIcon icon = indexes.front().data(Qt::DecorationRole).value<QIcon>();
-        drag->setPixmap(icon.pixmap(rowIconSize, rowIconSize));
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows << index.row();
+    const ShelfDragPicture picture = dragPicture(rows, viewport()->mapFromGlobal(QCursor::pos()));
+    if (!picture.pixmap.isNull()) {
+        drag->setPixmap(picture.pixmap);
+        drag->setHotSpot(picture.hotSpot);
     }
     const Qt::DropAction done = drag->exec(supportedActions, Qt::CopyAction);
     // Items used elsewhere leave the shelf when the user asked for that; a drop within the shelf

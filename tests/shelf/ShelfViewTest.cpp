@@ -3,16 +3,26 @@
 #include "shelf/ShelfStore.h"
 #include "shelf/ShelfTableView.h"
 
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/UndoManager.h"
 #include "support/TempDir.h"
+#include "support/TestUtils.h"
+#include "views/menus/CompressMenu.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +158,285 @@ TEST(ShelfView, quickLookAndCopyAsPathTakeTheSelectedItemsThatCanBeReached)
     w.table.copyPaths(w.table.affectedEntries());
     EXPECT_EQ(Pasteboard::general().text(),
         QStringList({localFilePath(urls[0]), localFilePath(urls[1]), localFilePath(urls[2])}).join('\n'));
+}
+
+namespace {
+
+QStringList menuTitles(const QMenu& menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+QAction* menuItem(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+// Validates the menu's items as it does before it shows.
+void validate(QMenu& menu)
+{
+    if (auto* validating = qobject_cast<ValidatingMenu*>(&menu))
+        validating->validateItems();
+}
+
+QPoint rowCentre(ShelfTableView& table, int row)
+{
+    return table.visualRect(table.shelfModel()->index(row)).center();
+}
+
+// Runs `undo` when the test ends: settings and shared folders go back to what they were.
+struct Restore
+{
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+};
+
+} // namespace
+
+TEST(ShelfView, rowsMarkTheirStateSharedNamesAndTags)
+{
+    ShelfWindow w;
+    const QString first = w.dir.write("one/report.txt", "x");
+    const QString second = w.dir.write("two/report.txt", "x");
+    const QString other = w.dir.write("two/Report.TXT", "x");
+    const QString hidden = w.dir.write("two/.hidden", "x");
+    w.store.add({localFileURL(first), localFileURL(second), localFileURL(other), localFileURL(hidden)});
+    w.store.waitUntilIdle();
+    ASSERT_EQ(w.model.rowCount(), 4);
+    const auto badgeOf = [&](int row) {
+        const QVariant badge = w.model.index(row).data(ShelfListModel::BadgeRole);
+        return badge.isValid() ? badge.value<ShelfBadge>().symbol : QString();
+    };
+    // The same name in two folders marks both; a name differing only in case is another name.
+    EXPECT_EQ(badgeOf(0), "exclamationmark.triangle");
+    EXPECT_EQ(badgeOf(1), "exclamationmark.triangle");
+    EXPECT_EQ(badgeOf(2), QString());
+    EXPECT_EQ(w.model.index(0).data(Qt::ToolTipRole).toString(),
+        first + "\nAnother shelved item has this name; one of them will be renamed.");
+    EXPECT_EQ(w.model.index(2).data(Qt::ToolTipRole).toString(), other);
+    EXPECT_DOUBLE_EQ(ShelfRowDelegate::contentOpacity(w.model.index(3)), 0.4);
+
+    w.store.entries()[2]->state = ShelfEntry::State::trashed;
+    w.store.entries()[3]->state = ShelfEntry::State::unreachable;
+    EXPECT_EQ(badgeOf(2), "trash.circle");
+    EXPECT_TRUE(w.model.index(2).data(Qt::ToolTipRole).toString().startsWith("In the Trash: "));
+    EXPECT_DOUBLE_EQ(ShelfRowDelegate::contentOpacity(w.model.index(2)), 0.5);
+    EXPECT_EQ(badgeOf(3), "nosign");
+    EXPECT_TRUE(w.model.index(3).data(Qt::ToolTipRole).toString().startsWith("Missing: "));
+    EXPECT_DOUBLE_EQ(ShelfRowDelegate::contentOpacity(w.model.index(3)), 0.35);
+
+    // Once one of the pair has gone, the other no longer carries the mark.
+    w.store.remove({w.store.entries()[1]});
+    EXPECT_EQ(badgeOf(0), QString());
+
+    // Colour tags ride along in their order.
+    const QList<QColor> colors {QColor(255, 59, 48), QColor(0, 122, 255)};
+    w.store.entries()[0]->item->setColorTags(colors);
+    EXPECT_EQ(w.model.index(0).data(ShelfListModel::TagColorsRole).value<QList<QColor>>(), colors);
+}
+
+TEST(ShelfView, theStateMarkFollowsTheEntryConflictAndTemporaryState)
+{
+    using S = ShelfEntry::State;
+    using T = ShelfBadge::Tint;
+    struct Case
+    {
+        S state;
+        bool conflict;
+        bool temporary;
+        std::optional<ShelfBadge> badge;
+    };
+    const Case cases[] {
+        {S::present, false, false, std::nullopt},
+        {S::present, true, false, ShelfBadge {"exclamationmark.triangle", T::warning}},
+        {S::present, true, true, ShelfBadge {"exclamationmark.triangle", T::warning}},
+        {S::present, false, true, ShelfBadge {"timer", T::faintText}},
+        {S::trashed, true, true, ShelfBadge {"trash.circle", T::text}},
+        {S::unreachable, true, false, ShelfBadge {"nosign", T::text}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShelfListModel::stateBadge(c.state, c.conflict, c.temporary), c.badge)
+            << int(c.state) << c.conflict << c.temporary;
+}
+
+TEST(ShelfView, theContextMenuActsOnTheClickedRowOrTheSelectionAndKeepsTheSelection)
+{
+    ShelfWindow w;
+    w.panel.show();
+    w.store.add(w.files({"a", "b", "c"}));
+    w.store.waitUntilIdle();
+    QApplication::processEvents();
+    w.table.selectionModel()->select(w.model.index(0), QItemSelectionModel::Select);
+    w.table.selectionModel()->select(w.model.index(1), QItemSelectionModel::Select);
+
+    std::unique_ptr<QMenu> menu(w.table.contextMenuAt(rowCentre(w.table, 2)));
+    EXPECT_EQ(menuTitles(*menu),
+        (QStringList {"Remove from Shelf", "-", "Open", "Open With", "-", "Batch Rename...", "-",
+            "Compress to "
+                + CompressMenu::formatTitle(
+                    ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()), true),
+            "Compress to", "-", "Quick Look", "-", ShelfTableView::cutTitle({}), "Copy", "Copy as Path",
+            "Share"}));
+    // While the menu is open its commands act on the clicked row alone.
+    w.table.setShowingMenu(true);
+    EXPECT_EQ(w.table.affectedEntries(), std::vector<ShelfEntryPtr> {w.store.entries()[2]});
+    menuItem(*menu, "Copy as Path")->trigger();
+    EXPECT_EQ(Pasteboard::general().text(), localFilePath(w.store.entries()[2]->url()));
+    w.table.setShowingMenu(false);
+    EXPECT_EQ(w.selectedRows(), (QStringList {"a", "b"}));
+    // Nor does the press of the secondary button change it.
+    QTest::mouseClick(w.table.viewport(), Qt::RightButton, {}, rowCentre(w.table, 2));
+    EXPECT_EQ(w.selectedRows(), (QStringList {"a", "b"}));
+
+    // On a selected row: the whole selection, in row order.
+    menu.reset(w.table.contextMenuAt(rowCentre(w.table, 1)));
+    w.table.setShowingMenu(true);
+    menuItem(*menu, "Copy as Path")->trigger();
+    w.table.setShowingMenu(false);
+    EXPECT_EQ(Pasteboard::general().text(),
+        QStringList({localFilePath(w.store.entries()[0]->url()), localFilePath(w.store.entries()[1]->url())})
+            .join('\n'));
+
+    // Beside the rows: only "Hide Shelf", which hides the shelf everywhere.
+    Restore enabled {
+        [kept = Preferences::shared().shelfEnabled()] { Preferences::shared().setShelfEnabled(kept); }};
+    Preferences::shared().setShelfEnabled(true);
+    menu.reset(w.table.contextMenuAt(QPoint(5, w.table.viewport()->height() - 2)));
+    EXPECT_EQ(menuTitles(*menu), QStringList {"Hide Shelf"});
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(Preferences::shared().shelfEnabled());
+}
+
+TEST(ShelfView, menuCommandsAreEnabledByWhatTheAffectedItemsAllow)
+{
+    ShelfWindow w;
+    w.panel.show();
+    const QList<QUrl> urls = w.files({"a.txt", "b.txt"});
+    w.store.add(urls);
+    w.store.waitUntilIdle();
+    QApplication::processEvents();
+    w.store.entries()[1]->state = ShelfEntry::State::unreachable;
+
+    // A missing item: only removal and its path.
+    std::unique_ptr<QMenu> menu(w.table.contextMenuAt(rowCentre(w.table, 1)));
+    w.table.setShowingMenu(true);
+    validate(*menu);
+    QStringList enabled;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled << action->text();
+    EXPECT_EQ(enabled, (QStringList {"Remove from Shelf", "Copy as Path"}));
+
+    // Cut marks the items for the next paste when the setting does not go through the Trash.
+    Restore viaTrash {
+        [kept = Preferences::shared().cutViaTrash()] { Preferences::shared().setCutViaTrash(kept); }};
+    Preferences::shared().setCutViaTrash(false);
+    States window;
+    keyWindowStates() = &window;
+    Restore keyWindow {[] { keyWindowStates() = nullptr; }};
+    menu.reset(w.table.contextMenuAt(rowCentre(w.table, 0)));
+    validate(*menu);
+    QAction* cut = menuItem(*menu, "Cut");
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->isEnabled());
+    cut->trigger();
+    EXPECT_EQ(cutItems(), QList<QUrl> {urls[0]});
+    // A copy afterwards clears that mark.
+    menuItem(*menu, "Copy")->trigger();
+    EXPECT_TRUE(cutItems().isEmpty());
+    EXPECT_EQ(Pasteboard::general().itemURLs(), QList<QUrl> {urls[0]});
+    // "Share" has no service to offer here.
+    EXPECT_FALSE(menuItem(*menu, "Share")->isEnabled());
+    w.table.setShowingMenu(false);
+}
+
+TEST(ShelfView, compressingPutsTheArchiveOnTheShelfAndRemovesTheItemsOnceItExists)
+{
+    ShelfWindow w;
+    const QString work = w.dir.filePath("work");
+    QDir().mkpath(work);
+    Restore folders {[kept = workingFolders().appWorkFolderURL()] {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), kept, workingFolders().favoritesFolderURL());
+    }};
+    workingFolders().set(
+        workingFolders().privateTrashFolderURL(), localFileURL(work), workingFolders().favoritesFolderURL());
+    States window;
+    window.undoManager.setGroupsByEvent(false);
+    keyWindowStates() = &window;
+    Restore keyWindow {[] { keyWindowStates() = nullptr; }};
+
+    struct Case
+    {
+        QStringList names;
+        ArchiveFormat format;
+        QString archive;
+    };
+    const Case cases[] {
+        {{"notes.txt"}, ArchiveFormat::tarBz2, "notes.txt.bz2"},
+        {{"notes.txt"}, ArchiveFormat::zip, "notes.zip"},
+        {{"one.txt", "two.txt"}, ArchiveFormat::tar, "Archive.tar"},
+    };
+    for (const Case& c : cases) {
+        w.store.setEntries({});
+        w.store.setRemoveAfterUse(true);
+        const QList<QUrl> urls = w.files(c.names);
+        w.store.add(urls);
+        w.store.waitUntilIdle();
+        w.table.compressEntries(w.store.entries(), c.format);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                w.store.waitUntilIdle();
+                return w.store.entries().size() == 1 && w.store.entries()[0]->url().fileName() == c.archive;
+            },
+            std::chrono::seconds(60)))
+            << c.archive.toStdString();
+        EXPECT_TRUE(w.store.entries()[0]->isTemporary());
+        EXPECT_TRUE(localFilePath(w.store.entries()[0]->url()).startsWith(work + '/'));
+        // The removal is one undo step of the window.
+        ASSERT_TRUE(window.undoManager.canUndo());
+        window.undoManager.undo();
+        EXPECT_EQ(int(w.store.entries().size()), 1 + int(urls.size()));
+    }
+}
+
+TEST(ShelfView, aDragShowsTheRowsWhereTheyLieAroundThePointerAndLeavesMissingOnesOut)
+{
+    ShelfWindow w;
+    w.panel.show();
+    w.store.add(w.files({"a", "b", "c", "d", "e"}));
+    w.store.waitUntilIdle();
+    QApplication::processEvents();
+    const int step = w.table.visualRect(w.model.index(1)).top() - w.table.visualRect(w.model.index(0)).top();
+    ASSERT_GT(step, 0);
+    const QPoint pointer = rowCentre(w.table, 4);
+    ShelfDragPicture picture = w.table.dragPicture({1, 4}, pointer);
+    ASSERT_FALSE(picture.pixmap.isNull());
+    // Rows 1 to 4 tall, the pointer on row 4 where it was.
+    EXPECT_EQ(picture.pixmap.height() / picture.pixmap.devicePixelRatio(), 4 * step);
+    EXPECT_EQ(picture.hotSpot.y(), 3 * step + (pointer.y() - w.table.visualRect(w.model.index(4)).top()));
+    // The first row's icon and name are drawn; the gap rows between are not.
+    const QImage image = picture.pixmap.toImage();
+    const auto inked = [&](int row) {
+        for (int y = row * step; y < (row + 1) * step; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, int(y * picture.pixmap.devicePixelRatio()))) > 0)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(0));
+    EXPECT_FALSE(inked(1));
+    EXPECT_TRUE(inked(3));
+
+    // A missing row is not dragged: the picture starts at the next one.
+    w.store.entries()[1]->state = ShelfEntry::State::unreachable;
+    picture = w.table.dragPicture({1, 4}, pointer);
+    EXPECT_EQ(picture.pixmap.height() / picture.pixmap.devicePixelRatio(), step);
+    EXPECT_TRUE(w.table.dragPicture({1}, pointer).pixmap.isNull());
 }

@@ -15,18 +15,6 @@
 
 namespace {
 
-// A theme icon drawn in one colour, as the sidebar's symbols are.
-QPixmap tintedSymbol(const QString& symbol, const QColor& color, int side, double scale)
-{
-    QPixmap pixmap = ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol)).pixmap(QSize(side, side), scale);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
-}
-
 QLabel* wrappingLabel(QWidget* parent, const QFont& font)
 {
     auto* label = new QLabel(parent);
@@ -94,7 +82,7 @@ void SearchInfoView::update()
     const DirItemPtr& dir = global.currDir();
     const QColor theme = themeColor();
     const double scale = devicePixelRatioF();
-    const QPixmap searchIcon = tintedSymbol(QStringLiteral("magnifyingglass"), theme, 20, scale);
+    const QPixmap searchIcon = ThemeIcons::tintedSymbol(QStringLiteral("magnifyingglass"), theme, 20, scale);
     m_description->hide();
     m_location->hide();
     m_icon->show();
@@ -112,7 +100,7 @@ void SearchInfoView::update()
                 if (dir->tagNumber >= 0 && dir->tagNumber < colors.size())
                     color = colors[dir->tagNumber];
             }
-            m_icon->setPixmap(tintedSymbol(dir->iconName(), color, 20, scale));
+            m_icon->setPixmap(ThemeIcons::tintedSymbol(dir->iconName(), color, 20, scale));
         }
         QString title = dir ? dir->description() : QString();
         // Tag names start with a bullet and an en space, which the header leaves out.

@@ -17,6 +17,14 @@ QString compressTitle()
         .arg(ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()));
 }
 
+QString formatTitle(const QString& displayName, bool singleFile)
+{
+    QString title = displayName;
+    if (singleFile)
+        return title.remove(QLatin1String("(.TAR)"));
+    return title.replace(QLatin1String("(.TAR)"), QLatin1String(".TAR"));
+}
+
 QList<ArchiveFormat> offeredFormats()
 {
     // Formats this build cannot write are not offered.

@@ -14,6 +14,9 @@ class ValidatingMenu;
 namespace CompressMenu {
 
 QString compressTitle();
+// A format's title for the items: one file is compressed as a single stream, so a tar format's
+// ".TAR" stage is left out (".GZ"); a folder or several items keep it (".TAR.GZ").
+QString formatTitle(const QString& displayName, bool singleFile);
 
 // The formats "Compress to" offers, in menu order: those this build can write.
 QList<ArchiveFormat> offeredFormats();

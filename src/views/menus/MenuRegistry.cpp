@@ -889,8 +889,5 @@ std::optional<QString> surfaceLabel(const MenuEntry& entry)
 
 QString compressFormatTitle(const QString& displayName, const MenuContext& context)
 {
-    QString title = displayName;
-    if (context.isTree() || !context.singleIsFile)
-        return title.replace(QLatin1String("(.TAR)"), QLatin1String(".TAR"));
-    return title.remove(QLatin1String("(.TAR)"));
+    return CompressMenu::formatTitle(displayName, !context.isTree() && context.singleIsFile);
 }
