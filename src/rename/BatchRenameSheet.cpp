@@ -8,6 +8,7 @@
 #include "rename/OpWidget.h"
 #include "rename/VolumeCase.h"
 #include "sheets/SheetParts.h"
+#include "views/ViewThumbnails.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <mutex>
 
 namespace {
 
@@ -60,8 +63,9 @@ public:
         if (index.column() == 0) {
             if (role == Qt::DisplayRole)
                 return item->fullFileName;
+            // An icon, so the view fits a picture of any size into 16 by 16 with its proportions.
             if (role == Qt::DecorationRole)
-                return item->thumbnail16 ? QVariant(QPixmap::fromImage(*item->thumbnail16))
+                return item->thumbnail16 ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)))
                                          : QVariant(item->icon16);
             return {};
         }
@@ -94,6 +98,7 @@ public:
         beginResetModel();
         endResetModel();
     }
+    void refreshPicture(int row) { emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole}); }
     void refreshNames()
     {
         if (rowCount({}) > 0)
@@ -208,6 +213,8 @@ void BatchRenameSheet::loadItems()
         });
     }
 
+    loadThumbnails();
+
     // Pictures and media tell their values in their own time; each arrival recomputes the names.
     for (const FileItemPtr& item : m_files) {
         m_subscriptions.append({item, item->subscribe([this] { scheduleRecompute(); })});
@@ -246,6 +253,35 @@ void BatchRenameSheet::loadItems()
             self->recompute();
         });
     });
+}
+
+void BatchRenameSheet::loadThumbnails()
+{
+    // Files get their 16-point pictures in the background, through the views' shared loader;
+    // applications, folders and links keep their icons. An item a view is loading already is left
+    // to it.
+    QList<FileItemPtr> claimed;
+    for (const FileItemPtr& item : std::as_const(m_files)) {
+        if (item->thumbnail16 || item->isApp || item->isDirectory || item->isSymlink || item->isAlias)
+            continue;
+        const std::lock_guard guard(thumbnailClaimLock());
+        if (!item->thumbnailsClaimed.contains(16)) {
+            item->thumbnailsClaimed.insert(16);
+            claimed.append(item);
+        }
+    }
+    const QPointer<BatchRenameSheet> self = this;
+    ViewThumbnails::load(
+        claimed, 16, false, QPointer<QObject>(this),
+        [self](const FileItem& item) {
+            return self && !self->m_closed
+                && std::any_of(self->m_files.cbegin(), self->m_files.cend(),
+                    [&](const FileItemPtr& listed) { return listed.get() == &item; });
+        },
+        [self](const FileItemPtr& item) {
+            if (const qsizetype row = self ? self->m_files.indexOf(item) : -1; row >= 0)
+                self->m_model->refreshPicture(int(row));
+        });
 }
 
 void BatchRenameSheet::scheduleRecompute()

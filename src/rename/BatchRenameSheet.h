@@ -45,6 +45,7 @@ protected:
 
 private:
     void loadItems();
+    void loadThumbnails();
     void recompute();
     void rebuildRows();
     void scheduleRecompute();

@@ -9,12 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -214,3 +219,28 @@ TEST_F(BatchRenameSheetTest, escapeClosesWithoutRenamingAndTheNextSheetStartsAfr
 }
 
 } // namespace
+
+TEST_F(BatchRenameSheetTest, previewRowsShowTheFilesSmallPicturesOnceTheyAreMade)
+{
+    QImage photo(300, 150, QImage::Format_RGB32);
+    photo.fill(QColor(30, 40, 210));
+    ASSERT_TRUE(photo.save(dir.filePath("photo.jpg"), "JPEG"));
+    QDir().mkpath(dir.filePath("folder"));
+    const QList<FileItemPtr> items {FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.filePath("photo.jpg"))),
+        FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.filePath("folder")))};
+    auto sheet = open(items);
+    const QAbstractItemModel& rows = *sheet->preview()->model();
+    ASSERT_TRUE(waitUntil([&] { return items[0]->thumbnail16.has_value(); }, 30s));
+    // The picture is fitted into the row's 16 by 16 points with its proportions.
+    const QIcon shown = rows.index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    const QPixmap drawn = shown.pixmap(QSize(16, 16));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.width(), 16 * drawn.devicePixelRatio());
+    EXPECT_LT(drawn.height(), drawn.width());
+    EXPECT_NEAR(drawn.toImage().pixelColor(drawn.width() / 2, drawn.height() / 2).blue(), 210, 40);
+    // A folder keeps its icon and is never given a picture.
+    spinEventLoop(200ms);
+    EXPECT_FALSE(items[1]->thumbnail16);
+    const std::lock_guard guard(thumbnailClaimLock());
+    EXPECT_FALSE(items[1]->thumbnailsClaimed.contains(16));
+}
