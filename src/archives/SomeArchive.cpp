@@ -12,6 +12,7 @@
 #include "platform/UniformType.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -416,6 +417,39 @@ void SomeArchive::change(
         m_libzip = std::make_unique<LibzipArchive>(path, m_accessMode);
         m_libzip->setDefaultPassword(m_password);
     }
+}
+
+void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& destination,
+    const std::optional<QString>& password, const ExtractionHooks& hooks)
+{
+    const std::optional<QByteArray> entryPath = plainEntryPath(path);
+    if (!entryPath)
+        throw MyError(archiveText("“%1” is not a valid item path in an archive.").arg(path));
+    const QString target = QDir::cleanPath(localFilePath(destination));
+    const QFileInfo place(target);
+    const QByteArray name = encodedFileName(place.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        throw MyError(archiveText("“%1” cannot be written there.").arg(path));
+    const QString archivePath = localFilePath(archive);
+    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+    if (!QDir().mkpath(place.path()))
+        throw SystemError::file(ENOENT, place.path(), true);
+    if (format && ArchiveFormats::isBareStream(*format)) {
+        // Its one file, whatever the path calls it.
+        extractArchiveInto(archivePath, place.path(), name, password, hooks);
+        return;
+    }
+    ExtractionHooks placing = hooks;
+    const QString wanted = decodedFileName(*entryPath).normalized(QString::NormalizationForm_C);
+    placing.placeEntry = [wanted, name](const QByteArray& entry) -> std::optional<QByteArray> {
+        const QString decoded = decodedFileName(entry).normalized(QString::NormalizationForm_C);
+        if (decoded == wanted)
+            return name;
+        if (decoded.startsWith(wanted) && decoded.at(wanted.size()) == u'/')
+            return name + encodedFileName(decoded.mid(wanted.size()));
+        return std::nullopt;
+    };
+    extractArchiveInto(archivePath, place.path(), std::nullopt, password, placing);
 }
 
 QStringList sevenZipVolumePaths(const QString& firstVolume)

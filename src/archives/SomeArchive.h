@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archives/ArchiveErrors.h"
+#include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveFormat.h"
 #include "archives/ArchiveWriting.h"
 #include "archives/LegacyNames.h"
@@ -91,6 +92,16 @@ public:
     // with "..", "." or empty components, SystemError; the archive is then as it was.
     void addItem(const QString& entryPath, const QString& sourcePath, const CompressionHooks& hooks = {});
     void removeEntries(const QStringList& paths, const CompressionHooks& hooks = {});
+
+    // Writes the entry or folder that `path` names ("docs", "docs/", "docs/a.txt") in the archive file
+    // `archive` so that it appears at `destination` itself, with everything below it; for a bare
+    // stream, its one file. Paths are compared in composed form. A path that names nothing writes
+    // nothing and is no error. The destination's parent folder is made where missing; nothing is
+    // written outside it. Throws MyError for a path with "..", "." or empty components or a destination
+    // without a name, what opening and extracting throw (ArchivePasswordError, SystemError,
+    // MyError). Worker thread.
+    static void extract(const QString& path, const QUrl& archive, const QUrl& destination,
+        const std::optional<QString>& password, const ExtractionHooks& hooks = {});
 
 private:
     void change(

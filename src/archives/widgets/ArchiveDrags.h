@@ -8,10 +8,6 @@
 #include <functional>
 #include <optional>
 
-// Places an entry (and everything below it) under `name`: what extractArchiveInto's hook asks.
-std::function<std::optional<QByteArray>(const QByteArray&)> placeEntryUnderName(
-    const QByteArray& entryPath, const QByteArray& name);
-
 // Extracts one entry with everything below it to `folder`/`name`, replacing an earlier copy there;
 // the path of the copy, or none when it could not be made. Entries never land outside the folder.
 // Worker thread, or the interface thread when a drop asks for files.

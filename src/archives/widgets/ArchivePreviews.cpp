@@ -2,10 +2,12 @@
 
 #include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveFormat.h"
+#include "archives/SomeArchive.h"
 #include "archives/widgets/ArchiveDataSource.h"
 #include "archives/widgets/ArchiveDrags.h"
 #include "archives/widgets/ArchiveOutlineView.h"
 #include "model/prefs/States.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
@@ -33,34 +35,17 @@ QString previewKey(const ArchiveItem& item)
 
 } // namespace
 
-std::function<std::optional<QByteArray>(const QByteArray&)> placeEntryUnderName(
-    const QByteArray& entryPath, const QByteArray& name)
-{
-    return [entryPath, name](const QByteArray& path) -> std::optional<QByteArray> {
-        if (path == entryPath)
-            return name;
-        if (path.startsWith(entryPath + '/'))
-            return name + path.mid(entryPath.size());
-        return std::nullopt;
-    };
-}
-
 std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
     const QString& folder, const std::optional<QString>& password)
 {
-    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
-    const bool bareStream = format && ArchiveFormats::isBareStream(*format);
     const QString target = folder + u'/' + name;
     try {
         QDir(target).removeRecursively();
         QFile::remove(target);
-        QDir().mkpath(folder);
-        ExtractionHooks hooks;
-        if (!bareStream)
-            hooks.placeEntry = placeEntryUnderName(entryPath.toUtf8(), QFile::encodeName(name));
-        extractArchiveInto(localFilePath(archive), folder,
-            bareStream ? std::optional<QByteArray>(QFile::encodeName(name)) : std::nullopt, password, hooks);
-    } catch (...) {
+        SomeArchive::extract(entryPath, archive, localFileURL(target), password);
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("ArchiveDataSource: ") + entryPath + QStringLiteral(": ")
+            + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
     if (!QFileInfo::exists(target))
