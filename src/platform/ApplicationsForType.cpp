@@ -21,15 +21,9 @@ QList<QUrl> applicationsForType(const QString& mimeType)
         if (!applications.contains(url))
             applications.append(url);
     };
-    if (GAppInfo* preferred = g_app_info_get_default_for_type(type.constData(), FALSE)) {
-        add(preferred);
-        g_object_unref(preferred);
-    }
-    for (GList* (*lister)(const char*) : {g_app_info_get_recommended_for_type, g_app_info_get_all_for_type}) {
-        GList* list = lister(type.constData());
-        for (GList* item = list; item; item = item->next)
-            add(static_cast<GAppInfo*>(item->data));
-        g_list_free_full(list, g_object_unref);
-    }
+    GList* list = g_app_info_get_recommended_for_type(type.constData());
+    for (GList* item = list; item; item = item->next)
+        add(static_cast<GAppInfo*>(item->data));
+    g_list_free_full(list, g_object_unref);
     return applications;
 }

@@ -14,6 +14,7 @@
 //   arvenzo-ow-bravo.desktop    "bravo Writer"   OpenDocument text and EPUB
 //   arvenzo-ow-charlie.desktop  "Charlie Books"  EPUB
 //   arvenzo-ow-delta.desktop    "Delta Tool"     no types
+//   arvenzo-ow-foxtrot.desktop  "Foxtrot Archive" ZIP, a supertype of OpenDocument
 //   arvenzo-ow/echo.desktop     "Echo Viewer"    no types, in a subfolder (ID arvenzo-ow-echo.desktop)
 //   arvenzo-ow-broken.desktop   "Broken Entry"   declares OpenDocument text but has no Exec line
 // The system may list applications of its own for the same types, and whether GIO lists an entry
@@ -44,6 +45,8 @@ public:
             "[Desktop Entry]\nType=Application\nName=Charlie Books\nIcon=/nonexistent/broken.png\n"
             "MimeType=application/epub+zip;\n"
                 + exec);
+        write(QStringLiteral("arvenzo-ow-foxtrot.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Foxtrot Archive\nMimeType=application/zip;\n" + exec);
         write(QStringLiteral("arvenzo-ow-delta.desktop"),
             "[Desktop Entry]\nType=Application\nName=Delta Tool\n" + exec);
         // The registry finds applications by type through the folder's cache, as
@@ -52,7 +55,8 @@ public:
             "[MIME Cache]\n"
             "application/vnd.oasis.opendocument.text=arvenzo-ow-alpha.desktop;arvenzo-ow-bravo.desktop;"
             "arvenzo-ow-broken.desktop;\n"
-            "application/epub+zip=arvenzo-ow-bravo.desktop;arvenzo-ow-charlie.desktop;\n");
+            "application/epub+zip=arvenzo-ow-bravo.desktop;arvenzo-ow-charlie.desktop;\n"
+            "application/zip=arvenzo-ow-foxtrot.desktop;\n");
         // The registry notices new entries through its own file monitor.
         waitUntil(
             [] {
@@ -80,7 +84,7 @@ public:
     {
         static const QStringList own = {QStringLiteral("Alpha Reader"), QStringLiteral("bravo Writer"),
             QStringLiteral("Charlie Books"), QStringLiteral("Delta Tool"), QStringLiteral("Echo Viewer"),
-            QStringLiteral("Arvenzo Test Recorder")};
+            QStringLiteral("Foxtrot Archive"), QStringLiteral("Arvenzo Test Recorder")};
         QStringList kept;
         for (const QString& name : names) {
             if (own.contains(name))

@@ -127,12 +127,14 @@ TEST_F(OpenWithMenuTest, theRegistryOffersWhatOpensEveryItemSortedByName)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        // Sorted without regard to case; the entry without Exec is no application.
+        // Sorted without regard to case; the supertype's application is not mixed in.
         {"one document", {url(odt)}, {"Alpha Reader", "bravo Writer"}},
         {"two documents of one type", {url(odt), url(odt2)}, {"Alpha Reader", "bravo Writer"}},
         {"two types", {url(odt), url(epub)}, {"bravo Writer"}},
         {"two types the other way round", {url(epub), url(odt)}, {"bravo Writer"}},
         {"nothing selected", {}, {}},
+        // A type no application declares gets its nearest supertype's (a spreadsheet is a ZIP archive).
+        {"a supertype's", {url(temp.write(QStringLiteral("sheet.ods"), "cells"))}, {"Foxtrot Archive"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OpenWithApps::ours(namesOf(OpenWithMenu::uniqueApplications(c.items))), c.expected)
@@ -398,7 +400,7 @@ TEST_F(OpenWithMenuTest, theChooserListsInstalledApplicationsByNameWithAFilter)
         shown << chooser.list()->item(i)->text();
     EXPECT_EQ(OpenWithApps::ours(shown),
         QStringList({"Alpha Reader", "Arvenzo Test Recorder", "bravo Writer", "Charlie Books", "Delta Tool",
-            "Echo Viewer"}));
+            "Echo Viewer", "Foxtrot Archive"}));
     chooser.filterField()->setText(QStringLiteral("ECHO"));
     QStringList visible;
     for (int i = 0; i < chooser.list()->count(); ++i) {
