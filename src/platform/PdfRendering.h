@@ -3,16 +3,18 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
 
-// PDF pages drawn with Poppler (module "pdf").
+// PDF pages drawn with Poppler (module "pdf"). Any thread: the module keeps the last few documents
+// open, and draws the pages of one document one at a time.
 class PdfRenderer
 {
 public:
     static constexpr const char* moduleName = "pdf";
-    static constexpr const char* interfaceName = "PdfRenderer 2";
+    static constexpr const char* interfaceName = "PdfRenderer 3";
 
     virtual ~PdfRenderer() = default;
 
@@ -20,9 +22,11 @@ public:
     // unreadable document, or once `cancelled` is set.
     virtual QImage firstPage(const QString& path, QSize bounds, const std::atomic_bool* cancelled) = 0;
 
-    // The first `maxPages` pages of the document at `path`, each drawn to fit `bounds`, and in
-    // `pageCount` how many the document has (0 for a locked, empty or unreadable one). Stops early,
-    // with what was drawn so far, once `cancelled` is set.
-    virtual QList<QImage> pages(const QString& path, QSize bounds, int maxPages, int* pageCount,
-        const std::atomic_bool* cancelled) = 0;
+    // The size in points of every page of the document at `path`, in order; empty for a locked, empty
+    // or unreadable document. A page without a usable size counts with the size of the one before.
+    virtual QList<QSizeF> pageSizes(const QString& path) = 0;
+
+    // Page `index` (from 0) of the document at `path`, drawn to fit `bounds`; null for a page the
+    // document does not have, a locked or unreadable document, or once `cancelled` is set.
+    virtual QImage page(const QString& path, int index, QSize bounds, const std::atomic_bool* cancelled) = 0;
 };

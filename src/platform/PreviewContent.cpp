@@ -107,8 +107,8 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
     const QMimeType type = content.isDirectory ? database.mimeTypeForName(QStringLiteral("inode/directory"))
                                                : database.mimeTypeForFile(info);
     content.mimeType = type.name();
-    content.kindDescription = content.isDirectory ? QCoreApplication::translate("PreviewContent", "Folder")
-                                                  : type.comment();
+    content.kindDescription
+        = content.isDirectory ? QCoreApplication::translate("PreviewContent", "Folder") : type.comment();
     content.iconNames = ThemeIcons::namesForMimeType(content.mimeType);
     content.modified = info.lastModified();
     if (content.isDirectory)
@@ -148,10 +148,10 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
     }
     case PreviewContent::Kind::Pdf:
         if (PdfRenderer* renderer = loadedModule<PdfRenderer>()) {
-            // Pages are read at a size that keeps several of them in memory at once.
-            const QSize pageBounds = bounds.boundedTo(QSize(1100, 1560));
-            content.pages = renderer->pages(path, pageBounds, pdfPageLimit, &content.pageCount, cancelled);
-            if (!content.pages.isEmpty())
+            content.pageSizes = renderer->pageSizes(path);
+            if (!content.pageSizes.isEmpty())
+                content.firstPage = renderer->page(path, 0, bounds.boundedTo(QSize(1100, 1560)), cancelled);
+            if (!content.firstPage.isNull())
                 content.kind = PreviewContent::Kind::Pdf;
         }
         break;

@@ -4,14 +4,15 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
 #include <optional>
 
 // What the preview panel shows of one file or folder, read from the file system off the interface
-// thread: a picture fitted to the panel, the start of a text, the first pages of a PDF, what is needed
-// to play a sound or film, and for everything else the facts a card shows (kind, size or item count,
+// thread: a picture fitted to the panel, the start of a text, a PDF's first page and page sizes, what is
+// needed to play a sound or film, and for everything else the facts a card shows (kind, size or item count,
 // modification date).
 struct PreviewContent
 {
@@ -41,9 +42,10 @@ struct PreviewContent
     QString text;
     bool textTruncated = false;
 
-    // PDF: the first pages, and how many the document has.
-    QList<QImage> pages;
-    int pageCount = 0;
+    // PDF: the first page drawn, and the size in points of every page (the rest are drawn as they
+    // come into view).
+    QImage firstPage;
+    QList<QSizeF> pageSizes;
 
     // Media: a film rather than a sound.
     bool isVideo = false;
@@ -56,8 +58,6 @@ namespace PreviewLoading {
 
 // The most of a text file that is read.
 constexpr qint64 textLimit = 256 * 1024;
-// The most pages of a PDF that are drawn.
-constexpr int pdfPageLimit = 5;
 
 // How a file of `mimeType` is previewed (folders always by their card).
 PreviewContent::Kind kindFor(const QString& mimeType, bool isDirectory);

@@ -83,7 +83,10 @@ TEST(PreviewContentTest, textIsDecodedWithItsCutLastCharacterDropped)
         // "é" cut after its first byte by the read limit.
         {"caf\xc3", QStringLiteral("caf")},
         // A byte-order mark names the encoding.
-        {QByteArray("\xff\xfe" "a\0b\0", 6), QStringLiteral("ab")},
+        {QByteArray("\xff\xfe"
+                    "a\0b\0",
+             6),
+            QStringLiteral("ab")},
         // Not UTF-8 at all: Latin-1.
         {"caf\xe9 au lait", QStringLiteral("café au lait")},
     };
@@ -102,13 +105,15 @@ TEST(PreviewContentTest, aLongTextIsReadUpToTheLimit)
     temp.write(QStringLiteral("long.txt"), long_);
     temp.write(QStringLiteral("short.txt"), line);
 
-    const PreviewContent longContent = PreviewLoading::load(temp.filePath(QStringLiteral("long.txt")), {800, 800});
+    const PreviewContent longContent
+        = PreviewLoading::load(temp.filePath(QStringLiteral("long.txt")), {800, 800});
     EXPECT_EQ(longContent.kind, PreviewKind::Text);
     EXPECT_EQ(longContent.text.size(), PreviewLoading::textLimit);
     EXPECT_TRUE(longContent.textTruncated);
     EXPECT_EQ(longContent.size, long_.size());
 
-    const PreviewContent shortContent = PreviewLoading::load(temp.filePath(QStringLiteral("short.txt")), {800, 800});
+    const PreviewContent shortContent
+        = PreviewLoading::load(temp.filePath(QStringLiteral("short.txt")), {800, 800});
     EXPECT_EQ(shortContent.text, QString::fromLatin1(line));
     EXPECT_FALSE(shortContent.textTruncated);
 }
@@ -131,35 +136,43 @@ TEST(PreviewContentTest, picturesAreFittedAndTurnedUpright)
         {6, {40, 40}, {20, 40}, {40, 80}},
     };
     for (const auto& test : cases) {
-        const QString path = writeOrientedJpeg(temp, QStringLiteral("photo%1.jpg").arg(test.orientation), test.orientation);
+        const QString path
+            = writeOrientedJpeg(temp, QStringLiteral("photo%1.jpg").arg(test.orientation), test.orientation);
         const PreviewContent content = PreviewLoading::load(path, test.bounds);
         ASSERT_EQ(content.kind, PreviewKind::Image) << test.orientation;
         EXPECT_EQ(content.image.size(), test.shown) << test.orientation;
         EXPECT_EQ(content.pixelSize, test.pixels) << test.orientation;
     }
     // Turned a quarter clockwise, the red left half ends up on top.
-    const PreviewContent turned = PreviewLoading::load(temp.filePath(QStringLiteral("photo6.jpg")), {800, 800});
+    const PreviewContent turned
+        = PreviewLoading::load(temp.filePath(QStringLiteral("photo6.jpg")), {800, 800});
     const QColor top = turned.image.pixelColor(20, 10);
     EXPECT_GT(top.red(), 150);
     EXPECT_LT(top.blue(), 100);
 }
 
-TEST(PreviewContentTest, aPdfShowsItsFirstPages)
+// A PDF brings its first page drawn and the size of every page, however many it has.
+TEST(PreviewContentTest, aPdfBringsItsFirstPageAndEveryPageSize)
 {
     TempDir temp;
-    const PreviewContent longDocument = PreviewLoading::load(writePreviewPdf(temp, QStringLiteral("long.pdf"), 7), {400, 400});
+    const PreviewContent longDocument
+        = PreviewLoading::load(writePreviewPdf(temp, QStringLiteral("long.pdf"), 7), {400, 400});
     ASSERT_EQ(longDocument.kind, PreviewKind::Pdf);
-    EXPECT_EQ(longDocument.pageCount, 7);
-    ASSERT_EQ(longDocument.pages.size(), PreviewLoading::pdfPageLimit);
-    EXPECT_NEAR(longDocument.pages.first().height(), 400, 2);
+    ASSERT_EQ(longDocument.pageSizes.size(), 7);
+    // A4 in points.
+    EXPECT_NEAR(longDocument.pageSizes.last().width(), 595, 1);
+    EXPECT_NEAR(longDocument.pageSizes.last().height(), 842, 1);
+    EXPECT_NEAR(longDocument.firstPage.height(), 400, 2);
 
-    const PreviewContent shortDocument = PreviewLoading::load(writePreviewPdf(temp, QStringLiteral("short.pdf"), 2), {400, 400});
-    EXPECT_EQ(shortDocument.pageCount, 2);
-    EXPECT_EQ(shortDocument.pages.size(), 2);
+    const PreviewContent shortDocument
+        = PreviewLoading::load(writePreviewPdf(temp, QStringLiteral("short.pdf"), 2), {400, 400});
+    EXPECT_EQ(shortDocument.pageSizes.size(), 2);
+    EXPECT_FALSE(shortDocument.firstPage.isNull());
 
     // Not a PDF inside: the card.
     temp.write(QStringLiteral("broken.pdf"), "%PDF-1.4 nothing follows");
-    EXPECT_EQ(PreviewLoading::load(temp.filePath(QStringLiteral("broken.pdf")), {400, 400}).kind, PreviewKind::Info);
+    EXPECT_EQ(PreviewLoading::load(temp.filePath(QStringLiteral("broken.pdf")), {400, 400}).kind,
+        PreviewKind::Info);
 }
 
 // Folders and other files get the card's facts; a vanished item says so.

@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QtEndian>
 
 extern "C" {
@@ -100,4 +102,25 @@ QString writeSound(const TempDir& dir, const QString& name, int seconds)
     const QByteArray body
         = QByteArray("WAVE") + chunk("fmt ", format) + chunk("data", QByteArray(16000 * seconds, '\0'));
     return dir.write(name, chunk("RIFF", body));
+}
+
+QString writePdf(
+    const TempDir& dir, const QString& name, const QList<QColor>& pages, QPageSize::PageSizeId size)
+{
+    const QString path = dir.filePath(name);
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(size));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(28);
+    painter.setFont(font);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), pages[page]);
+        painter.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter,
+            QStringLiteral("Page %1").arg(page + 1));
+    }
+    painter.end();
+    return path;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QMap>
+#include <QPageSize>
 #include <QString>
 
 class TempDir;
@@ -13,3 +16,8 @@ QString writeVideo(
 
 // `seconds` of 8 kHz mono 16-bit silence in a WAV file without tags; its path.
 QString writeSound(const TempDir& dir, const QString& name, int seconds = 1);
+
+// A PDF written by Qt: one page for each colour, filled with it, with "Page N" across its top third;
+// its path.
+QString writePdf(const TempDir& dir, const QString& name, const QList<QColor>& pages,
+    QPageSize::PageSizeId size = QPageSize::A5);

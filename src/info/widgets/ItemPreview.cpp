@@ -6,11 +6,11 @@
 #include "platform/PreviewContent.h"
 #include "platform/ThemeIcons.h"
 #include "views/quicklook/MediaPlayerModule.h"
+#include "views/quicklook/QLImage.h"
 #include "views/quicklook/UniformWidthFont.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -49,13 +49,25 @@ void PreviewPictureLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     applyHeight();
+    if (m_cover)
+        m_cover->setGeometry(rect());
+}
+
+void PreviewPictureLabel::setCover(QWidget* cover)
+{
+    m_cover = cover;
+    if (cover) {
+        cover->setParent(this);
+        cover->setGeometry(rect());
+    }
 }
 
 void PreviewPictureLabel::paintEvent(QPaintEvent* event)
 {
-    if (movie()) {
-        QLabel::paintEvent(event);
-    } else if (!m_image.isNull()) {
+    Q_UNUSED(event);
+    if (m_cover && m_cover->isVisible())
+        return;
+    if (!m_image.isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // Stretched to the frame, as the picture's height was made to keep its proportions.
@@ -73,7 +85,8 @@ void PreviewPictureLabel::paintEvent(QPaintEvent* event)
         painter.drawEllipse(circle);
         const QPointF c = circle.center();
         const double r = side * 0.22;
-        const QPointF triangle[3] = {{c.x() - r * 0.6, c.y() - r}, {c.x() - r * 0.6, c.y() + r}, {c.x() + r, c.y()}};
+        const QPointF triangle[3]
+            = {{c.x() - r * 0.6, c.y() - r}, {c.x() - r * 0.6, c.y() + r}, {c.x() + r, c.y()}};
         painter.setBrush(QColor(0, 0, 0, 170));
         painter.drawPolygon(triangle, 3);
     }
@@ -96,8 +109,12 @@ ItemPreview::ItemPreview(QWidget* parent)
     : InfoSection(parent)
     , m_column(new QVBoxLayout(this))
     , m_picture(new PreviewPictureLabel(this))
+    , m_quickLook(new QLImage)
     , m_text(new QPlainTextEdit(this))
 {
+    // The live preview takes the picture's frame, at the height the item's thumbnail gives it.
+    m_picture->setCover(m_quickLook);
+    m_quickLook->hide();
     m_column->setContentsMargins(0, 2, 0, 4);
     m_column->setSpacing(8);
     m_column->addWidget(m_picture);
@@ -133,6 +150,25 @@ bool ItemPreview::applies(const FileItem& item, bool gallery)
     return !gallery || item.isDirectory;
 }
 
+bool ItemPreview::wantsQuickLook(FileItem& item)
+{
+    if (!item.url.isLocalFile() || item.isOnIDevice || item.isDirectory || item.isAwaitingDownload()
+        || !item.needsQLPreview())
+        return false;
+    // Office documents have no live renderer here: they keep their thumbnail or icon.
+    const QString mimeType = item.contentType ? item.contentType->preferredMimeType() : QString();
+    return PreviewLoading::kindFor(mimeType, false) != PreviewContent::Kind::Info;
+}
+
+void ItemPreview::reloadItem(const InfoItem& item)
+{
+    showItem(item, true);
+    // The window asked for the item again: the live preview reads its file once more.
+    m_quickLookUpdate = !m_quickLookUpdate;
+    if (m_usesQuickLook && m_item.file)
+        m_quickLook->setItem(m_item.file->url, m_quickLookUpdate);
+}
+
 void ItemPreview::showItem(const InfoItem& item, bool sameItem)
 {
     const bool newItem = !sameItem || m_item.file != item.file;
@@ -154,6 +190,12 @@ void ItemPreview::showItem(const InfoItem& item, bool sameItem)
     m_isVideo = item.file->isVideo;
     closePlayer();
     m_picture->setPoster(m_isVideo);
+    m_usesQuickLook = !m_isVideo && wantsQuickLook(*item.file);
+    if (m_usesQuickLook)
+        m_quickLook->setItem(item.file->url, m_quickLookUpdate);
+    else
+        m_quickLook->stop();
+    m_quickLook->setVisible(m_usesQuickLook);
     reloadPreviewImage();
 }
 
@@ -164,6 +206,10 @@ void ItemPreview::clearItem()
     m_cancelled.reset();
     ++m_generation;
     closePlayer();
+    // Nothing is read or played for an item no longer shown.
+    m_quickLook->stop();
+    m_quickLook->hide();
+    m_usesQuickLook = false;
     m_item.file.reset();
 }
 
@@ -177,12 +223,10 @@ void ItemPreview::reloadPreviewImage()
     const quint64 generation = ++m_generation;
     const PreviewSubject subject = PreviewSubject::of(*m_item.file);
     const double scale = PreviewPictures::displayScale();
-    const bool gif = m_item.file->contentType
-        && m_item.file->contentType->preferredMimeType() == QLatin1String("image/gif") && !m_item.file->isOnIDevice;
     QPointer<ItemPreview> self(this);
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
-    const bool text
-        = m_item.file->isText() && m_item.file->url.isLocalFile() && !m_item.file->isAwaitingDownload();
+    const bool text = m_item.file->isText() && m_item.file->url.isLocalFile()
+        && !m_item.file->isAwaitingDownload() && !m_usesQuickLook;
     m_text->setVisible(false);
     m_picture->setVisible(!m_player);
     if (text) {
@@ -202,28 +246,15 @@ void ItemPreview::reloadPreviewImage()
         });
         return;
     }
-    DispatchQueue::global().async([self, subject, scale, cancelled, generation, gif] {
+    DispatchQueue::global().async([self, subject, scale, cancelled, generation] {
         const PreviewPicture picture = PreviewPictures::loadPreviewImage(scale, subject, cancelled.get());
-        DispatchQueue::main().async([self, picture, generation, gif, path = subject.path] {
+        DispatchQueue::main().async([self, picture, generation] {
             // A picture for an item no longer shown, or superseded by a newer load, is dropped.
             if (!self || self->m_generation != generation)
                 return;
-            const QSizeF points = QSizeF(picture.image.size()) / std::max(1.0, picture.image.devicePixelRatio());
+            const QSizeF points
+                = QSizeF(picture.image.size()) / std::max(1.0, picture.image.devicePixelRatio());
             self->m_picture->setPicture(picture.image, PreviewPictures::previewHeight(points));
-            if (self->m_movie) {
-                self->m_picture->setMovie(nullptr);
-                delete self->m_movie;
-                self->m_movie = nullptr;
-            }
-            if (gif) {
-                // An animated picture plays in place of its first frame.
-                self->m_movie = new QMovie(path, {}, self);
-                if (self->m_movie->isValid() && self->m_movie->frameCount() != 1) {
-                    self->m_movie->setScaledSize(self->m_picture->size());
-                    self->m_picture->setMovie(self->m_movie);
-                    self->m_movie->start();
-                }
-            }
             ++self->m_loadsFinished;
             emit self->previewShown();
         });

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-class QMovie;
+class QLImage;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -23,6 +23,9 @@ public:
     explicit PreviewPictureLabel(QWidget* parent = nullptr);
     void setPicture(const QImage& image, double height);
     void setPoster(bool poster);
+    // A view laid over the whole frame in place of the picture (the live preview); it is drawn
+    // instead of the picture while it shows.
+    void setCover(QWidget* cover);
     const QImage& picture() const { return m_image; }
     double pictureHeight() const { return m_height; }
 
@@ -40,12 +43,14 @@ private:
     QImage m_image;
     double m_height = 0;
     bool m_poster = false;
+    QPointer<QWidget> m_cover;
 };
 
 // The still or video preview of the single item view: the item's thumbnail (made in the background
-// and stored only while it is still the item shown), an animated GIF playing, or the large icon; a
-// film shows its poster until a click starts the player. Audio, short texts and files in the gallery
-// are left to the other sections.
+// and stored only while it is still the item shown), or the large icon; a film shows its poster until
+// a click starts the player. A document with a live preview (a PDF, every page scrolled through; an
+// animated GIF playing) shows it in the frame its thumbnail sets. Audio, short texts and files in the
+// gallery are left to the other sections.
 class ItemPreview : public InfoSection
 {
     Q_OBJECT
@@ -55,12 +60,19 @@ public:
     ~ItemPreview() override;
 
     void showItem(const InfoItem& item, bool sameItem) override;
+    void reloadItem(const InfoItem& item) override;
     void clearItem() override;
 
     // Makes the picture of the shown item again.
     void reloadPreviewImage();
 
     PreviewPictureLabel* pictureLabel() const { return m_picture; }
+    // The live preview of a document; shown only for those that have one.
+    QLImage* quickLookImage() const { return m_quickLook; }
+    bool showsQuickLook() const { return m_usesQuickLook; }
+    // Whether an item is shown live rather than by its picture: a document of a kind the live view
+    // draws (a PDF, a GIF, a text), not a cloud placeholder, reachable as a local file.
+    static bool wantsQuickLook(FileItem& item);
     // The start of a text file, shown live in place of a picture.
     QPlainTextEdit* textView() const { return m_text; }
     QWidget* player() const { return m_player; }
@@ -84,10 +96,13 @@ private:
     InfoItem m_item;
     QVBoxLayout* m_column;
     PreviewPictureLabel* m_picture;
+    QLImage* m_quickLook;
+    bool m_usesQuickLook = false;
+    // Flipped by each reload request of the panel: the live preview reads its file again.
+    bool m_quickLookUpdate = false;
     QPlainTextEdit* m_text;
     QWidget* m_player = nullptr;
     QList<QPointer<InfoSection>> m_alternatives;
-    QMovie* m_movie = nullptr;
     bool m_isVideo = false;
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic_bool> m_cancelled;

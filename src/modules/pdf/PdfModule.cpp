@@ -5,8 +5,13 @@
 
 #include <poppler-qt6.h>
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <list>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +20,18 @@ bool pdfCancelled(const QVariant& closure)
     const auto* cancelled = reinterpret_cast<const std::atomic_bool*>(closure.value<quintptr>());
     return cancelled && cancelled->load(std::memory_order_relaxed);
 }
+
+// One open document. Poppler draws the pages of a document one at a time: `lock` is held while it
+// is read.
+struct OpenDocument
+{
+    QString path;
+    QDateTime modified;
+    qint64 size = 0;
+    std::mutex lock;
+    std::unique_ptr<Poppler::Document> document;
+    QList<QSizeF> pageSizes;
+};
 
 class PopplerRenderer final : public PdfRenderer
 {
@@ -26,42 +43,89 @@ public:
 
     QImage firstPage(const QString& path, QSize bounds, const std::atomic_bool* cancelled) override
     {
-        int count = 0;
-        const QList<QImage> drawn = pages(path, bounds, 1, &count, cancelled);
-        return drawn.isEmpty() ? QImage() : drawn.first();
+        return page(path, 0, bounds, cancelled);
     }
 
-    QList<QImage> pages(const QString& path, QSize bounds, int maxPages, int* pageCount,
-        const std::atomic_bool* cancelled) override
+    QList<QSizeF> pageSizes(const QString& path) override
     {
-        if (pageCount)
-            *pageCount = 0;
-        const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(cancelled));
-        const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-        if (!document || document->isLocked() || document->numPages() < 1 || pdfCancelled(closure))
-            return {};
-        if (pageCount)
-            *pageCount = document->numPages();
-        document->setRenderHint(Poppler::Document::Antialiasing);
-        document->setRenderHint(Poppler::Document::TextAntialiasing);
-        QList<QImage> drawn;
-        for (int index = 0; index < std::min(maxPages, document->numPages()); ++index) {
-            const std::unique_ptr<Poppler::Page> page = document->page(index);
-            if (!page)
-                break;
-            const QSizeF points = page->pageSizeF();
-            if (points.width() <= 0 || points.height() <= 0)
-                break;
-            const QSize target = points.toSize().scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            const double dpi = 72.0 * target.width() / points.width();
-            QImage image = page->renderToImage(
-                dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, pdfCancelled, closure);
-            if (pdfCancelled(closure) || image.isNull())
-                break;
-            drawn.append(std::move(image));
-        }
-        return drawn;
+        const std::shared_ptr<OpenDocument> open = documentAt(path);
+        return open ? open->pageSizes : QList<QSizeF>();
     }
+
+    QImage page(const QString& path, int index, QSize bounds, const std::atomic_bool* cancelled) override
+    {
+        const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(cancelled));
+        if (pdfCancelled(closure) || bounds.isEmpty())
+            return {};
+        const std::shared_ptr<OpenDocument> open = documentAt(path);
+        if (!open || index < 0 || index >= open->pageSizes.size() || pdfCancelled(closure))
+            return {};
+        const std::lock_guard guard(open->lock);
+        const std::unique_ptr<Poppler::Page> page = open->document->page(index);
+        if (!page)
+            return {};
+        const QSizeF points = open->pageSizes[index];
+        const QSize target = points.toSize()
+                                 .expandedTo(QSize(1, 1))
+                                 .scaled(bounds, Qt::KeepAspectRatio)
+                                 .expandedTo(QSize(1, 1));
+        const double dpi = 72.0 * target.width() / points.width();
+        QImage image = page->renderToImage(
+            dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, pdfCancelled, closure);
+        if (pdfCancelled(closure))
+            return {};
+        return image;
+    }
+
+private:
+    // The document at `path`, opened again when the file changed since; null when it cannot be read.
+    std::shared_ptr<OpenDocument> documentAt(const QString& path)
+    {
+        const QFileInfo info(path);
+        const QDateTime modified = info.lastModified();
+        const qint64 size = info.size();
+        {
+            const std::lock_guard guard(m_lock);
+            for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+                if ((*it)->path != path)
+                    continue;
+                if ((*it)->modified == modified && (*it)->size == size) {
+                    // The most recently used comes first.
+                    m_open.splice(m_open.begin(), m_open, it);
+                    return m_open.front();
+                }
+                m_open.erase(it);
+                break;
+            }
+        }
+        auto open = std::make_shared<OpenDocument>();
+        open->path = path;
+        open->modified = modified;
+        open->size = size;
+        open->document = Poppler::Document::load(path);
+        if (!open->document || open->document->isLocked() || open->document->numPages() < 1)
+            return nullptr;
+        open->document->setRenderHint(Poppler::Document::Antialiasing);
+        open->document->setRenderHint(Poppler::Document::TextAntialiasing);
+        QSizeF last(595, 842);
+        for (int index = 0; index < open->document->numPages(); ++index) {
+            const std::unique_ptr<Poppler::Page> page = open->document->page(index);
+            const QSizeF points = page ? page->pageSizeF() : QSizeF();
+            if (points.width() > 0 && points.height() > 0)
+                last = points;
+            open->pageSizes.append(last);
+        }
+        const std::lock_guard guard(m_lock);
+        m_open.push_front(open);
+        // A few documents stay open: the one shown in each preview and the thumbnails' last.
+        while (m_open.size() > keptDocuments)
+            m_open.pop_back();
+        return open;
+    }
+
+    static constexpr size_t keptDocuments = 4;
+    std::mutex m_lock;
+    std::list<std::shared_ptr<OpenDocument>> m_open;
 };
 
 PopplerRenderer renderer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PreviewContent.h"
+#include "views/quicklook/MyQLPreviewView.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -14,11 +14,7 @@
 class PreviewPanel;
 class QKeyEvent;
 class QLabel;
-class QPlainTextEdit;
-class QScrollArea;
-class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 // Where the panel's items come from: asked afresh at every reload, nothing kept.
 class PreviewPanelDataSource
@@ -58,9 +54,7 @@ public:
 };
 
 // The application's one Quick Look panel: a tool window in front of the browser windows that shows
-// the items its controlling view lists, one at a time: pictures fitted to the window, the start of a
-// text file, the first pages of a PDF, sounds and films with a player, and a card with the icon, name,
-// kind, size and date for folders and everything else. Files are read off the interface thread.
+// the items its controlling view lists, one at a time, in its live preview view (`MyQLPreviewView`).
 // Space and Escape close it; keys go to the controlling view first. Main thread.
 class PreviewPanel : public QWidget
 {
@@ -90,12 +84,13 @@ public:
     int numberOfItems() const { return m_count; }
     int currentPreviewItemIndex() const { return m_index; }
     void setCurrentPreviewItemIndex(int index);
-    QUrl currentPreviewItem() const { return m_url; }
 
+    QUrl currentPreviewItem() const { return m_view->previewItem(); }
     // What the panel shows now, once the read is done; for tests and the look of the panel.
-    bool isLoading() const { return m_loading; }
-    PreviewContent::Kind shownKind() const { return m_shown.kind; }
-    const PreviewContent& shownContent() const { return m_shown; }
+    bool isLoading() const { return m_view->isLoading(); }
+    PreviewContent::Kind shownKind() const { return m_view->shownKind(); }
+    const PreviewContent& shownContent() const { return m_view->shownContent(); }
+    MyQLPreviewView* previewView() const { return m_view; }
 
 signals:
     // The item shown changed and its content is in place.
@@ -109,8 +104,6 @@ private:
     explicit PreviewPanel(QWidget* parent = nullptr);
     void buildPages();
     void showItem(const QUrl& url);
-    void present(PreviewContent content);
-    void showCard(const PreviewContent& content, const QPixmap& icon);
     void showNothing();
     void updateNavigation();
     void endControl();
@@ -127,31 +120,7 @@ private:
 
     int m_count = 0;
     int m_index = 0;
-    QUrl m_url;
-    bool m_loading = false;
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic_bool> m_cancel;
-    PreviewContent m_shown;
-
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_imagePage = nullptr;
-    QPlainTextEdit* m_text = nullptr;
-    QLabel* m_textNote = nullptr;
-    QWidget* m_textPage = nullptr;
-    QScrollArea* m_pdfScroll = nullptr;
-    QWidget* m_pdfPages = nullptr;
-    QLabel* m_pdfNote = nullptr;
-    QWidget* m_pdfPage = nullptr;
-    QWidget* m_mediaPage = nullptr;
-    QVBoxLayout* m_mediaLayout = nullptr;
-    QPointer<QWidget> m_player;
-    QWidget* m_cardPage = nullptr;
-    QLabel* m_cardIcon = nullptr;
-    QLabel* m_cardName = nullptr;
-    QLabel* m_cardKind = nullptr;
-    QLabel* m_cardSize = nullptr;
-    QLabel* m_cardDate = nullptr;
-    QLabel* m_cardProblem = nullptr;
+    MyQLPreviewView* m_view = nullptr;
     QWidget* m_navigation = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;

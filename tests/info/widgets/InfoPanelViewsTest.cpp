@@ -21,12 +21,17 @@
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
+#include "views/quicklook/MyQLPreviewView.h"
+#include "views/quicklook/PdfPagesView.h"
+#include "views/quicklook/QLImage.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +136,54 @@ TEST_F(InfoPanelViewsTest, aPhotoShowsItsThumbnailAndAFilmItsPosterThatPlays)
     ASSERT_TRUE(waitUntil([&] { return preview->isPoster(); }));
 }
 
+// A PDF shows live in the picture's frame: the pages after the first are reached by scrolling, each
+// drawn as it comes into view; the window's reload request reads the file again; a photo afterwards
+// goes back to its picture.
+TEST_F(InfoPanelViewsTest, aPdfShowsLiveWithEveryPageInThePicturesFrame)
+{
+    const QList<QColor> colours {
+        QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 60, 200), QColor(220, 180, 20)};
+    const QString paper = writePdf(temp, QStringLiteral("paper.pdf"), colours, QPageSize::A4);
+    states.setSelection({panelItem(paper)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemPreview* preview = panel->singleView()->section<ItemPreview>();
+    ASSERT_TRUE(waitUntil([&] { return preview->loadsFinished() > 0; }));
+    ASSERT_TRUE(preview->showsQuickLook());
+    QLImage* live = preview->quickLookImage();
+    MyQLPreviewView* view = live->previewView();
+    ASSERT_TRUE(waitUntil([&] { return view->shownKind() == PreviewContent::Kind::Pdf; }));
+    EXPECT_TRUE(live->isVisible());
+    // The frame is the thumbnail's: A4 at the panel's width.
+    EXPECT_NEAR(preview->pictureLabel()->pictureHeight(), 293.0 * 842 / 595, 2);
+    EXPECT_EQ(live->geometry(), preview->pictureLabel()->rect());
+
+    PdfPagesView* pages = view->pdfPages();
+    ASSERT_EQ(pages->pageCount(), 4);
+    // The wheel over the document turns its pages.
+    const QPointF inside(pages->viewport()->width() / 2.0, pages->viewport()->height() / 2.0);
+    QWheelEvent wheel(inside, pages->viewport()->mapToGlobal(inside), {}, {0, -360}, Qt::NoButton, {},
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pages->viewport(), &wheel);
+    EXPECT_GT(pages->verticalScrollBar()->value(), 0);
+    pages->scrollToPage(2);
+    ASSERT_TRUE(waitUntil([&] { return !pages->drawnPage(2).isNull(); }));
+    const QImage third = pages->drawnPage(2);
+    const QColor middle = third.pixelColor(third.width() / 2, third.height() * 3 / 4);
+    EXPECT_GT(middle.blue(), 150);
+    EXPECT_LT(middle.red(), 100);
+    keepScreenshot(panel->grab().toImage(), QStringLiteral("info-pdf-page-3"));
+
+    // The window's request to read the selection again reads the document again.
+    const int reads = view->readsStarted();
+    states.setSelectionNeedsUpdate(true);
+    ASSERT_TRUE(waitUntil([&] { return view->readsStarted() == reads + 1; }));
+
+    const QString photo = writePanelJpeg(temp, QStringLiteral("photo.jpg"), {600, 600});
+    states.setSelection({panelItem(photo)});
+    ASSERT_TRUE(waitUntil([&] { return !preview->showsQuickLook() && !live->isVisible(); }));
+    EXPECT_FALSE(view->previewItem().isValid());
+}
+
 // A folder's size is summed at once where the window computes folder sizes, else on request.
 TEST_F(InfoPanelViewsTest, aFolderSizeIsSummedAutomaticallyOrOnRequest)
 {
@@ -199,7 +252,8 @@ TEST_F(InfoPanelViewsTest, aFolderTakesAnEmojiIconAndLosesItAgain)
     EXPECT_EQ(reloads(), 2);
 
     states.setSelection({panelItem(file)});
-    ASSERT_TRUE(waitUntil([&] { return panel->singleView()->file() && !panel->singleView()->file()->isDirectory; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->singleView()->file() && !panel->singleView()->file()->isDirectory; }));
     EXPECT_FALSE(row->isVisible());
 }
 
@@ -267,7 +321,8 @@ namespace {
 
 QList<ArchiveItemPtr> panelArchiveItems(const QString& archive, const QString& tmp)
 {
-    SomeArchive opened(QUrl::fromLocalFile(archive), ArchiveAccessMode::read, std::nullopt, QUrl::fromLocalFile(archive));
+    SomeArchive opened(
+        QUrl::fromLocalFile(archive), ArchiveAccessMode::read, std::nullopt, QUrl::fromLocalFile(archive));
     QList<ArchiveItemPtr> items;
     for (const SomeArchiveEntry& entry : opened.entries()) {
         auto item = std::make_shared<ArchiveItem>(QUrl::fromLocalFile(archive), entry);
@@ -319,7 +374,8 @@ TEST_F(InfoPanelViewsTest, archiveEntriesAreDescribedAndOnePreviewed)
     states.setArchiveSelection({items[0]});
     ASSERT_TRUE(waitUntil([&] { return single->entry() == items[0]; }));
     EXPECT_DOUBLE_EQ(single->preview()->pictureHeight(), 293);
-    EXPECT_TRUE(single->facts()->rows().isEmpty() || single->facts()->rows().first().first == QStringLiteral("Last modified: "));
+    EXPECT_TRUE(single->facts()->rows().isEmpty()
+        || single->facts()->rows().first().first == QStringLiteral("Last modified: "));
 
     // A run overtaken by a newer selection changes nothing.
     const_cast<ArchiveItem*>(items[2].get())->originalSize = 77;

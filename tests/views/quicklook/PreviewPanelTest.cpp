@@ -1,14 +1,15 @@
 #include "views/quicklook/PreviewPanel.h"
+#include "views/quicklook/PdfPagesView.h"
 #include "views/quicklook/UniformWidthFont.h"
 
 #include "platform/ThemeIcons.h"
+#include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -82,7 +83,8 @@ protected:
     bool shows(const QString& name) const
     {
         PreviewPanel* panel = PreviewPanel::shared();
-        return waitUntil([&] { return !panel->isLoading() && panel->shownContent().path == temp.filePath(name); });
+        return waitUntil(
+            [&] { return !panel->isLoading() && panel->shownContent().path == temp.filePath(name); });
     }
 
     // The texts of the panel's visible labels.
@@ -155,29 +157,36 @@ TEST_F(PreviewPanelTest, aFolderShowsItsCard)
     keepPanelPicture(panel, QStringLiteral("folder"));
 }
 
-TEST_F(PreviewPanelTest, aPdfShowsItsPages)
+// A PDF shows every page, one below the other: the pages scrolled to are drawn as they come into
+// view, those scrolled far away are let go.
+TEST_F(PreviewPanelTest, aPdfShowsEveryPageAsItIsScrolledTo)
 {
-    const QString path = temp.filePath(QStringLiteral("paper.pdf"));
-    {
-        QPdfWriter writer(path);
-        writer.setPageSize(QPageSize(QPageSize::A5));
-        QPainter painter(&writer);
-        for (int page = 0; page < 2; ++page) {
-            if (page > 0)
-                writer.newPage();
-            QFont font = painter.font();
-            font.setPointSize(28);
-            painter.setFont(font);
-            painter.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter,
-                QStringLiteral("Page %1").arg(page + 1));
-        }
-    }
+    QList<QColor> colours;
+    for (int page = 0; page < 12; ++page)
+        colours << QColor::fromHsv(page * 30, 200, 220);
+    writePdf(temp, QStringLiteral("paper.pdf"), colours);
     PreviewPanel* panel = open({QStringLiteral("paper.pdf")});
     ASSERT_TRUE(shows(QStringLiteral("paper.pdf")));
     EXPECT_EQ(panel->shownKind(), PreviewContent::Kind::Pdf);
-    EXPECT_EQ(panel->shownContent().pages.size(), 2);
-    EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("2 pages")));
+    EXPECT_EQ(panel->shownContent().pageSizes.size(), 12);
+    EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("Page 1 of 12")));
     keepPanelPicture(panel, QStringLiteral("pdf"));
+
+    PdfPagesView* pages = panel->previewView()->pdfPages();
+    ASSERT_EQ(pages->pageCount(), 12);
+    pages->scrollToPage(9);
+    ASSERT_TRUE(waitUntil([&] { return !pages->drawnPage(9).isNull(); }));
+    EXPECT_EQ(pages->currentPage(), 9);
+    EXPECT_TRUE(visibleTexts(panel).contains(QStringLiteral("Page 10 of 12")));
+    // The tenth page's own colour, drawn at the width it is shown.
+    const QImage tenth = pages->drawnPage(9);
+    const QColor middle = tenth.pixelColor(tenth.width() / 2, tenth.height() * 3 / 4);
+    EXPECT_NEAR(middle.hue(), colours[9].hue(), 6);
+    EXPECT_NEAR(tenth.width(), pages->pageRect(9).width() * pages->devicePixelRatioF(), 2);
+    // The first pages are far away now: their drawings went.
+    EXPECT_TRUE(pages->drawnPage(0).isNull());
+    EXPECT_LE(pages->drawnCount(), 6);
+    keepPanelPicture(panel, QStringLiteral("pdf-page-10"));
 }
 
 // Two seconds of a 440 Hz tone, 16-bit mono WAV.
@@ -199,8 +208,8 @@ QByteArray toneWav()
         const char bytes[] = {char(v), char(v >> 8)};
         return QByteArray(bytes, 2);
     };
-    return QByteArray("RIFF") + le32(36 + quint32(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
-        + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(data.size())) + data;
+    return QByteArray("RIFF") + le32(36 + quint32(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
+        + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(data.size())) + data;
 }
 
 // A sound gets a player whose button plays and pauses it.
@@ -234,7 +243,8 @@ TEST_F(PreviewPanelTest, severalItemsAreSteppedWithTheBar)
     temp.write(QStringLiteral("one.txt"), "1");
     temp.write(QStringLiteral("two.txt"), "2");
     temp.write(QStringLiteral("three.txt"), "3");
-    PreviewPanel* panel = open({QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("three.txt")});
+    PreviewPanel* panel
+        = open({QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("three.txt")});
     ASSERT_TRUE(shows(QStringLiteral("one.txt")));
     auto* previous = panel->findChild<QToolButton*>(QStringLiteral("previousItem"));
     auto* next = panel->findChild<QToolButton*>(QStringLiteral("nextItem"));
