@@ -212,6 +212,18 @@ public:
     // `selection` without the header rows of `model`.
     static QItemSelection withoutHeaders(const QItemSelection& selection, const FileRowModel& model);
 
+    // While a view holds the delivery (an arrow key kept down in the gallery's strip), the window is
+    // not told of the selection's changes, so that the previews load only the item the user stops
+    // on; `deliverHeld` tells it once.
+    void setDeliveryHeld(bool held) { m_deliveryHeld = held; }
+    bool isDeliveryHeld() const { return m_deliveryHeld; }
+    void deliverHeld() { emit heldSelectionDelivered(); }
+
+signals:
+    // The selection is to be told to the window now.
+    void heldSelectionDelivered();
+
 private:
     FileRowModel* m_source;
+    bool m_deliveryHeld = false;
 };

@@ -7,6 +7,7 @@
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/PathResolution.h"
 #include "model/files/FileList.h"
+#include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/UrlHelpers.h"
@@ -54,13 +55,22 @@ TableController::TableController(States* states, FileRowModel* rows, QWidget* pa
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
         &TableController::onSortIndicatorChanged);
-    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_restoringSelection || m_selectionPublishPending)
-            return;
-        // Written on the next turn, after the table finished its own handling of the click.
-        m_selectionPublishPending = true;
-        QTimer::singleShot(0, this, &TableController::publishSelection);
-    });
+    auto* rowSelection = qobject_cast<FileRowSelectionModel*>(rows->selectionModel());
+    connect(
+        m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, rowSelection] {
+            if (m_restoringSelection || m_selectionPublishPending
+                || (rowSelection && rowSelection->isDeliveryHeld()))
+                return;
+            // Written on the next turn, after the table finished its own handling of the click.
+            m_selectionPublishPending = true;
+            QTimer::singleShot(0, this, &TableController::publishSelection);
+        });
+    if (rowSelection) {
+        connect(rowSelection, &FileRowSelectionModel::heldSelectionDelivered, this, [this] {
+            m_selectionPublishPending = true;
+            publishSelection();
+        });
+    }
     if (states) {
         connect(states, &States::changed, this, &TableController::onStatesChanged);
         connect(states, &States::selectionChanged, this, &TableController::onSelectionFromOutside);
@@ -334,21 +344,21 @@ void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bo
                 const QString resolved = QFileInfo(path).canonicalFilePath();
                 const bool isFolder
                     = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
-                DispatchQueue::main().async([self, item, path, resolved, isFolder, searching, archivesOpen,
-                                                navigated] {
-                    if (!self || !self->m_states)
-                        return;
-                    if (isFolder) {
-                        // In a folder the link's own path; search results show where it leads.
-                        self->openFolder(searching ? resolved : path, searching, navigated);
-                        return;
-                    }
-                    if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
-                        self->openFolder(resolved, true, navigated);
-                        return;
-                    }
-                    item->open();
-                });
+                DispatchQueue::main().async(
+                    [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {
+                        if (!self || !self->m_states)
+                            return;
+                        if (isFolder) {
+                            // In a folder the link's own path; search results show where it leads.
+                            self->openFolder(searching ? resolved : path, searching, navigated);
+                            return;
+                        }
+                        if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
+                            self->openFolder(resolved, true, navigated);
+                            return;
+                        }
+                        item->open();
+                    });
             });
             return;
         }

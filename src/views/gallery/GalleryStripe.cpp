@@ -256,6 +256,14 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
                     step(forward);
             });
     }
+    m_deliveryTimer.setSingleShot(true);
+    m_deliveryTimer.setInterval(200);
+    connect(&m_deliveryTimer, &QTimer::timeout, this, [this] {
+        // The user went on meanwhile: that change told the window itself, or a later release will.
+        auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel());
+        if (selection && selection->selectedRows() == m_selectionAtRelease)
+            selection->deliverHeld();
+    });
     // Thumbnails far from view go a quarter second after scrolling stops.
     m_evictionTimer.setSingleShot(true);
     m_evictionTimer.setInterval(250);
@@ -569,6 +577,11 @@ void GalleryStripe::keyPressEvent(QKeyEvent* event)
     }
     if (!editing && typeSelect(event))
         return;
+    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !editing
+        && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        m_arrowPressed = true;
+        holdDelivery(true);
+    }
     // An arrow that runs past either end selects the first or the last item alone.
     if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !modifiers && !editing
         && currentIndex().isValid()
@@ -579,6 +592,37 @@ void GalleryStripe::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractItemView::keyPressEvent(event);
+}
+
+void GalleryStripe::holdDelivery(bool held)
+{
+    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
+        selection->setDeliveryHeld(held);
+}
+
+void GalleryStripe::arrowReleased()
+{
+    m_arrowPressed = false;
+    holdDelivery(false);
+    m_selectionAtRelease = selectionModel()->selectedRows();
+    m_deliveryTimer.start();
+}
+
+void GalleryStripe::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats as releases and presses marked as repeats: only the real release counts.
+    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !event->isAutoRepeat()
+        && m_arrowPressed)
+        arrowReleased();
+    QAbstractItemView::keyReleaseEvent(event);
+}
+
+void GalleryStripe::focusOutEvent(QFocusEvent* event)
+{
+    // A key released elsewhere never comes back here: the selection is delivered all the same.
+    if (m_arrowPressed)
+        arrowReleased();
+    QAbstractItemView::focusOutEvent(event);
 }
 
 bool GalleryStripe::typeSelect(QKeyEvent* event)

@@ -131,6 +131,8 @@ protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -173,6 +175,13 @@ private:
     mutable bool m_positionsValid = false;
     TypeSelectController m_typeSelect;
     QTimer m_evictionTimer;
+    // An arrow key is down: the window hears of the selection only once it has rested 0.2 s after
+    // the key's release, so that running along the row loads no picture on the way.
+    bool m_arrowPressed = false;
+    QTimer m_deliveryTimer;
+    QModelIndexList m_selectionAtRelease;
+    void holdDelivery(bool held);
+    void arrowReleased();
     // The wheel's fraction of a step not yet scrolled.
     double m_wheelRemainder = 0;
 };

@@ -185,6 +185,45 @@ TEST_F(GalleryCommandsFixture, returnOpensTheSelectionAndArrowsMoveAlongTheRow)
     EXPECT_EQ(namesOf(opened.first().first().value<QList<FileItemPtr>>()), QStringList {"c.txt"});
 }
 
+// Holding Right Arrow runs along the row without telling the window (so no preview loads on the
+// way); the item stopped on is delivered once, after the key's release.
+TEST_F(GalleryCommandsFixture, aHeldArrowDeliversOnlyTheItemStoppedOnAfterTheRelease)
+{
+    showGalleryOf({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    clickItem("a.txt");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"a.txt"}; }));
+    QSignalSpy delivered(states.get(), &States::selectionChanged);
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(strip(), &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int step = 0; step < 3; ++step) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    spinEventLoop(std::chrono::milliseconds(300));
+    // The strip moved to the fifth item; the window still has the first.
+    EXPECT_TRUE(strip()->selectionModel()->isRowSelected(rowOf("e.txt"), {}));
+    EXPECT_EQ(selectedNames(), QStringList {"a.txt"});
+    EXPECT_EQ(delivered.size(), 0);
+
+    send(QEvent::KeyRelease, false);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"e.txt"}; }));
+    spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(delivered.size(), 1);
+
+    // A click right after a release is told at once, and the release's delivery, now stale, adds
+    // nothing.
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyRelease, false);
+    clickItem("b.txt");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"b.txt"}; }));
+    spinEventLoop(std::chrono::milliseconds(400));
+    EXPECT_EQ(selectedNames(), QStringList {"b.txt"});
+    EXPECT_EQ(delivered.size(), 2);
+}
+
 TEST_F(GalleryCommandsFixture, dropsGoIntoTheFolderUnderThemAndNeverIntoThemselves)
 {
     TempDir outside;
