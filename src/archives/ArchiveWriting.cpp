@@ -53,25 +53,46 @@ struct SourceEntry
     FileAttributes attributes;
 };
 
-// The items and everything below them, parents first; links are not followed.
+// The items and everything below them, parents first; links are not followed. An item that cannot be
+// read is put to `hooks.itemFailed`; those left out are added to `skipped` (entry names).
 std::vector<SourceEntry> collectEntries(
-    const QList<ArchiveAddition>& items, const std::function<bool()>& isCancelled)
+    const QList<ArchiveAddition>& items, const CompressionHooks& hooks, QStringList* skipped = nullptr)
 {
     std::vector<SourceEntry> entries;
     for (const ArchiveAddition& item : items) {
         const QString clean = QDir::cleanPath(item.sourcePath);
         std::vector<std::pair<QString, QString>> pending {{clean, item.entryPath}};
         while (!pending.empty()) {
-            if (isCancelled && isCancelled())
+            if (hooks.isCancelled && hooks.isCancelled())
                 throw SystemError::file(ECANCELED, clean, false);
             auto [path, name] = pending.back();
             pending.pop_back();
-            const FileAttributes attributes = statAttributes(path, false);
-            entries.push_back({path, encodedFileName(name), attributes});
-            if (!attributes.isDirectory())
+            std::optional<FileAttributes> attributes;
+            std::vector<DirectoryEntry> children;
+            while (!attributes) {
+                try {
+                    const FileAttributes read = statAttributes(path, false);
+                    if (read.isDirectory())
+                        children = DirectoryEnumerator(path).readAll();
+                    else if (read.isRegularFile())
+                        FileRoutines::openFileForReading(path);
+                    attributes = read;
+                } catch (const SystemError& error) {
+                    if (!hooks.itemFailed || error.kind() == SystemError::Kind::Cancelled)
+                        throw;
+                    const ItemFailureAnswer answer = hooks.itemFailed(path, error);
+                    if (answer == ItemFailureAnswer::stop)
+                        throw SystemError::file(ECANCELED, path, false);
+                    if (answer == ItemFailureAnswer::skip)
+                        break;
+                }
+            }
+            if (!attributes) {
+                if (skipped)
+                    skipped->append(name);
                 continue;
-            DirectoryEnumerator enumerator(path);
-            std::vector<DirectoryEntry> children = enumerator.readAll();
+            }
+            entries.push_back({path, encodedFileName(name), *attributes});
             // Reversed onto the stack, so they come off in the order listed, after their folder.
             for (auto child = children.rbegin(); child != children.rend(); ++child)
                 pending.push_back({path + u'/' + child->fileName(), name + u'/' + child->fileName()});
@@ -128,10 +149,7 @@ template <typename Sink>
 void streamFile(
     const SourceEntry& entry, const CompressionHooks& hooks, uint64_t& done, uint64_t total, Sink sink)
 {
-    const FileDescriptor file(
-        ::open(encodedFileName(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isValid())
-        throw SystemError::file(errno, entry.path, false);
+    const FileDescriptor file = FileRoutines::openFileForReading(entry.path);
     std::vector<char> buffer(1 << 16);
     for (;;) {
         checkCancelled(hooks, entry.path);
@@ -733,7 +751,8 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
     if (secret && !canProtectArchive(format))
         throw MyError(writingText("Only zip, 7z and tar.7z archives can be protected by a password."));
     const QList<ArchiveAddition> tops = additionsBelow(items, base);
-    const std::vector<SourceEntry> entries = collectEntries(tops, hooks.isCancelled);
+    QStringList skipped;
+    const std::vector<SourceEntry> entries = collectEntries(tops, hooks, &skipped);
     const uint64_t bytes = countBytes(entries);
     if (hooks.counted)
         hooks.counted(entries.size(), bytes);
@@ -753,7 +772,7 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         // libarchive writes no encrypted 7z: the 7-Zip command packs the items our walk found, leaving
         // out what it left out.
         QSet<QString> named;
-        QStringList excluded;
+        QStringList excluded = skipped;
         for (const SourceEntry& entry : entries) {
             if (isStorable(entry))
                 named.insert(decodedFileName(entry.name));
@@ -811,7 +830,7 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
     QSet<QByteArray> dropped = plainPaths(removals);
     for (const ArchiveAddition& addition : plain)
         dropped.insert(encodedFileName(addition.entryPath));
-    const std::vector<SourceEntry> added = collectEntries(plain, hooks.isCancelled);
+    const std::vector<SourceEntry> added = collectEntries(plain, hooks);
     const uint64_t bytes = countBytes(added);
     if (hooks.counted)
         hooks.counted(added.size(), bytes);

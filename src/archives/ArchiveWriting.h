@@ -9,11 +9,18 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
+// What becomes of an item that cannot be read: left out, tried again, or the whole writing stopped.
+enum class ItemFailureAnswer { skip, retry, stop };
+
 struct CompressionHooks
 {
+    // Asked when an item to store cannot be read (its details, its folder's listing or the file
+    // itself); without it the failure ends the writing. Stop ends it with ECANCELED.
+    std::function<ItemFailureAnswer(const QString& path, const std::exception& error)> itemFailed;
     // Asked between blocks; true ends the writing with ECANCELED.
     std::function<bool()> isCancelled;
     // Bytes of item data put into the archive so far, of `total`.

@@ -45,6 +45,27 @@ void reportArchiveBytes(OperationProgress& progress, uint64_t done)
     progress.schedulePulse();
 }
 
+// Cancel from the operation, and the archive's bytes read so far as its progress, shown as bytes from
+// the first report on.
+ExtractionHooks extractionHooks(FileOperation& operation)
+{
+    ExtractionHooks hooks;
+    hooks.isCancelled = [&operation] { return operation.isCancelled.load(); };
+    auto totalSet = std::make_shared<bool>(false);
+    hooks.progress = [&operation, totalSet](uint64_t read, uint64_t total) {
+        if (!std::exchange(*totalSet, true)) {
+            DispatchQueue::main().async([self = operation.shared_from_this(), total] {
+                OperationProgress& progress = self->operationProgress();
+                progress.progress.setTotalUnitCount(int64_t(total));
+                progress.setShowBytes(true);
+                progress.setUpdater(true);
+            });
+        }
+        reportArchiveBytes(operation.operationProgress(), read);
+    };
+    return hooks;
+}
+
 QString archiveItemName(const QUrl& url)
 {
     return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
@@ -141,6 +162,9 @@ void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
                 items.append(localFilePath(url));
             CompressionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.itemFailed = [this](const QString&, const std::exception& error) {
+                return askArchiveItemError(error, operationText("Error while compressing"));
+            };
             const QString single = urls.size() == 1 ? archiveItemName(urls.first()) : QString();
             hooks.counted = [this, single](uint64_t count, uint64_t bytes) {
                 m_operationProgress->itemCount = int64_t(count);
@@ -214,20 +238,7 @@ void FileOperation::extractArchive(
         ExtractionResult result;
         bool unreadable = false;
         try {
-            ExtractionHooks hooks;
-            hooks.isCancelled = [this] { return isCancelled.load(); };
-            bool totalSet = false;
-            hooks.progress = [this, &totalSet](uint64_t read, uint64_t total) {
-                if (!std::exchange(totalSet, true)) {
-                    DispatchQueue::main().async([self = shared_from_this(), total] {
-                        OperationProgress& progress = self->operationProgress();
-                        progress.progress.setTotalUnitCount(int64_t(total));
-                        progress.setShowBytes(true);
-                        progress.setUpdater(true);
-                    });
-                }
-                reportArchiveBytes(*m_operationProgress, read);
-            };
+            const ExtractionHooks hooks = extractionHooks(*this);
             // Under its hidden name until it is complete; its mode is the one a new folder gets.
             FileRoutines::makeFolder(staging);
             result = extractArchiveInto(localFilePath(archive), staging,
@@ -377,6 +388,8 @@ void FileOperation::startArchiveProgress(const QString& title, int64_t total)
         OperationProgress& progress = self->operationProgress();
         progress.progress.setTotalUnitCount(total);
         progress.setTitle(title);
+        // Counted in items from here, whatever an extraction before showed.
+        progress.setShowBytes(false);
         progress.setUpdater(true);
     });
 }
@@ -398,6 +411,22 @@ void FileOperation::commitArchiveChange(const QString& archivePath,
         removeStaging(updated);
         throw;
     }
+}
+
+ItemFailureAnswer FileOperation::askArchiveItemError(const std::exception& error, const QString& title)
+{
+    if (isCancelled)
+        return ItemFailureAnswer::stop;
+    if (!skipAllOnError) {
+        retryOnError = false;
+        skipOnError = false;
+        askError(error, title, false, std::chrono::milliseconds(200));
+    }
+    if (isCancelled)
+        return ItemFailureAnswer::stop;
+    if (skipAllOnError || skipOnError)
+        return ItemFailureAnswer::skip;
+    return retryOnError ? ItemFailureAnswer::retry : ItemFailureAnswer::stop;
 }
 
 ArchiveNameConflict FileOperation::askArchiveConflict(const QString& archivePath, const QString& item,
@@ -523,6 +552,9 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
                 items.append(localFilePath(url));
             CompressionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.itemFailed = [this](const QString&, const std::exception& error) {
+                return askArchiveItemError(error, operationText("Error while adding to archive"));
+            };
             hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
                 m_operationProgress->itemCount = int64_t(count);
                 DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
@@ -648,8 +680,7 @@ void FileOperation::extractArchiveEntries(
             startArchiveProgress(
                 operationText("Extracting item %1 of %2").arg(0).arg(selected.size()), selected.size());
             FileRoutines::makeFolder(staging, 0700);
-            ExtractionHooks hooks;
-            hooks.isCancelled = [this] { return isCancelled.load(); };
+            ExtractionHooks hooks = extractionHooks(*this);
             hooks.placeEntry = placeSelectedEntries(selected);
             extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
             for (qsizetype index = 0; index < selected.size(); ++index) {

@@ -370,12 +370,12 @@ public:
     void finishFolder(const QString& sourcePath, const QString& destinationPath)
     {
         checkDenied(destinationPath, true);
-        FileDescriptor source(::open(QFile::encodeName(sourcePath).constData(),
-            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor source(::open(
+            QFile::encodeName(sourcePath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!source.isValid())
             fail(errno, sourcePath, false);
-        FileDescriptor target(::open(QFile::encodeName(destinationPath).constData(),
-            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor target(::open(
+            QFile::encodeName(destinationPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isValid())
             fail(errno, destinationPath, true);
         const FileAttributes attributes = statAttributesAt(source.get(), {}, false);
@@ -588,7 +588,8 @@ private:
     void applyMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
         const FileAttributes& attributes, bool isFolder, const struct stat* current = nullptr)
     {
-        const bool ownerMatches = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
+        const bool ownerMatches
+            = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
         if (isRoot() && !ownerMatches && ::fchown(destination, attributes.uid, attributes.gid) != 0)
             fail(errno, destinationPath, true);
         // A change of owner may have cleared bits, so the mode is only trusted when the owner stayed.
@@ -773,8 +774,8 @@ CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& o
     const FileAttributes attributes = statAttributesAt(from.folder, from.name, false);
     Copier copier(options, sync);
     if (!attributes.isDirectory()) {
-        copier.copy(from.folder, from.name, from.path, to.folder, to.name, to.path, true,
-            encodedFileName(from.path));
+        copier.copy(
+            from.folder, from.name, from.path, to.folder, to.name, to.path, true, encodedFileName(from.path));
         return std::move(copier.result);
     }
     if (isInside(to.folder, attributes))
@@ -791,8 +792,8 @@ CopyResult copyTreeIn(const ItemAt& from, const ItemAt& to, const CopyOptions& o
     if (hidden.isEmpty())
         fail(EEXIST, to.path, true);
     try {
-        copier.copy(from.folder, from.name, from.path, to.folder, hidden, to.path, true,
-            encodedFileName(from.path));
+        copier.copy(
+            from.folder, from.name, from.path, to.folder, hidden, to.path, true, encodedFileName(from.path));
         if (const int error = renameNoReplaceAt(to.folder, hidden, to.folder, to.name))
             fail(error, to.path, true);
     } catch (...) {
@@ -889,8 +890,8 @@ CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const Cop
     checkItemAt(source);
     checkItemAt(destination);
     Copier copier(options, syncFor(options, folderPathOf(destination)));
-    copier.copy(source.folder, source.name, source.path, destination.folder, destination.name, destination.path,
-        false, encodedFileName(source.path));
+    copier.copy(source.folder, source.name, source.path, destination.folder, destination.name,
+        destination.path, false, encodedFileName(source.path));
     return std::move(copier.result);
 }
 
@@ -1004,7 +1005,9 @@ void makeFolderAt(const ItemAt& item, unsigned mode)
 
 FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path)
 {
-    struct open_how how {};
+    struct open_how how
+    {
+    };
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     return FileDescriptor(int(::syscall(SYS_openat2, base, path.constData(), &how, sizeof how)));
@@ -1129,7 +1132,8 @@ bool needsSyncedWrites(const QString& folder)
     // and file-system kind, so a copy of many small files asks the system once, not once per file.
     static std::mutex knownLock;
     static std::map<std::pair<uint64_t, unsigned long>, bool> known;
-    const std::pair<uint64_t, unsigned long> key {uint64_t(info.st_dev), static_cast<unsigned long>(fileSystem.f_type)};
+    const std::pair<uint64_t, unsigned long> key {
+        uint64_t(info.st_dev), static_cast<unsigned long>(fileSystem.f_type)};
     {
         std::lock_guard guard(knownLock);
         if (const auto found = known.find(key); found != known.end())
@@ -1171,6 +1175,16 @@ namespace FileRoutines {
 QString temporarySiblingPath(const QString& path)
 {
     return QFileInfo(path).path() + QLatin1Char('/') + QString::fromLatin1(temporaryName());
+}
+
+FileDescriptor openFileForReading(const QString& path)
+{
+    checkDenied(path, false);
+    FileDescriptor file(
+        ::open(encodedFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isValid())
+        fail(errno, path, false);
+    return file;
 }
 
 } // namespace FileRoutines

@@ -161,6 +161,10 @@ bool needsSyncedWrites(const QString& folder);
 // A hidden name beside `path` for an item under construction.
 QString temporarySiblingPath(const QString& path);
 
+// Opens a file for reading without following a final link or waiting on a pipe; SystemError when
+// it cannot be.
+FileDescriptor openFileForReading(const QString& path);
+
 } // namespace FileRoutines
 
 // Faults injected behind the calls above, so tests can make a disk fill or a permission fail

@@ -620,6 +620,69 @@ TEST_F(ArchiveOperationsTest, protected7zArchivesAreMadeExtractedAndChangedWithT
     }
 }
 
+// An item that cannot be read is asked about in the panel: Skip leaves it out of the new archive,
+// Skip All answers every later one too, Retry reads it again, and Stop ends the run with nothing
+// made or changed.
+TEST_F(ArchiveOperationsTest, anUnreadableItemIsAskedAboutAndSkippedRetriedOrStops)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Work/a.txt"), "a");
+    const QString locked = dir.write(QStringLiteral("Work/locked.txt"), "locked");
+    const QString lockedToo = dir.write(QStringLiteral("Work/sub/locked.txt"), "locked too");
+    const QStringList items {
+        dir.filePath(QStringLiteral("Work/a.txt")), locked, dir.filePath(QStringLiteral("Work/sub"))};
+    FileFaults::deny(locked);
+    FileFaults::deny(lockedToo);
+
+    answers.errorQuestions = 0;
+    answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
+    const QString zip = compress(items, dir.filePath(QStringLiteral("skip.zip")));
+    EXPECT_EQ(answers.errorQuestions, 2);
+    EXPECT_EQ(archiveListing(zip).keys(), (QStringList {"a.txt", "sub/"}));
+
+    answers.errorQuestions = 0;
+    answers.error
+        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skipAll); };
+    const QString tar = compress(items, dir.filePath(QStringLiteral("skipAll.tar.gz")));
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(archiveListing(tar).keys(), (QStringList {"a.txt", "sub/"}));
+
+    // Retried once the file can be read again.
+    answers.errorQuestions = 0;
+    answers.error = [&](FileOperation& operation) {
+        FileFaults::reset();
+        operation.answerError(FileOperation::ErrorAnswer::retry);
+    };
+    const QString more = dir.write(QStringLiteral("More/new.txt"), "new");
+    FileFaults::deny(more);
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(more)},
+            archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(tar), QString());
+    }));
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(archiveListing(tar).value(QStringLiteral("new.txt")), "new");
+
+    const QByteArray before = fileContents(tar);
+    const QString undoName = window.undoManager.undoActionName();
+    FileFaults::deny(locked);
+    answers.error
+        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::cancel); };
+    window.errorText.clear();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(locked)},
+            archiveTestURL(dir.filePath(QStringLiteral("Work"))), archiveTestURL(tar), QString());
+    }));
+    EXPECT_TRUE(compress(items, dir.filePath(QStringLiteral("stopped.zip"))).isEmpty());
+    FileFaults::reset();
+    EXPECT_EQ(fileContents(tar), before);
+    EXPECT_EQ(window.undoManager.undoActionName(), undoName);
+    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("stopped.zip"))));
+    for (const QString& entry : folderEntries(dir.path()))
+        EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
+}
+
 TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)
 {
     TempDir workFolder;
