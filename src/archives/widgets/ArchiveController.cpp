@@ -25,6 +25,17 @@ ArchiveController::ArchiveController(const ArchiveItemList& data,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outlineView);
     setFocusProxy(m_outlineView);
+    // The settings of the Table & Archive View show at once.
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == u"alternatingTableBackground") {
+            m_outlineView->setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
+        } else if (key == u"tableGap" || key == u"truncateAtEnd" || key == u"boldChanges"
+            || key == u"dateStyle" || key == u"relativeDate") {
+            // Row heights follow the gap; names, weights and dates are drawn again.
+            m_outlineView->doItemsLayout();
+            m_outlineView->viewport()->update();
+        }
+    });
 
     auto* header = new MyArchiveHeaderView(m_outlineView);
     m_outlineView->setHeader(header);

@@ -240,9 +240,9 @@ LegalView::LegalView(QList<LegalBlock> blocks, QWidget* parent)
 
 QString LegalView::pageHtml(const QList<LegalBlock>& blocks, qreal basePointSize, const QColor& secondary)
 {
-    // The sizes of a 13-point body text, scaled to the desktop's.
+    // The sizes against an 11-point body text, scaled to the desktop's font.
     const auto pt
-        = [basePointSize](qreal size) { return QString::number(size * basePointSize / 13.0, 'f', 2); };
+        = [basePointSize](qreal size) { return QString::number(size * basePointSize / 11.0, 'f', 2); };
     const QString faint = secondary.name(QColor::HexRgb);
     QColor plate = secondary;
     plate.setAlphaF(0.12f);
@@ -266,7 +266,7 @@ QString LegalView::pageHtml(const QList<LegalBlock>& blocks, qreal basePointSize
             break;
         case LegalBlock::Kind::bullet:
             html += QStringLiteral(
-                "<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:8px\"><tr>"
+                "<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:4px; margin-bottom:4px\"><tr>"
                 "<td width=\"14\">%1</td><td style=\"white-space:pre-wrap\">%2</td>"
                 "</tr></table>")
                         .arg(QStringLiteral("\u2022"), inlineHtml(block.text));

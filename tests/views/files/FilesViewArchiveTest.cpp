@@ -857,3 +857,27 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("rm")));
     delete readOnly;
 }
+
+// The Table & Archive View settings reach an open archive at once: the row height follows the gap and
+// the stripes follow their switch.
+TEST_F(FilesViewArchiveTest, theTableSettingsReachAnOpenArchive)
+{
+    const QString path = temp.filePath(QStringLiteral("rows.zip"));
+    writeTestZip(path, {{"a.txt", "a"}, {"b.txt", "b"}});
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    Preferences& preferences = Preferences::shared();
+    const double gap = preferences.tableGap();
+    const bool stripes = preferences.alternatingTableBackground();
+    const QModelIndex first = outlineModel()->index(0, 0);
+    ASSERT_TRUE(first.isValid());
+    preferences.setTableGap(-3.0);
+    const int low = outline()->visualRect(first).height();
+    preferences.setTableGap(6.0);
+    EXPECT_EQ(outline()->visualRect(first).height(), low + 9);
+    preferences.setAlternatingTableBackground(!stripes);
+    EXPECT_EQ(outline()->alternatingRowColors(), !stripes);
+    preferences.setAlternatingTableBackground(stripes);
+    EXPECT_EQ(outline()->alternatingRowColors(), stripes);
+    preferences.setTableGap(gap);
+}
