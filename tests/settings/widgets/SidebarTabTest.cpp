@@ -83,8 +83,8 @@ TEST(SidebarTab, draggingARowStoresEachStep)
     EXPECT_EQ(settings.prefs.treeOrder(), before);
 }
 
-// Entries the tab does not list (an id of another version, iCloud Drive) stay in the stored order, and
-// sections the stored order lacks are listed at its end.
+// Entries the tab does not list (an id of another version, iCloud Drive) stay in the stored order,
+// sections the stored order lacks are listed at its end, and a colour outside the palette shows none.
 TEST(SidebarTab, unknownEntriesStayAndMissingSectionsAreListed)
 {
     TestSettings settings;
@@ -95,18 +95,21 @@ TEST(SidebarTab, unknownEntriesStayAndMissingSectionsAreListed)
         strange,
         {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("house"), false, 0},
         {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("house"), false, 0},
+        {QStringLiteral("tags"), QStringLiteral("Tags"), QStringLiteral("circlebadge.2"), false, 40},
     });
     SettingsWindow window(settings.prefs);
     SidebarTab* tab = sidebarTab(window);
     ASSERT_TRUE(tab);
-    EXPECT_EQ(ids(tab->rows()).mid(0, 3), QStringList({"trash", "home", "favorites"}));
+    EXPECT_EQ(ids(tab->rows()).mid(0, 4), QStringList({"trash", "home", "tags", "favorites"}));
     EXPECT_EQ(tab->rows().size(), 13);
     EXPECT_EQ(tab->rowView(QStringLiteral("trash"))->colorPalette()->colorIndex(), 5);
+    // A colour outside the palette reads as none.
+    EXPECT_EQ(tab->rowView(QStringLiteral("tags"))->colorPalette()->colorIndex(), 0);
     tab->dragStarted(QStringLiteral("home"));
     tab->dragEnteredRow(QStringLiteral("trash"));
     tab->droppedOnRow();
     const QList<TreeOrderItem2> stored = settings.prefs.treeOrder();
-    EXPECT_EQ(ids(stored).mid(0, 3), QStringList({"home", "trash", "favorites"}));
+    EXPECT_EQ(ids(stored).mid(0, 4), QStringList({"home", "trash", "tags", "favorites"}));
     EXPECT_TRUE(stored.contains(strange));
     EXPECT_EQ(stored.size(), 14);
 }
