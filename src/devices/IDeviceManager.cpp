@@ -24,6 +24,11 @@ void postFromMain(const char* name, QVariantMap userInfo)
 
 QString ConnectedIDevice::symbolName() const
 {
+    return deviceSymbolName(productType);
+}
+
+QString deviceSymbolName(const QString& productType)
+{
     if (productType.startsWith(QLatin1String("iPad")))
         return QStringLiteral("ipad");
     if (productType.startsWith(QLatin1String("iPod")))

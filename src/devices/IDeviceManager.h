@@ -18,6 +18,10 @@ class IDeviceLibrary;
 
 // An iOS device that is connected and paired, with its file service. The file service holds the
 // device and lockdown handles for as long as the device is shared.
+// The symbol of a device kind from its model identifier: "iphone", "ipad", "ipodtouch", "applewatch"
+// or "appletv" ("iPad13,1" gives "ipad"); a phone for any other.
+QString deviceSymbolName(const QString& productType);
+
 struct ConnectedIDevice
 {
     QString udid;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -14,6 +15,16 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+// Resources of a library are registered by a call outside any namespace.
+static void initOwnPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(devices);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace {
 
@@ -47,6 +58,13 @@ QIcon resolve(const QStringList& names)
     for (const QString& name : names) {
         if (name.isEmpty())
             continue;
+        // A picture of our own, from the resources.
+        if (name.startsWith(QLatin1String(":/"))) {
+            initOwnPictures();
+            if (QFile::exists(name))
+                return QIcon(name);
+            continue;
+        }
         QIcon icon = QIcon::fromTheme(name);
         if (!icon.isNull())
             return icon;
@@ -321,8 +339,19 @@ const QHash<QString, QStringList>& symbolTable()
         {QStringLiteral("eject.fill"), {QStringLiteral("media-eject")}},
         {QStringLiteral("link"), {QStringLiteral("network-connect"), QStringLiteral("insert-link")}},
         {QStringLiteral("trash"), {QStringLiteral("user-trash")}},
-        {QStringLiteral("iphone"), {QStringLiteral("phone"), QStringLiteral("multimedia-player")}},
-        {QStringLiteral("ipad"), {QStringLiteral("tablet"), QStringLiteral("multimedia-player")}},
+        // Devices by kind: our own pictures first.
+        {QStringLiteral("iphone"),
+            {QStringLiteral(":/devices/iphone.svg"), QStringLiteral("phone"),
+                QStringLiteral("multimedia-player")}},
+        {QStringLiteral("ipad"),
+            {QStringLiteral(":/devices/ipad.svg"), QStringLiteral("tablet"),
+                QStringLiteral("multimedia-player")}},
+        {QStringLiteral("ipodtouch"),
+            {QStringLiteral(":/devices/ipodtouch.svg"), QStringLiteral("multimedia-player")}},
+        {QStringLiteral("applewatch"),
+            {QStringLiteral(":/devices/applewatch.svg"), QStringLiteral("multimedia-player")}},
+        {QStringLiteral("appletv"),
+            {QStringLiteral(":/devices/appletv.svg"), QStringLiteral("video-display")}},
         {QStringLiteral("magnifyingglass"), {QStringLiteral("edit-find"), QStringLiteral("system-search")}},
         {QStringLiteral("network"), {QStringLiteral("network-workgroup"), QStringLiteral("network-server")}},
         {QStringLiteral("icloud"), {QStringLiteral("folder-remote"), QStringLiteral("folder")}},

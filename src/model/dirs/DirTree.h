@@ -217,8 +217,5 @@ QStringList decodeDirIdChain(const QString& text);
 // A stat still hanging after the timeout does not count. Blocks at most `timeoutMs`; any thread.
 bool isDeadMount(const QString& path, int timeoutMs = 2000);
 
-// The symbol of a device kind from its model identifier ("iPad13,1" → "ipad").
-QString deviceSymbolName(const QString& productType);
-
 // The first node below `items` (depth first) whose id is `id`.
 DirItemPtr findDirItem(const DirItemList& items, const QUuid& id);

@@ -19,23 +19,6 @@ bool belongsTo(const DirItemPtr& node, const QString& idString)
     return node->prefix == idString && !node->parentNode();
 }
 
-} // namespace
-
-QString deviceSymbolName(const QString& productType)
-{
-    if (productType.startsWith(QLatin1String("iPad")))
-        return QStringLiteral("ipad");
-    if (productType.startsWith(QLatin1String("iPod")))
-        return QStringLiteral("ipodtouch");
-    if (productType.startsWith(QLatin1String("Watch")))
-        return QStringLiteral("applewatch");
-    if (productType.startsWith(QLatin1String("AppleTV")))
-        return QStringLiteral("appletv");
-    return QStringLiteral("iphone");
-}
-
-namespace {
-
 QString reconnectText()
 {
     return QCoreApplication::translate("Standalone", "Reconnect to pair");

@@ -127,13 +127,16 @@ PathComp makePathComp(const QUrl& url)
         comp.icon = ThemeIcons::icon({QStringLiteral("folder")});
         return comp;
     }
+    // The device's picture by its kind; a phone while the device is not known.
+    QString kind = QStringLiteral("iphone");
     if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url)) {
         comp.title = device->displayName;
+        kind = device->symbolName();
     } else {
         comp.title = url.host().isEmpty() ? standaloneString("iOS Device", QStringLiteral("iOS Device"))
                                           : url.host();
     }
-    comp.icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("iphone")));
+    comp.icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(kind));
     return comp;
 }
 

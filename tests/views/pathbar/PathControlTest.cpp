@@ -2,6 +2,7 @@
 
 #include "views/pathbar/PathComponents.h"
 
+#include "devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/PathHelpers.h"
 
@@ -49,6 +50,21 @@ TEST_F(PathBarFixture, deviceRootsAreTitledFromTheirURLWhenNotConnected)
     EXPECT_EQ(comps[2].title, QStringLiteral("100APPLE"));
     EXPECT_EQ(
         buildPathComps(QUrl(QStringLiteral("idevice:///"))).value(0).title, QStringLiteral("iOS Device"));
+}
+
+TEST_F(PathBarFixture, aDeviceRootShowsThePictureOfItsKind)
+{
+    auto pad = std::make_shared<ConnectedIDevice>();
+    pad->udid = QStringLiteral("00008110pad");
+    pad->displayName = QStringLiteral("Al's iPad");
+    pad->productType = QStringLiteral("iPad13,1");
+    IDeviceManager::shared().deviceConnected(pad);
+    EXPECT_EQ(buildPathComps(QUrl(QStringLiteral("idevice://00008110pad/DCIM"))).value(0).icon.name(),
+        QStringLiteral(":/devices/ipad.svg"));
+    IDeviceManager::shared().deviceDisconnected("00008110pad");
+    // Not connected: its kind is not known, and it shows a phone.
+    EXPECT_EQ(buildPathComps(QUrl(QStringLiteral("idevice://00008110pad/"))).value(0).icon.name(),
+        QStringLiteral(":/devices/iphone.svg"));
 }
 
 TEST_F(PathBarFixture, clicksGoToAncestorsAndTheCurrentFolderOpensTheTypedPath)
