@@ -1,10 +1,21 @@
 #include "network/ConnectedShares.h"
 
 #include "model/prefs/Preferences.h"
+#include "model/utilities/DeadlineWorkers.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "network/GvfsFolders.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<ConnectedShare> connectedShares(const QUrl& volume)
 {
@@ -145,4 +156,63 @@ QList<NetworkEntry2> pinnedNetworkEntries()
             pinned.append(entry);
     }
     return pinned;
+}
+
+bool isDeadMount(const QString& path, int timeoutMs)
+{
+    auto outcome = std::make_shared<std::atomic<int>>(0);
+    const QByteArray encoded = encodedFileName(path);
+    const bool answered = runWithDeadline(
+        [encoded, outcome] {
+            struct stat info;
+            if (::stat(encoded.constData(), &info) != 0)
+                *outcome = errno;
+        },
+        timeoutMs);
+    // A mount that hangs is not declared dead here; the responsiveness probe keeps it away.
+    return answered && (*outcome == ETIMEDOUT || *outcome == ENOTCONN);
+}
+
+MountedShareScan scanMountedShares()
+{
+    // The network volumes: network mounts, and each share folder of gvfs's one FUSE mount.
+    QStringList volumes;
+    for (const MountEntry& mount : Volumes::shared().mounts()) {
+        if (!Volumes::isNetworkFileSystem(mount.fileSystemType))
+            continue;
+        const QString point = QDir::cleanPath(mount.mountPoint);
+        if (mount.fileSystemType != u"fuse.gvfsd-fuse") {
+            volumes << point;
+            continue;
+        }
+        if (!volumeIsResponsive(point))
+            continue;
+        const QDir bridge(point);
+        for (const QString& name : bridge.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (gvfsFolderShareURL(name))
+                volumes << bridge.filePath(name);
+        }
+    }
+    volumes.removeDuplicates();
+    MountedShareScan scan;
+    for (const QString& path : std::as_const(volumes)) {
+        // A server that does not answer costs at most one probe, then is passed over for a while.
+        if (volumeIsResponsive(path) && ::access(encodedFileName(path).constData(), R_OK) == 0) {
+            if (std::optional<ConnectedShare> share = connectedShares(fileURL(path, true))) {
+                scan.connected.push_back(std::move(*share));
+                continue;
+            }
+        }
+        if (std::optional<ConnectedShare> share = deadShare(path))
+            scan.dead.push_back(std::move(*share));
+    }
+    return scan;
+}
+
+std::optional<ConnectedShare> deadShare(const QString& volume)
+{
+    // The mount table tells how to mount it again, without asking the server.
+    if (!isDeadMount(volume))
+        return std::nullopt;
+    return connectedShares(fileURL(volume, true));
 }

@@ -26,6 +26,23 @@ struct ConnectedShare
 // source names no share URL, or for a URL without a share identity. Reads no file system; any thread.
 std::optional<ConnectedShare> connectedShares(const QUrl& volume);
 
+// Whether a network mount's server is gone: a stat that fails at once with ETIMEDOUT or ENOTCONN.
+// A stat still hanging after the timeout does not count. Blocks at most `timeoutMs`; any thread.
+bool isDeadMount(const QString& path, int timeoutMs = 2000);
+
+// The mounted network volumes (network mounts, and the share folders of gvfs's FUSE mount): those
+// that answer, can be read and name a share, and those whose server is gone. Probes each volume for
+// at most two seconds. Blocks: never on the main thread.
+struct MountedShareScan
+{
+    std::vector<ConnectedShare> connected;
+    std::vector<ConnectedShare> dead;
+};
+MountedShareScan scanMountedShares();
+// The share of the mounted network volume at `volume` whose server no longer answers (isDeadMount),
+// mounted again by the URL the mount table tells; none for anything else. Blocks.
+std::optional<ConnectedShare> deadShare(const QString& volume);
+
 // The share-identity test: the first share of `connected` with the identity of `url`; failing that,
 // when `created` is given, the first whose creation date equals it and whose family and share agree
 // (the host may differ). Any thread.

@@ -10,11 +10,13 @@
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NetworkMount.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSet>
@@ -194,6 +196,8 @@ void NetworkMounter::finished(const QUuid& request, const QUrl& url, const QSet<
         if (gvfsShare) {
             if (const std::optional<ConnectedShare> share = connectedShares(QUrl::fromLocalFile(path)))
                 updateNetworkHistory(*share, url.host() + url.path());
+            NotificationCenter::defaultCenter().post(
+                shareFolderMountedNotification, {{QStringLiteral("path"), path}});
         }
         if (states && (before.contains(path) || gvfsShare)) {
             DispatchQueue::global().async([states, path] {
@@ -209,6 +213,27 @@ void NetworkMounter::finished(const QUuid& request, const QUrl& url, const QSet<
     }
     if (completion)
         completion(outcome);
+}
+
+void NetworkMounter::unmount(const QUrl& volume, std::function<void(const std::optional<MyError>&)> done)
+{
+    const QString path = QDir::cleanPath(volume.toLocalFile());
+    // A gvfs share is found by its URL: its folder lies on the FUSE mount that carries every share.
+    std::optional<QUrl> shareURL;
+    if (const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
+        mount && mount->fileSystemType == u"fuse.gvfsd-fuse")
+        shareURL = gvfsFolderShareURL(QFileInfo(path).fileName());
+    NetworkMount::shared().unmount(shareURL.value_or(QUrl::fromLocalFile(path)),
+        [path, gvfs = shareURL.has_value(), done = std::move(done)](const QString& error) {
+            if (!error.isEmpty()) {
+                done(MyError(error));
+                return;
+            }
+            if (gvfs)
+                NotificationCenter::defaultCenter().post(
+                    shareFolderUnmountedNotification, {{QStringLiteral("path"), path}});
+            done(std::nullopt);
+        });
 }
 
 NetworkMounter::Completion NetworkMounter::reportFailureThenMap(

@@ -47,6 +47,11 @@ struct MountOutcome
     static MountOutcome cancelled() { return {Kind::cancelled, {}, std::nullopt}; }
 };
 
+// gvfs's shares are folders of one FUSE mount, so the mount table does not tell when one comes or
+// goes: the mounter tells, on the default centre, with the share's folder under "path".
+inline const QString shareFolderMountedNotification = QStringLiteral("ArvenzoShareFolderMounted");
+inline const QString shareFolderUnmountedNotification = QStringLiteral("ArvenzoShareFolderUnmounted");
+
 // The application's mounter of share URLs, over gvfs. Main thread; no mount ever blocks it, and a
 // server that stops answering only leaves its request pending.
 class NetworkMounter : public QObject
@@ -66,6 +71,9 @@ public:
     std::optional<QUuid> mount(const QUrl& url, const std::optional<QUrl>& mountDirectory = std::nullopt,
         States* states = nullptr, Completion completion = {});
 
+    // Unmounts the share mounted at the folder `volume` as the desktop mounted it. Returns at once;
+    // `done` runs on the main thread once, with no error or the reason.
+    void unmount(const QUrl& volume, std::function<void(const std::optional<MyError>&)> done);
     // The completion most callers want: a failure is shown to the user, then `followUp` (if any) runs.
     static Completion reportFailureThenMap(std::function<void(const MountOutcome&)> followUp = {});
 

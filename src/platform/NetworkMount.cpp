@@ -1,5 +1,6 @@
 #include "platform/NetworkMount.h"
 
+#include <QFile>
 #include <QPointer>
 
 // GLib names a structure member "signals", which Qt defines as a keyword.
@@ -190,6 +191,54 @@ void mountEnded(GObject* source, GAsyncResult* result, gpointer data)
     g_file_find_enclosing_mount_async(call->file, G_PRIORITY_DEFAULT, nullptr, enclosingMountFound, call);
 }
 
+struct UnmountCall
+{
+    QPointer<NetworkMount> owner;
+    std::function<void(const QString&)> done;
+
+    void answer(const QString& error)
+    {
+        // The mount layer may be gone at quit; nothing is told then.
+        if (owner && done)
+            done(error);
+    }
+};
+
+QString takeMessage(GError* error, const QString& fallback)
+{
+    if (!error)
+        return fallback;
+    QString text = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return text.isEmpty() ? fallback : text;
+}
+
+void unmountEnded(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<UnmountCall> call(static_cast<UnmountCall*>(data));
+    GError* error = nullptr;
+    if (g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &error))
+        call->answer(QString());
+    else
+        call->answer(takeMessage(error, QStringLiteral("The share could not be unmounted.")));
+}
+
+void mountToUnmountFound(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* call = static_cast<UnmountCall*>(data);
+    GError* error = nullptr;
+    GMount* mount = g_file_find_enclosing_mount_finish(G_FILE(source), result, &error);
+    g_object_unref(source);
+    if (!mount) {
+        std::unique_ptr<UnmountCall> owned(call);
+        call->answer(takeMessage(error, QStringLiteral("The share is not mounted.")));
+        return;
+    }
+    // Asked without an operation: a share in use is refused, not taken away from its programs.
+    g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr, unmountEnded, call);
+    g_object_unref(mount);
+}
+
 } // namespace
 
 NetworkMount& NetworkMount::shared()
@@ -289,6 +338,21 @@ bool NetworkMount::mount(const QUrl& url, std::function<void(const MountResult&)
     g_file_mount_enclosing_volume(
         file, G_MOUNT_MOUNT_NONE, call->operation, entry->cancellable, mountEnded, call);
     return true;
+}
+
+void NetworkMount::unmount(const QUrl& location, std::function<void(const QString& error)> done)
+{
+    GFile* file = nullptr;
+    if (location.isLocalFile()) {
+        file = g_file_new_for_path(QFile::encodeName(location.toLocalFile()).constData());
+    } else {
+        const QByteArray uri
+            = gvfsURL(location).adjusted(QUrl::RemovePassword).toString(QUrl::FullyEncoded).toUtf8();
+        file = g_file_new_for_uri(uri.constData());
+    }
+    // Found over the bus, like the mount itself: a server that does not answer holds nothing here.
+    g_file_find_enclosing_mount_async(
+        file, G_PRIORITY_DEFAULT, nullptr, mountToUnmountFound, new UnmountCall {this, std::move(done)});
 }
 
 void NetworkMount::cancel(const QUrl& url)

@@ -76,6 +76,10 @@ public:
     // Starts mounting `url` and returns at once; false when GIO cannot mount such a URL at all (then
     // `done` is not called). `done` runs on the main thread once.
     bool mount(const QUrl& url, std::function<void(const MountResult&)> done);
+    // Unmounts what is mounted at `location` through the desktop, as it was mounted: a share URL for
+    // gvfs's shares, a file URL for a mount point. Returns at once; `done` runs on the main thread
+    // once, with an empty text or the desktop's reason.
+    void unmount(const QUrl& location, std::function<void(const QString& error)> done);
     // Gives up a mount under way; its `done` hears `cancelledStatus`.
     void cancel(const QUrl& url);
     bool isMounting(const QUrl& url) const;

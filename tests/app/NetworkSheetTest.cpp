@@ -4,6 +4,7 @@
 
 #include "model/prefs/Preferences.h"
 #include "network/NetworkMounter.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -128,16 +129,48 @@ TEST_F(NetworkSheetTest, theHistoryRowsPinHideForgetAndConnect)
     EXPECT_EQ(sheet->historyPanel()->findChildren<QWidget*>("historyRow").size(), 3);
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("network-sheet-history"));
 
-    // Pinning a hidden entry shows it too; hiding a pinned one unpins it.
+    // The scan of the mounted volumes finds none of these: every row offers Connect.
+    ASSERT_TRUE(waitUntil([&] { return sheet->hasScannedVolumes(); }));
+    EXPECT_EQ(sheet->historyPanel()->findChildren<QToolButton*>("connect").size(), 3);
+    EXPECT_TRUE(sheet->historyPanel()->findChildren<QToolButton*>("eject").isEmpty());
+
+    // Pinning a hidden entry shows it too; a share pinned while not mounted gets a placeholder in
+    // the sidebar, which connects when clicked.
+    const auto placeholder = [](const QString& url) {
+        const DirItemList& roots = DirTree::shared().allData;
+        const auto found = std::find_if(roots.begin(), roots.end(),
+            [&](const DirItemPtr& root) { return root->path == url && root->isUnmounted; });
+        return found == roots.end() ? DirItemPtr() : *found;
+    };
+    const auto sidebarShows = [&](const QString& name) {
+        QAbstractItemModel* rows = window->findChild<MyOutlineView*>()->model();
+        return !rows->match(rows->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty();
+    };
     sheet->togglePin(media);
     EXPECT_EQ(preferences.netHistory().first(),
         (NetworkEntry2 {"Media", QUrl("smb://nas/media"), true, false, std::nullopt}));
+    const DirItemPtr mediaNode = placeholder(QStringLiteral("smb://nas/media"));
+    ASSERT_TRUE(mediaNode);
+    EXPECT_EQ(mediaNode->nodeType, QStringLiteral("nd"));
+    EXPECT_EQ(mediaNode->name, QStringLiteral("Media"));
+    EXPECT_TRUE(waitUntil([&] { return sidebarShows(QStringLiteral("Media")); }));
+    // Hiding a pinned one unpins it and takes its node away.
     sheet->toggleVisibility(music);
     EXPECT_EQ(preferences.netHistory().at(1),
         (NetworkEntry2 {"Music", QUrl("smb://127.0.0.1:9/music"), false, true, std::nullopt}));
+    EXPECT_FALSE(placeholder(QStringLiteral("smb://127.0.0.1:9/music")));
+    // Unpinning takes the placeholder away again.
+    sheet->togglePin(preferences.netHistory().first());
+    EXPECT_FALSE(preferences.netHistory().first().pinned);
+    EXPECT_FALSE(placeholder(QStringLiteral("smb://nas/media")));
+    EXPECT_TRUE(waitUntil([&] { return !sidebarShows(QStringLiteral("Media")); }));
+    sheet->togglePin(preferences.netHistory().first());
+    ASSERT_TRUE(placeholder(QStringLiteral("smb://nas/media")));
     // Forget takes every equal entry.
     sheet->forget(media);
     EXPECT_EQ(preferences.netHistory().size(), 2);
+    // Forget leaves the tree as it is.
+    EXPECT_TRUE(DirTree::shared().removeSharePlaceholder(QUrl("smb://nas/media")));
     sheet->forget(preferences.netHistory().first());
     sheet->forget(preferences.netHistory().first());
     EXPECT_TRUE(sheet->history().isEmpty());

@@ -1,8 +1,10 @@
 #include "network/NetworkMounter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "network/ConnectedShares.h"
 #include "network/GvfsFolders.h"
 #include "platform/NetworkMount.h"
+#include "platform/NotificationCenter.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -406,3 +409,57 @@ TEST_F(SambaShares, aServerThatNeverAnswersLeavesTheInterfaceFree)
 }
 
 } // namespace
+
+// A mounted share is found by the scan of the mounted volumes and unmounted as gvfs mounted it. gvfs's
+// share folders never show in the mount table, so the mounter tells of both.
+TEST_F(SambaShares, aMountedShareIsScannedAndUnmountedThroughTheDesktop)
+{
+    NetworkMount::shared().setAskers(
+        [](const QUrl&, const MountCredentialRequest&, std::function<void(MountCredentials)> reply) {
+            MountCredentials answer;
+            answer.anonymous = true;
+            reply(answer);
+        },
+        {});
+    QStringList mounted;
+    QStringList unmounted;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(shareFolderMountedNotification, &context,
+        [&](const Notification& note) { mounted << note.userInfo.value("path").toString(); });
+    NotificationCenter::defaultCenter().addObserver(shareFolderUnmountedNotification, &context,
+        [&](const Notification& note) { unmounted << note.userInfo.value("path").toString(); });
+
+    const std::optional<MountOutcome> outcome = mountAndWait(share("guest"));
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, MountOutcome::Kind::mounted) << (outcome->error ? outcome->error->what() : "");
+    const QString folder = QDir::cleanPath(outcome->mountPoints.value(0));
+    EXPECT_TRUE(mounted.contains(folder)) << mounted.join(' ').toStdString();
+    const auto listed = [&](const std::vector<ConnectedShare>& shares) {
+        return std::any_of(shares.begin(), shares.end(), [&](const ConnectedShare& s) {
+            return QDir::cleanPath(s.volume.toLocalFile()) == folder
+                && shareIDForURL(s.remountUrl) == shareIDForURL(share("guest"));
+        });
+    };
+    MountedShareScan scan = scanMountedShares();
+    EXPECT_TRUE(listed(scan.connected));
+    EXPECT_FALSE(listed(scan.dead));
+
+    std::optional<std::optional<MyError>> ended;
+    NetworkMounter::shared().unmount(
+        QUrl::fromLocalFile(folder), [&](const std::optional<MyError>& error) { ended = error; });
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(*ended) << (*ended)->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }));
+    EXPECT_EQ(unmounted, QStringList {folder});
+    scan = scanMountedShares();
+    EXPECT_FALSE(listed(scan.connected));
+
+    // What is no longer mounted cannot be unmounted: the reason is given.
+    ended.reset();
+    NetworkMounter::shared().unmount(
+        QUrl::fromLocalFile(folder), [&](const std::optional<MyError>& error) { ended = error; });
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(unmounted.size(), 1);
+    NetworkMount::shared().setAskers({}, {});
+}

@@ -8,6 +8,8 @@
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "network/ConnectedShares.h"
+#include "network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
@@ -132,6 +134,23 @@ void DirTree::registerObservers()
     observe(QStringLiteral("IDevicePairingFailed"), &DirTree::onIDevicePairingFailed);
     m_observerTokens.push_back(center.addObserver(
         fileLabelsChangedNotification, this, [this](const Notification&) { rebuildTagNodes(); }));
+    // gvfs's share folders come and go unseen by the mount table: the mounter tells.
+    m_observerTokens.push_back(
+        center.addObserver(shareFolderMountedNotification, this, [this](const Notification& note) {
+            const QUrl volume = fileURL(note.userInfo.value(QStringLiteral("path")).toString(), true);
+            // A share the user never wants in the tree stays out of it.
+            if (const std::optional<ConnectedShare> share = connectedShares(volume)) {
+                const std::optional<qsizetype> index = networkHistoryIndex(share->remountUrl, share->created);
+                if (index && Preferences::shared().netHistory().at(*index).hidden.value_or(false))
+                    return;
+            }
+            addShareNode(volume);
+        }));
+    m_observerTokens.push_back(
+        center.addObserver(shareFolderUnmountedNotification, this, [this](const Notification& note) {
+            const QString path = note.userInfo.value(QStringLiteral("path")).toString();
+            onVolumeUnmounted({path, lastPathComponent(path), path});
+        }));
     observeVolumes();
     m_dayTimer.setSingleShot(true);
     m_lastDay = QDate::currentDate();

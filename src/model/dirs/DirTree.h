@@ -136,6 +136,14 @@ public:
     // reachability tests run behind the volume probe off the main thread; a share that does not answer,
     // cannot be read or is dead gets no root, and a second call for a shown volume adds nothing.
     void addShareNode(const QUrl& url);
+    // The node that stands for a pinned share while it is not mounted: `url` as its path, marked
+    // unmounted, with the network picture for web folders and the share picture otherwise.
+    static DirItemPtr makeSharePlaceholder(const QUrl& url, const QString& name, bool webFolder);
+    // Shows the placeholder of the history entry (the sidebars reload keeping their selection);
+    // nothing when the tree has one for it already.
+    void addSharePlaceholder(const NetworkEntry2& entry);
+    // Takes away the placeholder whose path is `url`; false when the tree has none.
+    bool removeSharePlaceholder(const QUrl& url);
     // "Remount All Pinned Shares...": mounts every pinned, visible history entry that is not connected.
     void remountPinnedShares();
     // Background: the census, then one mount per entry of `entries` whose share is not connected.
@@ -212,10 +220,6 @@ private:
 // keys joined by ",".
 QString encodeDirIdChain(const QStringList& keys);
 QStringList decodeDirIdChain(const QString& text);
-
-// Whether a network mount's server is gone: a stat that fails at once with ETIMEDOUT or ENOTCONN.
-// A stat still hanging after the timeout does not count. Blocks at most `timeoutMs`; any thread.
-bool isDeadMount(const QString& path, int timeoutMs = 2000);
 
 // The first node below `items` (depth first) whose id is `id`.
 DirItemPtr findDirItem(const DirItemList& items, const QUuid& id);

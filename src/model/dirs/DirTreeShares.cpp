@@ -44,21 +44,6 @@ std::vector<ConnectedShare> connectedShareCensus()
 
 } // namespace
 
-bool isDeadMount(const QString& path, int timeoutMs)
-{
-    auto outcome = std::make_shared<std::atomic<int>>(0);
-    const QByteArray encoded = encodedFileName(path);
-    const bool answered = runWithDeadline(
-        [encoded, outcome] {
-            struct stat info;
-            if (::stat(encoded.constData(), &info) != 0)
-                *outcome = errno;
-        },
-        timeoutMs);
-    // A mount that hangs is not declared dead here; the responsiveness probe keeps it away.
-    return answered && (*outcome == ETIMEDOUT || *outcome == ENOTCONN);
-}
-
 void DirTree::scanReconnectables()
 {
     if (reconnectablesScanInFlight) {
@@ -87,6 +72,46 @@ void DirTree::scanReconnectables()
             }
         });
     });
+}
+
+DirItemPtr DirTree::makeSharePlaceholder(const QUrl& url, const QString& name, bool webFolder)
+{
+    DirItemPtr placeholder = DirItem::create({.path = url.toString(),
+        .prefix = hashPrefix(url),
+        .name = name,
+        .customIcon
+        = webFolder ? QStringLiteral("network") : QStringLiteral("externaldrive.connected.to.line.below"),
+        .nodeType = webFolder ? QStringLiteral("remote") : QStringLiteral("nd")});
+    placeholder->isUnmounted = true;
+    return placeholder;
+}
+
+void DirTree::addSharePlaceholder(const NetworkEntry2& entry)
+{
+    const QString path = entry.url.toString();
+    if (std::any_of(
+            allData.begin(), allData.end(), [&](const DirItemPtr& root) { return root->path == path; }))
+        return;
+    const std::optional<ShareID> id = shareIDForURL(entry.url);
+    allData.push_back(
+        makeSharePlaceholder(entry.url, entry.name, id && id->family == QLatin1String("webdav")));
+    rebuildInStoredOrder();
+    for (const auto& view : pruneOutlineViews())
+        view->reloadKeepingSelection(allData);
+}
+
+bool DirTree::removeSharePlaceholder(const QUrl& url)
+{
+    const QString path = url.toString();
+    const auto found = std::find_if(
+        allData.begin(), allData.end(), [&](const DirItemPtr& root) { return root->path == path; });
+    if (found == allData.end())
+        return false;
+    allData.erase(found);
+    prefixes.remove(hashPrefix(url));
+    for (const auto& view : pruneOutlineViews())
+        view->refresh(true);
+    return true;
 }
 
 bool DirTree::isSupersededMount(const DirItemPtr& node, const ConnectedShare& share)

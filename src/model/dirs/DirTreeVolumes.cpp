@@ -399,14 +399,8 @@ void DirTree::applyUnmount(const VolumeNotification& notification)
         if (entryIndex) {
             const NetworkEntry2 entry = Preferences::shared().netHistory().at(*entryIndex);
             if (entry.pinned && !entry.hidden.value_or(false)) {
-                const bool remote = gone->nodeType == QLatin1String("remote");
-                DirItemPtr placeholder = DirItem::create({.path = gone->remountUrl->toString(),
-                    .prefix = hashPrefix(*gone->remountUrl),
-                    .name = gone->name,
-                    .customIcon = remote ? QStringLiteral("network")
-                                         : QStringLiteral("externaldrive.connected.to.line.below"),
-                    .nodeType = remote ? QStringLiteral("remote") : QStringLiteral("nd")});
-                placeholder->isUnmounted = true;
+                const DirItemPtr placeholder = makeSharePlaceholder(
+                    *gone->remountUrl, *gone->name, gone->nodeType == QLatin1String("remote"));
                 allData.insert(allData.begin() + qsizetype(std::min(*index, allData.size())), placeholder);
             }
         }
@@ -536,7 +530,22 @@ void DirTree::addShareNode(const QUrl& url)
             node->nodeType = webdav ? QStringLiteral("remote") : QStringLiteral("nd");
             node->customIcon = webdav ? QStringLiteral("network")
                                       : QStringLiteral("externaldrive.connected.to.line.below");
-            tree->allData.push_back(node);
+            auto at = tree->allData.end();
+            if (share) {
+                const std::optional<qsizetype> index = networkHistoryIndex(share->remountUrl, share->created);
+                const std::optional<NetworkEntry2> entry = index
+                    ? std::optional<NetworkEntry2>(Preferences::shared().netHistory().at(*index))
+                    : std::nullopt;
+                // The mounted share takes the place of its placeholder.
+                const QString placeKey = (entry ? entry->url : share->remountUrl).toString();
+                at = std::find_if(tree->allData.begin(), tree->allData.end(),
+                    [&](const DirItemPtr& root) { return root->isUnmounted && root->path == placeKey; });
+                if (at != tree->allData.end()) {
+                    tree->prefixes.remove((*at)->prefix);
+                    at = tree->allData.erase(at);
+                }
+            }
+            tree->allData.insert(at, node);
             tree->prefixes.insert(node->prefix, node->destinationUrl);
             tree->rebuildInStoredOrder();
             tree->scanReconnectables();

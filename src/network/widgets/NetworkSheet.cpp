@@ -1,15 +1,20 @@
 #include "network/widgets/NetworkSheet.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/PathHelpers.h"
 #include "network/ConnectedShares.h"
 #include "network/NetworkMounter.h"
 #include "network/ServiceDiscovery.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -94,6 +99,33 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     updateChooser();
     refreshHistory();
     m_services->setFocus();
+    startVolumeScan();
+}
+
+void NetworkSheet::startVolumeScan()
+{
+    // The probes wait on servers: off the interface thread, the lists filled when they are done.
+    QPointer<NetworkSheet> self(this);
+    DispatchQueue::global().async([self] {
+        MountedShareScan scan = scanMountedShares();
+        DispatchQueue::main().async([self, scan = std::move(scan)] {
+            if (!self)
+                return;
+            self->m_connectedShares.insert(
+                self->m_connectedShares.end(), scan.connected.begin(), scan.connected.end());
+            self->m_deadShares.insert(self->m_deadShares.end(), scan.dead.begin(), scan.dead.end());
+            self->m_scanned = true;
+            self->refreshHistory();
+        });
+    });
+}
+
+std::optional<ConnectedShare> NetworkSheet::matchingShare(const NetworkEntry2& entry) const
+{
+    // A share whose server is gone is still mounted: it can be ejected too.
+    std::vector<ConnectedShare> all = m_connectedShares;
+    all.insert(all.end(), m_deadShares.begin(), m_deadShares.end());
+    return matchConnectedShare(entry, all);
 }
 
 MountableService NetworkSheet::serviceOfRow(const QListWidgetItem* item)
@@ -248,8 +280,10 @@ QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
     auto* forgetButton = button("trash", tr("Forget"), false);
     forgetButton->setObjectName(QStringLiteral("forget"));
     forgetButton->setCheckable(false);
-    auto* connectButton = button("link", tr("Connect"), false);
-    connectButton->setObjectName(QStringLiteral("connect"));
+    const bool mounted = matchingShare(entry).has_value();
+    auto* connectButton
+        = mounted ? button("eject.fill", tr("Eject"), false) : button("link", tr("Connect"), false);
+    connectButton->setObjectName(mounted ? QStringLiteral("eject") : QStringLiteral("connect"));
     connectButton->setCheckable(false);
     layout->addWidget(forgetButton);
     layout->addWidget(connectButton);
@@ -266,28 +300,55 @@ QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
     connect(pin, &QToolButton::clicked, this, later(&NetworkSheet::togglePin));
     connect(visibility, &QToolButton::clicked, this, later(&NetworkSheet::toggleVisibility));
     connect(forgetButton, &QToolButton::clicked, this, later(&NetworkSheet::forget));
-    connect(connectButton, &QToolButton::clicked, this, later(&NetworkSheet::connectToEntry));
+    connect(connectButton, &QToolButton::clicked, this,
+        later(mounted ? &NetworkSheet::eject : &NetworkSheet::connectToEntry));
     return row;
 }
 
-void NetworkSheet::togglePin(const NetworkEntry2& entry)
+void NetworkSheet::togglePin(const NetworkEntry2& row)
 {
-    changeStoredEntry(entry, [&entry](NetworkEntry2& stored) {
+    // A copy: storing the history may free what the caller's reference points at.
+    const NetworkEntry2 entry = row;
+    const std::optional<NetworkEntry2> stored = changeStoredEntry(entry, [&entry](NetworkEntry2& stored) {
         stored.pinned = !stored.pinned;
         if (stored.pinned && entry.hidden.value_or(false))
             stored.hidden = false;
     });
+    if (!stored)
+        return;
+    DirTree& tree = DirTree::shared();
+    // Only a share that answered counts as connected here; a dead one gets its placeholder.
+    const std::optional<ConnectedShare> connected = matchConnectedShare(entry, m_connectedShares);
+    if (stored->pinned && entry.hidden.value_or(false) && connected)
+        tree.addShareNode(connected->volume);
+    if (!connected) {
+        if (stored->pinned)
+            tree.addSharePlaceholder(*stored);
+        else if (!tree.removeSharePlaceholder(entry.url))
+            return;
+    }
+    tree.scanReconnectables();
 }
 
-void NetworkSheet::toggleVisibility(const NetworkEntry2& entry)
+void NetworkSheet::toggleVisibility(const NetworkEntry2& row)
 {
-    changeStoredEntry(entry, [&entry](NetworkEntry2& stored) {
-        const bool wasHidden = entry.hidden.value_or(false);
+    // A copy: storing the history may free what the caller's reference points at.
+    const NetworkEntry2 entry = row;
+    const bool wasHidden = entry.hidden.value_or(false);
+    const std::optional<NetworkEntry2> stored = changeStoredEntry(entry, [wasHidden](NetworkEntry2& stored) {
         stored.hidden = !wasHidden;
         // A share never shown is not kept in the tree either.
         if (!wasHidden)
             stored.pinned = false;
     });
+    if (!stored)
+        return;
+    DirTree& tree = DirTree::shared();
+    if (!wasHidden)
+        tree.removeShareRoots(entry.url);
+    else if (const std::optional<ConnectedShare> connected = matchConnectedShare(entry, m_connectedShares))
+        tree.addShareNode(connected->volume);
+    tree.scanReconnectables();
 }
 
 void NetworkSheet::forget(const NetworkEntry2& entry)
@@ -295,26 +356,69 @@ void NetworkSheet::forget(const NetworkEntry2& entry)
     QList<NetworkEntry2> stored = Preferences::shared().netHistory();
     stored.removeAll(entry);
     storeHistory(stored);
+    DirTree::shared().scanReconnectables();
 }
 
-void NetworkSheet::changeStoredEntry(const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change)
+std::optional<NetworkEntry2> NetworkSheet::changeStoredEntry(
+    const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change)
 {
     QList<NetworkEntry2> stored = Preferences::shared().netHistory();
     const qsizetype index = stored.indexOf(entry);
     // The entry changed meanwhile (a mount merged it): the list shows what is stored now.
     if (index < 0) {
         refreshHistory();
-        return;
+        return std::nullopt;
     }
     change(stored[index]);
     storeHistory(stored);
+    return stored[index];
 }
 
 void NetworkSheet::storeHistory(const QList<NetworkEntry2>& history)
 {
     Preferences::shared().setNetHistory(history);
     refreshHistory();
-    DirTree::shared().scanReconnectables();
+}
+
+void NetworkSheet::eject(const NetworkEntry2& row)
+{
+    // A copy: storing the history may free what the caller's reference points at.
+    const NetworkEntry2 entry = row;
+    const std::optional<ConnectedShare> share = matchingShare(entry);
+    if (!share)
+        return;
+    const auto onVolume = [&](const ConnectedShare& other) { return other.volume == share->volume; };
+    const bool dead = std::any_of(m_deadShares.begin(), m_deadShares.end(), onVolume);
+    std::erase_if(m_connectedShares, onVolume);
+    std::erase_if(m_deadShares, onVolume);
+    // The row offers Connect at once.
+    refreshHistory();
+    // Windows inside the share leave it first, so that they do not keep it busy.
+    DirTree::shared().onVolumeWillUnmount(urlPath(share->volume));
+    ejectAttempt(this, *share, dead, 2);
+}
+
+void NetworkSheet::ejectAttempt(
+    QPointer<NetworkSheet> sheet, const ConnectedShare& share, bool dead, int attemptsLeft)
+{
+    QTimer::singleShot(
+        attemptsLeft == 2 ? 250 : 750, QCoreApplication::instance(), [sheet, share, dead, attemptsLeft] {
+            NetworkMounter::shared().unmount(
+                share.volume, [sheet, share, dead, attemptsLeft](const std::optional<MyError>& error) {
+                    if (!error)
+                        return;
+                    if (attemptsLeft > 1) {
+                        ejectAttempt(sheet, share, dead, attemptsLeft - 1);
+                        return;
+                    }
+                    // Back to the end of the list it came from, so that its row offers Eject again.
+                    if (sheet) {
+                        (dead ? sheet->m_deadShares : sheet->m_connectedShares).push_back(share);
+                        sheet->refreshHistory();
+                    }
+                    showError(*error);
+                });
+        });
 }
 
 void NetworkSheet::connectToEntry(const NetworkEntry2& entry)

@@ -7,6 +7,7 @@
 
 #include "model/prefs/MountableService.h"
 #include "model/prefs/StoredRecords.h"
+#include "network/ConnectedShares.h"
 
 #include <optional>
 
@@ -54,23 +55,42 @@ public:
     void toggleVisibility(const NetworkEntry2& entry);
     void forget(const NetworkEntry2& entry);
     void connectToEntry(const NetworkEntry2& entry);
+    void eject(const NetworkEntry2& entry);
+
+    // The mounted shares the volume scan found answering, and those whose server no longer answers;
+    // a row whose share is in either offers Eject instead of Connect.
+    const std::vector<ConnectedShare>& connectedShares() const { return m_connectedShares; }
+    const std::vector<ConnectedShare>& deadShares() const { return m_deadShares; }
+    // Whether the scan of the mounted volumes that runs when the sheet opens has filled the lists.
+    bool hasScannedVolumes() const { return m_scanned; }
 
 protected:
     void done(int result) override;
 
 private:
     void refreshHistory();
+    // One unmount attempt of an eject; a failed first one is tried again 0.75 s later. It goes on
+    // when the sheet has closed meanwhile, and a last failure is shown all the same.
+    static void ejectAttempt(
+        QPointer<NetworkSheet> sheet, const ConnectedShare& share, bool dead, int attemptsLeft);
+    std::optional<ConnectedShare> matchingShare(const NetworkEntry2& entry) const;
+    // Applies the scan's lists (started when the sheet opens).
+    void startVolumeScan();
     void fillServices();
     void updateChooser();
     static MountableService serviceOfRow(const QListWidgetItem* item);
     // Applies `change` to the stored entry equal to `entry`, stores the history and shows it; when the
     // entry is gone meanwhile, only shows what is stored now.
-    void changeStoredEntry(const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change);
+    std::optional<NetworkEntry2> changeStoredEntry(
+        const NetworkEntry2& entry, const std::function<void(NetworkEntry2&)>& change);
     void storeHistory(const QList<NetworkEntry2>& history);
     QWidget* makeHistoryRow(const NetworkEntry2& entry);
 
     QPointer<States> m_global;
     QList<NetworkEntry2> m_history;
+    std::vector<ConnectedShare> m_connectedShares;
+    std::vector<ConnectedShare> m_deadShares;
+    bool m_scanned = false;
     QWidget* m_historyPanel;
     QVBoxLayout* m_historyRows = nullptr;
     QListWidget* m_services;

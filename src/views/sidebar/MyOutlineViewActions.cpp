@@ -767,11 +767,7 @@ void MyOutlineView::changeShare(Command action, const DirItemPtr& node)
         if (!index || !preferences.netHistory().at(*index).pinned)
             return;
         writeFlag(*index, [](NetworkEntry2& entry) { entry.pinned = false; });
-        const QString path = node->path;
-        std::erase_if(tree.allData, [&](const DirItemPtr& root) { return root->path == path; });
-        tree.prefixes.remove(QString::number(quint32(stableHash(url)), 16) + QLatin1Char(':'));
-        for (const auto& view : tree.pruneOutlineViews())
-            view->refresh(true);
+        tree.removeSharePlaceholder(url);
         tree.scanReconnectables();
         return;
     }

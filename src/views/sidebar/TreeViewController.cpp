@@ -9,6 +9,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
+#include "network/NetworkMounter.h"
 #include "platform/Volumes.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -388,7 +389,7 @@ void TreeViewController::ejectAttempt(const DirItemPtr& node, int attempts)
     // A volume often frees itself a moment after the windows let go of it.
     QTimer::singleShot(attempts == 2 ? 250 : 750, this, [this, node, attempts] {
         QPointer<TreeViewController> self(this);
-        Volumes::shared().eject(urlPath(node->destinationUrl), [self, node, attempts](const QString& error) {
+        const auto ended = [self, node, attempts](const QString& error) {
             if (error.isEmpty() || !self)
                 return;
             if (attempts > 1) {
@@ -398,6 +399,13 @@ void TreeViewController::ejectAttempt(const DirItemPtr& node, int attempts)
             node->isEjecting = false;
             self->reloadItem(node, false);
             showError(MyError(error));
-        });
+        };
+        // A share is unmounted as the desktop mounted it; UDisks knows only devices.
+        if (node->nodeType == QLatin1String("nd") || node->nodeType == QLatin1String("remote")) {
+            NetworkMounter::shared().unmount(node->destinationUrl,
+                [ended](const std::optional<MyError>& error) { ended(error ? error->text() : QString()); });
+            return;
+        }
+        Volumes::shared().eject(urlPath(node->destinationUrl), ended);
     });
 }

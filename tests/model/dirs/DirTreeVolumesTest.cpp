@@ -2,6 +2,8 @@
 
 #include "model/prefs/Preferences.h"
 #include "network/ConnectedShares.h"
+#include "network/NetworkMounter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 
 #include <QSignalSpy>
@@ -393,4 +395,46 @@ TEST_F(DirTreeVolumesTest, shareNodeIsAddedOnceWithItsKind)
     tree.addShareNode(fileURL(gone, true));
     settle();
     EXPECT_EQ(tree.allData.size(), roots);
+}
+
+// A pinned share that is not mounted shows a placeholder once; when the share is mounted its node
+// replaces the placeholder, and an unpinned share's placeholder goes.
+TEST_F(DirTreeVolumesTest, aPinnedShareHasAPlaceholderUntilItIsMounted)
+{
+    const NetworkEntry2 pinned {"share", QUrl("smb://server/share"), true, false, std::nullopt};
+    const NetworkEntry2 dav {"files", QUrl("https://dav.example.com/files"), true, false, std::nullopt};
+    setHistory({pinned, dav});
+    DirTree& tree = DirTree::shared();
+    tree.addSharePlaceholder(pinned);
+    tree.addSharePlaceholder(pinned);
+    tree.addSharePlaceholder(dav);
+    const auto placeholder = [&](const QUrl& url) {
+        std::vector<DirItemPtr> found;
+        for (const DirItemPtr& root : tree.allData) {
+            if (root->path == url.toString() && root->isUnmounted)
+                found.push_back(root);
+        }
+        return found;
+    };
+    ASSERT_EQ(placeholder(pinned.url).size(), 1u);
+    EXPECT_EQ(placeholder(pinned.url).front()->nodeType, QString("nd"));
+    EXPECT_EQ(placeholder(pinned.url).front()->name, QString("share"));
+    ASSERT_EQ(placeholder(dav.url).size(), 1u);
+    EXPECT_EQ(placeholder(dav.url).front()->nodeType, QString("remote"));
+    EXPECT_EQ(placeholder(dav.url).front()->customIcon, QString("network"));
+
+    // gvfs's shares are folders of its one FUSE mount; the mounter tells of them, not the mount table.
+    const QString folder = temp.mkdir(QStringLiteral("gvfs/smb-share:server=server,share=share"));
+    mountTable({{temp.filePath(QStringLiteral("gvfs")), "fuse.gvfsd-fuse", "gvfsd-fuse"}});
+    settle();
+    NotificationCenter::defaultCenter().post(
+        shareFolderMountedNotification, {{QStringLiteral("path"), folder}});
+    settle();
+    EXPECT_TRUE(placeholder(pinned.url).empty());
+    ASSERT_TRUE(rootAt(folder));
+    EXPECT_EQ(rootAt(folder)->nodeType, QString("nd"));
+    EXPECT_FALSE(tree.removeSharePlaceholder(pinned.url));
+
+    EXPECT_TRUE(tree.removeSharePlaceholder(dav.url));
+    EXPECT_TRUE(placeholder(dav.url).empty());
 }
