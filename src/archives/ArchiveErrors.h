@@ -34,3 +34,6 @@ public:
     const Case which;
     const int libzipCode;
 };
+
+// What becomes of an item that failed: left out, tried again, or the whole run stopped.
+enum class ItemFailureAnswer { skip, retry, stop };

@@ -73,14 +73,16 @@ constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
     const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks);
 
-// The entry is written under a hidden name and takes its own only once complete.
+// The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
+// once its data begins to be read: from then on it cannot be tried again.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
-    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks, bool& dataRead)
 {
     if (archive_entry_size_is_set(entry))
         checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
     ConfinedFolder::PendingFile file = folder.createPendingFile(path);
     try {
+        dataRead = true;
         writeEntryBlocks(reader, entry, folder, file.fd.get(), path, archivePath, total, hooks);
         const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
         folder.placeFile(file, mode, entryModified(entry));
@@ -358,48 +360,68 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             }
         }
         const char* hardLink = archive_entry_hardlink(entry);
-        try {
+        enum class Placed { written, refused, special, failed };
+        bool dataRead = false;
+        const auto place = [&]() -> Placed {
             if (hardLink) {
                 auto existing
                     = ConfinedFolder::confinedPath(decoded(hardLink, archive_entry_hardlink_utf8(entry)));
                 if (existing && hooks.placeEntry)
                     existing = hooks.placeEntry(*existing);
-                if (!existing) {
-                    result.refusedEntries.append(decodedFileName(entryPath));
-                    continue;
-                }
+                if (!existing)
+                    return Placed::refused;
                 folder.makeHardLink(*path, *existing);
-            } else {
-                switch (archive_entry_filetype(entry)) {
-                case AE_IFDIR:
-                    folder.makeFolder(*path, archive_entry_perm(entry) ? archive_entry_perm(entry) : 0755,
-                        entryModified(entry));
-                    break;
-                case AE_IFLNK: {
-                    const QByteArray target
-                        = decoded(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry));
-                    if (!ConfinedFolder::linkStaysInside(*path, target)) {
-                        result.refusedEntries.append(decodedFileName(entryPath));
-                        continue;
-                    }
-                    folder.makeSymbolicLink(*path, target, entryModified(entry));
-                    break;
-                }
-                case AE_IFREG:
-                    writeEntryData(a, entry, folder, *path, archivePath, total, hooks);
-                    break;
-                default:
-                    // Device nodes, pipes and sockets from an archive are never made.
-                    result.skippedSpecialEntries.append(decodedFileName(entryPath));
+                return Placed::written;
+            }
+            switch (archive_entry_filetype(entry)) {
+            case AE_IFDIR:
+                folder.makeFolder(*path, archive_entry_perm(entry) ? archive_entry_perm(entry) : 0755,
+                    entryModified(entry));
+                return Placed::written;
+            case AE_IFLNK: {
+                const QByteArray target
+                    = decoded(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry));
+                if (!ConfinedFolder::linkStaysInside(*path, target))
+                    return Placed::refused;
+                folder.makeSymbolicLink(*path, target, entryModified(entry));
+                return Placed::written;
+            }
+            case AE_IFREG:
+                writeEntryData(a, entry, folder, *path, archivePath, total, hooks, dataRead);
+                return Placed::written;
+            default:
+                // Device nodes, pipes and sockets from an archive are never made.
+                return Placed::special;
+            }
+        };
+        std::optional<Placed> placed;
+        while (!placed) {
+            try {
+                placed = place();
+            } catch (const SystemError& error) {
+                if (isConfinementRefusal(error)) {
+                    placed = Placed::refused;
                     continue;
                 }
+                if (!hooks.entryFailed || error.kind() == SystemError::Kind::Cancelled)
+                    throw;
+                const ItemFailureAnswer answer = hooks.entryFailed(decodedFileName(entryPath), error);
+                if (answer == ItemFailureAnswer::stop)
+                    throw SystemError::file(ECANCELED, archivePath, false);
+                if (answer == ItemFailureAnswer::skip)
+                    placed = Placed::failed;
+                else if (dataRead)
+                    throw;
             }
-        } catch (const SystemError& error) {
-            if (!isConfinementRefusal(error))
-                throw;
-            result.refusedEntries.append(decodedFileName(entryPath));
-            continue;
         }
+        if (*placed == Placed::refused)
+            result.refusedEntries.append(decodedFileName(entryPath));
+        else if (*placed == Placed::special)
+            result.skippedSpecialEntries.append(decodedFileName(entryPath));
+        else if (*placed == Placed::failed)
+            result.failedEntries.append(decodedFileName(entryPath));
+        if (*placed != Placed::written)
+            continue;
         ++result.writtenItems;
         if (hooks.progress)
             hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0)), total);

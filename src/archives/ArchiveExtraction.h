@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveErrors.h"
 #include "model/utilities/MyError.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -31,6 +33,10 @@ struct ExtractionHooks
     // Where each entry goes, given its plain path ("a/b"): a plain path inside the folder, or none to
     // leave it out. Without it every entry goes to its own path.
     std::function<std::optional<QByteArray>(const QByteArray& path)> placeEntry;
+    // Asked when an entry cannot be written (its path, the error); without it the failure ends the
+    // extraction. Stop ends it with ECANCELED; retry is honoured while none of the entry's data was
+    // read, else the failure ends the extraction.
+    std::function<ItemFailureAnswer(const QString& path, const std::exception& error)> entryFailed;
 };
 
 // Places the entries at and below each selected path ("docs", "docs/a.txt") under its last name in
@@ -44,6 +50,8 @@ struct ExtractionResult
     QStringList refusedEntries;
     // Device nodes, pipes and sockets, which are never made.
     QStringList skippedSpecialEntries;
+    // Entries that could not be written and were left out, as the user answered.
+    QStringList failedEntries;
     uint64_t writtenItems = 0;
 };
 

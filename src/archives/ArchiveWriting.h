@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveErrors.h"
 #include "archives/ArchiveFormat.h"
 #include "platform/FileSystem.h"
 
@@ -12,9 +13,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-
-// What becomes of an item that cannot be read: left out, tried again, or the whole writing stopped.
-enum class ItemFailureAnswer { skip, retry, stop };
 
 struct CompressionHooks
 {

@@ -421,6 +421,11 @@ public:
     // Removes the entries (each with everything below it) for good.
     void deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive);
 
+    // Asks in the panel whether an item that cannot be read or written is left out (this once or
+    // from now on), tried again, or the run stopped; a standing "skip all" answers without asking. Worker
+    // thread.
+    ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
+
 signals:
     void applyToAllChanged();
     // The operation's work has ended (after its undo step is set and its results selected).
@@ -494,9 +499,6 @@ private:
     // `existing`), showing the entry beside the item. Worker thread.
     ArchiveNameConflict askArchiveConflict(const QString& archivePath, const QString& item,
         const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password);
-    // Asks in the panel whether an item that cannot be read is left out (this once or from now on),
-    // tried again, or the run stopped; a standing "skip all" answers without asking. Worker thread.
-    ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
     // Copies of the entries (with everything below them) moved to the Trash beside the archive:
     // (entry path, copy). Worker thread.
     QList<QPair<QString, QString>> trashArchiveEntryCopies(

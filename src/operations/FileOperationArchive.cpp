@@ -63,6 +63,9 @@ ExtractionHooks extractionHooks(FileOperation& operation)
         }
         reportArchiveBytes(operation.operationProgress(), read);
     };
+    hooks.entryFailed = [&operation](const QString&, const std::exception& error) {
+        return operation.askArchiveItemError(error, operationText("Error while extracting"));
+    };
     return hooks;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/ListedEntries.h"
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
@@ -681,6 +682,35 @@ TEST_F(ArchiveOperationsTest, anUnreadableItemIsAskedAboutAndSkippedRetriedOrSto
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("stopped.zip"))));
     for (const QString& entry : folderEntries(dir.path()))
         EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
+}
+
+// An entry that does not fit the destination's volume is asked about: Skip leaves it out and the rest
+// comes, Stop leaves nothing behind.
+TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtraction)
+{
+    PrivateVolume volume("4m");
+    if (!volume.isMounted())
+        GTEST_SKIP() << "no private volume";
+    const QString archive = dir.filePath(QStringLiteral("Big.tar.gz"));
+    writeTestArchive(archive, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP,
+        {{"Big/small1.txt", "one"}, {"Big/big.bin", QByteArray(8 << 20, '\0')}, {"Big/small2.txt", "two"}});
+
+    answers.errorQuestions = 0;
+    answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
+    const QString result = extract(archive, volume.path());
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(folderEntries(result + QStringLiteral("/Big")), (QStringList {"small1.txt", "small2.txt"}));
+    ASSERT_TRUE(QDir(result).removeRecursively());
+
+    answers.errorQuestions = 0;
+    answers.error
+        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::cancel); };
+    window.errorText.clear();
+    EXPECT_TRUE(extract(archive, volume.path()).isEmpty());
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+    EXPECT_EQ(QDir(volume.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {});
 }
 
 TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)
