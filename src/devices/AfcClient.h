@@ -61,6 +61,9 @@ public:
     // The names in a folder, "." and ".." included.
     virtual QStringList contentsOfDirectory(const QString& path) = 0;
     virtual AfcAttributes fileInfo(const QString& path) = 0;
+    // The service's facts of the whole device: "FSTotalBytes" and "FSFreeBytes" (decimal bytes of
+    // its data volume), "Model", "FSBlockSize"...
+    virtual AfcAttributes deviceInfo() = 0;
     virtual void makeDirectory(const QString& path) = 0;
     // A file or an empty folder.
     virtual void removePath(const QString& path) = 0;

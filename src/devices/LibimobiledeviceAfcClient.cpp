@@ -20,7 +20,8 @@ IDeviceServices::Connection connectOverUsb(const QString& udid)
 {
     IDeviceServices* services = loadedModule<IDeviceServices>();
     if (!services)
-        throw AfcError(deviceUnreachable, QStringLiteral("Connecting (no device support is installed)"), udid);
+        throw AfcError(
+            deviceUnreachable, QStringLiteral("Connecting (no device support is installed)"), udid);
     return services->connect(udid.toUtf8(), IDeviceConnectionType::usb);
 }
 
@@ -42,7 +43,8 @@ LibimobiledeviceAfcClient::LibimobiledeviceAfcClient(
     case Failure::Lockdown:
         throw AfcError(serviceRefused, QStringLiteral("Pairing"), udid);
     case Failure::ServiceRefused:
-        throw AfcError(connection.code ? connection.code : serviceRefused, QStringLiteral("Starting the file service"), udid);
+        throw AfcError(connection.code ? connection.code : serviceRefused,
+            QStringLiteral("Starting the file service"), udid);
     }
     m_files = std::move(connection.files);
     m_productType = connection.productType;
@@ -78,6 +80,14 @@ AfcAttributes LibimobiledeviceAfcClient::fileInfo(const QString& path)
     request("Reading the attributes of", path,
         [&](IDeviceFileConnection& files) { return files.fileInfo(path.toUtf8(), attributes); });
     return attributes;
+}
+
+AfcAttributes LibimobiledeviceAfcClient::deviceInfo()
+{
+    AfcAttributes information;
+    request("Reading the device information of", QStringLiteral("/"),
+        [&](IDeviceFileConnection& files) { return files.deviceInfo(information); });
+    return information;
 }
 
 void LibimobiledeviceAfcClient::makeDirectory(const QString& path)

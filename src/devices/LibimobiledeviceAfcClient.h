@@ -26,6 +26,7 @@ public:
 
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
+    AfcAttributes deviceInfo() override;
     void makeDirectory(const QString& path) override;
     void removePath(const QString& path) override;
     void removePathAndContents(const QString& path) override;

@@ -1,5 +1,6 @@
 #include "info/VolumeInfo.h"
 
+#include "devices/IDeviceManager.h"
 #include "model/dirs/VolumeNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -44,6 +45,24 @@ VolumeInfo deviceVolumeInfo(const QUrl& url, bool allowImportantUsage)
     // Linux has no separate "important usage" figure: the available space is what a user can take.
     Q_UNUSED(allowImportantUsage);
     VolumeInfo info;
+    // A connected device tells its figures through its file service; anything missing or not a
+    // number leaves them unknown.
+    if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url); device && device->afc) {
+        info.name = device->displayName;
+        AfcAttributes facts;
+        try {
+            facts = device->afc->deviceInfo();
+        } catch (const std::exception&) {
+            return info;
+        }
+        const std::optional<double> total = doubleFromString(facts.value(QStringLiteral("FSTotalBytes")));
+        const std::optional<double> free = doubleFromString(facts.value(QStringLiteral("FSFreeBytes")));
+        if (!total || !free)
+            return info;
+        info.totalCapacity = *total;
+        info.freeSpace = *free;
+        return info;
+    }
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     if (path.isEmpty())
         return info;

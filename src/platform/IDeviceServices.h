@@ -19,6 +19,8 @@ public:
     // 0 on success, else the file service's error code.
     virtual int contentsOfDirectory(const QByteArray& path, QStringList& names) = 0;
     virtual int fileInfo(const QByteArray& path, QMap<QString, QString>& attributes) = 0;
+    // The service's facts of the device ("FSTotalBytes", "FSFreeBytes", "Model"...).
+    virtual int deviceInfo(QMap<QString, QString>& information) = 0;
     virtual int makeDirectory(const QByteArray& path) = 0;
     // A file or an empty folder.
     virtual int removePath(const QByteArray& path) = 0;

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -79,6 +80,32 @@ void FolderAfcClient::check(const QString& operation, const QString& path) const
     std::lock_guard lock(m_mutex);
     if (m_failing.contains(path))
         throw AfcError(serviceError, operation, path);
+}
+
+AfcAttributes FolderAfcClient::deviceInfo()
+{
+    check(QStringLiteral("Reading the device information of"), QStringLiteral("/"));
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_deviceInfo)
+            return *m_deviceInfo;
+    }
+    struct statvfs figures
+    {
+    };
+    if (::statvfs(QFile::encodeName(m_root).constData(), &figures) != 0)
+        throw AfcError(
+            serviceError, QStringLiteral("Reading the device information of"), QStringLiteral("/"));
+    return {{QStringLiteral("Model"), QStringLiteral("iPhone14,2")},
+        {QStringLiteral("FSTotalBytes"), QString::number(quint64(figures.f_blocks) * figures.f_frsize)},
+        {QStringLiteral("FSFreeBytes"), QString::number(quint64(figures.f_bavail) * figures.f_frsize)},
+        {QStringLiteral("FSBlockSize"), QString::number(figures.f_frsize)}};
+}
+
+void FolderAfcClient::setDeviceInfo(std::optional<AfcAttributes> information)
+{
+    std::lock_guard lock(m_mutex);
+    m_deviceInfo = std::move(information);
 }
 
 QStringList FolderAfcClient::contentsOfDirectory(const QString& path)

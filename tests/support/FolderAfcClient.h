@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 // The file service of an iOS device, standing in for a phone this machine lacks: device paths
 // ("/DCIM/IMG_1.JPG") are items below a real local folder. Failures are put in by the test.
@@ -44,6 +45,10 @@ public:
 
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
+    // The figures of the local volume that holds the folder, as a device tells its own, unless the
+    // test put in its own answer.
+    AfcAttributes deviceInfo() override;
+    void setDeviceInfo(std::optional<AfcAttributes> information);
     void makeDirectory(const QString& path) override;
     void removePath(const QString& path) override;
     void removePathAndContents(const QString& path) override;
@@ -59,6 +64,7 @@ private:
     std::condition_variable m_changed;
     QSet<QString> m_failing;
     QMap<QString, QStringList> m_extraNames;
+    std::optional<AfcAttributes> m_deviceInfo;
     int m_holdWidth = 0;
     int m_inFlight = 0;
     std::atomic<int> m_mostInFlight {0};

@@ -67,6 +67,18 @@ public:
         return 0;
     }
 
+    int deviceInfo(QMap<QString, QString>& information) override
+    {
+        char** pairs = nullptr;
+        const afc_error_t result = afc_get_device_info(afc, &pairs);
+        if (result != AFC_E_SUCCESS)
+            return result;
+        for (char** pair = pairs; pair && pair[0] && pair[1]; pair += 2)
+            information.insert(QString::fromUtf8(pair[0]), QString::fromUtf8(pair[1]));
+        afc_dictionary_free(pairs);
+        return 0;
+    }
+
     int makeDirectory(const QByteArray& path) override { return afc_make_directory(afc, path.constData()); }
     int removePath(const QByteArray& path) override { return afc_remove_path(afc, path.constData()); }
     int removePathAndContents(const QByteArray& path) override
