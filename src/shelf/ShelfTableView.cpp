@@ -774,12 +774,20 @@ QPixmap ShelfTableView::transitionImage(PreviewPanel*, const QUrl& item)
 
 bool ShelfTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
 {
-    // Up and down step through the shelf while the panel is in front.
-    if (event->type() != QEvent::KeyPress || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down))
+    // The arrows step through the shelf while the panel is in front, going round at either end.
+    if (event->type() != QEvent::KeyPress)
         return false;
-    const int step = event->key() == Qt::Key_Down ? 1 : -1;
-    const int row = std::clamp(currentIndex().row() + step, 0, std::max(m_model->rowCount() - 1, 0));
+    const bool forward = event->key() == Qt::Key_Down || event->key() == Qt::Key_Right;
+    const bool backward = event->key() == Qt::Key_Up || event->key() == Qt::Key_Left;
+    QModelIndexList selected = selectionModel()->selectedRows();
+    const int rows = m_model->rowCount();
+    if ((!forward && !backward) || selected.isEmpty() || rows == 0)
+        return false;
+    std::sort(selected.begin(), selected.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const int row = forward ? (selected.last().row() + 1) % rows : (selected.first().row() - 1 + rows) % rows;
     setCurrentIndex(m_model->index(row));
+    selectionModel()->select(m_model->index(row), QItemSelectionModel::ClearAndSelect);
     if (PreviewPanel::sharedExists())
         PreviewPanel::shared()->reloadData();
     return true;

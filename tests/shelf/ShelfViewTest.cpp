@@ -440,3 +440,28 @@ TEST(ShelfView, aDragShowsTheRowsWhereTheyLieAroundThePointerAndLeavesMissingOne
     EXPECT_EQ(picture.pixmap.height() / picture.pixmap.devicePixelRatio(), step);
     EXPECT_TRUE(w.table.dragPicture({1}, pointer).pixmap.isNull());
 }
+
+TEST(ShelfView, quickLooksArrowsStepThroughTheShelfAndGoRoundAtEitherEnd)
+{
+    ShelfWindow w;
+    w.store.add(w.files({"a", "b", "c"}));
+    w.store.waitUntilIdle();
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        return w.table.handleEvent(nullptr, &event);
+    };
+    // Without a selection the panel keeps the arrows.
+    EXPECT_FALSE(press(Qt::Key_Right));
+    w.table.selectionModel()->select(w.model.index(2), QItemSelectionModel::Select);
+    EXPECT_TRUE(press(Qt::Key_Right));
+    EXPECT_EQ(w.selectedRows(), QStringList {"a"});
+    EXPECT_TRUE(press(Qt::Key_Up));
+    EXPECT_EQ(w.selectedRows(), QStringList {"c"});
+    // From a run of rows: after its last, or before its first.
+    w.table.selectionModel()->select(w.model.index(0), QItemSelectionModel::Select);
+    w.table.selectionModel()->select(w.model.index(1), QItemSelectionModel::Select);
+    w.table.selectionModel()->select(w.model.index(2), QItemSelectionModel::Deselect);
+    EXPECT_TRUE(press(Qt::Key_Down));
+    EXPECT_EQ(w.selectedRows(), QStringList {"c"});
+    EXPECT_FALSE(press(Qt::Key_Space));
+}
