@@ -8,8 +8,9 @@
 
 #include <atomic>
 
-// PDF pages drawn with Poppler (module "pdf"). Any thread: the module keeps the last few documents
-// open, and draws the pages of one document one at a time.
+// PDF pages drawn with Poppler (module "pdf"). Any thread. The documents whose pages are asked for
+// one by one stay open (at most a few) until `close`, so that a view scrolling through one does not
+// read it afresh for each page; the first page alone is read without keeping the file open.
 class PdfRenderer
 {
 public:
@@ -29,4 +30,8 @@ public:
     // Page `index` (from 0) of the document at `path`, drawn to fit `bounds`; null for a page the
     // document does not have, a locked or unreadable document, or once `cancelled` is set.
     virtual QImage page(const QString& path, int index, QSize bounds, const std::atomic_bool* cancelled) = 0;
+
+    // Lets go of the document at `path` kept open by `pageSizes` and `page`: its file is closed (a
+    // volume holding it can then be ejected).
+    virtual void close(const QString& path) = 0;
 };

@@ -43,7 +43,26 @@ public:
 
     QImage firstPage(const QString& path, QSize bounds, const std::atomic_bool* cancelled) override
     {
-        return page(path, 0, bounds, cancelled);
+        // A thumbnail keeps nothing open.
+        OpenDocument open;
+        if (!openDocument(path, open))
+            return {};
+        return draw(open, 0, bounds, cancelled);
+    }
+
+    void close(const QString& path) override
+    {
+        std::shared_ptr<OpenDocument> closing;
+        const std::lock_guard guard(m_lock);
+        for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+            if ((*it)->path == path) {
+                // Closed once the lock is let go; a page being drawn keeps its own reference and
+                // closes the file when done.
+                closing = *it;
+                m_open.erase(it);
+                return;
+            }
+        }
     }
 
     QList<QSizeF> pageSizes(const QString& path) override
@@ -54,17 +73,25 @@ public:
 
     QImage page(const QString& path, int index, QSize bounds, const std::atomic_bool* cancelled) override
     {
-        const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(cancelled));
-        if (pdfCancelled(closure) || bounds.isEmpty())
+        if ((cancelled && cancelled->load()) || bounds.isEmpty())
             return {};
         const std::shared_ptr<OpenDocument> open = documentAt(path);
-        if (!open || index < 0 || index >= open->pageSizes.size() || pdfCancelled(closure))
+        if (!open)
             return {};
-        const std::lock_guard guard(open->lock);
-        const std::unique_ptr<Poppler::Page> page = open->document->page(index);
+        return draw(*open, index, bounds, cancelled);
+    }
+
+private:
+    static QImage draw(OpenDocument& open, int index, QSize bounds, const std::atomic_bool* cancelled)
+    {
+        const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(cancelled));
+        if (index < 0 || index >= open.pageSizes.size() || bounds.isEmpty() || pdfCancelled(closure))
+            return {};
+        const std::lock_guard guard(open.lock);
+        const std::unique_ptr<Poppler::Page> page = open.document->page(index);
         if (!page)
             return {};
-        const QSizeF points = open->pageSizes[index];
+        const QSizeF points = open.pageSizes[index];
         const QSize target = points.toSize()
                                  .expandedTo(QSize(1, 1))
                                  .scaled(bounds, Qt::KeepAspectRatio)
@@ -77,19 +104,39 @@ public:
         return image;
     }
 
-private:
+    // Opens the document at `path` into `open` with its page sizes; false when it cannot be read.
+    static bool openDocument(const QString& path, OpenDocument& open)
+    {
+        const QFileInfo info(path);
+        open.path = path;
+        open.modified = info.lastModified();
+        open.size = info.size();
+        open.document = Poppler::Document::load(path);
+        if (!open.document || open.document->isLocked() || open.document->numPages() < 1)
+            return false;
+        open.document->setRenderHint(Poppler::Document::Antialiasing);
+        open.document->setRenderHint(Poppler::Document::TextAntialiasing);
+        QSizeF last(595, 842);
+        for (int index = 0; index < open.document->numPages(); ++index) {
+            const std::unique_ptr<Poppler::Page> page = open.document->page(index);
+            const QSizeF points = page ? page->pageSizeF() : QSizeF();
+            if (points.width() > 0 && points.height() > 0)
+                last = points;
+            open.pageSizes.append(last);
+        }
+        return true;
+    }
+
     // The document at `path`, opened again when the file changed since; null when it cannot be read.
     std::shared_ptr<OpenDocument> documentAt(const QString& path)
     {
         const QFileInfo info(path);
-        const QDateTime modified = info.lastModified();
-        const qint64 size = info.size();
         {
             const std::lock_guard guard(m_lock);
             for (auto it = m_open.begin(); it != m_open.end(); ++it) {
                 if ((*it)->path != path)
                     continue;
-                if ((*it)->modified == modified && (*it)->size == size) {
+                if ((*it)->modified == info.lastModified() && (*it)->size == info.size()) {
                     // The most recently used comes first.
                     m_open.splice(m_open.begin(), m_open, it);
                     return m_open.front();
@@ -99,25 +146,11 @@ private:
             }
         }
         auto open = std::make_shared<OpenDocument>();
-        open->path = path;
-        open->modified = modified;
-        open->size = size;
-        open->document = Poppler::Document::load(path);
-        if (!open->document || open->document->isLocked() || open->document->numPages() < 1)
+        if (!openDocument(path, *open))
             return nullptr;
-        open->document->setRenderHint(Poppler::Document::Antialiasing);
-        open->document->setRenderHint(Poppler::Document::TextAntialiasing);
-        QSizeF last(595, 842);
-        for (int index = 0; index < open->document->numPages(); ++index) {
-            const std::unique_ptr<Poppler::Page> page = open->document->page(index);
-            const QSizeF points = page ? page->pageSizeF() : QSizeF();
-            if (points.width() > 0 && points.height() > 0)
-                last = points;
-            open->pageSizes.append(last);
-        }
         const std::lock_guard guard(m_lock);
         m_open.push_front(open);
-        // A few documents stay open: the one shown in each preview and the thumbnails' last.
+        // A few documents stay open: those shown in the previews.
         while (m_open.size() > keptDocuments)
             m_open.pop_back();
         return open;

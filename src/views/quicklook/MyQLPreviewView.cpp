@@ -267,14 +267,20 @@ void MyQLPreviewView::load(const QUrl& url, const QPixmap& icon)
     QPointer<MyQLPreviewView> self(this);
     DispatchQueue::global().async([self, path, bounds = m_pixelBound, cancel, generation] {
         PreviewContent content = PreviewLoading::load(path, bounds, cancel.get());
-        if (cancel->load())
+        const bool pdf = content.kind == PreviewContent::Kind::Pdf;
+        if (cancel->load()) {
+            if (pdf)
+                PdfPagesView::letGo(path);
             return;
+        }
         QMetaObject::invokeMethod(
             qApp,
-            [self, generation, content = std::move(content)]() mutable {
+            [self, generation, pdf, content = std::move(content)]() mutable {
                 if (self && self->m_generation == generation) {
                     self->m_loading = false;
                     self->present(std::move(content));
+                } else if (pdf) {
+                    PdfPagesView::letGo(content.path);
                 }
             },
             Qt::QueuedConnection);

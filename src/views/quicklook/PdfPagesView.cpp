@@ -22,6 +22,15 @@ DispatchQueue& pdfPageQueue()
     return *queue;
 }
 
+void closeDocument(const QString& path)
+{
+    // After the drawings still queued for it.
+    pdfPageQueue().async([path] {
+        if (PdfRenderer* renderer = loadedModule<PdfRenderer>())
+            renderer->close(path);
+    });
+}
+
 // Pages this far beyond those in view keep their drawing.
 constexpr int keptAround = 2;
 
@@ -50,6 +59,13 @@ PdfPagesView::~PdfPagesView()
 {
     if (m_work)
         m_work->cancelled = true;
+    if (!m_path.isEmpty())
+        closeDocument(m_path);
+}
+
+void PdfPagesView::letGo(const QString& path)
+{
+    closeDocument(path);
 }
 
 void PdfPagesView::setDocument(const QString& path, const QList<QSizeF>& pageSizes, const QImage& firstPage)
@@ -72,6 +88,8 @@ void PdfPagesView::clear()
 {
     if (m_work)
         m_work->cancelled = true;
+    if (!m_path.isEmpty())
+        closeDocument(m_path);
     m_work.reset();
     m_path.clear();
     m_pageSizes.clear();

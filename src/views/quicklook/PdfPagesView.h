@@ -27,7 +27,10 @@ public:
     // Shows the document at `path` from its top: its pages of `pageSizes` (points), the first one
     // already drawn as `firstPage` (drawn again when the view is wider than it).
     void setDocument(const QString& path, const QList<QSizeF>& pageSizes, const QImage& firstPage);
+    // Shows nothing; the document's file is let go.
     void clear();
+    // Lets go of the file of a document read for a view but never shown in it.
+    static void letGo(const QString& path);
 
     QString path() const { return m_path; }
     int pageCount() const { return int(m_pageSizes.size()); }

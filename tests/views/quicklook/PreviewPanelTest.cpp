@@ -8,6 +8,7 @@
 #include "support/TestUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,6 +20,16 @@
 #include <cmath>
 
 namespace {
+
+// Whether this process has the file at `path` open.
+bool heldOpen(const QString& path)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& entry : descriptors.entryInfoList(QDir::Files | QDir::System))
+        if (entry.symLinkTarget() == path)
+            return true;
+    return false;
+}
 
 // A view that lists fixed files to the panel and takes control of it.
 class FileListSource : public QWidget, public PreviewPanelDataSource, public PreviewPanelController
@@ -187,6 +198,13 @@ TEST_F(PreviewPanelTest, aPdfShowsEveryPageAsItIsScrolledTo)
     EXPECT_TRUE(pages->drawnPage(0).isNull());
     EXPECT_LE(pages->drawnCount(), 6);
     keepPanelPicture(panel, QStringLiteral("pdf-page-10"));
+
+    // The document stays open while it is shown; once the panel closes, its file is let go (a
+    // volume holding it could not be ejected otherwise).
+    const QString path = QFileInfo(temp.filePath(QStringLiteral("paper.pdf"))).canonicalFilePath();
+    EXPECT_TRUE(heldOpen(path));
+    panel->close();
+    EXPECT_TRUE(waitUntil([&] { return !heldOpen(path); }));
 }
 
 // Two seconds of a 440 Hz tone, 16-bit mono WAV.
