@@ -353,7 +353,7 @@ QList<QUrl> selectedURLs(MyTableView* table)
 QUrl topItemURL(Window& w)
 {
     const FileItemPtr item = w.source()->itemAtRow(w.table()->rowAt(0));
-    return item ? item->url : QUrl();
+    return item ? item->url.toUrl() : QUrl();
 }
 
 void Table_IncrementalUpdateOf1000NewFiles(benchmark::State& state)

@@ -192,7 +192,7 @@ ShelfEntry::ShelfEntry(
 
 QUrl ShelfEntry::url() const
 {
-    return item ? item->url : QUrl();
+    return item ? item->url.toUrl() : QUrl();
 }
 
 bool ShelfEntry::isTemporary() const

@@ -2,8 +2,8 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/utilities/ByteCounts.h"
+#include "model/utilities/SharedObjects.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-FileItem::FileItem(const QUrl& url)
+FileItem::FileItem(const ItemLocation& url)
     : url(url)
 { }
 
@@ -20,7 +20,8 @@ FileItem::~FileItem()
 {
     if (!m_rare)
         return;
-    for (const std::optional<TaskHandle>* task : {&m_rare->enumerationTask, &m_rare->itemCountTask, &m_rare->metadataTask}) {
+    for (const std::optional<TaskHandle>* task :
+        {&m_rare->enumerationTask, &m_rare->itemCountTask, &m_rare->metadataTask}) {
         if (*task)
             (*task)->cancel();
     }
@@ -49,7 +50,7 @@ FileItemSettings FileItemSettings::current()
 
 size_t qHash(const FileItem& item, size_t seed)
 {
-    return qHash(item.url.toString(QUrl::FullyEncoded), seed);
+    return qHash(item.url, seed);
 }
 
 std::mutex& thumbnailClaimLock()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/CloudState.h"
+#include "model/files/ItemLocation.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
 #include "platform/FileSystem.h"
@@ -126,7 +127,7 @@ class FileItem : public std::enable_shared_from_this<FileItem>
 {
 public:
     // A record with the initial value of every field; the creators fill it in.
-    explicit FileItem(const QUrl& url);
+    explicit FileItem(const ItemLocation& url);
     ~FileItem();
     FileItem(const FileItem&) = delete;
     FileItem& operator=(const FileItem&) = delete;
@@ -148,8 +149,8 @@ public:
     // Builds the record of a local file or folder. Never fails: a read that fails writes one line
     // "FileItem init: ..." and the record stays as far as it was built. Any thread; it reads the
     // file system.
-    static FileItemPtr fromLocalUrl(const QUrl& url, const Options& options);
-    static FileItemPtr fromLocalUrl(const QUrl& url) { return fromLocalUrl(url, Options {}); }
+    static FileItemPtr fromLocalUrl(const ItemLocation& url, const Options& options);
+    static FileItemPtr fromLocalUrl(const ItemLocation& url) { return fromLocalUrl(url, Options {}); }
 
     // Builds the record of an entry of a device folder from the attributes the device's file service
     // gave ("st_ifmt", "st_size", "st_mtime", "st_birthtime") and its "idevice" URL alone. Never fails
@@ -162,13 +163,13 @@ public:
     QString id() const { return url.toString(QUrl::FullyEncoded); }
     QString description() const { return url.fileName(); }
     bool operator==(const FileItem& other) const { return url == other.url; }
-    QString path() const { return localFilePath(url); }
+    QString path() const { return url.localPath(); }
 
     // --- fields --------------------------------------------------------------------------------------
     // Grouped by size, so that a folder of many items wastes no padding; values few items ever get
     // are in `rare()`.
     std::weak_ptr<FileList> parent;
-    QUrl url;
+    ItemLocation url;
     std::optional<quint64> fileID;
     std::optional<qint64> itemCount;
     QIcon icon16;
@@ -360,7 +361,7 @@ private:
     bool m_hasGps = false;
 };
 
-// Hash of a record: the URL's absolute string alone.
+// Hash of a record: its location alone.
 size_t qHash(const FileItem& item, size_t seed = 0);
 
 class SystemError;

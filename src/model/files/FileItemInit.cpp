@@ -90,7 +90,8 @@ QString cleanedFileName(const QString& name)
         if (!isForbiddenInName(u))
             out.append(c);
     }
-    return out;
+    // Most names are clean: those keep their text, shared with the name.
+    return out.size() == name.size() ? name : out;
 }
 
 void FileItem::setMediaKindFromContentType()
@@ -113,12 +114,12 @@ void FileItem::setMediaKindFromContentType()
     }
 }
 
-FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
+FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& options)
 {
     auto item = std::make_shared<FileItem>(url);
     item->parent = options.parent;
 
-    const QString path = localFilePath(url);
+    const QString path = url.localPath();
     FileResourceValues readValues;
     const FileResourceValues* values = options.resourceValues;
     if (!values) {
@@ -137,12 +138,15 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
     item->isDirectory = values->isDirectory.value_or(false);
     item->contentType = values->contentType;
 
-    if (const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(url)) {
+    const std::optional<ArchiveFormat> format
+        = url.isLocalPath() ? ArchiveFormats::fromFileName(url.name()) : ArchiveFormats::fromUrl(url);
+    if (format) {
         item->isArchive = true;
         item->isReadOnlyArchive = ArchiveFormats::isReadOnly(*format);
     }
 
-    const QString lastComponent = shownLastComponent(path);
+    const QString lastComponent
+        = url.isLocalPath() ? displayedFileName(url.name()) : shownLastComponent(path);
     item->fullFileName = cleanedFileName(lastComponent);
     // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
 
@@ -215,10 +219,13 @@ FileItemPtr FileItem::fromLocalUrl(const QUrl& url, const Options& options)
 
     item->isSymlink = values->isSymbolicLink.value_or(false);
     if (item->isSymlink) {
-        struct stat target {};
+        struct stat target
+        {
+        };
         item->isBrokenSymlink = ::stat(QFile::encodeName(path).constData(), &target) != 0 && errno == ENOENT;
-        item->fileType = item->isBrokenSymlink ? QCoreApplication::translate("FileItem", "Broken symbolic link")
-                                               : QCoreApplication::translate("FileItem", "Symbolic link");
+        item->fileType = item->isBrokenSymlink
+            ? QCoreApplication::translate("FileItem", "Broken symbolic link")
+            : QCoreApplication::translate("FileItem", "Symbolic link");
         item->mayHaveExtendedAttributes = !item->isBrokenSymlink;
     } else {
         item->isAlias = values->isAliasFile.value_or(false);

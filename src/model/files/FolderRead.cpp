@@ -12,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <unordered_map>
 
@@ -31,11 +32,13 @@ FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QS
 {
     const QString name = decodedFileName(entryName);
     const QString path = prefix + name;
-    // Keeps every byte of a name that is no UTF-8, so the item stands for this file.
-    const QUrl url = localFileURL(path);
+    // Keeps every byte of a name that is no UTF-8, so the item stands for this file; the records of
+    // the folder share the prefix's text.
+    const ItemLocation url = ItemLocation::ofLocalFile(prefix, name);
     try {
         const FileAttributes attributes = statAttributesAt(dirFd, entryName, false);
-        const FileResourceValues values = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
+        const FileResourceValues values
+            = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
         options.resourceValues = &values;
         FileItemPtr item = FileItem::fromLocalUrl(url, options);
         options.resourceValues = nullptr;
@@ -67,7 +70,8 @@ void buildRecords(const std::vector<DirectoryEntry>& entries, qsizetype start, q
     FileItem::Options own = context.options;
     for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
         const DirectoryEntry& entry = entries[size_t(i)];
-        out[i] = recordOfFolderEntry(context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+        out[i] = recordOfFolderEntry(
+            context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
     }
 }
 
@@ -103,56 +107,77 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items)
 {
     DirectoryEnumerator enumerator(folderPath);
-    RecordContext context { enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
-        hiddenNamesOfFolder(folderPath), options };
+    RecordContext context {enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
+        hiddenNamesOfFolder(folderPath), options};
+    // The entries of a batch go once its last piece of work is done: a large folder's entries would
+    // otherwise stay beside all of its records.
+    struct Batch
+    {
+        explicit Batch(std::vector<DirectoryEntry> read)
+            : entries(std::move(read))
+        { }
+        std::vector<DirectoryEntry> entries;
+        std::atomic<qsizetype> pending {0};
+    };
     // Deques keep their elements in place as they grow: the pool's work refers to them.
-    std::deque<std::vector<DirectoryEntry>> batches;
+    std::deque<Batch> batches;
     std::deque<QList<FileItemPtr>> built;
     // Declared last, so that leaving (an exception included) waits for the work first.
     struct WaitForPool
     {
         QThreadPool& pool;
         ~WaitForPool() { pool.waitForDone(); }
-    } waitForPool { pool };
+    } waitForPool {pool};
 
-    const auto submit = [&](const std::vector<DirectoryEntry>& entries) {
+    const auto submit = [&](Batch& batch) {
+        const qsizetype count = qsizetype(batch.entries.size());
         // Slots taken once: the workers write to distinct ones and never detach the list.
-        FileItemPtr* const out = built.emplace_back(qsizetype(entries.size())).data();
-        for (qsizetype start = 0; start < qsizetype(entries.size()); start += folderReadChunk) {
-            const qsizetype end = std::min(start + folderReadChunk, qsizetype(entries.size()));
-            pool.start([&entries, out, &context, &task, start, end] {
-                buildRecords(entries, start, end, context, task, out);
+        FileItemPtr* const out = built.emplace_back(count).data();
+        batch.pending = (count + folderReadChunk - 1) / folderReadChunk;
+        for (qsizetype start = 0; start < count; start += folderReadChunk) {
+            const qsizetype end = std::min(start + folderReadChunk, count);
+            pool.start([&batch, out, &context, &task, start, end] {
+                buildRecords(batch.entries, start, end, context, task, out);
+                if (--batch.pending == 0)
+                    std::vector<DirectoryEntry>().swap(batch.entries);
             });
         }
     };
 
-    batches.push_back(enumerator.nextBatch());
-    if (request.firstItems && !batches.back().empty()) {
+    std::vector<DirectoryEntry> first = enumerator.nextBatch();
+    if (first.empty())
+        return;
+    batches.emplace_back(std::move(first));
+    if (request.firstItems) {
         // Gather enough entries to know whether the folder is large.
-        qsizetype seen = qsizetype(batches.back().size());
+        qsizetype seen = qsizetype(batches.back().entries.size());
         while (seen < firstItemsThreshold && !task.isCancelled()) {
             std::vector<DirectoryEntry> more = enumerator.nextBatch();
             if (more.empty())
                 break;
             seen += qsizetype(more.size());
-            batches.push_back(std::move(more));
+            batches.emplace_back(std::move(more));
         }
         if (seen >= firstItemsThreshold && !task.isCancelled())
-            publishFirstItems(request, batches.front(), context, pool, task);
+            publishFirstItems(request, batches.front().entries, context, pool, task);
     }
-    for (const std::vector<DirectoryEntry>& entries : batches)
-        submit(entries);
-    while (!batches.back().empty() && !task.isCancelled()) {
-        std::vector<DirectoryEntry>& next = batches.emplace_back(enumerator.nextBatch());
-        submit(next);
+    for (Batch& batch : batches)
+        submit(batch);
+    while (!task.isCancelled()) {
+        std::vector<DirectoryEntry> next = enumerator.nextBatch();
+        if (next.empty())
+            break;
+        submit(batches.emplace_back(std::move(next)));
     }
     pool.waitForDone();
     qsizetype total = 0;
     for (const QList<FileItemPtr>& part : built)
         total += part.size();
     items.reserve(total);
-    for (QList<FileItemPtr>& part : built)
+    for (QList<FileItemPtr>& part : built) {
         items.append(std::move(part));
+        part = {};
+    }
 }
 
 } // namespace
@@ -230,12 +255,14 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
     return result;
 }
 
-EntriesReadResult readFolderEntries(const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task)
+EntriesReadResult readFolderEntries(
+    const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task)
 {
     EntriesReadResult result;
     const QString folderPath = QDir::cleanPath(localFilePath(request.folder));
     const QString prefix = folderPath == QLatin1String("/") ? folderPath : folderPath + u'/';
-    FileDescriptor folder(::open(encodedFileName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(
+        ::open(encodedFileName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isValid()) {
         result.error = std::make_exception_ptr(SystemError::file(errno, folderPath, false));
         return result;
@@ -304,9 +331,8 @@ QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QL
             found = keys.emplace(&item, makeFileSortKey(item, sort)).first;
         return found->second;
     };
-    const auto before = [&](const FileItem& a, const FileItem& b) {
-        return compareFileItems(keyOf(a), keyOf(b), sort);
-    };
+    const auto before
+        = [&](const FileItem& a, const FileItem& b) { return compareFileItems(keyOf(a), keyOf(b), sort); };
     // Where each fresh record goes among the kept ones: before kept[place].
     QList<std::pair<qsizetype, qsizetype>> places; // (place, index in fresh)
     places.reserve(fresh.size());
@@ -315,7 +341,8 @@ QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QL
         const auto old = placeOfReplaced.constFind(item.url);
         if (old != placeOfReplaced.cend()) {
             const qsizetype place = *old;
-            if ((place == 0 || !before(item, *kept[place - 1])) && (place == kept.size() || !before(*kept[place], item))) {
+            if ((place == 0 || !before(item, *kept[place - 1]))
+                && (place == kept.size() || !before(*kept[place], item))) {
                 places.append({place, i});
                 continue;
             }
@@ -324,8 +351,8 @@ QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QL
             [&](const FileItemPtr& a, const FileItemPtr& b) { return before(*a, *b); });
         places.append({after - kept.cbegin(), i});
     }
-    std::stable_sort(places.begin(), places.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QList<FileItemPtr> merged;
     merged.reserve(kept.size() + fresh.size());
@@ -342,7 +369,8 @@ QList<FileItemPtr> mergeChangedEntries(const QList<FileItemPtr>& items, const QL
 
 QString itemChangeKey(const FileItem& item)
 {
-    if (const std::optional<QByteArray>& generation = item.rare().generation; generation && !generation->isEmpty())
+    if (const std::optional<QByteArray>& generation = item.rare().generation;
+        generation && !generation->isEmpty())
         return QStringLiteral("g") + QString::fromLatin1(generation->toBase64());
     const qint64 nanoseconds
         = item.contentModificationDate ? item.contentModificationDate->toMSecsSinceEpoch() * 1'000'000 : 0;

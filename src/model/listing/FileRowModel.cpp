@@ -271,7 +271,7 @@ FileItemPtr FileRowModel::itemAtRow(int row) const
 std::optional<int> FileRowModel::rowForURL(const QUrl& url) const
 {
     ensureIndex();
-    const auto found = m_indexByURL.constFind(url);
+    const auto found = m_indexByURL.constFind(ItemLocation(url));
     if (found == m_indexByURL.cend())
         return std::nullopt;
     return rowForItemIndex(*found);

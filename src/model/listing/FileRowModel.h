@@ -183,8 +183,9 @@ private:
     FileRowColumns* m_columns = nullptr;
     QMetaObject::Connection m_connection;
     QItemSelectionModel* m_selection;
-    // URL → row, made on demand after the rows changed.
-    mutable QHash<QUrl, int> m_indexByURL;
+    // Location → row, made on demand after the rows changed. Keyed by the records' own locations,
+    // which share their texts: no URL is made for the index.
+    mutable QHash<ItemLocation, int> m_indexByURL;
     mutable bool m_indexValid = false;
 
     // Grouped: one entry per row, and for each item its row. Empty when not grouped.

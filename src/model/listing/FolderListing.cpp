@@ -706,7 +706,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         if (!context->result.error && !previous.isEmpty()) {
             // The previous records of the same files, matched here so that the interface thread
             // only copies values.
-            QHash<QUrl, FileItemPtr> byURL;
+            QHash<ItemLocation, FileItemPtr> byURL;
             byURL.reserve(previous.size());
             for (const FileItemPtr& item : previous)
                 byURL.insert(item->url, item);

@@ -5,6 +5,8 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -37,18 +39,19 @@ public:
         const QString text = name.toLower();
         if (!m_collator)
             return text.toUtf8();
-        QByteArray key(64, Qt::Uninitialized);
+        // Made in a buffer of the thread's and copied at its length: a large folder holds one key
+        // per item while it sorts.
+        thread_local std::vector<uint8_t> buffer(256);
         const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-        int32_t length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
-            reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-        if (length > key.size()) {
-            key.resize(length);
-            length = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
-                reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+        int32_t length
+            = ucol_getSortKey(m_collator, chars, int32_t(text.size()), buffer.data(), int32_t(buffer.size()));
+        if (length > int32_t(buffer.size())) {
+            buffer.resize(size_t(length));
+            length = ucol_getSortKey(
+                m_collator, chars, int32_t(text.size()), buffer.data(), int32_t(buffer.size()));
         }
         // The key ends with a zero byte, which the comparison does not need.
-        key.resize(std::max(0, length - 1));
-        return key;
+        return QByteArray(reinterpret_cast<const char*>(buffer.data()), std::max(0, length - 1));
     }
 
     int compare(const QString& a, const QString& b) const

@@ -790,7 +790,7 @@ int MyCollectionView::numberOfPreviewItems(PreviewPanel*) const
 QUrl MyCollectionView::previewItemAt(PreviewPanel*, int index) const
 {
     const QList<FileItemPtr> items = selectedItems();
-    return index >= 0 && index < items.size() ? items[index]->url : QUrl();
+    return index >= 0 && index < items.size() ? items[index]->url.toUrl() : QUrl();
 }
 
 QRect MyCollectionView::sourceFrameOnScreen(PreviewPanel* panel, const QUrl& url)

@@ -193,7 +193,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         {Command::terminal,
             [](FileViewHost& view, Call call) {
                 openInTerminal(call.items.size() == 1 && call.items.first()->isDirectory
-                        ? call.items.first()->url
+                        ? call.items.first()->url.toUrl()
                         : view.shownFolderURL());
             }},
         {Command::cut,

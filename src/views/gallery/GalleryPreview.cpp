@@ -599,7 +599,7 @@ void GalleryPreview::updateLiveText()
         return;
     m_liveText->setGeometry(rect());
     m_liveText->setPicture(
-        m_item ? m_item->url : QUrl(), m_displayed, m_isImageFile ? m_item->path() : QString());
+        m_item ? m_item->url.toUrl() : QUrl(), m_displayed, m_isImageFile ? m_item->path() : QString());
     m_liveText->setImageFrame(imageFrame());
     m_liveText->raise();
     m_stepLeft->raise();
