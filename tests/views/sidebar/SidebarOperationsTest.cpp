@@ -454,7 +454,9 @@ TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyW
     ASSERT_TRUE(
         waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Old/inside.txt"))); }, 30s));
     EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/Old")));
-    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Old.trashinfo")));
+    // The record goes after the item has moved back.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !QFileInfo::exists(trashFiles() + QStringLiteral("/../info/Old.trashinfo")); }));
 
     // The question comes once the Trash folders were listed in the background: it is answered when
     // it shows, `whileOpen` running first; what it asked.
