@@ -1022,7 +1022,10 @@ void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& cont
             if (states.applied.showHiddenFiles || !item->isHidden)
                 visibleFresh.append(item);
         }
-        states.setSelection(stayed + carryOverSelection(touched, visibleFresh));
+        // Selected entries that were not read again are gone: only the fresh records can take over
+        // (carrying over into no records would keep them all).
+        states.setSelection(
+            visibleFresh.isEmpty() ? stayed : stayed + carryOverSelection(touched, visibleFresh));
     } else if (selection.isEmpty()) {
         states.setSelectedSize(sizeOfFiles(m_fileList->data));
     }

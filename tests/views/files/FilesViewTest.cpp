@@ -4,11 +4,14 @@
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/NameCollation.h"
 #include "operations/FileOperation.h"
+#include "operations/ProgressCenter.h"
 #include "support/RecordingLauncher.h"
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
+#include "views/menus/CommandRouter.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -130,7 +133,8 @@ QStringList rowFacts(FileRowModel* model)
         facts << QStringLiteral("%1 %2 %3 %4")
                      .arg(item->fullFileName)
                      .arg(item->fileSize())
-                     .arg(item->contentModificationDate ? item->contentModificationDate->toMSecsSinceEpoch() : 0)
+                     .arg(item->contentModificationDate ? item->contentModificationDate->toMSecsSinceEpoch()
+                                                        : 0)
                      .arg(item->isDirectory);
     return facts;
 }
@@ -232,8 +236,8 @@ TEST_F(FilesViewFixture, whatTheApplicationMakesOrRenamesIsReadAlone)
         .performRename(temp.filePath(QStringLiteral("a.txt")), temp.filePath(QStringLiteral("b.txt")), false);
     ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("b.txt")); }));
     spinEventLoop(std::chrono::milliseconds(50));
-    const QStringList expected = states->applied.foldersFirst ? QStringList {"Made", "b.txt"}
-                                                              : QStringList {"b.txt", "Made"};
+    const QStringList expected
+        = states->applied.foldersFirst ? QStringList {"Made", "b.txt"} : QStringList {"b.txt", "Made"};
     EXPECT_EQ(rowNames(), expected);
     EXPECT_EQ(wholeReads.count(), 0);
     EXPECT_TRUE(model()->isConsistent());
@@ -421,8 +425,9 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
     EXPECT_LT(first->rows, 5000);
     EXPECT_EQ(first->itemCount, -1);
     QStringList sortedNames = first->names;
-    std::sort(sortedNames.begin(), sortedNames.end(),
-        [](const QString& a, const QString& b) { return NameCollation::sortKey(a) < NameCollation::sortKey(b); });
+    std::sort(sortedNames.begin(), sortedNames.end(), [](const QString& a, const QString& b) {
+        return NameCollation::sortKey(a) < NameCollation::sortKey(b);
+    });
     EXPECT_EQ(first->names, sortedNames);
 
     shown.clear();
@@ -437,4 +442,75 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
     // Rows that are shown are never covered by the loading indicator.
     states->setItemCount(-1);
     EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
+}
+
+// Items moved to the Trash, or removed by another program, leave the selection, and the status
+// count follows the rows that stay, in each view over the window's rows.
+TEST_F(FilesViewFixture, removedItemsLeaveTheSelectedCount)
+{
+    // The operations' notices reach the shown folder through the shared monitor.
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    // A Trash of the test's own, on the volume of its folders.
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(temp.filePath(QStringLiteral("data"))));
+    const auto restore = qScopeGuard([&] {
+        EXPECT_TRUE(
+            waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, std::chrono::seconds(30)));
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    });
+    const QStringList names {"a.txt", "b", "c.txt", "d", "e.txt"};
+    const QStringList kept {QStringLiteral("c.txt")};
+    for (const FileViewType type : {FileViewType::Table, FileViewType::List, FileViewType::Icons}) {
+        for (const bool byCommand : {true, false}) {
+            SCOPED_TRACE(
+                testing::Message() << "view " << int(type) << (byCommand ? " by Trash" : " by another"));
+            const QString folder = QStringLiteral("case%1%2").arg(int(type)).arg(byCommand);
+            for (const QString& name : names) {
+                if (name.contains(u'.'))
+                    temp.write(folder + u'/' + name, "x");
+                else
+                    temp.mkdir(folder + u'/' + name);
+            }
+            showFolder(temp.filePath(folder));
+            states->setViewType(type);
+            QWidget* shown = view->focusProxy();
+            ASSERT_TRUE(waitUntil([&] { return shown && shown->isVisible(); }));
+            auto* itemView = qobject_cast<QAbstractItemView*>(shown);
+            if (!itemView)
+                itemView = shown->findChild<QAbstractItemView*>();
+            ASSERT_TRUE(itemView);
+            itemView->setFocus();
+            QItemSelection selection;
+            for (const QString& name : names) {
+                if (!kept.contains(name))
+                    selection.select(model()->index(rowOf(name), 0), model()->index(rowOf(name), 0));
+            }
+            model()->selectionModel()->select(
+                selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ASSERT_TRUE(waitUntil([&] { return states->selectedCount() == 4; }));
+            if (byCommand) {
+                ASSERT_TRUE(CommandRouter::sendAction(Command::trash, {}, itemView));
+            } else {
+                // Gone in one burst that the monitor names.
+                EntryChanges changes {false, {}};
+                for (const QString& name : names) {
+                    if (!kept.contains(name)) {
+                        const QString path = temp.filePath(folder + u'/' + name);
+                        ASSERT_TRUE(
+                            QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+                        changes.names.insert(name.toUtf8());
+                    }
+                }
+                view->folderMonitor()->incrementFolderDidChange(changes);
+            }
+            ASSERT_TRUE(waitUntil([&] { return rowNames() == kept; }, std::chrono::seconds(10)))
+                << rowNames().join(u',').toStdString();
+            spinEventLoop(std::chrono::milliseconds(50));
+            EXPECT_EQ(states->itemCount(), 1);
+            EXPECT_TRUE(selectedNames().isEmpty() || selectedNames() == kept)
+                << selectedNames().join(u',').toStdString();
+            EXPECT_EQ(states->selectedCount(), qint64(states->selection().size()));
+        }
+    }
 }
