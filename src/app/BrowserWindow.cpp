@@ -4,8 +4,6 @@
 #include "app/ContentView.h"
 #include "app/FileEditMenus.h"
 #include "app/MainToolbar.h"
-#include "sheets/TabSetStore.h"
-#include "sheets/TabTitleView.h"
 #include "app/WindowClosing.h"
 #include "app/WindowGroup.h"
 #include "app/WindowMenus.h"
@@ -19,6 +17,8 @@
 #include "platform/SceneStorage.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
+#include "sheets/TabSetStore.h"
+#include "sheets/TabTitleView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
@@ -54,7 +54,7 @@ public:
         close->setAutoRaise(true);
         close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
         close->setIconSize(QSize(10, 10));
-        close->setToolTip(ShortcutTable::withShortcut(QObject::tr("Close Tab"), Command::closeTab));
+        close->setToolTip(ShortcutTable::withShortcut(QObject::tr("Close Tab"), Command::closeWindow));
     }
 
     TabTitleView* title;
@@ -295,11 +295,9 @@ void BrowserWindow::closeTab(int index)
 
 void BrowserWindow::closeWindow()
 {
-    QList<QObject*> tabs;
-    for (int i = 0; i < tabCount(); ++i)
-        tabs.append(contentAt(i));
-    if (quitInsteadOfClosing(tabs))
-        closeNow();
+    // Each tab is a window of its own to the user's commands: the current one closes, and the window
+    // goes with its last tab.
+    closeTab(currentIndex());
 }
 
 void BrowserWindow::closeNow()
@@ -522,7 +520,6 @@ bool BrowserWindow::validateAction(Command action) const
     case Command::customizeTab:
         return tabCount() > 1;
     case Command::duplicateTab:
-    case Command::closeTab:
     case Command::saveTabSet:
         return currentContent() != nullptr;
     case Command::manageTabSets:
@@ -551,7 +548,6 @@ const CommandDispatch<BrowserWindow, const QVariant&>& BrowserWindow::commandTab
     using Argument = const QVariant&;
     static const CommandDispatch<BrowserWindow, Argument> table {
         {Command::newTab, [](BrowserWindow& window, Argument) { window.addTab(); }},
-        {Command::closeTab, [](BrowserWindow& window, Argument) { window.closeTab(window.currentIndex()); }},
         {Command::closeWindow, [](BrowserWindow& window, Argument) { window.closeWindow(); }},
         {Command::duplicateTab,
             [](BrowserWindow& window, Argument) {
@@ -622,7 +618,7 @@ void BrowserWindow::closeEvent(QCloseEvent* event)
     // A window the user closes forgets its tabs; one that goes with the application keeps them for
     // the next start.
     const bool quitting = QCoreApplication::closingDown() || applicationQuitInProgress();
-    // The close button, or the desktop closing the window: the same rule as Close Window.
+    // The close button, or the desktop closing the window: every tab goes, by the same rule.
     if (!std::exchange(m_closeDecided, false) && !quitting) {
         QList<QObject*> tabs;
         for (int i = 0; i < tabCount(); ++i)

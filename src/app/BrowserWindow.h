@@ -41,7 +41,7 @@ public:
     // Closes a tab; closing the last one closes the window, or quits when the windows are to be
     // restored and no other titled window is open.
     void closeTab(int index);
-    // Closes the window with its tabs, or quits instead by the same rule.
+    // Close Window: closes the current tab, as closeTab does.
     void closeWindow();
     // Closes the window with its tabs; the caller has applied that rule.
     void closeNow();

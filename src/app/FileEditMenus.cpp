@@ -158,7 +158,6 @@ ValidatingMenu* makeFileMenu(QWidget* parent)
     keys->addAlternate(open, command(*file, Command::openNewWin));
     command(*file, Command::openNewTab);
     QAction* afterOpen = file->addSeparator();
-    command(*file, Command::closeTab);
     QAction* close = command(*file, Command::closeWindow);
     keys->addAlternate(close, command(*file, Command::closeAllWindows));
     file->addSeparator();

@@ -28,8 +28,10 @@ TEST_F(WindowFixture, tabsOpenAndCloseAndTheBarShowsFromTwoTabsOn)
     EXPECT_TRUE(window->contentAt(1)->toolbar()->isVisible());
     EXPECT_FALSE(window->contentAt(0)->toolbar()->isVisible());
 
-    EXPECT_TRUE(CommandRouter::sendAction(Command::closeTab, {}, window));
+    // Ctrl+W is Close Window, which closes only the current tab of a window with several.
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->tabBar()->isVisible());
     EXPECT_TRUE(window->contentAt(0)->toolbar()->isVisible());
 }

@@ -55,11 +55,17 @@ TEST_F(WindowClosingTest, closingTheLastWindowsQuitsWhenTheyAreToBeRestored)
     ASSERT_TRUE(watched);
     EXPECT_TRUE(window->isVisible());
 
-    // With a second tab only the tab closes; its last tab quits again.
+    // With a second tab only the tab closes, by Close Window too; its last tab quits again.
     window->addTab();
     ASSERT_EQ(window->tabCount(), 2);
     window->closeTab(1);
     EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_EQ(quits, 3);
+    window->addTab();
+    const QPointer<ContentView> first = window->contentAt(0);
+    window->performAction(Command::closeWindow, {});
+    EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_EQ(window->contentAt(0), first.data());
     EXPECT_EQ(quits, 3);
     window->closeTab(0);
     EXPECT_EQ(window->tabCount(), 1);

@@ -16,7 +16,6 @@ enum class Command : quint8 {
     newWindow,
     closeAllWindows,
     newTab,
-    closeTab,
     closeWindow,
     duplicateTab,
     moveTabToNewWindow,
