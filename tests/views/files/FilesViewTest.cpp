@@ -458,6 +458,8 @@ TEST_F(FilesViewFixture, removedItemsLeaveTheSelectedCount)
         EXPECT_TRUE(
             waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, std::chrono::seconds(30)));
         qputenv("XDG_DATA_HOME", savedDataHome);
+        // The view type is kept in the shared settings: later tests expect the table.
+        states->setViewType(FileViewType::Table);
     });
     const QStringList names {"a.txt", "b", "c.txt", "d", "e.txt"};
     const QStringList kept {QStringLiteral("c.txt")};
