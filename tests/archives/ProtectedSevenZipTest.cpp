@@ -46,8 +46,8 @@ class ProtectedSevenZip : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (SevenZipCommand::programPath().isEmpty())
-            GTEST_SKIP() << "7zz is not installed";
+        ASSERT_FALSE(SevenZipCommand::programPath().isEmpty())
+            << "7zz comes with scripts/install-deps (7zip)";
         saved = workingFolders().appWorkFolderURL();
         workingFolders().set(workingFolders().privateTrashFolderURL(),
             localFileURL(dir.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());

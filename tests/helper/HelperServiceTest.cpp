@@ -470,8 +470,8 @@ struct LauncherCaller
 // removing it twice is no failure.
 TEST_F(HelperServiceTest, TheLauncherIsAFixedScriptForTheVerifiedCallersLauncher)
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/dbus-send")).isExecutable())
-        GTEST_SKIP() << "no dbus-send";
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/dbus-send")).isExecutable())
+        << "dbus-send comes with scripts/install-deps (dbus)";
     // The bus's activation line takes no quotes: the quoting of the script is shown below.
     const LauncherCaller caller(dir, QStringLiteral("appfolder"));
     const QString bin = dir.filePath(QStringLiteral("bin"));
