@@ -20,6 +20,7 @@
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
 #include "rename/BatchRenameSheet.h"
+#include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
 #include "sheets/GitCommitSheet.h"
 #include "sheets/ManageTabSetsSheet.h"
@@ -213,12 +214,12 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag :
-        {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
-            &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
-            &States::showNetworkChanged, &States::showTabCustomizationChanged, &States::showSaveTabSetChanged,
-            &States::showManageTabSetsChanged, &States::archivePasswordChanged,
-            &States::archivePasswordFmtChanged, &States::batchRenameChanged})
+    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
+             &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
+             &States::showNetworkChanged, &States::showTabCustomizationChanged,
+             &States::showSaveTabSetChanged, &States::showManageTabSetsChanged,
+             &States::archivePasswordChanged, &States::archivePasswordFmtChanged, &States::batchRenameChanged,
+             &States::showAccessWarningChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
@@ -713,6 +714,8 @@ void ContentView::presentSheets()
     presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
     presentSheet(
         m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
+    presentSheet(m_accessWarningSheet, m_states->showAccessWarning(),
+        [this] { return new AccessWarningSheet(m_states, window()); });
     presentSheet(
         m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
     presentSheet(m_archivePasswordSheet, m_states->archivePassword(),

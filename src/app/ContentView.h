@@ -172,6 +172,7 @@ private:
     QPointer<QDialog> m_newClipboardFileSheet;
     QPointer<QDialog> m_newDocSheet;
     QPointer<QDialog> m_newTagSheet;
+    QPointer<QDialog> m_accessWarningSheet;
     QPointer<QDialog> m_archivePasswordSheet;
     QPointer<QDialog> m_newArchivePasswordSheet;
     QPointer<QDialog> m_gitCommitSheet;

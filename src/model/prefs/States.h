@@ -81,7 +81,8 @@ public:
     // Each group is connected in one place, the function named:
     // - the window's sheets and alerts (newFolder, newFile, newClipboardFile, newDoc, newTextTagSheet,
     //   gitCommit, showNetwork, showTabCustomization, showSaveTabSet, showManageTabSets,
-    //   archivePassword, archivePasswordFmt; showError): `ContentView`, its constructor;
+    //   archivePassword, archivePasswordFmt, batchRename, showAccessWarning; showError): `ContentView`,
+    //   its constructor;
     // - navigation (appendPath, replacePath, navigateToDirItem, navigateUp, navigateBack,
     //   navigateFwd): the sidebar's `DirsView`, its constructor;
     // - the listing (refreshFolder, gitRefresh, tableSettingsChanged, retryArchiveBrowse,
@@ -89,7 +90,7 @@ public:
     //   gitUnstageAll, gitDiscard, gitPull, gitPush): `FolderListing`, connectRequests;
     // - goToFolder: the path bar's `PathController`, which opens its text field while it is set and
     //   clears it when the field closes.
-    // batchRename, showAccessWarning and selectionNeedsUpdate are raised, but no type answers them yet.
+    // - selectionNeedsUpdate: the info panel, which reads its items again.
     // The node is the tree's; `facts` are what the view options need of it, taken by the tree's
     // own code (setCurrentFolder), since this layer sits below the tree.
     const DirItemPtr& currDir() const { return m_currDir; }
