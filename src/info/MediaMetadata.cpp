@@ -1,10 +1,14 @@
 #include "info/MediaMetadata.h"
 
+#include "devices/DeviceTemporaryCopies.h"
+
 #include "info/MetadataFormatting.h"
 #include "info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 #include "model/files/MediaAndImageHeaders.h"
 #include "model/utilities/Formatters.h"
+#include "model/utilities/MyError.h"
+#include "platform/Diagnostics.h"
 #include "platform/SmallFiles.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,7 +86,8 @@ const QHash<QString, QString>& formatKeyLabels()
 
 const QSet<QString>& skippedFormatKeys()
 {
-    static const QSet<QString> keys {QStringLiteral("VENDOR"), QStringLiteral("info-approximate duration in seconds")};
+    static const QSet<QString> keys {
+        QStringLiteral("VENDOR"), QStringLiteral("info-approximate duration in seconds")};
     return keys;
 }
 
@@ -116,7 +122,8 @@ QString mediaRowText(const QString& key, const QString& value)
                 break;
             const QDateTime date = QDateTime::fromString(value, format);
             if (date.isValid())
-                return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+                return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    + QStringLiteral(" +0000");
         }
         return value;
     }
@@ -144,32 +151,127 @@ bool hasIndexedAudioAttributes(const QUrl& url)
     return !MetadataReaders::readImageMetadata(probe, QSet<QString>(keys.cbegin(), keys.cend())).isEmpty();
 }
 
-QList<MetadataEntry> loadFormatMetadataEntries(const QString& path)
+namespace {
+
+// The file's own tags as TagLib names them; none when TagLib cannot read the file.
+MediaMetadataFormat formatMetadataItems(const QString& path)
 {
-    QList<MetadataEntry> entries;
     const int fd = openRegularFile(path, true);
     if (fd < 0)
-        return entries;
+        return std::nullopt;
     // The stream owns the descriptor; the file's type is told from its content.
     TagLib::FileStream stream(fd, true);
     const TagLib::FileRef file(&stream, false);
     if (file.isNull() || !file.file())
-        return entries;
+        return std::nullopt;
+    QList<MediaMetadataItem> items;
     const TagLib::PropertyMap properties = file.file()->properties();
-    const QLocale locale;
     for (const auto& [name, values] : properties) {
         const QString key = QString::fromStdWString(name.toWString());
-        if (skippedFormatKeys().contains(key))
-            continue;
-        QString label = formatKeyLabels().value(key);
-        if (label.isEmpty()) {
-            QString words = key.startsWith(QLatin1String("info-")) ? key.mid(5) : key;
-            label = capitalisedWords(words.replace(QLatin1Char('_'), QLatin1Char(' ')), &locale);
-        }
         for (const TagLib::String& value : values)
-            entries.append({key, label, QString::fromStdWString(value.toWString()).left(4096)});
+            items.append({QString(), key, QString::fromStdWString(value.toWString()).left(4096)});
+    }
+    return items;
+}
+
+// The container's tags that stand for a common key; none when libav cannot read the file.
+MediaMetadataFormat commonMetadataItems(const std::optional<MediaProperties>& media)
+{
+    if (!media)
+        return std::nullopt;
+    QList<MediaMetadataItem> items;
+    for (const auto& [tag, key] : commonMediaTags()) {
+        const auto found = media->tags.constFind(tag);
+        if (found != media->tags.cend())
+            items.append({key, tag, found.value()});
+    }
+    return items;
+}
+
+// The picture a film's first video stream shows; none without one.
+std::optional<QSizeF> shownPictureSize(const MediaProperties& media)
+{
+    if (media.videoCodec.isEmpty())
+        return std::nullopt;
+    const bool turned = std::abs(media.rotation) % 180 == 90;
+    const double width = std::abs(double(media.width));
+    const double height = std::abs(double(media.height));
+    return turned ? QSizeF(height, width) : QSizeF(width, height);
+}
+
+} // namespace
+
+std::optional<QSizeF> videoPixelSize(const QUrl& url)
+{
+    const std::optional<MediaProperties> media = loadMediaProperties(url, 5.0);
+    if (!media)
+        throw MyError(QStringLiteral("The film “%1” cannot be read.").arg(url.fileName()));
+    return shownPictureSize(*media);
+}
+
+double videoAspectRatio(const QUrl& url)
+{
+    constexpr double wide = 16.0 / 9.0;
+    const std::optional<QSizeF> size = videoPixelSize(url);
+    if (!size || !(size->width() > 0) || !(size->height() > 0))
+        return wide;
+    const double ratio = size->width() / size->height();
+    return std::isfinite(ratio) && ratio > 0 ? ratio : wide;
+}
+
+double videoPlayerAspect(std::optional<double> ratio)
+{
+    if (!ratio || !std::isfinite(*ratio))
+        return 2.0;
+    return std::max(std::min(*ratio, 4.0), 0.75);
+}
+
+double videoPlayerHeight(double aspect)
+{
+    return 273.0 / aspect;
+}
+
+QList<MetadataEntry> metadataEntriesOf(const std::optional<QList<MediaMetadataFormat>>& formats)
+{
+    QList<MetadataEntry> entries;
+    if (!formats)
+        return entries;
+    const QLocale locale;
+    for (const MediaMetadataFormat& format : *formats) {
+        // A format that could not be read is passed over; the others stand.
+        if (!format)
+            continue;
+        for (const MediaMetadataItem& item : *format) {
+            if (!item.commonKey.isEmpty()) {
+                entries.append({item.commonKey, commonKeyLabel(item.commonKey), item.value});
+                continue;
+            }
+            if (item.key.typeId() != QMetaType::QString)
+                continue;
+            const QString key = item.key.toString();
+            if (skippedFormatKeys().contains(key))
+                continue;
+            QString label = formatKeyLabels().value(key);
+            if (label.isEmpty()) {
+                QString words = key.startsWith(QLatin1String("info-")) ? key.mid(5) : key;
+                label = capitalisedWords(words.replace(QLatin1Char('_'), QLatin1Char(' ')), &locale);
+            }
+            entries.append({key, label, item.value});
+        }
     }
     return entries;
+}
+
+QList<MetadataEntry> loadFormatMetadataEntries(const QString& path)
+{
+    return metadataEntriesOf(QList<MediaMetadataFormat> {formatMetadataItems(path)});
+}
+
+QList<MetadataEntry> loadAllMetadataItems(const QString& path)
+{
+    const std::optional<MediaProperties> media = loadMediaProperties(QUrl::fromLocalFile(path), 5.0);
+    return metadataEntriesOf(
+        QList<MediaMetadataFormat> {commonMetadataItems(media), formatMetadataItems(path)});
 }
 
 MediaMetadataValues loadMediaMetadata(const QUrl& url)
@@ -177,14 +279,10 @@ MediaMetadataValues loadMediaMetadata(const QUrl& url)
     MediaMetadataValues result;
     const std::optional<MediaProperties> media = loadMediaProperties(url, 5.0);
     if (media) {
-        QList<MetadataEntry> entries;
-        for (const auto& [tag, key] : commonMediaTags()) {
-            const auto found = media->tags.constFind(tag);
-            if (found != media->tags.cend())
-                entries.append({key, commonKeyLabel(key), found.value()});
-        }
+        QList<MetadataEntry> entries
+            = metadataEntriesOf(QList<MediaMetadataFormat> {commonMetadataItems(media)});
         if (entries.isEmpty() && !hasIndexedAudioAttributes(url))
-            entries = loadFormatMetadataEntries(url.toLocalFile());
+            entries = loadAllMetadataItems(url.toLocalFile());
         for (const MetadataEntry& entry : entries) {
             // Pictures are never rows.
             if (entry.key == u"artwork")
@@ -196,15 +294,26 @@ MediaMetadataValues loadMediaMetadata(const QUrl& url)
         // A time that is no number of seconds is no time.
         if (const std::optional<qint64> ms = wholeNumberOf(media->duration * 1000.0); ms && *ms >= 0)
             result.duration = std::chrono::milliseconds(*ms);
-        if (!media->videoCodec.isEmpty()) {
-            const bool turned = std::abs(media->rotation) % 180 == 90;
-            const double width = std::abs(double(media->width));
-            const double height = std::abs(double(media->height));
-            result.size = turned ? QSizeF(height, width) : QSizeF(width, height);
-        }
+        result.size = shownPictureSize(*media);
     } else {
         // The film could not be read at all.
         result.size = QSizeF(0, 0);
     }
     return result;
+}
+
+std::optional<MediaMetadataValues> loadItemMediaMetadata(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return loadMediaMetadata(url);
+    QString copy;
+    try {
+        copy = prepareTmpFileFromAFC(url);
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("MetadataView AFC load: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    MediaMetadataValues values = loadMediaMetadata(QUrl::fromLocalFile(copy));
+    removeTemporaryCopy(copy);
+    return values;
 }

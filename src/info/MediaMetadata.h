@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 #include <chrono>
 #include <optional>
@@ -31,6 +32,25 @@ struct MediaMetadataValues
     std::optional<QSizeF> size;
 };
 
+// One metadata item as one of a file's metadata formats lists it: its common key when it has one,
+// else its own key (a text, or a number in some formats).
+struct MediaMetadataItem
+{
+    QString commonKey;
+    QVariant key;
+    QString value;
+};
+// The items of one format; none when the format could not be read.
+using MediaMetadataFormat = std::optional<QList<MediaMetadataItem>>;
+
+// Every item of every format labelled, in the formats' order and each format's own, nothing merged:
+// common keys by commonKeyLabel, own keys by formatKeyLabels or their words; skipped keys and keys
+// that are no text give no entry. No formats (or none readable) give no entries.
+QList<MetadataEntry> metadataEntriesOf(const std::optional<QList<MediaMetadataFormat>>& formats);
+// The file's metadata in all its formats: the container's tags that stand for a common key (libav),
+// then the file's own tags (TagLib's property names). Blocking: off the interface thread.
+QList<MetadataEntry> loadAllMetadataItems(const QString& path);
+
 // The format keys with labels of their own, and those never shown.
 const QHash<QString, QString>& formatKeyLabels();
 const QSet<QString>& skippedFormatKeys();
@@ -41,10 +61,27 @@ const QStringList& indexedAudioAttributeKeys();
 QString commonKeyLabel(const QString& key);
 // The text of a trimmed value: ISO 8601 creation dates in UTC, ISO 6709 locations in degrees.
 QString mediaRowText(const QString& key, const QString& value);
-// Whether our readers find one of indexedAudioAttributeKeys in the file.
+// Whether our readers find one of indexedAudioAttributeKeys in the file (the loading tasks'
+// `hasIndexedAudioMetadata`: the whole media load runs off the interface thread, so the probe does
+// too). Our readers read the file itself, so any file with such a tag answers true. Blocking.
 bool hasIndexedAudioAttributes(const QUrl& url);
 // The file's own tags (TagLib's property names), labelled.
 QList<MetadataEntry> loadFormatMetadataEntries(const QString& path);
 
-MediaMetadataValues loadMediaMetadata(const QUrl& url);
+// The picture size a film shows (its display matrix's quarter turns applied); no value for a file
+// without a picture. Throws MyError when the file cannot be read. Blocking: off the interface thread.
+std::optional<QSizeF> videoPixelSize(const QUrl& url);
+// A film's width over height for its player: 16/9 without a picture or a usable size. Throws as
+// videoPixelSize does. Blocking: off the interface thread.
+double videoAspectRatio(const QUrl& url);
+// The proportions the panel's film player takes: the ratio held to 0.75 … 4, or 2 when the size
+// could not be read (none); and the player's picture height for them, 273 points wide.
+double videoPlayerAspect(std::optional<double> ratio);
+double videoPlayerHeight(double aspect);
 
+// A local file's rows, time and size: the common tags; without any, and when the file has none of
+// the audio attributes, every item of loadAllMetadataItems. Blocking: off the interface thread.
+MediaMetadataValues loadMediaMetadata(const QUrl& url);
+// The same for an item anywhere: a device file is read from a private copy, removed afterwards.
+// None when that copy cannot be made (said on standard output). Blocking: off the interface thread.
+std::optional<MediaMetadataValues> loadItemMediaMetadata(const QUrl& url);

@@ -70,10 +70,9 @@ const AttributeLabelTable& commonAttributeLabels()
             "kMDItemNumberOfPages", "kMDItemOrganizations", "kMDItemPageHeight", "kMDItemPageWidth",
             "kMDItemParticipants", "kMDItemPhoneNumbers", "kMDItemPixelHeight", "kMDItemPixelWidth",
             "kMDItemProjects", "kMDItemPublishers", "kMDItemRecipients", "kMDItemRecipientAddresses",
-            "kMDItemRights", "kMDItemStateOrProvince", "kMDItemTextContent", "kMDItemTitle",
-            "kMDItemVersion", "kMDItemWhereFroms", "kMDItemAuthorEmailAddresses",
-            "kMDItemRecipientEmailAddresses", "kMDItemTheme", "kMDItemSubject", "kMDItemInformation",
-            "kMDItemURL"};
+            "kMDItemRights", "kMDItemStateOrProvince", "kMDItemTextContent", "kMDItemTitle", "kMDItemVersion",
+            "kMDItemWhereFroms", "kMDItemAuthorEmailAddresses", "kMDItemRecipientEmailAddresses",
+            "kMDItemTheme", "kMDItemSubject", "kMDItemInformation", "kMDItemURL"};
         const QHash<QString, QString> exceptions {
             {QStringLiteral("kMDItemDurationSeconds"), QStringLiteral("Duration (seconds)")},
             {QStringLiteral("kMDItemPageHeight"), QStringLiteral("Page height (points)")},
@@ -247,9 +246,9 @@ const QSet<QString>& imagePropertyKeys()
 
 const QSet<QString>& dateAttributeKeys()
 {
-    static const QSet<QString> keys {QStringLiteral("kMDItemAttributeChangeDate"), QStringLiteral("kMDItemDueDate"),
-        QStringLiteral("kMDItemRecordingDate"), QStringLiteral("kMDItemFSCreationDate"),
-        QStringLiteral("kMDItemFSContentChangeDate")};
+    static const QSet<QString> keys {QStringLiteral("kMDItemAttributeChangeDate"),
+        QStringLiteral("kMDItemDueDate"), QStringLiteral("kMDItemRecordingDate"),
+        QStringLiteral("kMDItemFSCreationDate"), QStringLiteral("kMDItemFSContentChangeDate")};
     return keys;
 }
 
@@ -257,12 +256,12 @@ const QSet<QString>& numericAttributeKeys()
 {
     static const QSet<QString> keys = [] {
         QSet<QString> names;
-        for (const char* name : {"kMDItemDurationSeconds", "kMDItemPageHeight", "kMDItemPageWidth",
-                 "kMDItemNumberOfPages", "kMDItemPixelHeight", "kMDItemPixelWidth", "kMDItemAudioBitRate",
-                 "kMDItemTotalBitRate", "kMDItemVideoBitRate", "kMDItemAudioSampleRate", "kMDItemTempo",
-                 "kMDItemAudioChannelCount", "kMDItemAudioTrackNumber", "kMDItemRecordingYear",
-                 "kMDItemBitsPerSample", "kMDItemFSSize", "kMDItemFSOwnerUserID", "kMDItemFSOwnerGroupID",
-                 "kMDItemFSNodeCount"})
+        for (const char* name :
+            {"kMDItemDurationSeconds", "kMDItemPageHeight", "kMDItemPageWidth", "kMDItemNumberOfPages",
+                "kMDItemPixelHeight", "kMDItemPixelWidth", "kMDItemAudioBitRate", "kMDItemTotalBitRate",
+                "kMDItemVideoBitRate", "kMDItemAudioSampleRate", "kMDItemTempo", "kMDItemAudioChannelCount",
+                "kMDItemAudioTrackNumber", "kMDItemRecordingYear", "kMDItemBitsPerSample", "kMDItemFSSize",
+                "kMDItemFSOwnerUserID", "kMDItemFSOwnerGroupID", "kMDItemFSNodeCount"})
             names.insert(QString::fromLatin1(name));
         return names;
     }();
@@ -294,6 +293,17 @@ bool isVideoAttribute(const AttributeEntry& entry)
     return hasAttributeLabel(entry, videoAttributeLabels());
 }
 
+QList<AttributeEntry> attributesWithLabels(
+    const QList<AttributeEntry>& attributes, const AttributeLabelTable& table, const QSet<QString>& excluded)
+{
+    QList<AttributeEntry> kept;
+    for (const AttributeEntry& entry : attributes) {
+        if (hasAttributeLabel(entry, table) && !excluded.contains(entry.first))
+            kept.append(entry);
+    }
+    return kept;
+}
+
 QList<AttributeEntry> labelledRows(const QList<AttributeEntry>& entries, const AttributeLabelTable& table)
 {
     QList<AttributeEntry> rows;
@@ -315,7 +325,8 @@ QList<AttributeEntry> labelledImageRows(const QList<AttributeEntry>& entries)
     rows.reserve(entries.size());
     for (const AttributeEntry& entry : entries) {
         Q_ASSERT(imageAttributeLabels().contains(entry.first));
-        rows.append({imageAttributeLabels().label(entry.first), formatMetadataValue(entry.first, entry.second)});
+        rows.append(
+            {imageAttributeLabels().label(entry.first), formatMetadataValue(entry.first, entry.second)});
     }
     return rows;
 }

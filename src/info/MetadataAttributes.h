@@ -61,6 +61,9 @@ bool hasAttributeLabel(const AttributeEntry& entry, const AttributeLabelTable& t
 bool isImageAttribute(const AttributeEntry& entry);
 bool isAudioAttribute(const AttributeEntry& entry);
 bool isVideoAttribute(const AttributeEntry& entry);
+// The entries whose name has a row in `table` and is not `excluded`, texts and order unchanged.
+QList<AttributeEntry> attributesWithLabels(const QList<AttributeEntry>& attributes,
+    const AttributeLabelTable& table, const QSet<QString>& excluded = {});
 // Every entry must have a row in the table (filter first).
 QList<AttributeEntry> labelledRows(const QList<AttributeEntry>& entries, const AttributeLabelTable& table);
 // The image table's labels, values named by formatMetadataValue.

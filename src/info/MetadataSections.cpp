@@ -25,7 +25,8 @@ QString attributeValueText(const QVariant& value)
         return text;
     }
     case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            + QStringLiteral(" +0000");
     case QMetaType::Double: {
         const double number = value.toDouble();
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
@@ -42,34 +43,32 @@ MetadataSections metadataSectionsOf(const QVariantMap& attributes, bool image, b
         if (isIndexedAttributeKey(it.key()))
             entries.append({it.key(), attributeValueText(it.value())});
     }
-    const auto kept = [&entries](auto predicate) {
-        QList<AttributeEntry> chosen;
-        for (const AttributeEntry& entry : entries) {
-            if (predicate(entry))
-                chosen.append(entry);
-        }
-        return chosen;
-    };
     const auto mapOf = [](const QList<AttributeEntry>& rows, bool joinLines) {
         QMap<QString, QString> map;
         for (const AttributeEntry& row : rows)
-            map.insert(row.first, joinLines ? QString(row.second).replace(QLatin1Char('\n'), QStringLiteral(", ")) : row.second);
+            map.insert(row.first,
+                joinLines ? QString(row.second).replace(QLatin1Char('\n'), QStringLiteral(", "))
+                          : row.second);
         return map;
     };
     MetadataSections sections;
-    static const QSet<QString> notCommon {QStringLiteral("kMDItemPixelWidth"), QStringLiteral("kMDItemPixelHeight"),
-        QStringLiteral("kMDItemDurationSeconds")};
-    sections.common = mapOf(labelledRows(kept([](const AttributeEntry& entry) {
-        return hasAttributeLabel(entry, commonAttributeLabels()) && !notCommon.contains(entry.first);
-    }),
+    // Sizes and the playing time have rows of their own elsewhere in the panel.
+    static const QSet<QString> notCommon {QStringLiteral("kMDItemPixelWidth"),
+        QStringLiteral("kMDItemPixelHeight"), QStringLiteral("kMDItemDurationSeconds")};
+    sections.common = mapOf(labelledRows(attributesWithLabels(entries, commonAttributeLabels(), notCommon),
                                 commonAttributeLabels()),
         false);
     if (image)
-        sections.image = mapOf(labelledImageRows(kept(isImageAttribute)), true);
+        sections.image
+            = mapOf(labelledImageRows(attributesWithLabels(entries, imageAttributeLabels())), true);
     if (audio)
-        sections.audio = mapOf(labelledRows(kept(isAudioAttribute), audioAttributeLabels()), true);
+        sections.audio = mapOf(
+            labelledRows(attributesWithLabels(entries, audioAttributeLabels()), audioAttributeLabels()),
+            true);
     if (video)
-        sections.video = mapOf(labelledRows(kept(isVideoAttribute), videoAttributeLabels()), true);
+        sections.video = mapOf(
+            labelledRows(attributesWithLabels(entries, videoAttributeLabels()), videoAttributeLabels()),
+            true);
     return sections;
 }
 
@@ -87,8 +86,8 @@ std::optional<MetadataSections> readMetadataSections(const FileItem& item)
     return metadataSectionsOf(values, item.isImage, item.isAudio, item.isVideo);
 }
 
-std::optional<QUrl> mapsAddress(const QString& base, double latitude, const std::optional<QString>& latitudeRef,
-    double longitude, const QString& longitudeRef)
+std::optional<QUrl> mapsAddress(const QString& base, double latitude,
+    const std::optional<QString>& latitudeRef, double longitude, const QString& longitudeRef)
 {
     const QUrl address(base);
     if (!address.isValid() || address.scheme() != u"https" || address.host().isEmpty())
@@ -110,10 +109,12 @@ std::optional<QUrl> mapsAddress(const QString& base, double latitude, const std:
     const qsizetype query = whole.indexOf(u'?');
     if (query >= 0)
         whole.truncate(query);
-    return QUrl(whole + QStringLiteral("?ll=") + text(lat) + u',' + text(lon) + QStringLiteral("&q=GPS%20Location"));
+    return QUrl(
+        whole + QStringLiteral("?ll=") + text(lat) + u',' + text(lon) + QStringLiteral("&q=GPS%20Location"));
 }
 
 QString configuredMapsServiceAddress()
 {
-    return UserDefaults::standard().string(QStringLiteral("mapsServiceAddress"), QStringLiteral("https://maps.apple.com/"));
+    return UserDefaults::standard().string(
+        QStringLiteral("mapsServiceAddress"), QStringLiteral("https://maps.apple.com/"));
 }

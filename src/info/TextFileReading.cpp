@@ -62,11 +62,13 @@ bool isValidUtf8Text(const QByteArray& bytes)
 std::optional<QString> decodeTextStrictly(const QByteArray& bytes, const QByteArray& encoding)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(encoding.constData(), &status), ucnv_close);
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(
+        ucnv_open(encoding.constData(), &status), ucnv_close);
     if (U_FAILURE(status) || !converter)
         return std::nullopt;
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    const int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(), int32_t(bytes.size()), &status);
+    const int32_t needed
+        = ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(), int32_t(bytes.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         return std::nullopt;
     if (needed == 0)
@@ -97,7 +99,8 @@ QByteArray detectTextEncoding(const QByteArray& bytes)
     if (isValidUtf8Text(bytes))
         return "UTF-8";
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(ucsdet_open(&status), ucsdet_close);
+    std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(
+        ucsdet_open(&status), ucsdet_close);
     if (U_FAILURE(status))
         return {};
     ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
@@ -148,8 +151,10 @@ TextFileContents readTextFile(const QString& path, qint64 limit)
     }
     result.error = readingText("The text's encoding cannot be determined.");
     for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) > 127)
+        if (static_cast<unsigned char>(byte) > 127) {
+            result.asciiError = readingText("The text is not plain ASCII.");
             return result;
+        }
     }
     result.outcome = TextFileContents::Outcome::AsciiOnly;
     result.text = QString::fromLatin1(bytes);

@@ -17,6 +17,7 @@ struct TextFileContents
     QString text;
     QByteArray encoding; // an ICU converter name ("UTF-8", "UTF-16LE", "windows-1252")
     QString error; // for Failed and AsciiOnly: why
+    QString asciiError; // Failed after the encoding could not be told: why the plain ASCII read failed too
 };
 
 // Reads at most `limit` bytes (a longer file fails); a FIFO or device is refused.

@@ -1,6 +1,10 @@
 #include "info/MediaMetadata.h"
+
+#include "model/utilities/SharedObjects.h"
+#include "support/FolderAfcClient.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
+#include "support/TestUtils.h"
 
 #include <QLocale>
 
@@ -51,13 +55,16 @@ TEST(MediaMetadata, labelsAndValueTextsOfTheCommonKeys)
         {"creationDate", "2023-05-01T10:20:30.123Z", utc},
         {"creationDate", "2023-05-01T12:20:30+02:00", utc},
         {"creationDate", "2023-05-01", "2023-05-01"},
-        {"location", "+48.8577+002.2950+035.000/", "48\u00BA\u200951'\u200927\"\u2009N  2\u00BA\u200917'\u200942\"\u2009E"},
-        {"location", "-33.8568+151.2153/", "33\u00BA\u200951'\u200924\"\u2009S  151\u00BA\u200912'\u200955\"\u2009E"},
+        {"location", "+48.8577+002.2950+035.000/",
+            "48\u00BA\u200951'\u200927\"\u2009N  2\u00BA\u200917'\u200942\"\u2009E"},
+        {"location", "-33.8568+151.2153/",
+            "33\u00BA\u200951'\u200924\"\u2009S  151\u00BA\u200912'\u200955\"\u2009E"},
         {"location", "-33.8568+151.2153", "-33.8568+151.2153"},
         {"title", "2023-05-01T10:20:30Z", "2023-05-01T10:20:30Z"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(mediaRowText(QLatin1String(row.key), QString::fromUtf8(row.value)), QString::fromUtf8(row.text))
+        EXPECT_EQ(
+            mediaRowText(QLatin1String(row.key), QString::fromUtf8(row.value)), QString::fromUtf8(row.text))
             << row.key << " " << row.value;
 }
 
@@ -92,7 +99,8 @@ TEST_F(MediaMetadataTest, withoutCommonTagsTheFormatsOwnTagsAreLabelledAndVendor
 
 TEST_F(MediaMetadataTest, aFilmGivesItsPictureSizeAndWhatCannotBeReadGivesZero)
 {
-    const QString film = writeVideo(dir, QStringLiteral("film.mp4"), 25, {{QStringLiteral("title"), QStringLiteral("Dusk")}});
+    const QString film = writeVideo(
+        dir, QStringLiteral("film.mp4"), 25, {{QStringLiteral("title"), QStringLiteral("Dusk")}});
     const MediaMetadataValues values = loadMediaMetadata(QUrl::fromLocalFile(film));
     EXPECT_EQ(values.size, QSizeF(320, 240));
     EXPECT_EQ(values.rows.value(QStringLiteral("Title")), QStringLiteral("Dusk"));
@@ -103,4 +111,100 @@ TEST_F(MediaMetadataTest, aFilmGivesItsPictureSizeAndWhatCannotBeReadGivesZero)
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_EQ(none.duration, std::nullopt);
     EXPECT_EQ(none.size, QSizeF(0, 0));
+}
+
+// Every format's items are labelled in order, none merged; what cannot be read or named is passed over.
+TEST_F(MediaMetadataTest, allMetadataItemsAreLabelledFormatByFormat)
+{
+    using Formats = QList<MediaMetadataFormat>;
+    const auto own = [](const QVariant& key, const char* value) {
+        return MediaMetadataItem {QString(), key, QString::fromUtf8(value)};
+    };
+    const auto common = [](const char* key, const char* value) {
+        return MediaMetadataItem {QString::fromUtf8(key), QString::fromUtf8(key), QString::fromUtf8(value)};
+    };
+    const auto labels = [](const QList<MetadataEntry>& entries) {
+        QStringList shown;
+        for (const MetadataEntry& entry : entries)
+            shown.append(entry.key + u'=' + entry.label + u'=' + entry.value);
+        return shown;
+    };
+    EXPECT_TRUE(metadataEntriesOf(std::nullopt).isEmpty());
+    EXPECT_TRUE(metadataEntriesOf(Formats {}).isEmpty());
+    // A format that failed leaves the next one's items.
+    EXPECT_EQ(
+        labels(metadataEntriesOf(Formats {std::nullopt, QList {own(QStringLiteral("info-year"), "1999")}})),
+        QStringList {QStringLiteral("info-year=Year=1999")});
+    const QList<MetadataEntry> entries = metadataEntriesOf(
+        Formats {QList {common("creationDate", "2023"), common("artwork", "png"),
+                     own(QStringLiteral("info-album"), "A"), own(QStringLiteral("TRACKNUMBER"), "3"),
+                     own(QStringLiteral("info-encoder_settings"), "q5"), own(QStringLiteral("VENDOR"), "x"),
+                     own(QStringLiteral("info-approximate duration in seconds"), "9"), own(42, "number key")},
+            QList {common("creationDate", "2024")}});
+    EXPECT_EQ(labels(entries),
+        (QStringList {QStringLiteral("creationDate=Creation Date=2023"),
+            QStringLiteral("artwork=Artwork=png"), QStringLiteral("info-album=Album Name=A"),
+            QStringLiteral("TRACKNUMBER=Track Number=3"),
+            QStringLiteral("info-encoder_settings=Encoder Settings=q5"),
+            QStringLiteral("creationDate=Creation Date=2024")}));
+}
+
+// A real file: the container's common tags (libav) and then the file's own tags (TagLib).
+TEST_F(MediaMetadataTest, allMetadataItemsOfAFileComeFromTheContainerAndItsOwnTags)
+{
+    const QString sound = writeSound(dir, QStringLiteral("tagged.wav"));
+    tagSound(sound, {{"TITLE", "Dusk"}, {"MOOD_LEVEL", "calm"}});
+    QStringList shown;
+    for (const MetadataEntry& entry : loadAllMetadataItems(sound))
+        shown.append(entry.key + u'=' + entry.label + u'=' + entry.value);
+    EXPECT_TRUE(shown.contains(QStringLiteral("title=Title=Dusk"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("TITLE=Title=Dusk"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("MOOD_LEVEL=Mood Level=calm")))
+        << shown.join(u',').toStdString();
+    EXPECT_TRUE(loadAllMetadataItems(dir.write(QStringLiteral("none.wav"), QByteArray(64, 'x'))).isEmpty());
+}
+
+// A device's sound is read from a private copy that goes afterwards; an unplugged device gives nothing.
+TEST_F(MediaMetadataTest, aDeviceSoundIsReadFromACopyThatIsRemoved)
+{
+    TempDir phone;
+    TempDir work;
+    tagSound(writeSound(phone, QStringLiteral("memo.wav"), 2), {{"TITLE", "Memo"}});
+    ConnectedFolderDevice device(QStringLiteral("00008030-00MD"), phone.path());
+    const std::optional<QUrl> saved = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(), QUrl::fromLocalFile(work.path()),
+        workingFolders().favoritesFolderURL());
+
+    const QUrl url = device.url(QStringLiteral("/memo.wav"));
+    const std::optional<MediaMetadataValues> values = loadItemMediaMetadata(url);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->rows.value(QStringLiteral("Title")), QStringLiteral("Memo"));
+    EXPECT_EQ(values->duration, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(folderEntries(work.filePath(QStringLiteral("DeviceCopies"))).isEmpty());
+    device.afc->disconnected = true;
+    EXPECT_FALSE(loadItemMediaMetadata(url).has_value());
+    workingFolders().set(
+        workingFolders().privateTrashFolderURL(), saved, workingFolders().favoritesFolderURL());
+}
+
+// The film player's proportions: the film's own within 0.75 … 4, 16:9 without a picture, 2 when
+// the size cannot be read; the picture 273 points wide.
+TEST_F(MediaMetadataTest, theFilmPlayerTakesTheFilmsProportionsWithinBounds)
+{
+    const struct
+    {
+        std::optional<double> ratio;
+        double height;
+    } rows[]
+        = {{std::nullopt, 136.5}, {16.0 / 9.0, 153.5625}, {1080.0 / 1920.0, 364}, {8.0, 68.25}, {0.75, 364}};
+    for (const auto& row : rows)
+        EXPECT_DOUBLE_EQ(videoPlayerHeight(videoPlayerAspect(row.ratio)), row.height)
+            << row.ratio.value_or(-1);
+    const QString film = writeVideo(dir, QStringLiteral("film.mp4"), 5);
+    EXPECT_DOUBLE_EQ(videoAspectRatio(QUrl::fromLocalFile(film)), 320.0 / 240.0);
+    EXPECT_DOUBLE_EQ(
+        videoAspectRatio(QUrl::fromLocalFile(writeSound(dir, QStringLiteral("s.wav")))), 16.0 / 9.0);
+    EXPECT_THROW(
+        videoAspectRatio(QUrl::fromLocalFile(dir.write(QStringLiteral("x.mp4"), QByteArray(4096, 'x')))),
+        std::exception);
 }

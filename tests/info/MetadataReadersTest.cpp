@@ -143,7 +143,8 @@ TEST(MetadataAttributes, tablesMergeIntoOneColumnPerAttributeLabelledByTheFirstT
     for (const AttributeLabelTable* table : {&audioAttributeLabels(), &imageAttributeLabels(), &merged})
         EXPECT_EQ(table->label(bits), QStringLiteral("Bits per sample"));
     EXPECT_EQ(searchAttributeLabels().first().label, QStringLiteral("Name"));
-    EXPECT_EQ(fileSystemAttributeLabels().label(QStringLiteral("kMDItemFSName")), QStringLiteral("File name"));
+    EXPECT_EQ(
+        fileSystemAttributeLabels().label(QStringLiteral("kMDItemFSName")), QStringLiteral("File name"));
     EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("pixelSize")));
     EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("dpi")));
     EXPECT_FALSE(imagePropertyKeys().contains(QStringLiteral("dpiWidth")));
@@ -181,6 +182,21 @@ TEST(MetadataAttributes, entriesAreKeptBySectionAndLabelledImageValuesNamed)
         (QList<AttributeEntry> {{QStringLiteral("Orientation"), QStringLiteral("Rotated 90° CW")}}));
     EXPECT_EQ(labelledRows({composer}, audioAttributeLabels()),
         (QList<AttributeEntry> {{QStringLiteral("Composer"), QStringLiteral("Ada")}}));
+}
+
+// A section keeps the attributes its table labels, minus the names it leaves to other rows.
+TEST(MetadataAttributes, attributesWithLabelsKeepsLabelledNamesInOrder)
+{
+    const QList<AttributeEntry> attributes {{QStringLiteral("kMDItemTitle"), QStringLiteral("Dusk")},
+        {QStringLiteral("kMDItemPixelWidth"), QStringLiteral("640")},
+        {QStringLiteral("kMDItemNoSuchAttribute"), QStringLiteral("x")},
+        {QStringLiteral("kMDItemAuthors"), QStringLiteral("Ada")}};
+    const QSet<QString> sizes {QStringLiteral("kMDItemPixelWidth")};
+    EXPECT_EQ(attributesWithLabels(attributes, commonAttributeLabels(), sizes),
+        (QList<AttributeEntry> {attributes.at(0), attributes.at(3)}));
+    EXPECT_EQ(attributesWithLabels(attributes, commonAttributeLabels()).size(), 3);
+    const AttributeLabelTable empty({});
+    EXPECT_TRUE(attributesWithLabels(attributes, empty).isEmpty());
 }
 
 TEST_F(MetadataReadersTest, photoGivesItsCameraExposureGpsAndKeywords)
@@ -345,14 +361,16 @@ TEST_F(MetadataReadersTest, textsOfNumbersCarryTheirUnits)
         {"colorProfile", QString(), "No color profile"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(MetadataReaders::metadataText(QLatin1String(row.key), row.value), QString::fromUtf8(row.text))
+        EXPECT_EQ(
+            MetadataReaders::metadataText(QLatin1String(row.key), row.value), QString::fromUtf8(row.text))
             << row.key;
 }
 
 TEST_F(MetadataReadersTest, aPositionIsStoredWholeOnTheItemWhicheverOfItsKeysWasAsked)
 {
     FileItem item(QUrl::fromLocalFile(dir.write(QStringLiteral("p.jpg"))));
-    const QSet<QString> keys {QStringLiteral("gpsAltitude"), QStringLiteral("pixelSize"), QStringLiteral("dpi")};
+    const QSet<QString> keys {
+        QStringLiteral("gpsAltitude"), QStringLiteral("pixelSize"), QStringLiteral("dpi")};
     // A GPS record holding only an altitude: both coordinates are cleared, their letters empty.
     item.editRare().imGpsLatitude = 10.0;
     const QVariantMap values {{QStringLiteral("gps"), true}, {QStringLiteral("gpsAltitude"), 12.7},

@@ -171,11 +171,8 @@ TEST(PreviewPicturesLoading, aDevicePhotoIsPreviewedFromACopyAndUnpluggedByItsKi
     TempDir phone;
     TempDir work;
     writeJpeg(phone, QStringLiteral("IMG_1.jpg"), {640, 480});
-    auto afc = std::make_shared<FolderAfcClient>(phone.path());
-    auto device = std::make_shared<ConnectedIDevice>();
-    device->udid = previewUdid;
-    device->afc = afc;
-    IDeviceManager::shared().deviceConnected(device);
+    ConnectedFolderDevice device(previewUdid, phone.path());
+    const std::shared_ptr<FolderAfcClient>& afc = device.afc;
     const std::optional<QUrl> saved = workingFolders().appWorkFolderURL();
     workingFolders().set(workingFolders().privateTrashFolderURL(), QUrl::fromLocalFile(work.path()),
         workingFolders().favoritesFolderURL());
@@ -199,7 +196,6 @@ TEST(PreviewPicturesLoading, aDevicePhotoIsPreviewedFromACopyAndUnpluggedByItsKi
     EXPECT_FALSE(picture.isThumbnail);
     EXPECT_FALSE(picture.image.isNull());
 
-    IDeviceManager::shared().deviceDisconnected(previewUdid);
     workingFolders().set(
         workingFolders().privateTrashFolderURL(), saved, workingFolders().favoritesFolderURL());
 }

@@ -1,5 +1,7 @@
 #include "FolderAfcClient.h"
 
+#include "devices/IDeviceManager.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -228,4 +230,24 @@ std::unique_ptr<AfcFile> FolderAfcClient::openFile(const QString& path, AfcFileM
 {
     check(QStringLiteral("Opening"), path);
     return std::make_unique<FolderAfcFile>(*this, path, mode);
+}
+
+ConnectedFolderDevice::ConnectedFolderDevice(QString udid, const QString& root)
+    : afc(std::make_shared<FolderAfcClient>(root))
+    , m_udid(std::move(udid))
+{
+    auto device = std::make_shared<ConnectedIDevice>();
+    device->udid = m_udid;
+    device->afc = afc;
+    IDeviceManager::shared().deviceConnected(device);
+}
+
+ConnectedFolderDevice::~ConnectedFolderDevice()
+{
+    IDeviceManager::shared().deviceDisconnected(m_udid);
+}
+
+QUrl ConnectedFolderDevice::url(const QString& devicePath) const
+{
+    return QUrl(QStringLiteral("idevice://") + m_udid + devicePath);
 }

@@ -5,9 +5,11 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -69,4 +71,22 @@ private:
     int m_inFlight = 0;
     std::atomic<int> m_mostInFlight {0};
     std::atomic<int> m_reads {0};
+};
+
+// A device whose files are those below `root`, connected under `udid` for the object's life.
+class ConnectedFolderDevice
+{
+public:
+    ConnectedFolderDevice(QString udid, const QString& root);
+    ~ConnectedFolderDevice();
+    ConnectedFolderDevice(const ConnectedFolderDevice&) = delete;
+    ConnectedFolderDevice& operator=(const ConnectedFolderDevice&) = delete;
+
+    // The item's address on the device ("/DCIM/IMG_1.JPG").
+    QUrl url(const QString& devicePath) const;
+
+    const std::shared_ptr<FolderAfcClient> afc;
+
+private:
+    QString m_udid;
 };

@@ -1,5 +1,6 @@
 #include "info/widgets/ItemPreview.h"
 
+#include "info/MediaMetadata.h"
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LoadableModule.h"
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 PreviewPictureLabel::PreviewPictureLabel(QWidget* parent)
     : QLabel(parent)
@@ -263,21 +266,47 @@ void ItemPreview::reloadPreviewImage()
 
 void ItemPreview::startPlayer()
 {
-    if (!m_item.file || m_player)
+    if (!m_item.file || m_player || !m_item.file->url.isLocalFile())
         return;
+    const quint64 run = ++m_playerRun;
+    const QUrl url = m_item.file->url;
+    const QPointer<ItemPreview> self(this);
+    DispatchQueue::global().async([self, run, url] {
+        std::optional<double> ratio;
+        try {
+            ratio = videoAspectRatio(url);
+        } catch (const std::exception&) {
+            // An unreadable size gives the player its fallback proportions.
+        }
+        const double aspect = videoPlayerAspect(ratio);
+        DispatchQueue::main().async([self, run, url, aspect] {
+            if (!self || self->m_playerRun != run || self->m_player || !self->m_item.file
+                || self->m_item.file->url != url)
+                return;
+            self->openPlayer(url, aspect);
+        });
+    });
+}
+
+void ItemPreview::openPlayer(const QUrl& url, double aspect)
+{
     auto* factory = loadedModule<MediaPlayerFactory>();
-    if (!factory || !m_item.file->url.isLocalFile())
+    if (!factory)
         return;
-    m_player = factory->makePlayer(m_item.file->url, true, this);
+    m_player = factory->makePlayer(url, true, this);
     if (!m_player)
         return;
-    m_player->setMinimumHeight(std::max(160, m_picture->height()));
+    if (auto* picture = m_player->findChild<QWidget*>(QStringLiteral("picture")))
+        picture->setFixedHeight(int(std::lround(videoPlayerHeight(aspect))));
     m_picture->hide();
     m_column->addWidget(m_player);
+    // The click on the poster asked for the film to play.
+    factory->setPlaying(m_player, true);
 }
 
 void ItemPreview::closePlayer()
 {
+    ++m_playerRun;
     if (m_player) {
         delete m_player;
         m_player = nullptr;

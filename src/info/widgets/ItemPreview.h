@@ -48,7 +48,8 @@ private:
 
 // The still or video preview of the single item view: the item's thumbnail (made in the background
 // and stored only while it is still the item shown), or the large icon; a film shows its poster until
-// a click starts the player. A document with a live preview (a PDF, every page scrolled through; an
+// a click starts the player (its picture as high as the film's proportions ask, 273 points wide,
+// playing at once). A document with a live preview (a PDF, every page scrolled through; an
 // animated GIF playing) shows it in the frame its thumbnail sets. Audio, short texts and files in the
 // gallery are left to the other sections.
 class ItemPreview : public InfoSection
@@ -91,6 +92,7 @@ signals:
 
 private:
     void startPlayer();
+    void openPlayer(const QUrl& url, double aspect);
     void closePlayer();
 
     InfoItem m_item;
@@ -102,6 +104,9 @@ private:
     bool m_quickLookUpdate = false;
     QPlainTextEdit* m_text;
     QWidget* m_player = nullptr;
+    // Counts player starts: a start whose size reading comes back after another item, or after
+    // the player closed, opens nothing.
+    quint64 m_playerRun = 0;
     QList<QPointer<InfoSection>> m_alternatives;
     bool m_isVideo = false;
     quint64 m_generation = 0;

@@ -41,8 +41,9 @@ void MetadataView::clearItem()
 
 void MetadataView::showItem(const InfoItem& item, bool sameItem)
 {
-    const bool media = item.file && (item.file->isAudio || item.file->isVideo) && !item.file->isAwaitingDownload()
-        && !item.currFolder && item.file->url.isLocalFile();
+    const bool media = item.file && (item.file->isAudio || item.file->isVideo)
+        && !item.file->isAwaitingDownload() && !item.currFolder
+        && (item.file->url.isLocalFile() || item.file->isOnIDevice);
     if (!media) {
         clearItem();
         return;
@@ -58,29 +59,45 @@ void MetadataView::showItem(const InfoItem& item, bool sameItem)
 void MetadataView::load()
 {
     const quint64 generation = ++m_generation;
-    clearLayout(m_rows);
-    m_rows->addWidget(makeInfoDivider(this));
+    m_metadataStrings.clear();
+    showValues();
     const QUrl url = m_file->url;
     const QPointer<MetadataView> self = this;
     DispatchQueue::global().async([self, generation, url] {
-        const MediaMetadataValues values = loadMediaMetadata(url);
+        const std::optional<MediaMetadataValues> values = loadItemMediaMetadata(url);
         DispatchQueue::main().async([self, generation, values] {
-            // Only the load of the item shown now writes.
-            if (!self || self->m_generation != generation)
+            // Only the load of the item shown now writes; a device copy that failed writes nothing.
+            if (!self || self->m_generation != generation || !values)
                 return;
-            if (values.duration)
-                self->m_rows->addWidget(new TitledText(tr("Duration: "), formatPlayingTime(*values.duration), {}, self));
-            if (values.size) {
-                if (const std::optional<QString> size = formatPixelSize(values.size->width(), values.size->height()))
-                    self->m_rows->addWidget(new TitledText(tr("Size in pixels: "), *size, {}, self));
-            }
-            for (auto row = values.rows.cbegin(); row != values.rows.cend(); ++row) {
-                auto* line = new TitledText(tr("%1: ").arg(row.key()), row.value(), {}, self);
-                line->setObjectName(row.key());
-                self->m_rows->addWidget(line);
-            }
+            self->m_metadataStrings = values->rows;
+            self->m_duration = values->duration;
+            self->m_size = values->size;
+            self->showValues();
         });
     });
+}
+
+void MetadataView::showValues()
+{
+    clearLayout(m_rows);
+    m_rows->addWidget(makeInfoDivider(this));
+    if (m_duration) {
+        auto* line = new TitledText(tr("Duration: "), formatPlayingTime(*m_duration), {}, this);
+        line->setObjectName(QStringLiteral("duration"));
+        m_rows->addWidget(line);
+    }
+    if (m_size) {
+        if (const std::optional<QString> size = formatPixelSize(m_size->width(), m_size->height())) {
+            auto* line = new TitledText(tr("Size in pixels: "), *size, {}, this);
+            line->setObjectName(QStringLiteral("pixelSize"));
+            m_rows->addWidget(line);
+        }
+    }
+    for (auto row = m_metadataStrings.cbegin(); row != m_metadataStrings.cend(); ++row) {
+        auto* line = new TitledText(tr("%1: ").arg(row.key()), row.value(), {}, this);
+        line->setObjectName(row.key());
+        m_rows->addWidget(line);
+    }
 }
 
 MetadataView2::MetadataView2(QWidget* parent)

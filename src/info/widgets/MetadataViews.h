@@ -3,12 +3,18 @@
 #include "info/widgets/InfoSection.h"
 
 #include <QMap>
+#include <QSizeF>
+
+#include <chrono>
+#include <optional>
 
 class QToolButton;
 class QVBoxLayout;
 
 // What a sound or film says about itself: its playing time, its picture size and its tags, loaded
-// in the background for each item shown. A load for an item no longer shown writes nothing.
+// in the background for each item shown (a device file from a private copy). A new item clears the
+// rows at once; the time and size stay until its load replaces them. A load for an item no longer
+// shown writes nothing.
 class MetadataView final : public InfoSection
 {
     Q_OBJECT
@@ -20,9 +26,13 @@ public:
 
 private:
     void load();
+    void showValues();
 
     FileItemPtr m_file;
     quint64 m_generation = 0;
+    QMap<QString, QString> m_metadataStrings;
+    std::optional<std::chrono::milliseconds> m_duration;
+    std::optional<QSizeF> m_size;
     QVBoxLayout* m_rows;
 };
 

@@ -1,10 +1,11 @@
 #include "info/widgets/TextEdit.h"
 
+#include "devices/DeviceTemporaryCopies.h"
 #include "info/TextFileReading.h"
 #include "model/prefs/States.h"
 #include "operations/FileOperation.h"
-#include "platform/DispatchQueue.h"
 #include "platform/Diagnostics.h"
+#include "platform/DispatchQueue.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -104,9 +105,10 @@ void TextEdit::clearItem()
 void TextEdit::showItem(const InfoItem& item, bool sameItem)
 {
     const FileItemPtr& file = item.file;
-    const bool editable = file && !item.currFolder && file->isText() && !file->isDirectory && file->url.isLocalFile()
-        && file->fileSize() >= 0 && file->fileSize() <= editableSizeLimit && !file->isAwaitingDownload()
-        && !file->isAudio && !file->isVideo;
+    const bool editable = file && !item.currFolder && file->isText() && !file->isDirectory
+        && (file->url.isLocalFile() || file->isOnIDevice) && file->fileSize() >= 0
+        && file->fileSize() <= editableSizeLimit && !file->isAwaitingDownload() && !file->isAudio
+        && !file->isVideo;
     if (!editable) {
         clearItem();
         return;
@@ -148,17 +150,35 @@ void TextEdit::load(bool fresh)
     m_loading = true;
     m_errorSaving = false;
     showState();
-    const QString path = m_file->path();
+    const QUrl url = m_file->url;
     const QPointer<TextEdit> self = this;
-    DispatchQueue::global().async([self, generation, path, fresh] {
-        const TextFileContents contents = readTextFile(path, editableSizeLimit);
-        DispatchQueue::main().async([self, generation, contents, fresh] {
+    DispatchQueue::global().async([self, generation, url, fresh] {
+        TextFileContents contents;
+        bool copied = true;
+        if (url.isLocalFile()) {
+            contents = readTextFile(url.toLocalFile(), editableSizeLimit);
+        } else {
+            // A device file is read from a private copy, removed again at once.
+            try {
+                contents = withTmpFileFromAFC(
+                    url, [](const QString& copy) { return readTextFile(copy, editableSizeLimit); });
+            } catch (const std::exception& error) {
+                copied = false;
+                contents.error = QString::fromUtf8(error.what());
+            }
+        }
+        DispatchQueue::main().async([self, generation, contents, fresh, copied] {
             // A load for another file, or one a newer load replaced, writes nothing.
             if (!self || self->m_generation != generation || !self->m_file)
                 return;
             self->m_loading = false;
+            if (contents.outcome != TextFileContents::Outcome::Read)
+                writeDiagnostic((copied ? QStringLiteral("TEXT READING ERROR: ")
+                                        : QStringLiteral("TEXT READING ERROR (AFC): "))
+                    + contents.error);
+            if (!contents.asciiError.isEmpty())
+                writeDiagnostic(QStringLiteral("TEXT READING ATTEMPT 2 ERROR: ") + contents.asciiError);
             if (contents.outcome == TextFileContents::Outcome::Failed) {
-                writeDiagnostic(QStringLiteral("TEXT READING ERROR: ") + contents.error);
                 if (fresh || !self->isDirty()) {
                     self->m_savedText.clear();
                     self->m_editor->setPlainText(QString());
@@ -232,6 +252,8 @@ void TextEdit::cancel()
 
 void TextEdit::showState()
 {
+    // Read-only text takes no more room than it needs.
+    m_editor->setMinimumHeight(m_readOnly ? 0 : 200);
     m_note->setVisible(m_readOnly);
     m_buttons->setVisible(isDirty());
     m_error->setVisible(m_errorSaving);

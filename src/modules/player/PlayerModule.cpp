@@ -69,7 +69,8 @@ public:
         } else {
             auto* icon = new QLabel(this);
             icon->setAlignment(Qt::AlignCenter);
-            icon->setPixmap(QIcon::fromTheme(QStringLiteral("audio-x-generic")).pixmap(QSize(128, 128), devicePixelRatioF()));
+            icon->setPixmap(QIcon::fromTheme(QStringLiteral("audio-x-generic"))
+                                .pixmap(QSize(128, 128), devicePixelRatioF()));
             layout->addWidget(icon, 1);
         }
 
@@ -97,7 +98,8 @@ public:
             else
                 m_player->play();
         });
-        connect(m_slider, &QSlider::sliderMoved, m_player, [this](int position) { m_player->setPosition(position); });
+        connect(m_slider, &QSlider::sliderMoved, m_player,
+            [this](int position) { m_player->setPosition(position); });
         connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { showState(); });
         connect(m_player, &QMediaPlayer::durationChanged, this, [this] { showState(); });
         connect(m_player, &QMediaPlayer::positionChanged, this, [this] { showState(); });
@@ -112,6 +114,14 @@ public:
 
     ~PreviewPlayer() override { m_player->stop(); }
 
+    void setPlaying(bool playing)
+    {
+        if (playing)
+            m_player->play();
+        else
+            m_player->pause();
+    }
+
 private:
     void showState()
     {
@@ -122,13 +132,14 @@ private:
         m_button->setIcon(playerIcon(playing ? "media-playback-pause" : "media-playback-start",
             style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay)));
         m_button->setToolTip(playing ? QCoreApplication::translate("PreviewPlayer", "Pause")
-                                        : QCoreApplication::translate("PreviewPlayer", "Play"));
+                                     : QCoreApplication::translate("PreviewPlayer", "Play"));
         if (!m_slider->isSliderDown()) {
             m_slider->setRange(0, int(std::min<qint64>(m_player->duration(), INT_MAX)));
             m_slider->setValue(int(std::min<qint64>(m_player->position(), INT_MAX)));
         }
         if (!property("failed").toBool())
-            m_time->setText(clockText(m_player->position()) + QStringLiteral(" / ") + clockText(m_player->duration()));
+            m_time->setText(
+                clockText(m_player->position()) + QStringLiteral(" / ") + clockText(m_player->duration()));
     }
 
     QMediaPlayer* m_player = nullptr;
@@ -153,6 +164,12 @@ public:
     QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) override
     {
         return new PreviewPlayer(url, video, parent);
+    }
+
+    void setPlaying(QWidget* player, bool playing) override
+    {
+        if (auto* ours = dynamic_cast<PreviewPlayer*>(player))
+            ours->setPlaying(playing);
     }
 };
 

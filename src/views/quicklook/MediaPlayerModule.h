@@ -9,7 +9,7 @@ class MediaPlayerFactory
 {
 public:
     static constexpr const char* moduleName = "player";
-    static constexpr const char* interfaceName = "MediaPlayerFactory 1";
+    static constexpr const char* interfaceName = "MediaPlayerFactory 2";
 
     virtual ~MediaPlayerFactory() = default;
 
@@ -17,5 +17,6 @@ public:
     // play/pause button, the position and the length. It starts paused at the beginning and stops
     // when it is deleted. Main thread.
     virtual QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) = 0;
-
+    // Starts or pauses a player makePlayer made. Main thread.
+    virtual void setPlaying(QWidget* player, bool playing) = 0;
 };

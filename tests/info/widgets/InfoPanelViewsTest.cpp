@@ -109,8 +109,16 @@ TEST_F(InfoPanelViewsTest, aPhotoShowsItsThumbnailAndAFilmItsPosterThatPlays)
     EXPECT_GT(QColor(poster.pixel(poster.width() / 2, poster.height() / 2)).red(), 180);
     keepScreenshot(panel->grab().toImage(), QStringLiteral("info-film"));
     QTest::mouseClick(preview->pictureLabel(), Qt::LeftButton);
-    EXPECT_TRUE(preview->player() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return preview->player() != nullptr; }));
     EXPECT_FALSE(preview->isPoster());
+    // 320 × 240: the picture is 273 points wide at 4:3; the click asked for the film to play.
+    QWidget* picture = preview->player()->findChild<QWidget*>(QStringLiteral("picture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->height(), 205);
+    EXPECT_TRUE(waitUntil([&] {
+        return preview->player()->property("playing").toBool()
+            || preview->player()->property("failed").toBool();
+    }));
 
     // A text too long for the editor shows its first lines live, in place of a picture; a short one
     // goes to the editor and the preview steps aside.

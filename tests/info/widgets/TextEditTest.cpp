@@ -1,7 +1,8 @@
-#include "info/widgets/ImageEditing.h"
 #include "info/widgets/TextEdit.h"
+#include "info/widgets/ImageEditing.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "support/FolderAfcClient.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -58,7 +59,10 @@ protected:
         editor.showItem({textItem(path), &states}, false);
         ASSERT_TRUE(loaded.wait(5000));
     }
-    void type(const QString& text) { editor.findChild<QPlainTextEdit*>(QStringLiteral("editor"))->setPlainText(text); }
+    void type(const QString& text)
+    {
+        editor.findChild<QPlainTextEdit*>(QStringLiteral("editor"))->setPlainText(text);
+    }
     bool save()
     {
         QSignalSpy saved(&editor, &TextEdit::saved);
@@ -71,7 +75,8 @@ protected:
 
 TEST_F(TextEditTest, aSaveKeepsTheFilesEncodingAndIsUndone)
 {
-    const QByteArray latin1 = QStringLiteral("Déjà vu à Noël, où l'été était très chaud.\n").repeated(6).toLatin1();
+    const QByteArray latin1
+        = QStringLiteral("Déjà vu à Noël, où l'été était très chaud.\n").repeated(6).toLatin1();
     const QString path = dir.write(QStringLiteral("notes.txt"), latin1);
     show(path);
     EXPECT_EQ(editor.encoding(), QByteArray("ISO-8859-1"));
@@ -88,7 +93,8 @@ TEST_F(TextEditTest, aSaveKeepsTheFilesEncodingAndIsUndone)
 
 TEST_F(TextEditTest, textTheEncodingCannotHoldFailsBeforeTheFileIsTouched)
 {
-    const QByteArray latin1 = QStringLiteral("Prix à payer : douze francs, très cher.\n").repeated(6).toLatin1();
+    const QByteArray latin1
+        = QStringLiteral("Prix à payer : douze francs, très cher.\n").repeated(6).toLatin1();
     const QString path = dir.write(QStringLiteral("prix.txt"), latin1);
     show(path);
     type(editor.text() + QStringLiteral("Douze €."));
@@ -182,4 +188,36 @@ TEST(ImageEditing, aTurnRewritesThePictureAndAnotherPictureClearsTheState)
     EXPECT_FALSE(editing.wasError());
     EXPECT_TRUE(editing.findChild<QWidget*>(QStringLiteral("error"))->isHidden());
     workingFolders().setPrivateTrashFolderURL(trashBefore);
+}
+
+// A text on a device is read from a private copy, edited and saved back to the device; the saved
+// text is clean at once. An unplugged device takes the editor away.
+TEST_F(TextEditTest, aDeviceTextIsReadFromACopyAndSavedToTheDevice)
+{
+    TempDir phone;
+    phone.write(QStringLiteral("note.txt"), "on the phone\n");
+    ConnectedFolderDevice device(QStringLiteral("00008030-00TE"), phone.path());
+    const QUrl url = device.url(QStringLiteral("/note.txt"));
+    const FileItemPtr item
+        = FileItem::fromDeviceAttributes({{QStringLiteral("st_ifmt"), QStringLiteral("S_IFREG")},
+                                             {QStringLiteral("st_size"), QStringLiteral("13")}},
+            url);
+    ASSERT_TRUE(item->isOnIDevice);
+    item->setIsText(true);
+    {
+        QSignalSpy loaded(&editor, &TextEdit::loaded);
+        editor.showItem({item, &states}, false);
+        ASSERT_TRUE(loaded.wait(5000));
+    }
+    EXPECT_EQ(editor.text(), QStringLiteral("on the phone\n"));
+    EXPECT_TRUE(folderEntries(work.filePath(QStringLiteral("DeviceCopies"))).isEmpty());
+    type(QStringLiteral("changed\n"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(contentsOf(phone.filePath(QStringLiteral("note.txt"))), QByteArray("changed\n"));
+    EXPECT_FALSE(editor.isDirty());
+
+    device.afc->disconnected = true;
+    editor.reload();
+    EXPECT_TRUE(waitUntil([&] { return editor.isHidden(); }));
+    EXPECT_FALSE(item->isText());
 }
