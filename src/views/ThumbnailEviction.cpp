@@ -35,9 +35,11 @@ int ThumbnailEviction::evictNow()
     kept.reserve(size_t(shown.size()));
     for (const FileItemPtr& item : shown)
         kept.insert(item.get());
+    const bool folderThumbnails
+        = m_sources.folderThumbnails ? m_sources.folderThumbnails() : m_folderThumbnails;
     int dropped = 0;
     for (const FileItemPtr& item : m_sources.items()) {
-        if (item && !kept.contains(item.get()) && item->releaseCachedThumbnail(m_slot, m_folderThumbnails))
+        if (item && !kept.contains(item.get()) && item->releaseCachedThumbnail(m_slot, folderThumbnails))
             ++dropped;
     }
     return dropped;

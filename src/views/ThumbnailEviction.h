@@ -23,6 +23,9 @@ public:
         std::function<QList<FileItemPtr>()> items;
         // The items shown in a band of the viewport's coordinates.
         std::function<QList<FileItemPtr>(const QRect& band)> itemsIn;
+        // Whether folders' pictures are keyed as folder thumbnails now, when the view's options
+        // decide it; without it the flag given at construction holds.
+        std::function<bool()> folderThumbnails = {};
     };
 
     static constexpr int delayMs = 250;

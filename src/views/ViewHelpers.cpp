@@ -38,6 +38,7 @@ public:
         , m_frame(frame)
         , m_endScale(endScale)
     {
+        setObjectName(QStringLiteral("openZoomFade"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(window->rect());
@@ -78,13 +79,19 @@ private:
 
 void playOpenZoomFade(const QImage& image, QWidget* view, double endScale)
 {
-    if (!view)
+    if (view)
+        playOpenZoomFade(image, view, view->rect(), endScale);
+}
+
+void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, double endScale)
+{
+    if (!view || image.isNull())
         return;
     QWidget* window = view->window();
     if (!window || !view->isVisible())
         return;
-    const QRectF frame(view->mapTo(window, QPoint(0, 0)), QSizeF(view->size()));
-    auto* overlay = new ZoomFadeOverlay(window, image, frame, endScale);
+    const QRectF inWindow(view->mapTo(window, frame.topLeft()), QSizeF(frame.size()));
+    auto* overlay = new ZoomFadeOverlay(window, image, inWindow, endScale);
     auto* animation = new QVariantAnimation(overlay);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);

@@ -21,3 +21,5 @@ QWidget* findTabBarView(QWidget* view);
 // The icon of an opened item grows to `endScale` times the view's size and fades out over 0.25 s,
 // above the view's window. Nothing when the view has no window. Main thread.
 void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);
+// The same from a part of `view` (its own coordinates): a painted item that has no widget of its own.
+void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, double endScale);

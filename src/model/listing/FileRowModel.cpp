@@ -413,7 +413,21 @@ Qt::DropActions FileRowModel::supportedDropActions() const
 FileRowSelectionModel::FileRowSelectionModel(FileRowModel* model, QObject* parent)
     : QItemSelectionModel(model, parent)
     , m_source(model)
-{ }
+{
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(200);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (!m_deliveryHeld && selectedRows() == m_selectionAtRelease)
+            deliverHeld();
+    });
+}
+
+void FileRowSelectionModel::releaseHeldDelivery()
+{
+    m_deliveryHeld = false;
+    m_selectionAtRelease = selectedRows();
+    m_releaseTimer.start();
+}
 
 QItemSelection FileRowSelectionModel::withoutHeaders(
     const QItemSelection& selection, const FileRowModel& model)

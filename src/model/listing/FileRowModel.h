@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -219,6 +220,9 @@ public:
     void setDeliveryHeld(bool held) { m_deliveryHeld = held; }
     bool isDeliveryHeld() const { return m_deliveryHeld; }
     void deliverHeld() { emit heldSelectionDelivered(); }
+    // Ends a hold (the key was released): 0.2 s later, when the selection is still the one it was
+    // then, the window is told once; a change meanwhile told it itself, or a later release will.
+    void releaseHeldDelivery();
 
 signals:
     // The selection is to be told to the window now.
@@ -227,4 +231,6 @@ signals:
 private:
     FileRowModel* m_source;
     bool m_deliveryHeld = false;
+    QTimer m_releaseTimer;
+    QModelIndexList m_selectionAtRelease;
 };

@@ -313,10 +313,15 @@ void FolderListing::setListedLocation(const DirItemPtr& dir)
         emit listedLocationChanged();
 }
 
+void FolderListing::bumpUpdater()
+{
+    emit updaterChanged(++m_updater);
+}
+
 void FolderListing::redraw(FileValues values)
 {
-    ++m_updater;
     m_fileList->announceAllValuesChanged(values);
+    bumpUpdater();
 }
 
 void FolderListing::forgetFolderThumbnails()
@@ -526,7 +531,7 @@ void FolderListing::resort()
     m_fileList->sortSignature = hash;
     sortFileItems(m_fileList->data, sortFor(applied));
     m_fileList->updateFiltered(applied.showHiddenFiles);
-    ++m_updater;
+    bumpUpdater();
 }
 
 SortOptions FolderListing::sortFor(const FolderViewOptions& options) const

@@ -99,8 +99,11 @@ signals:
     void loadFinished();
     // The location whose listing the lists hold changed.
     void listedLocationChanged();
+    // The redraw counter grew: views reload even when their items are the same.
+    void updaterChanged(int updater);
 
 private:
+    void bumpUpdater();
     struct LoadContext;
     struct EntryReadContext;
     void setLoading(bool loading);

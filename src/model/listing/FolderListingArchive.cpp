@@ -394,7 +394,7 @@ void FolderListing::resortArchive()
     list.sortSignature = hash;
     list.filtered = applied.showHiddenFiles ? list.data : EntryList::visibleItems(list.data);
     list.announceChange();
-    ++m_updater;
+    bumpUpdater();
 }
 
 void FolderListing::updateVisibleArchiveItems()

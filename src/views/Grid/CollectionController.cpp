@@ -1,11 +1,11 @@
 #include "views/Grid/CollectionController.h"
 
 #include "model/files/CloudState.h"
-#include "model/files/ThumbnailStore.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/Grid/MyCollectionView.h"
+#include "views/ThumbnailEviction.h"
 #include "views/ViewThumbnails.h"
 
 #include <mutex>
@@ -28,9 +28,22 @@ CollectionController::CollectionController(MyCollectionView* view)
     : QObject(view)
     , m_view(view)
 {
-    m_eviction.setSingleShot(true);
-    m_eviction.setInterval(250);
-    connect(&m_eviction, &QTimer::timeout, this, &CollectionController::evictThumbnails);
+    m_eviction = new ThumbnailEviction(view, slot, true,
+        {[this] { return m_view->rows()->items(); },
+            [this](const QRect& band) {
+                const QRectF area = QRectF(band).translated(0, m_view->verticalOffset());
+                const FileListDataSource& source = m_view->dataSource();
+                QList<FileItemPtr> shown;
+                for (const GridLayout::Run& run : m_view->layout().itemsIn(area)) {
+                    for (int i = 0; i < run.count; ++i) {
+                        if (const auto row = source.row({run.section, run.firstItem + i}))
+                            if (FileItemPtr item = m_view->rows()->itemAtRow(*row))
+                                shown.append(std::move(item));
+                    }
+                }
+                return shown;
+            },
+            [this] { return thumbnailsShown(m_view->states()); }});
 }
 
 bool CollectionController::wantsThumbnail(const FileItem& item) const
@@ -92,40 +105,7 @@ void CollectionController::thumbnailArrived(const FileItemPtr& item)
     m_view->viewport()->update(m_view->visualRect(rows->index(*row, 0)));
 }
 
-void CollectionController::scheduleThumbnailEviction()
+int CollectionController::evictThumbnails()
 {
-    m_eviction.start();
-}
-
-void CollectionController::evictThumbnails()
-{
-    const QRect visible = m_view->viewport()->rect();
-    if (visible.width() <= 0 || visible.height() <= 0)
-        return;
-    // Three screens by three, centred on the visible one.
-    const QRectF shown = QRectF(visible).translated(0, m_view->verticalScrollBar()->value());
-    const QRectF kept = shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
-    const FileListDataSource& source = m_view->dataSource();
-    FileRowModel* rows = m_view->rows();
-    QSet<const FileItem*> keep;
-    for (const GridLayout::Run& run : m_view->layout().itemsIn(kept)) {
-        for (int i = 0; i < run.count; ++i) {
-            if (const auto row = source.row({run.section, run.firstItem + i}))
-                if (const FileItemPtr item = rows->itemAtRow(*row))
-                    keep.insert(item.get());
-        }
-    }
-    const bool thumbnailsOn = thumbnailsShown(m_view->states());
-    ThumbnailStore& store = ThumbnailStore::shared();
-    for (const FileItemPtr& item : rows->items()) {
-        if (!item->thumbnail64 || keep.contains(item.get()))
-            continue;
-        const std::optional<QString> key = item->thumbnailKey(slot, thumbnailsOn);
-        // Only what the disk cache can give back is let go.
-        if (!key || !store.isStored(*key))
-            continue;
-        item->thumbnail64.reset();
-        const std::lock_guard guard(thumbnailClaimLock());
-        item->thumbnailsClaimed.remove(slot);
-    }
+    return m_eviction->evictNow();
 }

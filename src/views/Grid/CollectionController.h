@@ -3,9 +3,9 @@
 #include "model/files/FileItem.h"
 
 #include <QObject>
-#include <QTimer>
 
 class MyCollectionView;
+class ThumbnailEviction;
 
 // The grid's background work on its items: which picture a cell shows and the loading of thumbnails
 // at the 64-point slot (the icon size), and, 0.25 s after the last scroll, the release of thumbnails
@@ -26,9 +26,9 @@ public:
     const QImage* requestThumbnail(const FileItemPtr& item);
     // Starts the loads the requests since the last call asked for, together.
     void startRequestedLoads();
-    void scheduleThumbnailEviction();
-    // Frees the thumbnails of items beyond one screen around the visible area, when stored on disk.
-    void evictThumbnails();
+    // Frees the thumbnails of items beyond one screen around the visible area, when stored on disk;
+    // runs by itself 0.25 s after the last scroll. The number freed.
+    int evictThumbnails();
     // Loads started so far; for tests.
     int loadsStarted() const { return m_loadsStarted; }
 
@@ -36,7 +36,7 @@ private:
     void thumbnailArrived(const FileItemPtr& item);
 
     MyCollectionView* m_view;
-    QTimer m_eviction;
+    ThumbnailEviction* m_eviction;
     QList<FileItemPtr> m_requested;
     int m_loadsStarted = 0;
 };

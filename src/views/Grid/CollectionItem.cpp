@@ -192,6 +192,58 @@ QStringList CollectionItem::nameLines(
     return lines;
 }
 
+CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const FileItem& item, bool bold)
+{
+    NameLayout name;
+    name.font = nameFont(bold);
+    const QFontMetricsF metrics(name.font);
+    const double dots = tagDotsWidth(item.colorTags().size());
+    const double f = fontSizeSetting();
+    name.status = item.statusBadgeImage(f + 10, 3);
+    name.git = item.gitStatusBadge(f + 11, 3);
+    const double statusWidth = name.status.isNull() ? 0 : name.status.deviceIndependentSize().width();
+    const double badges = statusWidth + (name.git ? name.git->deviceIndependentSize().width() : 0);
+    name.area = nameRect(cell);
+    const QStringList lines = nameLines(item.fileName, name.font, name.area.width() - 4, dots, badges);
+    name.lineHeight = metrics.lineSpacing();
+    const bool rtl = QApplication::isRightToLeft();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        NameLayout::Line line;
+        line.text = lines[i];
+        line.width = metrics.horizontalAdvance(lines[i]);
+        line.lead = i == 0 ? dots : 0;
+        const double trail = i == lines.size() - 1 ? badges : 0;
+        line.left = name.area.center().x() - (line.width + line.lead + trail) / 2;
+        line.top = name.area.top() + name.lineHeight * double(i);
+        // Dots lead and badges trail in reading order.
+        line.textLeft = rtl ? line.left + trail : line.left + line.lead;
+        name.widest = std::max(name.widest, line.width + line.lead + trail);
+        if (trail > 0) {
+            double x = rtl ? line.left : line.textLeft + line.width;
+            for (const auto& [image, rect] :
+                {std::pair<const QImage*, QRectF*>(
+                     name.status.isNull() ? nullptr : &name.status, &name.statusRect),
+                    std::pair<const QImage*, QRectF*>(name.git ? &*name.git : nullptr, &name.gitRect)}) {
+                if (!image)
+                    continue;
+                const QSizeF size = image->deviceIndependentSize();
+                *rect = QRectF(QPointF(x, line.top + (name.lineHeight - size.height()) / 2), size);
+                x += size.width();
+            }
+        }
+        name.lines.append(line);
+    }
+    return name;
+}
+
+std::optional<QRectF> CollectionItem::statusBadgeRect(const QRectF& cell, const FileItem& item, bool bold)
+{
+    const NameLayout name = layOutName(cell, item, bold);
+    if (name.status.isNull() || name.statusRect.isEmpty())
+        return std::nullopt;
+    return name.statusRect;
+}
+
 void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem& item, const QImage& icon,
     const Look& look, const QPalette& palette)
 {
@@ -244,35 +296,14 @@ void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem
     }
 
     if (!look.nameHidden) {
-        const QFont font = nameFont(look.bold);
-        const QFontMetricsF metrics(font);
+        const NameLayout name = layOutName(cell, item, look.bold);
         const QList<QColor>& colors = item.colorTags();
-        const double dots = tagDotsWidth(colors.size());
-        const double f = fontSizeSetting();
-        QImage status = item.statusBadgeImage(f + 10, 3);
-        const std::optional<QImage> git = item.gitStatusBadge(f + 11, 3);
-        const double badges = (status.isNull() ? 0 : status.deviceIndependentSize().width())
-            + (git ? git->deviceIndependentSize().width() : 0);
-        const QRectF area = nameRect(cell);
-        const double width = area.width() - 4;
-        const QStringList lines = nameLines(item.fileName, font, width, dots, badges);
-        const double lineHeight = metrics.lineSpacing();
         const bool rtl = QApplication::isRightToLeft();
-
-        // The name background spans the widest line.
-        double widest = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            double w = metrics.horizontalAdvance(lines[i]);
-            if (i == 0)
-                w += dots;
-            if (i == lines.size() - 1)
-                w += badges;
-            widest = std::max(widest, w);
-        }
-        const double textHeight = lineHeight * double(std::max<qsizetype>(lines.size(), 1));
+        const QRectF& area = name.area;
+        const double textHeight = name.lineHeight * double(std::max<qsizetype>(name.lines.size(), 1));
         if (highlighted) {
             const QRectF background(
-                area.center().x() - widest / 2 - 4, area.top() - 2, widest + 8, textHeight + 4);
+                area.center().x() - name.widest / 2 - 4, area.top() - 2, name.widest + 8, textHeight + 4);
             painter.save();
             painter.setOpacity(painter.opacity() * selectionAlpha);
             QColor fill
@@ -284,37 +315,23 @@ void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem
         }
         const QColor text = highlighted && (look.focused || look.dropTarget) ? QColor(Qt::white)
                                                                              : palette.color(QPalette::Text);
-        painter.setFont(font);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            double w = metrics.horizontalAdvance(lines[i]);
-            const double lead = i == 0 ? dots : 0;
-            const double trail = i == lines.size() - 1 ? badges : 0;
-            const double left = area.center().x() - (w + lead + trail) / 2;
-            const double top = area.top() + lineHeight * double(i);
-            // Dots lead and badges trail in reading order.
-            const double textLeft = rtl ? left + trail : left + lead;
-            if (lead > 0) {
+        painter.setFont(name.font);
+        for (const NameLayout::Line& line : name.lines) {
+            if (line.lead > 0) {
                 painter.save();
-                painter.translate(rtl ? textLeft + w : left, top + (lineHeight - 12) / 2);
+                painter.translate(
+                    rtl ? line.textLeft + line.width : line.left, line.top + (name.lineHeight - 12) / 2);
                 drawTagCircles(painter, colors, 0, 11, rtl, 4, rtl);
                 painter.restore();
             }
             painter.setPen(text);
-            painter.drawText(
-                QRectF(textLeft, top, w + 1, lineHeight), Qt::AlignLeft | Qt::AlignTop, lines[i]);
-            if (trail > 0) {
-                double x = rtl ? left : textLeft + w;
-                for (const QImage* badge : {status.isNull() ? nullptr : static_cast<const QImage*>(&status),
-                         git ? &*git : nullptr}) {
-                    if (!badge)
-                        continue;
-                    const QSizeF size = badge->deviceIndependentSize();
-                    painter.drawImage(
-                        QRectF(QPointF(x, top + (lineHeight - size.height()) / 2), size), *badge);
-                    x += size.width();
-                }
-            }
+            painter.drawText(QRectF(line.textLeft, line.top, line.width + 1, name.lineHeight),
+                Qt::AlignLeft | Qt::AlignTop, line.text);
         }
+        if (!name.status.isNull())
+            painter.drawImage(name.statusRect, name.status);
+        if (name.git)
+            painter.drawImage(name.gitRect, *name.git);
 
         if (!look.secondLine.isEmpty()) {
             const QFont small = secondLineFont();

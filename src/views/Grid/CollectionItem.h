@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class FileItem;
 class QPainter;
 class QPalette;
@@ -56,6 +58,9 @@ public:
     // middle, replaced by "…". Line breaks and control characters in the name show as visible marks.
     static QStringList nameLines(
         const QString& name, const QFont& font, double width, double leading = 0, double trailing = 0);
+    // Where the status badge (a cloud item's download state) sits in a cell; none without one. A click
+    // there asks for the download.
+    static std::optional<QRectF> statusBadgeRect(const QRectF& cell, const FileItem& item, bool bold);
     // The rectangle the name takes in a cell, for the rename editor.
     static QRectF nameRect(const QRectF& cell);
     // Where the icon sits in a cell.
@@ -66,6 +71,31 @@ public:
     static QSizeF fittedIconSize(const QSizeF& image, double side);
     // The colour of selections, menu outlines and drop borders.
     static QColor themeColor();
+
+private:
+    // Where the parts of a cell's name go, for painting and for clicks.
+    struct NameLayout
+    {
+        struct Line
+        {
+            QString text;
+            double left = 0;
+            double textLeft = 0;
+            double width = 0;
+            double top = 0;
+            double lead = 0;
+        };
+        QFont font;
+        QList<Line> lines;
+        double lineHeight = 0;
+        double widest = 0;
+        QRectF area;
+        QImage status;
+        QRectF statusRect;
+        std::optional<QImage> git;
+        QRectF gitRect;
+    };
+    static NameLayout layOutName(const QRectF& cell, const FileItem& item, bool bold);
 };
 
 // A grid cell as the item delegate draws it outside the grid's own painting (the picture of a drag):

@@ -7,6 +7,8 @@
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
 
+#include <QTimer>
+
 FilesGrid::FilesGrid(
     States* states, const std::shared_ptr<FileList>& list, FileRowModel* rows, QWidget* parent)
     : QWidget(parent)
@@ -24,6 +26,14 @@ FilesGrid::FilesGrid(
     if (states)
         connect(states, &States::itemCountChanged, this, &FilesGrid::updateLayers);
     updateLayers();
+    // One reload soon after creation applies the spacing, the selection and the place from the start.
+    QTimer::singleShot(0, this, &FilesGrid::increaseUpdater);
+}
+
+void FilesGrid::increaseUpdater()
+{
+    m_lastUpdaterValue = ++m_updater;
+    m_view->reload();
 }
 
 void FilesGrid::resizeEvent(QResizeEvent* event)

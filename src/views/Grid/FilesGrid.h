@@ -27,6 +27,12 @@ public:
     MyCollectionView* collectionView() const { return m_view; }
     FilesEmptyState* emptyState() const { return m_emptyState; }
     TargetBorderView* targetBorder() const { return m_border; }
+    // The grid's update counter: every increase reloads the grid, even when its items are the same
+    // ones (the listing's redraw counter grew). The grid reloads once soon after it is made.
+    void increaseUpdater();
+    int updater() const { return m_updater; }
+    // The counter at the last reload.
+    int lastUpdaterValue() const { return m_lastUpdaterValue; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,4 +46,6 @@ private:
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
     TargetBorderView* m_border;
+    int m_updater = 0;
+    int m_lastUpdaterValue = 0;
 };

@@ -6,6 +6,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "views/Grid/CloudAttachmentCell.h"
 #include "views/Grid/CollectionController.h"
 #include "views/Grid/CollectionEditContoller.h"
 #include "views/Grid/CollectionItem.h"
@@ -13,6 +14,8 @@
 #include "views/ItemDrag.h"
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TargetBorderView.h"
+#include "views/ViewHelpers.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -86,9 +89,6 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
     });
     if (states)
         connect(states, &States::changed, this, &MyCollectionView::invalidateLayout);
-    m_publishTimer.setSingleShot(true);
-    m_publishTimer.setInterval(200);
-    connect(&m_publishTimer, &QTimer::timeout, this, &MyCollectionView::selectionPublished);
 }
 
 MyCollectionView::~MyCollectionView() = default;
@@ -120,6 +120,13 @@ void MyCollectionView::invalidateRows()
     m_rowsValid = false;
     m_desiredColumn.reset();
     invalidateLayout();
+}
+
+void MyCollectionView::reload()
+{
+    invalidateRows();
+    // A rename under way stays, over its item's new place.
+    m_editLabel->follow();
 }
 
 void MyCollectionView::invalidateLayout()
@@ -239,7 +246,6 @@ void MyCollectionView::scrollContentsBy(int dx, int dy)
     Q_UNUSED(dx)
     if (!m_scrollingByProgram)
         m_intendedY = verticalScrollBar()->value();
-    m_controller->scheduleThumbnailEviction();
     m_editLabel->follow();
     viewport()->scroll(0, dy);
 }
@@ -544,6 +550,13 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Escape hands the focus to the window's sidebar.
+    if (key == Qt::Key_Escape && !modifiers) {
+        if (auto* outline = window()->findChild<MyOutlineView*>())
+            outline->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
     if (modifiers == Qt::ControlModifier
         && (key == Qt::Key_Minus || key == Qt::Key_Equal || key == Qt::Key_Plus)) {
         zoomBy(key == Qt::Key_Minus ? -4 : 4);
@@ -557,6 +570,7 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
     }
     ensureLayout();
     m_arrowPressed = true;
+    holdSelectionDelivery(true);
     const bool extending = modifiers & Qt::ShiftModifier;
     if (const auto focused = focusedIndexPath()) {
         if (const auto target = nextIndexPathForArrow(*focused, key, extending))
@@ -578,11 +592,23 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
 
 void MyCollectionView::keyReleaseEvent(QKeyEvent* event)
 {
-    if (isArrowKey(event->key()) && !event->isAutoRepeat()) {
-        m_arrowPressed = false;
-        m_publishTimer.start();
-    }
+    // A held key repeats as releases and presses marked as repeats: only the real release counts.
+    if (isArrowKey(event->key()) && !event->isAutoRepeat() && m_arrowPressed)
+        arrowReleased();
     QAbstractItemView::keyReleaseEvent(event);
+}
+
+void MyCollectionView::holdSelectionDelivery(bool held)
+{
+    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
+        selection->setDeliveryHeld(held);
+}
+
+void MyCollectionView::arrowReleased()
+{
+    m_arrowPressed = false;
+    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
+        selection->releaseHeldDelivery();
 }
 
 bool MyCollectionView::typeSelect(QKeyEvent* event)
@@ -623,7 +649,50 @@ void MyCollectionView::mousePressEvent(QMouseEvent* event)
 {
     if (m_editLabel->isActive())
         m_editLabel->commit();
+    if (event->button() == Qt::LeftButton && !plainModifiers(event)
+        && clickStatusBadge(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     QAbstractItemView::mousePressEvent(event);
+}
+
+bool MyCollectionView::clickStatusBadge(const QPoint& viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    const FileItemPtr item = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
+    const auto frame = item ? itemFrame(index.row()) : std::nullopt;
+    if (!frame || !item->isAwaitingDownload())
+        return false;
+    const bool bold
+        = Preferences::shared().boldChanges() && m_states && isChangedSince(*item, m_states->dateOpened);
+    const QRectF cell = frame->translated(0, -verticalOffset());
+    const auto badge = CollectionItem::statusBadgeRect(cell, *item, bold);
+    if (!badge || !badge->contains(QPointF(viewportPoint)))
+        return false;
+    CloudAttachmentCell attachment;
+    attachment.global = m_states;
+    attachment.setImage(item->statusBadgeImage(CollectionItem::fontSizeSetting() + 10, 3));
+    attachment.download(*item);
+    viewport()->update(cell.toAlignedRect());
+    return true;
+}
+
+void MyCollectionView::playOpenZoom(const FileItemPtr& item)
+{
+    if (!item || !isVisible())
+        return;
+    const auto row = m_rows->rowForItem(*item);
+    const auto frame = row ? itemFrame(*row) : std::nullopt;
+    if (!frame)
+        return;
+    const QRect icon = CollectionItem::iconRect(frame->translated(0, -verticalOffset())).toAlignedRect();
+    if (!viewport()->rect().intersects(icon))
+        return;
+    const QImage image = item->thumbnail64 && m_controller->wantsThumbnail(*item)
+        ? *item->thumbnail64
+        : item->icon64.pixmap(icon.size(), devicePixelRatioF()).toImage();
+    playOpenZoomFade(image, viewport(), icon, 2.0);
 }
 
 void MyCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -648,6 +717,9 @@ void MyCollectionView::focusInEvent(QFocusEvent* event)
 
 void MyCollectionView::focusOutEvent(QFocusEvent* event)
 {
+    // A key released elsewhere never comes back here: the selection is delivered all the same.
+    if (m_arrowPressed)
+        arrowReleased();
     QAbstractItemView::focusOutEvent(event);
     viewport()->update();
 }
@@ -901,5 +973,13 @@ void MyCollectionView::dropEvent(QDropEvent* event)
 
 void MyCollectionView::startDrag(Qt::DropActions supportedActions)
 {
-    startItemDrag(*this, supportedActions, defaultDropAction());
+    startItemDrag(*this, sourceOperationMask(supportedActions), defaultDropAction());
+}
+
+Qt::DropActions MyCollectionView::sourceOperationMask(Qt::DropActions supported) const
+{
+    // Search results are copied or linked, never moved out of their folders.
+    if (m_states && m_states->isSearching())
+        return supported & (Qt::CopyAction | Qt::LinkAction);
+    return supported;
 }

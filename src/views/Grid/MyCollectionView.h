@@ -78,6 +78,8 @@ public:
     // What a drop at a point of the viewport would do.
     FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
         Qt::KeyboardModifiers modifiers) const;
+    // What a drag of the grid's items offers of `supported`.
+    Qt::DropActions sourceOperationMask(Qt::DropActions supported) const;
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
     // Whether the folder itself is the target of the open context menu or of a drag.
@@ -95,6 +97,12 @@ public:
     QModelIndex indexOfPath(IndexPath path) const;
     // The vertical position the user chose, kept while the grid reflows.
     double intendedY() const { return m_intendedY; }
+    // Reads the rows again and lays them out, keeping the place, the selection and the column of
+    // arrow moves afresh: what a grown redraw counter asks for.
+    void reload();
+    // The open animation of an item shown in the grid: its picture grows to twice its size and fades.
+    void playOpenZoom(const FileItemPtr& item);
+
     // Opens the rename editor on the item of `row` (the single selected item when none); false when
     // the item cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
@@ -127,8 +135,6 @@ signals:
     void openInNewTabRequested(const QUrl& folder);
     // A volume shown as an item is to be ejected, as the sidebar ejects it.
     void ejectVolumeRequested(const DirItemPtr& volume);
-    // The selection settled (after a click, or 0.2 s after an arrow key was released).
-    void selectionPublished();
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -167,6 +173,11 @@ private:
     void setTarget(bool target);
     void showDropPlan(const FileDropPlan& plan);
     void paintHeaders(QPainter& painter, const QRect& dirty);
+    // While an arrow key is down the window is not told of each step; 0.2 s after its release, when
+    // the selection rested, it is told once.
+    void holdSelectionDelivery(bool held);
+    void arrowReleased();
+    bool clickStatusBadge(const QPoint& viewportPoint);
 
     QPointer<States> m_states;
     FileRowModel* m_rows;
@@ -187,7 +198,6 @@ private:
     int m_desiredColumnRowWidth = 0;
     bool m_desiredColumnExtending = false;
     bool m_arrowPressed = false;
-    QTimer m_publishTimer;
     TypeSelectController m_typeSelect;
     QPointer<PreviewPanel> m_previewPanel;
 };

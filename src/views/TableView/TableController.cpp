@@ -357,11 +357,13 @@ void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bo
                             self->openFolder(resolved, true, navigated);
                             return;
                         }
+                        emit self->fileOpening(item);
                         item->open();
                     });
             });
             return;
         }
     }
+    emit fileOpening(item);
     item->open();
 }

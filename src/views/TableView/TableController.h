@@ -59,6 +59,11 @@ public:
     void toggleColumn(QAction* item);
     void resetColumnLayout();
 
+signals:
+    // A file is about to open with its application: the view it was opened from plays its open
+    // animation.
+    void fileOpening(const FileItemPtr& item);
+
 private:
     void buildHeaderMenu();
     void onStatesChanged();

@@ -256,14 +256,6 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
                     step(forward);
             });
     }
-    m_deliveryTimer.setSingleShot(true);
-    m_deliveryTimer.setInterval(200);
-    connect(&m_deliveryTimer, &QTimer::timeout, this, [this] {
-        // The user went on meanwhile: that change told the window itself, or a later release will.
-        auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel());
-        if (selection && selection->selectedRows() == m_selectionAtRelease)
-            selection->deliverHeld();
-    });
     // Thumbnails far from view go a quarter second after scrolling stops.
     m_evictionTimer.setSingleShot(true);
     m_evictionTimer.setInterval(250);
@@ -603,9 +595,8 @@ void GalleryStripe::holdDelivery(bool held)
 void GalleryStripe::arrowReleased()
 {
     m_arrowPressed = false;
-    holdDelivery(false);
-    m_selectionAtRelease = selectionModel()->selectedRows();
-    m_deliveryTimer.start();
+    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
+        selection->releaseHeldDelivery();
 }
 
 void GalleryStripe::keyReleaseEvent(QKeyEvent* event)

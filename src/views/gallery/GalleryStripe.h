@@ -178,8 +178,6 @@ private:
     // An arrow key is down: the window hears of the selection only once it has rested 0.2 s after
     // the key's release, so that running along the row loads no picture on the way.
     bool m_arrowPressed = false;
-    QTimer m_deliveryTimer;
-    QModelIndexList m_selectionAtRelease;
     void holdDelivery(bool held);
     void arrowReleased();
     // The wheel's fraction of a step not yet scrolled.

@@ -5,23 +5,12 @@
 #include "views/Grid/CloudAttachmentCell.h"
 #include "views/TableView/CloudButton.h"
 
+#include "support/RecordingCloudDrive.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingCloudDrive final : public CloudDownloads
-{
-public:
-    bool isDownloaded(const QUrl&) override { return false; }
-    void startDownloading(const QUrl& url) override { requests.append(url); }
-    std::pair<std::optional<CloudState>, bool> currentState(const FileItem&) override
-    {
-        return {CloudState::NotDownloaded, true};
-    }
-    QList<QUrl> requests;
-};
 
 QImage pictureOfWidth(double points)
 {

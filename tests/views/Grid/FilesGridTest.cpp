@@ -1,8 +1,12 @@
 #include "views/files/FilesViewFixture.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/files/CloudState.h"
+#include "model/files/ThumbnailStore.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
+#include "support/RecordingCloudDrive.h"
+#include "support/RecordingLauncher.h"
 #include "views/Grid/CollectionController.h"
 #include "views/Grid/CollectionEditContoller.h"
 #include "views/Grid/CollectionItem.h"
@@ -13,6 +17,7 @@
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/ValidatingMenu.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -510,4 +515,175 @@ TEST_F(FilesGridTest, filesDroppedOntoTheGridLandInItsFoldersOrTheShownFolderNev
     }
     EXPECT_TRUE(QFileInfo(box).isDir());
     EXPECT_TRUE(QFileInfo(inner).isDir());
+}
+
+TEST_F(FilesGridTest, anArrowKeyHeldDownTellsTheWindowOnceAfterItsRelease)
+{
+    for (int i = 0; i < 20; ++i)
+        temp.write(numbered(i), "x");
+    showGrid();
+    grid()->setFocus();
+    const auto published = [&] {
+        QStringList names;
+        for (const FileItemPtr& item : states->selection())
+            names << item->fullFileName;
+        return names;
+    };
+    click(numbered(0));
+    ASSERT_TRUE(waitUntil([&] { return published() == QStringList {numbered(0)}; }));
+    // While the key is down (repeating), the grid moves but the window keeps the last told item.
+    const int columns = grid()->layout().columnCount();
+    QTest::keyPress(grid(), Qt::Key_Right);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid(), &repeat);
+    QTest::keyPress(grid(), Qt::Key_Down);
+    EXPECT_EQ(currentName(), numbered(2 + columns));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(published(), QStringList {numbered(0)});
+    QTest::keyRelease(grid(), Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return published() == QStringList {numbered(2 + columns)}; }));
+    // A click is told at once again.
+    click(numbered(1));
+    EXPECT_TRUE(waitUntil([&] { return published() == QStringList {numbered(1)}; }));
+}
+
+TEST_F(FilesGridTest, escapeHandsTheFocusToTheSidebar)
+{
+    temp.write(QStringLiteral("a.txt"), "x");
+    showGrid();
+    auto* sidebar = new MyOutlineView(view.get());
+    sidebar->show();
+    QApplication::setActiveWindow(view.get());
+    grid()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return grid()->hasFocus(); }));
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }));
+}
+
+TEST_F(FilesGridTest, searchResultsAreDraggedOnlyToBeCopiedOrLinked)
+{
+    temp.write(QStringLiteral("a.txt"), "x");
+    showGrid();
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    EXPECT_EQ(grid()->sourceOperationMask(all), all);
+    states->setIsSearching(true);
+    EXPECT_EQ(grid()->sourceOperationMask(all), Qt::CopyAction | Qt::LinkAction);
+    states->setIsSearching(false);
+}
+
+TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
+{
+    RecordingLauncher launcher;
+    temp.write(QStringLiteral("notes.txt"), "x");
+    showGrid();
+    const auto overlays = [&] { return view->findChildren<QWidget*>(QStringLiteral("openZoomFade")).size(); };
+    ASSERT_EQ(overlays(), 0);
+    // The animation shows the cell's picture (this machine's icon theme may have none for text).
+    QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkRed);
+    model()->itemAtRow(rowOf(QStringLiteral("notes.txt")))->thumbnail64 = picture;
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centerOf(QStringLiteral("notes.txt")));
+    EXPECT_EQ(overlays(), 1);
+    ASSERT_TRUE(launcher.waitForLaunches(1));
+    EXPECT_EQ(launcher.launches().last().mid(1),
+        QStringList {QStringLiteral("arg=") + temp.filePath(QStringLiteral("notes.txt"))});
+    // The animation takes itself away.
+    EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }));
+}
+
+TEST_F(FilesGridTest, aClickOnTheDownloadBadgeAsksForTheDownload)
+{
+    RecordingCloudDrive drive;
+    CloudDownloads::setShared(&drive);
+    temp.write(QStringLiteral("cloud.txt"), "x");
+    temp.write(QStringLiteral("local.txt"), "y");
+    showGrid();
+    const FileItemPtr cloud = model()->itemAtRow(rowOf(QStringLiteral("cloud.txt")));
+    cloud->cloudState = CloudState::NotDownloaded;
+    const QRectF cell = *grid()->itemFrame(rowOf(QStringLiteral("cloud.txt")));
+    const auto badge = CollectionItem::statusBadgeRect(
+        cell.translated(0, -grid()->verticalScrollBar()->value()), *cloud, false);
+    ASSERT_TRUE(badge);
+    // A click on the name beside the badge selects; on the badge it downloads and selects nothing.
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, badge->center().toPoint());
+    EXPECT_EQ(drive.requests, QList<QUrl> {cloud->url.toUrl()});
+    EXPECT_EQ(cloud->cloudState, CloudState::Downloading);
+    EXPECT_TRUE(selectedNames().isEmpty());
+    // An item without a badge has no badge to click.
+    const FileItemPtr local = model()->itemAtRow(rowOf(QStringLiteral("local.txt")));
+    EXPECT_FALSE(CollectionItem::statusBadgeRect(
+        *grid()->itemFrame(rowOf(QStringLiteral("local.txt"))), *local, false));
+    CloudDownloads::setShared(nullptr);
+}
+
+TEST_F(FilesGridTest, theUpdateCounterReloadsTheGridOnceForEveryIncrease)
+{
+    for (int i = 0; i < 10; ++i)
+        temp.write(numbered(i), "x");
+    showGrid();
+    // The reload soon after the grid was made.
+    ASSERT_TRUE(waitUntil([&] { return host()->updater() >= 1; }));
+    const int before = host()->updater();
+    EXPECT_EQ(host()->lastUpdaterValue(), before);
+    // A redraw of the listing (its counter grows) reloads the grid; the column of arrow moves starts
+    // afresh and the place and the selection stay.
+    view->resize(4 * 108 + 32 - 12 + 30, 500);
+    ASSERT_TRUE(waitUntil([&] { return grid()->layout().columnCount() == 4; }));
+    grid()->setFocus();
+    grid()->setCurrentIndex(indexOfName(numbered(3)));
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    ASSERT_EQ(currentName(), numbered(9));
+    view->listing()->redraw();
+    EXPECT_EQ(host()->updater(), before + 1);
+    EXPECT_EQ(host()->lastUpdaterValue(), before + 1);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {numbered(9)}; }));
+    // Without the kept column, up from the last item goes to its own column (1), not to 3.
+    QTest::keyClick(grid(), Qt::Key_Up);
+    EXPECT_EQ(currentName(), numbered(5));
+}
+
+TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTheCache)
+{
+    for (int i = 0; i < 120; ++i)
+        writePicture(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0')), QSize(24, 16), Qt::darkCyan);
+    showGrid();
+    QScrollBar* bar = grid()->verticalScrollBar();
+    const auto item = [&](int i) {
+        return model()->itemAtRow(rowOf(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    };
+    const auto shown = [&](int i) {
+        return grid()->viewport()->rect().intersects(grid()->visualRect(indexOfName(item(i)->fullFileName)));
+    };
+    // Every picture gets its thumbnail as it comes into view.
+    for (int value = 0;; value = std::min(value + grid()->viewport()->height() / 2, bar->maximum())) {
+        bar->setValue(value);
+        grid()->viewport()->repaint();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (int i = 0; i < 120; ++i)
+                    if (shown(i) && !item(i)->thumbnail64)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(20)));
+        if (value == bar->maximum())
+            break;
+    }
+    // At the bottom, once scrolling has stopped, the first pictures (over a screen away) go, as soon
+    // as the disk cache holds them; the shown ones and those within a screen stay.
+    const std::optional<QString> key = item(0)->thumbnailKey(CollectionController::slot, true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(waitUntil([&] { return ThumbnailStore::shared().isStored(*key); }, std::chrono::seconds(20)));
+    bar->setValue(bar->maximum() - 1);
+    ASSERT_TRUE(waitUntil([&] { return !item(0)->thumbnail64; }));
+    for (int i = 0; i < 120; ++i)
+        if (shown(i))
+            EXPECT_TRUE(item(i)->thumbnail64) << i;
+    EXPECT_EQ(grid()->controller()->evictThumbnails(), 0);
+    // Back at the top they come back from the disk cache.
+    bar->setValue(0);
+    grid()->viewport()->repaint();
+    EXPECT_TRUE(waitUntil([&] { return item(0)->thumbnail64.has_value(); }));
 }
