@@ -341,7 +341,7 @@ std::shared_ptr<GitRepo> loadGitRepo(const QString& root)
     return repo;
 }
 
-bool gitStatusSkipsFolder(const QString& folder)
+bool gitFolderIsOnOtherVolume(const QString& folder)
 {
     Volumes& volumes = Volumes::shared();
     if (volumes.isOnNetworkVolume(folder))

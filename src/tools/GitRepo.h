@@ -139,9 +139,10 @@ struct FolderGitStatus
     std::shared_ptr<GitRepo> repo;
     QHash<QString, GitItemStatus> children;
 };
-// Whether status reads leave `folder` alone: removable and network volumes are not looked into, since
-// a read walks the whole work tree. The mount table is read from memory; no volume is asked.
-bool gitStatusSkipsFolder(const QString& folder);
+// Whether `folder` lies on a removable or network volume, whose work trees are read only when the
+// user asked for it (the setting "gitStatusOnOtherVolumes"): a read walks the whole work tree, and
+// such a volume may stop answering. The mount table is read from memory; no volume is asked.
+bool gitFolderIsOnOtherVolume(const QString& folder);
 // Reads it; the children's states are picked here, so that the interface thread only looks names up.
 // Blocks: a worker thread only.
 FolderGitStatus readFolderGitStatus(const QString& folder);

@@ -229,6 +229,12 @@ void FolderListing::onSettingChanged(const QString& key)
             if (self && self->m_started)
                 self->reload();
         });
+    } else if (key == u"gitStatusOnOtherVolumes") {
+        QPointer<FolderListing> self(this);
+        DispatchQueue::main().async([self] {
+            if (self && self->m_started)
+                self->startGitOverlay();
+        });
     } else if (key == u"folderThumbnails") {
         forgetFolderThumbnails();
         redraw(FileValue::Picture);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -238,6 +239,8 @@ private:
     bool m_gitOverlayAgain = false;
     // The number of the newest status read; an answer carrying another is out of date.
     quint64 m_gitReadSerial = 0;
+    // The newest read's number as the workers see it: a read replaced while it waited is not started.
+    std::shared_ptr<std::atomic<quint64>> m_gitLatestRead = std::make_shared<std::atomic<quint64>>(0);
     DiscardConfirmation m_discardConfirmation;
     DirItemPtr m_gitReadDir;
 };

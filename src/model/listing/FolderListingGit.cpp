@@ -3,9 +3,11 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/ErrorReporting.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/Localization.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "tools/Git.h"
@@ -24,6 +26,15 @@ DispatchQueue& gitOverlayQueue()
 {
     static DispatchQueue* queue = new DispatchQueue(
         QStringLiteral("com.quenlith.arvenzo.git-status"), DispatchQueue::Kind::Concurrent, 2);
+    return *queue;
+}
+
+// Work trees on removable and network volumes, one at a time: a share that stopped answering holds
+// this queue alone, never the reads of the local work trees.
+DispatchQueue& otherVolumesGitQueue()
+{
+    static DispatchQueue* queue
+        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo.git-status-volumes"));
     return *queue;
 }
 
@@ -54,14 +65,21 @@ void FolderListing::startGitOverlay()
     }
     const QString folder = localFilePath(location);
     // The mount table is read from memory; no volume is asked.
-    if (gitStatusSkipsFolder(folder)) {
+    const bool otherVolume = gitFolderIsOnOtherVolume(folder);
+    if (otherVolume && !Preferences::shared().gitStatusOnOtherVolumes()) {
         applyGitOverlay(dir, {});
         return;
     }
     m_gitOverlayRunning = true;
+    m_gitLatestRead->store(serial);
     QPointer<FolderListing> self(this);
-    gitOverlayQueue().async([self, dir, folder, serial] {
-        const FolderGitStatus status = readFolderGitStatus(folder);
+    DispatchQueue& queue = otherVolume ? otherVolumesGitQueue() : gitOverlayQueue();
+    queue.async([self, dir, folder, serial, otherVolume, latest = m_gitLatestRead] {
+        FolderGitStatus status;
+        // Git is started on such a volume only once it answers a bounded probe: a dead share costs
+        // the probe's two seconds, then nothing until it answers again.
+        if (latest->load() == serial && (!otherVolume || volumeIsResponsive(folder)))
+            status = readFolderGitStatus(folder);
         DispatchQueue::main().async([self, dir, status, serial] {
             if (!self || self->m_gitReadSerial != serial)
                 return;

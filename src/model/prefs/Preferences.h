@@ -3,12 +3,12 @@
 #include "archives/ArchiveFormat.h"
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/FolderSortingEntries.h"
+#include "model/prefs/MenuOrderItem.h"
 #include "model/prefs/ObservableObject.h"
 #include "model/prefs/StoredRecords.h"
 #include "model/prefs/UserDefaultsBacked.h"
 #include "model/prefs/ViewEnums.h"
 #include "tools/CustomAction.h"
-#include "model/prefs/MenuOrderItem.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +42,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, showTags, setShowTags, "showTags", true)                                                         \
     X(bool, showRatings, setShowRatings, "showRatings", false)                                               \
     X(bool, showSearches, setShowSearches, "showSearches", false)                                            \
+    /* Shown by default, unlike on the Mac: no Dock holds the Trash here. */                                 \
     X(bool, showTrash, setShowTrash, "showTrash", true)                                                      \
     X(bool, showIDevices, setShowIDevices, "showIDevices", true)                                             \
     X(bool, inheritSorting, setInheritSorting, "inheritSorting", false)                                      \
@@ -103,6 +104,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, foldersInheritColor, setFoldersInheritColor, "foldersInheritColor", false)                       \
     X(bool, rememberLastDir, setRememberLastDir, "rememberLastDir", false)                                   \
     X(bool, remountPinnedShares, setRemountPinnedShares, "remountPinnedShares", false)                       \
+    X(bool, gitStatusOnOtherVolumes, setGitStatusOnOtherVolumes, "gitStatusOnOtherVolumes", false)           \
     X(QString, terminalAppPath, setTerminalAppPath, "terminalAppPath",                                       \
         Preferences::defaultTerminalAppPath())                                                               \
     X(QString, openWithApps, setOpenWithApps, "openWithApps", QString())                                     \

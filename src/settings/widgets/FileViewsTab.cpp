@@ -76,6 +76,9 @@ QString dateSample(qint64 style, bool withTime, bool relative)
 void addNames(FileViewsPage& form, Preferences& preferences)
 {
     TitledSection* names = form.addSection(QString());
+    // No "Respect Finder settings": no other file browser's setting is there to respect, and a value
+    // stored elsewhere reads as "Always show". No "Prefer folder path names" either: a folder here has
+    // no display name apart from its own name, so the switch would change nothing (its value is kept).
     auto* extensions = new QComboBox(names);
     extensions->setObjectName(QStringLiteral("showExtensionPicker"));
     extensions->addItem(settingsText("Always show"), 0);
@@ -188,6 +191,19 @@ void addIcons(FileViewsPage& form, Preferences& preferences)
     gap->setTickPosition(QSlider::NoTicks);
 }
 
+// Git badges of work trees on removable and network volumes, which are read only when asked for.
+void addSourceControl(FileViewsPage& form, Preferences& preferences)
+{
+    TitledSection* git = form.addSection(settingsText("Source Control"));
+    git->add(boundToggle(settingsText("Show git status on removable and network volumes"), preferences,
+                 QStringLiteral("gitStatusOnOtherVolumes"), &Preferences::gitStatusOnOtherVolumes,
+                 &Preferences::setGitStatusOnOtherVolumes, git))
+        ->setObjectName(QStringLiteral("gitStatusOnOtherVolumesToggle"));
+    git->add(settingsNote(settingsText("Reading the status walks the whole work tree. A volume that stops "
+                                       "answering is left alone until it answers again."),
+        git));
+}
+
 void addThumbnailCache(FileViewsPage& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
@@ -284,6 +300,7 @@ QWidget* makeFileViewsTab(SettingsWindow& window)
     addTableAndList(*form, preferences);
     addIcons(*form, preferences);
     addThumbnailCache(*form, window);
+    addSourceControl(*form, preferences);
     form->finish();
     return form;
 }

@@ -1,6 +1,7 @@
 #include "ListingFixture.h"
 
 #include "model/files/FileItem.h"
+#include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -251,8 +252,9 @@ TEST_F(FolderListingGit, anArchiveInAWorkTreeHasNoRepository)
     EXPECT_TRUE(waitUntil([&] { return !listing->isLoading() && !states->gitRepo(); }));
 }
 
-// A work tree on a network volume is not read: a status read would walk the whole share.
-TEST_F(FolderListingGit, aWorkTreeOnANetworkVolumeIsNotRead)
+// A work tree on a network volume is read only when the user asks: a status read would walk the
+// whole share. Asked, every listing follows at once.
+TEST_F(FolderListingGit, aWorkTreeOnANetworkVolumeIsReadOnlyWhenAsked)
 {
     showFolder(repo.path());
     ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
@@ -268,6 +270,11 @@ TEST_F(FolderListingGit, aWorkTreeOnANetworkVolumeIsNotRead)
     ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(waitUntil([&] { return !states->gitRepo(); }));
     EXPECT_EQ(markOf(QStringLiteral("changed.txt")), GitMark {});
+
+    Preferences::shared().setGitStatusOnOtherVolumes(true);
+    const auto forget = qScopeGuard([] { Preferences::shared().setGitStatusOnOtherVolumes(false); });
+    EXPECT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    EXPECT_TRUE(states->gitRepo() != nullptr);
 }
 
 // A discard asks first, naming the items it would change (never an untracked one); declined, git is

@@ -3,6 +3,7 @@
 #include "SettingsFixture.h"
 #include "model/files/ThumbnailStore.h"
 #include "model/utilities/ByteCounts.h"
+#include "settings/widgets/SettingsBlocks.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -166,4 +167,19 @@ TEST(FileViewsTab, clearingTheThumbnailCacheEmptiesIt)
     EXPECT_FALSE(settings.prefs.cacheThumbnails());
     EXPECT_TRUE(row->isHidden());
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(*root + QStringLiteral("/ab")); }));
+}
+
+// Work trees on removable and network volumes show their git state only once the user asks.
+TEST(FileViewsTab, gitStatusOnOtherVolumesIsAskedForHere)
+{
+    TestSettings settings;
+    SettingsWindow window(settings.prefs);
+    auto* toggle
+        = fileViewsPage(window)->findChild<ToggleRow*>(QStringLiteral("gitStatusOnOtherVolumesToggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->box()->click();
+    EXPECT_TRUE(settings.prefs.gitStatusOnOtherVolumes());
+    settings.prefs.setGitStatusOnOtherVolumes(false);
+    EXPECT_FALSE(toggle->isChecked());
 }
