@@ -190,17 +190,9 @@ void addFileOperations(SettingsForm& form, SettingsWindow& window)
     dragging->add(settingsNote(
         settingsMarkup(settingsText("Hold **Shift** to always move, **Ctrl** to always copy")), dragging));
 
+    // No "Create links as:" row: Linux has no alias files, so an alias would be the same symbolic
+    // link under another name. The stored choice is kept for the menus that read it.
     TitledSection* links = headerlessSection(form);
-    QComboBox* linking
-        = boundChoice({{settingsText("Aliases (bookmark files)"), 1}, {settingsText("Symbolic links"), 2}},
-            preferences, QStringLiteral("linking"), &Preferences::linking, &Preferences::setLinking, links);
-    linking->setObjectName(QStringLiteral("linkingPicker"));
-    links->add(labelledRow(settingsText("Create links as:"), linking));
-    links->add(settingsNote(
-        settingsMarkup(settingsText("Affects linking files with Ctrl+Shift-drag and determines the "
-                                    "preferred method elsewhere (the other method will be "
-                                    "available with **Alt**)")),
-        links));
     QComboBox* archives = boundChoice(
         {{settingsText("Within Arvenzo"), 1}, {settingsText("Using the default app"), 2}}, preferences,
         QStringLiteral("openArchives"), &Preferences::openArchives, &Preferences::setOpenArchives, links);

@@ -151,3 +151,46 @@ TEST(GeneralTab, resetForgetsEveryFoldersOptions)
     EXPECT_TRUE(settings.prefs.folderSorting().isEmpty());
     EXPECT_FALSE(reset->isEnabled());
 }
+
+// A first start: every row of the folder, file-operation, link, application, quitting and sync
+// settings shows its default; a stored choice that is none of the picker's shows no choice.
+TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
+{
+    TestSettings settings;
+    SettingsWindow window(settings.prefs);
+    QWidget* page = generalPage(window);
+    const auto toggle = [page](const char* name) {
+        auto* row = page->findChild<ToggleRow*>(QLatin1String(name));
+        EXPECT_TRUE(row) << name;
+        return row && row->isChecked();
+    };
+    const auto enabled = [page](const char* name) {
+        auto* button = page->findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_TRUE(button) << name;
+        return button && button->isEnabled();
+    };
+    auto* drop = page->findChild<QComboBox*>(QStringLiteral("dropOperationPicker"));
+    auto* archives = page->findChild<QComboBox*>(QStringLiteral("openArchivesPicker"));
+    ASSERT_TRUE(drop && archives);
+    EXPECT_TRUE(toggle("cutViaTrashToggle"));
+    EXPECT_TRUE(toggle("usePrivateTrashToggle"));
+    EXPECT_EQ(drop->currentData().toLongLong(), 1);
+    EXPECT_EQ(archives->currentData().toLongLong(), 1);
+    EXPECT_FALSE(enabled("restoreTerminalButton"));
+    EXPECT_FALSE(enabled("resetRememberedOptionsButton"));
+    EXPECT_FALSE(toggle("inheritSortingToggle"));
+    EXPECT_TRUE(toggle("checkForUpdatesToggle"));
+    EXPECT_FALSE(toggle("autoQuitToggle"));
+    EXPECT_FALSE(toggle("syncToggle"));
+    // Links are symbolic links here: no picker offers aliases.
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("linkingPicker")), nullptr);
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QLatin1String("Aliases"))) << label->text().toStdString();
+
+    settings.prefs.setDropOperation(7);
+    settings.prefs.setOpenArchives(0);
+    EXPECT_EQ(drop->currentIndex(), -1);
+    EXPECT_EQ(archives->currentIndex(), -1);
+    choose(drop, 2);
+    EXPECT_EQ(settings.prefs.dropOperation(), 2);
+}
