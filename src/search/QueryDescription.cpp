@@ -62,10 +62,8 @@ QString localeQuoted(const QString& value)
 
 QString kindText(const QString& identifier)
 {
-    for (const KnownType& kind : knownBaseKinds()) {
-        if (kind.identifier == identifier)
-            return kind.name;
-    }
+    if (const std::optional<QString> name = knownTypeName(identifier))
+        return *name;
     if (const std::optional<UniformType> type = UniformType::fromIdentifier(identifier)) {
         const QString description = type->localizedDescription();
         if (!description.isEmpty())
