@@ -58,7 +58,7 @@ TEST_F(MetadataSearchPanelTest, showingThePanelSearchesTheNamesForTheSearchText)
     ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
     EXPECT_EQ(found(), (QStringList {"Reports", "annual report.txt", "big report.bin"}));
     // The last row cannot go.
-    EXPECT_FALSE(panel.rows().first()->removeButton()->isEnabled());
+    EXPECT_TRUE(panel.rows().first()->removeButton()->isHidden());
 }
 
 TEST_F(MetadataSearchPanelTest, rowsAddUpAndAnIncompleteOneDisablesSearch)
@@ -83,7 +83,7 @@ TEST_F(MetadataSearchPanelTest, rowsAddUpAndAnIncompleteOneDisablesSearch)
         states.queryString(), QStringLiteral("kMDItemFSName == '*report*'cd && kMDItemFSSize > 1000.0"));
     ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
     EXPECT_EQ(found(), QStringList {"big report.bin"});
-    EXPECT_TRUE(panel.rows().first()->removeButton()->isEnabled());
+    EXPECT_FALSE(panel.rows().first()->removeButton()->isHidden());
     panel.removeCriterion(panel.rows().first());
     EXPECT_EQ(panel.rows().size(), 1);
 }
