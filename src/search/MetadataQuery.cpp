@@ -488,6 +488,23 @@ bool evaluate(const QueryNode& node, QueryFileFacts& facts)
     return evaluateAttribute(node, facts);
 }
 
+bool namesMatch(const QueryNode& node, const QString& name)
+{
+    switch (node.kind) {
+    case QueryNode::Kind::And:
+        return std::all_of(node.children.begin(), node.children.end(),
+            [&](const QueryNode& child) { return namesMatch(child, name); });
+    case QueryNode::Kind::Or:
+        return std::any_of(node.children.begin(), node.children.end(),
+            [&](const QueryNode& child) { return namesMatch(child, name); });
+    case QueryNode::Kind::Not:
+        return !node.children.empty() && !namesMatch(node.children.front(), name);
+    case QueryNode::Kind::Compare:
+        break;
+    }
+    return node.attribute == MetadataAttribute::FSName && compareValue(QVariant(name), node);
+}
+
 // The same query with the cheapest terms of every and and or first, so that a name or a size decides
 // before an attribute, a type or the contents are read.
 QueryNode cheapestFirst(QueryNode node)
@@ -712,6 +729,11 @@ QStringList walkScopes(const QStringList& scopes, const QueryNode& query,
 }
 
 } // namespace
+
+bool nameMatches(const QueryNode& query, const QString& name)
+{
+    return namesMatch(query, name);
+}
 
 QueryNode QueryNode::compare(MetadataAttribute attribute, Comparison comparison, QVariant value)
 {

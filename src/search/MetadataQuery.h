@@ -91,6 +91,10 @@ QString recentlyUsedFilePath();
 // the attributes the query asks for. Any thread; blocks on the file system.
 bool fileMatches(const QueryNode& query, const QString& path, const QHash<QString, QDateTime>& lastUse);
 
+// Whether an entry named `name` satisfies a query of names alone (a device's entry, known by its
+// name only); a comparison of any other attribute does not hold. Any thread.
+bool nameMatches(const QueryNode& query, const QString& name);
+
 // Runs a query over its scopes off the interface thread and hands its matches on in batches.
 namespace MetadataQuery {
 

@@ -6,6 +6,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
+#include "search/DeviceNameSearch.h"
 #include "search/RawQuery.h"
 
 #include <QDir>
@@ -154,6 +155,10 @@ QueryNode SpotlightSearch::namePredicate(const QStringList& terms)
 
 void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, bool wholeComputer)
 {
+    if (!wholeComputer && folder.scheme() == u"idevice") {
+        deviceNameSearch(namePredicate(terms), folder);
+        return;
+    }
     if (!wholeComputer && !folder.isLocalFile()) {
         stopQuery();
         m_result.clear();
@@ -170,6 +175,41 @@ void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, b
     options.links = true;
     start(namePredicate(terms), scopes, false, options);
     m_snapshot = true;
+}
+
+void SpotlightSearch::deviceNameSearch(const QueryNode& query, const QUrl& location)
+{
+    stopQuery();
+    m_failure.clear();
+    m_query = query;
+    m_scopes.clear();
+    m_result.clear();
+    m_snapshot = true;
+    announce();
+    const quint64 generation = m_generation;
+    const TaskHandle task;
+    m_task = task;
+    QPointer<SpotlightSearch> self(this);
+    searchQueue().async([self, query, location, task, generation] {
+        walkDeviceNames(location, query, task, [self, generation](QList<DeviceNameMatch> matches) {
+            DispatchQueue::main().async([self, generation, matches = std::move(matches)] {
+                if (!self || generation != self->m_generation)
+                    return;
+                QList<QUrl> urls;
+                for (const DeviceNameMatch& match : matches) {
+                    urls << match.url;
+                    self->m_deviceAttributes.insert(match.url, match.attributes);
+                }
+                self->receive(generation, urls);
+            });
+        });
+        if (task.isCancelled())
+            return;
+        DispatchQueue::main().async([self, generation] {
+            if (self)
+                self->finish(generation, {});
+        });
+    });
 }
 
 void SpotlightSearch::nameQuery(const QString& text, const QUrl& folder)
@@ -222,6 +262,7 @@ void SpotlightSearch::setIsSearching(bool value)
 void SpotlightSearch::stopQuery()
 {
     ++m_generation;
+    m_deviceAttributes.clear();
     if (m_task)
         m_task->cancel();
     m_task.reset();

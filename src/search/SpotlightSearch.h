@@ -4,7 +4,9 @@
 #include "model/files/TaskHandle.h"
 #include "search/MetadataQuery.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -66,8 +68,12 @@ public:
         const QString& text, const QUrl& scopeUrl, const std::optional<QString>& scopeConstant = {});
     // The name search: items below `folder` (hidden ones and links included) whose names contain
     // every term, whatever their case; none is a wildcard. `wholeComputer` walks "/" and every other
-    // local volume instead. The results are a snapshot: nothing follows the files afterwards.
+    // local volume instead; a device location ("idevice://UDID/path") is walked on the device. The results
+    // are a snapshot: nothing follows the files afterwards.
     void nameSearch(const QStringList& terms, const QUrl& folder, bool wholeComputer = false);
+    // The attributes of the device entries among the results, as the device's file service gave
+    // them: a device has no file to read them from again.
+    const QHash<QUrl, QMap<QString, QString>>& deviceAttributes() const { return m_deviceAttributes; }
     // The same for the terms of `text`.
     void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
@@ -102,6 +108,7 @@ private:
     // `keepShown` runs the query again with the current results shown until the new ones are complete.
     void start(const QueryNode& query, const QStringList& scopes, bool keepShown = false,
         const MetadataQuery::WalkOptions& options = {});
+    void deviceNameSearch(const QueryNode& query, const QUrl& location);
     void receive(quint64 generation, const QList<QUrl>& urls);
     void finish(quint64 generation, const QStringList& walked);
     void watch(const QStringList& folders);
@@ -112,6 +119,7 @@ private:
     void setIsSearching(bool value);
 
     QList<QUrl> m_result;
+    QHash<QUrl, QMap<QString, QString>> m_deviceAttributes;
     // The next results while a query runs again with the current ones shown.
     std::optional<QList<QUrl>> m_nextResult;
     int m_updater = 0;

@@ -211,6 +211,12 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
             const qsizetype end = std::min(start + folderReadChunk, urls.size());
             for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
+                if (const auto device = request.deviceAttributes.constFind(urls[i]);
+                    device != request.deviceAttributes.constEnd()) {
+                    result.items[i]
+                        = FileItem::fromDeviceAttributes(*device, urls[i], request.parent, request.settings);
+                    continue;
+                }
                 if (existing && !QFileInfo::exists(localFilePath(urls[i])))
                     continue;
                 result.items[i] = FileItem::fromLocalUrl(urls[i], options);

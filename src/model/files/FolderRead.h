@@ -4,7 +4,9 @@
 #include "model/files/SortOrder.h"
 #include "model/files/TaskHandle.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QUrl>
 
@@ -22,6 +24,9 @@ struct FolderReadRequest
     // When set, the items are these files (the matches of a search) instead of the folder's entries;
     // those that are gone are left out.
     std::optional<QList<QUrl>> urls;
+    // Entries of a device among `urls`, with the attributes its file service gave for them: their
+    // items are made of those, since there is no local file to examine.
+    QHash<QUrl, QMap<QString, QString>> deviceAttributes;
     // At most this many entries are examined at a time.
     int workers = 6;
     // Values each item reads at once (tags, rating, comment, pixel size, containing folder).
@@ -50,8 +55,8 @@ struct FolderReadResult
 int folderReadWorkers(const QString& path, bool ordinaryLocation, int processorCount);
 
 // Lists a local folder and builds one item per entry ("." and ".." never), examining `workers`
-// entries at a time while the listing is still being read, then sorts them. Stops early when `task` is cancelled. Blocks on the file
-// system: never on the main thread.
+// entries at a time while the listing is still being read, then sorts them. Stops early when `task` is
+// cancelled. Blocks on the file system: never on the main thread.
 FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHandle& task);
 
 // What a read of some entries of a folder found.
@@ -69,7 +74,8 @@ struct EntriesReadResult
 // Reads the named entries of a local folder (names as the file system keeps them) and builds their
 // records as readLocalFolder does. A name that is gone gives no record. Blocks on the file system:
 // never on the main thread.
-EntriesReadResult readFolderEntries(const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task);
+EntriesReadResult readFolderEntries(
+    const FolderReadRequest& request, const QSet<QByteArray>& names, const TaskHandle& task);
 
 // The positions of the records of `urls` in `items`, ascending. Any thread.
 QList<qsizetype> rowsOfURLs(const QList<FileItemPtr>& items, const QSet<QUrl>& urls);

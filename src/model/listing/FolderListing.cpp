@@ -685,6 +685,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     context->changedPaths = m_folderMonitor->changedChildPaths;
     context->completion = std::move(completion);
     FolderReadRequest request = folderReadRequest(dir);
+    if (searchResults)
+        request.deviceAttributes = m_spotlightSearch->deviceAttributes();
     request.urls = std::move(searchResults);
     // Found files come from many folders: each shows where it lies.
     if (context->virtualListing && !clearList)
