@@ -6,18 +6,22 @@
 #include "model/files/TagVocabulary.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SmallFiles.h"
 #include "search/SpotlightSearch.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdio>
 
-TagSearch::TagSearch(QObject* parent)
+TagSearch::TagSearch(QObject* parent, const QString& listPath)
     : QObject(parent)
     , m_query(std::make_unique<SpotlightSearch>())
+    , m_listPath(listPath.isEmpty() ? taggedItemsListPath() : listPath)
 {
     const auto changed = [this] {
         // The batches of the first walk wait for its end; later changes come one by one.
@@ -29,8 +33,12 @@ TagSearch::TagSearch(QObject* parent)
     NotificationCenter::defaultCenter().addObserver(
         textTagsWrittenNotification, this, [this, changed](const Notification& note) {
             for (const QVariant& url : note.userInfo.value(QStringLiteral("urls")).toList()) {
-                if (url.toUrl().isLocalFile())
-                    m_written.insert(url.toUrl().toLocalFile());
+                if (!url.toUrl().isLocalFile())
+                    continue;
+                const QString path = url.toUrl().toLocalFile();
+                m_written.removeOne(path);
+                m_written.append(path);
+                m_writtenSince.insert(path);
             }
             changed();
         });
@@ -40,6 +48,7 @@ TagSearch::~TagSearch() = default;
 
 void TagSearch::start(const QString& folder)
 {
+    m_folder = QDir::cleanPath(folder.isEmpty() ? QDir::homePath() : folder);
     // Every item with at least one tag.
     m_query->rawQuery(QStringLiteral("kMDItemUserTags == \"*\""),
         QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
@@ -52,23 +61,98 @@ void TagSearch::collectResults()
         return;
     }
     m_reading = true;
-    QSet<QString> unique = m_written;
+    m_writtenSince.clear();
+    QSet<QString> unique(m_written.begin(), m_written.end());
     for (const QUrl& url : m_query->result()) {
         if (url.isLocalFile())
             unique.insert(url.toLocalFile());
     }
-    const QStringList paths(unique.begin(), unique.end());
+    const QStringList snapshot = m_written;
+    const QString listPath = std::exchange(m_listLoaded, true) ? QString() : m_listPath;
     QPointer<TagSearch> self(this);
-    DispatchQueue::global().async([self, paths] {
-        QSet<QString> names = readTextTags(paths);
-        DispatchQueue::main().async([self, names = std::move(names)] {
-            if (self)
+    DispatchQueue::global().async([self, unique, snapshot, listPath]() mutable {
+        // The items tagged in earlier runs are read on the first reading, so that the first list
+        // published has them.
+        std::optional<QStringList> listed;
+        if (!listPath.isEmpty())
+            listed = readTaggedItemsList(listPath);
+        for (const QString& path : listed.value_or(QStringList()))
+            unique.insert(path);
+        QSet<QString> tagged;
+        QSet<QString> names = readTextTags(QStringList(unique.begin(), unique.end()), &tagged);
+        DispatchQueue::main().async(
+            [self, names = std::move(names), snapshot, listed, tagged = std::move(tagged)] {
+                if (!self)
+                    return;
+                self->keepWritten(snapshot, listed, tagged);
                 self->publish(names);
-        });
+            });
     });
 }
 
-QSet<QString> TagSearch::readTextTags(const QStringList& paths)
+QString TagSearch::taggedItemsListPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/tagged-items");
+}
+
+QStringList TagSearch::readTaggedItemsList(const QString& listPath)
+{
+    const SmallFileRead read = readSmallFile(listPath, {.maxSize = 16 * 1024 * 1024});
+    if (read.outcome == SmallFileRead::Outcome::Unreadable)
+        std::fprintf(stderr, "TagSearch.readTaggedItemsList: %s\n", qPrintable(read.error));
+    QStringList paths;
+    for (const QByteArray& line : read.bytes.split('\n')) {
+        const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << QDir::cleanPath(url.toLocalFile());
+    }
+    if (paths.size() > taggedItemsLimit)
+        paths = paths.mid(paths.size() - taggedItemsLimit);
+    return paths;
+}
+
+void TagSearch::keepWritten(
+    const QStringList& snapshot, const std::optional<QStringList>& listed, const QSet<QString>& tagged)
+{
+    if (listed)
+        m_saved = *listed;
+    QStringList kept;
+    const auto keep = [&](const QString& path) {
+        // Items below the searched folder are found by the query itself.
+        const bool inside = path == m_folder || path.startsWith(m_folder + u'/');
+        if (!inside && !kept.contains(path) && (tagged.contains(path) || m_writtenSince.contains(path)))
+            kept << path;
+    };
+    for (const QString& path : listed.value_or(QStringList()))
+        keep(path);
+    const QSet<QString> read(snapshot.begin(), snapshot.end());
+    for (const QString& path : std::as_const(m_written)) {
+        if (read.contains(path) || m_writtenSince.contains(path))
+            keep(path);
+        else if (!kept.contains(path))
+            kept << path;
+    }
+    if (kept.size() > taggedItemsLimit)
+        kept = kept.mid(kept.size() - taggedItemsLimit);
+    m_written = kept;
+    if (m_written == m_saved)
+        return;
+    m_saved = m_written;
+    QByteArray bytes;
+    for (const QString& path : std::as_const(m_written))
+        bytes += QUrl::fromLocalFile(path).toEncoded() + '\n';
+    const QString listPath = m_listPath;
+    // One write after another, so that the last list is the one kept.
+    static DispatchQueue* writes = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo.tagged-items"));
+    writes->async([listPath, bytes] {
+        QDir().mkpath(QFileInfo(listPath).absolutePath());
+        if (const std::optional<QString> failure = replaceFileContents(listPath, bytes, true))
+            std::fprintf(stderr, "TagSearch.keepWritten: %s\n", qPrintable(*failure));
+    });
+}
+
+QSet<QString> TagSearch::readTextTags(const QStringList& paths, QSet<QString>* tagged)
 {
     QSet<QString> names;
     for (const QString& path : paths) {
@@ -83,6 +167,8 @@ QSet<QString> TagSearch::readTextTags(const QStringList& paths)
         }
         if (!tags)
             continue;
+        if (tagged && !tags->isEmpty())
+            tagged->insert(path);
         for (const QString& text : *tags) {
             if (!TagVocabulary::hasLineBreak(text) && !text.isEmpty())
                 names.insert(text);

@@ -128,4 +128,45 @@ TEST_F(TagSearchTest, withNoTaggedFileTheListEmptiesAndTheChangeIsStillAnnounced
     EXPECT_EQ(m_posted, 1);
 }
 
+// Items tagged outside the searched folder in an earlier run are kept in a list the next run reads
+// first; those gone or no longer tagged leave it.
+TEST_F(TagSearchTest, itemsTaggedOutsideTheFolderInAnEarlierRunAreFoundAfterARestart)
+{
+    const QString searched = temp.mkdir("searched");
+    const QString listPath = temp.filePath("data/tagged-items");
+    tag("elsewhere/kept.txt", {}, {"Errand"});
+    const QString untagged = temp.write("elsewhere/untagged.txt");
+    const auto listOf = [](const QStringList& paths) {
+        QByteArray bytes;
+        for (const QString& path : paths)
+            bytes += QUrl::fromLocalFile(path).toEncoded() + '\n';
+        return bytes;
+    };
+    temp.write("data/tagged-items",
+        listOf({temp.filePath("elsewhere/kept.txt"), temp.filePath("elsewhere/gone.txt"), untagged})
+            + "not a url\n");
+    {
+        TagSearch search(nullptr, listPath);
+        search.start(searched);
+        ASSERT_TRUE(waitUntil([&] { return search.updater() > 0; }));
+        EXPECT_EQ(search.result(), QSet<QString> {"Errand"}) << "the first list published has it";
+        ASSERT_TRUE(waitUntil([&] { return TagSearch::readTaggedItemsList(listPath).size() == 1; }));
+        EXPECT_EQ(
+            TagSearch::readTaggedItemsList(listPath), QStringList {temp.filePath("elsewhere/kept.txt")});
+
+        // What the application tags now outside the folder joins the list.
+        States window(Preferences::shared());
+        const QUrl note = QUrl::fromLocalFile(temp.write("other/note.txt"));
+        ASSERT_TRUE(FileItem::changeTextTag({TextTagChange {note, true}}, QStringLiteral("Later"), window));
+        ASSERT_TRUE(waitUntil([&] { return TagSearch::readTaggedItemsList(listPath).size() == 2; }));
+    }
+    // The next run.
+    TagSearch again(nullptr, listPath);
+    again.start(searched);
+    ASSERT_TRUE(waitUntil([&] { return again.updater() > 0; }));
+    EXPECT_EQ(again.result(), (QSet<QString> {"Errand", "Later"}));
+    EXPECT_EQ(TagSearch::taggedItemsListPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/tagged-items");
+}
+
 } // namespace
