@@ -3,11 +3,11 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/ThemeIcons.h"
-#include "views/TableView/TableContextMenu.h"
 #include "views/fileview/FileViewHost.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
+#include "views/menus/MenuRegistry.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/menus/ShortcutTable.h"
@@ -71,7 +71,28 @@ void replaceSubmenu(QAction* item, QMenu* replacement, const QString& title, QWi
         old->deleteLater();
 }
 
-// The items whose content follows the selection of the focused table: Open With, the colour-tag row
+// Puts the registry's item `id` for `context` before `before`, in the place of `old` when given. The tag row
+// takes the states of the view's items (filled, hollow or half filled); no view leaves the item off.
+QAction* replaceWithEntry(ValidatingMenu& file, QAction* before, QAction* old, const QString& id,
+    const MenuContext& context, FileViewHost* view)
+{
+    const MenuEntry* entry = menuEntry(id);
+    QAction* fresh = entry ? entry->make(context, &file) : nullptr;
+    if (!fresh)
+        fresh = new QAction(&file);
+    fresh->setObjectName(id);
+    file.adoptItem(fresh, before);
+    const bool usable = view && entry && entry->applies(context)
+        && (!ValidatingMenu::commandOf(fresh) || view->validateMenuItem(fresh));
+    fresh->setEnabled(usable);
+    if (old) {
+        file.removeAction(old);
+        old->deleteLater();
+    }
+    return fresh;
+}
+
+// The items whose content follows the selection of the focused view: Open With, the colour-tag row
 // and Text Tags & Ratings, made anew each time the menu opens.
 void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBefore, QAction* tagsBefore)
 {
@@ -84,14 +105,9 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
     replaceSubmenu(openWithItem, nullptr, openWithTitle, &file);
     file.insertAction(openWithBefore, openWithItem);
 
-    auto* tagRow = new QAction(tr("Tags: "), &file);
-    tagRow->setObjectName(QStringLiteral("tagRow"));
-    file.insertAction(tagsBefore, tagRow);
-    const QString textTagsTitle = tr("Text Tags & Ratings");
-    auto* textTagsItem = new QAction(&file);
-    textTagsItem->setObjectName(QStringLiteral("textTags"));
-    replaceSubmenu(textTagsItem, nullptr, textTagsTitle, &file);
-    file.insertAction(tagsBefore, textTagsItem);
+    QAction* tagRow = replaceWithEntry(file, tagsBefore, nullptr, QStringLiteral("tagRow"), {}, nullptr);
+    QAction* textTagsItem
+        = replaceWithEntry(file, tagsBefore, nullptr, QStringLiteral("textTags"), {}, nullptr);
     file.insertSeparator(tagsBefore);
     // The rating keys work while the menus are closed; Text Tags & Ratings shows them.
     for (int stars = 0; stars <= 5; ++stars) {
@@ -105,36 +121,25 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
         keys.addHidden(rate);
     }
 
-    auto row = std::make_shared<QPointer<QAction>>(tagRow);
-    QObject::connect(&file, &QMenu::aboutToShow, &file,
-        [&file, row, openWithItem, textTagsItem, openWithTitle, textTagsTitle] {
-            FileViewHost* table = tableForItemMenus();
-            QList<QUrl> urls;
-            if (table) {
-                for (const FileItemPtr& item : std::as_const(table->affectedItems))
-                    urls << item->url;
-            }
-            replaceSubmenu(
-                openWithItem, table ? makeOpenWithMenu(urls, &file) : nullptr, openWithTitle, &file);
-            replaceSubmenu(textTagsItem,
-                table ? TableContextMenu::makeTextTagsMenu(table, textTagsTitle, &file) : nullptr,
-                textTagsTitle, &file);
-
-            // The row's buttons show the colours every selected item has.
-            QAction* fresh
-                = table ? TableContextMenu::makeTagRow(table, &file) : new QAction(tr("Tags: "), &file);
-            fresh->setObjectName(QStringLiteral("tagRow"));
-            fresh->setText(tr("Tags: "));
-            fresh->setEnabled(table != nullptr);
-            if (QAction* old = *row) {
-                file.insertAction(old, fresh);
-                file.removeAction(old);
-                old->deleteLater();
-            }
-            *row = fresh;
-        });
+    auto tags = std::make_shared<std::pair<QPointer<QAction>, QPointer<QAction>>>(tagRow, textTagsItem);
+    QObject::connect(&file, &QMenu::aboutToShow, &file, [&file, tags, openWithItem, openWithTitle] {
+        FileViewHost* table = tableForItemMenus();
+        QList<QUrl> urls;
+        if (table) {
+            for (const FileItemPtr& item : std::as_const(table->affectedItems))
+                urls << item->url;
+        }
+        replaceSubmenu(openWithItem, table ? makeOpenWithMenu(urls, &file) : nullptr, openWithTitle, &file);
+        // The same tag row and text tags as the context menus, for the selection of the focused view.
+        const MenuContext context = table ? MenuContext::forItems(Surface::table, table->affectedItems,
+                                        table->states(), table->fileViewWidget())
+                                          : MenuContext {};
+        tags->first
+            = replaceWithEntry(file, tags->first, tags->first, QStringLiteral("tagRow"), context, table);
+        tags->second
+            = replaceWithEntry(file, tags->second, tags->second, QStringLiteral("textTags"), context, table);
+    });
 }
-
 } // namespace
 
 namespace FileEditMenus {

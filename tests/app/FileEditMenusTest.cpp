@@ -15,6 +15,7 @@
 #include "views/TableView/TableDataSource.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/menus/TagMenuView.h"
 #include "views/quicklook/PreviewPanel.h"
 #include "views/sidebar/MyOutlineView.h"
 
@@ -323,29 +324,75 @@ TEST_F(FileEditMenusTest, itemMenusOfTheFileMenuActOnTheSelectedFiles)
     QAction* openWith = item(file, QStringLiteral("openWith"));
     ASSERT_TRUE(openWith && openWith->menu());
     EXPECT_TRUE(openWith->isEnabled());
-    auto* row = qobject_cast<QWidgetAction*>(item(file, QStringLiteral("tagRow")));
-    ASSERT_TRUE(row && row->defaultWidget());
-    auto* red = row->defaultWidget()->findChild<QToolButton*>(QStringLiteral("tagButton6"));
-    ASSERT_TRUE(red);
-    EXPECT_FALSE(red->isChecked());
     QAction* ratings = item(file, QStringLiteral("textTags"));
     ASSERT_TRUE(ratings && ratings->isEnabled() && ratings->menu());
     QAction* three = ratings->menu()->findChild<QAction*>(QStringLiteral("rating3"));
     ASSERT_TRUE(three);
     three->trigger();
-    red->click();
     emit file->aboutToHide();
     for (const char* name : {"A/a.txt", "A/b.txt"}) {
         SCOPED_TRACE(name);
-        FileItem labelled(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
+        FileItem rated(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
         EXPECT_TRUE(waitUntil([&] {
-            labelled.readTags();
-            labelled.readStarRating();
-            return labelled.starRating == 3
-                && labelled.colorTags().contains(
-                    TagVocabulary::tagColorByNumberText().value(QStringLiteral("6")));
+            rated.readStarRating();
+            return rated.starRating == 3;
         }));
     }
+
+    // The colour row is the context menus' own: a colour only some selected files carry shows half
+    // filled, and a click on it gives it to every one of them and closes the menu.
+    const QColor red = TagVocabulary::tagColorByNumberText().value(QStringLiteral("6"));
+    const auto hasRed = [&](const char* name) {
+        FileItem labelled(QUrl::fromLocalFile(temp.filePath(QString::fromLatin1(name))));
+        labelled.readTags();
+        return labelled.colorTags().contains(red);
+    };
+    // The table's records, read again as the folder's monitor would have them after a change.
+    const auto shownRed = [&](const QString& name) {
+        auto* source = qobject_cast<FileRowModel*>(table->model());
+        for (int row = 0; row < source->rowCount(); ++row) {
+            if (source->itemAtRow(row)->url.fileName() == name)
+                return source->itemAtRow(row)->colorTagNumbers().contains(6);
+        }
+        return false;
+    };
+    const auto clickColor = [&](qsizetype selected, int number, int expectedState) {
+        // After the folder was read again and the last menu closed: the table has its records and the
+        // focus of the active window.
+        activate(window);
+        table->setFocus();
+        ASSERT_TRUE(
+            waitUntil([&] { return table->hasFocus() && table->selectedItems().size() == selected; }));
+        file->popup(window->mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(waitUntil([&] { return file->isVisible(); }));
+        auto* row = qobject_cast<QWidgetAction*>(item(file, QStringLiteral("tagRow")));
+        ASSERT_TRUE(row && row->isEnabled());
+        auto* view = qobject_cast<TagMenuView*>(row->defaultWidget());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+        TagMenuButton* button = nullptr;
+        for (TagMenuButton* each : view->buttons()) {
+            EXPECT_EQ(each->state(), each->colorNumber() == 6 ? expectedState : int(MyButtonCell::off))
+                << each->colorNumber();
+            button = each->colorNumber() == number ? each : button;
+        }
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !file->isVisible(); }));
+        statesOf(window)->setRefreshFolder(true);
+    };
+    select(QStringLiteral("a.txt"));
+    clickColor(1, 6, MyButtonCell::off);
+    ASSERT_TRUE(waitUntil([&] { return hasRed("A/a.txt") && shownRed(QStringLiteral("a.txt")); }));
+    EXPECT_FALSE(hasRed("A/b.txt"));
+    table->selectAll();
+    clickColor(2, 6, MyButtonCell::mixed);
+    ASSERT_TRUE(waitUntil(
+        [&] { return hasRed("A/a.txt") && hasRed("A/b.txt") && shownRed(QStringLiteral("b.txt")); }));
+    // All carry it now: the button is filled, and a click takes it off all.
+    table->selectAll();
+    clickColor(2, 6, MyButtonCell::on);
+    EXPECT_TRUE(waitUntil([&] { return !hasRed("A/a.txt") && !hasRed("A/b.txt"); }));
 
     // With nothing selected the item menus are off.
     table->clearSelection();

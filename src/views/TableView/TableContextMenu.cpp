@@ -3,16 +3,14 @@
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
-#include "model/files/TagChanges.h"
-#include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
+#include "platform/ThemeIcons.h"
 #include "views/fileview/FileCommands.h"
 #include "views/fileview/FileViewHost.h"
-#include "platform/ThemeIcons.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/ContextMenuBuilder.h"
@@ -20,14 +18,8 @@
 #include "views/menus/OpenWithMenu.h"
 #include "views/menus/ShortcutTable.h"
 #include "views/menus/TagMenuView.h"
-#include "views/sidebar/SidebarMenus.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QToolButton>
-#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -39,15 +31,17 @@ void showShare(QAction* item, qsizetype having, qsizetype of)
 {
     item->setCheckable(true);
     item->setChecked(of > 0 && having == of);
-    item->setIcon(having > 0 && having < of ? ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("minus")))
-                                            : QIcon());
+    item->setIcon(having > 0 && having < of
+            ? ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("minus")))
+            : QIcon());
 }
 
 } // namespace
 
 ValidatingMenu* makeFileViewContextMenu(FileViewHost* view, Surface surface)
 {
-    return makeContextMenu(MenuContext::forItems(surface, view->affectedItems, view->states(), view->fileViewWidget()));
+    return makeContextMenu(
+        MenuContext::forItems(surface, view->affectedItems, view->states(), view->fileViewWidget()));
 }
 
 bool FileViewHost::validateMenuItem(QAction* item)
@@ -116,97 +110,4 @@ bool FileViewHost::validateMenuItem(QAction* item)
 void FileViewHost::performMenuItem(Command command, QAction* item)
 {
     CommandRouter::sendAction(command, ValidatingMenu::argumentOf(item), fileViewWidget());
-}
-
-QAction* TableContextMenu::makeTagRow(FileViewHost* table, QMenu* menu)
-{
-    auto* row = new QWidgetAction(menu);
-    auto* holder = new QWidget(menu);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(12, 2, 8, 2);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(QCoreApplication::translate("TableContextMenu", "Tags: "), holder));
-    const QList<FileItemPtr> items = table->affectedItems;
-    const QHash<QString, QColor>& colors = TagVocabulary::tagColorByNumberText();
-    for (int number = 1; number <= 7; ++number) {
-        const QColor color = colors.value(QString::number(number));
-        // On when every item has the colour: a click then takes it off all of them, else puts it on all.
-        const bool allHave = std::all_of(items.cbegin(), items.cend(),
-            [&](const FileItemPtr& item) { return item->colorTags().contains(color); });
-        auto* button = new QToolButton(holder);
-        button->setObjectName(QStringLiteral("tagButton%1").arg(number));
-        button->setCheckable(true);
-        button->setChecked(allHave);
-        button->setAutoRaise(true);
-        button->setIcon(labelSwatch(color, 18));
-        button->setIconSize(QSize(18, 18));
-        button->setToolTip(TagVocabulary::labelNames().value(number));
-        QPointer<States> states = table->states();
-        QObject::connect(button, &QToolButton::clicked, menu, [menu, states, items, number, allHave] {
-            if (states) {
-                QList<ColorTagChange> changes;
-                for (const FileItemPtr& item : items)
-                    changes.append(ColorTagChange {item->url, !allHave, std::nullopt});
-                FileItem::changeColorTag(changes, number, *states);
-            }
-            menu->close();
-        });
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    row->setDefaultWidget(holder);
-    return row;
-}
-
-QMenu* TableContextMenu::makeTextTagsMenu(FileViewHost* target, const QString& title, QWidget* parent)
-{
-    // "&" would mark a shortcut letter.
-    auto* menu = new ValidatingMenu(QString(title).replace(u'&', QStringLiteral("&&")), parent);
-    const QList<FileItemPtr> items = target->affectedItems;
-    QPointer<States> states = target->states();
-    // The view, while it lasts: the File menu keeps these items beyond it.
-    QPointer<QWidget> alive = target->fileViewWidget();
-    for (const QString& tag : TagVocabulary::allTagNames()) {
-        const bool allHave = std::all_of(items.cbegin(), items.cend(),
-            [&](const FileItemPtr& item) { return item->tags().contains(tag); });
-        QAction* item = menu->addItem(
-            QString(tag).replace(u'&', QStringLiteral("&&")),
-            [states, items, tag, allHave] {
-                if (!states)
-                    return;
-                QList<TextTagChange> changes;
-                for (const FileItemPtr& each : items)
-                    changes.append(TextTagChange {each->url, !allHave});
-                FileItem::changeTextTag(changes, tag, *states);
-            },
-            {}, [allHave] { return allHave; });
-        item->setObjectName(QStringLiteral("textTag:") + tag);
-    }
-    if (!menu->isEmpty())
-        menu->addSeparator();
-    QAction* newTag = menu->addItem(
-        QCoreApplication::translate("TableContextMenu", "Add Text Tag..."),
-        [alive, target, items] {
-            if (!alive)
-                return;
-            target->affectedItems = items;
-            target->performAction(Command::newTextTag, {});
-        },
-        [alive, target] { return alive && target->validateAction(Command::newTextTag); });
-    newTag->setObjectName(Commands::name(Command::newTextTag));
-    menu->addSeparator();
-    for (int stars = 0; stars <= 5; ++stars) {
-        const bool allHave = std::all_of(
-            items.cbegin(), items.cend(), [&](const FileItemPtr& item) { return item->starRating == stars; });
-        const QString label = stars == 0 ? QCoreApplication::translate("TableContextMenu", "No Rating")
-                                         : QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
-        QAction* item = menu->addItem(
-            label, [states, items, stars] { FileViewHost::rateItems(states, items, stars); }, {},
-            [allHave] { return allHave; });
-        item->setObjectName(QStringLiteral("rating%1").arg(stars));
-        // The key is shown here; the File menu's own items take it while menus are closed.
-        item->setShortcut(ShortcutTable::shortcut(Commands::rating(stars)));
-        item->setShortcutContext(Qt::WidgetShortcut);
-    }
-    return menu;
 }

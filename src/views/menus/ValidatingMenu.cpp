@@ -118,9 +118,9 @@ QAction* ValidatingMenu::makeCommandItem(
     return item;
 }
 
-void ValidatingMenu::adoptItem(QAction* item)
+void ValidatingMenu::adoptItem(QAction* item, QAction* before)
 {
-    addAction(item);
+    insertAction(before, item);
     if (commandOf(item))
         wireCommandItem(item);
 }

@@ -71,8 +71,9 @@ public:
         const QString& title, Command command, const QVariant& argument = {}, QObject* parent = nullptr);
     // The argument an item's command is sent with.
     static QVariant argumentOf(const QAction* item);
-    // Adds an item made elsewhere: command items send their command through this menu.
-    void adoptItem(QAction* item);
+    // Adds an item made elsewhere (before `before`, at the end when none): command items send their
+    // command through this menu.
+    void adoptItem(QAction* item, QAction* before = nullptr);
     // The number that tells the file views' validation which item an action-less item is (1 the tag
     // row, 2 Open With, 3 Share, 4 Text Tags & Ratings, 6 Compress to, 7 New File, 8 Actions); 0 none.
     static int tagOf(const QAction* item);

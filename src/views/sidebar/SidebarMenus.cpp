@@ -139,33 +139,3 @@ void SidebarMenu::keyReleaseEvent(QKeyEvent* event)
         showAlternates(false);
     QMenu::keyReleaseEvent(event);
 }
-
-// A round swatch of a label colour; a ring around it while the label is on.
-QIcon labelSwatch(const QColor& color, int side)
-{
-    QIcon icon;
-    for (const bool on : {false, true}) {
-        QPixmap image(side * 2, side * 2);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        const QRectF circle(2.5, 2.5, side - 5, side - 5);
-        painter.drawEllipse(circle);
-        if (on) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(QApplication::palette().color(QPalette::WindowText), 1.5));
-            painter.drawEllipse(circle.adjusted(-1.5, -1.5, 1.5, 1.5));
-            painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF c = circle.center();
-            const double r = circle.width() / 4;
-            painter.drawPolyline(
-                QPolygonF {c + QPointF(-r, 0), c + QPointF(-r / 3, r * 0.7), c + QPointF(r, -r * 0.6)});
-        }
-        painter.end();
-        icon.addPixmap(image, QIcon::Normal, on ? QIcon::On : QIcon::Off);
-    }
-    return icon;
-}

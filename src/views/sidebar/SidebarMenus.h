@@ -76,6 +76,3 @@ private:
     Validator m_validator;
     QList<QPair<QPointer<QAction>, QPointer<QAction>>> m_alternates;
 };
-
-// A round swatch of a label colour, `side` points wide; its On state has a ring and a check mark.
-QIcon labelSwatch(const QColor& color, int side);
