@@ -2,7 +2,10 @@
 #include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "operations/TrashContents.h"
 #include "platform/Pasteboard.h"
+#include "support/OwnTrashes.h"
+#include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "tools/CustomAction.h"
 #include "views/menus/Responders.h"
@@ -11,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -372,4 +378,52 @@ TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
     EXPECT_FALSE(states.showActionToolbar.value());
     states.showActionToolbar.setValue(shown);
     Preferences::shared().setCustomActions(actions);
+}
+
+// What "Empty Trash" would delete: every item of every Trash folder once, hidden ones too; a Trash
+// folder that is gone or is no folder gives nothing, and the others are still listed.
+TEST(ContextToolbar, emptyTrashListsEveryTrashOnceAndSkipsWhatCannotBeListed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const OwnTrashes&)> prepare;
+        QStringList expected; // relative to the test's folder
+    };
+    const QList<Case> cases {
+        {"no Trash folder at all", [](const OwnTrashes&) {}, {}},
+        {"empty Trash folders", [](const OwnTrashes& t) { QDir().mkpath(t.homeTrashFiles); }, {}},
+        {"a home Trash that is a file, beside a private trash with an item",
+            [](const OwnTrashes& t) {
+                QDir().mkpath(QFileInfo(t.homeTrashFiles).path());
+                QFile file(t.homeTrashFiles);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                QFile kept(t.privateTrash + QStringLiteral("/kept.txt"));
+                ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            },
+            {"private-trash/kept.txt"}},
+        {"items in both, one hidden",
+            [](const OwnTrashes& t) {
+                QDir().mkpath(t.homeTrashFiles + QStringLiteral("/Folder"));
+                QFile hidden(t.homeTrashFiles + QStringLiteral("/.hidden"));
+                ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+                QFile other(t.privateTrash + QStringLiteral("/other.txt"));
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            },
+            {"data/Trash/files/.hidden", "data/Trash/files/Folder", "private-trash/other.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const OwnTrashes trashes(temp);
+        c.prepare(trashes);
+        QStringList listed;
+        // Other volumes' Trash folders of this machine are listed too; only the test's own count here.
+        for (const QUrl& url : listTrashForEmptying()) {
+            if (url.toLocalFile().startsWith(temp.path() + u'/'))
+                listed << QDir(temp.path()).relativeFilePath(url.toLocalFile());
+        }
+        listed.sort();
+        EXPECT_EQ(listed, c.expected);
+    }
 }

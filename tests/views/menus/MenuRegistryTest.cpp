@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QSet>
+#include <QWidgetAction>
 
 namespace {
 
@@ -449,6 +451,30 @@ TEST(MenuBuilder, someContextsGiveNoMenuAndTheHintShowsOnlyForNormalPlaces)
     EXPECT_FALSE(hasHint(device));
     preferences.setHideOptionHintForever(true);
     EXPECT_FALSE(hasHint(tableItems(1)));
+    preferences.setHideOptionHintForever(hidden);
+}
+
+// The hint's close button takes the row (and the separator above it) out of the open menu, and no
+// later menu shows it.
+TEST(MenuBuilder, theHintsCloseButtonDismissesItForGood)
+{
+    Preferences& preferences = Preferences::shared();
+    const bool hidden = preferences.hideOptionHintForever();
+    preferences.setHideOptionHintForever(false);
+    std::unique_ptr<QMenu> menu(makeContextMenu(tableItems(1)));
+    ASSERT_TRUE(menu);
+    auto* hint = qobject_cast<QWidgetAction*>(menu->findChild<QAction*>(QStringLiteral("optionHint")));
+    ASSERT_TRUE(hint && hint->defaultWidget());
+    auto* close = hint->defaultWidget()->findChild<QAbstractButton*>(QStringLiteral("dismissHint"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(shownMenuIds(*menu).mid(shownMenuIds(*menu).size() - 2), (QStringList {"-", "optionHint"}));
+    close->click();
+    EXPECT_FALSE(menu->actions().contains(hint));
+    EXPECT_NE(shownMenuIds(*menu).last(), QStringLiteral("-"));
+    EXPECT_TRUE(preferences.hideOptionHintForever());
+    std::unique_ptr<QMenu> later(makeContextMenu(tableItems(1)));
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->findChild<QAction*>(QStringLiteral("optionHint")));
     preferences.setHideOptionHintForever(hidden);
 }
 
