@@ -208,3 +208,17 @@ TEST_F(MediaMetadataTest, theFilmPlayerTakesTheFilmsProportionsWithinBounds)
         videoAspectRatio(QUrl::fromLocalFile(dir.write(QStringLiteral("x.mp4"), QByteArray(4096, 'x')))),
         std::exception);
 }
+
+// A tag of 100,000 characters with line breaks is one trimmed row of at most 4,096 characters.
+TEST_F(MediaMetadataTest, aHugeTagWithLineBreaksIsOneBoundedRow)
+{
+    const QString sound = writeSound(dir, QStringLiteral("long.wav"));
+    const std::string huge = "\n" + std::string(50000, 'a') + "\n" + std::string(50000, 'b');
+    tagSound(sound, {{"TITLE", huge.c_str()}, {"ARTIST", "Band"}});
+    const MediaMetadataValues values = loadMediaMetadata(QUrl::fromLocalFile(sound));
+    const QString title = values.rows.value(QStringLiteral("Title"));
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_LE(title.size(), 4096);
+    EXPECT_FALSE(title.startsWith(u'\n'));
+    EXPECT_EQ(values.rows.value(QStringLiteral("Artist")), QStringLiteral("Band"));
+}

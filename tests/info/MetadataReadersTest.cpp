@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QtEndian>
@@ -392,4 +393,60 @@ TEST_F(MetadataReadersTest, aPositionIsStoredWholeOnTheItemWhicheverOfItsKeysWas
     MetadataReaders::applyImageMetadata(item, keys, {});
     EXPECT_TRUE(item.hasGps());
     EXPECT_EQ(item.imPixelWidth, 4032);
+}
+
+// Damaged metadata never stops a read: EXIF cut short, EXIF whose directories point anywhere or at
+// themselves, and XMP that is no XML give what can still be read (the picture's size), never a
+// crash or a hang.
+TEST_F(MetadataReadersTest, damagedMetadataStillGivesWhatCanBeRead)
+{
+    QByteArray plain;
+    {
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG");
+    }
+    // An APP1 segment right after the start of the picture.
+    const auto withSegment = [&plain](const QByteArray& body) {
+        char length[2];
+        qToBigEndian(quint16(body.size() + 2), length);
+        return plain.left(2) + QByteArray("\xFF\xE1", 2) + QByteArray(length, 2) + body + plain.mid(2);
+    };
+    const auto littleEndian16 = [](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        return QByteArray(bytes, 2);
+    };
+    const QByteArray exif("Exif\0\0", 6);
+    const QByteArray tiff = QByteArray("II*\0", 4);
+    // One entry, the EXIF directory pointer, aimed at its own directory; the next directory too.
+    const QByteArray selfLoop = tiff + littleEndian32(8) + littleEndian16(1) + littleEndian16(0x8769)
+        + littleEndian16(4) + littleEndian32(1) + littleEndian32(8) + littleEndian32(8);
+    // A directory that claims 65,535 entries far past the end, at an offset past the end.
+    const QByteArray farOff = tiff + littleEndian32(8) + littleEndian16(0xFFFF) + littleEndian16(0x010F)
+        + littleEndian16(2) + littleEndian32(0x7FFFFFF0) + littleEndian32(0x7FFFFFF0);
+    QFile camera(writePhoto(dir));
+    ASSERT_TRUE(camera.open(QIODevice::ReadOnly));
+    const QByteArray photo = camera.readAll();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool hasSize;
+    } cases[] = {
+        {"cut.jpg", photo.left(photo.indexOf("QX-100") + 3), false},
+        {"loop.jpg", withSegment(exif + selfLoop), true},
+        {"far.jpg", withSegment(exif + farOff), true},
+        {"xmp.jpg",
+            withSegment(QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x:xmpmeta><rdf:RDF <<< not xml"),
+            true},
+    };
+    for (const auto& row : cases) {
+        FileItem item(QUrl::fromLocalFile(dir.write(QString::fromLatin1(row.name), row.bytes)));
+        item.isImage = true;
+        QVariantMap values;
+        EXPECT_NO_THROW(values = MetadataReaders::readImageMetadata(item, allKeys())) << row.name;
+        if (row.hasSize)
+            EXPECT_EQ(values.value(QStringLiteral("kMDItemPixelWidth")).toDouble(), 64.0) << row.name;
+    }
 }

@@ -147,6 +147,21 @@ TEST_F(InfoPanelViewsTest, aPhotoShowsItsThumbnailAndAFilmItsPosterThatPlays)
 // A PDF shows live in the picture's frame: the pages after the first are reached by scrolling, each
 // drawn as it comes into view; the window's reload request reads the file again; a photo afterwards
 // goes back to its picture.
+// A click on a film's poster whose size comes back after the item left the view opens no player.
+TEST_F(InfoPanelViewsTest, aPlayerStartedForAnItemNoLongerShownNeverOpens)
+{
+    const QString film = writeVideo(temp, QStringLiteral("late.mp4"), 10);
+    ASSERT_FALSE(film.isEmpty());
+    states.setSelection({panelItem(film)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemPreview* preview = panel->singleView()->section<ItemPreview>();
+    ASSERT_TRUE(waitUntil([&] { return preview->isPoster() && preview->loadsFinished() > 0; }));
+    QTest::mouseClick(preview->pictureLabel(), Qt::LeftButton);
+    preview->clearItem();
+    spinEventLoop(std::chrono::milliseconds(500));
+    EXPECT_EQ(preview->player(), nullptr);
+}
+
 TEST_F(InfoPanelViewsTest, aPdfShowsLiveWithEveryPageInThePicturesFrame)
 {
     const QList<QColor> colours {

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 FileItemPtr textItem(const QString& path)
@@ -25,6 +30,19 @@ FileItemPtr textItem(const QString& path)
     item->setIsText(true);
     item->setFileSize(QFileInfo(path).size());
     return item;
+}
+
+// Sets or clears the immutable flag, as chattr does; false when the file system refuses.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
 }
 
 QByteArray contentsOf(const QString& path)
@@ -91,18 +109,33 @@ TEST_F(TextEditTest, aSaveKeepsTheFilesEncodingAndIsUndone)
     EXPECT_TRUE(waitUntil([&] { return contentsOf(path) == latin1; }));
 }
 
-TEST_F(TextEditTest, textTheEncodingCannotHoldFailsBeforeTheFileIsTouched)
+// A save that cannot be done leaves the file as it was, says so and keeps the edit: text the
+// file's encoding cannot hold, and a file locked against every change (even root's).
+TEST_F(TextEditTest, aSaveThatCannotBeDoneLeavesTheFileAndKeepsTheEdit)
 {
     const QByteArray latin1
         = QStringLiteral("Prix à payer : douze francs, très cher.\n").repeated(6).toLatin1();
-    const QString path = dir.write(QStringLiteral("prix.txt"), latin1);
-    show(path);
-    type(editor.text() + QStringLiteral("Douze €."));
-    EXPECT_FALSE(save());
-    EXPECT_EQ(contentsOf(path), latin1);
-    EXPECT_TRUE(editor.findChild<QLabel*>(QStringLiteral("error"))->isVisibleTo(&editor));
-    // The edit stays for the user to change.
-    EXPECT_TRUE(editor.text().endsWith(QStringLiteral("Douze €.")));
+    const struct
+    {
+        const char* name;
+        QString edit;
+        bool locked;
+    } cases[]
+        = {{"prix.txt", QStringLiteral("Douze €."), false}, {"locked.txt", QStringLiteral("Douze."), true}};
+    for (const auto& row : cases) {
+        const QString path = dir.write(QString::fromLatin1(row.name), latin1);
+        show(path);
+        if (row.locked)
+            ASSERT_TRUE(setImmutable(path, true));
+        type(editor.text() + row.edit);
+        EXPECT_FALSE(save()) << row.name;
+        if (row.locked)
+            setImmutable(path, false);
+        EXPECT_EQ(contentsOf(path), latin1) << row.name;
+        EXPECT_TRUE(editor.findChild<QLabel*>(QStringLiteral("error"))->isVisibleTo(&editor)) << row.name;
+        // The edit stays for the user to change.
+        EXPECT_TRUE(editor.text().endsWith(row.edit)) << row.name;
+    }
 }
 
 TEST_F(TextEditTest, aReloadNeverDiscardsEditsWithoutAsking)
