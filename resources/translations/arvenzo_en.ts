@@ -88,6 +88,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>Receiving %n items...</source>
+        <translation>
+            <numerusform>Receiving %n item...</numerusform>
+            <numerusform>Receiving %n items...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Adding %n items to “%1”...</source>
         <translation>
             <numerusform>Adding %n item to “%1”...</numerusform>

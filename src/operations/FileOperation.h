@@ -404,6 +404,21 @@ public:
     // With `planned` (a redo), the names settled the first time are used without asking.
     void addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
         const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
+    // An entry of an archive that a drag inside the application offers, written only when received.
+    struct ArchiveEntryPromise
+    {
+        QUrl archive;
+        QString entryPath;
+        // The name it is written under.
+        QString name;
+        std::optional<QString> password;
+    };
+    // Writes the promised entries (each with everything below it) into a private folder and adds
+    // them to the archive in its folder `pathInside` as adding items does (a name the archive has is
+    // asked about); an entry that cannot be written is reported and left out. Undo removes what was
+    // added; redo receives the entries again, with the answers given the first time (`planned`).
+    void receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
     // Extracts the entries (each with everything below it) into the folder, each under its own name,
     // the next free one of its series when that is taken; they are selected. Undo moves what was made
     // to the Trash.
@@ -483,11 +498,29 @@ private:
     // The undo and redo of what archive operations made: the items go to the Trash and come back.
     void trashArchiveResults(const QList<QUrl>& items, const QString& undoName);
     void restoreArchiveResults(const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName);
+    // What adding items to an archive did: the plan carried out, the entry paths added, and the
+    // entries replaced with their copies in the Trash (entry path, copy).
+    struct ArchiveAdditionRun
+    {
+        ArchiveAdditionPlan plan;
+        QStringList added;
+        QList<QPair<QString, QString>> replaced;
+    };
+    // Adds the items (named by their paths below `base`) to the archive, asking about names it has
+    // unless `planned` settles them. Worker thread.
+    ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,
+        const QString& archivePath, const QString& archiveName, const QString& pathInside,
+        const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password);
+    // The end of adding to an archive, on the interface thread: the failure shown, and the undo step
+    // armed to remove what was added (its redo `redo`), or withdrawn when nothing was.
+    void finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,
+        const QUrl& archive, const std::shared_ptr<UndoAction>& undo,
+        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
     // The undo of adding: removes the entries added and puts back those they replaced (from their
-    // copies in the Trash: entry path, copy); its redo adds the items again.
+    // copies in the Trash: entry path, copy); its redo is `redo` with the plan.
     void removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
-        const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside,
-        const QList<QPair<QString, QString>>& replaced);
+        const QList<QPair<QString, QString>>& replaced,
+        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
     // Writes the archive's change beside it (through `write`, given the new file's path) and puts it
     // in the archive's place, unless the archive changed meanwhile or (with `cancelAfterWrite`) the
     // operation was cancelled before `write` returned; changes to one archive run one at a time.

@@ -546,83 +546,163 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
     startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
-        ArchiveAdditionPlan plan;
-        QStringList added;
-        QList<QPair<QString, QString>> replaced;
+        ArchiveAdditionRun added;
         try {
             QList<QString> items;
             for (const QUrl& url : std::as_const(urls))
                 items.append(localFilePath(url));
-            CompressionHooks hooks;
-            hooks.isCancelled = [this] { return isCancelled.load(); };
-            hooks.itemFailed = [this](const QString&, const std::exception& error) {
-                return askArchiveItemError(error, operationText("Error while adding to archive"));
-            };
-            hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
-                m_operationProgress->itemCount = int64_t(count);
-                DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
-                    OperationProgress& progress = self->operationProgress();
-                    progress.progress.setTotalUnitCount(int64_t(bytes));
-                    progress.setTitle(
-                        operationText("Adding %n items to “%1”...", qint64(count)).arg(archiveName));
-                    progress.setShowBytes(true);
-                    progress.setUpdater(true);
-                });
-            };
-            hooks.progress
-                = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
-            // Planned (and asked about) first: the commit is refused when the archive changed since.
-            const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
-            plan = planned ? *planned
-                           : planArchiveAdditions(
-                               items, localFilePath(parent), archivePath, pathInside,
-                               [&](const QString& item, const SomeArchiveEntry& existing, bool folder) {
-                                   return askArchiveConflict(archivePath, item, existing, folder, password);
-                               },
-                               password);
-            if (isCancelled)
-                throw SystemError::file(ECANCELED, archivePath, true);
-            // What an addition replaces is kept in the Trash, so that undo can put it back.
-            replaced = trashArchiveEntryCopies(archivePath, plan.replaced, password);
-            commitArchiveChange(
-                archivePath,
-                [&](const QString& updated) {
-                    writeChangedArchive(archivePath, updated, plan.additions, plan.replaced, password, hooks);
-                },
-                true, identity);
-            for (const ArchiveAddition& addition : plan.additions)
-                added.append(addition.entryPath);
+            added = addItemsToArchive(
+                items, localFilePath(parent), archivePath, archiveName, pathInside, planned, password);
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        finishOnMain([this, failure, plan, added, replaced, urls, parent, pathInside,
-                         archive = localFileURL(archivePath), undo = std::move(undo)] {
-            if (failure && !isCancelError(failure))
-                showError(failure);
-            if (failure || added.isEmpty()) {
-                undo->withdraw();
-                return;
-            }
-            undo->action = [global = m_global, plan, replaced, archive, urls, parent, pathInside] {
-                performOnNewOperation(global, [=](FileOperation& fresh) {
-                    fresh.removeAddedArchiveEntries(plan, archive, urls, parent, pathInside, replaced);
-                });
-            };
-            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
-            playDoneSound();
-        });
+        const QUrl changed = localFileURL(archivePath);
+        finishOnMain([this, failure, added, changed, undo = std::move(undo),
+                         redo = [urls, parent, changed, pathInside](
+                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
+                             again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
+                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
     });
 }
 
+FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<QString>& items,
+    const QString& base, const QString& archivePath, const QString& archiveName, const QString& pathInside,
+    const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password)
+{
+    CompressionHooks hooks;
+    hooks.isCancelled = [this] { return isCancelled.load(); };
+    hooks.itemFailed = [this](const QString&, const std::exception& error) {
+        return askArchiveItemError(error, operationText("Error while adding to archive"));
+    };
+    hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
+        m_operationProgress->itemCount = int64_t(count);
+        DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
+            OperationProgress& progress = self->operationProgress();
+            progress.progress.setTotalUnitCount(int64_t(bytes));
+            progress.setTitle(operationText("Adding %n items to “%1”...", qint64(count)).arg(archiveName));
+            progress.setShowBytes(true);
+            progress.setUpdater(true);
+        });
+    };
+    hooks.progress = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
+    // Planned (and asked about) first: the commit is refused when the archive changed since.
+    const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
+    ArchiveAdditionRun run;
+    run.plan = planned ? *planned
+                       : planArchiveAdditions(
+                           items, base, archivePath, pathInside,
+                           [&](const QString& item, const SomeArchiveEntry& existing, bool folder) {
+                               return askArchiveConflict(archivePath, item, existing, folder, password);
+                           },
+                           password);
+    if (isCancelled)
+        throw SystemError::file(ECANCELED, archivePath, true);
+    // What an addition replaces is kept in the Trash, so that undo can put it back.
+    run.replaced = trashArchiveEntryCopies(archivePath, run.plan.replaced, password);
+    commitArchiveChange(
+        archivePath,
+        [&](const QString& updated) {
+            writeChangedArchive(archivePath, updated, run.plan.additions, run.plan.replaced, password, hooks);
+        },
+        true, identity);
+    for (const ArchiveAddition& addition : std::as_const(run.plan.additions))
+        run.added.append(addition.entryPath);
+    return run;
+}
+
+void FileOperation::receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises,
+    const QUrl& archive, const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Receiving %n items...", qint64(promises.size())));
+    run(operationText("Receiving %n items...", qint64(promises.size())),
+        QStringLiteral("square.and.arrow.down"));
+    if (promises.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, promises, archive, archiveName, pathInside, planned, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        ArchiveAdditionRun added;
+        try {
+            withPrivateWorkFolder([&](const QString& work) {
+                // Each entry in a numbered folder of its own, so that equal names never meet.
+                QList<QString> received;
+                for (qsizetype index = 0; index < promises.size(); ++index) {
+                    if (isCancelled)
+                        throw SystemError::file(ECANCELED, archivePath, true);
+                    const ArchiveEntryPromise& promise = promises[index];
+                    const QString target = work + u'/' + QString::number(index) + u'/' + promise.name;
+                    try {
+                        SomeArchive::extract(promise.entryPath, promise.archive, localFileURL(target),
+                            promise.password, extractionHooks(*this));
+                    } catch (const std::exception&) {
+                        const std::exception_ptr error = std::current_exception();
+                        if (isCancelError(error))
+                            throw;
+                        DispatchQueue::main().async([error] { showError(error); });
+                        continue;
+                    }
+                    // An entry the archive no longer has writes nothing.
+                    if (itemExists(target))
+                        received.append(target);
+                }
+                if (received.isEmpty())
+                    return;
+                // The plan of a redo names the copies by their place in the folder.
+                std::optional<ArchiveAdditionPlan> rebased = planned;
+                if (rebased) {
+                    for (ArchiveAddition& addition : rebased->additions)
+                        addition.sourcePath = work + u'/' + addition.sourcePath;
+                }
+                // The copies take their own names: no folder above them is part of the entries.
+                added = addItemsToArchive(received, work + QStringLiteral("/-"), archivePath, archiveName,
+                    pathInside, rebased, password);
+                for (ArchiveAddition& addition : added.plan.additions)
+                    addition.sourcePath = QDir(work).relativeFilePath(addition.sourcePath);
+            });
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        const QUrl changed = localFileURL(archivePath);
+        finishOnMain([this, failure, added, changed, undo = std::move(undo),
+                         redo = [promises, changed, pathInside](
+                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
+                             again.receivePromisedFilesIntoArchive(promises, changed, pathInside, plan);
+                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
+    });
+}
+
+void FileOperation::finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,
+    const QUrl& archive, const std::shared_ptr<UndoAction>& undo,
+    const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo)
+{
+    if (failure && !isCancelError(failure))
+        showError(failure);
+    if (failure || added.added.isEmpty()) {
+        undo->withdraw();
+        return;
+    }
+    undo->action = [global = m_global, added, archive, redo] {
+        performOnNewOperation(global, [=](FileOperation& fresh) {
+            fresh.removeAddedArchiveEntries(added.plan, archive, added.replaced, redo);
+        });
+    };
+    fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+    playDoneSound();
+}
+
 void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
-    const QList<QUrl>& urls, const QUrl& parent, const QString& pathInside,
-    const QList<QPair<QString, QString>>& replaced)
+    const QList<QPair<QString, QString>>& replaced,
+    const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo)
 {
     m_operationProgress->setTitle(operationText("Removing entries from archive..."));
     run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     const std::optional<QString> password = windowArchivePassword(m_global);
-    startWork([this, plan, archive, urls, parent, pathInside, replaced, password, undo]() mutable {
+    startWork([this, plan, archive, replaced, redo, password, undo]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         try {
@@ -643,17 +723,15 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        finishOnMain([this, failure, plan, archive, urls, parent, pathInside, undo = std::move(undo)] {
+        finishOnMain([this, failure, plan, redo, archive, undo = std::move(undo)] {
             if (failure) {
                 if (!isCancelError(failure))
                     showError(failure);
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, plan, archive, urls, parent, pathInside] {
-                performOnNewOperation(global, [=](FileOperation& fresh) {
-                    fresh.addEntriesToArchive(urls, parent, archive, pathInside, plan);
-                });
+            undo->action = [global = m_global, plan, redo] {
+                performOnNewOperation(global, [=](FileOperation& fresh) { redo(fresh, plan); });
             };
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
             playDeleteSound();

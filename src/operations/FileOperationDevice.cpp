@@ -5,6 +5,7 @@
 #include "devices/DevicePaths.h"
 #include "devices/IDeviceManager.h"
 #include "model/utilities/MyError.h"
+#include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -279,7 +280,7 @@ void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
         throw MyError(
             operationText("“%1” was kept on the device: it changed since it was copied, or its original is "
                           "gone.")
-                .arg(fileNameOf(copy)));
+                .arg(QFileInfo(QDir::cleanPath(copy.path())).fileName()));
     device->afc->removePathAndContents(path);
 }
 

@@ -998,3 +998,50 @@ TEST_F(ArchiveOperationsTest, aCancelledChangeLeavesTheArchiveAndDeletionIsForGo
     for (const QString& name : folderEntries(dir.path()))
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
 }
+
+// Entries of one archive received by another: each is written out with everything below it and
+// added under its own name (a name the target has is asked about, here kept both); an entry the
+// source no longer has adds nothing. Undo removes exactly what was added, redo receives it again.
+TEST_F(ArchiveOperationsTest, promisedEntriesOfAnotherArchiveAreReceivedWithUndoAndRedo)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Source/docs/a.txt"), "a");
+    dir.write(QStringLiteral("Source/docs/deep/b.txt"), "b");
+    dir.write(QStringLiteral("Source/top.txt"), "new top");
+    dir.write(QStringLiteral("Target/top.txt"), "old top");
+    const QString source = compress(
+        {dir.filePath(QStringLiteral("Source/docs")), dir.filePath(QStringLiteral("Source/top.txt"))},
+        dir.filePath(QStringLiteral("source.zip")));
+    const QString target = compress(
+        {dir.filePath(QStringLiteral("Target/top.txt"))}, dir.filePath(QStringLiteral("target.tar.gz")));
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_FALSE(target.isEmpty());
+    const QList<FileOperation::ArchiveEntryPromise> promises {
+        {archiveTestURL(source), QStringLiteral("docs/"), QStringLiteral("docs"), std::nullopt},
+        {archiveTestURL(source), QStringLiteral("top.txt"), QStringLiteral("top.txt"), std::nullopt},
+        {archiveTestURL(source), QStringLiteral("gone.txt"), QStringLiteral("gone.txt"), std::nullopt}};
+    answers.fileQuestions = 0;
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.receivePromisedFilesIntoArchive(promises, archiveTestURL(target), QString());
+    }));
+    EXPECT_EQ(answers.fileQuestions, 1);
+    const QMap<QString, QByteArray> received = archiveListing(target);
+    EXPECT_EQ(received.value(QStringLiteral("docs/a.txt")), "a");
+    EXPECT_EQ(received.value(QStringLiteral("docs/deep/b.txt")), "b");
+    EXPECT_EQ(received.value(QStringLiteral("top.txt")), "old top");
+    EXPECT_EQ(received.value(QStringLiteral("top copy.txt")), "new top");
+    EXPECT_FALSE(received.contains(QStringLiteral("gone.txt")));
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"));
+    // The private folder the entries went through is gone.
+    EXPECT_TRUE(folderEntries(workFolder.path()).isEmpty());
+
+    ASSERT_TRUE(undoOrRedo(false, [&] { return archiveListing(target).keys() == QStringList {"top.txt"}; }));
+    EXPECT_EQ(archiveListing(target).value(QStringLiteral("top.txt")), "old top");
+    // Redo asks nothing: the answers of the first time hold.
+    answers.fileQuestions = 0;
+    ASSERT_TRUE(undoOrRedo(true, [&] { return archiveListing(target) == received; }));
+    EXPECT_EQ(answers.fileQuestions, 0);
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
+

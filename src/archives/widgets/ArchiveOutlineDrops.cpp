@@ -1,11 +1,11 @@
 // Entries dragged out of the archive outline, and files dropped into it.
 
 #include "archives/widgets/ArchiveDataSource.h"
-#include "archives/widgets/ArchiveDrags.h"
 #include "archives/widgets/ArchiveOutlineView.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
 #include "operations/ArchiveCreation.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "operations/FileOperation.h"
 #include "views/ItemDrag.h"
 
@@ -21,13 +21,20 @@ std::optional<QString> ArchiveOutlineView::dropDestination(
     const DirItemPtr& dir = m_global->currDir();
     if (dir->isReadOnlyArchive || dir->isInTrash || m_global->isSearching() || m_global->isQuerying)
         return std::nullopt;
-    // Entries of an archive dropped onto an archive would be extracted only to be added again.
-    if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty()
-        || !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
-        return std::nullopt;
+    // Entries of another archive's outline are received as promises; this outline's own are
+    // refused, and so is an entries type that did not come from inside the application.
+    const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(data);
+    if (entries) {
+        if (entries->isFrom(dataSource()) || entries->items().isEmpty())
+            return std::nullopt;
+    } else {
+        if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
+            return std::nullopt;
+        const QList<QUrl> urls = data->urls();
+        if (urls.isEmpty()
+            || !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
+            return std::nullopt;
+    }
     // Onto a folder entry: inside it; onto a file: beside it, in its folder; elsewhere: the top level.
     MutableArchiveItemPtr item = itemAt(indexAt(viewportPoint));
     while (item && !item->isDirectory) {
@@ -90,6 +97,13 @@ void ArchiveOutlineView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    if (const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        FileOperation::create(m_global)->receivePromisedFilesIntoArchive(
+            entries->promises(), archiveUrl(), *destination);
+        return;
+    }
     const QList<QUrl> urls = event->mimeData()->urls();
     const std::optional<QUrl> parent = commonParentURL(urls);
     if (!parent) {
@@ -122,8 +136,21 @@ void ArchiveOutlineView::startDrag(Qt::DropActions)
     QMimeData* data = dataSource()->mimeData(indexes);
     if (!data)
         return;
+    const QPointer<ArchiveEntriesMimeData> entries = qobject_cast<ArchiveEntriesMimeData*>(data);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     setItemDragPicture(*drag, *this, indexes);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (entries)
+        draggingSessionEnded(*entries);
+}
+
+void ArchiveOutlineView::draggingSessionEnded(const ArchiveEntriesMimeData& data)
+{
+    // The archive the entries came from, even when the window has gone elsewhere meanwhile.
+    if (!data.isTakenByTrash() || !data.mayLeaveArchive() || !m_global)
+        return;
+    const QStringList paths = data.entryPaths();
+    if (!paths.isEmpty())
+        FileOperation::create(m_global)->moveArchiveEntriesToTrash(paths, data.archiveUrl());
 }

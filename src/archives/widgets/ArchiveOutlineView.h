@@ -12,6 +12,7 @@
 #include <optional>
 
 class ArchiveDataSource;
+class ArchiveEntriesMimeData;
 class States;
 class TargetBorderView;
 
@@ -72,8 +73,11 @@ public:
     // The folder row a drop would go into; invalid when none (or the whole archive).
     QPersistentModelIndex dropTarget() const { return m_dropTarget; }
     // Where dropped files would go: the folder entry's path, "" for the top level; none when the
-    // drop is refused (no local files, our own entries, an archive that cannot take them).
+    // drop is refused (no local files, this outline's own entries, an archive that cannot take them).
     std::optional<QString> dropDestination(const QMimeData* data, const QPoint& viewportPoint) const;
+    // A drag of entries out of the outline ended: entries the Trash took leave the archive for the
+    // Trash (with undo); any other ending changes nothing.
+    void draggingSessionEnded(const ArchiveEntriesMimeData& data);
     // An arrow key is held: the selection is published when it is let go.
     bool arrowPressed() const { return m_arrowPressed; }
 

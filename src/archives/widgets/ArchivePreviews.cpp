@@ -4,9 +4,10 @@
 #include "archives/ArchiveFormat.h"
 #include "archives/SomeArchive.h"
 #include "archives/widgets/ArchiveDataSource.h"
-#include "archives/widgets/ArchiveDrags.h"
 #include "archives/widgets/ArchiveOutlineView.h"
+#include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 
@@ -34,24 +35,6 @@ QString previewKey(const ArchiveItem& item)
 }
 
 } // namespace
-
-std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
-    const QString& folder, const std::optional<QString>& password)
-{
-    const QString target = folder + u'/' + name;
-    try {
-        QDir(target).removeRecursively();
-        QFile::remove(target);
-        SomeArchive::extract(entryPath, archive, localFileURL(target), password);
-    } catch (const std::exception& error) {
-        writeDiagnostic(QStringLiteral("ArchiveDataSource: ") + entryPath + QStringLiteral(": ")
-            + QString::fromUtf8(error.what()));
-        return std::nullopt;
-    }
-    if (!QFileInfo::exists(target))
-        return std::nullopt;
-    return target;
-}
 
 void ArchiveDataSource::setOutlineView(ArchiveOutlineView* outline)
 {
@@ -151,5 +134,8 @@ QMimeData* ArchiveDataSource::mimeData(const QModelIndexList& indexes) const
     const std::optional<QString> password = m_global && !m_global->archivePasswordValue().isEmpty()
         ? std::optional<QString>(m_global->archivePasswordValue())
         : std::nullopt;
-    return new ArchiveEntriesMimeData(items.first()->archiveUrl, items, password);
+    auto* data = new ArchiveEntriesMimeData(items.first()->archiveUrl, items, password, this);
+    const DirItemPtr dir = m_global ? m_global->currDir() : nullptr;
+    data->setMayLeaveArchive(dir && !dir->isReadOnlyArchive && !dir->isInTrash);
+    return data;
 }

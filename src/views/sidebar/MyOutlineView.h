@@ -169,6 +169,10 @@ private:
     std::optional<Qt::DropAction> carriedOutAction(const DropPlace& place) const;
     // Copies or moves the dragged items into the place's folder (into the Trash on the Trash's node).
     bool dropIntoFolder(const DropPlace& place);
+    // Entries dragged out of an archive onto the Trash's node (they leave their archive when the drag
+    // ends) or onto a writable archive (received into it): the action, carried out when `drop`; none
+    // for other rows, which take the entries' copies as files.
+    std::optional<Qt::DropAction> archiveEntriesDrop(const QDropEvent* event, bool drop);
 
     void onExpanded(const QModelIndex& index);
     void onCollapsed(const QModelIndex& index);
@@ -178,7 +182,8 @@ private:
     bool m_isSyncingExpandedIds = false;
     void store(const QStringList& keys);
 
-    // The dragged items of the drag in progress, read once when it entered.
+    // The dragged items of the drag in progress, read once when it entered (entries of an archive
+    // once they are over a folder that takes their copies).
     std::vector<SidebarDraggedItem> m_draggedItems;
     QPersistentModelIndex m_dropTarget;
 

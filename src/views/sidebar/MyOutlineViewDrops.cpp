@@ -8,6 +8,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "operations/FavoriteLinks.h"
 #include "operations/FileOperation.h"
 #include "operations/FolderPaste.h"
@@ -52,6 +53,17 @@ bool sidebarDropMayTrash(const SidebarDraggedItem& item)
     }
     const std::optional<quint64> own = dropFolderDevice(item.path);
     return !item.isFolder || (own && item.device && *own == *item.device);
+}
+
+// Accepts the drop with the action, or refuses it when the action is to ignore it.
+void settleDrop(QDropEvent& event, Qt::DropAction action)
+{
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
 }
 
 } // namespace
@@ -140,7 +152,10 @@ void MyOutlineView::setDropTarget(const QModelIndex& index)
 
 void MyOutlineView::dragEnterEvent(QDragEnterEvent* event)
 {
-    m_draggedItems = examineDraggedURLs(event->mimeData()->urls());
+    // Entries of an archive are written out only when a folder's row needs their copies.
+    m_draggedItems = ArchiveEntriesMimeData::of(event->mimeData())
+        ? std::vector<SidebarDraggedItem>()
+        : examineDraggedURLs(event->mimeData()->urls());
     if (!event->mimeData()->hasUrls()) {
         event->ignore();
         return;
@@ -148,8 +163,43 @@ void MyOutlineView::dragEnterEvent(QDragEnterEvent* event)
     event->acceptProposedAction();
 }
 
+std::optional<Qt::DropAction> MyOutlineView::archiveEntriesDrop(const QDropEvent* event, bool drop)
+{
+    const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(event->mimeData());
+    if (!entries)
+        return std::nullopt;
+    const DirItemPtr node = nodeAt(indexAt(event->position().toPoint()));
+    if (node && !node->isCategory && node->isInTrash) {
+        if (!entries->mayLeaveArchive() || !(event->possibleActions() & Qt::CopyAction))
+            return Qt::IgnoreAction;
+        if (drop)
+            entries->setTakenByTrash();
+        return Qt::CopyAction;
+    }
+    if (node && node->isArchive && node->destinationUrl.isLocalFile()) {
+        if (node->isReadOnlyArchive || !global || !(event->possibleActions() & Qt::CopyAction)
+            || node->destinationUrl.adjusted(QUrl::StripTrailingSlash)
+                == entries->archiveUrl().adjusted(QUrl::StripTrailingSlash))
+            return Qt::IgnoreAction;
+        if (drop)
+            FileOperation::create(global)->receivePromisedFilesIntoArchive(
+                entries->promises(), node->destinationUrl, QString());
+        return Qt::CopyAction;
+    }
+    // Other rows take copies of the entries, written now.
+    if (m_draggedItems.empty())
+        m_draggedItems = examineDraggedURLs(event->mimeData()->urls());
+    return std::nullopt;
+}
+
 void MyOutlineView::dragMoveEvent(QDragMoveEvent* event)
 {
+    if (const std::optional<Qt::DropAction> entries = archiveEntriesDrop(event, false)) {
+        QTreeView::dragMoveEvent(event);
+        setDropTarget(*entries == Qt::IgnoreAction ? QModelIndex() : indexAt(event->position().toPoint()));
+        settleDrop(*event, *entries);
+        return;
+    }
     const QPoint position = event->position().toPoint();
     const DropPlace place
         = dropPlaceAt(position, event->mimeData(), event->modifiers(), event->possibleActions());
@@ -177,6 +227,10 @@ void MyOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
 void MyOutlineView::dropEvent(QDropEvent* event)
 {
     setDropTarget({});
+    if (const std::optional<Qt::DropAction> entries = archiveEntriesDrop(event, true)) {
+        settleDrop(*event, *entries);
+        return;
+    }
     const DropPlace place = dropPlaceAt(
         event->position().toPoint(), event->mimeData(), event->modifiers(), event->possibleActions());
     const QList<QUrl> urls = event->mimeData()->urls();

@@ -8,6 +8,7 @@
 #include "archives/widgets/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/SharedObjects.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
 #include "platform/Pasteboard.h"
@@ -856,6 +857,80 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("trash")));
     EXPECT_FALSE(readOnly->findChild<QAction*>(QStringLiteral("rm")));
     delete readOnly;
+}
+
+// Entries the Trash took when their drag ended leave the archive for the Trash without a copy being
+// written for the drop, and undo puts them back; entries of another archive's outline dropped onto a
+// folder entry are received into it, while this outline's own are refused.
+TEST_F(FilesViewArchiveTest, entriesTakenByTheTrashLeaveTheArchiveAndOtherArchivesEntriesAreReceived)
+{
+    const OwnTrashes trashes(temp);
+    const QPointer<States> previousKeyWindow = keyWindowStates();
+    keyWindowStates() = states.get();
+    const auto restoreKeyWindow = qScopeGuard([&] { keyWindowStates() = previousKeyWindow; });
+    const QString path = temp.filePath(QStringLiteral("box.zip"));
+    writeTestZip(path, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const QModelIndex top = outlineModel()->indexOfPath(QStringLiteral("top.bin"));
+    std::unique_ptr<QMimeData> dragged(outlineModel()->mimeData({top}));
+    const auto* entries = ArchiveEntriesMimeData::of(dragged.get());
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE(entries->mayLeaveArchive());
+    // A drag that ended anywhere but on the Trash changes nothing.
+    const qint64 size = QFileInfo(path).size();
+    outline()->draggingSessionEnded(*entries);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    entries->setTakenByTrash();
+    outline()->draggingSessionEnded(*entries);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(path).size() != size && ProgressCenter::shared().entries().isEmpty(); }));
+    QSignalSpy finished(view.get(), &FilesView::loadFinished);
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "docs[notes.md readme.txt]");
+    EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/top.bin")), "12345678");
+    // Nothing was written out for the drop itself.
+    EXPECT_TRUE(folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty());
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"));
+    const qint64 emptied = QFileInfo(path).size();
+    states->undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo(path).size() != emptied && ProgressCenter::shared().entries().isEmpty();
+    })) << states->errorText.toStdString();
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
+
+    // This outline's own entries are refused; another archive's go into the folder entry.
+    const QModelIndex docs = outlineModel()->indexOfPath(QStringLiteral("docs"));
+    const QPoint onDocs = outline()->visualRect(docs).center();
+    std::unique_ptr<QMimeData> own(outlineModel()->mimeData({docs}));
+    EXPECT_FALSE(outline()->dropDestination(own.get(), onDocs));
+    const QString other = temp.filePath(QStringLiteral("other.tar.gz"));
+    writeTestArchive(other, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP,
+        {{"pics/a.png", "png"}, {"pics/b/c.txt", "c"}});
+    const QObject otherOutline;
+    const ArchiveEntriesMimeData promised(QUrl::fromLocalFile(other),
+        {std::make_shared<ArchiveItem>(QStringLiteral("pics/"), QUrl::fromLocalFile(other))}, std::nullopt,
+        &otherOutline);
+    EXPECT_EQ(outline()->dropDestination(&promised, onDocs), QStringLiteral("docs"));
+    QDragEnterEvent enter(onDocs, Qt::CopyAction, &promised, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(onDocs), Qt::CopyAction, &promised, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const qint64 before = QFileInfo(path).size();
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(path).size() != before && ProgressCenter::shared().entries().isEmpty(); }));
+    view->folderMonitor()->incrementArchiveDidChange();
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(shown(), "docs[pics[b[c.txt] a.png] notes.md readme.txt] top.bin");
+    EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"));
+    EXPECT_TRUE(folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty());
 }
 
 // The Table & Archive View settings reach an open archive at once: the row height follows the gap and

@@ -4,8 +4,11 @@
 #include "support/AlertAnswers.h"
 
 #include "archives/ArchiveFormat.h"
+#include "archives/ArchiveWriting.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
 #include "operations/AliasRecords.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "operations/FileOperation.h"
 #include "operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -263,6 +267,68 @@ TEST_F(SidebarOperations, aDropOnTheTrashMovesItemsThereButNeverTheHomeFolder)
     // It went as a trashed item, with the record that puts it back.
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("data/Trash/info/Old.trashinfo"))));
     EXPECT_TRUE(QFileInfo(temp.path()).isDir());
+}
+
+// Entries dragged out of an archive onto the Trash's node are taken by the Trash (their archive lets
+// them go when the drag ends) and nothing is written out for it; entries of an archive that cannot
+// let them go are refused there. Onto another archive's node they are received into it.
+TEST_F(SidebarOperations, archiveEntriesOnTheTrashAreTakenAndOnAnArchiveAreReceived)
+{
+    const QString work = temp.mkdir(QStringLiteral(".work"));
+    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(), QUrl::fromLocalFile(work),
+        workingFolders().favoritesFolderURL());
+    const auto restoreWork = qScopeGuard([&] {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), savedWork, workingFolders().favoritesFolderURL());
+    });
+    temp.write(QStringLiteral("Box/top.txt"), "top");
+    temp.write(QStringLiteral("Other/keep.txt"), "keep");
+    writeArchive({temp.filePath(QStringLiteral("Box/top.txt"))}, temp.filePath(QStringLiteral("Box")),
+        temp.filePath(QStringLiteral("Box.zip")), ArchiveFormat::zip, std::nullopt, {});
+    writeArchive({temp.filePath(QStringLiteral("Other/keep.txt"))}, temp.filePath(QStringLiteral("Other")),
+        temp.filePath(QStringLiteral("Other.zip")), ArchiveFormat::zip, std::nullopt, {});
+    QDir().mkpath(trashFiles());
+    Preferences::shared().setShowTrash(true);
+    states->showArchives.setValue(true);
+    const auto hideArchives = qScopeGuard([&] { states->showArchives.setValue(false); });
+    DirTree::resetShared();
+    DirTree::shared().addSectionRoots();
+    showWith({});
+    ASSERT_TRUE(relistUntil(homeNode(),
+        {QStringLiteral("Box"), QStringLiteral("Box.zip"), QStringLiteral("Other"),
+            QStringLiteral("Other.zip")}));
+    const DirItemPtr trash = findDirItem(
+        DirTree::shared().allData, stableUUIDForString(QStringLiteral("trash:") + trashFiles()));
+    ASSERT_TRUE(trash);
+    const QUrl box = QUrl::fromLocalFile(temp.filePath(QStringLiteral("Box.zip")));
+    SomeArchiveEntry top;
+    top.path = QStringLiteral("top.txt");
+    const auto dropEntries = [&](const QPoint& at, bool mayLeave) {
+        ArchiveEntriesMimeData data(box, {std::make_shared<ArchiveItem>(box, top)}, std::nullopt);
+        data.setMayLeaveArchive(mayLeave);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(outline()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(outline()->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        if (move.isAccepted())
+            QCoreApplication::sendEvent(outline()->viewport(), &drop);
+        return std::pair {move.isAccepted() && drop.isAccepted(), data.isTakenByTrash()};
+    };
+    const QPoint onTrash = outline()->visualRect(rowOf(trash)).center();
+    EXPECT_EQ(dropEntries(onTrash, true), std::pair(true, true));
+    EXPECT_EQ(dropEntries(onTrash, false), std::pair(false, false));
+    EXPECT_TRUE(folderEntries(work).isEmpty());
+    EXPECT_TRUE(folderEntries(trashFiles()).isEmpty());
+    EXPECT_EQ(zipEntries(temp.filePath(QStringLiteral("Box.zip"))), QStringList {"top.txt"});
+
+    const QString other = temp.filePath(QStringLiteral("Other.zip"));
+    EXPECT_EQ(
+        dropEntries(outline()->visualRect(rowOf(nodeAt(other))).center(), true), std::pair(true, false));
+    ASSERT_TRUE(waitUntil([&] { return zipEntries(other).contains(QStringLiteral("top.txt")); }, 30s));
+    EXPECT_TRUE(zipEntries(other).contains(QStringLiteral("keep.txt")));
+    EXPECT_EQ(zipEntries(temp.filePath(QStringLiteral("Box.zip"))), QStringList {"top.txt"});
 }
 
 TEST_F(SidebarOperations, pasteAsLinksMakesSymlinksOffersNoAliasesAndWaitsWhileACutIsPending)

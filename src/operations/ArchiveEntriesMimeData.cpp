@@ -1,16 +1,60 @@
-#include "archives/widgets/ArchiveDrags.h"
+#include "operations/ArchiveEntriesMimeData.h"
 
+#include "archives/SomeArchive.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/Diagnostics.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
-ArchiveEntriesMimeData::ArchiveEntriesMimeData(
-    const QUrl& archive, const QList<MutableArchiveItemPtr>& items, std::optional<QString> password)
+std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
+    const QString& folder, const std::optional<QString>& password)
+{
+    const QString target = folder + u'/' + name;
+    try {
+        QDir(target).removeRecursively();
+        QFile::remove(target);
+        SomeArchive::extract(entryPath, archive, localFileURL(target), password);
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("ArchiveDataSource: ") + entryPath + QStringLiteral(": ")
+            + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    if (!QFileInfo::exists(target))
+        return std::nullopt;
+    return target;
+}
+
+ArchiveEntriesMimeData::ArchiveEntriesMimeData(const QUrl& archive, const QList<MutableArchiveItemPtr>& items,
+    std::optional<QString> password, const QObject* origin)
     : m_archive(archive)
     , m_items(items)
     , m_password(std::move(password))
+    , m_origin(origin)
 { }
+
+const ArchiveEntriesMimeData* ArchiveEntriesMimeData::of(const QMimeData* data)
+{
+    return qobject_cast<const ArchiveEntriesMimeData*>(data);
+}
+
+QStringList ArchiveEntriesMimeData::entryPaths() const
+{
+    QStringList paths;
+    for (const MutableArchiveItemPtr& item : m_items)
+        paths.append(item->path);
+    return paths;
+}
+
+QList<FileOperation::ArchiveEntryPromise> ArchiveEntriesMimeData::promises() const
+{
+    QList<FileOperation::ArchiveEntryPromise> promises;
+    for (const MutableArchiveItemPtr& item : m_items)
+        promises.append({m_archive, item->path, item->fileName, m_password});
+    return promises;
+}
 
 QStringList ArchiveEntriesMimeData::formats() const
 {
@@ -49,12 +93,8 @@ QList<QUrl> ArchiveEntriesMimeData::writtenFiles() const
 
 QVariant ArchiveEntriesMimeData::retrieveData(const QString& type, QMetaType kind) const
 {
-    if (type == QLatin1String(entriesType)) {
-        QStringList paths;
-        for (const MutableArchiveItemPtr& item : m_items)
-            paths.append(item->path);
-        return paths.join(u'\n').toUtf8();
-    }
+    if (type == QLatin1String(entriesType))
+        return entryPaths().join(u'\n').toUtf8();
     if (type == u"text/uri-list") {
         QList<QVariant> urls;
         for (const QUrl& url : writtenFiles())

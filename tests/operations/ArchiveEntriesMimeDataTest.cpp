@@ -1,4 +1,4 @@
-#include "archives/widgets/ArchiveDrags.h"
+#include "operations/ArchiveEntriesMimeData.h"
 #include "archives/ArchiveWriting.h"
 #include "archives/SevenZipCommand.h"
 #include "model/utilities/SharedObjects.h"
