@@ -1,7 +1,6 @@
 #include "info/ArchiveEntryPreview.h"
 
 #include "archives/ArchiveExtraction.h"
-#include "archives/ArchiveFormat.h"
 #include "archives/ArchiveItem.h"
 #include "archives/SomeArchive.h"
 #include "platform/ConfinedFolder.h"
@@ -130,7 +129,6 @@ Extraction extract(
     if (isCancelled())
         throw SystemError::file(ECANCELED, *copy, true);
 
-    const QString archivePath = entry.archiveUrl.toLocalFile();
     QList<SomeArchiveEntry> entries;
     {
         SomeArchive archive(entry.archiveUrl, ArchiveAccessMode::read, password, entry.archiveUrl);
@@ -166,24 +164,12 @@ Extraction extract(
 
     // Into the entry's own folder, under its name, through the archive's confined writer. The read
     // stops as soon as the entry is written rather than running on to the archive's end.
-    const QString folder = QFileInfo(*copy).path();
-    const QByteArray target = wanted.toUtf8();
-    const QByteArray name = encodedFileName(entry.fileName);
     bool written = false;
     ExtractionHooks hooks;
     hooks.isCancelled = [&] { return written || isCancelled(); };
-    hooks.placeEntry = [&](const QByteArray& path) -> std::optional<QByteArray> {
-        if (path != target)
-            return std::nullopt;
-        return name;
-    };
     hooks.progress = [&](uint64_t, uint64_t) { written = written || QFileInfo::exists(*copy); };
-    const std::optional<ArchiveFormat> format
-        = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName());
-    const bool bare = format && ArchiveFormats::isBareStream(*format);
     try {
-        extractArchiveInto(
-            archivePath, folder, bare ? std::optional<QByteArray>(target) : std::nullopt, password, hooks);
+        SomeArchive::extract(found->path, entry.archiveUrl, localFileURL(*copy), password, hooks);
     } catch (const SystemError& error) {
         if (isCancelled())
             throw;
