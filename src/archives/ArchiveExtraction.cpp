@@ -157,6 +157,32 @@ ExtractionResult extractInnerTar(
     return extractArchiveInto(tar, folderPath, std::nullopt, std::nullopt, hooks);
 }
 
+enum class Placed { written, refused, special, failed };
+
+// Places one entry, putting a failure to write it to the user (skip, retry, stop); a refusal of the
+// confined folder counts as refused. `mayRetry` says whether the entry can still be read again.
+Placed placeAsking(const std::function<Placed()>& place, const ExtractionHooks& hooks, const QString& entry,
+    const QString& source, const std::function<bool()>& mayRetry)
+{
+    for (;;) {
+        try {
+            return place();
+        } catch (const SystemError& error) {
+            if (isConfinementRefusal(error))
+                return Placed::refused;
+            if (!hooks.entryFailed || error.kind() == SystemError::Kind::Cancelled)
+                throw;
+            const ItemFailureAnswer answer = hooks.entryFailed(entry, error);
+            if (answer == ItemFailureAnswer::stop)
+                throw SystemError::file(ECANCELED, source, false);
+            if (answer == ItemFailureAnswer::skip)
+                return Placed::failed;
+            if (!mayRetry())
+                throw;
+        }
+    }
+}
+
 // Copies one unpacked file into the folder under a hidden name that takes the entry's once complete.
 void placeExtractedFile(const QString& source, ConfinedFolder& folder, const QByteArray& path,
     const FileAttributes& attributes, const ExtractionHooks& hooks)
@@ -219,27 +245,30 @@ void placeExtractedEntries(
                 target = ConfinedFolder::confinedPath(*target);
             if (!target)
                 continue;
-            try {
+            const auto place = [&]() -> Placed {
                 if (attributes.isDirectory()) {
                     folder.makeFolder(*target, attributes.mode & 0777, attributes.modified);
                 } else if (attributes.isSymbolicLink()) {
                     const QByteArray link = readSymbolicLinkAt(AT_FDCWD, encodedFileName(source));
-                    if (!ConfinedFolder::linkStaysInside(*target, link)) {
-                        result.refusedEntries.append(decodedFileName(path));
-                        continue;
-                    }
+                    if (!ConfinedFolder::linkStaysInside(*target, link))
+                        return Placed::refused;
                     folder.makeSymbolicLink(*target, link, attributes.modified);
                 } else if (attributes.isRegularFile()) {
                     placeExtractedFile(source, folder, *target, attributes, hooks);
                 } else {
-                    continue;
+                    return Placed::special;
                 }
-            } catch (const SystemError& error) {
-                if (!isConfinementRefusal(error))
-                    throw;
+                return Placed::written;
+            };
+            // The unpacked copy stays, so an entry can always be tried again.
+            const std::optional<Placed> outcome
+                = placeAsking(place, hooks, decodedFileName(path), work, [] { return true; });
+            if (*outcome == Placed::refused)
                 result.refusedEntries.append(decodedFileName(path));
+            else if (*outcome == Placed::failed)
+                result.failedEntries.append(decodedFileName(path));
+            if (*outcome != Placed::written)
                 continue;
-            }
             ++placed;
         }
     }
@@ -360,7 +389,6 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             }
         }
         const char* hardLink = archive_entry_hardlink(entry);
-        enum class Placed { written, refused, special, failed };
         bool dataRead = false;
         const auto place = [&]() -> Placed {
             if (hardLink) {
@@ -394,26 +422,9 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 return Placed::special;
             }
         };
-        std::optional<Placed> placed;
-        while (!placed) {
-            try {
-                placed = place();
-            } catch (const SystemError& error) {
-                if (isConfinementRefusal(error)) {
-                    placed = Placed::refused;
-                    continue;
-                }
-                if (!hooks.entryFailed || error.kind() == SystemError::Kind::Cancelled)
-                    throw;
-                const ItemFailureAnswer answer = hooks.entryFailed(decodedFileName(entryPath), error);
-                if (answer == ItemFailureAnswer::stop)
-                    throw SystemError::file(ECANCELED, archivePath, false);
-                if (answer == ItemFailureAnswer::skip)
-                    placed = Placed::failed;
-                else if (dataRead)
-                    throw;
-            }
-        }
+        // Retried only while none of the entry was read.
+        const std::optional<Placed> placed
+            = placeAsking(place, hooks, decodedFileName(entryPath), archivePath, [&] { return !dataRead; });
         if (*placed == Placed::refused)
             result.refusedEntries.append(decodedFileName(entryPath));
         else if (*placed == Placed::special)

@@ -657,9 +657,8 @@ void removeStaged(const QString& staged, const QByteArray& path)
 // changed, and the command packs it again with the same password. When an entry could not be unpacked
 // (a path leading outside, a device node), the change is refused rather than the entry lost.
 void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const QString& updatedPath,
-    const QList<ArchiveAddition>& additions, const std::vector<SourceEntry>& added,
-    const QSet<QByteArray>& dropped, const std::optional<QString>& password, const CompressionHooks& hooks,
-    uint64_t total)
+    const std::vector<SourceEntry>& added, const QSet<QByteArray>& dropped,
+    const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total)
 {
     const QString name = QFileInfo(archivePath).fileName();
     if (!password)
@@ -689,26 +688,53 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
     }
     for (const QByteArray& path : dropped)
         removeStaged(staged, path);
+    // What the walk found, parents first: an item left out there (unreadable, skipped) stays out.
     ConfinedFolder folder(staged);
-    for (const ArchiveAddition& addition : additions) {
-        const QByteArray path = encodedFileName(addition.entryPath);
+    // Added folders keep their own modes and times; only the folders above an addition are made plain.
+    QSet<QByteArray> addedFolders;
+    for (const SourceEntry& entry : added) {
+        const QByteArray& path = entry.name;
         const qsizetype slash = path.lastIndexOf('/');
-        if (slash > 0)
+        if (slash > 0 && !addedFolders.contains(path.left(slash)))
             folder.makeFolder(path.left(slash), 0755, std::nullopt);
+        if (entry.attributes.isDirectory()) {
+            folder.makeFolder(path, entry.attributes.mode & 0777, entry.attributes.modified);
+            addedFolders.insert(path);
+            continue;
+        }
+        if (!isStorable(entry))
+            continue;
+        const QString target = staged + u'/' + decodedFileName(path);
         const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
             AT_FDCWD, encodedFileName(staged) + (slash < 0 ? QByteArray() : '/' + path.left(slash)));
         if (!parent.isValid())
-            throw SystemError::file(errno, staged + u'/' + addition.entryPath, true);
-        const QString source = QDir::cleanPath(addition.sourcePath);
-        const FileDescriptor sourceParent
-            = FileRoutines::openFolderWithoutLinks(AT_FDCWD, encodedFileName(QFileInfo(source).path()));
-        if (!sourceParent.isValid())
-            throw SystemError::file(errno, source, false);
+            throw SystemError::file(errno, target, true);
+        const QString source = QDir::cleanPath(entry.path);
         FileRoutines::CopyOptions options;
         options.isCancelled = hooks.isCancelled;
         options.sync = FileRoutines::SyncMode::Never;
-        FileRoutines::copyTreeAt({sourceParent.get(), encodedFileName(QFileInfo(source).fileName()), source},
-            {parent.get(), path.mid(slash + 1), staged + u'/' + addition.entryPath}, options);
+        for (;;) {
+            try {
+                const FileDescriptor sourceParent = FileRoutines::openFolderWithoutLinks(
+                    AT_FDCWD, encodedFileName(QFileInfo(source).path()));
+                if (!sourceParent.isValid())
+                    throw SystemError::file(errno, source, false);
+                FileRoutines::copyTreeAt(
+                    {sourceParent.get(), encodedFileName(QFileInfo(source).fileName()), source},
+                    {parent.get(), path.mid(slash + 1), target}, options);
+                break;
+            } catch (const SystemError& error) {
+                if (!hooks.itemFailed || error.kind() == SystemError::Kind::Cancelled)
+                    throw;
+                // Whatever part of the copy was made goes before the item is tried again or left out.
+                removeStaged(staged, path);
+                const ItemFailureAnswer answer = hooks.itemFailed(source, error);
+                if (answer == ItemFailureAnswer::stop)
+                    throw SystemError::file(ECANCELED, source, false);
+                if (answer == ItemFailureAnswer::skip)
+                    break;
+            }
+        }
     }
     folder.finishFolders();
     QStringList excluded;
@@ -838,7 +864,7 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
         changeZip(archivePath, updatedPath, added, dropped, password, hooks, bytes);
     else if ((format == ArchiveFormat::sevenZ || format == ArchiveFormat::tar7z)
         && SevenZipCommand::isNeededFor(archivePath))
-        changeEncrypted7z(archivePath, format, updatedPath, plain, added, dropped,
+        changeEncrypted7z(archivePath, format, updatedPath, added, dropped,
             password && !password->isEmpty() ? password : std::nullopt, hooks, bytes);
     else
         changeWithLibarchive(archivePath, format, updatedPath, added, dropped, hooks, bytes);

@@ -46,13 +46,27 @@ void reportArchiveBytes(OperationProgress& progress, uint64_t done)
 }
 
 // Cancel from the operation, and the archive's bytes read so far as its progress, shown as bytes from
-// the first report on.
-ExtractionHooks extractionHooks(FileOperation& operation)
+// the first report on; with `thousandths` (an archive opened with a password, whose sizes may say
+// little) as the part read in 1000 units instead. Cancel stays offered either way: a cancelled
+// extraction leaves nothing behind.
+ExtractionHooks extractionHooks(FileOperation& operation, bool thousandths = false)
 {
     ExtractionHooks hooks;
     hooks.isCancelled = [&operation] { return operation.isCancelled.load(); };
     auto totalSet = std::make_shared<bool>(false);
-    hooks.progress = [&operation, totalSet](uint64_t read, uint64_t total) {
+    hooks.progress = [&operation, totalSet, thousandths](uint64_t read, uint64_t total) {
+        if (thousandths) {
+            if (!std::exchange(*totalSet, true)) {
+                DispatchQueue::main().async([self = operation.shared_from_this()] {
+                    self->operationProgress().progress.setTotalUnitCount(1000);
+                    self->operationProgress().setUpdater(true);
+                });
+            }
+            const double part = total ? std::min(1.0, double(read) / double(total)) : 0.0;
+            operation.operationProgress().progress.setCompletedUnitCount(int64_t(part * 1000));
+            operation.operationProgress().schedulePulse();
+            return;
+        }
         if (!std::exchange(*totalSet, true)) {
             DispatchQueue::main().async([self = operation.shared_from_this(), total] {
                 OperationProgress& progress = self->operationProgress();
@@ -241,7 +255,7 @@ void FileOperation::extractArchive(
         ExtractionResult result;
         bool unreadable = false;
         try {
-            const ExtractionHooks hooks = extractionHooks(*this);
+            const ExtractionHooks hooks = extractionHooks(*this, password.has_value());
             // Under its hidden name until it is complete; its mode is the one a new folder gets.
             FileRoutines::makeFolder(staging);
             result = extractArchiveInto(localFilePath(archive), staging,

@@ -16,8 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,4 +213,69 @@ TEST_F(ProtectedSevenZip, cancelledOrRefusedWritesLeaveNothing)
         MyError);
     EXPECT_FALSE(QFileInfo::exists(archive));
     EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
+}
+
+namespace {
+
+// Sets or clears the immutable flag of a folder, which even the superuser cannot write into.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+// A chosen entry that cannot be written where it goes is asked about, as on libarchive's road: Skip
+// leaves it out and the rest comes, Retry writes it once the place takes it, Stop ends the extraction.
+TEST_F(ProtectedSevenZip, aChosenEntryThatCannotBeWrittenIsAskedAbout)
+{
+    const QString archive = dir.filePath(QStringLiteral("a.7z"));
+    writeArchive(items(), work, archive, ArchiveFormat::sevenZ, password, {});
+    struct Case
+    {
+        ItemFailureAnswer answer;
+        int questions;
+        bool written;
+        bool stops;
+    };
+    const QList<Case> cases {{ItemFailureAnswer::skip, 2, false, false},
+        {ItemFailureAnswer::retry, 1, true, false}, {ItemFailureAnswer::stop, 1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString out = dir.mkdir(QStringLiteral("asked-%1").arg(int(c.answer)));
+        const QString blocked = dir.mkdir(QStringLiteral("asked-%1/0").arg(int(c.answer)));
+        if (!setImmutable(blocked, true))
+            GTEST_SKIP() << "the build's file system has no immutable flag";
+        const auto unblock = qScopeGuard([&] { setImmutable(blocked, false); });
+        int questions = 0;
+        ExtractionHooks hooks;
+        hooks.placeEntry = placeSelectedEntries({"Docs/Old", "keep.txt"});
+        hooks.entryFailed = [&](const QString& path, const std::exception&) {
+            ++questions;
+            EXPECT_TRUE(path.startsWith(QStringLiteral("Docs/Old"))) << path.toStdString();
+            if (c.answer == ItemFailureAnswer::retry)
+                setImmutable(blocked, false);
+            return c.answer;
+        };
+        if (c.stops) {
+            EXPECT_THROW(extractArchiveInto(archive, out, std::nullopt, password, hooks), SystemError);
+        } else {
+            const ExtractionResult result = extractArchiveInto(archive, out, std::nullopt, password, hooks);
+            EXPECT_EQ(fileContents(out + QStringLiteral("/1/keep.txt")), "keep");
+            EXPECT_EQ(result.failedEntries.isEmpty(), c.written);
+        }
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/0/Old/a.txt")), c.written);
+        EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
+    }
 }

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -1045,3 +1046,77 @@ TEST_F(ArchiveOperationsTest, promisedEntriesOfAnotherArchiveAreReceivedWithUndo
     EXPECT_TRUE(QFileInfo::exists(source));
 }
 
+// A file inside a folder added to a protected 7z that cannot be read is asked about: Skip leaves it
+// out and the rest of the folder joins the archive, still under its password; Stop changes nothing.
+TEST_F(ArchiveOperationsTest, anUnreadableFileInAFolderAddedToAProtected7zIsAskedAbout)
+{
+    if (SevenZipCommand::programPath().isEmpty())
+        GTEST_SKIP() << "7zz is not installed";
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
+    dir.write(QStringLiteral("More/pics/a.jpg"), "a");
+    const QString locked = dir.write(QStringLiteral("More/pics/locked.jpg"), "locked");
+    const QString password = QStringLiteral("open sesame");
+    const QString archive = compress({dir.filePath(QStringLiteral("Vault/secret.txt"))},
+        dir.filePath(QStringLiteral("Vault.7z")), password);
+    ASSERT_FALSE(archive.isEmpty()) << window.errorText.toStdString();
+    window.setArchivePasswordValue(password);
+    const auto restorePassword = qScopeGuard([&] { window.setArchivePasswordValue(QString()); });
+    FileFaults::deny(locked);
+    const auto add = [&] {
+        return runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive({archiveTestURL(dir.filePath(QStringLiteral("More/pics")))},
+                archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(archive), QString());
+        });
+    };
+    const QByteArray before = fileContents(archive);
+    answers.errorQuestions = 0;
+    answers.error
+        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::cancel); };
+    EXPECT_TRUE(add());
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(fileContents(archive), before);
+
+    answers.errorQuestions = 0;
+    answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
+    window.errorText.clear();
+    EXPECT_TRUE(add());
+    FileFaults::reset();
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+    EXPECT_EQ(listedEntryPaths(archive, password), (QStringList {"pics/", "pics/a.jpg", "secret.txt"}));
+    EXPECT_TRUE(listedEntryPaths(archive, std::nullopt).isEmpty());
+}
+
+// An archive extracted with its password shows the part read in 1000 units, never bytes.
+TEST_F(ArchiveOperationsTest, extractingWithAPasswordCountsInThousandths)
+{
+    dir.write(QStringLiteral("Vault/secret.txt"), QByteArray(300'000, 's'));
+    dir.write(QStringLiteral("Vault/docs/a.txt"), QByteArray(200'000, 'a'));
+    const QString password = QStringLiteral("open sesame");
+    const QString archive = compress(
+        {dir.filePath(QStringLiteral("Vault/secret.txt")), dir.filePath(QStringLiteral("Vault/docs"))},
+        dir.filePath(QStringLiteral("Vault.zip")), password);
+    ASSERT_FALSE(archive.isEmpty()) << window.errorText.toStdString();
+    const QString out = dir.mkdir(QStringLiteral("out"));
+    QSet<int64_t> totals;
+    int64_t completed = -1;
+    bool bytes = false;
+    QObject context;
+    window.pendingSelectURLs.reset();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        QObject::connect(&operation.operationProgress(), &OperationProgress::changed, &context, [&] {
+            const Progress& progress = operation.operationProgress().progress;
+            totals.insert(progress.totalUnitCount());
+            completed = progress.completedUnitCount();
+            bytes = bytes || progress.countsBytes();
+        });
+        operation.extractArchive(archiveTestURL(archive), out, password);
+    }));
+    EXPECT_TRUE(totals.contains(1000));
+    EXPECT_FALSE(bytes);
+    EXPECT_GT(completed, 0);
+    EXPECT_LE(completed, 1000);
+    EXPECT_EQ(fileContents(out + QStringLiteral("/Vault/secret.txt")).size(), 300'000);
+}
