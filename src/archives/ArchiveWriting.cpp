@@ -547,7 +547,10 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     const QSet<QByteArray>& dropped, const std::optional<QString>& password, const CompressionHooks& hooks,
     uint64_t total)
 {
-    FileRoutines::copyItem(archivePath, updatedPath);
+    // A second name for the archive rather than a copy of it: libzip never writes into the file it
+    // opened (it writes a new file and renames that over the name), so the archive stays as it is.
+    if (::link(encodedFileName(archivePath).constData(), encodedFileName(updatedPath).constData()) != 0)
+        FileRoutines::copyItem(archivePath, updatedPath);
     LibzipArchive zip(updatedPath, LibzipAccessMode::update);
     if (zip.hasEncryptedEntries() && !added.empty()) {
         // Items added beside encrypted ones are encrypted too, with the password that opens those.
@@ -570,8 +573,9 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     }
     QList<LibzipEntryInfo> infos = zip.entryInfos();
     for (auto info = infos.crbegin(); info != infos.crend(); ++info) {
+        // By its index: a lookup by name reads every name again.
         if (isAtOrBelow(comparableName(encodedFileName(info->name)), dropped))
-            zip.deleteEntry(info->name);
+            zip.deleteEntryAt(info->index);
     }
     addZipEntries(zip, added, updatedPath, hooks);
     commitZip(zip, updatedPath, hooks, total);
@@ -579,6 +583,16 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     struct stat info;
     if (::lstat(encodedFileName(updatedPath).constData(), &info) != 0 && errno == ENOENT)
         FileRoutines::writeNewFile(updatedPath, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    // With nothing to change libzip writes nothing: the name still leads to the archive itself, and
+    // must become a file of its own before it can take the archive's place.
+    struct stat original;
+    if (::lstat(encodedFileName(updatedPath).constData(), &info) == 0
+        && ::lstat(encodedFileName(archivePath).constData(), &original) == 0 && info.st_dev == original.st_dev
+        && info.st_ino == original.st_ino) {
+        if (::unlink(encodedFileName(updatedPath).constData()) != 0)
+            throw SystemError::file(errno, updatedPath, true);
+        FileRoutines::copyItem(archivePath, updatedPath);
+    }
 }
 
 // Copies the kept entries as they are, then writes the added ones. `archivePath` is read as `format`;

@@ -434,6 +434,12 @@ void LibzipArchive::deleteEntry(const QString& name)
         throw LibzipError(LibzipError::removeFailed);
 }
 
+void LibzipArchive::deleteEntryAt(uint64_t index)
+{
+    if (zip_delete(m_archive, zip_uint64_t(index)) != 0)
+        throw LibzipError(LibzipError::removeFailed);
+}
+
 void LibzipArchive::removeLegacyDuplicate(const QString& name)
 {
     if (m_mode == LibzipAccessMode::create)

@@ -86,6 +86,8 @@ public:
     void addFolder(const QString& name);
     // The entry of that name, or of the name with or without its trailing "/"; raises removeFailed.
     void deleteEntry(const QString& name);
+    // The entry at `index` (of `entryInfos`); raises removeFailed.
+    void deleteEntryAt(uint64_t index);
     // Removes the first entry stored in the legacy code page whose name decodes to `name`.
     void removeLegacyDuplicate(const QString& name);
     // Writes the archive with every change (an archive left without entries is removed). Throws

@@ -167,7 +167,7 @@ QList<SomeArchiveEntry> SomeArchive::entries()
 {
     if (m_libzip) {
         QList<SomeArchiveEntry> result;
-        for (const LibzipEntryInfo& info : m_libzip->entryInfos())
+        for (const LibzipEntryInfo& info : libzipArchive()->entryInfos())
             result.append(entryOfLibzipInfo(info));
         return result;
     }
@@ -251,9 +251,10 @@ std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const
 {
     if (!m_libzip)
         return m_legacyNames;
-    if (!m_libzip->legacyNames())
+    const LibzipArchive* zip = libzipArchive();
+    if (!zip->legacyNames())
         return nullptr;
-    return std::make_shared<const LegacyNames>(*m_libzip->legacyNames());
+    return std::make_shared<const LegacyNames>(*zip->legacyNames());
 }
 
 QStringList SomeArchive::volumePaths() const
@@ -413,10 +414,18 @@ void SomeArchive::change(
         ::unlink(encodedFileName(updated).constData());
         throw;
     }
-    if (m_libzip) {
-        m_libzip = std::make_unique<LibzipArchive>(path, m_accessMode);
+    if (m_libzip)
+        m_libzipStale = true;
+}
+
+LibzipArchive* SomeArchive::libzipArchive() const
+{
+    if (m_libzip && m_libzipStale) {
+        m_libzip = std::make_unique<LibzipArchive>(localFilePath(m_url), m_accessMode);
         m_libzip->setDefaultPassword(m_password);
+        m_libzipStale = false;
     }
+    return m_libzip.get();
 }
 
 void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& destination,

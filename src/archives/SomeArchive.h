@@ -63,7 +63,7 @@ public:
     const QUrl& originalURL() const { return m_originalURL; }
     std::optional<ArchiveFormat> format() const { return m_format; }
     // Present for a zip archive.
-    LibzipArchive* libzipArchive() const { return m_libzip.get(); }
+    LibzipArchive* libzipArchive() const;
 
     // The entries in archive order; sets `hasEncryptedEntries` when an entry read through libarchive
     // is encrypted. Throws MyError for a damaged archive.
@@ -124,7 +124,9 @@ private:
     // as the object lives, and read from there.
     std::shared_ptr<PrivateFolder> m_innerTarFolder;
     QString m_innerTar;
-    std::unique_ptr<LibzipArchive> m_libzip;
+    // Opened again after a change only when next asked for: opening reads every entry's record.
+    mutable std::unique_ptr<LibzipArchive> m_libzip;
+    mutable bool m_libzipStale = false;
     std::shared_ptr<const LegacyNames> m_legacyNames;
 };
 

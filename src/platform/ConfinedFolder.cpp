@@ -78,6 +78,13 @@ FileDescriptor ConfinedFolder::parentOf(const QByteArray& path, QByteArray* name
 {
     const QByteArrayList components = path.split('/');
     *name = components.last();
+    const QByteArray parentPath = path.left(std::max<qsizetype>(path.size() - name->size() - 1, 0));
+    if (!parentPath.isEmpty() && m_lastParent.isValid() && parentPath == m_lastParentPath) {
+        FileDescriptor folder(::fcntl(m_lastParent.get(), F_DUPFD_CLOEXEC, 0));
+        if (!folder.isValid())
+            confinedFail(errno, describe(parentPath));
+        return folder;
+    }
     FileDescriptor folder(::fcntl(m_root.get(), F_DUPFD_CLOEXEC, 0));
     if (!folder.isValid())
         confinedFail(errno, m_path);
@@ -92,6 +99,10 @@ FileDescriptor ConfinedFolder::parentOf(const QByteArray& path, QByteArray* name
         if (!next.isValid())
             confinedFail(errno, describe(components.mid(0, i + 1).join('/')));
         folder = std::move(next);
+    }
+    if (!parentPath.isEmpty()) {
+        m_lastParent = FileDescriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+        m_lastParentPath = parentPath;
     }
     return folder;
 }

@@ -74,4 +74,8 @@ private:
     QString m_path;
     FileDescriptor m_root;
     std::vector<FolderRecord> m_folders;
+    // The folder the last entry went into, opened the same way: entries of one folder come in a row,
+    // and nothing here ever removes or replaces a folder, so it stays the one the walk found.
+    QByteArray m_lastParentPath;
+    FileDescriptor m_lastParent;
 };
