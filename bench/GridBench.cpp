@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
@@ -137,15 +138,22 @@ void GridOf100000(benchmark::State& state)
             plain = plainIconView(rows);
             plain->show();
             plain->doItemsLayout();
+            // A window paints only once the platform has shown it.
+            waitUntil([&] { return plain->windowHandle() && plain->windowHandle()->isExposed(); }, 10'000);
             plain->viewport()->repaint();
         });
         QScrollBar* plainBar = plain->verticalScrollBar();
+        // Qt's view sets its scroll range on a later turn.
+        waitUntil([&] { return plainBar->maximum() > 0; }, 10'000);
         double plainLongest = 0;
+        qsizetype plainOver = 0;
         for (int value = 0;; value = std::min(plainBar->maximum(), value + plainBar->pageStep())) {
-            plainLongest = std::max(plainLongest, millisecondsOf([&] {
+            const double turn = millisecondsOf([&] {
                 plainBar->setValue(value);
                 plain->viewport()->repaint();
-            }));
+            });
+            plainLongest = std::max(plainLongest, turn);
+            plainOver += turn > 16 ? 1 : 0;
             if (value == plainBar->maximum() || plainBar->maximum() == 0)
                 break;
         }
@@ -165,6 +173,7 @@ void GridOf100000(benchmark::State& state)
         state.counters["zoom_step_ms"] = zoom;
         state.counters["qlistview_first_screen_ms"] = plainFirst;
         state.counters["qlistview_scroll_longest_turn_ms"] = plainLongest;
+        state.counters["qlistview_scroll_turns_over_16ms"] = double(plainOver);
         state.counters["qlistview_zoom_step_ms"] = plainZoom;
     }
 }

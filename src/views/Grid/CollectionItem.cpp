@@ -158,38 +158,64 @@ QSizeF CollectionItem::fittedIconSize(const QSizeF& image, double side)
 QStringList CollectionItem::nameLines(
     const QString& name, const QFont& font, double width, double leading, double trailing)
 {
-    // Painting a screen of a large folder asks for the same names again and again.
-    static QCache<QString, QStringList> cache(4000);
-    const QString key = name + QChar(0x1F) + QString::number(width) + u'|' + QString::number(leading) + u'|'
-        + QString::number(trailing) + u'|' + QString::number(font.pointSizeF()) + (font.bold() ? u'b' : u'r');
-    if (const QStringList* known = cache.object(key))
+    return shownName(name, font, width, leading, trailing).lines;
+}
+
+CollectionItem::ShownName CollectionItem::shownName(
+    const QString& name, const QFont& font, double width, double leading, double trailing)
+{
+    // Painting a screen of a large folder asks for the same names again and again; each line is kept
+    // laid out, so that a name is shaped once to be measured and drawn.
+    static QCache<QString, ShownName> cache(4000);
+    QString key;
+    key.reserve(name.size() + 40);
+    key.append(name).append(QChar(0x1F));
+    for (const double value : {width, leading, trailing, font.pointSizeF()})
+        key.append(QString::number(value)).append(u'|');
+    key.append(font.bold() ? u'b' : u'r');
+    if (const ShownName* known = cache.object(key))
         return *known;
+    const auto prepared = [&font](const QString& line) {
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        return text;
+    };
     const QString text = visibleName(name);
-    QStringList lines;
-    // Most names fit on one line: measured once, without a text layout.
-    if (QFontMetricsF(font).horizontalAdvance(text) + leading + trailing <= width) {
-        lines = {text};
-    } else if (!twoLines(text, font, width, leading, trailing, lines)) {
-        // The fewest characters taken from the middle that let the rest fit in two lines; a shortened
-        // name fills its lines to the end, as a word break would waste the room it was cut for.
-        const auto wrap = QTextOption::WrapAnywhere;
-        qsizetype low = 1, high = text.size();
-        QStringList best;
-        twoLines(QString(ellipsis), font, width, leading, trailing, best, wrap);
-        while (low <= high) {
-            const qsizetype mid = (low + high) / 2;
-            QStringList attempt;
-            if (twoLines(shortened(text, mid), font, width, leading, trailing, attempt, wrap)) {
-                best = attempt;
-                high = mid - 1;
-            } else {
-                low = mid + 1;
+    ShownName shown;
+    // Most names fit on one line: laid out once, without breaking.
+    QStaticText whole = prepared(text);
+    if (whole.size().width() + leading + trailing <= width) {
+        shown.lines = {text};
+        shown.texts = {whole};
+    } else {
+        QStringList lines;
+        if (!twoLines(text, font, width, leading, trailing, lines)) {
+            // The fewest characters taken from the middle that let the rest fit in two lines; a
+            // shortened name fills its lines to the end, as a word break would waste the room it was
+            // cut for.
+            const auto wrap = QTextOption::WrapAnywhere;
+            qsizetype low = 1, high = text.size();
+            QStringList best;
+            twoLines(QString(ellipsis), font, width, leading, trailing, best, wrap);
+            while (low <= high) {
+                const qsizetype mid = (low + high) / 2;
+                QStringList attempt;
+                if (twoLines(shortened(text, mid), font, width, leading, trailing, attempt, wrap)) {
+                    best = attempt;
+                    high = mid - 1;
+                } else {
+                    low = mid + 1;
+                }
             }
+            lines = best;
         }
-        lines = best;
+        shown.lines = lines;
+        for (const QString& line : std::as_const(lines))
+            shown.texts.append(prepared(line));
     }
-    cache.insert(key, new QStringList(lines));
-    return lines;
+    cache.insert(key, new ShownName(shown));
+    return shown;
 }
 
 CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const FileItem& item, bool bold)
@@ -204,13 +230,14 @@ CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const 
     const double statusWidth = name.status.isNull() ? 0 : name.status.deviceIndependentSize().width();
     const double badges = statusWidth + (name.git ? name.git->deviceIndependentSize().width() : 0);
     name.area = nameRect(cell);
-    const QStringList lines = nameLines(item.fileName, name.font, name.area.width() - 4, dots, badges);
+    const ShownName shown = shownName(item.fileName, name.font, name.area.width() - 4, dots, badges);
+    const QStringList& lines = shown.lines;
     name.lineHeight = metrics.lineSpacing();
     const bool rtl = QApplication::isRightToLeft();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         NameLayout::Line line;
-        line.text = lines[i];
-        line.width = metrics.horizontalAdvance(lines[i]);
+        line.text = shown.texts[i];
+        line.width = line.text.size().width();
         line.lead = i == 0 ? dots : 0;
         const double trail = i == lines.size() - 1 ? badges : 0;
         line.left = name.area.center().x() - (line.width + line.lead + trail) / 2;
@@ -325,8 +352,7 @@ void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem
                 painter.restore();
             }
             painter.setPen(text);
-            painter.drawText(QRectF(line.textLeft, line.top, line.width + 1, name.lineHeight),
-                Qt::AlignLeft | Qt::AlignTop, line.text);
+            painter.drawStaticText(QPointF(line.textLeft, line.top), line.text);
         }
         if (!name.status.isNull())
             painter.drawImage(name.statusRect, name.status);

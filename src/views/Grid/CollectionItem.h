@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+#include <QStaticText>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -78,7 +79,7 @@ private:
     {
         struct Line
         {
-            QString text;
+            QStaticText text;
             double left = 0;
             double textLeft = 0;
             double width = 0;
@@ -96,6 +97,14 @@ private:
         QRectF gitRect;
     };
     static NameLayout layOutName(const QRectF& cell, const FileItem& item, bool bold);
+    // The lines of a name, laid out for drawing.
+    struct ShownName
+    {
+        QStringList lines;
+        QList<QStaticText> texts;
+    };
+    static ShownName shownName(
+        const QString& name, const QFont& font, double width, double leading, double trailing);
 };
 
 // A grid cell as the item delegate draws it outside the grid's own painting (the picture of a drag):

@@ -292,6 +292,8 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
     const FolderViewOptions* applied = m_states ? &m_states->applied : nullptr;
     const bool secondLine = applied && !applied->isRemote && applied->showSupplement;
     const bool bold = Preferences::shared().boldChanges() && m_states;
+    // The items' dates are in UTC: a local opening time would be converted again for every item.
+    const QDateTime opened = m_states ? m_states->dateOpened.toUTC() : QDateTime();
     const QList<QUrl>& cut = cutItems();
     QSet<QUrl> menuURLs;
     if (m_showingMenu)
@@ -312,7 +314,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
             look.dimmed = item->isHidden || (!cut.isEmpty() && cut.contains(item->url));
             look.menuOutline = menuURLs.contains(item->url);
             look.dropTarget = m_dropRow == *row && !look.selected;
-            look.bold = bold && isChangedSince(*item, m_states->dateOpened);
+            look.bold = bold && isChangedSince(*item, opened);
             if (secondLine)
                 look.secondLine = item->statusText();
             look.nameHidden = editedRow == *row;
