@@ -45,6 +45,7 @@
 #include "views/TableView/MyTableView.h"
 #include "views/files/FilesList.h"
 #include "views/files/FilesView.h"
+#include "views/fileview/FileViewHost.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -313,17 +314,12 @@ bool ContentView::sendSelectionToShelf(const QKeyEvent& event)
     if (event.key() != forward || held != Qt::ControlModifier || !m_fileArea)
         return false;
     // Only a view of the files: the sidebar shelves its own node, and a name being edited keeps
-    // its word moves.
+    // its word moves. The file views shelve their own selection.
     QWidget* focus = QApplication::focusWidget();
-    if (!qobject_cast<QAbstractItemView*>(focus) || !m_fileArea->isAncestorOf(focus))
+    if (!qobject_cast<QAbstractItemView*>(focus) || !m_fileArea->isAncestorOf(focus)
+        || dynamic_cast<FileViewHost*>(focus))
         return false;
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : m_states->selection())
-        urls << item->url;
-    if (!urls.isEmpty())
-        ShelfStore::shared().add(urls);
-    if (!Preferences::shared().shelfEnabled())
-        Preferences::shared().setShelfEnabled(true);
+    FileViewHost::shelveItems(m_states->selection());
     return true;
 }
 

@@ -100,6 +100,10 @@ void FloatingPanel::placeOnScreen()
 
 void FloatingPanel::closeEvent(QCloseEvent* event)
 {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
     if (auto handler = std::exchange(onClose, nullptr))
         handler();
     if (m_counted) {

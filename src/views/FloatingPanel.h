@@ -23,6 +23,9 @@ public:
 
     QPointer<States> global;
     std::function<void()> onClose;
+    // Asked first when the user closes the panel (its close button, the window manager): false keeps
+    // it open. The owner clears it before closing the panel itself.
+    std::function<bool()> mayClose;
 
     // Replaces the content (nullptr: an empty panel).
     void setContentView(QWidget* content);

@@ -25,9 +25,11 @@ ThumbnailEviction::ThumbnailEviction(
 int ThumbnailEviction::evictNow()
 {
     const QRect visible = m_view->viewport()->rect();
-    if (visible.height() <= 0)
+    if (visible.height() <= 0 || visible.width() <= 0)
         return 0;
-    const QRect band = visible.adjusted(0, -visible.height(), 0, visible.height());
+    // Grown along both directions: a table scrolls down, the list sideways.
+    const QRect band
+        = visible.adjusted(-visible.width(), -visible.height(), visible.width(), visible.height());
     const QList<FileItemPtr> shown = m_sources.itemsIn(band);
     if (shown.isEmpty())
         return 0;

@@ -32,7 +32,7 @@ public:
 
     ThumbnailEviction(QAbstractScrollArea* view, int slot, bool folderThumbnails, Sources sources);
 
-    // Keeps the pictures of the items in the visible part grown by its own height above and below;
+    // Keeps the pictures of the items in the visible part grown by its own size on every side;
     // drops every other item's picture of the slot that the cache can give back. The number dropped.
     int evictNow();
 

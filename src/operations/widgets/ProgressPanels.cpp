@@ -20,11 +20,14 @@ int showMinorErrorAlert(const QString& title, const QString& text, bool manyItem
     alert.setIcon(QMessageBox::Warning);
     alert.setText(title);
     alert.setInformativeText(text);
-    QPushButton* proceed = alert.addButton(QCoreApplication::translate("FileOperation", "Continue"), QMessageBox::AcceptRole);
+    QPushButton* proceed
+        = alert.addButton(QCoreApplication::translate("FileOperation", "Continue"), QMessageBox::AcceptRole);
     QPushButton* quiet = manyItems
-        ? alert.addButton(QCoreApplication::translate("FileOperation", "Don’t show again"), QMessageBox::AcceptRole)
+        ? alert.addButton(
+            QCoreApplication::translate("FileOperation", "Don’t show again"), QMessageBox::AcceptRole)
         : nullptr;
-    QPushButton* cancel = alert.addButton(QCoreApplication::translate("FileOperation", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel
+        = alert.addButton(QCoreApplication::translate("FileOperation", "Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
     {
         ModalDepthScope counted;
@@ -35,6 +38,39 @@ int showMinorErrorAlert(const QString& title, const QString& text, bool manyItem
     if (quiet && alert.clickedButton() == quiet)
         return 1;
     return 2;
+}
+
+// Whether the user wants to stop an operation that is still running, asked over its panel; the
+// answer comes later, so the panel stays meanwhile. Stop cancels it, and its end closes the panel.
+void askToStop(FloatingPanel* panel, const std::weak_ptr<FileOperation>& operation)
+{
+    if (panel->findChild<QMessageBox*>(QStringLiteral("stopQuestion")))
+        return;
+    const std::shared_ptr<FileOperation> running = operation.lock();
+    auto* question = new QMessageBox(panel);
+    question->setObjectName(QStringLiteral("stopQuestion"));
+    question->setIcon(QMessageBox::Question);
+    question->setText(running && !running->panelTitle().isEmpty()
+            ? QCoreApplication::translate("FileOperation", "Stop “%1”?").arg(running->panelTitle())
+            : QCoreApplication::translate("FileOperation", "Stop the operation?"));
+    question->setInformativeText(
+        QCoreApplication::translate("FileOperation", "What was done so far stays as it is."));
+    QPushButton* stop = question->addButton(
+        QCoreApplication::translate("FileOperation", "Stop"), QMessageBox::DestructiveRole);
+    QPushButton* goOn = question->addButton(
+        QCoreApplication::translate("FileOperation", "Continue"), QMessageBox::RejectRole);
+    question->setDefaultButton(goOn);
+    question->setEscapeButton(goOn);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        question, &QMessageBox::buttonClicked, question, [operation, stop](QAbstractButton* clicked) {
+            if (clicked != stop)
+                return;
+            if (auto stopping = operation.lock())
+                stopping->operationProgress().progress.cancel();
+        });
+    question->open();
 }
 
 } // namespace
@@ -49,7 +85,8 @@ ProgressPanels::ProgressPanels()
 {
     FileOperation::setMinorErrorAlert(showMinorErrorAlert);
     ProgressCenter& center = ProgressCenter::shared();
-    connect(&center, &ProgressCenter::entryShown, this, [this](const ProgressEntryPtr& entry) { show(entry->id); });
+    connect(&center, &ProgressCenter::entryShown, this,
+        [this](const ProgressEntryPtr& entry) { show(entry->id); });
     connect(&center, &ProgressCenter::entryRemoved, this, &ProgressPanels::close);
     // Switching to stripes puts the panels away (an open question goes on in the stripe); switching
     // back brings a panel up for every operation shown.
@@ -90,6 +127,14 @@ void ProgressPanels::show(const QUuid& id)
         if (auto running = operation.lock())
             running->operationProgress().progress.cancel();
     };
+    // A close by hand while the operation runs asks first instead of stopping it on the spot.
+    panel->mayClose = [operation, guarded = QPointer<FloatingPanel>(panel)] {
+        const std::shared_ptr<FileOperation> running = operation.lock();
+        if (!running || running->isCancelled || !guarded)
+            return true;
+        askToStop(guarded, operation);
+        return false;
+    };
     m_panels.insert(id, panel);
     panel->placeOnScreen();
     panel->raise();
@@ -102,6 +147,7 @@ void ProgressPanels::close(const QUuid& id)
     if (!panel)
         return;
     panel->onClose = nullptr;
+    panel->mayClose = nullptr;
     // The content goes first: a question it shows is put away unanswered, not cancelled.
     delete panel->findChild<OpProgressView*>();
     panel->close();

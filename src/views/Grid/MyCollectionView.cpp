@@ -528,6 +528,10 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (m_editLabel->isActive())
         return QAbstractItemView::keyPressEvent(event);
+    if (shelveSelectionOnKey(*event)) {
+        event->accept();
+        return;
+    }
     // Arrows with Alt or Ctrl belong to the window (back, forward, enclosing folder).
     if (isArrowKey(key) && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
         event->ignore();

@@ -7,6 +7,7 @@
 #include "views/TableView/TableColumns.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/fileview/FileCommands.h"
+#include "views/fileview/FileListDataSource.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
@@ -256,6 +257,10 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
+    if (shelveSelectionOnKey(*event)) {
+        event->accept();
+        return;
+    }
     // The Return that ends a rename reaches the table too; it only commits.
     if (returnKey && state() == EditingState) {
         event->accept();
@@ -316,6 +321,8 @@ void MyTableView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (state() != EditingState && typeSelect(event))
+        return;
     QTableView::keyPressEvent(event);
 }
 
@@ -581,11 +588,27 @@ bool MyTableView::showsFocusedSelection() const
 
 void MyTableView::keyboardSearch(const QString& search)
 {
-    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && current.column() != nameColumn && selectionModel())
-        selectionModel()->setCurrentIndex(current.siblingAtColumn(nameColumn), QItemSelectionModel::NoUpdate);
-    QTableView::keyboardSearch(search);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, search);
+    typeSelect(&typed);
+}
+
+bool MyTableView::typeSelect(QKeyEvent* event)
+{
+    auto* rows = qobject_cast<FileRowModel*>(model());
+    if (!rows || !selectionModel())
+        return false;
+    FileListDataSource source;
+    source.rebuild(rows);
+    const int nameColumn = std::max(TableDataSource::columnOfId(QStringLiteral("fileName")), 0);
+    const bool used = m_typeSelect.handleKeyPress(*event, source, *rows, currentIndex(), [&](int row) {
+        const QModelIndex index = rows->index(row, nameColumn);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    });
+    if (used)
+        event->accept();
+    return used;
 }
 
 void MyTableView::fitColumnToContent(int column)

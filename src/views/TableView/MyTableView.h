@@ -6,6 +6,7 @@
 #include "model/prefs/ColumnSettings.h"
 #include "views/fileview/FileDrops.h"
 #include "views/fileview/FileViewHost.h"
+#include "views/fileview/TypeSelect.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QPointer>
@@ -173,7 +174,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Typing selects by the names, whichever column was clicked last.
+    // Typing selects by the names through the file views' type-to-select, not Qt's own search.
     void keyboardSearch(const QString& search) override;
     // The arrow, page and Home/End keys pass over group headers.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -189,9 +190,12 @@ private:
     void updateGroupRowHeights();
     void showDropPlan(const FileDropPlan& plan);
     bool isRowSelected(int row) const;
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event);
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
+    TypeSelectController m_typeSelect;
     bool m_applying = false;
     bool m_isTarget = false;
     std::optional<int> m_selectNextTo;

@@ -138,3 +138,28 @@ std::optional<ColumnFlowLayout::IndexPath> ColumnFlowLayout::itemAt(QPointF poin
         return std::nullopt;
     return path;
 }
+
+std::optional<IndexPath> ColumnFlowLayout::horizontalNeighbour(
+    const std::vector<int>& sectionCounts, int rows, IndexPath from, int direction, int row)
+{
+    const int sections = int(sectionCounts.size());
+    if (rows < 1 || from.section < 0 || from.section >= sections)
+        return std::nullopt;
+    const int count = sectionCounts[size_t(from.section)];
+    const int column = from.item / rows + direction;
+    if (column < 0) {
+        for (int s = from.section - 1; s >= 0; --s) {
+            if (const int n = sectionCounts[size_t(s)]; n > 0)
+                return IndexPath {s, std::min(n - 1, ((n - 1) / rows) * rows + row)};
+        }
+        return std::nullopt;
+    }
+    if (column * rows >= count) {
+        for (int s = from.section + 1; s < sections; ++s) {
+            if (const int n = sectionCounts[size_t(s)]; n > 0)
+                return IndexPath {s, std::min(row, n - 1)};
+        }
+        return std::nullopt;
+    }
+    return IndexPath {from.section, std::min(column * rows + row, count - 1)};
+}

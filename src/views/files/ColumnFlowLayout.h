@@ -64,6 +64,12 @@ public:
     std::pair<int, int> columnsIn(double left, double right) const;
     double rowTop(int row) const { return m_topInset + m_input.headerHeight + m_rowPitch * row; }
 
+    // Left or Right from `from`: the item at `row` of the neighbouring column (`direction` +1 the next,
+    // -1 the previous), its last item when that column is shorter; past a group's first or last column
+    // into the nearest group that holds items; none past the ends. `rows` is the items per column.
+    static std::optional<IndexPath> horizontalNeighbour(
+        const std::vector<int>& sectionCounts, int rows, IndexPath from, int direction, int row);
+
 private:
     double itemWidth(IndexPath path) const;
 

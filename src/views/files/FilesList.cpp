@@ -8,13 +8,14 @@
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableDataSource.h"
 #include "views/TableView/TargetBorderView.h"
+#include "views/ThumbnailEviction.h"
 #include "views/fileview/FilesEmptyState.h"
 #include "views/fileview/LoadingIndicator.h"
+#include "views/fileview/SelectionSettle.h"
 #include "views/quicklook/PreviewPanel.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -181,6 +182,9 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     , m_emptyState(new FilesEmptyState(states, QStringLiteral("list.bullet"), this))
     , m_loading(new LoadingIndicator(this))
     , m_border(new TargetBorderView(this))
+    , m_settle(new SelectionSettle(this, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}))
+    , m_eviction(new ThumbnailEviction(this, 16, true,
+          {[this] { return m_rows->items(); }, [this](const QRect& band) { return itemsInBand(band); }}))
 {
     setItemDelegate(m_delegate);
     setSelectionMode(ExtendedSelection);
@@ -202,6 +206,16 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     // The window's one selection: the table and the list show the same selected rows.
     setSelectionModel(rows->selectionModel());
 
+    // What the user looks at stays in place over a reload; a new folder starts at its beginning.
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (m_states && m_states->needsScrollUp)
+            m_scrollToStart = true;
+        rememberScrollPlace();
+    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, &FilesList::rememberScrollPlace);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, &FilesList::rememberScrollPlace);
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, &FilesList::rememberScrollPlace);
+    connect(rows, &FileRowModel::rowsChanged, this, &FilesList::restoreScrollPlace);
     connect(rows, &QAbstractItemModel::modelReset, this, &FilesList::invalidateRows);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &FilesList::invalidateRows);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &FilesList::invalidateRows);
@@ -231,6 +245,11 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
         if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
             emit openRequested({item});
     });
+    // A selection made otherwise than by an arrow key forgets the row the arrows kept.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_settle->isArrowDown())
+            m_desiredRow.reset();
+    });
 }
 
 const ColumnFlowLayout& FilesList::flow() const
@@ -248,6 +267,7 @@ const FileListDataSource& FilesList::dataSource() const
 void FilesList::invalidateRows()
 {
     m_rowsValid = false;
+    m_desiredRow.reset();
     invalidateLayout();
     updateLayers();
 }
@@ -267,7 +287,8 @@ void FilesList::updateLayers()
 void FilesList::invalidateLayout()
 {
     m_layoutValid = false;
-    if (isVisible()) {
+    // Within a change of the rows the list is laid out once, when the change is over.
+    if (isVisible() && !m_rowsChanging) {
         updateGeometries();
         viewport()->update();
     }
@@ -308,6 +329,88 @@ void FilesList::ensureLayout() const
     };
     m_flow.prepare(std::move(input));
     m_layoutValid = true;
+}
+
+void FilesList::rememberScrollPlace()
+{
+    if (!m_rowsChanging) {
+        m_rowsChanging = true;
+        // The model ends a change with its rows-changed notice; a reset of its columns alone has none.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_rowsChanging)
+                    restoreScrollPlace();
+            },
+            Qt::QueuedConnection);
+    }
+    // A run of changes keeps the place taken before the first.
+    if (m_scrollPlace || m_scrollToStart || !isVisible())
+        return;
+    ensureLayout();
+    ScrollPlace place;
+    place.scroll = horizontalOffset();
+    // The current item when it is in view, else the first item of the leftmost column in view.
+    const QRect area = viewport()->rect();
+    const QModelIndex current = currentIndex();
+    if (const QRect rect = visualRect(current); rect.isValid() && rect.intersects(area)) {
+        place.item = m_rows->itemAtRow(current.row());
+        place.offset = rect.left();
+    } else {
+        const auto [begin, end] = m_flow.columnsIn(place.scroll, place.scroll + area.width());
+        if (begin < end) {
+            const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(begin)];
+            const QModelIndex first = indexOfPath({column.section, column.firstItem});
+            place.item = m_rows->itemAtRow(first.row());
+            place.offset = visualRect(first).left();
+        }
+    }
+    m_scrollPlace = std::move(place);
+}
+
+void FilesList::restoreScrollPlace()
+{
+    m_rowsChanging = false;
+    if (!isVisible()) {
+        m_scrollPlace.reset();
+        if (std::exchange(m_scrollToStart, false))
+            horizontalScrollBar()->setValue(0);
+        return;
+    }
+    updateGeometries();
+    QScrollBar* bar = horizontalScrollBar();
+    const int start = isRightToLeft() ? bar->maximum() : 0;
+    if (std::exchange(m_scrollToStart, false)) {
+        m_scrollPlace.reset();
+        bar->setValue(start);
+    } else if (m_scrollPlace) {
+        const ScrollPlace place = *std::exchange(m_scrollPlace, std::nullopt);
+        const std::optional<int> row = place.item ? m_rows->rowForItem(*place.item) : std::nullopt;
+        const QRect rect = row ? visualRect(m_rows->index(*row, 0)) : QRect();
+        // Without the item the old position holds as far as the new content reaches.
+        bar->setValue(rect.isValid() ? bar->value() + rect.left() - place.offset : place.scroll);
+    }
+    // A change that leaves nothing in view (a filter while far along) goes back to the start.
+    if (m_source.itemCount() > 0 && itemsInBand(viewport()->rect()).isEmpty())
+        bar->setValue(start);
+    viewport()->update();
+}
+
+QList<FileItemPtr> FilesList::itemsInBand(const QRect& band) const
+{
+    ensureLayout();
+    const int offset = horizontalOffset();
+    QList<FileItemPtr> items;
+    const auto [begin, end] = m_flow.columnsIn(band.left() + offset, band.right() + 1 + offset);
+    for (int c = begin; c < end; ++c) {
+        const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(c)];
+        for (int i = 0; i < column.count; ++i) {
+            if (FileItemPtr item
+                = m_rows->itemAtRow(indexOfPath({column.section, column.firstItem + i}).row()))
+                items.append(std::move(item));
+        }
+    }
+    return items;
 }
 
 QModelIndex FilesList::indexOfPath(ColumnFlowLayout::IndexPath path) const
@@ -488,9 +591,31 @@ QRegion FilesList::visualRegionForSelection(const QItemSelection& selection) con
     return region;
 }
 
+QModelIndex FilesList::horizontalMove(int direction, bool extending)
+{
+    const QModelIndex current = currentIndex();
+    const std::optional<ColumnFlowLayout::IndexPath> from = m_source.indexPath(current.row());
+    if (!from)
+        return current;
+    const int rows = std::max(m_flow.itemsPerColumn(), 1);
+    if (extending != m_desiredRowExtending) {
+        m_desiredRow.reset();
+        m_desiredRowExtending = extending;
+    }
+    if (rows != m_desiredRowColumnHeight) {
+        m_desiredRow.reset();
+        m_desiredRowColumnHeight = rows;
+    }
+    const int row = m_desiredRow.value_or(from->item % rows);
+    m_desiredRow = row;
+    const std::optional<ColumnFlowLayout::IndexPath> target
+        = ColumnFlowLayout::horizontalNeighbour(m_source.sectionCounts(), rows, *from, direction, row);
+    // Past either end the cursor stays.
+    return target ? indexOfPath(*target) : current;
+}
+
 QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    Q_UNUSED(modifiers)
     ensureLayout();
     if (m_source.itemCount() == 0)
         return {};
@@ -511,17 +636,20 @@ QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
         return indexOfPath({column.section, column.firstItem + std::min(row, column.count - 1)});
     };
     const bool rtl = isRightToLeft();
+    const bool extending = modifiers.testFlag(Qt::ShiftModifier);
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
+        m_desiredRow.reset();
         return atPosition(*position - 1);
     case MoveDown:
     case MoveNext:
+        m_desiredRow.reset();
         return atPosition(*position + 1);
     case MoveLeft:
-        return place ? inColumn(place->first + (rtl ? 1 : -1), place->second) : current;
+        return horizontalMove(rtl ? 1 : -1, extending);
     case MoveRight:
-        return place ? inColumn(place->first + (rtl ? -1 : 1), place->second) : current;
+        return horizontalMove(rtl ? -1 : 1, extending);
     case MoveHome:
         return atPosition(0);
     case MoveEnd:
@@ -564,6 +692,10 @@ void FilesList::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (shelveSelectionOnKey(*event)) {
+        event->accept();
+        return;
+    }
     // The Return that ends a rename reaches the list too; it only commits.
     if (returnKey && state() == EditingState) {
         event->accept();
@@ -618,6 +750,7 @@ void FilesList::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        m_settle->keyPressed(*event);
     }
     if (typeSelect(event))
         return;
@@ -627,39 +760,27 @@ void FilesList::keyPressEvent(QKeyEvent* event)
 bool FilesList::typeSelect(QKeyEvent* event)
 {
     ensureLayout();
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    const TypeSelectController::Key key {
-        event->text(), event->modifiers(), event->isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
-    const auto focused
-        = currentIndex().isValid() ? m_source.flatPosition(currentIndex().row()) : std::nullopt;
-    const TypeSelectController::Result result = m_typeSelect.handle(
-        key, m_source.itemCount(),
-        [&](int position) {
-            const FileItemPtr item = m_rows->itemAtRow(m_source.rowAtPosition(position).value_or(-1));
-            return item ? item->fileName : QString();
-        },
-        focused);
-    switch (result.outcome) {
-    case TypeSelectController::Outcome::Ignored:
-        return false;
-    case TypeSelectController::Outcome::NoMatch:
-        QApplication::beep();
-        break;
-    case TypeSelectController::Outcome::Match:
-        if (const auto row = m_source.rowAtPosition(result.position)) {
-            const QModelIndex index = m_rows->index(*row, 0);
-            selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            scrollTo(index);
-        }
-        break;
-    }
-    event->accept();
-    return true;
+    const bool used = m_typeSelect.handleKeyPress(*event, m_source, *m_rows, currentIndex(), [&](int row) {
+        const QModelIndex index = m_rows->index(row, 0);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    });
+    if (used)
+        event->accept();
+    return used;
+}
+
+void FilesList::keyReleaseEvent(QKeyEvent* event)
+{
+    m_settle->keyReleased(*event);
+    QAbstractItemView::keyReleaseEvent(event);
+}
+
+void FilesList::focusOutEvent(QFocusEvent* event)
+{
+    m_settle->focusLost();
+    QAbstractItemView::focusOutEvent(event);
 }
 
 bool FilesList::viewportEvent(QEvent* event)

@@ -17,6 +17,8 @@
 
 class FileRowModel;
 class FilesEmptyState;
+class SelectionSettle;
+class ThumbnailEviction;
 class LoadingIndicator;
 class QMenu;
 class TargetBorderView;
@@ -147,6 +149,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -172,6 +176,13 @@ private:
     void updateLayers();
     // Offers a key to type-to-select; false when it is not for it.
     bool typeSelect(QKeyEvent* event);
+    // Left or Right (`direction` +1 forward on screen) from the current item at the remembered row.
+    QModelIndex horizontalMove(int direction, bool extending);
+    // Before the rows change: what the user looks at, to be shown at the same place afterwards.
+    void rememberScrollPlace();
+    void restoreScrollPlace();
+    // The items of the columns that meet a band of the viewport.
+    QList<FileItemPtr> itemsInBand(const QRect& band) const;
 
     QPointer<States> m_states;
     FileRowModel* m_rows;
@@ -192,4 +203,23 @@ private:
     std::optional<int> m_dropRow;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitItem = false;
+    // The row Left and Right keep across short columns and groups; taken for a number of items per
+    // column and with or without Shift, forgotten when either changes.
+    std::optional<int> m_desiredRow;
+    int m_desiredRowColumnHeight = 0;
+    bool m_desiredRowExtending = false;
+    SelectionSettle* m_settle;
+    ThumbnailEviction* m_eviction;
+    // The item the user looks at before the rows change and its distance from the viewport's left
+    // edge, with the scroll position to fall back on when the item went.
+    struct ScrollPlace
+    {
+        FileItemPtr item;
+        int offset = 0;
+        int scroll = 0;
+    };
+    std::optional<ScrollPlace> m_scrollPlace;
+    bool m_scrollToStart = false;
+    // Between the first notice of a change of the rows and its end.
+    bool m_rowsChanging = false;
 };

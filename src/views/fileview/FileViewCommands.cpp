@@ -16,6 +16,7 @@
 #include "operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
+#include "shelf/ShelfStore.h"
 #include "tools/CustomActionRun.h"
 #include "views/DeleteConfirmation.h"
 #include "views/fileview/FileCommands.h"
@@ -26,6 +27,7 @@
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -325,6 +327,30 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
 }
 
 } // namespace
+
+bool FileViewHost::shelveSelectionOnKey(const QKeyEvent& event)
+{
+    QWidget* view = fileViewWidget();
+    const int forward = view && view->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::KeyboardModifiers held
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event.key() != forward || held != Qt::ControlModifier || isEditing)
+        return false;
+    // The view's own selection: the window's may still wait for a held arrow key to settle.
+    shelveItems(selectedItems());
+    return true;
+}
+
+void FileViewHost::shelveItems(const QList<FileItemPtr>& items)
+{
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : items)
+        urls << item->url;
+    if (!urls.isEmpty())
+        ShelfStore::shared().add(urls);
+    if (!Preferences::shared().shelfEnabled())
+        Preferences::shared().setShelfEnabled(true);
+}
 
 QUrl FileViewHost::shownFolderURL() const
 {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 enum class FavoritesCommand;
+class QKeyEvent;
 class QWidget;
 class States;
 
@@ -67,6 +68,12 @@ public:
     // when the item is selected, else that item, else none, with the folder itself the target. False
     // when no menu opens (empty space while search results are shown).
     bool takeMenuItems(const FileItemPtr& clicked, bool clickedIsSelected, bool& folderIsTarget);
+
+    // Ctrl with the forward arrow (Right, Left in a right-to-left layout) puts the selected items on
+    // the shelf, each once, and shows the shelf; false for every other key.
+    bool shelveSelectionOnKey(const QKeyEvent& event);
+    // Puts the items on the shelf, each once, and shows the shelf.
+    static void shelveItems(const QList<FileItemPtr>& items);
 
     // The folder the view shows (empty without one).
     QUrl shownFolderURL() const;

@@ -1,5 +1,11 @@
 #include "views/fileview/TypeSelect.h"
 
+#include "model/listing/FileRowModel.h"
+#include "views/fileview/FileListDataSource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTextBoundaryFinder>
 
 QString TypeSelectController::folded(const QString& text)
@@ -45,4 +51,47 @@ TypeSelectController::Result TypeSelectController::handle(
             return {Outcome::Match, p};
     }
     return {Outcome::NoMatch};
+}
+
+bool TypeSelectController::handleKeyPress(const QKeyEvent& event, int count,
+    const std::function<QString(int)>& name, std::optional<int> focused,
+    const std::function<void(int)>& select)
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    // Offset so that the first key is never taken for one typed within the time-out of the start.
+    const Key key {
+        event.text(), event.modifiers(), event.isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
+    const Result result = handle(key, count, name, focused);
+    switch (result.outcome) {
+    case Outcome::Ignored:
+        return false;
+    case Outcome::NoMatch:
+        QApplication::beep();
+        break;
+    case Outcome::Match:
+        select(result.position);
+        break;
+    }
+    return true;
+}
+
+bool TypeSelectController::handleKeyPress(const QKeyEvent& event, const FileListDataSource& source,
+    const FileRowModel& rows, const QModelIndex& current, const std::function<void(int row)>& selectRow)
+{
+    const auto focused = current.isValid() ? source.flatPosition(current.row()) : std::nullopt;
+    return handleKeyPress(
+        event, source.itemCount(),
+        [&](int position) {
+            const FileItemPtr item = rows.itemAtRow(source.rowAtPosition(position).value_or(-1));
+            return item ? item->fileName : QString();
+        },
+        focused,
+        [&](int position) {
+            if (const auto row = source.rowAtPosition(position))
+                selectRow(*row);
+        });
 }

@@ -5,6 +5,11 @@
 #include <functional>
 #include <optional>
 
+class FileListDataSource;
+class FileRowModel;
+class QKeyEvent;
+class QModelIndex;
+
 // Type-to-select of a file view: the typed beginning of a name picks the item. A single character
 // after a pause moves on to the next name that begins with it (wrapping past the end); characters
 // typed within the time-out refine the search and keep the current item while it still matches.
@@ -31,6 +36,15 @@ public:
     // `name(p)` is the name at display position p of `count`; `focused` the focused position.
     Result handle(
         const Key& key, int count, const std::function<QString(int)>& name, std::optional<int> focused);
+
+    // A view's key press over its `count` items: the found item goes to `select`, no match beeps.
+    // False when the key is not for type-to-select (the view handles it on).
+    bool handleKeyPress(const QKeyEvent& event, int count, const std::function<QString(int)>& name,
+        std::optional<int> focused, const std::function<void(int)>& select);
+
+    // The same over a file view's items in display order; the found item's row goes to `selectRow`.
+    bool handleKeyPress(const QKeyEvent& event, const FileListDataSource& source, const FileRowModel& rows,
+        const QModelIndex& current, const std::function<void(int row)>& selectRow);
 
     const QString& buffer() const { return m_buffer; }
 

@@ -536,6 +536,10 @@ void GalleryStripe::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool editing = state() == EditingState;
+    if (shelveSelectionOnKey(*event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Return && !editing) {
         // Return opens (or renames, as the settings say); Alt+Return renames.
         const bool opens = !modifiers && Preferences::shared().retKey() == 1;

@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "operations/FileOperation.h"
 #include "operations/ProgressCenter.h"
 #include "operations/widgets/NoAccessSheet.h"
@@ -10,19 +11,21 @@
 #include "sheets/ConflictSheets.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "model/utilities/SharedObjects.h"
 #include "views/FloatingPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -39,8 +42,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-template <typename Sheet>
-Sheet* openSheet()
+template <typename Sheet> Sheet* openSheet()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* sheet = qobject_cast<Sheet*>(widget); sheet && sheet->isVisible())
@@ -203,12 +205,14 @@ TEST_F(OpProgressViewTest, panelAndQuestionsShowTheirTextsWhole)
     progress.setShowBytes(true);
     progress.setManyItems(true);
     progress.setErrorTitle(QStringLiteral("Error while copying"));
-    progress.setError(QStringLiteral("An item named “notes.txt” already exists in this location. Do you want to "
-                                     "replace it with the one you’re copying?"));
+    progress.setError(
+        QStringLiteral("An item named “notes.txt” already exists in this location. Do you want to "
+                       "replace it with the one you’re copying?"));
     progress.setEscalatable(true);
     progress.setHelperNeedsSetup(true);
     progress.setOldItem(FileItem::fromLocalUrl(url(dir.write(QStringLiteral("out/notes.txt"), "old notes"))));
-    progress.setNewItem(FileItem::fromLocalUrl(url(dir.write(QStringLiteral("in/notes.txt"), "newer notes"))));
+    progress.setNewItem(
+        FileItem::fromLocalUrl(url(dir.write(QStringLiteral("in/notes.txt"), "newer notes"))));
     const QString shots = qEnvironmentVariable("ARVENZO_SCREENSHOTS");
 
     FloatingPanel panel;
@@ -254,8 +258,9 @@ TEST_F(OpProgressViewTest, panelAndQuestionsShowTheirTextsWhole)
     // A name clash is asked as a question about the item, not titled as an error.
     EXPECT_EQ(fileExists.windowTitle(), QStringLiteral("Replace file “notes.txt”?"));
     EXPECT_EQ(dirExists.windowTitle(), QStringLiteral("Merge folder “notes.txt”?"));
-    pictures.insert(pictures.end(), {{QStringLiteral("no-access"), &noAccess}, {QStringLiteral("file-exists"), &fileExists},
-                                        {QStringLiteral("folder-exists"), &dirExists}});
+    pictures.insert(pictures.end(),
+        {{QStringLiteral("no-access"), &noAccess}, {QStringLiteral("file-exists"), &fileExists},
+            {QStringLiteral("folder-exists"), &dirExists}});
     if (!shots.isEmpty()) {
         for (const auto& [name, widget] : pictures)
             EXPECT_TRUE(widget->grab().save(shots + u'/' + name + QStringLiteral(".png")));
@@ -265,3 +270,43 @@ TEST_F(OpProgressViewTest, panelAndQuestionsShowTheirTextsWhole)
 }
 
 } // namespace
+
+TEST_F(OpProgressViewTest, closingTheRunningOperationsPanelAsksWhetherToStopIt)
+{
+    const QString source = dir.write(QStringLiteral("in/big.bin"), QByteArray(4 << 20, 'x'));
+    const QString target = dir.mkdir(QStringLiteral("out"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    FileFaults::forceMethod(FileRoutines::CopyMethod::ReadWrite);
+    FileFaults::atBlock(1, [released] { released.wait(); });
+    auto operation = FileOperation::create(&window);
+    bool finished = false;
+    QObject::connect(operation.get(), &FileOperation::finished, [&] { finished = true; });
+    operation->copy({{url(source), url(target + "/big.bin")}});
+    FloatingPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (panel = openSheet<FloatingPanel>()) != nullptr; }, 20s));
+    const auto question = [&] { return panel->findChild<QMessageBox*>(QStringLiteral("stopQuestion")); };
+    const auto answer = [&](const QString& text) {
+        for (QAbstractButton* button : question()->buttons())
+            if (button->text() == text)
+                QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Continue: the panel and the operation go on.
+    EXPECT_FALSE(panel->close());
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }, 5s));
+    answer(QStringLiteral("Continue"));
+    EXPECT_TRUE(waitUntil([&] { return !question(); }, 5s));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(operation->isCancelled);
+    EXPECT_FALSE(finished);
+
+    // Stop: the operation is cancelled and its end closes the panel.
+    EXPECT_FALSE(panel->close());
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }, 5s));
+    answer(QStringLiteral("Stop"));
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 20s));
+    EXPECT_TRUE(operation->isCancelled);
+    EXPECT_NE(readAll(target + "/big.bin"), QByteArray(4 << 20, 'x'));
+}

@@ -110,3 +110,37 @@ TEST(ColumnFlowLayout, aFixedWidthMeasuresNoItem)
     EXPECT_EQ(flow.itemRect({0, 999})->width(), 220);
     EXPECT_EQ(flow.columnsIn(12 + 236 * 10, 12 + 236 * 10 + 100), std::pair(10, 11));
 }
+
+TEST(ColumnFlowLayout, leftAndRightKeepTheRowAcrossShortColumnsAndGroups)
+{
+    using Path = ColumnFlowLayout::IndexPath;
+    struct Case
+    {
+        std::vector<int> counts;
+        Path from;
+        int direction;
+        int row;
+        std::optional<Path> expected;
+    };
+    // Columns of 10 rows.
+    const Case cases[] = {
+        // Row 7 of column 0 to row 7 of column 1, or the last of a column of 4, and back to row 7.
+        {{30}, {0, 7}, +1, 7, Path {0, 17}},
+        {{14}, {0, 7}, +1, 7, Path {0, 13}},
+        {{14}, {0, 13}, -1, 7, Path {0, 7}},
+        // Past the ends of an ungrouped list: nothing.
+        {{14}, {0, 13}, +1, 7, std::nullopt},
+        {{14}, {0, 3}, -1, 3, std::nullopt},
+        // From a group's last column into the next group holding items, skipping an empty one.
+        {{14, 0, 25}, {0, 12}, +1, 2, Path {2, 2}},
+        {{14, 0, 1}, {0, 12}, +1, 2, Path {2, 0}},
+        // From a group's first column back into the remembered row of the previous group's last one.
+        {{25, 0, 5}, {2, 3}, -1, 3, Path {0, 23}},
+        {{22, 5}, {1, 4}, -1, 4, Path {0, 21}},
+        {{0, 5}, {1, 4}, -1, 4, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColumnFlowLayout::horizontalNeighbour(c.counts, 10, c.from, c.direction, c.row), c.expected)
+            << "from " << c.from.section << "/" << c.from.item << " direction " << c.direction;
+    }
+}

@@ -1,13 +1,15 @@
 #include "FilesViewFixture.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
+#include "shelf/ShelfStore.h"
 #include "views/TableView/MyTextField.h"
-#include "views/menus/ContextMenuBuilder.h"
-#include "views/menus/ValidatingMenu.h"
 #include "views/files/FilesList.h"
 #include "views/menus/CommandRouter.h"
+#include "views/menus/ContextMenuBuilder.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -206,8 +208,7 @@ TEST_F(FilesListFixture, theContextMenuActsOnTheClickedItemOrTheSelectionOrTheFo
     ASSERT_TRUE(menu);
     EXPECT_TRUE(list()->affectedItems.isEmpty());
     EXPECT_TRUE(list()->isTarget());
-    EXPECT_TRUE(
-        shownMenuIds(*menu).contains(QStringLiteral("newDir")));
+    EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("newDir")));
 }
 
 TEST_F(FilesListFixture, theWindowsCommandsActOnTheListsSelection)
@@ -444,4 +445,210 @@ TEST_F(FilesListFixture, aCutInTheListIsPastedBackInAnotherFolder)
     ASSERT_TRUE(waitUntil(
         [&] { return QFileInfo::exists(to + QStringLiteral("/cut.txt")); }, std::chrono::seconds(10)));
     EXPECT_TRUE(cutToTrashItems().isEmpty());
+}
+
+TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAtInPlace)
+{
+    showListOf(300);
+    list()->setFocus();
+    const QModelIndex looked = indexOfName("200.txt");
+    list()->selectionModel()->setCurrentIndex(
+        looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list()->scrollTo(looked, QAbstractItemView::PositionAtCenter);
+    ASSERT_GT(list()->horizontalScrollBar()->value(), 0);
+    const int left = list()->visualRect(looked).left();
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"200.txt"}; }));
+
+    // Names that sort between 150.txt and 151.txt, before the item looked at.
+    QSet<QByteArray> created;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("150-%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        temp.write(name, "x");
+        created.insert(name.toUtf8());
+    }
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, created});
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 340; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(model()->isConsistent());
+    ASSERT_LT(rowOf("150-00.txt"), rowOf("200.txt"));
+    EXPECT_EQ(list()->visualRect(indexOfName("200.txt")).left(), left);
+    EXPECT_EQ(selectedNames(), QStringList {"200.txt"});
+
+    // Another folder starts at its beginning.
+    const QString other = temp.mkdir(QStringLiteral("other"));
+    for (int i = 0; i < 300; ++i)
+        temp.write(QStringLiteral("other/%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    navigate(other);
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 300 && !view->isLoading(); }));
+    EXPECT_EQ(list()->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(FilesListFixture, leftAndRightKeepTheRowOverAShortColumnUntilUpOrDown)
+{
+    showListOf(60);
+    const int perColumn = list()->flow().itemsPerColumn();
+    const int lastCount = 60 - (59 / perColumn) * perColumn;
+    // A last column shorter than the one before it, and a row below its end.
+    ASSERT_GE(59 / perColumn, 1);
+    ASSERT_LT(lastCount, perColumn);
+    const int row = perColumn - 1;
+    const int start = (59 / perColumn - 1) * perColumn + row;
+    auto nameAt = [](int i) { return QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    auto currentName = [&] { return rowNames().value(list()->currentIndex().row()); };
+    list()->setFocus();
+    list()->setCurrentIndex(indexOfName(nameAt(start)));
+
+    QTest::keyClick(list(), Qt::Key_Right);
+    EXPECT_EQ(currentName(), nameAt(59));
+    QTest::keyClick(list(), Qt::Key_Left);
+    EXPECT_EQ(currentName(), nameAt(start));
+    // Up forgets the row: from the last item, Left takes the row the cursor is on.
+    QTest::keyClick(list(), Qt::Key_Right);
+    QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(currentName(), nameAt(58));
+    QTest::keyClick(list(), Qt::Key_Left);
+    EXPECT_EQ(currentName(), nameAt(58 - perColumn));
+    // A click forgets it too.
+    QTest::keyClick(list(), Qt::Key_Right);
+    clickName(nameAt(59));
+    QTest::keyClick(list(), Qt::Key_Left);
+    EXPECT_EQ(currentName(), nameAt(59 - perColumn));
+}
+
+TEST_F(FilesListFixture, aHeldArrowTellsTheWindowOnlyOfTheItemItStopsOn)
+{
+    showListOf(30);
+    list()->setFocus();
+    clickName(QStringLiteral("000.txt"));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"000.txt"}; }));
+    QSignalSpy told(states.get(), &States::selectionChanged);
+    // A held key repeats as presses marked as repeats.
+    QTest::keyPress(list(), Qt::Key_Down);
+    QTest::sendKeyEvent(QTest::KeyAction::Press, list(), Qt::Key_Down, QString(), {});
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(list(), &repeat);
+    QTest::qWait(50);
+    EXPECT_EQ(rowNames().value(list()->currentIndex().row()), QStringLiteral("003.txt"));
+    EXPECT_EQ(selectedNames(), QStringList {"000.txt"});
+    EXPECT_EQ(told.count(), 0);
+    QTest::keyRelease(list(), Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"003.txt"}; }));
+    EXPECT_EQ(told.count(), 1);
+}
+
+TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsThem)
+{
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int i = 0; i < 400; ++i)
+        picture.save(temp.filePath(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    states->setShowThumbnails(true);
+    ASSERT_TRUE(waitForLoad());
+    const auto thumbnail = [&](const QString& name) {
+        const FileItemPtr item = model()->itemAtRow(rowOf(name));
+        return item && item->thumbnail16.has_value();
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            list()->viewport()->grab();
+            return thumbnail(QStringLiteral("p000.png"));
+        },
+        std::chrono::seconds(10)));
+    // Far along: the first column lies more than a viewport's width out of view.
+    list()->horizontalScrollBar()->setValue(list()->horizontalScrollBar()->maximum());
+    ASSERT_LT(list()->visualRect(indexOfName("p000.png")).right(), -list()->viewport()->width());
+    EXPECT_TRUE(waitUntil([&] { return !thumbnail(QStringLiteral("p000.png")); }, std::chrono::seconds(5)));
+    {
+        const FileItemPtr item = model()->itemAtRow(rowOf(QStringLiteral("p000.png")));
+        const std::lock_guard guard(thumbnailClaimLock());
+        EXPECT_FALSE(item->thumbnailsClaimed.contains(16));
+    }
+    // The items in view keep theirs, and the first one's comes back from the cache when shown again.
+    const QModelIndex last = model()->index(model()->rowCount() - 1, 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            list()->viewport()->grab();
+            return model()->itemAtRow(last.row())->thumbnail16.has_value();
+        },
+        std::chrono::seconds(10)));
+    list()->horizontalScrollBar()->setValue(0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            list()->viewport()->grab();
+            return thumbnail(QStringLiteral("p000.png"));
+        },
+        std::chrono::seconds(10)));
+}
+
+class FileViewShelfKey : public FilesListFixture, public ::testing::WithParamInterface<FileViewType>
+{
+};
+
+TEST_P(FileViewShelfKey, ctrlRightPutsTheViewsSelectionOnTheShelf)
+{
+    Preferences::shared().setShelfEnabled(false);
+    ShelfStore::shared().setEntries({});
+    temp.write(QStringLiteral("one.txt"), "1");
+    temp.write(QStringLiteral("two.txt"), "2");
+    temp.write(QStringLiteral("three.txt"), "3");
+    showFolder(temp.path());
+    states->setViewType(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return view->focusProxy() && view->focusProxy()->isVisible(); }));
+    QWidget* focused = view->focusProxy();
+    focused->setFocus();
+    auto* selection = model()->selectionModel();
+    selection->select(
+        indexOfName("one.txt"), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(indexOfName("three.txt"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The key goes to whichever widget of the view holds the focus.
+    QWidget* target = QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget())
+        ? QApplication::focusWidget()
+        : focused;
+    QTest::keyClick(target, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(
+        waitUntil([&] { return ShelfStore::shared().entries().size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(ShelfStore::shared().containsURL(QUrl::fromLocalFile(temp.filePath("one.txt"))));
+    EXPECT_TRUE(ShelfStore::shared().containsURL(QUrl::fromLocalFile(temp.filePath("three.txt"))));
+    EXPECT_TRUE(Preferences::shared().shelfEnabled());
+    // Items already there are not shelved twice.
+    QTest::keyClick(target, Qt::Key_Right, Qt::ControlModifier);
+    ShelfStore::shared().waitUntilIdle();
+    EXPECT_EQ(ShelfStore::shared().entries().size(), 2u);
+    ShelfStore::shared().setEntries({});
+    Preferences::shared().storage().remove(QStringLiteral("shelfEnabled"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileView, FileViewShelfKey,
+    ::testing::Values(FileViewType::Table, FileViewType::List, FileViewType::Icons, FileViewType::Gallery));
+
+TEST_F(FilesListFixture, typingInTheTableSelectsTheNameThatBeginsSoIgnoringCaseAndAccents)
+{
+    for (const char* name : {"apple.txt", "eagle.txt",
+             "\xc3\x89"
+             "clair.txt",
+             "zoo.txt"})
+        temp.write(QString::fromUtf8(name), "x");
+    showFolder(temp.path());
+    table()->setFocus();
+    // Whichever column holds the current cell.
+    table()->setCurrentIndex(
+        model()->index(rowOf("apple.txt"), TableDataSource::columnOfId(QStringLiteral("fileType"))));
+    auto currentName = [&] { return rowNames().value(table()->currentIndex().row()); };
+    QTest::keyClicks(table(), "ec");
+    EXPECT_EQ(currentName(),
+        QString::fromUtf8("\xc3\x89"
+                          "clair.txt"));
+    EXPECT_EQ(table()->currentIndex().column(), TableDataSource::columnOfId(QStringLiteral("fileName")));
+    ASSERT_TRUE(waitUntil([&] {
+        return selectedNames()
+            == QStringList {QString::fromUtf8("\xc3\x89"
+                                              "clair.txt")};
+    }));
+    // A beginning no name has leaves the selection.
+    QTest::keyClicks(table(), "q");
+    EXPECT_EQ(currentName(),
+        QString::fromUtf8("\xc3\x89"
+                          "clair.txt"));
 }
