@@ -39,6 +39,7 @@ void MediaPlayerSection::showItem(const InfoItem& item, bool)
         return;
     m_url = file->url;
     m_player = factory->makePlayer(m_url, false, this);
+    m_player->setProperty("source", m_url);
     // The panel shows the sound's icon in its header already: only the controls here.
     for (QLabel* label : m_player->findChildren<QLabel*>()) {
         if (!label->pixmap().isNull())

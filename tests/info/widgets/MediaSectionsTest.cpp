@@ -1,4 +1,5 @@
 #include "info/widgets/ExifView.h"
+#include "info/widgets/MediaPlayers.h"
 #include "info/widgets/MetadataViews.h"
 #include "info/widgets/TitledText.h"
 #include "model/prefs/States.h"
@@ -68,15 +69,17 @@ TEST_F(MediaSectionsTest, exifRowsFollowTheirKeysAndMapsGoesOnlyOverHttps)
     ExifView view;
     view.showItem({photo, &states}, false);
     EXPECT_EQ(rowsOf(&view),
-        (QStringList {QStringLiteral("Size in pixels: |4,032\u2009\u00D7\u20093,024"), QStringLiteral("DPI: |72"),
-            QStringLiteral("F number: |\u0192/2.8"),
+        (QStringList {QStringLiteral("Size in pixels: |4,032\u2009\u00D7\u20093,024"),
+            QStringLiteral("DPI: |72"), QStringLiteral("F number: |\u0192/2.8"),
             QStringLiteral("Latitude: |33\u00BA\u200952'\u20097\"\u2009S"),
-            QStringLiteral("Longitude: |151\u00BA\u200912'\u200933\"\u2009E"), QStringLiteral("Altitude: |35 m")}));
+            QStringLiteral("Longitude: |151\u00BA\u200912'\u200933\"\u2009E"),
+            QStringLiteral("Altitude: |35 m")}));
     auto* maps = view.findChild<QPushButton*>(QStringLiteral("openInMaps"));
     ASSERT_TRUE(maps);
     EXPECT_TRUE(maps->isEnabled());
     // An address in the clear would send the position unprotected: no button to press.
-    UserDefaults::standard().set(QStringLiteral("mapsServiceAddress"), QStringLiteral("http://maps.example.org/"));
+    UserDefaults::standard().set(
+        QStringLiteral("mapsServiceAddress"), QStringLiteral("http://maps.example.org/"));
     view.showItem({photo, &states}, true);
     EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("openInMaps"))->isEnabled());
     UserDefaults::standard().remove(QStringLiteral("mapsServiceAddress"));
@@ -106,6 +109,11 @@ TEST_F(MediaSectionsTest, aSongShowsItsTimeAndTagsAndAnotherSongReplacesThem)
     EXPECT_EQ(rowsOf(&view),
         (QStringList {QStringLiteral("Duration: |0:00:01.000"), QStringLiteral("Artist: |Band"),
             QStringLiteral("Title: |Two")}));
+    // Another song: its load clears the rows at once; the time shown stays until the new one is read.
+    view.showItem({itemOf(first, false, true, false), &states}, false);
+    EXPECT_EQ(rowsOf(&view), QStringList {QStringLiteral("Duration: |0:00:01.000")});
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(&view).size() == 3; }));
+    EXPECT_EQ(rowsOf(&view).first(), QStringLiteral("Duration: |0:00:02.000"));
 }
 
 TEST_F(MediaSectionsTest, sectionsGroupAPicturesAttributesCollapsed)
@@ -139,3 +147,27 @@ TEST_F(MediaSectionsTest, sectionsGroupAPicturesAttributesCollapsed)
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("More audio metadata")), nullptr);
 }
 
+// A sound's player never starts by itself; another sound gets a stopped player of its own; a film
+// is left to the preview; a section that leaves lets its player go.
+TEST_F(MediaSectionsTest, theSoundPlayerWaitsForTheUserAndFollowsTheItem)
+{
+    const QString first = writeSound(dir, QStringLiteral("first.wav"), 2);
+    const QString second = writeSound(dir, QStringLiteral("second.wav"), 1);
+    MediaPlayerSection section;
+    for (const QString& path : {first, second}) {
+        section.showItem({itemOf(path, false, true, false), &states}, false);
+        ASSERT_TRUE(section.player());
+        EXPECT_EQ(section.player()->property("source").toUrl(), QUrl::fromLocalFile(path));
+        spinEventLoop(std::chrono::milliseconds(300));
+        EXPECT_FALSE(section.player()->property("playing").toBool());
+        EXPECT_FALSE(section.isHidden());
+    }
+    section.showItem(
+        {itemOf(writeVideo(dir, QStringLiteral("film.mp4"), 5), false, false, true), &states}, false);
+    EXPECT_EQ(section.player(), nullptr);
+    section.showItem({itemOf(first, false, true, false), &states}, false);
+    ASSERT_TRUE(section.player());
+    section.clearItem();
+    EXPECT_EQ(section.player(), nullptr);
+    EXPECT_TRUE(section.isHidden());
+}
