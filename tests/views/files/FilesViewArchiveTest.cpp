@@ -892,8 +892,8 @@ TEST_F(FilesViewArchiveTest, entriesTakenByTheTrashLeaveTheArchiveAndOtherArchiv
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_EQ(shown(), "docs[notes.md readme.txt]");
     EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/top.bin")), "12345678");
-    // Nothing was written out for the drop itself.
-    EXPECT_TRUE(folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty());
+    // Nothing was written out for the drop itself, and the run's own work folder goes.
+    EXPECT_TRUE(waitUntil([&] { return folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty(); }));
     EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"));
     const qint64 emptied = QFileInfo(path).size();
     states->undoManager.undo();
@@ -930,7 +930,8 @@ TEST_F(FilesViewArchiveTest, entriesTakenByTheTrashLeaveTheArchiveAndOtherArchiv
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_EQ(shown(), "docs[pics[b[c.txt] a.png] notes.md readme.txt] top.bin");
     EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Add Entries to Archive"));
-    EXPECT_TRUE(folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty());
+    // The entries went through a private folder, which goes when the run ends.
+    EXPECT_TRUE(waitUntil([&] { return folderEntries(temp.filePath(QStringLiteral(".work"))).isEmpty(); }));
 }
 
 // The Table & Archive View settings reach an open archive at once: the row height follows the gap and
