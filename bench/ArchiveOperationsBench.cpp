@@ -142,7 +142,10 @@ void ArchiveExtract(benchmark::State& state)
         removeItem(out);
         QDir().mkpath(out);
         state.ResumeTiming();
-        extractArchiveInto(archive, out, std::nullopt, std::nullopt, {});
+        // As Extract does it: into a folder of its own that takes its place once complete.
+        ExtractionHooks hooks;
+        hooks.privateFolder = true;
+        extractArchiveInto(archive, out, std::nullopt, std::nullopt, hooks);
     }
     state.SetLabel(state.range(0) == 0 ? "ours, zip" : "ours, tar.gz");
 }

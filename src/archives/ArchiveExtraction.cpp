@@ -227,6 +227,7 @@ void placeExtractedEntries(
     const QString& work, const QString& folderPath, const ExtractionHooks& hooks, ExtractionResult& result)
 {
     ConfinedFolder folder(folderPath);
+    folder.setWritesInPlace(hooks.privateFolder);
     uint64_t placed = 0;
     std::vector<QByteArray> pending {QByteArray()};
     while (!pending.empty()) {
@@ -348,6 +349,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         throwReadFailure(a, archivePath);
 
     ConfinedFolder folder(folderPath);
+    folder.setWritesInPlace(hooks.privateFolder);
     ExtractionResult result;
     // Names in an old code page become the names the listing shows.
     EntryNameDecoder decoded(

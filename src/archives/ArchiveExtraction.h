@@ -37,6 +37,9 @@ struct ExtractionHooks
     // extraction. Stop ends it with ECANCELED; retry is honoured while none of the entry's data was
     // read, else the failure ends the extraction.
     std::function<ItemFailureAnswer(const QString& path, const std::exception& error)> entryFailed;
+    // The folder is a private one that takes its place only when the run is complete: a new file is
+    // written under its own name at once (removed again if it fails) instead of under a hidden one.
+    bool privateFolder = false;
 };
 
 // Places the entries at and below each selected path ("docs", "docs/a.txt") under its last name in

@@ -255,7 +255,8 @@ void FileOperation::extractArchive(
         ExtractionResult result;
         bool unreadable = false;
         try {
-            const ExtractionHooks hooks = extractionHooks(*this, password.has_value());
+            ExtractionHooks hooks = extractionHooks(*this, password.has_value());
+            hooks.privateFolder = true;
             // Under its hidden name until it is complete; its mode is the one a new folder gets.
             FileRoutines::makeFolder(staging);
             result = extractArchiveInto(localFilePath(archive), staging,
@@ -777,6 +778,8 @@ void FileOperation::extractArchiveEntries(
             FileRoutines::makeFolder(staging, 0700);
             ExtractionHooks hooks = extractionHooks(*this);
             hooks.placeEntry = placeSelectedEntries(selected);
+            // The staging folder takes its place only when complete.
+            hooks.privateFolder = true;
             extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
             for (qsizetype index = 0; index < selected.size(); ++index) {
                 if (isCancelled)

@@ -164,13 +164,22 @@ ConfinedFolder::PendingFile ConfinedFolder::createPendingFile(const QByteArray& 
 {
     QByteArray name;
     const FileDescriptor parent = parentOf(path, &name);
+    if (m_writesInPlace) {
+        // A name taken (an earlier entry of the same name) keeps its item until this one is complete.
+        FileDescriptor file(::openat(
+            parent.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.isValid())
+            return {std::move(file), path, name, true};
+        if (errno != EEXIST)
+            confinedFail(errno, describe(path));
+    }
     for (int attempt = 0;; ++attempt) {
         const QByteArray hidden = ".arvenzo-part-" + QByteArray::number(arc4random(), 16) + '-'
             + QByteArray::number(arc4random(), 16);
         FileDescriptor file(::openat(
             parent.get(), hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.isValid())
-            return {std::move(file), path, hidden};
+            return {std::move(file), path, hidden, false};
         if (errno != EEXIST || attempt >= 16)
             confinedFail(errno, describe(path));
     }
@@ -179,6 +188,11 @@ ConfinedFolder::PendingFile ConfinedFolder::createPendingFile(const QByteArray& 
 void ConfinedFolder::placeFile(PendingFile& file, unsigned mode, std::optional<FileTime> modified)
 {
     finishFile(file.fd.get(), file.path, mode, modified);
+    if (file.inPlace) {
+        file.hiddenName.clear();
+        file.fd = FileDescriptor();
+        return;
+    }
     QByteArray name;
     const FileDescriptor parent = parentOf(file.path, &name);
     struct stat info;

@@ -33,13 +33,17 @@ public:
 
     // A file written under a hidden name in the folder of `path`, so that no partial file ever
     // carries the entry's name: placeFile gives it its mode, time and name (replacing an item of
-    // that name written earlier, not a folder); discardFile removes it.
+    // that name written earlier, not a folder); discardFile removes it. In a folder that writes in
+    // place, a name not taken yet is written directly (no rename), and discardFile removes it.
     struct PendingFile
     {
         FileDescriptor fd;
         QByteArray path;
         QByteArray hiddenName;
+        bool inPlace = false;
     };
+    // For a private folder nobody sees before it is complete.
+    void setWritesInPlace(bool inPlace) { m_writesInPlace = inPlace; }
     PendingFile createPendingFile(const QByteArray& path);
     void placeFile(PendingFile& file, unsigned mode, std::optional<FileTime> modified);
     void discardFile(PendingFile& file) noexcept;
@@ -78,4 +82,5 @@ private:
     // and nothing here ever removes or replaces a folder, so it stays the one the walk found.
     QByteArray m_lastParentPath;
     FileDescriptor m_lastParent;
+    bool m_writesInPlace = false;
 };
