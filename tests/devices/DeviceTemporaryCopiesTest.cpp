@@ -1,5 +1,6 @@
 #include "devices/DeviceTemporaryCopies.h"
 
+#include "devices/AFCLocalPreview.h"
 #include "devices/AFCQuickLook.h"
 #include "devices/IDeviceManager.h"
 #include "model/utilities/MyError.h"
@@ -169,6 +170,64 @@ TEST_F(DeviceTemporaryCopiesTest, quickLookShowsADeviceFileOnceItsCopyIsThereAnd
     quickLook.cleanUp();
     EXPECT_TRUE(copiesLeft().isEmpty());
     quickLook.onCopyFinished = nullptr;
+}
+
+// The copy a view plays or shows a device file from: one at a time, replaced by the next item,
+// never published for an item no longer shown, removed when the view is done.
+TEST_F(DeviceTemporaryCopiesTest, aViewsPreviewCopyIsPublishedReplacedAndRemoved)
+{
+    phone.write("DCIM/clip.mov", QByteArray(200'000, 'v'));
+    phone.write("DCIM/song.m4a", "song");
+    AFCLocalPreview preview;
+    int changes = 0;
+    int failures = 0;
+    QObject::connect(&preview, &AFCLocalPreview::urlChanged, [&] { ++changes; });
+    QObject::connect(&preview, &AFCLocalPreview::failed, [&] { ++failures; });
+
+    preview.prepare(onPhone("/DCIM/clip.mov"));
+    EXPECT_TRUE(preview.isPreparing());
+    EXPECT_EQ(preview.url(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return preview.url().has_value(); }));
+    const QString first = localFilePath(*preview.url());
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("clip.mov"));
+    EXPECT_EQ(fileBytes(first), QByteArray(200'000, 'v'));
+    EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
+
+    // The next item replaces the copy; a local file only drops it.
+    preview.prepare(onPhone("/DCIM/song.m4a"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    ASSERT_TRUE(waitUntil([&] { return preview.url().has_value(); }));
+    EXPECT_EQ(fileBytes(localFilePath(*preview.url())), "song");
+    preview.prepare(localFileURL(mac.write("here.mp3", "x")));
+    EXPECT_EQ(preview.url(), std::nullopt);
+    EXPECT_FALSE(preview.isPreparing());
+    EXPECT_TRUE(copiesLeft().isEmpty());
+
+    // Cancelled while the copy runs: it never shows and leaves nothing.
+    preview.prepare(onPhone("/DCIM/clip.mov"));
+    preview.cancel();
+    spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(preview.url(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return copiesLeft().isEmpty(); }));
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(changes, 4);
+}
+
+// A device unplugged in the middle of the copy: no copy is offered, the partial file goes, and the
+// view hears of the failure.
+TEST_F(DeviceTemporaryCopiesTest, aDeviceGoneDuringThePreviewCopyLeavesNothing)
+{
+    phone.write("DCIM/long.mov", QByteArray(600'000, 'l'));
+    afc->readBudget = 200'000;
+    AFCLocalPreview preview;
+    int failures = 0;
+    QObject::connect(&preview, &AFCLocalPreview::failed, [&] { ++failures; });
+    preview.prepare(onPhone("/DCIM/long.mov"));
+    ASSERT_TRUE(waitUntil([&] { return failures == 1; }));
+    EXPECT_TRUE(afc->disconnected);
+    EXPECT_EQ(preview.url(), std::nullopt);
+    EXPECT_FALSE(preview.isPreparing());
+    EXPECT_TRUE(copiesLeft().isEmpty());
 }
 
 TEST_F(DeviceTemporaryCopiesTest, draggedDeviceItemsAreWrittenOutForTheDropUnderTheirNames)

@@ -201,7 +201,16 @@ public:
     QByteArray read(qint64 maxBytes) override
     {
         m_client.check(QStringLiteral("Reading"), m_path);
-        return m_file.read(maxBytes);
+        const qint64 budget = m_client.readBudget.load();
+        if (budget < 0)
+            return m_file.read(maxBytes);
+        if (budget == 0) {
+            m_client.disconnected = true;
+            throw AfcError(FolderAfcClient::deviceGone, QStringLiteral("Reading"), m_path);
+        }
+        const QByteArray bytes = m_file.read(std::min(budget, maxBytes));
+        m_client.readBudget = budget - bytes.size();
+        return bytes;
     }
 
     void write(const QByteArray& bytes) override

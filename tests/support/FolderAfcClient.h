@@ -44,6 +44,8 @@ public:
 
     // Bytes the device still takes before its writes fail as on a full disk; -1: no limit.
     std::atomic<qint64> writeBudget {-1};
+    // Bytes the device still gives before it is unplugged in the middle of a read; -1: no limit.
+    std::atomic<qint64> readBudget {-1};
 
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;

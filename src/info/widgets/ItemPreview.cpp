@@ -1,5 +1,6 @@
 #include "info/widgets/ItemPreview.h"
 
+#include "devices/AFCLocalPreview.h"
 #include "info/MediaMetadata.h"
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
@@ -114,7 +115,9 @@ ItemPreview::ItemPreview(QWidget* parent)
     , m_picture(new PreviewPictureLabel(this))
     , m_quickLook(new QLImage)
     , m_text(new QPlainTextEdit(this))
+    , m_afcPreview(new AFCLocalPreview(this))
 {
+    connect(m_afcPreview, &AFCLocalPreview::urlChanged, this, &ItemPreview::onDeviceCopy);
     // The live preview takes the picture's frame, at the height the item's thumbnail gives it.
     m_picture->setCover(m_quickLook);
     m_quickLook->hide();
@@ -155,7 +158,7 @@ bool ItemPreview::applies(const FileItem& item, bool gallery)
 
 bool ItemPreview::wantsQuickLook(FileItem& item)
 {
-    if (!item.url.isLocalFile() || item.isOnIDevice || item.isDirectory || item.isAwaitingDownload()
+    if ((!item.url.isLocalFile() && !item.isOnIDevice) || item.isDirectory || item.isAwaitingDownload()
         || !item.needsQLPreview())
         return false;
     // Office documents have no live renderer here: they keep their thumbnail or icon.
@@ -168,8 +171,30 @@ void ItemPreview::reloadItem(const InfoItem& item)
     showItem(item, true);
     // The window asked for the item again: the live preview reads its file once more.
     m_quickLookUpdate = !m_quickLookUpdate;
-    if (m_usesQuickLook && m_item.file)
-        m_quickLook->setItem(m_item.file->url, m_quickLookUpdate);
+    if (const std::optional<QUrl> url = localUrl(); m_usesQuickLook && url)
+        m_quickLook->setItem(*url, m_quickLookUpdate);
+}
+
+std::optional<QUrl> ItemPreview::localUrl() const
+{
+    if (!m_item.file)
+        return std::nullopt;
+    if (m_item.file->isOnIDevice)
+        return m_afcPreview->url();
+    return m_item.file->url.toUrl();
+}
+
+void ItemPreview::onDeviceCopy()
+{
+    const std::optional<QUrl> url = m_afcPreview->url();
+    if (!url || !m_item.file || !m_item.file->isOnIDevice)
+        return;
+    if (m_usesQuickLook) {
+        m_quickLook->setItem(*url, m_quickLookUpdate);
+        m_quickLook->show();
+    } else if (m_isVideo && m_playRequested) {
+        startPlayer();
+    }
 }
 
 void ItemPreview::showItem(const InfoItem& item, bool sameItem)
@@ -192,13 +217,21 @@ void ItemPreview::showItem(const InfoItem& item, bool sameItem)
         return;
     m_isVideo = item.file->isVideo;
     closePlayer();
+    m_playRequested = false;
     m_picture->setPoster(m_isVideo);
     m_usesQuickLook = !m_isVideo && wantsQuickLook(*item.file);
-    if (m_usesQuickLook)
-        m_quickLook->setItem(item.file->url, m_quickLookUpdate);
+    // A film or a live document on a device is read from a private copy; until it is there the
+    // item shows its picture (a film its poster).
+    if (item.file->isOnIDevice && (m_isVideo || m_usesQuickLook))
+        m_afcPreview->prepare(item.file->url);
+    else
+        m_afcPreview->removeTemporaryCopy();
+    const std::optional<QUrl> url = localUrl();
+    if (m_usesQuickLook && url)
+        m_quickLook->setItem(*url, m_quickLookUpdate);
     else
         m_quickLook->stop();
-    m_quickLook->setVisible(m_usesQuickLook);
+    m_quickLook->setVisible(m_usesQuickLook && url);
     reloadPreviewImage();
 }
 
@@ -213,6 +246,8 @@ void ItemPreview::clearItem()
     m_quickLook->stop();
     m_quickLook->hide();
     m_usesQuickLook = false;
+    m_playRequested = false;
+    m_afcPreview->removeTemporaryCopy();
     m_item.file.reset();
 }
 
@@ -266,12 +301,21 @@ void ItemPreview::reloadPreviewImage()
 
 void ItemPreview::startPlayer()
 {
-    if (!m_item.file || m_player || !m_item.file->url.isLocalFile())
+    if (!m_item.file || m_player)
+        return;
+    // A device film plays from its copy: a click before the copy is there plays it when it comes.
+    const std::optional<QUrl> local = localUrl();
+    if (!local) {
+        m_playRequested = m_item.file->isOnIDevice;
+        return;
+    }
+    if (!local->isLocalFile())
         return;
     const quint64 run = ++m_playerRun;
-    const QUrl url = m_item.file->url;
+    const QUrl item = m_item.file->url;
+    const QUrl url = *local;
     const QPointer<ItemPreview> self(this);
-    DispatchQueue::global().async([self, run, url] {
+    DispatchQueue::global().async([self, run, item, url] {
         std::optional<double> ratio;
         try {
             ratio = videoAspectRatio(url);
@@ -279,9 +323,9 @@ void ItemPreview::startPlayer()
             // An unreadable size gives the player its fallback proportions.
         }
         const double aspect = videoPlayerAspect(ratio);
-        DispatchQueue::main().async([self, run, url, aspect] {
+        DispatchQueue::main().async([self, run, item, url, aspect] {
             if (!self || self->m_playerRun != run || self->m_player || !self->m_item.file
-                || self->m_item.file->url != url)
+                || self->m_item.file->url != item)
                 return;
             self->openPlayer(url, aspect);
         });

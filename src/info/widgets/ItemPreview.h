@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
+class AFCLocalPreview;
 class QLImage;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -72,8 +74,11 @@ public:
     QLImage* quickLookImage() const { return m_quickLook; }
     bool showsQuickLook() const { return m_usesQuickLook; }
     // Whether an item is shown live rather than by its picture: a document of a kind the live view
-    // draws (a PDF, a GIF, a text), not a cloud placeholder, reachable as a local file.
+    // draws (a PDF, a GIF, a text), not a cloud placeholder, a local file or one on a device (shown
+    // from its private copy once that is there).
     static bool wantsQuickLook(FileItem& item);
+    // The private copy a device item is played or shown live from.
+    AFCLocalPreview* devicePreview() const { return m_afcPreview; }
     // The start of a text file, shown live in place of a picture.
     QPlainTextEdit* textView() const { return m_text; }
     QWidget* player() const { return m_player; }
@@ -94,6 +99,10 @@ private:
     void startPlayer();
     void openPlayer(const QUrl& url, double aspect);
     void closePlayer();
+    // The file the live view and the player read: the item's own, or its device copy (none while
+    // that is being made).
+    std::optional<QUrl> localUrl() const;
+    void onDeviceCopy();
 
     InfoItem m_item;
     QVBoxLayout* m_column;
@@ -109,6 +118,9 @@ private:
     quint64 m_playerRun = 0;
     QList<QPointer<InfoSection>> m_alternatives;
     bool m_isVideo = false;
+    // A click on a device film's poster before its copy was there: it plays when the copy comes.
+    bool m_playRequested = false;
+    AFCLocalPreview* m_afcPreview;
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     int m_loadsFinished = 0;

@@ -1,5 +1,6 @@
 #include "views/gallery/GalleryPreview.h"
 
+#include "devices/AFCLocalPreview.h"
 #include "model/prefs/States.h"
 #include "operations/FileOperation.h"
 #include "operations/ImageTransform.h"
@@ -53,6 +54,7 @@ QToolButton* makePreviewStepButton(const char* symbol, const QStringList& names,
 GalleryPreview::GalleryPreview(States* states, QWidget* parent)
     : QWidget(parent)
     , m_states(states)
+    , m_afcPreview(new AFCLocalPreview(this))
     , m_stepLeft(makePreviewStepButton(
           "chevron.backward", {QStringLiteral("go-previous-symbolic"), QStringLiteral("go-previous")}, this))
     , m_stepRight(makePreviewStepButton(
@@ -81,6 +83,13 @@ GalleryPreview::GalleryPreview(States* states, QWidget* parent)
     });
     connect(m_stepRight, &QToolButton::clicked, this, [this] {
         NotificationCenter::defaultCenter().post(QStringLiteral("galleryStepRight"), {}, m_states.data());
+    });
+    // A device film or sound gets its player once its copy is there; until then the preview is
+    // empty, and stays so when the device goes during the copy.
+    connect(m_afcPreview, &AFCLocalPreview::urlChanged, this, [this] {
+        const bool media = m_mode == Mode::Video || m_mode == Mode::Audio;
+        if (m_afcPreview->url() && media && m_item && m_item->isOnIDevice && !m_player)
+            makePlayer(*m_afcPreview->url(), m_mode == Mode::Video);
     });
     m_liveText = new LiveTextLayer(this);
     m_liveText->hide();
@@ -142,7 +151,8 @@ void GalleryPreview::onSelectionChanged()
         m_zoom.zoom.reset();
     ++m_generation;
     const bool mediaStays = (mode == Mode::Video || mode == Mode::Audio) && m_mode == mode && m_item
-        && !selection.isEmpty() && m_item->url == selection.first()->url && m_player;
+        && !selection.isEmpty() && m_item->url == selection.first()->url
+        && (m_player || m_afcPreview->isPreparing());
     m_mode = mode;
     if (!mediaStays)
         dropPlayer();
@@ -271,20 +281,32 @@ void GalleryPreview::loadCarousel()
 
 void GalleryPreview::showMedia(bool video)
 {
-    if (!m_item || m_item->isOnIDevice)
+    if (!m_item)
         return;
+    if (m_item->isOnIDevice) {
+        // Played from a private copy: the player comes when the copy is there.
+        m_afcPreview->prepare(m_item->url);
+        return;
+    }
+    makePlayer(m_item->url, video);
+}
+
+void GalleryPreview::makePlayer(const QUrl& url, bool video)
+{
     auto* factory = loadedModule<MediaPlayerFactory>();
     if (!factory)
         return;
-    m_player = factory->makePlayer(m_item->url, video, this);
+    m_player = factory->makePlayer(url, video, this);
     m_player->setObjectName(video ? QStringLiteral("galleryVideo") : QStringLiteral("galleryAudio"));
+    m_mediaUrl = url;
     m_player->show();
     m_videoAspect = 16.0 / 9.0;
+    layoutChildren();
     if (video) {
         // Its own generation: a selection published again with the same film keeps the player.
         const quint64 generation = ++m_mediaGeneration;
         const FileItemPtr item = m_item;
-        GalleryMedia::loadAspect(item->path(), this, [this, generation, item](double aspect) {
+        GalleryMedia::loadAspect(url.toLocalFile(), this, [this, generation, item](double aspect) {
             // A set-up that finishes after the film was replaced changes nothing.
             if (generation != m_mediaGeneration || !m_player || m_item != item)
                 return;
@@ -297,6 +319,9 @@ void GalleryPreview::showMedia(bool video)
 
 void GalleryPreview::dropPlayer()
 {
+    // The device copy goes with the media view.
+    m_afcPreview->removeTemporaryCopy();
+    m_mediaUrl.clear();
     if (!m_player)
         return;
     // Deleting the player stops it and lets its file go.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AFCLocalPreview;
 class EventMonitorView;
 class LiveTextLayer;
 class QToolButton;
@@ -85,6 +86,9 @@ public:
 
     // --- media ---
     QWidget* player() const { return m_player; }
+    // The file the player plays: the item's own, or the private copy of a file on a device.
+    const QUrl& mediaUrl() const { return m_mediaUrl; }
+    AFCLocalPreview* devicePreview() const { return m_afcPreview; }
     double videoAspect() const { return m_videoAspect; }
     QSizeF playerFrame() const;
 
@@ -106,6 +110,7 @@ private:
     void reloadSingle(bool resetView);
     void loadCarousel();
     void showMedia(bool video);
+    void makePlayer(const QUrl& url, bool video);
     void dropPlayer();
     void applyPicture(const GalleryImages::Picture& picture);
     void updateDisplayed();
@@ -154,6 +159,9 @@ private:
     QVariantAnimation m_carouselAnimation;
 
     QWidget* m_player = nullptr;
+    QUrl m_mediaUrl;
+    // The private copy a film or sound on a device plays from.
+    AFCLocalPreview* m_afcPreview;
     double m_videoAspect = 16.0 / 9.0;
 
     // A press that may become a drag of the picture or the carousel.

@@ -1,11 +1,13 @@
 #include "archives/ArchiveItem.h"
 #include "archives/SomeArchive.h"
+#include "devices/AFCLocalPreview.h"
 #include "info/FolderIconAttribute.h"
 #include "info/widgets/ArchiveEntryInfoViews.h"
 #include "info/widgets/CustomFolderIcon.h"
 #include "info/widgets/InfoView.h"
 #include "info/widgets/ItemHeader.h"
 #include "info/widgets/ItemPreview.h"
+#include "info/widgets/MediaPlayers.h"
 #include "info/widgets/MultiFileInfoView.h"
 #include "info/widgets/MultiImage.h"
 #include "info/widgets/PermissionsView.h"
@@ -18,6 +20,7 @@
 #include "model/utilities/UrlHelpers.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptedDevice.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
@@ -447,4 +450,76 @@ TEST_F(InfoPanelViewsTest, aSearchSaysWhatItLooksForAndHowManyItFound)
     EXPECT_TRUE(view->statusText().isEmpty());
     states.setItemCount(12);
     keepScreenshot(panel->grab().toImage(), QStringLiteral("info-search"));
+}
+
+// Items on a phone: a film shows its poster made from a copy and plays on a click from a private copy
+// of its own; a PDF shows live from its copy; a sound gets its player once its copy is there. Every
+// copy goes when another item is shown, and an unplugged phone leaves the poster.
+TEST_F(InfoPanelViewsTest, deviceFilmsDocumentsAndSoundsPlayAndShowFromPrivateCopies)
+{
+    const QString phone = temp.mkdir(QStringLiteral("phone"));
+    TempDir phoneFiles;
+    ASSERT_TRUE(QFile::copy(writeVideo(phoneFiles, QStringLiteral("clip.mp4"), 10), phone + "/clip.mp4"));
+    ASSERT_TRUE(
+        QFile::copy(writePdf(phoneFiles, QStringLiteral("paper.pdf"), {QColor(200, 40, 40)}, QPageSize::A4),
+            phone + "/paper.pdf"));
+    ASSERT_TRUE(QFile::copy(writeSound(phoneFiles, QStringLiteral("memo.wav"), 2), phone + "/memo.wav"));
+    const ScriptedDevice device(phone, QStringLiteral("00008030-00EE"));
+    const auto& afc = device.afc;
+    const auto copies = [&] { return device.copiesLeft(); };
+    const auto onPhone = [&](const QString& name) { return device.item(QLatin1Char('/') + name); };
+    const QString workFolder = device.workFolder();
+
+    const FileItemPtr film = onPhone(QStringLiteral("clip.mp4"));
+    states.setSelection({film});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemPreview* preview = panel->singleView()->section<ItemPreview>();
+    ASSERT_TRUE(waitUntil([&] { return preview->loadsFinished() > 0; }));
+    EXPECT_TRUE(preview->isPoster());
+    const QImage poster = preview->pictureLabel()->picture();
+    ASSERT_FALSE(poster.isNull());
+    EXPECT_GT(QColor(poster.pixel(poster.width() / 2, poster.height() / 2)).red(), 180)
+        << "not the film's frame";
+    ASSERT_TRUE(waitUntil([&] { return preview->devicePreview()->url().has_value(); }));
+    EXPECT_EQ(preview->player(), nullptr) << "it played by itself";
+    QTest::mouseClick(preview->pictureLabel(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return preview->player() != nullptr; }));
+    EXPECT_FALSE(preview->isPoster());
+    const QString filmCopy = localFilePath(*preview->devicePreview()->url());
+    EXPECT_EQ(QFileInfo(filmCopy).fileName(), QStringLiteral("clip.mp4"));
+
+    const FileItemPtr paper = onPhone(QStringLiteral("paper.pdf"));
+    states.setSelection({paper});
+    ASSERT_TRUE(waitUntil([&] { return panel->singleView()->file() == paper; }));
+    EXPECT_FALSE(QFileInfo::exists(filmCopy));
+    EXPECT_EQ(preview->player(), nullptr);
+    ASSERT_TRUE(preview->showsQuickLook());
+    MyQLPreviewView* live = preview->quickLookImage()->previewView();
+    ASSERT_TRUE(waitUntil([&] { return live->shownKind() == PreviewContent::Kind::Pdf; }));
+    EXPECT_TRUE(preview->quickLookImage()->isVisible());
+    EXPECT_TRUE(live->previewItem().toLocalFile().startsWith(workFolder))
+        << live->previewItem().toString().toStdString();
+
+    const FileItemPtr memo = onPhone(QStringLiteral("memo.wav"));
+    states.setSelection({memo});
+    auto* sound = panel->singleView()->section<MediaPlayerSection>();
+    ASSERT_TRUE(waitUntil([&] { return sound->player() != nullptr; }));
+    EXPECT_FALSE(preview->isVisible()) << "the sound's place is the player's";
+    EXPECT_TRUE(waitUntil([&] { return copies().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return sound->player()->property("duration").toLongLong() > 1900; }));
+    EXPECT_FALSE(sound->player()->property("playing").toBool());
+
+    // Unplugged while the film's copy is read: the poster stays and a click plays nothing.
+    afc->readBudget = 1000;
+    const FileItemPtr again = onPhone(QStringLiteral("clip.mp4"));
+    states.setSelection({again});
+    ASSERT_TRUE(waitUntil([&] { return panel->singleView()->file() == again; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return afc->disconnected.load() && !preview->devicePreview()->isPreparing(); }));
+    QTest::mouseClick(preview->pictureLabel(), Qt::LeftButton);
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_TRUE(preview->isPoster());
+    EXPECT_EQ(preview->player(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return copies().isEmpty(); })) << copies().join(u' ').toStdString();
+    EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
 }

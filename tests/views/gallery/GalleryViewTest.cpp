@@ -1,10 +1,10 @@
 #include "views/files/FilesViewFixture.h"
 
-#include "devices/IDeviceManager.h"
+#include "devices/AFCLocalPreview.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/NotificationCenter.h"
-#include "support/FolderAfcClient.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptedDevice.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryControlRow.h"
 #include "views/gallery/GalleryMedia.h"
@@ -134,6 +134,19 @@ protected:
     FilesGalleryView* gallery() const { return view->galleryHost(); }
     GalleryPreview* preview() const { return gallery()->preview(); }
     GalleryStripe* strip() const { return gallery()->strip(); }
+
+    // The top folder of the phone `udid` as the gallery.
+    void showDeviceGallery(const QString& udid)
+    {
+        DirItemPtr node = DirItem::create({.path = QStringLiteral(""),
+            .prefix = QStringLiteral("idevice-%1:").arg(udid),
+            .name = QStringLiteral("phone"),
+            .children = DirItemList()});
+        node->destinationUrl = QUrl(QStringLiteral("idevice://") + udid);
+        showNode(node);
+        states->setViewType(FileViewType::Gallery);
+        ASSERT_TRUE(waitUntil([&] { return gallery()->isVisible(); }));
+    }
 
     void select(const QStringList& names)
     {
@@ -407,39 +420,62 @@ TEST_F(GalleryFixture, aPictureOnADeviceIsReadFromAPrivateCopyThatGoesAfterwards
     QImage image(120, 80, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     ASSERT_TRUE(image.save(phone + "/IMG_0001.png"));
-    auto afc = std::make_shared<FolderAfcClient>(phone);
-    auto device = std::make_shared<ConnectedIDevice>();
-    device->udid = QStringLiteral("00008030-0011AABB");
-    device->afc = afc;
-    IDeviceManager::shared().deviceConnected(device);
-    const auto disconnect = qScopeGuard(
-        [&] { IDeviceManager::shared().deviceDisconnected(QStringLiteral("00008030-0011AABB")); });
-    TempDir workFolder;
-    const QString work = workFolder.path();
-    WorkingFolders& working = workingFolders();
-    const auto trash = working.privateTrashFolderURL();
-    const auto saved = working.appWorkFolderURL();
-    const auto favorites = working.favoritesFolderURL();
-    working.set(trash, QUrl::fromLocalFile(work), favorites);
-    const auto restore = qScopeGuard([&] { working.set(trash, saved, favorites); });
+    const ScriptedDevice device(phone, QStringLiteral("00008030-0011AABB"));
+    const auto& afc = device.afc;
 
-    DirItemPtr node = DirItem::create({.path = QStringLiteral(""),
-        .prefix = QStringLiteral("idevice-00008030-0011AABB:"),
-        .name = QStringLiteral("phone"),
-        .children = DirItemList()});
-    node->destinationUrl = QUrl(QStringLiteral("idevice://00008030-0011AABB"));
-    showNode(node);
-    states->setViewType(FileViewType::Gallery);
-    ASSERT_TRUE(waitUntil([&] { return gallery()->isVisible(); }));
+    showDeviceGallery(device.udid);
     select({"IMG_0001.png"});
     ASSERT_TRUE(waitForPicture());
     EXPECT_EQ(preview()->imageSize(), QSizeF(120, 80));
     EXPECT_EQ(QColor(preview()->originalImage().pixel(5, 5)), QColor(Qt::darkGreen));
     EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
     // The copy it was read from is gone.
-    EXPECT_TRUE(waitUntil([&] {
-        return QDir(work + "/DeviceCopies")
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-            .isEmpty();
-    }));
+    EXPECT_TRUE(waitUntil([&] { return device.copiesLeft().isEmpty(); }));
+}
+
+// A sound on a phone plays from a private copy, made when it is selected and gone when another item
+// is; it never starts by itself. A phone unplugged during the copy leaves the preview empty.
+TEST_F(GalleryFixture, aSoundOnADevicePlaysOnRequestFromAPrivateCopy)
+{
+    const QString phone = temp.mkdir("phone");
+    QFile::copy(temp.write("tone.wav", toneWav()), phone + "/memo.wav");
+    QByteArray longer = toneWav();
+    longer.append(QByteArray(400'000, '\0'));
+    temp.write("phone/long.wav", longer);
+    temp.write("phone/note.txt", "words");
+    const ScriptedDevice device(phone, QStringLiteral("00008030-0011AABC"));
+    const auto& afc = device.afc;
+    const auto copiesLeft = [&] { return !device.copiesLeft().isEmpty(); };
+
+    showDeviceGallery(device.udid);
+
+    select({"memo.wav"});
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Audio);
+    ASSERT_TRUE(waitUntil([&] { return preview()->player() != nullptr; }));
+    const QString copy = preview()->mediaUrl().toLocalFile();
+    EXPECT_TRUE(copy.startsWith(device.workFolder() + "/DeviceCopies/")) << copy.toStdString();
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("memo.wav"));
+    EXPECT_EQ(contents(copy), contents(phone + "/memo.wav"));
+    // The copy is what it plays: two seconds of tone.
+    EXPECT_TRUE(waitUntil([&] { return preview()->player()->property("duration").toLongLong() > 1900; }));
+    EXPECT_FALSE(preview()->player()->property("playing").toBool());
+    spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_FALSE(preview()->player()->property("playing").toBool()) << "it started by itself";
+    EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
+
+    // Another item: the player and its copy go.
+    select({"note.txt"});
+    EXPECT_EQ(preview()->player(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(copiesLeft());
+
+    // Unplugged during the copy: nothing plays, nothing is left, the window goes on.
+    afc->readBudget = 150'000;
+    select({"long.wav"});
+    ASSERT_TRUE(
+        waitUntil([&] { return afc->disconnected.load() && !preview()->devicePreview()->isPreparing(); }));
+    spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Audio);
+    EXPECT_EQ(preview()->player(), nullptr);
+    EXPECT_FALSE(copiesLeft());
 }

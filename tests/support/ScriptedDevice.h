@@ -1,0 +1,68 @@
+#pragma once
+
+#include "devices/IDeviceManager.h"
+#include "model/files/FileItem.h"
+#include "model/utilities/SharedObjects.h"
+#include "support/FolderAfcClient.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+// A phone for the tests: the folder double as its file service, connected under `udid` while the
+// object lives, with the application's working folder (where the copies of device files go) in a
+// folder of its own.
+class ScriptedDevice
+{
+public:
+    ScriptedDevice(const QString& folder, QString udid)
+        : afc(std::make_shared<FolderAfcClient>(folder))
+        , udid(std::move(udid))
+        , m_savedWorkFolder(workingFolders().appWorkFolderURL())
+    {
+        auto device = std::make_shared<ConnectedIDevice>();
+        device->udid = this->udid;
+        device->afc = afc;
+        IDeviceManager::shared().deviceConnected(device);
+        WorkingFolders& working = workingFolders();
+        working.set(working.privateTrashFolderURL(), QUrl::fromLocalFile(m_work.path()),
+            working.favoritesFolderURL());
+    }
+    ~ScriptedDevice()
+    {
+        IDeviceManager::shared().deviceDisconnected(udid);
+        WorkingFolders& working = workingFolders();
+        working.set(working.privateTrashFolderURL(), m_savedWorkFolder, working.favoritesFolderURL());
+    }
+    ScriptedDevice(const ScriptedDevice&) = delete;
+    ScriptedDevice& operator=(const ScriptedDevice&) = delete;
+
+    const QString& workFolder() const { return m_work.path(); }
+    // The private copies of device files still on disk.
+    QStringList copiesLeft() const
+    {
+        return QDir(m_work.filePath(QStringLiteral("DeviceCopies")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QUrl url(const QString& devicePath) const
+    {
+        return QUrl(QStringLiteral("idevice://") + udid + devicePath);
+    }
+    // The record of the file at `devicePath`, as a device folder's listing makes it.
+    FileItemPtr item(const QString& devicePath, std::weak_ptr<FileList> parent = {}) const
+    {
+        const QMap<QString, QString> attributes {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFREG")},
+            {QStringLiteral("st_size"), QString::number(QFileInfo(afc->localPath(devicePath)).size())},
+            {QStringLiteral("st_mtime"), QStringLiteral("1700000000000000000")}};
+        return FileItem::fromDeviceAttributes(attributes, url(devicePath), std::move(parent));
+    }
+
+    const std::shared_ptr<FolderAfcClient> afc;
+    const QString udid;
+
+private:
+    TempDir m_work;
+    std::optional<QUrl> m_savedWorkFolder;
+};
