@@ -336,6 +336,9 @@ public:
     // it in the cache and shows it. True exactly when the request timed out and the ladder holds a
     // longer time limit than the one used. Off the main thread.
     bool generateThumbnail(int slot, const QUrl& url, bool folderThumbnails, int attempt);
+    // The same for an item on a device: made from a private copy of the device file at `deviceUrl`
+    // that goes afterwards, the answer passed on. Throws when the copy cannot be made.
+    bool afcThumbnail(const QUrl& deviceUrl, int slot, bool folderThumbnails, int attempt);
     // Empties every slot but `keeping` and ends their claims. Main thread.
     void dropThumbnail(int keeping);
     // Lets go of the slot's picture when the cache holds it, so that it can be read back when its

@@ -1,6 +1,7 @@
 // Pictures of items at the three size slots: keys, the cache, generation and the claims of the
 // item lists.
 
+#include "devices/DeviceTemporaryCopies.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
@@ -231,9 +232,13 @@ bool FileItem::loadThumbnail(
             return false;
         if (!refresh && loadCachedThumbnail(slot, folderThumbnails))
             return false;
-        // No device service makes local copies for pictures here: the item shows its icon.
-        publishPlaceholder(weak_from_this(), slot);
-        return false;
+        try {
+            return afcThumbnail(url.toUrl(), slot, folderThumbnails, *attempt);
+        } catch (const std::exception&) {
+            // The device went or the copy failed: the item shows its icon.
+            publishPlaceholder(weak_from_this(), slot);
+            return false;
+        }
     }
 
     // Folders get pictures of their own only as content-aware folder thumbnails.
@@ -256,6 +261,13 @@ bool FileItem::loadThumbnail(
     if (loadCachedThumbnail(slot, folderThumbnails))
         return false;
     return generateThumbnail(slot, url, folderThumbnails, *attempt);
+}
+
+bool FileItem::afcThumbnail(const QUrl& deviceUrl, int slot, bool folderThumbnails, int attempt)
+{
+    return withTmpFileFromAFC(deviceUrl, [&](const QString& copy) {
+        return generateThumbnail(slot, localFileURL(copy), folderThumbnails, attempt);
+    });
 }
 
 bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumbnails, int attempt)

@@ -3,6 +3,7 @@
 #include "model/files/ThumbnailStore.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
+#include "support/ScriptedDevice.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -24,7 +25,6 @@ QString sha(const QString& key)
 {
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
-
 
 class Settings
 {
@@ -183,6 +183,39 @@ TEST(FileItemThumbnails, aPictureIsMadeStoredClaimedAndLaterReadFromTheCache)
     EXPECT_TRUE(item->thumbnail96);
     const std::lock_guard guard(thumbnailClaimLock());
     EXPECT_EQ(item->thumbnailsClaimed, QSet<int> {96});
+}
+
+// A picture on a phone gets its real thumbnail, made from a private copy that goes again; with the
+// phone unplugged it shows its placeholder.
+TEST(FileItemThumbnails, aDeviceFileIsThumbnailedFromAPrivateCopy)
+{
+    TempDir phone;
+    QImage photo(900, 600, QImage::Format_RGB32);
+    photo.fill(QColor(30, 200, 30));
+    ASSERT_TRUE(photo.save(phone.filePath("IMG_0007.JPG"), "JPEG"));
+    const ScriptedDevice device(phone.path(), QStringLiteral("00008030-00DD"));
+
+    auto list = std::make_shared<FileList>();
+    const auto deviceItem = [&] {
+        FileItemPtr item = device.item(QStringLiteral("/IMG_0007.JPG"), list);
+        list->data.append(item);
+        return item;
+    };
+    const FileItemPtr item = deviceItem();
+    ASSERT_TRUE(item->isOnIDevice);
+    runOffMainThread([&] { EXPECT_FALSE(item->loadThumbnail(96, true, false, true)); });
+    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
+    EXPECT_EQ(item->thumbnail96->size(), QSize(192, 128));
+    EXPECT_NEAR(item->thumbnail96->pixelColor(10, 10).green(), 200, 30);
+    EXPECT_TRUE(device.copiesLeft().isEmpty());
+
+    device.afc->disconnected = true;
+    const FileItemPtr gone = deviceItem();
+    runOffMainThread([&] { EXPECT_FALSE(gone->loadThumbnail(96, true, false, true)); });
+    ASSERT_TRUE(waitUntil([&] { return gone->thumbnail96.has_value(); }));
+    // The placeholder is the item's icon (square), never the picture.
+    EXPECT_EQ(gone->thumbnail96->width(), gone->thumbnail96->height());
+    EXPECT_NE(gone->thumbnail96->size(), QSize(192, 128));
 }
 
 } // namespace
