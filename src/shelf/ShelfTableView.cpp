@@ -722,17 +722,14 @@ bool ShelfTableView::acceptsPreviewPanelControl(PreviewPanel*)
 
 void ShelfTableView::beginPreviewPanelControl(PreviewPanel* panel)
 {
-    AFCQuickLook::shared().onCopyFinished = [] {
-        if (PreviewPanel::sharedExists())
-            PreviewPanel::shared()->reloadData();
-    };
+    beginDeviceFilePreviews();
     panel->setDataSource(this);
     panel->setDelegate(this);
 }
 
 void ShelfTableView::endPreviewPanelControl(PreviewPanel* panel)
 {
-    AFCQuickLook::shared().cleanUp();
+    endDeviceFilePreviews();
     if (panel->dataSource() == this)
         panel->setDataSource(nullptr);
     if (panel->delegate() == this)

@@ -1,5 +1,6 @@
 #include "views/Grid/MyCollectionView.h"
 
+#include "devices/AFCQuickLook.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/ChangedSince.h"
 #include "model/listing/FileRowModel.h"
@@ -846,12 +847,14 @@ bool MyCollectionView::acceptsPreviewPanelControl(PreviewPanel*)
 void MyCollectionView::beginPreviewPanelControl(PreviewPanel* panel)
 {
     m_previewPanel = panel;
+    beginDeviceFilePreviews();
     panel->setDataSource(this);
     panel->setDelegate(this);
 }
 
 void MyCollectionView::endPreviewPanelControl(PreviewPanel* panel)
 {
+    endDeviceFilePreviews();
     if (panel->dataSource() == this)
         panel->setDataSource(nullptr);
     if (panel->delegate() == this)
@@ -868,7 +871,10 @@ int MyCollectionView::numberOfPreviewItems(PreviewPanel*) const
 QUrl MyCollectionView::previewItemAt(PreviewPanel*, int index) const
 {
     const QList<FileItemPtr> items = selectedItems();
-    return index >= 0 && index < items.size() ? items[index]->url.toUrl() : QUrl();
+    if (index < 0 || index >= items.size())
+        return {};
+    // A device file shows through its local copy, none until the copy is made.
+    return AFCQuickLook::shared().prepare(items[index]->url.toUrl()).value_or(QUrl());
 }
 
 QRect MyCollectionView::sourceFrameOnScreen(PreviewPanel* panel, const QUrl& url)
@@ -878,7 +884,7 @@ QRect MyCollectionView::sourceFrameOnScreen(PreviewPanel* panel, const QUrl& url
             panel->close();
         return {};
     }
-    const auto row = m_rows->rowForURL(url);
+    const auto row = m_rows->rowForURL(AFCQuickLook::shared().localURL(url));
     const auto frame = row ? itemFrame(*row) : std::nullopt;
     if (!frame)
         return {};
@@ -892,7 +898,7 @@ QPixmap MyCollectionView::transitionImage(PreviewPanel* panel, const QUrl& url)
 {
     if (sourceFrameOnScreen(panel, url).isEmpty())
         return {};
-    const auto row = m_rows->rowForURL(url);
+    const auto row = m_rows->rowForURL(AFCQuickLook::shared().localURL(url));
     const FileItemPtr item = row ? m_rows->itemAtRow(*row) : nullptr;
     if (!item)
         return {};

@@ -33,18 +33,14 @@ bool MyTableView::acceptsPreviewPanelControl(PreviewPanel*)
 void MyTableView::beginPreviewPanelControl(PreviewPanel* panel)
 {
     m_previewPanel = panel;
-    // A device file's copy arrives later: the panel then asks for its items again.
-    AFCQuickLook::shared().onCopyFinished = [] {
-        if (PreviewPanel::sharedExists())
-            PreviewPanel::shared()->reloadData();
-    };
+    beginDeviceFilePreviews();
     panel->setDataSource(m_columns);
     panel->setDelegate(this);
 }
 
 void MyTableView::endPreviewPanelControl(PreviewPanel* panel)
 {
-    AFCQuickLook::shared().cleanUp();
+    endDeviceFilePreviews();
     if (panel->dataSource() == m_columns)
         panel->setDataSource(nullptr);
     if (panel->delegate() == this)
@@ -55,11 +51,14 @@ void MyTableView::endPreviewPanelControl(PreviewPanel* panel)
 
 QRect MyTableView::previewSourceFrame(PreviewPanel* panel, const QUrl& item)
 {
-    if (!window() || !isVisible()) {
+    if (!window() || !window()->isVisible()) {
         if (panel)
             panel->close();
         return {};
     }
+    // The list or the gallery shows the window's items in the table's place: no row to start from.
+    if (!isVisible())
+        return {};
     const QModelIndex name = quickLookNameCell(model(), AFCQuickLook::shared().localURL(item));
     if (!name.isValid())
         return {};
@@ -135,7 +134,8 @@ bool MyTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
         [source](int candidate) { return source->itemAtRow(candidate) != nullptr; });
     if (row) {
         // The step replaces the selection; the panel follows it.
-        const QModelIndex index = source->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
+        const QModelIndex index
+            = source->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
         selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);

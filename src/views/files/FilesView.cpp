@@ -110,6 +110,21 @@ void FilesView::onSpotlightSearchingChanged()
 
 FilesView::~FilesView() = default;
 
+bool FilesView::acceptsPreviewPanelControl(PreviewPanel* panel)
+{
+    return m_tableHost->controller()->tableView()->acceptsPreviewPanelControl(panel);
+}
+
+void FilesView::beginPreviewPanelControl(PreviewPanel* panel)
+{
+    m_tableHost->controller()->tableView()->beginPreviewPanelControl(panel);
+}
+
+void FilesView::endPreviewPanelControl(PreviewPanel* panel)
+{
+    m_tableHost->controller()->tableView()->endPreviewPanelControl(panel);
+}
+
 void FilesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

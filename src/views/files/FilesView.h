@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/listing/FolderListing.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,8 +29,9 @@ class States;
 // the listing's rows and their one selection), or the archive host while the location is an archive;
 // each host follows the listing's lists on its own. The icon grid and the gallery are views over the same
 // rows.
+// The list and the gallery strip hand the Quick Look panel to the table, whose selection they share.
 // Main thread only.
-class FilesView : public QWidget
+class FilesView : public QWidget, public PreviewPanelController
 {
     Q_OBJECT
 
@@ -44,6 +46,11 @@ public:
     FolderMonitor2* folderMonitor() const { return m_listing->folderMonitor(); }
     SpotlightSearch* spotlightSearch() const { return m_listing->spotlightSearch(); }
     FilesTableView* tableHost() const { return m_tableHost; }
+
+    bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
+    void beginPreviewPanelControl(PreviewPanel* panel) override;
+    void endPreviewPanelControl(PreviewPanel* panel) override;
+
     // Above the list while the window searches by name.
     SearchPanel* searchPanel() const { return m_searchPanel; }
     // Above the list while the window runs a metadata search.

@@ -1,5 +1,6 @@
 #include "views/quicklook/PreviewPanel.h"
 
+#include "devices/AFCQuickLook.h"
 #include "platform/ThemeIcons.h"
 
 #include <QApplication>
@@ -280,4 +281,17 @@ void showSharedQuickLookPanel(QWidget* from)
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+void beginDeviceFilePreviews()
+{
+    AFCQuickLook::shared().onCopyFinished = [] {
+        if (PreviewPanel::sharedExists())
+            PreviewPanel::shared()->reloadData();
+    };
+}
+
+void endDeviceFilePreviews()
+{
+    AFCQuickLook::shared().cleanUp();
 }

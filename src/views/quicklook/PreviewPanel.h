@@ -131,3 +131,9 @@ private:
 // not visible (a visible panel keeps its place), its controller found from `from`, reloaded, then
 // made the active window in front.
 void showSharedQuickLookPanel(QWidget* from = nullptr);
+
+// Files on a device show through local copies made in the background (`AFCQuickLook`): while a view
+// controls the panel, the panel asks for its items again as each copy arrives. The views call the
+// first as they begin control and the second, which removes the copies, as they end it.
+void beginDeviceFilePreviews();
+void endDeviceFilePreviews();

@@ -1,9 +1,16 @@
 #include "FilesViewFixture.h"
 
+#include "devices/AFCQuickLook.h"
 #include "devices/IDeviceManager.h"
 #include "model/utilities/SharedObjects.h"
 #include "support/FolderAfcClient.h"
+#include "views/Grid/FilesGrid.h"
+#include "views/Grid/MyCollectionView.h"
 #include "views/TableView/MyTextField.h"
+#include "views/files/FilesList.h"
+#include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryStripe.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QDir>
 
@@ -195,4 +202,58 @@ TEST_F(FilesViewDeviceTest, aNameEditedInTheTableRenamesTheItemOnTheDevice)
     states->undoManager.undo();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(afc->localPath("/DCIM/IMG_1.JPG")); }));
     keyWindowStates() = nullptr;
+}
+
+// Space in each view brings the Quick Look panel up on a device file: it shows the file's local copy
+// once that is made, knows it as the device item, and the copies go when the panel closes.
+TEST_F(FilesViewDeviceTest, quickLookShowsADeviceFileFromEveryViewThroughItsCopy)
+{
+    temp.write("phone/notes.txt", "written on the phone");
+    put("/other.txt", 3);
+    TempDir workFolder;
+    WorkingFolders& working = workingFolders();
+    const auto saved = working.appWorkFolderURL();
+    working.set(working.privateTrashFolderURL(), QUrl::fromLocalFile(workFolder.path()),
+        working.favoritesFolderURL());
+    const auto restore = qScopeGuard([&] {
+        if (PreviewPanel::sharedExists())
+            PreviewPanel::shared()->close();
+        working.set(working.privateTrashFolderURL(), saved, working.favoritesFolderURL());
+        Preferences::shared().storage().remove(QStringLiteral("fileView"));
+    });
+    showNode(deviceNode(""));
+    const QUrl deviceFile(QStringLiteral("idevice://%1/notes.txt").arg(QLatin1String(udid)));
+    const struct
+    {
+        FileViewType type;
+        std::function<QWidget*()> widget;
+    } views[] = {
+        {FileViewType::Table, [&] { return static_cast<QWidget*>(table()); }},
+        {FileViewType::List, [&] { return static_cast<QWidget*>(view->listHost()); }},
+        {FileViewType::Icons, [&] { return static_cast<QWidget*>(view->gridHost()->collectionView()); }},
+        {FileViewType::Gallery, [&] { return static_cast<QWidget*>(view->galleryHost()->strip()); }},
+    };
+    for (const auto& shown : views) {
+        SCOPED_TRACE(int(shown.type));
+        states->setViewType(shown.type);
+        QWidget* widget = shown.widget();
+        ASSERT_TRUE(waitUntil([&] { return widget->isVisible(); }));
+        const QModelIndex index = model()->index(rowOf(QStringLiteral("notes.txt")), 0);
+        model()->selectionModel()->select(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("notes.txt")}; }));
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Space);
+        PreviewPanel* panel = PreviewPanel::shared();
+        ASSERT_TRUE(waitUntil([&] {
+            return panel->isVisible() && panel->currentPreviewItem().isLocalFile()
+                && panel->shownContent().text == QStringLiteral("written on the phone");
+        }));
+        EXPECT_TRUE(panel->currentPreviewItem().toLocalFile().startsWith(workFolder.path()));
+        EXPECT_EQ(AFCQuickLook::shared().localURL(panel->currentPreviewItem()), deviceFile);
+        panel->close();
+        EXPECT_TRUE(waitUntil([&] {
+            return QDir(workFolder.filePath("DeviceCopies")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+        }));
+    }
 }
