@@ -3,6 +3,7 @@
 #include "devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
 #include "support/FolderAfcClient.h"
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -50,6 +51,54 @@ TEST(PanelSizesTest, aFolderSumsItsTreeAndALinkLoopEndsTheWalk)
     EXPECT_FALSE(item->isSizeApproximate);
     // A known size starts nothing.
     EXPECT_FALSE(PanelSizes::calculateSize(item, TaskHandle()));
+}
+
+// A folder with another volume mounted inside it (a memory card) sums that volume's files too, and a
+// folder on the other volume sums what lies there.
+TEST(PanelSizesTest, sizesReachAcrossAVolumeMountedInsideAFolder)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("tree/here.bin"), QByteArray(10000, 'h'));
+    PrivateVolume card(dir.mkdir(QStringLiteral("tree/card")), "4m");
+    if (!card.isMounted())
+        GTEST_SKIP() << "mounting a private volume was refused (needs CAP_SYS_ADMIN)";
+    card.write(QStringLiteral("DCIM/photo.bin"), QByteArray(300000, 'p'));
+    card.write(QStringLiteral("notes.txt"), QByteArray(5000, 'n'));
+    const auto blocks = [](const QString& path) {
+        struct stat s
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &s);
+        return qint64(s.st_blocks) * 512;
+    };
+    struct stat top
+    {
+    }, inner {};
+    ::stat(QFile::encodeName(dir.filePath(QStringLiteral("tree"))).constData(), &top);
+    ::stat(QFile::encodeName(card.path()).constData(), &inner);
+    ASSERT_NE(top.st_dev, inner.st_dev) << "the card is no volume of its own";
+    const qint64 onCard = blocks(card.filePath(QStringLiteral("DCIM/photo.bin")))
+        + blocks(card.filePath(QStringLiteral("notes.txt")));
+    const struct
+    {
+        QString folder;
+        qint64 size;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("tree")),
+            blocks(dir.filePath(QStringLiteral("tree/here.bin"))) + onCard},
+        {card.path(), onCard},
+        {card.filePath(QStringLiteral("DCIM")), blocks(card.filePath(QStringLiteral("DCIM/photo.bin")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const FileItemPtr item = folderItem(c.folder);
+        bool finished = false;
+        ASSERT_TRUE(PanelSizes::calculateSize(item, TaskHandle(), [&](bool) { finished = true; }));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_EQ(item->fileSize(), c.size);
+        EXPECT_GE(item->fileSize(), 300000);
+        EXPECT_FALSE(item->isSizeApproximate);
+    }
 }
 
 // Deselecting a folder while it is summed cancels the walk: the size stays unknown, never zero.

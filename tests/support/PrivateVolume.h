@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <stdexcept>
+
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -32,42 +34,61 @@ class PrivateVolume
 public:
     // `size` as tmpfs takes it ("1m", "64k"): a small volume fills up for real.
     explicit PrivateVolume(const char* size = "16m")
+        : m_root(m_folder.path())
     {
-        const QByteArray options = QByteArray("mode=0755,size=") + size;
-        m_mounted = PrivateVolumeDetail::inPrivateMountNamespace
-            && ::mount(
-                   "tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, options.constData())
-                == 0;
+        mount(size);
+    }
+    // The volume mounted on `mountPoint`, an existing folder (a card in a folder of another volume).
+    PrivateVolume(const QString& mountPoint, const char* size)
+        : m_root(mountPoint)
+    {
+        mount(size);
     }
     ~PrivateVolume()
     {
         if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(m_root).constData(), MNT_DETACH);
     }
     PrivateVolume(const PrivateVolume&) = delete;
     PrivateVolume& operator=(const PrivateVolume&) = delete;
 
     bool isMounted() const { return m_mounted; }
     // The volume's top folder.
-    const QString& path() const { return m_folder.path(); }
-    QString filePath(const QString& relative) const { return m_folder.filePath(relative); }
-    QString mkdir(const QString& relative) const { return m_folder.mkdir(relative); }
+    const QString& path() const { return m_root; }
+    QString filePath(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+    QString mkdir(const QString& relative) const
+    {
+        QDir().mkpath(filePath(relative));
+        return filePath(relative);
+    }
     QString write(const QString& relative, const QByteArray& contents = {}) const
     {
-        return m_folder.write(relative, contents);
+        const QString path = filePath(relative);
+        QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+            throw std::runtime_error("PrivateVolume: cannot write " + path.toStdString());
+        return path;
     }
     // Writes the file `relative` until the volume is full: nothing more fits on it.
     void fill(const QString& relative) const
     {
-        QFile file(m_folder.filePath(relative));
+        QFile file(filePath(relative));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return;
         const QByteArray chunk(4096, 'f');
-        while (file.write(chunk) == chunk.size()) {
-        }
+        while (file.write(chunk) == chunk.size()) { }
     }
 
 private:
+    void mount(const char* size)
+    {
+        const QByteArray options = QByteArray("mode=0755,size=") + size;
+        m_mounted = PrivateVolumeDetail::inPrivateMountNamespace
+            && ::mount("tmpfs", QFile::encodeName(m_root).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+
     TempDir m_folder;
+    QString m_root;
     bool m_mounted = false;
 };
