@@ -2,7 +2,8 @@
 // - the strip over the generated folder of 100,000 entries: its first screen painted after the
 //   listing was published, and scrolling it a screen at a time (the longest interface-thread turn);
 // - a 24-megapixel JPEG selected until the fitted preview is shown, beside a bare scaled
-//   QImageReader decode of the same file to the same size;
+//   QImageReader decode of the same file to the same size (also run after each preview:
+//   ratioToBareDecode);
 // - live text of a 1920 × 1080 screenshot of printed lines, beside the `tesseract` command on it.
 
 #include "model/dirs/DirItem.h"
@@ -29,8 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -41,7 +44,11 @@ qint64& longestTurnNs()
     return longest;
 }
 
-bool waitUntil(const std::function<bool()>& done, int limitMs = 120'000)
+// How waitUntil waits: turning the event loop without pause, or asleep between its turns as the
+// application is (a busy loop takes a core from the threads that decode).
+enum class Waiting { busy, idle };
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 120'000, Waiting waiting = Waiting::busy)
 {
     QElapsedTimer clock;
     clock.start();
@@ -50,8 +57,13 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 120'000)
         if (clock.elapsed() > limitMs)
             return false;
         const qint64 before = clock.nsecsElapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (waiting == Waiting::busy)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         longestTurnNs() = std::max(longestTurnNs(), clock.nsecsElapsed() - before);
+        if (waiting == Waiting::idle)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
 }
@@ -184,6 +196,16 @@ QSize& previewDecodedSize()
     return size;
 }
 
+// A bare QImageReader decode of the photograph scaled to `bounds`.
+void bareScaledDecode(QSize bounds)
+{
+    QImageReader reader(photoFolder() + QStringLiteral("/photo.jpg"));
+    reader.setAutoTransform(true);
+    reader.setScaledSize(reader.size().scaled(bounds, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 void BM_PreviewFitted24MegapixelJpeg(benchmark::State& state)
 {
     Gallery gallery(photoFolder());
@@ -193,6 +215,8 @@ void BM_PreviewFitted24MegapixelJpeg(benchmark::State& state)
     }
     FileRowModel* rows = static_cast<FileRowModel*>(gallery.strip()->model());
     qint64 longest = 0;
+    qint64 previewTotal = 0;
+    qint64 bareTotal = 0;
     for (auto _ : state) {
         rows->selectionModel()->clearSelection();
         waitUntil([&] { return gallery.preview()->mode() == GalleryPreview::Mode::None; });
@@ -201,34 +225,38 @@ void BM_PreviewFitted24MegapixelJpeg(benchmark::State& state)
         rows->selectionModel()->select(
             rows->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         // The selection reaches the preview on a later turn; the picture after that.
-        if (!waitUntil([&] {
-                return gallery.preview()->mode() == GalleryPreview::Mode::Single
-                    && !gallery.preview()->isLoading() && !gallery.preview()->originalImage().isNull();
-            })) {
+        if (!waitUntil(
+                [&] {
+                    return gallery.preview()->mode() == GalleryPreview::Mode::Single
+                        && !gallery.preview()->isLoading() && !gallery.preview()->originalImage().isNull();
+                },
+                120'000, Waiting::idle)) {
             state.SkipWithError("no preview");
             return;
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const qint64 shown = clock.nsecsElapsed();
+        state.SetIterationTime(double(shown) / 1e9);
+        previewTotal += shown;
         longest = std::max(longest, longestTurnNs());
         state.counters["decodedWidth"] = gallery.preview()->originalImage().width();
         previewDecodedSize() = gallery.preview()->originalImage().size();
+        // The reference right beside each preview, so that both see the same load of the machine.
+        clock.restart();
+        bareScaledDecode(previewDecodedSize());
+        bareTotal += clock.nsecsElapsed();
     }
     state.counters["longestTurnMs"] = double(longest) / 1e6;
+    state.counters["bareDecodeMs"] = double(bareTotal) / 1e6 / double(state.iterations());
+    state.counters["ratioToBareDecode"] = double(previewTotal) / double(std::max<qint64>(bareTotal, 1));
 }
 BENCHMARK(BM_PreviewFitted24MegapixelJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BareScaledDecode24MegapixelJpeg(benchmark::State& state)
 {
-    const QString path = photoFolder() + QStringLiteral("/photo.jpg");
     // The size the preview above decoded to.
     const QSize bounds = previewDecodedSize();
-    for (auto _ : state) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        reader.setScaledSize(reader.size().scaled(bounds, Qt::KeepAspectRatio));
-        const QImage image = reader.read();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    for (auto _ : state)
+        bareScaledDecode(bounds);
 }
 BENCHMARK(BM_BareScaledDecode24MegapixelJpeg)->Unit(benchmark::kMillisecond)->Iterations(10);
 
