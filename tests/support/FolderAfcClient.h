@@ -86,6 +86,7 @@ public:
 
     // The item's address on the device ("/DCIM/IMG_1.JPG").
     QUrl url(const QString& devicePath) const;
+    const QString& udid() const { return m_udid; }
 
     const std::shared_ptr<FolderAfcClient> afc;
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
 #include "model/utilities/SharedObjects.h"
 #include "support/FolderAfcClient.h"
@@ -11,33 +10,24 @@
 
 #include <memory>
 
-// A phone for the tests: the folder double as its file service, connected under `udid` while the
-// object lives, with the application's working folder (where the copies of device files go) in a
-// folder of its own.
-class ScriptedDevice
+// A phone for the tests (the folder double, connected while the object lives) with the
+// application's working folder, where the copies of device files go, in a folder of its own.
+class ScriptedDevice : public ConnectedFolderDevice
 {
 public:
     ScriptedDevice(const QString& folder, QString udid)
-        : afc(std::make_shared<FolderAfcClient>(folder))
-        , udid(std::move(udid))
+        : ConnectedFolderDevice(std::move(udid), folder)
         , m_savedWorkFolder(workingFolders().appWorkFolderURL())
     {
-        auto device = std::make_shared<ConnectedIDevice>();
-        device->udid = this->udid;
-        device->afc = afc;
-        IDeviceManager::shared().deviceConnected(device);
         WorkingFolders& working = workingFolders();
         working.set(working.privateTrashFolderURL(), QUrl::fromLocalFile(m_work.path()),
             working.favoritesFolderURL());
     }
     ~ScriptedDevice()
     {
-        IDeviceManager::shared().deviceDisconnected(udid);
         WorkingFolders& working = workingFolders();
         working.set(working.privateTrashFolderURL(), m_savedWorkFolder, working.favoritesFolderURL());
     }
-    ScriptedDevice(const ScriptedDevice&) = delete;
-    ScriptedDevice& operator=(const ScriptedDevice&) = delete;
 
     const QString& workFolder() const { return m_work.path(); }
     // The private copies of device files still on disk.
@@ -45,10 +35,6 @@ public:
     {
         return QDir(m_work.filePath(QStringLiteral("DeviceCopies")))
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-    QUrl url(const QString& devicePath) const
-    {
-        return QUrl(QStringLiteral("idevice://") + udid + devicePath);
     }
     // The record of the file at `devicePath`, as a device folder's listing makes it.
     FileItemPtr item(const QString& devicePath, std::weak_ptr<FileList> parent = {}) const
@@ -58,9 +44,6 @@ public:
             {QStringLiteral("st_mtime"), QStringLiteral("1700000000000000000")}};
         return FileItem::fromDeviceAttributes(attributes, url(devicePath), std::move(parent));
     }
-
-    const std::shared_ptr<FolderAfcClient> afc;
-    const QString udid;
 
 private:
     TempDir m_work;

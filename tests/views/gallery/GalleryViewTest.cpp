@@ -423,7 +423,7 @@ TEST_F(GalleryFixture, aPictureOnADeviceIsReadFromAPrivateCopyThatGoesAfterwards
     const ScriptedDevice device(phone, QStringLiteral("00008030-0011AABB"));
     const auto& afc = device.afc;
 
-    showDeviceGallery(device.udid);
+    showDeviceGallery(device.udid());
     select({"IMG_0001.png"});
     ASSERT_TRUE(waitForPicture());
     EXPECT_EQ(preview()->imageSize(), QSizeF(120, 80));
@@ -447,7 +447,7 @@ TEST_F(GalleryFixture, aSoundOnADevicePlaysOnRequestFromAPrivateCopy)
     const auto& afc = device.afc;
     const auto copiesLeft = [&] { return !device.copiesLeft().isEmpty(); };
 
-    showDeviceGallery(device.udid);
+    showDeviceGallery(device.udid());
 
     select({"memo.wav"});
     EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Audio);
