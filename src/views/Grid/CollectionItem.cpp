@@ -161,6 +161,13 @@ QStringList CollectionItem::nameLines(
     return shownName(name, font, width, leading, trailing).lines;
 }
 
+QString CollectionItem::displayName(const QString& name, bool rightToLeft)
+{
+    if (!rightToLeft || name.isEmpty() || QChar::isLetter(QStringView(name).left(2).toUcs4().value(0)))
+        return name;
+    return QChar(0x202A) + name;
+}
+
 CollectionItem::ShownName CollectionItem::shownName(
     const QString& name, const QFont& font, double width, double leading, double trailing)
 {
@@ -230,10 +237,11 @@ CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const 
     const double statusWidth = name.status.isNull() ? 0 : name.status.deviceIndependentSize().width();
     const double badges = statusWidth + (name.git ? name.git->deviceIndependentSize().width() : 0);
     name.area = nameRect(cell);
-    const ShownName shown = shownName(item.fileName, name.font, name.area.width() - 4, dots, badges);
+    const bool rtl = QApplication::isRightToLeft();
+    const ShownName shown
+        = shownName(displayName(item.fileName, rtl), name.font, name.area.width() - 4, dots, badges);
     const QStringList& lines = shown.lines;
     name.lineHeight = metrics.lineSpacing();
-    const bool rtl = QApplication::isRightToLeft();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         NameLayout::Line line;
         line.text = shown.texts[i];

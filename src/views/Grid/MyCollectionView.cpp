@@ -120,6 +120,10 @@ void MyCollectionView::invalidateRows()
 {
     m_rowsValid = false;
     m_desiredColumn.reset();
+    // Rows of a new sort or search start at the top; the window's table, told after the rows changed,
+    // takes the request back.
+    if (m_states && m_states->needsScrollUp)
+        m_intendedY = 0;
     invalidateLayout();
 }
 

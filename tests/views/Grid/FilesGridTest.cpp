@@ -687,3 +687,43 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     grid()->viewport()->repaint();
     EXPECT_TRUE(waitUntil([&] { return item(0)->thumbnail64.has_value(); }));
 }
+
+TEST_F(FilesGridTest, rowsThatAskToStartAtTheTopScrollTheGridUp)
+{
+    for (int i = 0; i < 80; ++i)
+        temp.write(numbered(i), "x");
+    showGrid();
+    QScrollBar* bar = grid()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    // A change of order with the request (a new sort) ends at the top and the request is taken.
+    states->needsScrollUp = true;
+    states->setSortOrder(FileOrderType::Descending);
+    EXPECT_TRUE(waitUntil([&] { return rowNames().value(0) == numbered(79); }));
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 0 && !states->needsScrollUp; }));
+    // Without it the place stays.
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    states->setSortOrder(FileOrderType::Ascending);
+    EXPECT_TRUE(waitUntil([&] { return rowNames().value(0) == numbered(0); }));
+    EXPECT_EQ(bar->value(), kept);
+}
+
+TEST(CollectionItemNames, rightToLeftKeepsTheOrderOfNamesThatBeginWithDigits)
+{
+    struct Case
+    {
+        QString name;
+        bool rightToLeft;
+        QString shown;
+    };
+    const QString embed(QChar(0x202A));
+    for (const Case& c :
+        {Case {QStringLiteral("2024 report.txt"), true, embed + QStringLiteral("2024 report.txt")},
+            Case {QStringLiteral("(draft).txt"), true, embed + QStringLiteral("(draft).txt")},
+            Case {QStringLiteral("تقرير.txt"), true, QStringLiteral("تقرير.txt")},
+            Case {QStringLiteral("report.txt"), true, QStringLiteral("report.txt")},
+            Case {QStringLiteral("2024 report.txt"), false, QStringLiteral("2024 report.txt")},
+            Case {QString(), true, QString()}})
+        EXPECT_EQ(CollectionItem::displayName(c.name, c.rightToLeft), c.shown) << c.name.toStdString();
+}
