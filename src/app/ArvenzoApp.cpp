@@ -36,6 +36,7 @@
 #include "search/TagSearch.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "views/ModelAlerts.h"
+#include "views/menus/CompressMenu.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/CustomActionsScriptingTab.h"
 #include "views/sidebar/DirsView.h"
@@ -309,6 +310,8 @@ void ArvenzoApp::prepareLaunch()
     workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
     // The menus offer "Remove from Favorites" from this reading, made before any menu opens.
     FavoriteLinks::shared().refresh();
+    // Compress to offers protected 7z when 7-Zip is installed; the search path is walked elsewhere.
+    CompressMenu::lookUpToolsInBackground();
 
     // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
     // this thread, and the order is written back when they are done.

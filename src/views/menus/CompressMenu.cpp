@@ -4,12 +4,53 @@
 #include "archives/SevenZipCommand.h"
 #include "model/prefs/Preferences.h"
 #include "operations/ArchiveCreation.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
+
+namespace {
+
+// Whether the 7-Zip command is installed, as last looked up: the look-up walks the search path, so
+// menus take the last answer and look again in the background. Only a menu built before the first
+// answer came back looks it up itself.
+std::atomic<int> sevenZipKnown {-1};
+std::atomic<bool> sevenZipLookingUp {false};
+
+void lookUpSevenZip()
+{
+    sevenZipKnown = SevenZipCommand::programPath().isEmpty() ? 0 : 1;
+}
+
+void lookUpSevenZipInBackground()
+{
+    if (sevenZipLookingUp.exchange(true))
+        return;
+    DispatchQueue::global().async([] {
+        lookUpSevenZip();
+        sevenZipLookingUp = false;
+    });
+}
+
+bool sevenZipInstalled()
+{
+    if (sevenZipKnown.load() < 0)
+        lookUpSevenZip();
+    lookUpSevenZipInBackground();
+    return sevenZipKnown.load() == 1;
+}
+
+} // namespace
+
 namespace CompressMenu {
+
+void lookUpToolsInBackground()
+{
+    lookUpSevenZipInBackground();
+}
 
 QString compressTitle()
 {
@@ -44,8 +85,7 @@ QList<ArchiveFormat> protectedFormats()
     // command that encrypts it is installed.
     QList<ArchiveFormat> formats;
     for (ArchiveFormat format : offeredFormats()) {
-        if (canProtectArchive(format)
-            && (format != ArchiveFormat::sevenZ || !SevenZipCommand::programPath().isEmpty()))
+        if (canProtectArchive(format) && (format != ArchiveFormat::sevenZ || sevenZipInstalled()))
             formats.append(format);
     }
     return formats;

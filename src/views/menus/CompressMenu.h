@@ -21,10 +21,15 @@ QString formatTitle(const QString& displayName, bool singleFile);
 // The formats "Compress to" offers, in menu order: those this build can write.
 QList<ArchiveFormat> offeredFormats();
 // The offered formats that are also offered with a password, and their menu title ("Protected .ZIP").
+// Whether 7-Zip is installed is the answer of the last look-up, made again in the background.
 QList<ArchiveFormat> protectedFormats();
 QString protectedTitle(ArchiveFormat format);
 
 ValidatingMenu* makeCompressToMenu(QWidget* parent);
+
+// Looks up in the background the programs the protected formats need, so that the first menu finds
+// the answer ready. Main thread.
+void lookUpToolsInBackground();
 
 // Adds both items to `menu` (object names "compress" and "compressTo"); the title follows the
 // remembered format and the submenu is enabled with the compress item, each time the menu opens.
