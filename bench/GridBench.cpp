@@ -14,6 +14,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/BenchWait.h"
 #include "support/LargeFolder.h"
 #include "views/Grid/FilesGrid.h"
 #include "views/Grid/MyCollectionView.h"
@@ -36,18 +37,6 @@
 #include <memory>
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double millisecondsOf(const std::function<void()>& work)
 {

@@ -11,6 +11,7 @@
 #include "model/prefs/States.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/BenchWait.h"
 #include "views/TableView/MyTableView.h"
 #include "views/TableView/TableController.h"
 #include "views/TableView/TableDataSource.h"
@@ -41,18 +42,6 @@ const QString& pictureFolder()
     static const QString folder = pictureBenchFolder(
         QStringLiteral("thumbnail-scroll-bench"), pictureCount, QSize(64, 64), QStringLiteral("png"));
     return folder;
-}
-
-bool waitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The heap in use, mapped blocks included.
