@@ -16,6 +16,7 @@
 #include "views/TableView/TableContextMenu.h"
 #include "views/TableView/TargetBorderView.h"
 #include "views/ViewHelpers.h"
+#include "views/fileview/SelectionSettle.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
     , m_rows(rows)
     , m_controller(new CollectionController(this))
     , m_editLabel(new CollectionEditContoller(this))
+    , m_settle(new SelectionSettle(this, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}))
 {
     setItemDelegate(new CollectionDelegate(this));
     setSelectionMode(ExtendedSelection);
@@ -581,7 +583,7 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
     }
     ensureLayout();
     m_arrowPressed = true;
-    holdSelectionDelivery(true);
+    m_settle->keyPressed(*event);
     const bool extending = modifiers & Qt::ShiftModifier;
     if (const auto focused = focusedIndexPath()) {
         if (const auto target = nextIndexPathForArrow(*focused, key, extending))
@@ -604,22 +606,11 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
 void MyCollectionView::keyReleaseEvent(QKeyEvent* event)
 {
     // A held key repeats as releases and presses marked as repeats: only the real release counts.
-    if (isArrowKey(event->key()) && !event->isAutoRepeat() && m_arrowPressed)
-        arrowReleased();
+    if (isArrowKey(event->key()) && !event->isAutoRepeat() && m_arrowPressed) {
+        m_arrowPressed = false;
+        m_settle->keyReleased(*event);
+    }
     QAbstractItemView::keyReleaseEvent(event);
-}
-
-void MyCollectionView::holdSelectionDelivery(bool held)
-{
-    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
-        selection->setDeliveryHeld(held);
-}
-
-void MyCollectionView::arrowReleased()
-{
-    m_arrowPressed = false;
-    if (auto* selection = qobject_cast<FileRowSelectionModel*>(selectionModel()))
-        selection->releaseHeldDelivery();
 }
 
 bool MyCollectionView::typeSelect(QKeyEvent* event)
@@ -729,8 +720,8 @@ void MyCollectionView::focusInEvent(QFocusEvent* event)
 void MyCollectionView::focusOutEvent(QFocusEvent* event)
 {
     // A key released elsewhere never comes back here: the selection is delivered all the same.
-    if (m_arrowPressed)
-        arrowReleased();
+    if (std::exchange(m_arrowPressed, false))
+        m_settle->focusLost();
     QAbstractItemView::focusOutEvent(event);
     viewport()->update();
 }

@@ -19,6 +19,7 @@ class CollectionController;
 class CollectionEditContoller;
 class FileRowModel;
 class QMenu;
+class SelectionSettle;
 class States;
 class TargetBorderView;
 
@@ -173,10 +174,6 @@ private:
     void setTarget(bool target);
     void showDropPlan(const FileDropPlan& plan);
     void paintHeaders(QPainter& painter, const QRect& dirty);
-    // While an arrow key is down the window is not told of each step; 0.2 s after its release, when
-    // the selection rested, it is told once.
-    void holdSelectionDelivery(bool held);
-    void arrowReleased();
     bool clickStatusBadge(const QPoint& viewportPoint);
 
     QPointer<States> m_states;
@@ -185,6 +182,9 @@ private:
     QPointer<TargetBorderView> m_border;
     CollectionController* m_controller;
     CollectionEditContoller* m_editLabel;
+    // While an arrow key is down the window is not told of each step; after its release, once the
+    // selection rested, it is told once.
+    SelectionSettle* m_settle;
     mutable FileListDataSource m_source;
     mutable GridLayout m_layout;
     mutable bool m_rowsValid = false;
