@@ -233,7 +233,13 @@ void ValidatingMenu::validateItems()
         } else if (tagOf(item) != 0 && m_validator) {
             validateHolder(item, target);
         }
-        const auto* holder = item->findChild<StateItemHolder*>(QString(), Qt::FindDirectChildrenOnly);
+        // By its exact type: the holder has no meta-object of its own, and the action may carry other
+        // children (the exclusive group of a row of choices).
+        const StateItemHolder* holder = nullptr;
+        for (const QObject* child : item->children()) {
+            if ((holder = dynamic_cast<const StateItemHolder*>(child)))
+                break;
+        }
         if (!holder)
             continue;
         if (holder->item.enabled)

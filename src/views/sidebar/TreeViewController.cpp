@@ -321,6 +321,7 @@ void TreeViewController::expandPath(const QString& key)
     // The node itself, else the nearest ancestor that is still in the tree.
     QString current = key;
     while (!current.isEmpty()) {
+        const QString before = current;
         const DirItemPtr node = findDirItem(DirTree::shared().allData, stableUUIDForString(current));
         if (node && node->key() != key) {
             selectNode(node);
@@ -339,7 +340,8 @@ void TreeViewController::expandPath(const QString& key)
             current += QLatin1Char('/');
         else if (slash == 0)
             current = QStringLiteral("/");
-        if (current == key)
+        // A scheme's root ("trash:/") gives itself back: there is nothing above it.
+        if (current == key || current == before)
             return;
     }
 }

@@ -2,6 +2,7 @@
 #include "model/prefs/MenuState.h"
 #include "support/TestUtils.h"
 #include "views/menus/Responders.h"
+#include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <gtest/gtest.h>
@@ -139,3 +140,29 @@ TEST_F(CommandRouterTest, anOpenMenuHoldsBackMenuRefreshesUntilItCloses)
 }
 
 } // namespace
+
+TEST_F(CommandRouterTest, aRebuiltMenuOfExclusiveChoicesOpensWithItsChoiceChecked)
+{
+    // The Sorting and Grouping submenus: rows of choices whose exclusive group hangs on the first row.
+    ValidatingMenu menu(QStringLiteral("Grouping"));
+    int chosen = -1;
+    menu.setContentBuilder([&](ValidatingMenu& m) {
+        addMenuRows(m, {MenuRow {QStringLiteral("None"), 0}, MenuRow {QStringLiteral("Kind"), 1, true}}, 1,
+            [&](int value) { chosen = value; });
+    });
+    for (int opening = 0; opening < 2; ++opening) {
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+        QList<QAction*> rows;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                rows << action;
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_TRUE(rows[0]->isEnabled());
+        EXPECT_FALSE(rows[0]->isChecked());
+        EXPECT_TRUE(rows[1]->isChecked());
+        menu.hide();
+    }
+    menu.actions().first()->trigger();
+    EXPECT_EQ(chosen, 0);
+}
