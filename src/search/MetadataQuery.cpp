@@ -123,6 +123,19 @@ public:
         return *m_type;
     }
 
+    // Hidden entries count; none for an item that is no folder or cannot be listed.
+    std::optional<qint64> nodeCount()
+    {
+        const std::optional<FileAttributes>& facts = stat();
+        if (!facts || !facts->isDirectory())
+            return std::nullopt;
+        const QDir folder(path(), QString(), QDir::NoSort,
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!folder.isReadable())
+            return std::nullopt;
+        return folder.count();
+    }
+
     // The text of a text file up to the cap; empty for any other item.
     const QString& textContent()
     {
@@ -444,6 +457,10 @@ bool evaluateAttribute(const QueryNode& node, QueryFileFacts& facts)
     }
     case MetadataAttribute::Kind:
         return compareText(facts.type().localizedDescription(), node);
+    case MetadataAttribute::NodeCount: {
+        const std::optional<qint64> count = facts.nodeCount();
+        return count && compareValue(QVariant(*count), node);
+    }
     case MetadataAttribute::Metadata:
         return compareAnyOf(listValues(facts.metadata(node.attributeName)), node);
     case MetadataAttribute::TextContent:
@@ -808,6 +825,7 @@ MetadataAttribute metadataAttributeNamed(const QString& name)
         {QStringLiteral("kMDItemContentType"), MetadataAttribute::ContentType},
         {QStringLiteral("kMDItemContentTypeTree"), MetadataAttribute::ContentTypeTree},
         {QStringLiteral("kMDItemKind"), MetadataAttribute::Kind},
+        {QStringLiteral("kMDItemFSNodeCount"), MetadataAttribute::NodeCount},
         {QStringLiteral("kMDItemTextContent"), MetadataAttribute::TextContent},
         {QStringLiteral("*"), MetadataAttribute::AnyText},
     };

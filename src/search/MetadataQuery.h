@@ -31,6 +31,7 @@ enum class MetadataAttribute {
     ContentType, // the item's uniform type identifier
     ContentTypeTree, // that identifier and every one it conforms to
     Kind, // the type's description
+    NodeCount, // the number of entries of a folder; other items have none
     // An attribute of the pictures and media readers, named by `QueryNode::attributeName`.
     Metadata,
     TextContent, // the text of a text file, read up to a cap

@@ -77,6 +77,9 @@ TEST_F(RawQueryTest, theQuerySubsetFindsWhatItSays)
         {"InRange(kMDItemFSContentChangeDate, $time.this_year(-2), $time.now(-86400))", {"ancient.txt"}},
         // The type tree holds the type and every type it conforms to.
         {"kMDItemContentTypeTree == 'public.image'", {"Docs/Photo.jpg"}},
+        // A folder counts its entries; other items have no count.
+        {"kMDItemFSNodeCount == 3", {"Docs"}},
+        {"kMDItemFSNodeCount >= 0", {"Docs"}},
         // An attribute the files cannot answer never matches; a text that is not a query finds nothing.
         {"kMDItemFrobnication == 'public.image'", {}},
         {"kMDItemFSName == ", {}},
