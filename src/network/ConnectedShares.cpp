@@ -6,12 +6,14 @@
 #include "model/utilities/VolumeProbes.h"
 #include "network/GvfsFolders.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -187,10 +189,16 @@ MountedShareScan scanMountedShares()
         }
         if (!volumeIsResponsive(point))
             continue;
-        const QDir bridge(point);
-        for (const QString& name : bridge.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (gvfsFolderShareURL(name))
-                volumes << bridge.filePath(name);
+        // Names alone: a stat of a share's folder waits on its server, which may never answer.
+        try {
+            DirectoryEnumerator bridge(point, DirectoryEnumerator::Option::NamesOnly);
+            for (const DirectoryEntry& entry : bridge.readAll()) {
+                const QString name = entry.fileName();
+                if (gvfsFolderShareURL(name))
+                    volumes << point + u'/' + name;
+            }
+        } catch (const SystemError& error) {
+            std::fprintf(stderr, "scanMountedShares: %s\n", error.what());
         }
     }
     volumes.removeDuplicates();

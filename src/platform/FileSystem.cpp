@@ -351,7 +351,8 @@ QString decodedFileName(const QByteArray& bytes)
 
 QByteArray encodedFileName(const QString& text)
 {
-    const auto hasEscape = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+    const auto hasEscape
+        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
     if (!hasEscape)
         return text.toUtf8();
     QByteArray bytes;
@@ -463,7 +464,7 @@ void DirectoryEnumerator::fillEntry(DirectoryEntry& entry, unsigned char type) c
         } else {
             entry.statError = errno;
         }
-    } else if (entry.type == DirectoryEntryType::Unknown) {
+    } else if (entry.type == DirectoryEntryType::Unknown && m_option != Option::NamesOnly) {
         struct stat info;
         if (::fstatat(m_fd.get(), entry.name.constData(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
             entry.type = entryTypeFromMode(info.st_mode);

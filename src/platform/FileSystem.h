@@ -163,7 +163,9 @@ struct DirectoryEntry
 class DirectoryEnumerator
 {
 public:
-    enum class Option { None = 0, StatEntries = 1 };
+    // `NamesOnly` never stats: an entry whose type the file system does not give stays Unknown
+    // (a folder of network shares, where a stat waits on a server that may never answer).
+    enum class Option { None = 0, StatEntries = 1, NamesOnly = 2 };
 
     // Opens the folder; throws SystemError when it cannot be opened or is not a folder.
     explicit DirectoryEnumerator(const QString& path, Option option = Option::None);

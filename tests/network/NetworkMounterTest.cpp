@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <thread>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -303,5 +304,40 @@ TEST_F(SambaShares, aMountedShareIsScannedAndUnmountedThroughTheDesktop)
     ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(*ended);
     EXPECT_EQ(unmounted.size(), 1);
+    NetworkMount::shared().setAskers({}, {});
+}
+
+// A share whose server stopped answering does not hold the scan of the mounted volumes: it is
+// passed over, neither answering nor known dead.
+TEST_F(SambaShares, aShareWhoseServerHangsDoesNotHoldTheScan)
+{
+    NetworkMount::shared().setAskers(
+        [](const QUrl&, const MountCredentialRequest&, std::function<void(MountCredentials)> reply) {
+            MountCredentials answer;
+            answer.anonymous = true;
+            reply(answer);
+        },
+        {});
+    const std::optional<MountOutcome> outcome = mountAndWait(share("guest"));
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, MountOutcome::Kind::mounted);
+    const QString folder = QDir::cleanPath(outcome->mountPoints.value(0));
+    SambaServer::setPaused(true);
+    auto scan = std::make_shared<std::optional<MountedShareScan>>();
+    std::thread([scan] { *scan = scanMountedShares(); }).detach();
+    const bool ended = waitUntil([&] { return scan->has_value(); }, std::chrono::seconds(60));
+    SambaServer::setPaused(false);
+    ASSERT_TRUE(ended) << "the scan waited on the server";
+    const auto listed = [&](const std::vector<ConnectedShare>& shares) {
+        return std::any_of(shares.begin(), shares.end(),
+            [&](const ConnectedShare& s) { return QDir::cleanPath(s.volume.toLocalFile()) == folder; });
+    };
+    EXPECT_FALSE(listed((*scan)->connected));
+    // Once the server answers again, the share is found.
+    EXPECT_TRUE(waitUntil([&] { return listed(scanMountedShares().connected); }, std::chrono::seconds(30)));
+    std::optional<std::optional<MyError>> unmounted;
+    NetworkMounter::shared().unmount(
+        QUrl::fromLocalFile(folder), [&](const std::optional<MyError>& error) { unmounted = error; });
+    EXPECT_TRUE(waitUntil([&] { return unmounted.has_value(); }, std::chrono::seconds(30)));
     NetworkMount::shared().setAskers({}, {});
 }

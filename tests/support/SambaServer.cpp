@@ -152,3 +152,21 @@ QUrl SambaServer::share(const QString& name)
 {
     return QUrl(QString("smb://127.0.0.1:%1/%2").arg(port).arg(name));
 }
+
+void SambaServer::setPaused(bool paused)
+{
+    if (!smbd)
+        return;
+    const qint64 server = smbd->processId();
+    QList<pid_t> pids {pid_t(server)};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() > 3 && fields[3].toLongLong() == server)
+            pids << pid_t(entry.toLongLong());
+    }
+    for (const pid_t pid : pids)
+        ::kill(pid, paused ? SIGSTOP : SIGCONT);
+}

@@ -15,6 +15,9 @@ public:
     // bus and runtime folder to the private ones.
     static QString start(const QString& folder);
     static void stop();
+    // Stops (SIGSTOP) or continues the server and the children that serve its connections: a
+    // server that hangs.
+    static void setPaused(bool paused);
     // "smb://127.0.0.1:PORT/name".
     static QUrl share(const QString& name);
 
