@@ -341,6 +341,7 @@ SpotlightRow::SpotlightRow(const Criterion& criterion, QWidget* parent)
     m_count = new QLineEdit(withinEditor);
     m_count->setFixedWidth(40);
     m_unit = new QComboBox(withinEditor);
+    m_unit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_unit->setFont(small);
     for (const DateUnit unit : allDateUnits())
         m_unit->addItem(title(unit), rawValue(unit));
@@ -360,6 +361,9 @@ SpotlightRow::SpotlightRow(const Criterion& criterion, QWidget* parent)
         m_add->setText(QStringLiteral("+"));
     m_add->setToolTip(tr("Add a criterion"));
 
+    // Only the text and number fields take the row's spare width.
+    for (QWidget* fitted : {kindEditor, dateEditor, withinEditor})
+        fitted->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     row->addWidget(m_attribute);
     row->addWidget(m_group);
     row->addWidget(m_condition);
@@ -510,6 +514,9 @@ void SpotlightRow::kindSubtypeChanged(const QString& subtypeId)
 {
     m_typeSubtypeId = subtypeId;
     syncKindValue();
+    // "Other..." asks for an identifier to be typed.
+    if (subtypeId == customKind)
+        m_kindCustom->setFocus(Qt::OtherFocusReason);
 }
 
 void SpotlightRow::syncKindValue()
