@@ -17,6 +17,7 @@
 #include "shelf/ShelfListModel.h"
 #include "shelf/ShelfStore.h"
 #include "views/menus/CompressMenu.h"
+#include "views/menus/MenuKeyItems.h"
 #include "views/menus/OpenWithMenu.h"
 
 #include <QApplication>
@@ -539,8 +540,12 @@ ValidatingMenu* ShelfTableView::makeShelfMenu(const std::vector<ShelfEntryPtr>& 
     menu->addCommand(shelfText("Quick Look"), Command::preview)->setIcon(symbol("eye"));
     menu->addSeparator();
     menu->addCommand(cutTitle(reachableURLs(entries)), Command::cut)->setIcon(symbol("scissors"));
-    menu->addCommand(shelfText("Copy"), Command::copy)->setIcon(symbol("doc.on.doc"));
-    menu->addCommand(shelfText("Copy as Path"), Command::copyAsPath)->setIcon(symbol("doc.viewfinder"));
+    QAction* copy = menu->addCommand(shelfText("Copy"), Command::copy);
+    copy->setIcon(symbol("doc.on.doc"));
+    QAction* copyAsPath = menu->addCommand(shelfText("Copy as Path"), Command::copyAsPath);
+    copyAsPath->setIcon(symbol("doc.viewfinder"));
+    // Shown in the place of Copy while Alt is held, as in the other context menus.
+    (new MenuKeyItems(*menu))->addAlternate(copy, copyAsPath);
     // No sharing service answers on this desktop: the item stays, disabled.
     auto* share = new QAction(symbol("square.and.arrow.up"), shelfText("Share"), menu);
     ValidatingMenu::setTag(share, 3);
