@@ -1,13 +1,20 @@
 #include "shelf/ShelfListModel.h"
 
+#include "model/files/CloudState.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "shelf/ShelfStore.h"
+#include "views/ViewThumbnails.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMimeData>
+#include <QPixmap>
+#include <QThread>
+
+#include <mutex>
 
 ShelfListModel::ShelfListModel(ShelfStore& store, QObject* parent)
     : QAbstractListModel(parent)
@@ -134,7 +141,7 @@ QVariant ShelfListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return item.fullFileName.isEmpty() ? entry->url().fileName() : item.fullFileName;
     case Qt::DecorationRole:
-        return FileIcons::iconFor(item);
+        return rowIcon(*entry);
     case Qt::ToolTipRole: {
         const QString path = shownPath(entry->url());
         switch (entry->state) {
@@ -167,6 +174,58 @@ QVariant ShelfListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QIcon ShelfListModel::rowIcon(const ShelfEntry& entry) const
+{
+    // Claims and picture slots are the interface thread's.
+    Q_ASSERT(QThread::currentThread() == thread());
+    const FileItemPtr& item = entry.item;
+    const QIcon icon = FileIcons::iconFor(*item);
+    if (entry.state == ShelfEntry::State::unreachable || item->cloudState == CloudState::NotDownloaded
+        || item->cloudState == CloudState::Downloading)
+        return icon;
+    if (item->isApp || item->isDirectory || item->isSymlink || item->isAlias)
+        return icon;
+    if (item->thumbnail16)
+        return QIcon(QPixmap::fromImage(*item->thumbnail16));
+    {
+        const std::lock_guard guard(thumbnailClaimLock());
+        // One load per item: a redraw, or a load that ended without a picture, starts none.
+        if (item->thumbnailsClaimed.contains(rowIconSlot))
+            return icon;
+        item->thumbnailsClaimed.insert(rowIconSlot);
+    }
+    item->dropThumbnail(rowIconSlot);
+    const QPointer<const ShelfListModel> self(this);
+    ViewThumbnails::load(
+        {item}, rowIconSlot, false, const_cast<ShelfListModel*>(this),
+        [self](const FileItem& loading) { return self && self->rowOfItem(loading) >= 0; },
+        [self](const FileItemPtr& loaded) {
+            if (self)
+                const_cast<ShelfListModel*>(self.data())->showRowIcon(loaded);
+        });
+    return icon;
+}
+
+int ShelfListModel::rowOfItem(const FileItem& item) const
+{
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row]->item && m_rows[row]->item->url == item.url)
+            return int(row);
+    return -1;
+}
+
+void ShelfListModel::showRowIcon(const FileItemPtr& item)
+{
+    const int row = rowOfItem(*item);
+    if (row < 0 || !item->thumbnail16)
+        return;
+    // The entry may have been resolved anew meanwhile: its present record takes the picture.
+    const FileItemPtr& shown = m_rows[size_t(row)]->item;
+    if (shown != item && !shown->thumbnail16)
+        shown->thumbnail16 = item->thumbnail16;
+    emit dataChanged(index(row), index(row), {Qt::DecorationRole});
 }
 
 Qt::ItemFlags ShelfListModel::flags(const QModelIndex& index) const

@@ -3,6 +3,7 @@
 #include "shelf/ShelfEntry.h"
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QSet>
 
 #include <optional>
@@ -60,8 +61,16 @@ public:
     Qt::DropActions supportedDropActions() const override;
     Qt::DropActions supportedDragActions() const override;
 
+    // The size slot of the rows' pictures.
+    static constexpr int rowIconSlot = 16;
+
 private:
     void follow();
+    // The row's icon: the item's picture once loaded; the first request for a file starts the load.
+    QIcon rowIcon(const ShelfEntry& entry) const;
+    // The first row showing the item (by URL); -1 for none.
+    int rowOfItem(const FileItem& item) const;
+    void showRowIcon(const FileItemPtr& item);
     // The names (last path components, compared exactly) that two or more rows share.
     void recomputeConflicts();
     bool isConflict(const ShelfEntry& entry) const;

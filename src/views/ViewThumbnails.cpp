@@ -11,6 +11,9 @@ namespace ViewThumbnails {
 
 namespace {
 
+// However long the time-limit ladder grows, an item is tried this often at most.
+constexpr int maxAttempts = 3;
+
 struct Request
 {
     std::weak_ptr<FileItem> item;
@@ -50,7 +53,7 @@ void generate(const std::shared_ptr<Request>& request, int attempt)
                 const bool retry
                     = item->loadThumbnail(request->slot, true, request->folderThumbnails, true, attempt);
                 request->semaphore->signal();
-                if (retry)
+                if (retry && attempt + 1 < maxAttempts)
                     generate(request, attempt + 1);
                 else
                     deliver(request, item);

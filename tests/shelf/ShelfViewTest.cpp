@@ -3,6 +3,7 @@
 #include "shelf/ShelfStore.h"
 #include "shelf/ShelfTableView.h"
 
+#include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
@@ -12,10 +13,13 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/menus/CompressMenu.h"
+#include "views/menus/MenuKeyItems.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -23,6 +27,7 @@
 #include <QTest>
 
 #include <functional>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +246,50 @@ TEST(ShelfView, rowsMarkTheirStateSharedNamesAndTags)
     EXPECT_EQ(w.model.index(0).data(ShelfListModel::TagColorsRole).value<QList<QColor>>(), colors);
 }
 
+namespace {
+
+QColor iconCentre(const QModelIndex& row)
+{
+    const QImage image = row.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool claimed16(const ShelfEntry& entry)
+{
+    const std::lock_guard guard(thumbnailClaimLock());
+    return entry.item->thumbnailsClaimed.contains(ShelfListModel::rowIconSlot);
+}
+
+} // namespace
+
+// A picture's row shows the picture once it is made in the background, one load per item; folders
+// and missing items keep their icons and start none.
+TEST(ShelfView, rowIconsOfFilesAreLoadedOnceAndFoldersAndMissingItemsKeepTheirIcons)
+{
+    ShelfWindow w;
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = w.dir.write("red.png");
+    ASSERT_TRUE(red.save(picture));
+    const QString missing = w.dir.write("gone.png");
+    ASSERT_TRUE(red.save(missing));
+    QDir(w.dir.path()).mkdir("folder");
+    w.store.add({localFileURL(picture), localFileURL(w.dir.path() + "/folder"), localFileURL(missing)});
+    w.store.waitUntilIdle();
+    ASSERT_EQ(w.model.rowCount(), 3);
+    w.store.entries()[2]->state = ShelfEntry::State::unreachable;
+
+    EXPECT_NE(iconCentre(w.model.index(0)), QColor(Qt::red));
+    EXPECT_TRUE(claimed16(*w.store.entries()[0]));
+    ASSERT_TRUE(waitUntil([&] { return iconCentre(w.model.index(0)) == QColor(Qt::red); }));
+    EXPECT_TRUE(w.store.entries()[0]->item->thumbnail16);
+    for (const int row : {1, 2}) {
+        iconCentre(w.model.index(row));
+        EXPECT_FALSE(claimed16(*w.store.entries()[size_t(row)])) << row;
+        EXPECT_FALSE(w.store.entries()[size_t(row)]->item->thumbnail16) << row;
+    }
+}
+
 TEST(ShelfView, theStateMarkFollowsTheEntryConflictAndTemporaryState)
 {
     using S = ShelfEntry::State;
@@ -283,6 +332,14 @@ TEST(ShelfView, theContextMenuActsOnTheClickedRowOrTheSelectionAndKeepsTheSelect
                     ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()), true),
             "Compress to", "-", "Quick Look", "-", ShelfTableView::cutTitle({}), "Copy", "Copy as Path",
             "Share"}));
+    // With Alt held "Copy as Path" takes the place of "Copy"; without it, the other way round.
+    auto* keys = menu->findChild<MenuKeyItems*>();
+    ASSERT_TRUE(keys);
+    for (const bool alt : {true, false}) {
+        keys->showAlternates(alt);
+        EXPECT_EQ(menuItem(*menu, "Copy")->isVisible(), !alt);
+        EXPECT_EQ(menuItem(*menu, "Copy as Path")->isVisible(), alt);
+    }
     // While the menu is open its commands act on the clicked row alone.
     w.table.setShowingMenu(true);
     EXPECT_EQ(w.table.affectedEntries(), std::vector<ShelfEntryPtr> {w.store.entries()[2]});
