@@ -1,14 +1,18 @@
 #include "shelf/ShelfTableView.h"
 
 #include "devices/AFCQuickLook.h"
+#include "devices/DevicePaths.h"
+#include "devices/DeviceTemporaryCopies.h"
 #include "model/files/FileItem.h"
 #include "model/files/SmallDrawings.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "operations/ArchiveCreation.h"
 #include "operations/FileOperation.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
@@ -25,12 +29,14 @@
 #include <QCursor>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QUuid>
 
 #include <cmath>
@@ -94,6 +100,11 @@ QList<QUrl> reachableLocalURLs(const std::vector<ShelfEntryPtr>& entries)
         if (url.isLocalFile())
             urls << url;
     return urls;
+}
+
+QString deviceItemName(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash).fileName();
 }
 
 // One reachable item that is not a folder: it is compressed as a single stream.
@@ -461,9 +472,31 @@ void ShelfTableView::compressEntries(const std::vector<ShelfEntryPtr>& entries, 
 {
     States* states = keyWindowStates();
     const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
-    const QList<QUrl> urls = reachableLocalURLs(entries);
+    const QList<QUrl> urls = reachableURLs(entries);
     if (!states || !work || urls.isEmpty())
         return;
+    QList<QUrl> onDevice;
+    QSet<QString> deviceNames;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            continue;
+        onDevice << url;
+        // Their copies share one folder, so the archive names them as the device does.
+        const QString name = deviceItemName(url);
+        if (deviceNames.contains(name)) {
+            QMessageBox::warning(this, tr("The items cannot be compressed"),
+                tr("Two of the items on the iOS device are named “%1”. Compress them one at a time.")
+                    .arg(name));
+            return;
+        }
+        deviceNames.insert(name);
+    }
+    if (!onDevice.isEmpty() && onDevice.size() != urls.size()) {
+        QMessageBox::warning(this, tr("The items cannot be compressed"),
+            tr("Items on an iOS device and items on this computer cannot go into one archive. Compress each "
+               "group on its own."));
+        return;
+    }
     // A folder of its own, so the archive's name is never taken.
     const QString folder
         = localFilePath(*work) + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -473,15 +506,61 @@ void ShelfTableView::compressEntries(const std::vector<ShelfEntryPtr>& entries, 
         return;
     }
     const bool single = urls.size() == 1 && isSingleFile(entries);
-    const CompressionTarget target
-        = compressionTarget(urls, !single, localFileURL(folder), format, tr("Archive"));
+    const QUrl archive
+        = compressionTarget(urls, !single, localFileURL(folder), format, tr("Archive")).destination;
+    if (onDevice.isEmpty()) {
+        compressInto(urls, urls, archive, states, {});
+        return;
+    }
+    // Device items are read into a private folder first and the archive is made of those copies.
+    const QString copies = folder + QStringLiteral("/.items");
+    const QPointer<ShelfTableView> self = this;
+    const QPointer<States> window = states;
+    DispatchQueue::global().async([self, window, urls, archive, copies] {
+        QList<QUrl> local;
+        QString failure;
+        try {
+            if (!QDir().mkpath(copies)
+                || !QFile::setPermissions(
+                    copies, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+                throw MyError(tr("The folder “%1” could not be made.").arg(copies));
+            for (const QUrl& url : urls) {
+                const QString name = deviceItemName(url);
+                if (!isUsableDeviceName(name))
+                    throw MyError(
+                        tr("The iOS device gives an item the name “%1”, which cannot be used.").arg(name));
+                const QString path = copies + QLatin1Char('/') + name;
+                copyItemFromAFC(url, path);
+                local << localFileURL(path);
+            }
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        DispatchQueue::main().async([self, window, urls, local, archive, copies, failure] {
+            if (!failure.isEmpty() || !self || !window) {
+                QDir(copies).removeRecursively();
+                if (self && !failure.isEmpty())
+                    QMessageBox::warning(self, tr("The items cannot be compressed"),
+                        tr("The items could not be read from the iOS device: %1").arg(failure));
+                return;
+            }
+            self->compressInto(urls, local, archive, window, copies);
+        });
+    });
+}
+
+void ShelfTableView::compressInto(const QList<QUrl>& shelved, const QList<QUrl>& items, const QUrl& archive,
+    States* states, const QString& copies)
+{
     ShelfStore* store = &m_store;
     const QPointer<States> window = states;
     FileOperation::create(states)->compress(
-        urls, target.destination, std::nullopt, [store, urls, window](const QUrl& made) {
+        items, archive, std::nullopt, [store, shelved, window, copies](const QUrl& made) {
+            if (!copies.isEmpty())
+                DispatchQueue::global().async([copies] { QDir(copies).removeRecursively(); });
             // The compressed items leave only now that their archive exists.
             if (store->removeAfterUse())
-                store->remove(urls, window ? &window->undoManager : nullptr);
+                store->remove(shelved, window ? &window->undoManager : nullptr);
             if (!store->containsURL(made))
                 store->add({made});
         });
@@ -652,8 +731,7 @@ bool ShelfTableView::validateAction(Command action) const
         return keyWindowStates() && !reachableURLs(entries).isEmpty();
     case Command::compress:
     case Command::compressTo:
-        return keyWindowStates() && workingFolders().appWorkFolderURL()
-            && !reachableLocalURLs(entries).isEmpty();
+        return keyWindowStates() && workingFolders().appWorkFolderURL() && !reachableURLs(entries).isEmpty();
     default:
         return false;
     }

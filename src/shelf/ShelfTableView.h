@@ -78,7 +78,8 @@ public:
     void batchRename(const std::vector<ShelfEntryPtr>& entries);
     // Compresses the reachable items into a new archive in a folder of its own in the application's
     // working folder; the archive joins the shelf once it is written, and, when items leave after
-    // use, the compressed ones leave then.
+    // use, the compressed ones leave then. Items on an iOS device are read into a private folder
+    // first; they are never mixed with local items in one archive.
     void compressEntries(const std::vector<ShelfEntryPtr>& entries, ArchiveFormat format);
     // The shared Quick Look panel over the shelf's selected items.
     void preview();
@@ -119,6 +120,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Compresses `items` (the shelved ones, or local copies of them in `copies`, removed once the
+    // archive exists) into `archive`; `shelved` leave the shelf then when items leave after use.
+    void compressInto(const QList<QUrl>& shelved, const QList<QUrl>& items, const QUrl& archive,
+        States* states, const QString& copies);
     void applySettings();
     // The rows of the entries the panel shows, and the row of an item the panel shows.
     std::vector<ShelfEntryPtr> previewEntries() const;

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/UndoManager.h"
+#include "support/ScriptedDevice.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/menus/CompressMenu.h"
@@ -18,13 +19,17 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -461,6 +466,81 @@ TEST(ShelfView, compressingPutsTheArchiveOnTheShelfAndRemovesTheItemsOnceItExist
         window.undoManager.undo();
         EXPECT_EQ(int(w.store.entries().size()), 1 + int(urls.size()));
     }
+}
+
+namespace {
+
+// The names in an archive, as another program reads them.
+QStringList archiveNames(const QString& archive)
+{
+    QProcess list;
+    list.start("bsdtar", {"-tf", archive});
+    list.waitForFinished(60'000);
+    QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+// Answers the next warning box with OK, keeping its text.
+void answerWarning(QString* text)
+{
+    QTimer::singleShot(0, [text] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                *text = box->text();
+                box->accept();
+                return;
+            }
+    });
+}
+
+} // namespace
+
+// Items on a phone are read into a private folder and archived under their own names; the copies go
+// once the archive exists. Phone and local items are not mixed in one archive.
+TEST(ShelfView, compressingItemsOnADeviceArchivesTheirCopiesAndNeverMixesThemWithLocalItems)
+{
+    ShelfWindow w;
+    w.dir.write("phone/DCIM/IMG_1.JPG", "one");
+    w.dir.write("phone/DCIM/Clips/IMG_2.MOV", "two");
+    ScriptedDevice phone(w.dir.filePath("phone"), "00008030-000A1B2C3D4E5F60");
+    States window;
+    window.undoManager.setGroupsByEvent(false);
+    keyWindowStates() = &window;
+    Restore keyWindow {[] { keyWindowStates() = nullptr; }};
+    w.store.setRemoveAfterUse(true);
+    w.store.add({phone.url("/DCIM/IMG_1.JPG"), phone.url("/DCIM/Clips")});
+    w.store.waitUntilIdle();
+    ASSERT_EQ(w.store.entries().size(), 2u);
+
+    const std::vector<ShelfEntryPtr> shelved = w.store.entries();
+    w.table.compressEntries(shelved, ArchiveFormat::zip);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            w.store.waitUntilIdle();
+            return w.store.entries().size() == 1 && w.store.entries()[0]->url().fileName() == "Archive.zip";
+        },
+        std::chrono::seconds(60)));
+    const QString archive = localFilePath(w.store.entries()[0]->url());
+    EXPECT_TRUE(archive.startsWith(phone.workFolder() + '/'));
+    EXPECT_EQ(archiveNames(archive), (QStringList {"Clips/", "Clips/IMG_2.MOV", "IMG_1.JPG"}));
+    const QString copies = QFileInfo(archive).path() + "/.items";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(copies); }));
+    // The phone's files stay as they were.
+    EXPECT_EQ(fileContents(phone.afc->localPath("/DCIM/IMG_1.JPG")), "one");
+
+    // A phone item beside a local one: nothing is made, the user is told why.
+    w.store.setEntries({});
+    w.store.add({phone.url("/DCIM/IMG_1.JPG"), localFileURL(w.dir.write("notes.txt", "x"))});
+    w.store.waitUntilIdle();
+    ASSERT_EQ(w.store.entries().size(), 2u);
+    QString told;
+    answerWarning(&told);
+    w.table.compressEntries(w.store.entries(), ArchiveFormat::zip);
+    EXPECT_TRUE(told.contains("cannot go into one archive")) << told.toStdString();
+    spinEventLoop(std::chrono::milliseconds(200));
+    w.store.waitUntilIdle();
+    EXPECT_EQ(w.store.entries().size(), 2u);
 }
 
 TEST(ShelfView, aDragShowsTheRowsWhereTheyLieAroundThePointerAndLeavesMissingOnesOut)
