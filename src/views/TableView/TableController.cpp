@@ -299,11 +299,13 @@ void TableController::openItems(const QList<FileItemPtr>& items)
         openItem(item, navigated);
 }
 
-void TableController::openFolder(const QString& path, bool replace, const std::shared_ptr<bool>& navigated)
+void TableController::openFolder(
+    const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated)
 {
     if (!m_states)
         return;
     if (*navigated) {
+        emit itemOpening(item);
         emit m_tableView->openInNewWindowRequested(QUrl::fromLocalFile(path));
         return;
     }
@@ -331,7 +333,7 @@ void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bo
     const bool archivesOpen = Preferences::shared().openArchives() == 1;
     const QString path = item->url.scheme() == u"idevice" ? item->url.path() : item->path();
     if (item->isDirectory || (item->isArchive && archivesOpen && !item->isSymlink)) {
-        openFolder(path, searching, navigated);
+        openFolder(item, path, searching, navigated);
         return;
     }
     if (item->isSymlink) {
@@ -350,20 +352,20 @@ void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bo
                             return;
                         if (isFolder) {
                             // In a folder the link's own path; search results show where it leads.
-                            self->openFolder(searching ? resolved : path, searching, navigated);
+                            self->openFolder(item, searching ? resolved : path, searching, navigated);
                             return;
                         }
                         if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
-                            self->openFolder(resolved, true, navigated);
+                            self->openFolder(item, resolved, true, navigated);
                             return;
                         }
-                        emit self->fileOpening(item);
+                        emit self->itemOpening(item);
                         item->open();
                     });
             });
             return;
         }
     }
-    emit fileOpening(item);
+    emit itemOpening(item);
     item->open();
 }

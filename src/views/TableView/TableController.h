@@ -60,9 +60,9 @@ public:
     void resetColumnLayout();
 
 signals:
-    // A file is about to open with its application: the view it was opened from plays its open
-    // animation.
-    void fileOpening(const FileItemPtr& item);
+    // A file is about to open with its application, or a further folder in a window of its own: the
+    // view it was opened from plays its open animation.
+    void itemOpening(const FileItemPtr& item);
 
 private:
     void buildHeaderMenu();
@@ -76,7 +76,8 @@ private:
     void saveColumnSettings();
     void runAfterUpdate();
     void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
-    void openFolder(const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
+    void openFolder(
+        const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
 
     QPointer<States> m_states;
     FileRowModel* m_rows;

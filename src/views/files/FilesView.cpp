@@ -51,7 +51,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
     connect(m_gridHost->collectionView(), &MyCollectionView::openRequested, m_tableHost->controller(),
         &TableController::openItems);
-    connect(m_tableHost->controller(), &TableController::fileOpening, m_gridHost->collectionView(),
+    connect(m_tableHost->controller(), &TableController::itemOpening, m_gridHost->collectionView(),
         &MyCollectionView::playOpenZoom);
     connect(m_listing, &FolderListing::updaterChanged, m_gridHost, &FilesGrid::increaseUpdater);
     // The window's selection is shared: the table keeps the place of a removed item for every view.

@@ -576,6 +576,8 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
 {
     RecordingLauncher launcher;
     temp.write(QStringLiteral("notes.txt"), "x");
+    temp.mkdir(QStringLiteral("One"));
+    temp.mkdir(QStringLiteral("Two"));
     showGrid();
     const auto overlays = [&] { return view->findChildren<QWidget*>(QStringLiteral("openZoomFade")).size(); };
     ASSERT_EQ(overlays(), 0);
@@ -590,6 +592,18 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
         QStringList {QStringLiteral("arg=") + temp.filePath(QStringLiteral("notes.txt"))});
     // The animation takes itself away.
     EXPECT_TRUE(waitUntil([&] { return overlays() == 0; }));
+    // Of several folders the first opens here without one; each further one zooms out into a window
+    // of its own.
+    // Folders show their pictures with folder thumbnails on.
+    Preferences::shared().setFolderThumbnails(2);
+    for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")})
+        model()->itemAtRow(rowOf(name))->thumbnail64 = picture;
+    QSignalSpy windows(table(), &MyTableView::openInNewWindowRequested);
+    controller()->openItems(
+        {model()->itemAtRow(rowOf(QStringLiteral("One"))), model()->itemAtRow(rowOf(QStringLiteral("Two")))});
+    EXPECT_EQ(windows.size(), 1);
+    EXPECT_EQ(overlays(), 1);
+    Preferences::shared().storage().remove(QStringLiteral("folderThumbnails"));
 }
 
 TEST_F(FilesGridTest, aClickOnTheDownloadBadgeAsksForTheDownload)
