@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -189,6 +190,13 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         window.states->setShowThumbnails(true);
         MyCollectionView* grid = window.grid();
         FileRowModel* rows = grid->rows();
+        // The top screen, painted while the folder loaded, asked for its pictures already.
+        QSet<const FileItem*> askedBefore;
+        for (const FileItemPtr& item : rows->items()) {
+            const std::lock_guard guard(thumbnailClaimLock());
+            if (item->thumbnail64 || item->thumbnailsClaimed.contains(64))
+                askedBefore.insert(item.get());
+        }
         // Scrolled half-way: the shown items are in the middle of the folder.
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
         QList<FileItemPtr> shown;
@@ -218,10 +226,11 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         const double shownMs = double(clock.elapsed());
         int others = 0;
         for (const FileItemPtr& item : rows->items())
-            others += item->thumbnail64 && !shown.contains(item) ? 1 : 0;
+            others += item->thumbnail64 && !shown.contains(item) && !askedBefore.contains(item.get()) ? 1 : 0;
         state.counters["shown_items"] = double(shown.size());
         state.counters["shown_thumbnails_arrived"] = arrived ? 1 : 0;
         state.counters["shown_thumbnails_ms"] = shownMs;
+        state.counters["items_asked_before_the_scroll"] = double(askedBefore.size());
         state.counters["other_items_with_thumbnails_then"] = double(others);
         state.counters["most_pictures_made_at_once"] = double(free - fewestFree);
         state.counters["permits"] = double(free);
