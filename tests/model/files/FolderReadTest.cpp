@@ -125,8 +125,9 @@ TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
 {
     TempDir dir;
     for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
-                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+        ASSERT_EQ(
+            ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
+                O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
             0);
     FolderReadRequest request = requestFor(dir.path());
     QList<QList<FileItemPtr>> handed;
@@ -277,7 +278,8 @@ TEST(FolderRead, changedEntriesTakeTheirSortedPlaces)
     };
     const QList<Case> cases {
         {"new names among the old", FileSortType::Name, {"a", "e", "z"}, {{"a", 1}, {"e", 1}, {"z", 1}}},
-        {"a removed and a renamed file", FileSortType::Name, {"d", "h", "c"}, {{"d", -1}, {"h", -1}, {"c", 70}}},
+        {"a removed and a renamed file", FileSortType::Name, {"d", "h", "c"},
+            {{"d", -1}, {"h", -1}, {"c", 70}}},
         {"a file that grew moves", FileSortType::Size, {"b"}, {{"b", 60}}},
         {"a file read again unchanged keeps its place", FileSortType::Size, {"b-twin"}, {{"b-twin", 10}}},
         {"a new file between equal sizes", FileSortType::Size, {"c"}, {{"c", 30}}},
@@ -313,4 +315,28 @@ TEST(FolderRead, changedEntriesTakeTheirSortedPlaces)
                 EXPECT_TRUE(merged.contains(item)) << qPrintable(item->fullFileName);
         }
     }
+}
+
+// Found entries of a device become items of the attributes its file service gave, beside local
+// files; a found local file that has gone is left out.
+TEST(FolderRead, foundDeviceEntriesAreMadeOfTheirAttributes)
+{
+    TempDir dir;
+    const QUrl local = QUrl::fromLocalFile(dir.write(QStringLiteral("notes.txt"), "12345"));
+    const QUrl gone = QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt")));
+    const QUrl photo(QStringLiteral("idevice://00008030-0011aabb/DCIM/IMG_1.JPG"));
+    const QUrl album(QStringLiteral("idevice://00008030-0011aabb/DCIM/Album"));
+    FolderReadRequest request = requestFor(dir.path());
+    request.urls = QList<QUrl> {local, gone, photo, album};
+    request.deviceAttributes.insert(photo, {{"st_ifmt", "S_IFREG"}, {"st_size", "4096"}});
+    request.deviceAttributes.insert(album, {{"st_ifmt", "S_IFDIR"}});
+    const FolderReadResult result = readLocalFolder(request, TaskHandle());
+    ASSERT_FALSE(result.error);
+    QMap<QString, qint64> sizes;
+    for (const FileItemPtr& item : result.items) {
+        ASSERT_TRUE(item);
+        sizes.insert(item->url.toString(), item->isDirectory ? -2 : item->fileSize());
+    }
+    EXPECT_EQ(sizes,
+        (QMap<QString, qint64> {{local.toString(), 5}, {photo.toString(), 4096}, {album.toString(), -2}}));
 }
