@@ -6,17 +6,13 @@
 #include "model/utilities/VolumeProbes.h"
 #include "network/GvfsFolders.h"
 #include "platform/FileSystem.h"
-#include "platform/SystemError.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,48 +172,6 @@ bool isDeadMount(const QString& path, int timeoutMs)
     // A mount that hangs is not declared dead here; the responsiveness probe keeps it away.
     return answered && (*outcome == ETIMEDOUT || *outcome == ENOTCONN);
 }
-
-namespace {
-
-// The names of the share folders in gvfs's FUSE folder. Listing it can wait on a share whose server
-// hangs: the listing runs on a thread of its own and is given up after a while, and while one
-// listing of a folder still hangs no other is started.
-QStringList gvfsShareFolderNames(const QString& bridge)
-{
-    static std::mutex mutex;
-    static QSet<QString> hanging;
-    {
-        const std::lock_guard lock(mutex);
-        if (hanging.contains(bridge))
-            return {};
-        hanging.insert(bridge);
-    }
-    auto names = std::make_shared<QStringList>();
-    const bool listed = runWithDeadline(
-        [bridge, names] {
-            // Names alone: a stat of a share's folder waits on its server too.
-            try {
-                DirectoryEnumerator folder(bridge, DirectoryEnumerator::Option::NamesOnly);
-                for (const DirectoryEntry& entry : folder.readAll()) {
-                    const QString name = entry.fileName();
-                    if (gvfsFolderShareURL(name))
-                        *names << name;
-                }
-            } catch (const SystemError& error) {
-                std::fprintf(stderr, "scanMountedShares: %s\n", error.what());
-            }
-            const std::lock_guard lock(mutex);
-            hanging.remove(bridge);
-        },
-        2000);
-    if (!listed) {
-        std::fprintf(stderr, "scanMountedShares: %s does not answer\n", qPrintable(bridge));
-        return {};
-    }
-    return *names;
-}
-
-} // namespace
 
 MountedShareScan scanMountedShares()
 {

@@ -1,7 +1,16 @@
 #include "network/GvfsFolders.h"
 
+#include "model/utilities/DeadlineWorkers.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
 #include <QHash>
+#include <QSet>
 #include <QStringList>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
 
 std::optional<QUrl> gvfsFolderShareURL(const QString& folderName)
 {
@@ -53,4 +62,39 @@ std::optional<QUrl> gvfsFolderShareURL(const QString& folderName)
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;
+}
+
+QStringList gvfsShareFolderNames(const QString& bridge)
+{
+    static std::mutex mutex;
+    static QSet<QString> hanging;
+    {
+        const std::lock_guard lock(mutex);
+        if (hanging.contains(bridge))
+            return {};
+        hanging.insert(bridge);
+    }
+    auto names = std::make_shared<QStringList>();
+    const bool listed = runWithDeadline(
+        [bridge, names] {
+            // Names alone: a stat of a share's folder waits on its server too.
+            try {
+                DirectoryEnumerator folder(bridge, DirectoryEnumerator::Option::NamesOnly);
+                for (const DirectoryEntry& entry : folder.readAll()) {
+                    const QString name = entry.fileName();
+                    if (gvfsFolderShareURL(name))
+                        *names << name;
+                }
+            } catch (const SystemError& error) {
+                std::fprintf(stderr, "gvfsShareFolderNames: %s\n", error.what());
+            }
+            const std::lock_guard lock(mutex);
+            hanging.remove(bridge);
+        },
+        2000);
+    if (!listed) {
+        std::fprintf(stderr, "gvfsShareFolderNames: %s does not answer\n", qPrintable(bridge));
+        return {};
+    }
+    return *names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -11,3 +12,9 @@
 
 // The URL that mounts the share of such a folder again; none for a name that is no share's. Pure.
 std::optional<QUrl> gvfsFolderShareURL(const QString& folderName);
+
+// The names of the share folders in gvfs's FUSE folder `bridge`, by name alone (a stat of a share's
+// folder waits on its server). Listing the folder itself can wait on a share whose server hangs: it
+// runs on a thread of its own and is given up after two seconds, and while one listing of a folder
+// still hangs no other is started. Blocks for at most that long.
+QStringList gvfsShareFolderNames(const QString& bridge);

@@ -315,10 +315,10 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
         if (!volumeIsResponsive(mount.mountPoint))
             continue;
         if (mount.fileSystemType == u"fuse.gvfsd-fuse") {
-            const QDir bridge(mount.mountPoint);
-            for (const QString& name : bridge.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString bridge = QDir::cleanPath(mount.mountPoint);
+            for (const QString& name : gvfsShareFolderNames(bridge)) {
                 if (const std::optional<QUrl> share = gvfsFolderShareURL(name))
-                    mounted.emplace_back(bridge.filePath(name), *share);
+                    mounted.emplace_back(bridge + u'/' + name, *share);
             }
         } else if (const std::optional<QUrl> share = remountURLForMount(mount)) {
             mounted.emplace_back(QDir::cleanPath(mount.mountPoint), *share);
