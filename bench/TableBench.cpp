@@ -8,6 +8,8 @@
 //   and the heap each row holds beyond its FileItem;
 // - Select All and Deselect All through the table's commands, beside one QItemSelectionModel::select
 //   of the whole range on a bare QStandardItemModel of the same size;
+// - the opening in the list, the grid and the gallery until the complete sorted listing, with the
+//   longest turn of the interface thread;
 // - an inline rename from the Return that commits it until the row shows the new name, beside a bare
 //   renameat2 of the same file.
 
@@ -49,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
@@ -60,11 +63,25 @@ namespace {
 constexpr int createdCount = 1'000;
 
 // The longest single turn of the event loop during the last waitUntil: how long the interface
-// thread was held at once.
+// thread was held at once, on the clock and in its own processor time (which a loaded machine does
+// not stretch).
 qint64& longestTurnNs()
 {
     static qint64 longest = 0;
     return longest;
+}
+
+qint64& longestTurnCpuNs()
+{
+    static qint64 longest = 0;
+    return longest;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000)
@@ -72,12 +89,15 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000)
     QElapsedTimer clock;
     clock.start();
     longestTurnNs() = 0;
+    longestTurnCpuNs() = 0;
     while (!done()) {
         if (clock.elapsed() > limitMs)
             return false;
         const qint64 before = clock.nsecsElapsed();
+        const qint64 cpuBefore = threadCpuNs();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         longestTurnNs() = std::max(longestTurnNs(), clock.nsecsElapsed() - before);
+        longestTurnCpuNs() = std::max(longestTurnCpuNs(), threadCpuNs() - cpuBefore);
     }
     return true;
 }
@@ -202,6 +222,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
     Window& w = sharedWindow();
     PaintWatch watch;
     double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!w.showHome())
@@ -222,6 +243,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
                                    : waitUntil([&] { return w.showsLarge(); });
         state.PauseTiming();
         longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
+        longestTurnCpuMs = std::max(longestTurnCpuMs, double(longestTurnCpuNs()) / 1e6);
         if (!ok || !waitUntil([&] { return w.showsLarge(); }))
             state.SkipWithError("the table never showed the folder");
         if (w.table())
@@ -231,6 +253,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
     state.counters["rows"] = largeRowCount();
     // The rest of the time the listing is read off the interface thread.
     state.counters["longest_interface_turn_ms"] = longestTurnMs;
+    state.counters["longest_interface_turn_cpu_ms"] = longestTurnCpuMs;
 }
 
 void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
@@ -241,6 +264,53 @@ void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
 void Table_OpenUntilCompleteSortedListing(benchmark::State& state)
 {
     openLarge(state, false);
+}
+
+// The same opening in the list, the grid and the gallery until the complete sorted listing: each view
+// takes the rows as they grow, and the longest turn of the interface thread says how well.
+void View_OpenUntilCompleteSortedListing(benchmark::State& state)
+{
+    Window& w = sharedWindow();
+    const auto view = FileViewType(state.range(0));
+    // The rows every view shows list `folder`, complete (`count`) or not.
+    const auto lists = [&](const QString& folder, std::optional<int> count) {
+        const DirItemPtr dir = w.states()->currDir();
+        FilesView* files = w.filesView();
+        if (!dir || QDir::cleanPath(dir->destinationUrl.toLocalFile()) != folder || !files
+            || files->isLoading())
+            return false;
+        const FileItemPtr first = files->rows()->itemAtRow(0);
+        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder
+            && (!count || files->rows()->rowCount() == *count);
+    };
+    double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.states()->setViewType(view);
+        w.states()->setAppendPath(benchBase());
+        if (!waitUntil([&] { return lists(benchBase(), std::nullopt); })) {
+            state.SkipWithError("the home folder never showed");
+            break;
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        w.states()->setAppendPath(largeFolder());
+        const bool ok = waitUntil([&] { return lists(largeFolder(), largeRowCount()); });
+        state.PauseTiming();
+        longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
+        longestTurnCpuMs = std::max(longestTurnCpuMs, double(longestTurnCpuNs()) / 1e6);
+        if (!ok) {
+            state.SkipWithError("the view never showed the folder");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    w.states()->setViewType(FileViewType::Table);
+    w.showLarge();
+    state.SetLabel(view == FileViewType::List ? "list" : view == FileViewType::Icons ? "grid" : "gallery");
+    state.counters["longest_interface_turn_ms"] = longestTurnMs;
+    state.counters["longest_interface_turn_cpu_ms"] = longestTurnCpuMs;
 }
 
 // One batched getdents64 + statx pass over the folder, the platform's enumeration.
@@ -656,6 +726,13 @@ BENCHMARK(Table_SelectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(10)
 BENCHMARK(Reference_BareSelectWholeRange)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(Table_DeselectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(Reference_BareClearWholeRange)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(View_OpenUntilCompleteSortedListing)
+    ->Arg(int(FileViewType::List))
+    ->Arg(int(FileViewType::Icons))
+    ->Arg(int(FileViewType::Gallery))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(Table_InlineRenameCommitToRow)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(Reference_BareRenameat2)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
 

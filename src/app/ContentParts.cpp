@@ -22,8 +22,7 @@
 TintedBackground::TintedBackground(double opacity, QWidget* parent)
     : QWidget(parent)
     , m_opacity(opacity)
-{
-}
+{ }
 
 void TintedBackground::paintEvent(QPaintEvent*)
 {
@@ -118,7 +117,8 @@ void FolderStatusLine::refresh()
     const QLocale locale;
     const qint64 items = m_states->itemCount();
     if (items < 0) {
-        m_label->setText(tr("Loading..."));
+        const qint64 soFar = m_states->itemCountSoFar();
+        m_label->setText(soFar > 0 ? tr("%Ln items so far", nullptr, int(soFar)) : tr("Loading..."));
         return;
     }
     const qint64 selected = m_states->selectedCount();

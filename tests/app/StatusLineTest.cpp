@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QToolButton>
 
 namespace {
@@ -53,21 +54,26 @@ TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
     FolderStatusLine line(&states, &menu);
     struct Case
     {
-        qint64 items, selected, size;
+        qint64 items, soFar, selected, size;
         QString text;
     };
     const QList<Case> cases {
-        {-1, 3, 10, QStringLiteral("Loading...")},
-        {12, 0, 0, QStringLiteral("12 items")},
-        {1, 0, 0, QStringLiteral("1 item")},
-        {12, 3, 4096, QStringLiteral("3 of 12 items selected, ") + formatByteCount(4096, false, false)},
-        {12, 3, 0, QStringLiteral("3 of 12 items selected")},
+        {-1, 0, 3, 10, QStringLiteral("Loading...")},
+        // A large folder's rows as they grow.
+        {-1, 12000, 0, 0, QLocale::system().toString(12000) + QStringLiteral(" items so far")},
+        {12, 0, 0, 0, QStringLiteral("12 items")},
+        // The count so far shows only while the whole count is unknown.
+        {12, 7, 0, 0, QStringLiteral("12 items")},
+        {1, 0, 0, 0, QStringLiteral("1 item")},
+        {12, 0, 3, 4096, QStringLiteral("3 of 12 items selected, ") + formatByteCount(4096, false, false)},
+        {12, 0, 3, 0, QStringLiteral("3 of 12 items selected")},
     };
     for (const Case& each : cases) {
         states.setItemCount(each.items);
+        states.setItemCountSoFar(each.soFar);
         states.setSelectedCount(each.selected);
         states.setSelectedSize(each.size);
-        EXPECT_EQ(line.text(), each.text) << each.items << " " << each.selected;
+        EXPECT_EQ(line.text(), each.text) << each.items << " " << each.soFar << " " << each.selected;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/files/FileList.h"
 
 #include "model/files/ThumbnailStore.h"
+#include "platform/DispatchQueue.h"
 
 #include <QHash>
 
@@ -19,6 +20,20 @@ QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
 FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after)
 {
     FileListChange change;
+    // Items that only came among the present ones, which keep their order (a large folder's rows as
+    // its listing grows): one walk tells them, without matching every item.
+    QList<qsizetype> came;
+    qsizetype walked = 0;
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (walked < before.size() && after[j] == before[walked])
+            ++walked;
+        else
+            came.append(j);
+    }
+    if (walked == before.size()) {
+        change.inserted = rangesOfPositions(came);
+        return change;
+    }
     // The previous position of each present item: the same object first (a re-sort keeps every
     // object), then by URL for items read again.
     QHash<const FileItem*, qsizetype> byObject;
@@ -84,6 +99,14 @@ FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<F
     change.inserted = rangesOfPositions(inserted);
     change.changed = rangesOfPositions(changedRows);
     return change;
+}
+
+void releaseItemsOffThread(QList<FileItemPtr> items)
+{
+    constexpr qsizetype large = 2000;
+    if (items.size() < large)
+        return;
+    DispatchQueue::global().async([items = std::move(items)]() mutable { items.clear(); });
 }
 
 FileList::FileList(ThumbnailStore* store)

@@ -66,6 +66,10 @@ struct FileListChange
 // The change that turns `before` into `after`, items matched by URL (the same object first).
 FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after);
 
+// Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
+// for 100,000): a worker drops the references of a large list instead. Any thread.
+void releaseItemsOffThread(QList<FileItemPtr> items);
+
 // The runs of consecutive positions in an ascending list of positions.
 QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions);
 

@@ -7,13 +7,19 @@
 #include "platform/Volumes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <limits>
+#include <mutex>
+#include <numeric>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -77,34 +83,19 @@ void buildRecords(const std::vector<DirectoryEntry>& entries, qsizetype start, q
 
 // A folder this large is shown by its first rows before the whole listing is read.
 constexpr qsizetype firstItemsThreshold = 4000;
-// How many of its first entries those rows come from: more than a screen holds.
+// How many of its first entries those rows come from: more than a screen holds. They are built in
+// small pieces, on every worker at once.
 constexpr qsizetype firstItemsCount = 1000;
-
-// Builds the records of the first entries on the pool and hands them over sorted.
-void publishFirstItems(const FolderReadRequest& request, const std::vector<DirectoryEntry>& entries,
-    const RecordContext& context, QThreadPool& pool, const TaskHandle& task)
-{
-    const qsizetype count = std::min<qsizetype>(firstItemsCount, qsizetype(entries.size()));
-    QList<FileItemPtr> items(count);
-    constexpr qsizetype chunk = 128;
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < count; i += chunk)
-        starts << i;
-    FileItemPtr* const out = items.data();
-    QtConcurrent::blockingMap(&pool, starts, [&](qsizetype start) {
-        buildRecords(entries, start, std::min(start + chunk, count), context, task, out);
-    });
-    if (task.isCancelled())
-        return;
-    items.removeIf([](const FileItemPtr& item) { return !item; });
-    sortFileItems(items, request.sort);
-    request.firstItems(std::move(items));
-}
+constexpr qsizetype firstItemsChunk = 128;
+// Between two growths of a large folder's rows: the interface thread takes each in one short turn.
+constexpr std::chrono::milliseconds growthInterval {250};
 
 // Reads the folder batch by batch and builds each batch's records on the pool while the next batch
-// is read. The records come back in listing order, a gone entry as none.
+// is read. The records come back in listing order, a gone entry as none; or, once a large folder
+// has been handed over as it grows, sorted (`sorted`) and without the gone ones.
 void readEnumeratedFolder(const FolderReadRequest& request, const QString& folderPath,
-    const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items)
+    const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items,
+    bool& sorted)
 {
     DirectoryEnumerator enumerator(folderPath);
     RecordContext context {enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
@@ -119,9 +110,23 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         std::vector<DirectoryEntry> entries;
         std::atomic<qsizetype> pending {0};
     };
+    // One piece of work: the slots it fills, and whether they are filled.
+    struct Piece
+    {
+        Piece(FileItemPtr* first, qsizetype size)
+            : out(first)
+            , count(size)
+        { }
+        FileItemPtr* out;
+        qsizetype count;
+        std::atomic<bool> done {false};
+    };
     // Deques keep their elements in place as they grow: the pool's work refers to them.
     std::deque<Batch> batches;
     std::deque<QList<FileItemPtr>> built;
+    std::deque<Piece> pieces;
+    std::mutex pieceMutex;
+    std::condition_variable pieceDone;
     // Declared last, so that leaving (an exception included) waits for the work first.
     struct WaitForPool
     {
@@ -129,47 +134,113 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         ~WaitForPool() { pool.waitForDone(); }
     } waitForPool {pool};
 
+    qsizetype seen = 0;
     const auto submit = [&](Batch& batch) {
         const qsizetype count = qsizetype(batch.entries.size());
         // Slots taken once: the workers write to distinct ones and never detach the list.
         FileItemPtr* const out = built.emplace_back(count).data();
-        batch.pending = (count + folderReadChunk - 1) / folderReadChunk;
-        for (qsizetype start = 0; start < count; start += folderReadChunk) {
-            const qsizetype end = std::min(start + folderReadChunk, count);
-            pool.start([&batch, out, &context, &task, start, end] {
+        QList<qsizetype> starts;
+        for (qsizetype start = 0; start < count;) {
+            starts << start;
+            start += seen + start < firstItemsCount
+                ? std::min(firstItemsChunk, firstItemsCount - seen - start)
+                : folderReadChunk;
+        }
+        seen += count;
+        batch.pending = starts.size();
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype start = starts[k];
+            const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : count;
+            Piece* const piece = &pieces.emplace_back(out + start, end - start);
+            pool.start([&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
                 buildRecords(batch.entries, start, end, context, task, out);
                 if (--batch.pending == 0)
                     std::vector<DirectoryEntry>().swap(batch.entries);
+                {
+                    const std::lock_guard lock(pieceMutex);
+                    piece->done = true;
+                }
+                pieceDone.notify_one();
             });
         }
+    };
+
+    // A large folder grows: its records are taken from the pieces done, in listing order, and handed
+    // over sorted now and then.
+    std::optional<GrowingItemSort> growth;
+    QList<FileItemPtr> ready;
+    size_t nextPiece = 0;
+    bool grew = false;
+    QElapsedTimer sinceGrowth;
+    const auto takeReady = [&](qsizetype upTo) {
+        while (nextPiece < pieces.size() && pieces[nextPiece].done && ready.size() < upTo) {
+            Piece& piece = pieces[nextPiece++];
+            for (qsizetype i = 0; i < piece.count; ++i) {
+                if (piece.out[i])
+                    ready.append(std::move(piece.out[i]));
+            }
+        }
+    };
+    const auto grow = [&] {
+        if (!growth) {
+            if (!request.grown || seen < firstItemsThreshold)
+                return;
+            growth.emplace(request.sort);
+        }
+        if (!grew) {
+            // The first rows: those of the first entries, as soon as they are built.
+            takeReady(firstItemsCount);
+            const bool firstDone = nextPiece == pieces.size()
+                || std::accumulate(pieces.begin(), pieces.begin() + std::ptrdiff_t(nextPiece), qsizetype(0),
+                       [](qsizetype sum, const Piece& piece) { return sum + piece.count; })
+                    >= firstItemsCount;
+            if (!firstDone)
+                return;
+        } else {
+            takeReady(std::numeric_limits<qsizetype>::max());
+            if (sinceGrowth.elapsed() < growthInterval.count() || ready.isEmpty())
+                return;
+        }
+        growth->add(std::exchange(ready, {}));
+        if (task.isCancelled())
+            return;
+        request.grown(growth->items());
+        grew = true;
+        sinceGrowth.start();
     };
 
     std::vector<DirectoryEntry> first = enumerator.nextBatch();
     if (first.empty())
         return;
-    batches.emplace_back(std::move(first));
-    if (request.firstItems) {
-        // Gather enough entries to know whether the folder is large.
-        qsizetype seen = qsizetype(batches.back().entries.size());
-        while (seen < firstItemsThreshold && !task.isCancelled()) {
-            std::vector<DirectoryEntry> more = enumerator.nextBatch();
-            if (more.empty())
-                break;
-            seen += qsizetype(more.size());
-            batches.emplace_back(std::move(more));
-        }
-        if (seen >= firstItemsThreshold && !task.isCancelled())
-            publishFirstItems(request, batches.front().entries, context, pool, task);
-    }
-    for (Batch& batch : batches)
-        submit(batch);
+    submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
+        grow();
         std::vector<DirectoryEntry> next = enumerator.nextBatch();
         if (next.empty())
             break;
         submit(batches.emplace_back(std::move(next)));
     }
+    // The listing is read: the pieces still built are waited for, growing the rows meanwhile.
+    while (!task.isCancelled()) {
+        grow();
+        if (!growth)
+            break;
+        std::unique_lock lock(pieceMutex);
+        if (std::all_of(pieces.begin() + std::ptrdiff_t(nextPiece), pieces.end(),
+                [](const Piece& piece) { return bool(piece.done); }))
+            break;
+        pieceDone.wait_for(lock, grew ? growthInterval / 5 : std::chrono::milliseconds(5));
+    }
     pool.waitForDone();
+    if (growth) {
+        if (task.isCancelled())
+            return;
+        takeReady(std::numeric_limits<qsizetype>::max());
+        growth->add(std::exchange(ready, {}));
+        items = growth->take();
+        sorted = true;
+        return;
+    }
     qsizetype total = 0;
     for (const QList<FileItemPtr>& part : built)
         total += part.size();
@@ -194,6 +265,7 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
 {
     FolderReadResult result;
     const QString folderPath = QDir::cleanPath(localFilePath(request.folder));
+    bool sorted = false;
     FileItem::Options options;
     options.parent = request.parent;
     options.extras = request.extras;
@@ -241,7 +313,7 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         examineEach(urls, false);
     } else {
         try {
-            readEnumeratedFolder(request, folderPath, options, pool, task, result.items);
+            readEnumeratedFolder(request, folderPath, options, pool, task, result.items, sorted);
         } catch (const SystemError&) {
             result.error = std::current_exception();
             return result;
@@ -252,8 +324,10 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
         result.cancelled = true;
         return result;
     }
-    result.items.removeIf([](const FileItemPtr& item) { return !item; });
-    sortFileItems(result.items, request.sort);
+    if (!sorted) {
+        result.items.removeIf([](const FileItemPtr& item) { return !item; });
+        sortFileItems(result.items, request.sort);
+    }
     if (task.isCancelled()) {
         result.items.clear();
         result.cancelled = true;

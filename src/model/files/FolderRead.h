@@ -35,10 +35,11 @@ struct FolderReadRequest
     FileItemSettings settings;
     // The order the items come back in.
     SortOptions sort;
-    // When set and the folder is large, called once on the reading thread, before the whole folder
-    // is read, with the sorted records of its first entries (records of their own, not those of the
-    // result), so that a view can show rows at once.
-    std::function<void(QList<FileItemPtr>)> firstItems;
+    // When set and the folder is large, called on the reading thread while the folder is read: first
+    // with the sorted records of its first entries, then every so often with the sorted records built
+    // so far, each time those of the call before and more (the same objects as the result's), so that
+    // a view shows rows at once and grows them into the whole listing.
+    std::function<void(QList<FileItemPtr>)> grown;
 };
 
 struct FolderReadResult

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,8 +75,7 @@ bool nameTieBreak(const FileSortKey& a, const FileSortKey& b, bool ascending)
 
 // std::stable_sort on several threads: runs sorted each on its own, then neighbouring runs merged,
 // the earlier run first on ties, so the result is the stable order.
-template<class Less>
-void parallelStableSort(std::vector<qsizetype>& order, Less less)
+template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Less less)
 {
     constexpr size_t smallestRun = 8192;
     const size_t count = order.size();
@@ -93,7 +93,8 @@ void parallelStableSort(std::vector<qsizetype>& order, Less less)
     std::vector<size_t> firsts(runs);
     std::iota(firsts.begin(), firsts.end(), size_t(0));
     const auto at = [&order](size_t offset) { return order.begin() + std::ptrdiff_t(offset); };
-    QtConcurrent::blockingMap(firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
+    QtConcurrent::blockingMap(
+        firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
     std::vector<qsizetype> merged(count);
     for (size_t width = 1; width < runs; width *= 2) {
         firsts.clear();
@@ -103,7 +104,8 @@ void parallelStableSort(std::vector<qsizetype>& order, Less less)
             const size_t begin = bounds[r];
             const size_t middle = bounds[r + width];
             const size_t end = bounds[r + 2 * width];
-            std::merge(at(begin), at(middle), at(middle), at(end), merged.begin() + std::ptrdiff_t(begin), less);
+            std::merge(
+                at(begin), at(middle), at(middle), at(end), merged.begin() + std::ptrdiff_t(begin), less);
         });
         order.swap(merged);
     }
@@ -455,15 +457,16 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
     return compareFileItems(makeFileSortKey(a, options), makeFileSortKey(b, options), options);
 }
 
-void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
+namespace {
+
+// The keys of `items`, made on several threads for large lists.
+std::vector<FileSortKey> sortKeysOf(const QList<FileItemPtr>& items, const SortOptions& options)
 {
     const qsizetype count = items.size();
-    if (count < 2)
-        return;
     std::vector<FileSortKey> keys(static_cast<size_t>(count));
     // Read through a const pointer taken once: the workers must not detach a list shared with
     // another owner, each on its own.
-    const FileItemPtr* const source = std::as_const(items).constData();
+    const FileItemPtr* const source = items.constData();
     auto prepare = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
             keys[size_t(i)] = makeFileSortKey(*source[i], options);
@@ -478,15 +481,70 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
         QtConcurrent::blockingMap(
             starts, [&](qsizetype start) { prepare(start, std::min(start + chunk, count)); });
     }
+    return keys;
+}
 
-    std::vector<qsizetype> order(static_cast<size_t>(count));
+// The stable order of `keys`: positions, the first in order first.
+std::vector<qsizetype> sortedOrder(const std::vector<FileSortKey>& keys, const SortOptions& options)
+{
+    std::vector<qsizetype> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     parallelStableSort(order, [&](qsizetype a, qsizetype b) {
         return compareFileItems(keys[size_t(a)], keys[size_t(b)], options);
     });
+    return order;
+}
+
+} // namespace
+
+void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
+{
+    const qsizetype count = items.size();
+    if (count < 2)
+        return;
+    const std::vector<FileSortKey> keys = sortKeysOf(std::as_const(items), options);
+    const std::vector<qsizetype> order = sortedOrder(keys, options);
     QList<FileItemPtr> sorted;
     sorted.reserve(count);
     for (qsizetype index : order)
         sorted.append(std::move(items[index]));
     items = std::move(sorted);
+}
+
+GrowingItemSort::GrowingItemSort(SortOptions options)
+    : m_options(std::move(options))
+{ }
+
+GrowingItemSort::~GrowingItemSort() = default;
+
+void GrowingItemSort::add(QList<FileItemPtr> run)
+{
+    if (run.isEmpty())
+        return;
+    std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), m_options);
+    const std::vector<qsizetype> order = sortedOrder(runKeys, m_options);
+    // Merged in place from the back, so that no second copy of a large list is ever held; on ties
+    // the present item stays first: it came first.
+    qsizetype present = m_items.size() - 1;
+    qsizetype place = m_items.size() + run.size() - 1;
+    m_items.resize(place + 1);
+    m_keys.resize(size_t(place + 1));
+    FileItemPtr* const items = m_items.data();
+    for (auto next = order.crbegin(); next != order.crend(); ++next, --place) {
+        FileSortKey& key = runKeys[size_t(*next)];
+        while (present >= 0 && compareFileItems(key, m_keys[size_t(present)], m_options)) {
+            items[place] = std::move(items[present]);
+            m_keys[size_t(place)] = std::move(m_keys[size_t(present)]);
+            --present;
+            --place;
+        }
+        items[place] = std::move(run[*next]);
+        m_keys[size_t(place)] = std::move(key);
+    }
+}
+
+QList<FileItemPtr> GrowingItemSort::take()
+{
+    std::vector<FileSortKey>().swap(m_keys);
+    return std::exchange(m_items, {});
 }

@@ -117,6 +117,28 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
 // Sorts items in place, stable. Prepares every key first, on several threads for large lists.
 void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options);
 
+// Items kept sorted while they arrive in runs (a folder's records, batch by batch): each run is
+// sorted and merged in after the items it ties with, so the items are at every step what sorting
+// all of those that came, in the order they came, gives. Every key is made once and kept until
+// `take`. One thread at a time.
+class GrowingItemSort
+{
+public:
+    explicit GrowingItemSort(SortOptions options);
+    ~GrowingItemSort();
+
+    void add(QList<FileItemPtr> run);
+    const QList<FileItemPtr>& items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    // The sorted items; the sort is empty afterwards.
+    QList<FileItemPtr> take();
+
+private:
+    SortOptions m_options;
+    QList<FileItemPtr> m_items;
+    std::vector<FileSortKey> m_keys;
+};
+
 // The tag text of an item: each tag's name (cut at its first line break), joined by ", ", cut at
 // maximumTagSortTextLength characters so that comparing two keys stays cheap.
 constexpr qsizetype maximumTagSortTextLength = 256;

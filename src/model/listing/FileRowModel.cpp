@@ -130,12 +130,16 @@ void FileRowModel::applyChange(const FileListChange& change)
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    for (const ItemRange& range : change.inserted) {
-        beginInsertRows({}, int(range.first), int(range.last()));
-        m_items.insert(range.first, range.count, FileItemPtr());
-        std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
-            m_items.begin() + range.first);
-        endInsertRows();
+    if (change.inserted.size() > manyInsertedRuns) {
+        insertScatteredRows(change.inserted, now, change.changed.isEmpty());
+    } else {
+        for (const ItemRange& range : change.inserted) {
+            beginInsertRows({}, int(range.first), int(range.last()));
+            m_items.insert(range.first, range.count, FileItemPtr());
+            std::copy(now.begin() + range.first, now.begin() + range.first + range.count,
+                m_items.begin() + range.first);
+            endInsertRows();
+        }
     }
     for (const ItemRange& range : change.changed) {
         // Records read again replace the old ones, which carried their running calculations over.
@@ -153,6 +157,62 @@ void FileRowModel::applyChange(const FileListChange& change)
     // An index made while the rows were half changed is no good.
     m_indexValid = !m_indexValid && indexFollows && followIndex(change, removedRecords);
     emit rowsChanged();
+}
+
+void FileRowModel::insertScatteredRows(
+    const QList<ItemRange>& inserted, const QList<FileItemPtr>& now, bool takeList)
+{
+    Q_ASSERT(!inserted.isEmpty());
+    const int present = int(m_items.size());
+    qsizetype count = 0;
+    for (const ItemRange& range : inserted)
+        count += range.count;
+    beginInsertRows({}, present, int(present + count - 1));
+    // The new rows are answered from `now` while they sit at the end: no record is copied for them.
+    m_arrivingFrom = &now;
+    m_arrivingRows.reserve(count);
+    for (const ItemRange& range : inserted) {
+        for (qsizetype row = range.first; row <= range.last(); ++row)
+            m_arrivingRows.append(row);
+    }
+    endInsertRows();
+
+    // Where each row goes: the present ones keep their order, the new ones take their places.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newRowOf(present + count);
+    int old = 0;
+    int appended = present;
+    qsizetype next = 0;
+    for (const ItemRange& range : inserted) {
+        for (; next < range.first; ++next)
+            newRowOf[old++] = int(next);
+        for (qsizetype k = 0; k < range.count; ++k)
+            newRowOf[appended++] = int(range.first + k);
+        next = range.first + range.count;
+    }
+    for (; old < present; ++old)
+        newRowOf[old] = int(next++);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(
+            index.isValid() ? createIndex(newRowOf.value(index.row()), index.column()) : QModelIndex());
+    if (takeList) {
+        releaseItemsOffThread(std::exchange(m_items, now));
+    } else {
+        // Placed rather than copied from `now`: records read again are replaced after this.
+        QList<FileItemPtr> placed(present + count);
+        for (qsizetype row = 0; row < present; ++row)
+            placed[newRowOf[row]] = std::move(m_items[row]);
+        for (qsizetype k = 0; k < count; ++k)
+            placed[m_arrivingRows[k]] = now[m_arrivingRows[k]];
+        m_items = std::move(placed);
+    }
+    m_arrivingFrom = nullptr;
+    m_arrivingRows.clear();
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void FileRowModel::announceChangedRows(const QList<ItemRange>& changed, FileValues values)
@@ -265,6 +325,8 @@ FileItemPtr FileRowModel::itemAtRow(int row) const
 {
     if (m_grouped)
         return row >= 0 && row < m_rows.size() ? m_rows[row].item : FileItemPtr();
+    if (row >= m_items.size() && m_arrivingFrom && row - m_items.size() < m_arrivingRows.size())
+        return m_arrivingFrom->at(m_arrivingRows[row - m_items.size()]);
     return row >= 0 && row < m_items.size() ? m_items[row] : FileItemPtr();
 }
 
@@ -322,7 +384,7 @@ int FileRowModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return int(m_grouped ? m_rows.size() : m_items.size());
+    return int(m_grouped ? m_rows.size() : m_items.size() + m_arrivingRows.size());
 }
 
 int FileRowModel::columnCount(const QModelIndex& parent) const

@@ -150,6 +150,12 @@ signals:
 
 private:
     void applyChange(const FileListChange& change);
+    // Items that come in more runs than this come in one insertion at the end and then move to their
+    // places in one layout change: views take two notices instead of one for every run.
+    static constexpr qsizetype manyInsertedRuns = 16;
+    // The rows of the `inserted` runs (positions in `now`, which the present rows and they make up);
+    // `takeList` when the rows are `now` afterwards (no record is read again).
+    void insertScatteredRows(const QList<ItemRange>& inserted, const QList<FileItemPtr>& now, bool takeList);
     // The rows of the items in the `changed` ranges show new `values`.
     void announceChangedRows(const QList<ItemRange>& changed, FileValues values);
     void ensureIndex() const;
@@ -187,6 +193,10 @@ private:
     // Location → row, made on demand after the rows changed. Keyed by the records' own locations,
     // which share their texts: no URL is made for the index.
     mutable QHash<ItemLocation, int> m_indexByURL;
+    // While scattered rows come, between their insertion at the end and the layout change that puts
+    // them in place: the list they come from and their positions there, in the order they were added.
+    const QList<FileItemPtr>* m_arrivingFrom = nullptr;
+    QList<qsizetype> m_arrivingRows;
     mutable bool m_indexValid = false;
 
     // Grouped: one entry per row, and for each item its row. Empty when not grouped.

@@ -26,17 +26,9 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
+#include <mutex>
 
-// Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
-// for 100,000): a worker drops the last references instead. The records are made on workers too.
-void releaseOffThread(QList<FileItemPtr> items)
-{
-    constexpr qsizetype large = 2000;
-    if (items.size() < large)
-        return;
-    DispatchQueue::global().async([items = std::move(items)]() mutable { items.clear(); });
-}
+namespace {
 
 // Folder reads wait on the file system, possibly on a share that stopped answering: they get
 // threads of their own, never the interface thread's. Kept for the life of the process.
@@ -178,6 +170,14 @@ struct FolderListing::LoadContext
     FolderReadResult result;
     // For each read item that was listed before, the previous record.
     QHash<const FileItem*, FileItemPtr> oldItems;
+    // Whether the read's hidden items show, as the options were when it started: the reading thread
+    // sorts out the visible items for the interface thread, which takes them while that holds.
+    bool showHiddenFiles = false;
+    QList<FileItemPtr> visible;
+    // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
+    // the newest are shown when the interface thread comes to them after several.
+    std::mutex growthMutex;
+    std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> pendingGrowth;
 };
 
 FolderListing::FolderListing(States* states, QObject* parent)
@@ -693,9 +693,11 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         request.extras.prepend(FileSortType::Folder);
     context->extras = request.extras;
     context->sort = request.sort;
+    context->showHiddenFiles = states.viewOptions(folderFactsOf(*dir)).showHiddenFiles;
     context->workers = request.workers;
 
     setLoading(true);
+    states.setItemCountSoFar(0);
     m_enumerationTask = context->task;
     context->serial = ++m_loadSerial;
     QTimer::singleShot(loadingDelay, this,
@@ -703,12 +705,26 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
 
     const QList<FileItemPtr> previous = m_fileList->data;
     QPointer<FolderListing> self(this);
-    // A folder opened afresh shows its first rows at once; a reload keeps the rows it has.
+    // A folder opened afresh shows its first rows at once and grows them into the whole listing; a
+    // reload keeps the rows it has.
     if (clearList && !context->virtualListing) {
-        request.firstItems = [self, context](QList<FileItemPtr> items) {
-            DispatchQueue::main().async([self, context, items = std::move(items)]() mutable {
-                if (self)
-                    self->showFirstItems(context, std::move(items));
+        request.grown = [self, context](QList<FileItemPtr> items) {
+            QList<FileItemPtr> visible = visibleItems(items, context->showHiddenFiles);
+            {
+                const std::lock_guard lock(context->growthMutex);
+                const bool posted = context->pendingGrowth.has_value();
+                context->pendingGrowth.emplace(std::move(items), std::move(visible));
+                if (posted)
+                    return;
+            }
+            DispatchQueue::main().async([self, context] {
+                std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> growth;
+                {
+                    const std::lock_guard lock(context->growthMutex);
+                    growth.swap(context->pendingGrowth);
+                }
+                if (self && growth)
+                    self->showGrowth(context, std::move(growth->first), growth->second);
             });
         };
     }
@@ -716,6 +732,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         context->result = readLocalFolder(request, context->task);
         if (context->task.isCancelled())
             return;
+        context->visible = visibleItems(context->result.items, context->showHiddenFiles);
         if (!context->result.error && !previous.isEmpty()) {
             // The previous records of the same files, matched here so that the interface thread
             // only copies values.
@@ -731,10 +748,19 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         DispatchQueue::main().async([self, context] {
             if (!self)
                 return;
-            if (context->result.error)
+            if (context->result.error) {
                 self->failListing(context, context->result.error);
-            else
+            } else if (self->m_firstItemsSerial == context->serial) {
+                // Rows that grew take their last ones in a turn of their own; the listing is published
+                // on the next.
+                self->showGrowth(context, context->result.items, context->visible);
+                DispatchQueue::main().async([self, context] {
+                    if (self)
+                        self->publishListing(context);
+                });
+            } else {
                 self->publishListing(context);
+            }
         });
     });
 }
@@ -754,13 +780,27 @@ void FolderListing::deferredLoadingCheck(quint64 serial, bool clearList)
     m_states->setItemCount(-1);
 }
 
-void FolderListing::showFirstItems(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items)
+void FolderListing::showGrowth(
+    const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items, const QList<FileItemPtr>& visible)
 {
     if (context->serial != m_loadSerial || context->task.isCancelled() || !m_isLoading || !m_states
         || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
         return;
     const FolderViewOptions options = m_states->viewOptions(folderFactsOf(*context->dir));
     const SortOptions sort = sortFor(options);
+    if (m_firstItemsSerial == context->serial) {
+        // The rows grow by the new items alone while they come in the order shown; after a change
+        // of order the whole listing brings the rest.
+        if (sort != context->sort)
+            return;
+        QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
+        m_fileList->setFiltered(options.showHiddenFiles == context->showHiddenFiles
+                ? visible
+                : visibleItems(items, options.showHiddenFiles));
+        m_states->setItemCountSoFar(m_fileList->count());
+        releaseItemsOffThread(std::move(previous));
+        return;
+    }
     if (sort != context->sort)
         sortFileItems(items, sort);
     // Rows only: the counts, the selection and the folder's monitor wait for the whole listing.
@@ -770,7 +810,8 @@ void FolderListing::showFirstItems(const std::shared_ptr<LoadContext>& context, 
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
     m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
-    releaseOffThread(std::move(previous));
+    m_states->setItemCountSoFar(m_fileList->count());
+    releaseItemsOffThread(std::move(previous));
 }
 
 bool FolderListing::endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir)
@@ -807,14 +848,20 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
         sortFileItems(items, sort);
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_fileList->sortSignature = sortSignatureFor(options);
-    const QList<FileItemPtr> visible = visibleItems(items, options.showHiddenFiles);
+    const QList<FileItemPtr> visible
+        = sort == context->sort && options.showHiddenFiles == context->showHiddenFiles
+        ? context->visible
+        : visibleItems(items, options.showHiddenFiles);
+    context->visible = {};
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
-    if (context->clearList)
+    // Rows shown as the listing grew take the rest as insertions.
+    if (context->clearList && m_firstItemsSerial != context->serial)
         m_fileList->resetFiltered(visible);
     else
         m_fileList->setFiltered(visible);
+    states.setItemCountSoFar(0);
     // A search that has found nothing yet is still loading, not empty.
     const bool stillSearching
         = context->virtualListing && m_fileList->count() == 0 && m_spotlightSearch->isGathering();
@@ -849,7 +896,7 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setSelectedCount(selection.size());
     // The old records are held only here now, the matches made for the carry-over aside.
     context->oldItems.clear();
-    releaseOffThread(std::move(previous));
+    releaseItemsOffThread(std::move(previous));
     startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
     // Found files lie in many folders: a search result list never runs git.
     if (!context->virtualListing)

@@ -126,8 +126,11 @@ private:
     bool endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir);
     // Empties the list after a failed load; `applyOptions` applies the folder's view options as well.
     void emptyListAfterFailure(const DirItem& dir, bool applyOptions);
-    // Rows of a large folder's first entries, shown until its whole listing is published.
-    void showFirstItems(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items);
+    // The sorted records of a large folder read so far: its first rows, then more rows among them,
+    // until its whole listing is published.
+    // `visible` are the visible ones when hidden items show as they did when the read started.
+    void showGrowth(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items,
+        const QList<FileItemPtr>& visible);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
     void deferredLoadingCheck(quint64 serial, bool clearList);
     // Device folders (FolderListingDevice.cpp): listed through the device's file service off the
@@ -219,7 +222,7 @@ private:
     std::optional<TaskHandle> m_enumerationTask;
     bool m_isLoading = false;
     quint64 m_loadSerial = 0;
-    // The load whose first rows are shown.
+    // The load whose first rows are shown, growing.
     quint64 m_firstItemsSerial = 0;
     bool m_started = false;
     std::optional<FileViewType> m_shownView = FileViewType::Table;

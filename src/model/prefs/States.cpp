@@ -186,6 +186,14 @@ ARVENZO_PLAIN_STATES_SETTERS(ARVENZO_DEFINE_PLAIN_SETTER)
 #undef ARVENZO_DEFINE_PLAIN_SETTER
 #undef ARVENZO_PLAIN_STATES_SETTERS
 
+void States::setItemCountSoFar(qint64 value)
+{
+    if (m_itemCountSoFar == value)
+        return;
+    m_itemCountSoFar = value;
+    emit itemCountChanged();
+}
+
 FolderFacts States::currentFacts() const
 {
     if (m_currDir)

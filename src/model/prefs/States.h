@@ -105,6 +105,10 @@ public:
     void setNavigateToDirItem(const DirItemPtr& value);
     qint64 itemCount() const { return m_itemCount; }
     void setItemCount(qint64 value);
+    // While a large folder's rows grow (the count unknown, -1), how many are shown so far; 0 otherwise.
+    // Tells only `itemCountChanged`.
+    qint64 itemCountSoFar() const { return m_itemCountSoFar; }
+    void setItemCountSoFar(qint64 value);
     bool accessDenied() const { return m_accessDenied; }
     void setAccessDenied(bool value);
     const QList<FileItemPtr>& selection() const { return m_selection; }
@@ -393,6 +397,7 @@ private:
     QString m_replacePath {};
     DirItemPtr m_navigateToDirItem {};
     qint64 m_itemCount = 0;
+    qint64 m_itemCountSoFar = 0;
     bool m_accessDenied = false;
     QList<FileItemPtr> m_selection {};
     QList<ArchiveItemPtr> m_archiveSelection {};

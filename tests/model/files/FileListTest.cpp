@@ -134,6 +134,8 @@ TEST(FileListChanges, eachKindOfChangeIsAnnouncedInTheFewestSteps)
         {"remove and insert", {"a", "b", "d"}, {"a", "c", "d", "e"}, {{1, 1}}, false, {{1, 1}, {3, 1}}},
         {"re-sort", {"a", "b", "c"}, {"c", "b", "a"}, {}, true, {}},
         {"from nothing", {}, {"a", "b"}, {}, false, {{0, 2}}},
+        {"grow in many places", {"b", "d", "e"}, {"a", "b", "c", "d", "e", "f", "g"}, {}, false,
+            {{0, 1}, {2, 1}, {5, 2}}},
         {"to nothing", {"a", "b"}, {}, {{0, 2}}, false, {}},
     };
     for (const Case& c : cases) {

@@ -119,9 +119,25 @@ TEST(FolderRead, aMissingFolderIsAnErrorAndACancelledReadGivesNothing)
     EXPECT_FALSE(cancelled.error);
 }
 
-// A large folder hands over some sorted records of its first entries before the whole read ends;
-// a small one never does, and a read cancelled at that moment gives nothing.
-TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
+namespace {
+
+// Whether every item of `part` is in `whole`, the same objects in the same order.
+bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& whole)
+{
+    qsizetype next = 0;
+    for (const FileItemPtr& item : whole) {
+        if (next < part.size() && part[next] == item)
+            ++next;
+    }
+    return next == part.size();
+}
+
+} // namespace
+
+// A large folder hands over the sorted records of its first entries before the whole read ends, then
+// more records among them as they are built, the same objects as the result's; a small one never
+// does, and a read cancelled while one is handed over gives nothing.
+TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
     TempDir dir;
     for (int i = 0; i < 5000; ++i)
@@ -131,7 +147,7 @@ TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
             0);
     FolderReadRequest request = requestFor(dir.path());
     QList<QList<FileItemPtr>> handed;
-    request.firstItems = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
+    request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
     const FolderReadResult result = readLocalFolder(request, TaskHandle());
     ASSERT_FALSE(result.error);
     ASSERT_EQ(result.items.size(), 5000);
@@ -139,22 +155,21 @@ TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
     sortFileItems(resorted, request.sort);
     EXPECT_TRUE(resorted == result.items);
 
-    ASSERT_EQ(handed.size(), 1);
-    const QList<FileItemPtr>& first = handed.first();
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_LE(first.size(), 1000);
-    QList<FileItemPtr> firstSorted = first;
-    sortFileItems(firstSorted, request.sort);
-    EXPECT_TRUE(firstSorted == first);
-    const QStringList all = readNames(result.items);
-    for (const FileItemPtr& item : first) {
-        EXPECT_TRUE(all.contains(item->fullFileName)) << item->fullFileName.toStdString();
-        EXPECT_FALSE(result.items.contains(item));
+    ASSERT_FALSE(handed.isEmpty());
+    EXPECT_FALSE(handed.first().isEmpty());
+    EXPECT_LE(handed.first().size(), 1000);
+    for (qsizetype k = 0; k < handed.size(); ++k) {
+        QList<FileItemPtr> sorted = handed[k];
+        sortFileItems(sorted, request.sort);
+        EXPECT_TRUE(sorted == handed[k]) << k;
+        const QList<FileItemPtr>& next = k + 1 < handed.size() ? handed[k + 1] : result.items;
+        EXPECT_LT(handed[k].size(), next.size()) << k;
+        EXPECT_TRUE(isSubsequence(handed[k], next)) << k;
     }
 
     // Cancelled while the first items are handed over: the read stops with nothing.
     TaskHandle task;
-    request.firstItems = [&task](QList<FileItemPtr>) { task.cancel(); };
+    request.grown = [&task](QList<FileItemPtr>) { task.cancel(); };
     const FolderReadResult cancelled = readLocalFolder(request, task);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(cancelled.items.isEmpty());
@@ -164,7 +179,7 @@ TEST(FolderRead, aLargeFolderHandsOverItsFirstItemsFirst)
         small.write(QStringLiteral("f%1").arg(i));
     FolderReadRequest smallRequest = requestFor(small.path());
     int calls = 0;
-    smallRequest.firstItems = [&calls](QList<FileItemPtr>) { ++calls; };
+    smallRequest.grown = [&calls](QList<FileItemPtr>) { ++calls; };
     EXPECT_EQ(readLocalFolder(smallRequest, TaskHandle()).items.size(), 50);
     EXPECT_EQ(calls, 0);
 }

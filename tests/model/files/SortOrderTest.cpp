@@ -256,8 +256,8 @@ TEST(SortOrder, aSharedLargeListSortsOnAllCoresAndLeavesTheOtherOwnerAlone)
 TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
 {
     const QStringList stems {QStringLiteral("common-prefix-long-"), QStringLiteral("a"), QStringLiteral("A"),
-        QStringLiteral("ab"), QStringLiteral("report 2"), QStringLiteral("report 10"), QStringLiteral("Éclair"),
-        QStringLiteral("eclair"), QStringLiteral(".dot"), QStringLiteral("x")};
+        QStringLiteral("ab"), QStringLiteral("report 2"), QStringLiteral("report 10"),
+        QStringLiteral("Éclair"), QStringLiteral("eclair"), QStringLiteral(".dot"), QStringLiteral("x")};
     QList<FileItemPtr> items;
     for (int i = 0; i < 40000; ++i) {
         const int n = (i * 7919) % 40000;
@@ -288,6 +288,24 @@ TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
     QList<FileItemPtr> kept = items;
     sortFileItems(kept, undecided);
     EXPECT_TRUE(kept == items);
+
+    // Items that come in runs of every size, merged in as they come, end in the same stable order,
+    // and are in order after every run; an undecided order keeps them as they came.
+    for (const SortOptions& options : {SortOptions {}, undecided}) {
+        GrowingItemSort growing(options);
+        qsizetype taken = 0;
+        for (const qsizetype runSize : {qsizetype(0), qsizetype(1), qsizetype(999), qsizetype(1),
+                 qsizetype(15000), qsizetype(3), qsizetype(23996)}) {
+            growing.add(items.mid(taken, runSize));
+            taken += runSize;
+            QList<FileItemPtr> soFar = items.mid(0, taken);
+            sortFileItems(soFar, options);
+            ASSERT_TRUE(growing.items() == soFar) << taken;
+        }
+        ASSERT_EQ(taken, items.size());
+        EXPECT_TRUE(growing.take() == (options == undecided ? items : expected));
+        EXPECT_EQ(growing.size(), 0);
+    }
 }
 
 // Where the primary key ties, the earlier keys decide in turn, each in its own direction, before the

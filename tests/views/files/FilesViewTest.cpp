@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -391,9 +392,11 @@ TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
     EXPECT_TRUE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
 }
 
-// A large folder shows rows of its first entries while the rest is read; the counts wait for the
-// whole listing, and a refresh keeps the rows it has instead.
-TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
+// A large folder shows rows of its first entries while the rest is read, then grows them by
+// insertions into the whole sorted listing, the count so far shown meanwhile: the selection and the
+// scroll position made on the first rows stay. The counts wait for the whole listing, and a refresh
+// keeps the rows it has instead.
+TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsThenGrowsThemIntoTheWholeListing)
 {
     temp.write(QStringLiteral("small/one.txt"));
     const QString large = temp.mkdir(QStringLiteral("large"));
@@ -414,21 +417,56 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsBeforeTheWholeListing)
     QObject::connect(model(), &QAbstractItemModel::modelReset, view.get(), [&] {
         shown.append({model()->rowCount(), view->isLoading(), states->itemCount(), rowNames()});
     });
+    // On the first rows, as the user would: one is selected and the table scrolled down a little.
+    FileItemPtr selected;
+    constexpr int scrolled = 120;
+    QObject::connect(model(), &FileRowModel::rowsChanged, view.get(), [&] {
+        if (selected || model()->rowCount() == 0 || !view->isLoading())
+            return;
+        selected = model()->itemAtRow(5);
+        table()->selectionModel()->select(
+            model()->index(5, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table()->verticalScrollBar()->setRange(0, 100000);
+        table()->verticalScrollBar()->setValue(scrolled);
+    });
+    int insertedAfterFirstRows = 0;
+    QObject::connect(model(), &QAbstractItemModel::rowsInserted, view.get(),
+        [&] { insertedAfterFirstRows += selected != nullptr; });
+    qint64 mostSoFar = 0;
+    QObject::connect(states.get(), &States::itemCountChanged, view.get(),
+        [&] { mostSoFar = std::max(mostSoFar, states->itemCount() < 0 ? states->itemCountSoFar() : 0); });
+    QSignalSpy removedWhileGrowing(model(), &QAbstractItemModel::rowsRemoved);
     navigate(large);
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 5000; }));
     EXPECT_EQ(states->itemCount(), 5000);
+    EXPECT_EQ(states->itemCountSoFar(), 0);
 
     const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.rows > 0; });
     ASSERT_NE(first, shown.end());
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const Shown& s) { return s.rows > 0; }), 1);
     EXPECT_TRUE(first->loading);
     EXPECT_LT(first->rows, 5000);
     EXPECT_EQ(first->itemCount, -1);
-    QStringList sortedNames = first->names;
-    std::sort(sortedNames.begin(), sortedNames.end(), [](const QString& a, const QString& b) {
-        return NameCollation::sortKey(a) < NameCollation::sortKey(b);
-    });
-    EXPECT_EQ(first->names, sortedNames);
+    const auto sortedByName = [](QStringList names) {
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return NameCollation::sortKey(a) < NameCollation::sortKey(b);
+        });
+        return names;
+    };
+    EXPECT_EQ(first->names, sortedByName(first->names));
+    EXPECT_GE(mostSoFar, first->rows);
+
+    EXPECT_GE(insertedAfterFirstRows, 1);
+    EXPECT_EQ(removedWhileGrowing.count(), 0);
+    EXPECT_EQ(rowNames(), sortedByName(rowNames()));
+    ASSERT_TRUE(selected);
+    ASSERT_TRUE(waitUntil([&] { return states->selection().size() == 1; }));
+    EXPECT_EQ(states->selection().first(), selected);
+    const QModelIndexList selectedRows = table()->selectionModel()->selectedRows();
+    ASSERT_EQ(selectedRows.size(), 1);
+    EXPECT_EQ(model()->itemAtRow(selectedRows.first().row()), selected);
+    EXPECT_EQ(table()->verticalScrollBar()->value(), scrolled);
 
     shown.clear();
     QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
