@@ -222,6 +222,13 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
              &States::archivePasswordChanged, &States::archivePasswordFmtChanged, &States::batchRenameChanged,
              &States::showAccessWarningChanged})
         connect(m_states, flag, this, &ContentView::presentSheets);
+    // A drive the user cannot read is kept out of the sidebar; the window in use says why (the one
+    // used last while another program has the focus). Every tab asks the same window.
+    connect(&DirTree::shared(), &DirTree::accessWarningRequested, this, [] {
+        const QPointer<States> states = keyWindowStates() ? keyWindowStates() : lastKeyWindowStates();
+        if (states)
+            states->setShowAccessWarning(true);
+    });
     connect(m_states, &States::currDirChanged, this, [this] {
         resyncFolderRemembered();
         const QString name = folderName();

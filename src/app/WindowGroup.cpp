@@ -7,7 +7,6 @@
 #include "app/WindowClosing.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/prefs/MenuState.h"
-#include "model/prefs/States.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QApplication>
@@ -30,13 +29,6 @@ WindowGroup::WindowGroup(QObject* parent)
     CommandRouter::setApplicationResponder(this, this);
     // From here on change notices refresh this menu mirror and reach windows showing item information.
     installApplicationMonitorRules(m_menuState.get());
-    // A drive the user cannot read is kept out of the sidebar; the window in use says why. While
-    // another program has the focus, the window used last does.
-    connect(&DirTree::shared(), &DirTree::accessWarningRequested, this, [] {
-        QPointer<States> states = keyWindowStates() ? keyWindowStates() : lastKeyWindowStates();
-        if (states)
-            states->setShowAccessWarning(true);
-    });
 }
 
 WindowGroup::~WindowGroup()
