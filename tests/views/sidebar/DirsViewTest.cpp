@@ -128,3 +128,17 @@ TEST_F(SidebarFixture, aFolderNamedInAnotherEncodingOpensAndReopens)
     view->setLastDirPathIds(chain);
     ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder + QStringLiteral("/inner"); }));
 }
+
+// A folder whose section is hidden, or a volume gone with its section, has no ancestor in the tree:
+// the selection stays where it is instead of the walk circling at the section's root.
+TEST_F(SidebarFixture, aKeyWithNoAncestorInTheTreeLeavesTheSelectionAlone)
+{
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    const QModelIndexList before = outline()->selectionModel()->selectedRows();
+    for (const QString& key : {QStringLiteral("home:/nowhere/at/all"), QStringLiteral("nd:/share/folder"),
+             QStringLiteral("nd:/")}) {
+        view->controller()->expandPath(key);
+        EXPECT_EQ(outline()->selectionModel()->selectedRows(), before) << key.toStdString();
+    }
+}
