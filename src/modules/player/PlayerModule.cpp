@@ -3,11 +3,13 @@
 #include "platform/LoadableModule.h"
 #include "views/quicklook/MediaPlayerModule.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
@@ -57,8 +59,12 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         m_player = new QMediaPlayer(this);
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
+        // Qt's audio renderer writes to a sink that never opened when the machine has no audio
+        // device, and crashes: there the player runs silent, its picture and times still go.
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            m_audio = new QAudioOutput(this);
+            m_player->setAudioOutput(m_audio);
+        }
         if (video) {
             auto* picture = new QVideoWidget(this);
             picture->setObjectName(QStringLiteral("picture"));
