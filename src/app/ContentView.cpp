@@ -29,6 +29,7 @@
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "sheets/TabSetStore.h"
+#include "shelf/ShelfFlap.h"
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfStore.h"
 #include "views/EventMonitorView.h"
@@ -153,6 +154,10 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     filesAndShelf->setStretchFactor(2, 0);
     filesAndShelf->setSizes({1000, InfoView::panelWidth, 260});
     m_detailLayout->addWidget(filesAndShelf, 1);
+    // The tab at the files' trailing edge opens and closes this window's panel; every window starts
+    // with it closed.
+    m_shelfFlap = new ShelfFlap(ShelfStore::shared(), filesAndShelf, m_shelfPanel);
+    connect(m_shelfFlap, &ShelfFlap::openChanged, this, &ContentView::applyShelf);
     connect(m_dirsView->outlineView(), &MyOutlineView::shelfAddRequested, this,
         [](const QUrl& url) { ShelfStore::shared().add({url}); });
     m_statusLine = new FolderStatusLine(m_states, m_menuState, m_detailColumn);
@@ -309,8 +314,11 @@ void ContentView::applyInfoPanel()
 
 void ContentView::applyShelf()
 {
+    const bool enabled = Preferences::shared().shelfEnabled();
+    if (m_shelfFlap)
+        m_shelfFlap->setVisible(enabled);
     if (m_shelfPanel)
-        m_shelfPanel->setVisible(Preferences::shared().shelfEnabled());
+        m_shelfPanel->setVisible(enabled && m_shelfFlap && m_shelfFlap->isOpen());
 }
 
 bool ContentView::sendSelectionToShelf(const QKeyEvent& event)

@@ -23,6 +23,7 @@ class InfoView;
 class MainToolbar;
 class MenuState;
 class MonitorFailureBanner;
+class ShelfFlap;
 class ShelfPanel;
 class QDialog;
 class QFrame;
@@ -59,6 +60,7 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     QWidget* fileArea() const { return m_fileArea; }
     ShelfPanel* shelfPanel() const { return m_shelfPanel; }
+    ShelfFlap* shelfFlap() const { return m_shelfFlap; }
     // The info panel at the right of the files; shown while the window's options say so.
     InfoView* infoView() const { return m_infoView; }
     // The path bar: at the top of the detail column or along the bottom, as the settings place it.
@@ -161,6 +163,7 @@ private:
     MonitorFailureBanner* m_banner = nullptr;
     QWidget* m_fileArea = nullptr;
     ShelfPanel* m_shelfPanel = nullptr;
+    ShelfFlap* m_shelfFlap = nullptr;
     InfoView* m_infoView = nullptr;
     FolderStatusLine* m_statusLine = nullptr;
     ContextToolbar* m_contextToolbar = nullptr;

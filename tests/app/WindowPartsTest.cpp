@@ -2,8 +2,10 @@
 
 #include "app/ContentParts.h"
 #include "app/InterfaceContext.h"
-#include "sheets/TabTitleView.h"
 #include "platform/CrashReporter.h"
+#include "sheets/TabTitleView.h"
+#include "shelf/ShelfFlap.h"
+#include "shelf/ShelfPanel.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -105,7 +107,8 @@ TEST_F(WindowFixture, tabTitleViewsSizeThemselvesFromTitleAndColour)
         view.setColor(tabColorForIndex(row.color));
         EXPECT_EQ(view.hasColor(), row.circle);
         EXPECT_FALSE(view.title().contains(QLatin1Char('\n')));
-        const double width = std::ceil(metrics.horizontalAdvance(view.title())) + 4.5 + (row.circle ? 14.0 : 0.0);
+        const double width
+            = std::ceil(metrics.horizontalAdvance(view.title())) + 4.5 + (row.circle ? 14.0 : 0.0);
         EXPECT_EQ(view.sizeHint().width(), static_cast<int>(std::ceil(width)));
         EXPECT_EQ(view.labelTrailingInset(), row.circle ? 18.5 : 4.5);
         if (row.circle) {
@@ -135,6 +138,34 @@ TEST_F(WindowFixture, aTabShowsItsCustomTitleAndColourAtItsEnd)
     EXPECT_EQ(content->states()->tabColorIndex, 4);
     // The tab's text stays its folder's name.
     EXPECT_EQ(window->tabBar()->tabText(1), content->folderName());
+}
+
+// Each window shows the shelf's tab and opens its own panel with it; hiding the shelf takes the tab
+// and the panel away, and showing it again brings back what the window had.
+TEST_F(WindowFixture, theShelfTabOpensTheWindowsOwnPanelAndHidesWithTheShelf)
+{
+    Preferences::shared().setShelfEnabled(true);
+    BrowserWindow* window = openWindow();
+    BrowserWindow* other = openWindow();
+    activate(window);
+    ContentView* content = window->currentContent();
+    ShelfFlap* flap = content->shelfFlap();
+    ASSERT_TRUE(flap);
+    EXPECT_TRUE(flap->isVisible());
+    EXPECT_FALSE(flap->isOpen());
+    EXPECT_FALSE(content->shelfPanel()->isVisible());
+    flap->toggle();
+    EXPECT_TRUE(content->shelfPanel()->isVisible());
+    EXPECT_FALSE(other->currentContent()->shelfPanel()->isVisible());
+
+    Preferences::shared().setShelfEnabled(false);
+    EXPECT_TRUE(
+        waitUntil([&] { return !flap->isVisible() && !other->currentContent()->shelfFlap()->isVisible(); }));
+    EXPECT_FALSE(content->shelfPanel()->isVisible());
+    Preferences::shared().setShelfEnabled(true);
+    EXPECT_TRUE(waitUntil([&] { return flap->isVisible(); }));
+    EXPECT_TRUE(content->shelfPanel()->isVisible());
+    EXPECT_FALSE(other->currentContent()->shelfPanel()->isVisible());
 }
 
 } // namespace

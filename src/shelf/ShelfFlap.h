@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class ShelfStore;
+
+// The tab at the trailing edge of a window's files that stands for the shelf. A click opens or closes
+// the window's shelf panel; a drag that rests on it for half a second opens the panel, which then
+// closes by itself 0.4 s after the drag has left the tab and the panel; items dropped on it join the
+// shelf. Only the active window's tab shows the pointer over it. It lies over the files, beside
+// `area`'s trailing edge while closed and on the panel's leading side while open. Main thread.
+class ShelfFlap : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int flapWidth = 20;
+    static constexpr int flapHeight = 100;
+    static constexpr int springLoadDelay = 500;
+    static constexpr int collapseDelay = 400;
+
+    // `area` is the row of the files and the panels; `panel` the shelf panel in it. The tab is a
+    // child of `area`'s parent, laid over it.
+    ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel);
+
+    bool isOpen() const { return m_open; }
+    bool isTargeted() const { return m_targeted; }
+    bool isHovered() const { return m_hovered; }
+    bool isSpringLoaded() const { return m_springLoaded; }
+
+    // A click: the panel opens or closes for good.
+    void toggle();
+    // An acceptable drag came over the tab (true) or left it or ended (false).
+    void setTargeted(bool targeted);
+    // A drag is inside the shelf panel (true) or left it or ended (false).
+    void setDragOverList(bool inside);
+
+signals:
+    void openChanged(bool open);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setOpen(bool open);
+    void rescheduleCollapse();
+    void updateHover();
+    void place();
+    void updateToolTip();
+
+    ShelfStore& m_store;
+    QPointer<QWidget> m_area;
+    QPointer<QWidget> m_panel;
+    QTimer m_springLoad;
+    QTimer m_collapse;
+    bool m_open = false;
+    bool m_targeted = false;
+    bool m_hovered = false;
+    bool m_dragOverList = false;
+    bool m_springLoaded = false;
+};
