@@ -304,13 +304,33 @@ void FilesList::ensureLayout() const
         const int count = m_rows->rowCount();
         m_widths.assign(size_t(count), 0);
         const QList<FileItemPtr>& items = m_rows->items();
+        // Items measured last time keep their widths while their names and tags are the same (rows
+        // that grow or lose some): measuring every name again held a large folder's turns for a
+        // second at each change.
+        if (m_measuredFont != font().key()) {
+            m_measured.clear();
+            m_measuredFont = font().key();
+        }
+        QHash<const FileItem*, MeasuredName> measured;
+        measured.reserve(items.size());
+        const auto widthOf = [&](const FileItem& item) {
+            const auto found = m_measured.constFind(&item);
+            const qsizetype tags = item.colorTags().size();
+            const double width
+                = found != m_measured.cend() && found->tags == tags && found->name == item.fileName
+                ? found->width
+                : FileListDelegate::preferredWidth(item, metrics);
+            measured.insert(&item, {item.fileName, tags, width});
+            return width;
+        };
         // Item rows hold the items in order; header rows are skipped.
         qsizetype next = 0;
         for (int row = 0; row < count && next < items.size(); ++row) {
             if (m_source.isGrouped() && m_rows->isGroupRow(row))
                 continue;
-            m_widths[size_t(row)] = FileListDelegate::preferredWidth(*items[next++], metrics);
+            m_widths[size_t(row)] = widthOf(*items[next++]);
         }
+        m_measured = std::move(measured);
         m_rowsValid = true;
     }
     ColumnFlowLayout::Input input;

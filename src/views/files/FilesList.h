@@ -8,6 +8,7 @@
 #include "views/fileview/TypeSelect.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -191,6 +192,15 @@ private:
     mutable ColumnFlowLayout m_flow;
     // Each row's preferred width, measured once per change of the rows.
     mutable std::vector<double> m_widths;
+    // The widths measured for the listed items, with the names and tag counts they were measured for.
+    struct MeasuredName
+    {
+        QString name;
+        qsizetype tags = 0;
+        double width = 0;
+    };
+    mutable QHash<const FileItem*, MeasuredName> m_measured;
+    mutable QString m_measuredFont;
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
     TypeSelectController m_typeSelect;
