@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int mostRowsDrawn = 8;
 constexpr int widestPicture = 420;
 constexpr double pictureOpacity = 0.6;
 // How far from the pointer the picture begins.
@@ -21,7 +20,7 @@ constexpr int pointerOffset = 14;
 
 } // namespace
 
-ItemDragPicture itemDragPicture(const QAbstractItemView& view, const QModelIndexList& indexes)
+ItemDragPicture itemDragPicture(const QAbstractItemView& view, const QModelIndexList& indexes, int mostRows)
 {
     // One index per row, in row order: the leftmost column's.
     std::map<std::pair<QModelIndex, int>, QModelIndex> rows;
@@ -34,7 +33,7 @@ ItemDragPicture itemDragPicture(const QAbstractItemView& view, const QModelIndex
     }
     QList<QModelIndex> drawn;
     for (const auto& [key, index] : rows) {
-        if (drawn.size() == mostRowsDrawn)
+        if (drawn.size() >= mostRows)
             break;
         drawn.append(index);
     }
@@ -92,9 +91,10 @@ ItemDragPicture itemDragPicture(const QAbstractItemView& view, const QModelIndex
     return picture;
 }
 
-void setItemDragPicture(QDrag& drag, const QAbstractItemView& view, const QModelIndexList& indexes)
+void setItemDragPicture(
+    QDrag& drag, const QAbstractItemView& view, const QModelIndexList& indexes, int mostRows)
 {
-    const ItemDragPicture picture = itemDragPicture(view, indexes);
+    const ItemDragPicture picture = itemDragPicture(view, indexes, mostRows);
     if (picture.pixmap.isNull())
         return;
     drag.setPixmap(picture.pixmap);

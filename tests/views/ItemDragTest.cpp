@@ -27,13 +27,15 @@ TEST(ItemDrag, thePictureShowsTheRowsUnselectedTranslucentAndBesideThePointer)
     const struct
     {
         int rows;
+        int mostRows;
         int drawn;
-    } cases[] = {{1, 1}, {3, 3}, {12, 8}};
+    } cases[] = {{1, itemDragPictureRows, 1}, {3, itemDragPictureRows, 3}, {12, itemDragPictureRows, 8},
+        {12, 20, 12}, {12, 5, 5}};
     for (const auto& c : cases) {
         QModelIndexList indexes;
         for (int row = 0; row < c.rows; ++row)
             indexes << model.index(row, 1) << model.index(row, 0);
-        const ItemDragPicture picture = itemDragPicture(view, indexes);
+        const ItemDragPicture picture = itemDragPicture(view, indexes, c.mostRows);
         ASSERT_FALSE(picture.pixmap.isNull()) << c.rows;
         EXPECT_LT(picture.hotSpot.x(), 0);
         EXPECT_LT(picture.hotSpot.y(), 0);

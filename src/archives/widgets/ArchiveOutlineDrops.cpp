@@ -139,10 +139,15 @@ void ArchiveOutlineView::startDrag(Qt::DropActions)
     const QPointer<ArchiveEntriesMimeData> entries = qobject_cast<ArchiveEntriesMimeData*>(data);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    setItemDragPicture(*drag, *this, indexes);
+    setItemDragPicture(*drag, *this, indexes, dragPictureRows);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     if (entries)
         draggingSessionEnded(*entries);
+}
+
+ItemDragPicture ArchiveOutlineView::dragPicture(const QModelIndexList& indexes) const
+{
+    return itemDragPicture(*this, indexes, dragPictureRows);
 }
 
 void ArchiveOutlineView::draggingSessionEnded(const ArchiveEntriesMimeData& data)

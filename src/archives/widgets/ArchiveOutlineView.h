@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveItem.h"
 #include "archives/LegacyNames.h"
+#include "views/ItemDrag.h"
 #include "views/menus/Responders.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/quicklook/PreviewPanel.h"
@@ -75,6 +76,10 @@ public:
     // Where dropped files would go: the folder entry's path, "" for the top level; none when the
     // drop is refused (no local files, this outline's own entries, an archive that cannot take them).
     std::optional<QString> dropDestination(const QMimeData* data, const QPoint& viewportPoint) const;
+    // The picture of a drag of these entries' rows: more rows than the file views show, so that a
+    // large pick of entries can still be seen leaving.
+    static constexpr int dragPictureRows = 42;
+    ItemDragPicture dragPicture(const QModelIndexList& indexes) const;
     // A drag of entries out of the outline ended: entries the Trash took leave the archive for the
     // Trash (with undo); any other ending changes nothing.
     void draggingSessionEnded(const ArchiveEntriesMimeData& data);

@@ -783,6 +783,33 @@ TEST_F(FilesViewArchiveTest, entriesDragOutAsFilesAndFilesDropIn)
 }
 } // namespace
 
+// A large drag of entries shows its first 42 rows, far more than a drag of files in the table.
+TEST_F(FilesViewArchiveTest, aDragOfManyEntriesShowsItsFirstFortyTwoRows)
+{
+    QList<TestArchiveEntry> many;
+    for (int i = 0; i < 50; ++i)
+        many.append({QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')).toUtf8(), "x"});
+    const QString path = temp.filePath(QStringLiteral("many.zip"));
+    writeTestZip(path, many);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const int rowHeight = outline()->visualRect(outlineModel()->index(0, 0)).height();
+    ASSERT_GT(rowHeight, 0);
+    const struct
+    {
+        int dragged;
+        int drawn;
+    } cases[] = {{1, 1}, {8, 8}, {42, 42}, {50, 42}};
+    for (const auto& c : cases) {
+        QModelIndexList indexes;
+        for (int row = 0; row < c.dragged; ++row)
+            indexes << outlineModel()->index(row, 0);
+        const QPixmap picture = outline()->dragPicture(indexes).pixmap;
+        ASSERT_FALSE(picture.isNull()) << c.dragged;
+        EXPECT_EQ(qRound(picture.height() / picture.devicePixelRatio()), c.drawn * rowHeight) << c.dragged;
+    }
+}
+
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
 // lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
 TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
