@@ -323,12 +323,10 @@ void FilesList::ensureLayout() const
             measured.insert(&item, {item.fileName, tags, width});
             return width;
         };
-        // Item rows hold the items in order; header rows are skipped.
-        qsizetype next = 0;
-        for (int row = 0; row < count && next < items.size(); ++row) {
-            if (m_source.isGrouped() && m_rows->isGroupRow(row))
-                continue;
-            m_widths[size_t(row)] = widthOf(*items[next++]);
+        // Grouped, the rows show the items in another order than the listing's; header rows have none.
+        for (int row = 0; row < count; ++row) {
+            if (const FileItemPtr item = m_rows->itemAtRow(row))
+                m_widths[size_t(row)] = widthOf(*item);
         }
         m_measured = std::move(measured);
         m_rowsValid = true;
@@ -367,6 +365,12 @@ void FilesList::rememberScrollPlace()
     // A run of changes keeps the place taken before the first.
     if (m_scrollPlace || m_scrollToStart || !isVisible())
         return;
+    // At the start the start stays in view: a folder still being read grows above its first rows.
+    const QScrollBar* bar = horizontalScrollBar();
+    if (bar->value() == (isRightToLeft() ? bar->maximum() : bar->minimum())) {
+        m_scrollToStart = true;
+        return;
+    }
     ensureLayout();
     ScrollPlace place;
     place.scroll = horizontalOffset();

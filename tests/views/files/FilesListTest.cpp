@@ -451,6 +451,19 @@ TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAt
 {
     showListOf(300);
     list()->setFocus();
+    // At the start, names that come before the first keep the start in view.
+    list()->setCurrentIndex(indexOfName("000.txt"));
+    const int early = list()->flow().itemsPerColumn() + 1;
+    QSet<QByteArray> first;
+    for (int i = 0; i < early; ++i) {
+        const QString name = QStringLiteral("+first-%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        temp.write(name, "x");
+        first.insert(name.toUtf8());
+    }
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, first});
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 300 + early; }, std::chrono::seconds(10)));
+    ASSERT_EQ(rowOf("+first-00.txt"), 0);
+    EXPECT_EQ(list()->horizontalScrollBar()->value(), 0);
     const QModelIndex looked = indexOfName("200.txt");
     list()->selectionModel()->setCurrentIndex(
         looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -467,7 +480,7 @@ TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAt
         created.insert(name.toUtf8());
     }
     view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, created});
-    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 340; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 340 + early; }, std::chrono::seconds(10)));
     ASSERT_TRUE(model()->isConsistent());
     ASSERT_LT(rowOf("150-00.txt"), rowOf("200.txt"));
     EXPECT_EQ(list()->visualRect(indexOfName("200.txt")).left(), left);
@@ -621,7 +634,7 @@ TEST_P(FileViewShelfKey, ctrlRightPutsTheViewsSelectionOnTheShelf)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileView, FileViewShelfKey,
-    ::testing::Values(FileViewType::Table, FileViewType::List, FileViewType::Icons, FileViewType::Gallery));
+    ::testing::Values(FileViewType::Gallery, FileViewType::Table, FileViewType::List, FileViewType::Icons));
 
 TEST_F(FilesListFixture, typingInTheTableSelectsTheNameThatBeginsSoIgnoringCaseAndAccents)
 {
@@ -651,4 +664,28 @@ TEST_F(FilesListFixture, typingInTheTableSelectsTheNameThatBeginsSoIgnoringCaseA
     EXPECT_EQ(currentName(),
         QString::fromUtf8("\xc3\x89"
                           "clair.txt"));
+}
+
+TEST_F(FilesListFixture, groupedItemsAreAsWideAsTheirOwnNames)
+{
+    // By kind the pictures come before the texts, although their names sort after them.
+    for (const char* name :
+        {"a.txt", "b.txt", "c.txt", "picture with a long name 1.png", "picture with a long name 2.png"})
+        temp.write(QString::fromLatin1(name), "x");
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    states->setGrouping(FileGroupType::Kind);
+    ASSERT_TRUE(waitUntil([&] { return model()->isGrouped(); }));
+    ASSERT_TRUE(model()->isConsistent());
+    const QFontMetricsF metrics(list()->font());
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const FileItemPtr item = model()->itemAtRow(row);
+        if (!item)
+            continue;
+        EXPECT_GE(list()->visualRect(model()->index(row, 0)).width(),
+            int(FileListDelegate::preferredWidth(*item, metrics)))
+            << item->fileName.toStdString();
+    }
+    states->setGrouping(FileGroupType::None);
 }
