@@ -138,8 +138,6 @@ bool validateFileCommand(Command action, const FileCommandFacts& f)
         return n == 1 && f.singleIsArchive && browsing;
     if (action == Command::showContents)
         return n == 1 && f.singleIsAppOrPackage;
-    if (action == Command::terminal)
-        return n <= 1 && (n == 0 || f.anyDirectory);
     // One rule for both, so that the item is validated the same way whichever form it shows.
     if (action == Command::addToFav || action == Command::removeFromFav)
         return f.favorites != FavoritesCommand::unavailable;

@@ -104,8 +104,12 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
         {Command::calculate, make(2, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
         {Command::calculate, make(1, plain), false},
         {Command::calculate, make(1, [](FileCommandFacts& f) { f.anyDirectory = f.onDevice = true; }), false},
+        // The terminal opens at the one selected folder, else at the shown folder; never in the Trash.
         {Command::terminal, make(0, plain), true},
-        {Command::terminal, make(1, plain), false},
+        {Command::terminal, make(1, plain), true},
+        {Command::terminal, make(3, [](FileCommandFacts& f) { f.anyDirectory = true; }), true},
+        {Command::terminal, make(1, [](FileCommandFacts& f) { f.inTrash = true; }), false},
+        {Command::terminal, make(1, [](FileCommandFacts& f) { f.onDevice = true; }), false},
         // Favourites: one rule for both forms of the item; never in the Trash or on a device.
         {Command::addToFav, make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::add; }), true},
         {Command::removeFromFav, make(1, [](FileCommandFacts& f) { f.favorites = FavoritesCommand::remove; }),
