@@ -74,6 +74,19 @@ TEST_F(SidebarFixture, navigationToAMissingFolderFailsWithoutMovingTheWindow)
     }
 }
 
+// A key none of whose ancestors is in the tree, down to its section's root, leaves the selection
+// alone instead of walking up from the root for ever.
+TEST_F(SidebarFixture, expandingAPathOutsideTheTreeEndsAtTheSectionsRoot)
+{
+    showSidebar();
+    const QModelIndexList before = outline()->selectionModel()->selectedRows();
+    for (const char* key : {"nowhere:/a/b", "nowhere:/", "/", "nd:smb://server/share/x"}) {
+        SCOPED_TRACE(key);
+        view->controller()->expandPath(QString::fromLatin1(key));
+        EXPECT_EQ(outline()->selectionModel()->selectedRows(), before);
+    }
+}
+
 TEST_F(SidebarFixture, selectingASectionHeaderSelectsTheHomeFolderInstead)
 {
     showSidebar();
