@@ -13,27 +13,57 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 
+#include <algorithm>
+
+bool ArchiveOutlineView::acceptsDropOf(const QMimeData* data) const
+{
+    if (!data || !m_global || !m_global->currDir())
+        return false;
+    const DirItemPtr& dir = m_global->currDir();
+    if (dir->isReadOnlyArchive || dir->isInTrash || m_global->isSearching() || m_global->isQuerying)
+        return false;
+    // Entries of another archive's outline are received as promises; this outline's own are
+    // refused, and so is an entries type that did not come from inside the application.
+    if (const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(data))
+        return !entries->isFrom(dataSource()) && !entries->items().isEmpty();
+    if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return !urls.isEmpty()
+        && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+ArchiveOutlineView::TopLevelGap ArchiveOutlineView::topLevelGapAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid() || index.parent().isValid())
+        return TopLevelGap::none;
+    // The edges as the item views find them for their drop indicator.
+    const QRect rect = visualRect(index);
+    const int margin = std::clamp(qRound(qreal(rect.height()) / 5.5), 2, 12);
+    const bool above = viewportPoint.y() - rect.top() < margin;
+    const bool below = !above && rect.bottom() - viewportPoint.y() < margin;
+    if (!above && !below)
+        return TopLevelGap::none;
+    // Under an open folder the gap lies between the folder and its first entry.
+    const bool last = index.row() == model()->rowCount() - 1;
+    if (below && last && !(isExpanded(index) && model()->hasChildren(index)))
+        return TopLevelGap::afterLast;
+    return TopLevelGap::between;
+}
+
 std::optional<QString> ArchiveOutlineView::dropDestination(
     const QMimeData* data, const QPoint& viewportPoint) const
 {
-    if (!data || !m_global || !m_global->currDir())
+    if (!acceptsDropOf(data))
         return std::nullopt;
-    const DirItemPtr& dir = m_global->currDir();
-    if (dir->isReadOnlyArchive || dir->isInTrash || m_global->isSearching() || m_global->isQuerying)
+    switch (topLevelGapAt(viewportPoint)) {
+    case TopLevelGap::between:
         return std::nullopt;
-    // Entries of another archive's outline are received as promises; this outline's own are
-    // refused, and so is an entries type that did not come from inside the application.
-    const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(data);
-    if (entries) {
-        if (entries->isFrom(dataSource()) || entries->items().isEmpty())
-            return std::nullopt;
-    } else {
-        if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
-            return std::nullopt;
-        const QList<QUrl> urls = data->urls();
-        if (urls.isEmpty()
-            || !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
-            return std::nullopt;
+    case TopLevelGap::afterLast:
+        return QString();
+    case TopLevelGap::none:
+        break;
     }
     // Onto a folder entry: inside it; onto a file: beside it, in its folder; elsewhere: the top level.
     MutableArchiveItemPtr item = itemAt(indexAt(viewportPoint));
@@ -58,22 +88,32 @@ void ArchiveOutlineView::showDropTarget(const std::optional<QString>& destinatio
 
 void ArchiveOutlineView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const std::optional<QString> destination
-        = dropDestination(event->mimeData(), event->position().toPoint());
-    if (!destination) {
+    if (!acceptsDropOf(event->mimeData())) {
         event->ignore();
         return;
     }
-    showDropTarget(destination, event->position().toPoint());
-    event->setDropAction(Qt::CopyAction);
+    // Taken even where this point refuses the drop, so that the moves that follow decide.
+    dragMoveEvent(event);
     event->accept();
 }
 
 void ArchiveOutlineView::dragMoveEvent(QDragMoveEvent* event)
 {
+    const QPoint point = event->position().toPoint();
+    const bool accepted = acceptsDropOf(event->mimeData());
+    if (accepted && topLevelGapAt(point) == TopLevelGap::between) {
+        // No drop between two top-level rows: no row is lit, the whole-archive border stays as it was.
+        if (m_dropTarget.isValid()) {
+            m_dropTarget = QPersistentModelIndex();
+            viewport()->update();
+        }
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
     const std::optional<QString> destination
-        = dropDestination(event->mimeData(), event->position().toPoint());
-    showDropTarget(destination, event->position().toPoint());
+        = accepted ? dropDestination(event->mimeData(), point) : std::nullopt;
+    showDropTarget(destination, point);
     if (!destination) {
         event->ignore();
         return;

@@ -810,6 +810,87 @@ TEST_F(FilesViewArchiveTest, aDragOfManyEntriesShowsItsFirstFortyTwoRows)
     }
 }
 
+// Between two top-level rows a drop is refused and the whole-archive border stays as it was; at the
+// bottom of the last row or under the rows the files go to the top level.
+TEST_F(FilesViewArchiveTest, aDropBetweenTwoTopLevelRowsIsRefused)
+{
+    const QString path = temp.filePath(QStringLiteral("gaps.zip"));
+    writeTestZip(path, {{"docs/readme.txt", "hello"}, {"mid.txt", "m"}, {"top.bin", "12345678"}});
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const QString added = temp.write(QStringLiteral("outside/new.txt"), "new");
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(added)});
+    const QModelIndex docs = outlineModel()->indexOfPath(QStringLiteral("docs"));
+    const QModelIndex mid = outlineModel()->indexOfPath(QStringLiteral("mid.txt"));
+    const QModelIndex top = outlineModel()->indexOfPath(QStringLiteral("top.bin"));
+    ASSERT_EQ(top.row(), outlineModel()->rowCount() - 1);
+    const auto upper
+        = [&](const QModelIndex& index) { return outline()->visualRect(index).topLeft() + QPoint(30, 1); };
+    const auto lower = [&](const QModelIndex& index) {
+        return outline()->visualRect(index).bottomLeft() + QPoint(30, -1);
+    };
+    const auto middle = [&](const QModelIndex& index) { return outline()->visualRect(index).center(); };
+    const QPoint underTheRows = lower(top) + QPoint(0, 40);
+    const std::optional<QString> refused;
+    const QString topLevel;
+    const struct
+    {
+        const char* place;
+        QPoint point;
+        std::optional<QString> destination;
+    } cases[] = {
+        {"on the folder", middle(docs), QStringLiteral("docs")},
+        {"on a top-level file", middle(mid), topLevel},
+        {"above the first row", upper(docs), refused},
+        {"between folder and file", lower(docs), refused},
+        {"between two files, upper", upper(top), refused},
+        {"between two files, lower", lower(mid), refused},
+        {"at the bottom of the last row", lower(top), topLevel},
+        {"under the rows", underTheRows, topLevel},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outline()->dropDestination(&drop, c.point), c.destination) << c.place;
+
+    // Under an open folder the gap lies between the folder and its first entry.
+    outline()->expand(docs);
+    spinEventLoop(std::chrono::milliseconds(10));
+    EXPECT_EQ(outline()->dropDestination(&drop, lower(docs)), refused);
+    outline()->collapse(docs);
+    spinEventLoop(std::chrono::milliseconds(10));
+
+    // Moving from a top-level file into a gap leaves the border lit and no row; a drop there does nothing.
+    QDragEnterEvent enter(middle(mid), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(outline()->isTarget());
+    QDragMoveEvent onDocs(middle(docs), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &onDocs);
+    EXPECT_TRUE(onDocs.isAccepted());
+    EXPECT_FALSE(outline()->isTarget());
+    EXPECT_EQ(outline()->dropTarget(), QPersistentModelIndex(docs));
+    QDragMoveEvent onTop(middle(top), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &onTop);
+    EXPECT_TRUE(outline()->isTarget());
+    QDragMoveEvent between(upper(top), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &between);
+    EXPECT_FALSE(between.isAccepted());
+    EXPECT_TRUE(outline()->isTarget());
+    EXPECT_FALSE(outline()->dropTarget().isValid());
+    // Entering right at a gap still takes the drag, so that the moves after it can drop.
+    QDragEnterEvent enterAtGap(lower(docs), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &enterAtGap);
+    EXPECT_TRUE(enterAtGap.isAccepted());
+    EXPECT_EQ(enterAtGap.dropAction(), Qt::IgnoreAction);
+    const qint64 size = QFileInfo(path).size();
+    QDropEvent event(QPointF(upper(top)), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &event);
+    EXPECT_FALSE(event.isAccepted());
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
 // lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
 TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
