@@ -7,6 +7,7 @@
 #include "operations/ArchiveCreation.h"
 #include "operations/ArchiveEntriesMimeData.h"
 #include "operations/FileOperation.h"
+#include "platform/UniformType.h"
 #include "views/ItemDrag.h"
 
 #include <QDrag>
@@ -24,8 +25,14 @@ bool ArchiveOutlineView::acceptsDropOf(const QMimeData* data) const
         return false;
     // Entries of another archive's outline are received as promises; this outline's own are
     // refused, and so is an entries type that did not come from inside the application.
-    if (const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(data))
-        return !entries->isFrom(dataSource()) && !entries->items().isEmpty();
+    // A drag of nothing but symbolic links has nothing to add; the listing knows the entries' kinds.
+    if (const ArchiveEntriesMimeData* entries = ArchiveEntriesMimeData::of(data)) {
+        const QList<MutableArchiveItemPtr>& items = entries->items();
+        return !entries->isFrom(dataSource())
+            && std::any_of(items.cbegin(), items.cend(), [](const MutableArchiveItemPtr& item) {
+                   return item && item->contentType != UniformType::symbolicLink();
+               });
+    }
     if (data->hasFormat(QString::fromLatin1(ArchiveEntriesMimeData::entriesType)) || !data->hasUrls())
         return false;
     const QList<QUrl> urls = data->urls();

@@ -891,6 +891,51 @@ TEST_F(FilesViewArchiveTest, aDropBetweenTwoTopLevelRowsIsRefused)
     EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
+// Entries of another archive made only of symbolic links are refused; one ordinary entry among them
+// makes the drag acceptable.
+TEST_F(FilesViewArchiveTest, aDragOfOnlySymbolicLinkEntriesIsRefused)
+{
+    const QString path = temp.filePath(QStringLiteral("links.zip"));
+    writeTestZip(path, sampleEntries);
+    showFolder(path);
+    ASSERT_TRUE(waitForListing());
+    const QPoint onDocs = outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("docs"))).center();
+    const QUrl other = QUrl::fromLocalFile(temp.filePath(QStringLiteral("other.tar")));
+    const auto entry = [&](const char* name, ArchiveEntryType type) {
+        SomeArchiveEntry listed;
+        listed.path = QString::fromLatin1(name);
+        listed.type = type;
+        return std::make_shared<ArchiveItem>(other, listed);
+    };
+    const MutableArchiveItemPtr link = entry("link", ArchiveEntryType::symlink);
+    const MutableArchiveItemPtr link2 = entry("link2", ArchiveEntryType::symlink);
+    const MutableArchiveItemPtr file = entry("a.txt", ArchiveEntryType::file);
+    const MutableArchiveItemPtr folder = entry("pics/", ArchiveEntryType::directory);
+    const QObject otherOutline;
+    const struct
+    {
+        const char* dragged;
+        QList<MutableArchiveItemPtr> items;
+        bool accepted;
+    } cases[] = {
+        {"one link", {link}, false},
+        {"two links", {link, link2}, false},
+        {"nothing", {}, false},
+        {"a link and a file", {link, file}, true},
+        {"a folder and a link", {folder, link}, true},
+        {"a file", {file}, true},
+    };
+    for (const auto& c : cases) {
+        const ArchiveEntriesMimeData promised(other, c.items, std::nullopt, &otherOutline);
+        EXPECT_EQ(outline()->dropDestination(&promised, onDocs).has_value(), c.accepted) << c.dragged;
+        QDragEnterEvent enter(onDocs, Qt::CopyAction, &promised, Qt::LeftButton, {});
+        QApplication::sendEvent(outline()->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.dragged;
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(outline()->viewport(), &leave);
+    }
+}
+
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
 // lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
 TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
