@@ -55,7 +55,8 @@ QString localNameOf(const QUrl& url)
 
 AsyncSemaphore& deviceFileSemaphore()
 {
-    static const std::unique_ptr<AsyncSemaphore> semaphore = makeAsyncSemaphore(1, false);
+    // Never destroyed: a copy still running while the process ends gives its permit back to it.
+    static AsyncSemaphore* const semaphore = makeAsyncSemaphore(1, false).release();
     return *semaphore;
 }
 

@@ -212,20 +212,23 @@ std::unique_ptr<AsyncSemaphore> makeAsyncSemaphore(int permits, bool lifo)
     return std::make_unique<AsyncSemaphore>(permits, lifo);
 }
 
+// The shared permits outlive static destruction: work still running on the global queue while the
+// process ends gives its permit back to a live semaphore instead of a destroyed one.
+
 AsyncSemaphore& sidebarPopulateSemaphore()
 {
-    static const std::unique_ptr<AsyncSemaphore> semaphore = makeAsyncSemaphore(4, false);
+    static AsyncSemaphore* const semaphore = makeAsyncSemaphore(4, false).release();
     return *semaphore;
 }
 
 AsyncSemaphore& fileViewWorkSemaphore()
 {
-    static const std::unique_ptr<AsyncSemaphore> semaphore = makeAsyncSemaphore(6, true);
+    static AsyncSemaphore* const semaphore = makeAsyncSemaphore(6, true).release();
     return *semaphore;
 }
 
 AsyncSemaphore& fileViewSerialSemaphore()
 {
-    static const std::unique_ptr<AsyncSemaphore> semaphore = makeAsyncSemaphore(1, true);
+    static AsyncSemaphore* const semaphore = makeAsyncSemaphore(1, true).release();
     return *semaphore;
 }
