@@ -5,18 +5,13 @@
 // copied device to computer and computer to device; cp copies the same sources on the same volume.
 // Each source is read into the page cache before each copy, on both sides.
 
-#include "operations/FileOperation.h"
-#include "platform/FileRoutines.h"
-
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/CopyFixtures.h"
 #include "support/FolderAfcClient.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -73,20 +68,6 @@ ConnectedFolderDevice& device()
     return *connected;
 }
 
-void writeBigFile(const QString& path)
-{
-    if (QFile::exists(path))
-        return;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < bigFileSize; written += block.size()) {
-        for (int i = 0; i < block.size(); i += 4096)
-            block[i] = char(written / 4096 + i);
-        file.write(block);
-    }
-}
-
 void writeSmallTree(const QString& path)
 {
     if (QFileInfo::exists(path))
@@ -106,14 +87,14 @@ void writeSmallTree(const QString& path)
 // The sources: the same data on the device and on the computer, written once per run.
 QString deviceBig()
 {
-    writeBigFile(phone() + QStringLiteral("/big.bin"));
+    writePatternFile(phone() + QStringLiteral("/big.bin"), bigFileSize);
     return QStringLiteral("/big.bin");
 }
 
 QString computerBig()
 {
     const QString path = computer() + QStringLiteral("/big.bin");
-    writeBigFile(path);
+    writePatternFile(path, bigFileSize);
     return path;
 }
 
@@ -130,47 +111,6 @@ QString computerSmall()
     return path;
 }
 
-void warmFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    while (file.read(block.data(), block.size()) > 0) { }
-}
-
-void warm(const QString& path)
-{
-    if (QFileInfo(path).isFile())
-        return warmFile(path);
-    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        warmFile(files.next());
-}
-
-void clear(const QString& path)
-{
-    if (QFileInfo::exists(path))
-        FileRoutines::removeTree(path);
-}
-
-// Runs a copy through the engine, as the interface starts it, until it has finished.
-void engineCopy(const QUrl& source, const QUrl& destination)
-{
-    auto operation = FileOperation::create(nullptr);
-    QEventLoop loop;
-    QObject::connect(operation.get(), &FileOperation::finished, &loop, &QEventLoop::quit);
-    operation->copy({{source, destination}});
-    loop.exec();
-}
-
-void runCp(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("cp"), arguments);
-    process.waitForFinished(-1);
-}
-
 // One case: `copy` runs once per iteration after `target` (a local path) is cleared and `source`
 // (a local path) warmed; the copy must have made the target.
 template <typename Copy>
@@ -178,8 +118,8 @@ void runCase(benchmark::State& state, const QString& source, const QString& targ
 {
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
-        warm(source);
+        clearItem(target);
+        warmCache(source);
         state.ResumeTiming();
         copy();
         state.PauseTiming();
@@ -187,7 +127,7 @@ void runCase(benchmark::State& state, const QString& source, const QString& targ
             state.SkipWithError("the copy made nothing");
         state.ResumeTiming();
     }
-    clear(target);
+    clearItem(target);
 }
 
 void bigFromDevice(benchmark::State& state)
@@ -212,7 +152,7 @@ void bigCp(benchmark::State& state)
 {
     const QString source = computerBig();
     const QString target = computer() + QStringLiteral("/big-cp.bin");
-    runCase(state, source, target, [&] { runCp({source, target}); });
+    runCase(state, source, target, [&] { runCommand({QStringLiteral("cp"), source, target}); });
     state.SetLabel("cp (reflink=auto)");
     state.SetBytesProcessed(state.iterations() * bigFileSize);
 }
@@ -239,7 +179,9 @@ void smallCp(benchmark::State& state)
 {
     const QString source = computerSmall();
     const QString target = computer() + QStringLiteral("/small-cp");
-    runCase(state, source, target, [&] { runCp({QStringLiteral("-r"), source, target}); });
+    runCase(state, source, target, [&] {
+        runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
+    });
     state.SetItemsProcessed(state.iterations() * smallFileCount);
 }
 

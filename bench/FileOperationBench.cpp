@@ -12,10 +12,10 @@
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/CopyFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -49,16 +49,7 @@ const QString& root()
 QString bigFile()
 {
     const QString path = root() + QStringLiteral("/big.bin");
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (qint64 written = 0; written < bigFileSize; written += block.size()) {
-            for (int i = 0; i < block.size(); i += 4096)
-                block[i] = char(written / 4096 + i);
-            file.write(block);
-        }
-    }
+    writePatternFile(path, bigFileSize);
     return path;
 }
 
@@ -101,58 +92,13 @@ std::string cacheLabel(bool cold, bool dropped)
     return dropped ? "cold" : "cold asked, warm (page cache not dropped: not root)";
 }
 
-// Reads a file through once, so each side of a comparison starts with its source in the page cache
-// (the first case would otherwise pay for reading what the second finds cached).
-void warmCache(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    while (file.read(block.data(), block.size()) > 0) { }
-}
-
-void warmTree(const QString& path)
-{
-    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        warmCache(files.next());
-}
-
 // Puts a source in the state the case asks for; true when a cold start really is cold.
-bool prepareSource(const QString& source, bool cold, bool tree)
+bool prepareSource(const QString& source, bool cold)
 {
     const bool dropped = dropCaches();
-    if (!cold) {
-        if (tree)
-            warmTree(source);
-        else
-            warmCache(source);
-    }
+    if (!cold)
+        warmCache(source);
     return dropped;
-}
-
-void clear(const QString& path)
-{
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        FileRoutines::removeTree(path);
-}
-
-// Runs a copy through the engine, as the interface starts it, until it has finished.
-void engineCopy(const QString& source, const QString& destination)
-{
-    auto operation = FileOperation::create(nullptr);
-    QEventLoop loop;
-    QObject::connect(operation.get(), &FileOperation::finished, &loop, &QEventLoop::quit);
-    operation->copy({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination)}});
-    loop.exec();
-}
-
-void runCommand(const QStringList& command)
-{
-    QProcess process;
-    process.start(command.first(), command.mid(1));
-    process.waitForFinished(-1);
 }
 
 void copyBigFileEngine(benchmark::State& state)
@@ -163,21 +109,21 @@ void copyBigFileEngine(benchmark::State& state)
     bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
-        dropped = prepareSource(source, cold, false);
+        clearItem(target);
+        dropped = prepareSource(source, cold);
         state.ResumeTiming();
-        engineCopy(source, target);
+        engineCopy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target));
     }
     // The method the file routines chose on this file system, for the note (asked once per run).
     static const char* const method = [&] {
-        clear(target);
+        clearItem(target);
         const auto result = FileRoutines::copyItem(source, target);
         const char* names[] = {"clone", "copy_file_range", "read/write"};
         return result.method ? names[int(*result.method)] : "none";
     }();
     state.SetLabel(std::string(method) + ", " + cacheLabel(cold, dropped));
     state.SetBytesProcessed(state.iterations() * bigFileSize);
-    clear(target);
+    clearItem(target);
 }
 
 void copyBigFileCp(benchmark::State& state)
@@ -188,14 +134,14 @@ void copyBigFileCp(benchmark::State& state)
     bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
-        dropped = prepareSource(source, cold, false);
+        clearItem(target);
+        dropped = prepareSource(source, cold);
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), source, target});
     }
     state.SetLabel("cp (reflink=auto), " + cacheLabel(cold, dropped));
     state.SetBytesProcessed(state.iterations() * bigFileSize);
-    clear(target);
+    clearItem(target);
 }
 
 void copySmallFilesEngine(benchmark::State& state)
@@ -206,16 +152,16 @@ void copySmallFilesEngine(benchmark::State& state)
     bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
-        dropped = prepareSource(source, cold, true);
+        clearItem(target);
+        dropped = prepareSource(source, cold);
         state.ResumeTiming();
-        engineCopy(source, target);
+        engineCopy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target));
     }
     state.SetLabel(
         std::to_string(copyWorkerCount({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(target)}}))
         + " workers, " + cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
-    clear(target);
+    clearItem(target);
 }
 
 void copySmallFilesCp(benchmark::State& state)
@@ -226,14 +172,14 @@ void copySmallFilesCp(benchmark::State& state)
     bool dropped = false;
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
-        dropped = prepareSource(source, cold, true);
+        clearItem(target);
+        dropped = prepareSource(source, cold);
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
     }
     state.SetLabel(cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
-    clear(target);
+    clearItem(target);
 }
 
 // Four cp -r side by side, each on a quarter of the folders: what a person gets by hand from the
@@ -247,9 +193,9 @@ void copySmallFilesFourCp(benchmark::State& state)
     constexpr int processes = 4;
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
+        clearItem(target);
         QDir().mkpath(target);
-        dropped = prepareSource(source, cold, true);
+        dropped = prepareSource(source, cold);
         std::vector<QStringList> commands(processes, QStringList {QStringLiteral("-r")});
         for (int folder = 0; folder < smallFolders; ++folder)
             commands[folder % processes].append(source + QStringLiteral("/folder %1").arg(folder));
@@ -265,7 +211,7 @@ void copySmallFilesFourCp(benchmark::State& state)
     }
     state.SetLabel(cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
-    clear(target);
+    clearItem(target);
 }
 
 void moveByRenames(benchmark::State& state)
@@ -274,14 +220,15 @@ void moveByRenames(benchmark::State& state)
     const QString to = root() + QStringLiteral("/move-to");
     for (auto _ : state) {
         state.PauseTiming();
-        clear(from);
-        clear(to);
+        clearItem(from);
+        clearItem(to);
         QDir().mkpath(from);
         QDir().mkpath(to);
         PairList pairs;
         for (int i = 0; i < moveItemCount; ++i) {
             const QString name = QStringLiteral("/item %1").arg(i);
-            const int fd = ::open(QFile::encodeName(from + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const int fd
+                = ::open(QFile::encodeName(from + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             ::close(fd);
             pairs.append({QUrl::fromLocalFile(from + name), QUrl::fromLocalFile(to + name)});
         }
@@ -293,8 +240,8 @@ void moveByRenames(benchmark::State& state)
         loop.exec();
     }
     state.SetItemsProcessed(state.iterations() * moveItemCount);
-    clear(from);
-    clear(to);
+    clearItem(from);
+    clearItem(to);
 }
 
 // One tree copied item by item through the engine's copy routine, with its progress accounting
@@ -307,13 +254,14 @@ void copyTreeThroughEngine(benchmark::State& state, bool quiet)
     operation->operationProgress().setShowBytes(true);
     for (auto _ : state) {
         state.PauseTiming();
-        clear(target);
+        clearItem(target);
         state.ResumeTiming();
-        operation->copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+        operation->copyOrMove(
+            QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
     }
     QCoreApplication::processEvents();
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
-    clear(target);
+    clearItem(target);
 }
 
 void copyWithProgress(benchmark::State& state)
@@ -340,13 +288,15 @@ void progressRecordCost(benchmark::State& state)
         double milliseconds[2] = {0, 0};
         for (int step = 0; step < 2; ++step) {
             const bool quiet = (step + pair) % 2 == 0;
-            const QString target = root() + (quiet ? QStringLiteral("/paired-quiet") : QStringLiteral("/paired-record"));
-            clear(target);
+            const QString target
+                = root() + (quiet ? QStringLiteral("/paired-quiet") : QStringLiteral("/paired-record"));
+            clearItem(target);
             const auto start = std::chrono::steady_clock::now();
-            operation->copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+            operation->copyOrMove(
+                QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
             milliseconds[quiet ? 0 : 1]
                 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            clear(target);
+            clearItem(target);
         }
         withRecord.push_back(milliseconds[1]);
         differences.push_back((milliseconds[1] - milliseconds[0]) / milliseconds[0] * 100);
@@ -365,8 +315,13 @@ void progressRecordCost(benchmark::State& state)
 
 // Each case runs once per repetition and the repetitions of all cases are interleaved in a random
 // order, so a drift in the machine's load or cache state falls on every case alike; read the medians.
-#define ARVENZO_FILE_BENCH(name)                                                                        \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime()->DisplayAggregatesOnly()
+#define ARVENZO_FILE_BENCH(name)                                                                             \
+    BENCHMARK(name)                                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)                                                                                      \
+        ->Repetitions(7)                                                                                     \
+        ->UseRealTime()                                                                                      \
+        ->DisplayAggregatesOnly()
 
 // Argument 0: warm; 1: cold.
 ARVENZO_FILE_BENCH(copyBigFileEngine)->ArgName("cold")->Arg(0)->Arg(1);
