@@ -40,23 +40,24 @@ bool ArchiveOutlineView::acceptsDropOf(const QMimeData* data) const
         && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-ArchiveOutlineView::TopLevelGap ArchiveOutlineView::topLevelGapAt(const QPoint& viewportPoint) const
+ArchiveOutlineView::RowGap ArchiveOutlineView::rowGapAt(const QPoint& viewportPoint) const
 {
     const QModelIndex index = indexAt(viewportPoint);
-    if (!index.isValid() || index.parent().isValid())
-        return TopLevelGap::none;
+    if (!index.isValid())
+        return RowGap::none;
     // The edges as the item views find them for their drop indicator.
     const QRect rect = visualRect(index);
     const int margin = std::clamp(qRound(qreal(rect.height()) / 5.5), 2, 12);
     const bool above = viewportPoint.y() - rect.top() < margin;
     const bool below = !above && rect.bottom() - viewportPoint.y() < margin;
     if (!above && !below)
-        return TopLevelGap::none;
-    // Under an open folder the gap lies between the folder and its first entry.
-    const bool last = index.row() == model()->rowCount() - 1;
+        return RowGap::none;
+    // Under an open folder the gap lies between the folder and its first entry; the edges of a
+    // folder's entries are gaps between them, never the top level.
+    const bool last = !index.parent().isValid() && index.row() == model()->rowCount() - 1;
     if (below && last && !(isExpanded(index) && model()->hasChildren(index)))
-        return TopLevelGap::afterLast;
-    return TopLevelGap::between;
+        return RowGap::afterLast;
+    return RowGap::between;
 }
 
 std::optional<QString> ArchiveOutlineView::dropDestination(
@@ -64,12 +65,12 @@ std::optional<QString> ArchiveOutlineView::dropDestination(
 {
     if (!acceptsDropOf(data))
         return std::nullopt;
-    switch (topLevelGapAt(viewportPoint)) {
-    case TopLevelGap::between:
+    switch (rowGapAt(viewportPoint)) {
+    case RowGap::between:
         return std::nullopt;
-    case TopLevelGap::afterLast:
+    case RowGap::afterLast:
         return QString();
-    case TopLevelGap::none:
+    case RowGap::none:
         break;
     }
     // Onto a folder entry: inside it; onto a file: beside it, in its folder; elsewhere: the top level.
@@ -108,8 +109,8 @@ void ArchiveOutlineView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QPoint point = event->position().toPoint();
     const bool accepted = acceptsDropOf(event->mimeData());
-    if (accepted && topLevelGapAt(point) == TopLevelGap::between) {
-        // No drop between two top-level rows: no row is lit, the whole-archive border stays as it was.
+    if (accepted && rowGapAt(point) == RowGap::between) {
+        // No drop between two rows: no row is lit, the whole-archive border stays as it was.
         if (m_dropTarget.isValid()) {
             m_dropTarget = QPersistentModelIndex();
             viewport()->update();

@@ -75,14 +75,15 @@ public:
     QPersistentModelIndex dropTarget() const { return m_dropTarget; }
     // Where dropped files would go: the folder entry's path, "" for the top level; none when the
     // drop is refused (no local files, this outline's own entries, an archive that cannot take them,
-    // a point between two top-level rows).
+    // a point between two rows, at the top level or among a folder's entries).
     std::optional<QString> dropDestination(const QMimeData* data, const QPoint& viewportPoint) const;
     // Whether the archive takes what is dragged, wherever it is dropped.
     bool acceptsDropOf(const QMimeData* data) const;
-    // Where a point lies against the top-level rows: at the edge between two of them (or above the
-    // first, or just under an open folder), at the bottom edge of the last one, or neither.
-    enum class TopLevelGap { none, between, afterLast };
-    TopLevelGap topLevelGapAt(const QPoint& viewportPoint) const;
+    // Where a point lies against the rows: at the edge between two of them (above the first, just
+    // under an open folder, or among a folder's entries), at the bottom edge of the last top-level
+    // row, or neither.
+    enum class RowGap { none, between, afterLast };
+    RowGap rowGapAt(const QPoint& viewportPoint) const;
     // The picture of a drag of these entries' rows: more rows than the file views show, so that a
     // large pick of entries can still be seen leaving.
     static constexpr int dragPictureRows = 42;

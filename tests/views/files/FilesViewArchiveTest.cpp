@@ -810,12 +810,14 @@ TEST_F(FilesViewArchiveTest, aDragOfManyEntriesShowsItsFirstFortyTwoRows)
     }
 }
 
-// Between two top-level rows a drop is refused and the whole-archive border stays as it was; at the
-// bottom of the last row or under the rows the files go to the top level.
-TEST_F(FilesViewArchiveTest, aDropBetweenTwoTopLevelRowsIsRefused)
+// Between two rows, at the top level or among an open folder's entries, a drop is refused and the
+// whole-archive border stays as it was; at the bottom of the last row or under the rows the files go
+// to the top level.
+TEST_F(FilesViewArchiveTest, aDropBetweenTwoRowsIsRefused)
 {
     const QString path = temp.filePath(QStringLiteral("gaps.zip"));
-    writeTestZip(path, {{"docs/readme.txt", "hello"}, {"mid.txt", "m"}, {"top.bin", "12345678"}});
+    writeTestZip(path,
+        {{"docs/guide.txt", "g"}, {"docs/readme.txt", "hello"}, {"mid.txt", "m"}, {"top.bin", "12345678"}});
     showFolder(path);
     ASSERT_TRUE(waitForListing());
     const QString added = temp.write(QStringLiteral("outside/new.txt"), "new");
@@ -834,12 +836,17 @@ TEST_F(FilesViewArchiveTest, aDropBetweenTwoTopLevelRowsIsRefused)
     const QPoint underTheRows = lower(top) + QPoint(0, 40);
     const std::optional<QString> refused;
     const QString topLevel;
-    const struct
+    struct DropCase
     {
         const char* place;
         QPoint point;
         std::optional<QString> destination;
-    } cases[] = {
+    };
+    const auto expectDestinations = [&](std::initializer_list<DropCase> cases) {
+        for (const DropCase& c : cases)
+            EXPECT_EQ(outline()->dropDestination(&drop, c.point), c.destination) << c.place;
+    };
+    expectDestinations({
         {"on the folder", middle(docs), QStringLiteral("docs")},
         {"on a top-level file", middle(mid), topLevel},
         {"above the first row", upper(docs), refused},
@@ -848,14 +855,47 @@ TEST_F(FilesViewArchiveTest, aDropBetweenTwoTopLevelRowsIsRefused)
         {"between two files, lower", lower(mid), refused},
         {"at the bottom of the last row", lower(top), topLevel},
         {"under the rows", underTheRows, topLevel},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(outline()->dropDestination(&drop, c.point), c.destination) << c.place;
+    });
 
-    // Under an open folder the gap lies between the folder and its first entry.
+    // In an open folder the gaps lie between the folder and its first entry and between its entries;
+    // the middle of an entry still drops into the folder.
     outline()->expand(docs);
     spinEventLoop(std::chrono::milliseconds(10));
-    EXPECT_EQ(outline()->dropDestination(&drop, lower(docs)), refused);
+    const QModelIndex guide = outlineModel()->indexOfPath(QStringLiteral("docs/guide.txt"));
+    const QModelIndex readme = outlineModel()->indexOfPath(QStringLiteral("docs/readme.txt"));
+    ASSERT_EQ(guide.parent(), docs);
+    ASSERT_EQ(readme.row(), guide.row() + 1);
+    expectDestinations({
+        {"on the open folder", middle(docs), QStringLiteral("docs")},
+        {"on an entry of the folder", middle(readme), QStringLiteral("docs")},
+        {"between folder and its first entry", lower(docs), refused},
+        {"above the folder's first entry", upper(guide), refused},
+        {"between two entries, lower", lower(guide), refused},
+        {"between two entries, upper", upper(readme), refused},
+        {"below the folder's last entry", lower(readme), refused},
+        {"above the next top-level row", upper(mid), refused},
+        {"at the bottom of the last row", lower(top), topLevel},
+    });
+    // Moving from an entry into a gap among the entries unlights the folder and drops nothing.
+    QDragEnterEvent enterOnEntry(middle(readme), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &enterOnEntry);
+    EXPECT_TRUE(enterOnEntry.isAccepted());
+    EXPECT_EQ(outline()->dropTarget(), QPersistentModelIndex(docs));
+    EXPECT_FALSE(outline()->isTarget());
+    QDragMoveEvent amongEntries(upper(readme), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &amongEntries);
+    EXPECT_FALSE(amongEntries.isAccepted());
+    EXPECT_FALSE(outline()->dropTarget().isValid());
+    EXPECT_FALSE(outline()->isTarget());
+    const qint64 sizeBefore = QFileInfo(path).size();
+    QDropEvent dropAmongEntries(QPointF(lower(guide)), Qt::CopyAction, &drop, Qt::LeftButton, {});
+    QApplication::sendEvent(outline()->viewport(), &dropAmongEntries);
+    EXPECT_FALSE(dropAmongEntries.isAccepted());
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), sizeBefore);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(outline()->viewport(), &leave);
     outline()->collapse(docs);
     spinEventLoop(std::chrono::milliseconds(10));
 
