@@ -145,6 +145,21 @@ std::optional<qint64> lookbackSeconds(qint64 count, DateUnit unit, const QDateTi
     return std::nullopt;
 }
 
+bool isTextCondition(Condition condition)
+{
+    switch (condition) {
+    case Condition::contains:
+    case Condition::doesNotContain:
+    case Condition::startsWith:
+    case Condition::endsWith:
+    case Condition::isString:
+    case Condition::isNotString:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<QString> criterionQuery(const Criterion& criterion)
 {
     const QString& a = criterion.property;

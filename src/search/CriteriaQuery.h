@@ -12,6 +12,8 @@
 // escaped, dates as "$time.iso(...)" in UTC, so that the query language's parser reads back exactly
 // what the row says. Pure; any thread.
 
+// Whether a condition compares texts (the row shows a text field for it, the query a text predicate).
+bool isTextCondition(Condition condition);
 // The predicate of one criterion; none when the criterion is incomplete (a value missing or of
 // another kind, an empty text, a span that does not fit in the clock's range).
 std::optional<QString> criterionQuery(const Criterion& criterion);

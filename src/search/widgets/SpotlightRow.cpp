@@ -1,5 +1,6 @@
 #include "search/widgets/SpotlightRow.h"
 
+#include "search/CriteriaQuery.h"
 #include "search/QueryDescription.h"
 
 #include "info/KnownKinds.h"
@@ -54,21 +55,6 @@ const KnownTypeGroup* selectedGroup(const QString& baseId)
             return &group;
     }
     return nullptr;
-}
-
-bool isTextCondition(Condition condition)
-{
-    switch (condition) {
-    case Condition::contains:
-    case Condition::doesNotContain:
-    case Condition::startsWith:
-    case Condition::endsWith:
-    case Condition::isString:
-    case Condition::isNotString:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isSingleDateCondition(Condition condition)
