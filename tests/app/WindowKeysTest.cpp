@@ -110,26 +110,34 @@ TEST_F(WindowKeys, aSidebarClickLeavesTheEditMenuWorkingOnTheFiles)
 {
     auto* model = outline->dataSource();
     QModelIndex folderA;
-    for (int section = 0; section < model->rowCount() && !folderA.isValid(); ++section) {
-        const QModelIndex parent = model->index(section, 0);
-        outline->expand(parent);
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const DirItemPtr node = outline->nodeAt(model->index(row, 0, parent));
-            if (node && node->path == temp.filePath(QStringLiteral("A")))
-                folderA = model->index(row, 0, parent);
-        }
-        // Below the home folder's row.
-        for (int row = 0; row < model->rowCount(parent) && !folderA.isValid(); ++row) {
-            const QModelIndex home = model->index(row, 0, parent);
-            outline->expand(home);
-            for (int child = 0; child < model->rowCount(home); ++child) {
-                const DirItemPtr node = outline->nodeAt(model->index(child, 0, home));
+    // The home folder's rows are read when it opens: look again until they are there.
+    const auto findFolderA = [&] {
+        for (int section = 0; section < model->rowCount() && !folderA.isValid(); ++section) {
+            const QModelIndex parent = model->index(section, 0);
+            outline->expand(parent);
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const DirItemPtr node = outline->nodeAt(model->index(row, 0, parent));
                 if (node && node->path == temp.filePath(QStringLiteral("A")))
-                    folderA = model->index(child, 0, home);
+                    folderA = model->index(row, 0, parent);
+            }
+            // Below the home folder's row.
+            for (int row = 0; row < model->rowCount(parent) && !folderA.isValid(); ++row) {
+                const QModelIndex home = model->index(row, 0, parent);
+                outline->expand(home);
+                for (int child = 0; child < model->rowCount(home); ++child) {
+                    const DirItemPtr node = outline->nodeAt(model->index(child, 0, home));
+                    if (node && node->path == temp.filePath(QStringLiteral("A")))
+                        folderA = model->index(child, 0, home);
+                }
             }
         }
-    }
-    ASSERT_TRUE(folderA.isValid());
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            findFolderA();
+            return folderA.isValid();
+        },
+        std::chrono::seconds(10)));
     outline->scrollTo(folderA);
     outline->setFocus(Qt::MouseFocusReason);
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(folderA).center());

@@ -687,9 +687,17 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     }
     // At the bottom, once scrolling has stopped, the first pictures (over a screen away) go, as soon
     // as the disk cache holds them; the shown ones and those within a screen stay.
-    const std::optional<QString> key = item(0)->thumbnailKey(CollectionController::slot, true);
-    ASSERT_TRUE(key);
-    ASSERT_TRUE(waitUntil([&] { return ThumbnailStore::shared().isStored(*key); }, std::chrono::seconds(20)));
+    // Once the disk cache holds every picture, one pass takes all the far ones.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int i = 0; i < 120; ++i) {
+                const std::optional<QString> key = item(i)->thumbnailKey(CollectionController::slot, true);
+                if (!key || !ThumbnailStore::shared().isStored(*key))
+                    return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(30)));
     bar->setValue(bar->maximum() - 1);
     ASSERT_TRUE(waitUntil([&] { return !item(0)->thumbnail64; }));
     for (int i = 0; i < 120; ++i)

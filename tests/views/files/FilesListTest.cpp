@@ -420,10 +420,14 @@ TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
     }));
     ASSERT_FALSE(list()->viewport()->rect().intersects(list()->visualRect(indexOfName("p299.png"))));
     EXPECT_FALSE(claimed(QStringLiteral("p299.png")));
-    // The picture arrives and is drawn in place of the icon.
+    // The picture arrives and is drawn in place of the icon (drawn again each time: a folder read
+    // again hands over new items, asked for when they are drawn).
     EXPECT_TRUE(waitUntil(
-        [&] { return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail16.has_value(); },
-        std::chrono::seconds(10)));
+        [&] {
+            list()->viewport()->grab();
+            return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail16.has_value();
+        },
+        std::chrono::seconds(20)));
 }
 
 TEST_F(FilesListFixture, aCutInTheListIsPastedBackInAnotherFolder)

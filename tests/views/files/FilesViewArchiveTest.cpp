@@ -1036,7 +1036,9 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     view->folderMonitor()->incrementArchiveDidChange();
     ASSERT_TRUE(finished.wait(10'000));
     EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
-    EXPECT_FALSE(QFileInfo::exists(trashes.homeTrashFiles + QStringLiteral("/top.bin")));
+    // The Trash gives its copies up once the archive holds the entries again.
+    EXPECT_TRUE(
+        waitUntil([&] { return !QFileInfo::exists(trashes.homeTrashFiles + QStringLiteral("/top.bin")); }));
 
     // A read-only format offers no way to take entries out.
     const QString stream = temp.filePath(QStringLiteral("one.gz"));

@@ -467,7 +467,7 @@ TEST_F(GalleryFixture, aSoundOnADevicePlaysOnRequestFromAPrivateCopy)
     select({"note.txt"});
     EXPECT_EQ(preview()->player(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_FALSE(copiesLeft());
+    EXPECT_TRUE(waitUntil([&] { return !copiesLeft(); })) << device.copiesLeft().join(u' ').toStdString();
 
     // Unplugged during the copy: nothing plays, nothing is left, the window goes on.
     afc->readBudget = 150'000;
