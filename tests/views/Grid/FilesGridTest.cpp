@@ -687,7 +687,6 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     }
     // At the bottom, once scrolling has stopped, the first pictures (over a screen away) go, as soon
     // as the disk cache holds them; the shown ones and those within a screen stay.
-    // Once the disk cache holds every picture, one pass takes all the far ones.
     ASSERT_TRUE(waitUntil(
         [&] {
             for (int i = 0; i < 120; ++i) {
@@ -699,7 +698,20 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
         },
         std::chrono::seconds(30)));
     bar->setValue(bar->maximum() - 1);
-    ASSERT_TRUE(waitUntil([&] { return !item(0)->thumbnail64; }));
+    const auto withinAScreen = [&](int i) {
+        const QRect visible = grid()->viewport()->rect();
+        const QRect band
+            = visible.adjusted(-visible.width(), -visible.height(), visible.width(), visible.height());
+        return band.intersects(grid()->visualRect(indexOfName(item(i)->fullFileName)));
+    };
+    // The pass after the last scroll takes every far one (an earlier pass may have taken some).
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 120; ++i)
+            if (!withinAScreen(i) && item(i)->thumbnail64)
+                return false;
+        return true;
+    }));
+    EXPECT_FALSE(item(0)->thumbnail64);
     for (int i = 0; i < 120; ++i)
         if (shown(i))
             EXPECT_TRUE(item(i)->thumbnail64) << i;
