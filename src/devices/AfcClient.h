@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -71,5 +72,7 @@ public:
     virtual void removePathAndContents(const QString& path) = 0;
     // Moves an item on the device. An item at `to` is replaced: callers check first.
     virtual void renamePath(const QString& from, const QString& to) = 0;
+    // Sets the item's modification time, in nanoseconds since 1970 UTC.
+    virtual void setModificationTime(const QString& path, uint64_t nanoseconds) = 0;
     virtual std::unique_ptr<AfcFile> openFile(const QString& path, AfcFileMode mode) = 0;
 };

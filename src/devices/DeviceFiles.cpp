@@ -147,6 +147,9 @@ void deviceMoveItem(const QUrl& source, const QUrl& destination, bool replaceExi
     if (!device)
         throw MyError(deviceNotConnectedText());
     const std::shared_ptr<ConnectedIDevice> target = connectedDevice(destination);
+    // A destination device that is away is told as such, not as a second device.
+    if (!target && destination.scheme() == QLatin1String("idevice"))
+        throw MyError(deviceNotConnectedText());
     if (!target || target->udid.compare(device->udid, Qt::CaseInsensitive) != 0)
         throw MyError(betweenDevicesText());
     moveOnDevice(*device->afc, devicePathOf(source), devicePathOf(destination), replaceExisting);

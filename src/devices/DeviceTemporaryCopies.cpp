@@ -24,16 +24,6 @@ QString privateFolder(const QString& kind);
 
 constexpr qint64 transferUnit = 131072;
 
-// Holds the application's one device file permit for as long as it lives.
-class DeviceFilePermit
-{
-public:
-    DeviceFilePermit() { deviceFileSemaphore().waitBlocking(0); }
-    ~DeviceFilePermit() { deviceFileSemaphore().signal(); }
-    DeviceFilePermit(const DeviceFilePermit&) = delete;
-    DeviceFilePermit& operator=(const DeviceFilePermit&) = delete;
-};
-
 std::shared_ptr<ConnectedIDevice> requireDevice(const QUrl& url)
 {
     const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(url);
@@ -58,6 +48,16 @@ AsyncSemaphore& deviceFileSemaphore()
     // Never destroyed: a copy still running while the process ends gives its permit back to it.
     static AsyncSemaphore* const semaphore = makeAsyncSemaphore(1, false).release();
     return *semaphore;
+}
+
+DeviceFilePermit::DeviceFilePermit()
+{
+    deviceFileSemaphore().waitBlocking(0);
+}
+
+DeviceFilePermit::~DeviceFilePermit()
+{
+    deviceFileSemaphore().signal();
 }
 
 void readFileFromAFC(const QUrl& url, const QString& localPath, ConnectedIDevice& device,

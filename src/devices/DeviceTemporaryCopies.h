@@ -17,6 +17,17 @@ struct ConnectedIDevice;
 // One device file read or write at a time in the whole application (1 permit).
 AsyncSemaphore& deviceFileSemaphore();
 
+// Holds the application's one device file permit for as long as it lives. Blocks: never on the
+// interface thread.
+class DeviceFilePermit
+{
+public:
+    DeviceFilePermit();
+    ~DeviceFilePermit();
+    DeviceFilePermit(const DeviceFilePermit&) = delete;
+    DeviceFilePermit& operator=(const DeviceFilePermit&) = delete;
+};
+
 // Streams the device file at `url` into the local file `localPath` (created or replaced) in reads
 // of 128 KiB, then gives it the device file's modification date (Linux sets no creation date).
 // `isCancelled`, when given, is asked between reads and stops the read with ECANCELED. A partly

@@ -113,6 +113,12 @@ void LibimobiledeviceAfcClient::renamePath(const QString& from, const QString& t
         [&](IDeviceFileConnection& files) { return files.renamePath(from.toUtf8(), to.toUtf8()); });
 }
 
+void LibimobiledeviceAfcClient::setModificationTime(const QString& path, uint64_t nanoseconds)
+{
+    request("Setting the time of", path,
+        [&](IDeviceFileConnection& files) { return files.setFileTime(path.toUtf8(), nanoseconds); });
+}
+
 // A file open through the client's connection; each request takes the connection's lock.
 class LibimobiledeviceAfcFile final : public AfcFile
 {

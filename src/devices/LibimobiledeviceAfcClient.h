@@ -31,6 +31,7 @@ public:
     void removePath(const QString& path) override;
     void removePathAndContents(const QString& path) override;
     void renamePath(const QString& from, const QString& to) override;
+    void setModificationTime(const QString& path, uint64_t nanoseconds) override;
     // The file keeps the client: it must not outlive it.
     std::unique_ptr<AfcFile> openFile(const QString& path, AfcFileMode mode) override;
 

@@ -3,10 +3,13 @@
 
 #include "devices/DeviceFiles.h"
 #include "devices/DevicePaths.h"
+#include "devices/DeviceTemporaryCopies.h"
 #include "devices/IDeviceManager.h"
 #include "model/utilities/MyError.h"
+#include "operations/CopyRun.h"
 #include "operations/OperationDecisions.h"
 #include "operations/OperationErrors.h"
+#include "operations/Queue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -26,12 +29,32 @@ namespace {
 // round trips without holding much memory.
 constexpr qint64 deviceBlockSize = 1 << 20;
 
-// One copy between the computer and a device, item by item, with progress and cancellation.
+QString notFileOrFolderText(const QString& path)
+{
+    return operationText("“%1” was not copied: it is neither a file nor a folder.")
+        .arg(QFileInfo(path).fileName());
+}
+
+// The modification time a device gives as decimal nanoseconds since 1970 ("st_mtime").
+std::optional<uint64_t> deviceModificationTime(const AfcAttributes& attributes)
+{
+    bool ok = false;
+    const uint64_t nanoseconds = attributes.value(QStringLiteral("st_mtime")).toULongLong(&ok);
+    return ok ? std::optional(nanoseconds) : std::nullopt;
+}
+
+// One copy between the computer and a device, item by item, with progress and cancellation. A
+// failing item below the top is put to the user and skipped or retried alone, as in a local copy.
 struct DeviceTransfer
 {
     FileOperation& operation;
     AfcClient& afc;
+    // The device's UDID, the item's top on either side and the top it is built under.
+    QString udid;
     QUrl source;
+    QUrl destination;
+    QString sourceTop;
+    QString stagingTop;
     bool quiet;
     // What was copied, parents before children: the sources a move may remove.
     std::vector<FileRoutines::CopiedEntry> localSources;
@@ -53,11 +76,80 @@ struct DeviceTransfer
             operation.copyWithProgressQueue(source, copied);
     }
 
+    // The address of an item below the top on one side, for the questions about it.
+    QUrl urlOf(const QString& path, bool onDevice, const QUrl& top, const QString& topPath) const
+    {
+        const QString below = path.mid(topPath.size());
+        if (!onDevice)
+            return QUrl::fromLocalFile(QDir::cleanPath(top.toLocalFile()) + below);
+        return deviceEntryURL(udid, devicePathOf(top) + below).value_or(top);
+    }
+
+    // The children of a folder, one at a time: each failure is asked about and settled for that
+    // child; a device that went away ends the folder, since every further child would fail too.
+    template <typename CopyChild>
+    Success eachChild(const QStringList& names, const QString& fromFolder, const QString& toFolder,
+        bool fromDevice, bool toDevice, CopyChild copyChild)
+    {
+        if (names.isEmpty())
+            return Success::success;
+        Success result = Success::ignore;
+        for (const QString& name : names) {
+            if (operation.isCancelled)
+                return result == Success::fail || result == Success::ignore ? Success::fail
+                                                                            : Success::someSuccess;
+            if (!connectedDeviceForURL(fromDevice ? source : destination))
+                throw MyError(deviceNotConnectedText());
+            if (fromDevice && !isUsableDeviceName(name)) {
+                // A name that would leave its folder is never joined to a path: told, and passed over.
+                const CopyErrorResolution answer = operation.errorDesk().resolve(
+                    MyError(operationText("An item named “%1” was not copied: its name cannot be used here.")
+                                .arg(name)),
+                    urlOf(fromFolder, fromDevice, source, sourceTop),
+                    urlOf(toFolder, toDevice, destination, stagingTop), operationText("Error while copying"));
+                if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                    operation.isCancelled = true;
+                result = combined(result, Success::fail);
+                continue;
+            }
+            const QString from = fromDevice ? deviceChildPath(fromFolder, name) : fromFolder + u'/' + name;
+            const QString to = toDevice ? deviceChildPath(toFolder, name) : toFolder + u'/' + name;
+            if (!quiet)
+                operation.operationProgress().withCounters(
+                    [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
+            Success child = Success::fail;
+            while (!operation.isCancelled) {
+                try {
+                    child = copyChild(from, to);
+                    break;
+                } catch (const std::exception& error) {
+                    if (operation.isCancelled)
+                        break;
+                    if (!connectedDeviceForURL(fromDevice ? source : destination))
+                        throw MyError(deviceNotConnectedText());
+                    using Kind = CopyErrorResolution::Kind;
+                    const CopyErrorResolution answer = operation.errorDesk().resolve(error,
+                        urlOf(from, fromDevice, source, sourceTop),
+                        urlOf(to, toDevice, destination, stagingTop), operationText("Error while copying"));
+                    // Inside the item being built names cannot change: a new name is a plain retry.
+                    if (answer.kind == Kind::retry || answer.kind == Kind::replace)
+                        continue;
+                    if (answer.kind == Kind::cancelAll)
+                        operation.isCancelled = true;
+                    break;
+                }
+            }
+            result = combined(result, child);
+        }
+        return result == Success::ignore ? Success::success : result;
+    }
+
     // Local → device.
-    void upload(const QString& localPath, const QString& devicePath)
+    Success upload(const QString& localPath, const QString& devicePath)
     {
         checkCancelled(localPath);
         operation.waitWhileUserPaused();
+        checkCancelled(localPath);
         const FileAttributes attributes = statAttributes(localPath, false);
         FileRoutines::CopiedEntry entry;
         entry.source = localPath;
@@ -71,122 +163,181 @@ struct DeviceTransfer
             afc.makeDirectory(devicePath);
             localSources.push_back(entry);
             DirectoryEnumerator entries(localPath);
-            for (const DirectoryEntry& child : entries.readAll()) {
-                const QString name = child.fileName();
-                upload(localPath + QLatin1Char('/') + name, deviceChildPath(devicePath, name));
-            }
-            return;
+            QStringList names;
+            for (const DirectoryEntry& child : entries.readAll())
+                names.append(child.fileName());
+            return eachChild(names, localPath, devicePath, false, true,
+                [this](const QString& from, const QString& to) { return upload(from, to); });
         }
-        if (!attributes.isRegularFile()) {
-            // Links, pipes and device nodes have no place on a device's file service; a pipe is
-            // never opened, since reading it could wait for ever.
-            printDiagnostic(
-                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ")
-                + localPath);
-            return;
-        }
-        FileDescriptor input(::open(entry.sourceBytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!input.isValid())
+        // A link is copied as the file it leads to; a pipe is never opened, since reading it could
+        // wait for ever, and device nodes have no place on a device's file service.
+        FileDescriptor input(::open(entry.sourceBytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!input.isValid()) {
+            if (!attributes.isRegularFile() && !S_ISLNK(attributes.mode))
+                throw MyError(notFileOrFolderText(localPath));
             throw SystemError::file(errno, localPath, false);
+        }
+        struct stat opened
+        {
+        };
+        if (::fstat(input.get(), &opened) != 0)
+            throw SystemError::file(errno, localPath, false);
+        if (!S_ISREG(opened.st_mode))
+            throw MyError(notFileOrFolderText(localPath));
+        // One device file at a time in the application: previews and other copies wait for this
+        // file, and this one for them, never for a whole folder.
+        const DeviceFilePermit permit;
         const std::unique_ptr<AfcFile> output = afc.openFile(devicePath, AfcFileMode::write);
-        QByteArray block(deviceBlockSize, Qt::Uninitialized);
-        for (;;) {
-            checkCancelled(localPath);
-            const ssize_t got = ::read(input.get(), block.data(), size_t(block.size()));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw SystemError::file(errno, localPath, false);
+        try {
+            QByteArray block(deviceBlockSize, Qt::Uninitialized);
+            for (;;) {
+                checkCancelled(localPath);
+                const ssize_t got = ::read(input.get(), block.data(), size_t(block.size()));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    throw SystemError::file(errno, localPath, false);
+                }
+                if (got == 0)
+                    break;
+                output->write(QByteArray::fromRawData(block.constData(), qsizetype(got)));
+                addBytes(uint64_t(got));
             }
-            if (got == 0)
-                break;
-            output->write(QByteArray::fromRawData(block.constData(), qsizetype(got)));
-            addBytes(uint64_t(got));
+        } catch (...) {
+            removeUnfinishedDeviceFile(devicePath);
+            throw;
+        }
+        // The time is a courtesy: a device that will not take it keeps the copy's own.
+        try {
+            afc.setModificationTime(
+                devicePath, uint64_t(opened.st_mtim.tv_sec) * 1000000000U + uint64_t(opened.st_mtim.tv_nsec));
+        } catch (const std::exception& error) {
+            printDiagnostic(QStringLiteral("FileOperation.copyOrMoveDevice: Setting the time: ")
+                + failureDescription(error));
         }
         localSources.push_back(entry);
+        return Success::success;
+    }
+
+    void removeUnfinishedDeviceFile(const QString& devicePath)
+    {
+        try {
+            afc.removePath(devicePath);
+        } catch (const std::exception& error) {
+            printDiagnostic(QStringLiteral("FileOperation.copyOrMoveDevice: Removing an unfinished file: ")
+                + failureDescription(error));
+        }
     }
 
     // Device → the same device (Duplicate, copy and paste there), block by block through the computer.
-    void copyWithin(const QString& from, const QString& to)
+    Success copyWithin(const QString& from, const QString& to)
     {
         checkCancelled(to);
         operation.waitWhileUserPaused();
+        checkCancelled(to);
         // A folder copied into itself would meet its own copy while it is walked.
         if (to.startsWith(from + QLatin1Char('/')))
             throw SystemError::file(EINVAL, to, true);
-        const QString kind = afc.fileInfo(from).value(QStringLiteral("st_ifmt"));
+        const AfcAttributes attributes = afc.fileInfo(from);
+        const QString kind = attributes.value(QStringLiteral("st_ifmt"));
         if (kind == QLatin1String("S_IFDIR")) {
-            const QStringList names = afc.contentsOfDirectory(from);
+            QStringList names = afc.contentsOfDirectory(from);
+            names.removeIf([](const QString& name) { return name == u"." || name == u".."; });
             afc.makeDirectory(to);
-            for (const QString& name : names) {
-                if (isUsableDeviceName(name))
-                    copyWithin(deviceChildPath(from, name), deviceChildPath(to, name));
-            }
-            return;
+            return eachChild(names, from, to, true, true,
+                [this](const QString& child, const QString& target) { return copyWithin(child, target); });
         }
-        if (kind != QLatin1String("S_IFREG")) {
-            printDiagnostic(
-                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ") + from);
-            return;
-        }
+        // A link is copied as the file it leads to.
+        if (kind != QLatin1String("S_IFREG") && kind != QLatin1String("S_IFLNK"))
+            throw MyError(notFileOrFolderText(from));
+        const DeviceFilePermit permit;
         const std::unique_ptr<AfcFile> input = afc.openFile(from, AfcFileMode::read);
         const std::unique_ptr<AfcFile> output = afc.openFile(to, AfcFileMode::write);
-        for (;;) {
-            checkCancelled(to);
-            const QByteArray bytes = input->read(deviceBlockSize);
-            if (bytes.isEmpty())
-                break;
-            output->write(bytes);
-            addBytes(uint64_t(bytes.size()));
+        try {
+            for (;;) {
+                checkCancelled(to);
+                const QByteArray bytes = input->read(deviceBlockSize);
+                if (bytes.isEmpty())
+                    break;
+                output->write(bytes);
+                addBytes(uint64_t(bytes.size()));
+            }
+        } catch (...) {
+            removeUnfinishedDeviceFile(to);
+            throw;
         }
+        if (const std::optional<uint64_t> modified = deviceModificationTime(attributes)) {
+            try {
+                afc.setModificationTime(to, *modified);
+            } catch (const std::exception& error) {
+                printDiagnostic(QStringLiteral("FileOperation.copyOrMoveDevice: Setting the time: ")
+                    + failureDescription(error));
+            }
+        }
+        return Success::success;
     }
 
     // Device → local. Names come from the device: one that would leave its folder is not taken.
-    void download(const QString& devicePath, const QString& localPath)
+    Success download(const QString& devicePath, const QString& localPath)
     {
         checkCancelled(localPath);
         operation.waitWhileUserPaused();
+        checkCancelled(localPath);
         const AfcAttributes attributes = afc.fileInfo(devicePath);
         const QString kind = attributes.value(QStringLiteral("st_ifmt"));
         if (kind == QLatin1String("S_IFDIR")) {
             FileRoutines::makeFolder(localPath, 0755);
             deviceFolders.append(devicePath);
-            for (const QString& name : afc.contentsOfDirectory(devicePath)) {
-                if (isUsableDeviceName(name))
-                    download(deviceChildPath(devicePath, name), localPath + QLatin1Char('/') + name);
-            }
-            return;
+            QStringList names = afc.contentsOfDirectory(devicePath);
+            names.removeIf([](const QString& name) { return name == u"." || name == u".."; });
+            return eachChild(names, devicePath, localPath, true, false,
+                [this](const QString& from, const QString& to) { return download(from, to); });
         }
-        if (kind != QLatin1String("S_IFREG")) {
-            printDiagnostic(
-                QStringLiteral("FileOperation.copyOrMoveDevice: Not copied (not a file or folder): ")
-                + devicePath);
-            return;
-        }
+        // A link is copied as the file it leads to.
+        if (kind != QLatin1String("S_IFREG") && kind != QLatin1String("S_IFLNK"))
+            throw MyError(notFileOrFolderText(devicePath));
+        const DeviceFilePermit permit;
         const std::unique_ptr<AfcFile> input = afc.openFile(devicePath, AfcFileMode::read);
         const QByteArray target = QFile::encodeName(localPath);
         FileDescriptor output(
             ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!output.isValid())
             throw SystemError::file(errno, localPath, true);
-        for (;;) {
-            checkCancelled(localPath);
-            const QByteArray bytes = input->read(deviceBlockSize);
-            if (bytes.isEmpty())
-                break;
-            for (qsizetype written = 0; written < bytes.size();) {
-                const ssize_t put
-                    = ::write(output.get(), bytes.constData() + written, size_t(bytes.size() - written));
-                if (put < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw SystemError::file(errno, localPath, true);
+        try {
+            for (;;) {
+                checkCancelled(localPath);
+                const QByteArray bytes = input->read(deviceBlockSize);
+                if (bytes.isEmpty())
+                    break;
+                for (qsizetype written = 0; written < bytes.size();) {
+                    const ssize_t put
+                        = ::write(output.get(), bytes.constData() + written, size_t(bytes.size() - written));
+                    if (put < 0) {
+                        if (errno == EINTR)
+                            continue;
+                        throw SystemError::file(errno, localPath, true);
+                    }
+                    written += qsizetype(put);
                 }
-                written += qsizetype(put);
+                addBytes(uint64_t(bytes.size()));
             }
-            addBytes(uint64_t(bytes.size()));
+        } catch (...) {
+            output.reset();
+            ::unlink(target.constData());
+            throw;
+        }
+        output.reset();
+        // The time is a courtesy: a device that does not tell it leaves the copy's own.
+        if (const std::optional<uint64_t> modified = deviceModificationTime(attributes)) {
+            try {
+                setModificationTime(localPath, FileTime(std::chrono::nanoseconds(*modified)));
+            } catch (const std::exception& error) {
+                printDiagnostic(QStringLiteral("FileOperation.copyOrMoveDevice: Setting the time: ")
+                    + failureDescription(error));
+            }
         }
         deviceSources.append(devicePath);
+        return Success::success;
     }
 
     // The device sources of a finished move, deepest first: files, then folders only when empty.
@@ -294,15 +445,24 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
     if (!device || !device->afc)
         throw MyError(deviceNotConnectedText());
     if (fromDevice && toDevice) {
+        // Told apart: a second device that is away, and two devices.
         const std::shared_ptr<ConnectedIDevice> other = connectedDeviceForURL(destination);
-        if (!other || other->udid.compare(device->udid, Qt::CaseInsensitive) != 0)
+        if (!other || !other->afc)
+            throw MyError(deviceNotConnectedText());
+        if (other->udid.compare(device->udid, Qt::CaseInsensitive) != 0)
             throw MyError(betweenDevicesText());
     }
     AfcClient& afc = *device->afc;
     waitWhileUserPaused();
+    if (isCancelled)
+        return Success::fail;
     announceItem(source, removeSource, quiet);
     // Within one device a move is a rename there: nothing needs to travel.
     if (fromDevice && toDevice && removeSource) {
+        const QString from = devicePathOf(source);
+        const QString to = devicePathOf(destination);
+        if (to.startsWith(from + QLatin1Char('/')))
+            throw SystemError::file(EINVAL, to, true);
         // The bytes counted for the item before the run are done at once.
         uint64_t bytes = 0;
         if (!quiet) {
@@ -311,12 +471,17 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
                 : afcItemSize(source);
             operationProgress().fileStarted(source, bytes);
         }
-        moveOnDevice(afc, devicePathOf(source), devicePathOf(destination), replaceExisting);
+        try {
+            moveOnDevice(afc, from, to, replaceExisting);
+        } catch (...) {
+            finishItemAccounting(quiet, source, bytes);
+            throw;
+        }
         finishItemAccounting(quiet, source, bytes);
         return Success::success;
     }
 
-    DeviceTransfer transfer {*this, afc, source, quiet, {}, {}, {}};
+    DeviceTransfer transfer {*this, afc, device->udid, source, destination, {}, {}, quiet, {}, {}, {}};
     if (!quiet) {
         // Followed in flight: the item's bytes reach the progress block by block.
         OperationProgress& progress = operationProgress();
@@ -324,6 +489,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
         progress.fileStarted(source, fromDevice ? afcItemSize(source) : 0);
     }
 
+    Success result = Success::success;
     try {
         if (toDevice) {
             // The name is tested before anything is written; the item is built under a hidden name
@@ -332,16 +498,21 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             if (!replaceExisting && deviceItemExists(afc, target))
                 throw SystemError::file(EEXIST, target, true);
             const QString staging = deviceStagingPath(target);
+            transfer.stagingTop = staging;
             try {
-                if (fromDevice)
-                    transfer.copyWithin(devicePathOf(source), staging);
-                else
-                    transfer.upload(QDir::cleanPath(source.toLocalFile()), staging);
+                if (fromDevice) {
+                    transfer.sourceTop = devicePathOf(source);
+                    result = transfer.copyWithin(transfer.sourceTop, staging);
+                } else {
+                    transfer.sourceTop = QDir::cleanPath(source.toLocalFile());
+                    result = transfer.upload(transfer.sourceTop, staging);
+                }
                 transfer.checkCancelled(target);
                 moveOnDevice(afc, staging, target, replaceExisting);
             } catch (...) {
                 try {
-                    afc.removePathAndContents(staging);
+                    if (deviceItemExists(afc, staging))
+                        afc.removePathAndContents(staging);
                 } catch (const std::exception& error) {
                     printDiagnostic(
                         QStringLiteral("FileOperation.copyOrMoveDevice: Removing an unfinished copy: ")
@@ -354,8 +525,10 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             if (!replaceExisting && itemExists(target))
                 throw SystemError::file(EEXIST, target, true);
             const QString staging = FileRoutines::temporarySiblingPath(target);
+            transfer.sourceTop = devicePathOf(source);
+            transfer.stagingTop = staging;
             try {
-                transfer.download(devicePathOf(source), staging);
+                result = transfer.download(transfer.sourceTop, staging);
                 transfer.checkCancelled(target);
                 placeStaged(staging, destination, replaceExisting);
             } catch (...) {
@@ -376,8 +549,13 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
     }
     finishItemAccounting(quiet, source, transfer.copied);
 
-    if (removeSource && !refusesToRemoveWorkingFolder(source))
-        reportKeptSources(fromDevice ? transfer.removeDeviceSources()
-                                     : FileRoutines::removeCopiedSources(transfer.localSources));
-    return Success::success;
+    // Only what was copied goes; a folder whose children were not all copied stays with them.
+    if (removeSource && (result == Success::success || result == Success::someSuccess)
+        && !refusesToRemoveWorkingFolder(source)) {
+        const QStringList kept = fromDevice ? transfer.removeDeviceSources()
+                                            : FileRoutines::removeCopiedSources(transfer.localSources);
+        if (result == Success::success)
+            reportKeptSources(kept);
+    }
+    return result;
 }

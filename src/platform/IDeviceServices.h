@@ -28,6 +28,8 @@ public:
     virtual int removePathAndContents(const QByteArray& path) = 0;
     // The file service replaces an item at `to`: callers check first.
     virtual int renamePath(const QByteArray& from, const QByteArray& to) = 0;
+    // The item's modification time, in nanoseconds since 1970 UTC.
+    virtual int setFileTime(const QByteArray& path, uint64_t nanoseconds) = 0;
     // Opens a file for reading, or for writing (created, or emptied when it exists).
     virtual int openFile(const QByteArray& path, bool forWriting, uint64_t& handle) = 0;
     // `read` is 0 at the end of the file.
@@ -48,7 +50,7 @@ class IDeviceServices
 {
 public:
     static constexpr const char* moduleName = "idevice";
-    static constexpr const char* interfaceName = "IDeviceServices 3";
+    static constexpr const char* interfaceName = "IDeviceServices 4";
 
     virtual ~IDeviceServices() = default;
 

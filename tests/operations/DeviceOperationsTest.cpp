@@ -1,10 +1,12 @@
 #include "operations/FileOperation.h"
 
 #include "OperationTestSupport.h"
+#include "devices/DeviceFiles.h"
 #include "devices/IDeviceManager.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "support/FolderAfcClient.h"
 #include "support/OwnTrashes.h"
 #include "support/TempDir.h"
@@ -69,6 +71,14 @@ protected:
         EXPECT_FALSE(window.undoManager.canRedo()) << "nothing was undone";
     }
 
+    void emptyBothSides()
+    {
+        QDir(phone).removeRecursively();
+        QDir(local).removeRecursively();
+        dir.mkdir("phone");
+        dir.mkdir("local");
+    }
+
     // No item under construction was left behind anywhere.
     void expectNoStagingLeft()
     {
@@ -105,10 +115,7 @@ TEST_F(DeviceOperationsTest, copiesAndMovesEitherWayWithProgressTheSelectionAndU
         {"a.txt", "alpha"}, {"sub", "dir"}, {"sub/b.bin", QByteArray(3 << 20, 'b')}, {"sub/empty", "dir"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(phone).removeRecursively();
-        QDir(local).removeRecursively();
-        dir.mkdir("phone");
-        dir.mkdir("local");
+        emptyBothSides();
         const QString from = c.toDevice ? local : phone;
         const QString to = c.toDevice ? phone : local;
         dir.write(QFileInfo(from).fileName() + "/One/a.txt", "alpha");
@@ -380,7 +387,12 @@ TEST_F(DeviceOperationsTest, withinOneDeviceItemsAreCopiedAndMoved)
     run({{on("/Docs/Sub"), on("/Moved")}}, true, answers);
     // A caller that says both sides share a volume still moves through the device.
     auto sameVolume = FileOperation::create(&window);
-    ASSERT_TRUE(runToEnd(sameVolume, [&] { sameVolume->move({{on("/top.txt"), on("/Docs/top.txt")}}, true); }, answers));
+    ASSERT_TRUE(runToEnd(
+        sameVolume,
+        [&] {
+            sameVolume->move({{on("/top.txt"), on("/Docs/top.txt")}}, true);
+        },
+        answers));
     EXPECT_EQ(readAll(phone + "/Docs/top.txt"), "top");
     EXPECT_EQ(readAll(phone + "/Moved/b.txt"), "bravo");
     EXPECT_FALSE(exists(phone + "/Docs/Sub"));
@@ -469,7 +481,6 @@ TEST_F(DeviceOperationsTest, newFilesOnADeviceNeverTakeAnExistingNameAndUndoKeep
     EXPECT_FALSE(afc->calledOnMainThread);
 }
 
-
 // Saved text replaces a device file whole; undo and redo swap the two versions, kept as local
 // copies. A device that is gone fails the save, leaving no step.
 TEST_F(DeviceOperationsTest, changedContentsOfADeviceFileSwapWithUndoAndRedo)
@@ -481,16 +492,17 @@ TEST_F(DeviceOperationsTest, changedContentsOfADeviceFileSwapWithUndoAndRedo)
     workingFolders().set(trash, QUrl::fromLocalFile(work), favorites);
     const auto save = [&](const QString& text) {
         std::optional<QString> failure;
-        FileOperation::create(&window)->changeFileContents(on("/Notes/a.txt"), text, "UTF-8", [&](std::exception_ptr error) {
-            failure = QString();
-            if (error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& caught) {
-                    failure = QString::fromUtf8(caught.what());
+        FileOperation::create(&window)->changeFileContents(
+            on("/Notes/a.txt"), text, "UTF-8", [&](std::exception_ptr error) {
+                failure = QString();
+                if (error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception& caught) {
+                        failure = QString::fromUtf8(caught.what());
+                    }
                 }
-            }
-        });
+            });
         EXPECT_TRUE(waitUntil([&] { return failure.has_value(); }, 10s));
         return failure.value_or(QStringLiteral("no answer"));
     };
@@ -510,6 +522,229 @@ TEST_F(DeviceOperationsTest, changedContentsOfADeviceFileSwapWithUndoAndRedo)
     EXPECT_FALSE(window.undoManager.canUndo());
     EXPECT_FALSE(afc->calledOnMainThread);
     workingFolders().set(trash, appWork, favorites);
+}
+
+} // namespace
+
+namespace {
+
+using namespace opstest;
+
+// The window takes the shown errors while this lives.
+class KeyWindow
+{
+public:
+    explicit KeyWindow(States& window)
+        : m_previous(keyWindowStates())
+    {
+        keyWindowStates() = &window;
+    }
+    ~KeyWindow() { keyWindowStates() = m_previous; }
+
+private:
+    QPointer<States> m_previous;
+};
+
+// Error questions are answered as `answer` says, after `before` ran; their texts are kept.
+Answerer answeringErrors(
+    FileOperation::ErrorAnswer answer, QStringList& texts, std::function<void()> before = {})
+{
+    Answerer answers;
+    answers.error = [answer, &texts, before](FileOperation& asked) {
+        texts.append(asked.operationProgress().error());
+        if (before)
+            before();
+        asked.answerError(answer);
+    };
+    return answers;
+}
+
+// A child of a folder that fails is asked about alone: skipped, it stays behind (a move keeps it at
+// its source with its folder); retried, it arrives; cancelled, nothing arrives and nothing goes.
+TEST_F(DeviceOperationsTest, aFailingChildIsAskedAboutAloneAndTheRestArrives)
+{
+    using Answer = FileOperation::ErrorAnswer;
+    struct Case
+    {
+        const char* what;
+        bool toDevice;
+        bool move;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"to the device, skipped", true, false, Answer::skip},
+        {"to the device, moved, skipped", true, true, Answer::skip},
+        {"to the device, moved, retried", true, true, Answer::retry},
+        {"to the device, moved, cancelled", true, true, Answer::cancel},
+        {"from the device, skipped", false, false, Answer::skip},
+        {"from the device, moved, skipped", false, true, Answer::skip},
+        {"from the device, moved, retried", false, true, Answer::retry},
+        {"from the device, moved, cancelled", false, true, Answer::cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyBothSides();
+        const QString from = c.toDevice ? local : phone;
+        const QString to = c.toDevice ? phone : local;
+        const QString fromName = QFileInfo(from).fileName();
+        dir.write(fromName + "/One/good.txt", "good");
+        dir.write(fromName + "/One/bad.txt", "bad");
+        dir.write(fromName + "/One/Sub/deep.txt", "deep");
+        // The device will not read or write this one file, wherever it is.
+        afc->failItemsNamed("bad.txt");
+        QStringList texts;
+        Answerer answers = answeringErrors(c.answer, texts, [&] {
+            if (c.answer == Answer::retry)
+                afc->clearFailures();
+        });
+        const QUrl source = c.toDevice ? url(local + "/One") : on("/One");
+        const QUrl target = c.toDevice ? on("/One") : url(local + "/One");
+        auto operation = run({{source, target}}, c.move, answers);
+        EXPECT_EQ(answers.errorQuestions, 1);
+
+        const QMap<QString, QByteArray> all {
+            {"bad.txt", "bad"}, {"good.txt", "good"}, {"Sub", "dir"}, {"Sub/deep.txt", "deep"}};
+        switch (c.answer) {
+        case Answer::cancel:
+            EXPECT_FALSE(exists(to + "/One"));
+            EXPECT_EQ(itemsBelow(from + "/One"), all) << "nothing goes from the source";
+            break;
+        case Answer::retry:
+            EXPECT_EQ(itemsBelow(to + "/One"), all);
+            EXPECT_FALSE(exists(from + "/One"));
+            break;
+        default: {
+            QMap<QString, QByteArray> arrived = all;
+            arrived.remove("bad.txt");
+            EXPECT_EQ(itemsBelow(to + "/One"), arrived);
+            const QMap<QString, QByteArray> left
+                = c.move ? QMap<QString, QByteArray> {{"bad.txt", "bad"}} : all;
+            EXPECT_EQ(itemsBelow(from + "/One"), left);
+            break;
+        }
+        }
+        if (c.answer != Answer::cancel) {
+            // Every item counts once, the one asked about too: the folder, its three files and Sub.
+            EXPECT_EQ(operation->operationProgress().counters().itemsCompleted, 5U);
+        }
+        expectNoStagingLeft();
+        afc->clearFailures();
+    }
+}
+
+// What a device cannot hold and names a device lists that would leave their folder are told and
+// passed over; the rest arrive, and a move takes only what arrived.
+TEST_F(DeviceOperationsTest, whatCannotBeCopiedIsToldAndPassedOver)
+{
+    const KeyWindow key(window);
+    dir.write("local/Up/a.txt", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local + "/Up/pipe").constData(), 0644), 0);
+    Answerer answers;
+    run({{url(local + "/Up"), on("/Up")}}, true, answers);
+    EXPECT_TRUE(waitUntil([&] { return window.showError(); }, 10s));
+    EXPECT_TRUE(
+        window.errorText.contains(QStringLiteral("“pipe” was not copied: it is neither a file nor a folder")))
+        << window.errorText.toStdString();
+    EXPECT_EQ(itemsBelow(phone), (QMap<QString, QByteArray> {{"Up", "dir"}, {"Up/a.txt", "a"}}));
+    EXPECT_EQ(entriesOf(local + "/Up"), QStringList {"pipe"}) << "the pipe was never opened, and stays";
+
+    window.setShowError(false);
+    dir.write("phone/Album/a.jpg", "a");
+    afc->listAlso("/Album", {"../escape.jpg"});
+    run({{on("/Album"), url(local + "/Album")}}, true, answers);
+    EXPECT_TRUE(waitUntil([&] { return window.showError(); }, 10s));
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("“../escape.jpg” was not copied")))
+        << window.errorText.toStdString();
+    EXPECT_EQ(itemsBelow(local + "/Album"), (QMap<QString, QByteArray> {{"a.jpg", "a"}}));
+    EXPECT_FALSE(exists(dir.filePath("escape.jpg")));
+    EXPECT_EQ(entriesOf(phone + "/Album"), QStringList()) << "what was copied went";
+    EXPECT_EQ(answers.errorQuestions, 0);
+}
+
+// A copy keeps its file's modification time, to the nanosecond, whichever way it goes.
+TEST_F(DeviceOperationsTest, copiesKeepTheirFilesModificationTimes)
+{
+    const FileTime when(std::chrono::seconds(981173106) + std::chrono::nanoseconds(123456789));
+    struct Case
+    {
+        const char* what;
+        QString sourcePath;
+        QUrl source;
+        QUrl target;
+        QString targetPath;
+    };
+    const Case cases[] = {
+        {"to the device", local + "/up.txt", url(local + "/up.txt"), on("/up.txt"), phone + "/up.txt"},
+        {"from the device", phone + "/down.txt", on("/down.txt"), url(local + "/down.txt"),
+            local + "/down.txt"},
+        {"within the device", phone + "/down.txt", on("/down.txt"), on("/Copies/down.txt"),
+            phone + "/Copies/down.txt"},
+    };
+    dir.mkdir("phone/Copies");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!exists(c.sourcePath))
+            QFile(c.sourcePath).open(QIODevice::WriteOnly);
+        setModificationTime(c.sourcePath, when);
+        Answerer answers;
+        run({{c.source, c.target}}, false, answers);
+        ASSERT_TRUE(exists(c.targetPath));
+        EXPECT_EQ(statAttributes(c.targetPath, false).modified, when);
+    }
+}
+
+// A second device is told from a device that is away; neither gets anything.
+TEST_F(DeviceOperationsTest, aSecondDeviceIsToldFromOneThatIsAway)
+{
+    const KeyWindow key(window);
+    dir.write("phone/DCIM/shot.png", "png");
+    const ConnectedFolderDevice tablet(QStringLiteral("00008101-00CC"), dir.mkdir("tablet"));
+    struct Case
+    {
+        const char* what;
+        QUrl target;
+        QString text;
+    };
+    const Case cases[] = {
+        {"two devices", tablet.url("/shot.png"), betweenDevicesText()},
+        {"a device that is away", QUrl("idevice://00008101-00DD/shot.png"), deviceNotConnectedText()},
+    };
+    for (const Case& c : cases) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (move ? ", moved" : ", copied"));
+            window.setShowError(false);
+            window.errorText.clear();
+            Answerer answers;
+            run({{on("/DCIM/shot.png"), c.target}}, move, answers);
+            EXPECT_TRUE(waitUntil([&] { return window.showError(); }, 10s));
+            EXPECT_EQ(window.errorText, c.text);
+            EXPECT_TRUE(entriesOf(dir.filePath("tablet")).isEmpty());
+            EXPECT_EQ(readAll(phone + "/DCIM/shot.png"), "png");
+        }
+    }
+}
+
+// A device unplugged during a folder ends the folder with one message, not a question per child;
+// what was built goes, the device's items stay.
+TEST_F(DeviceOperationsTest, aDeviceUnpluggedDuringAFolderEndsIt)
+{
+    const KeyWindow key(window);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        dir.write(QStringLiteral("phone/Album/") + name, name);
+    afc->failItemsNamed("b.jpg");
+    afc->failItemsNamed("c.jpg");
+    afc->failItemsNamed("d.jpg");
+    QStringList texts;
+    Answerer answers = answeringErrors(FileOperation::ErrorAnswer::skip, texts,
+        [] { IDeviceManager::shared().deviceDisconnected(QString::fromLatin1(udid)); });
+    run({{on("/Album"), url(local + "/Album")}}, true, answers);
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_TRUE(waitUntil([&] { return window.showError(); }, 10s));
+    EXPECT_EQ(window.errorText, deviceNotConnectedText());
+    SetUp();
+    EXPECT_FALSE(exists(local + "/Album"));
+    EXPECT_EQ(entriesOf(phone + "/Album").size(), 4);
+    expectNoStagingLeft();
 }
 
 } // namespace

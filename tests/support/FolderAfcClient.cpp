@@ -59,6 +59,13 @@ void FolderAfcClient::clearFailures()
 {
     std::lock_guard lock(m_mutex);
     m_failing.clear();
+    m_failingNames.clear();
+}
+
+void FolderAfcClient::failItemsNamed(const QString& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_failingNames.insert(name);
 }
 
 void FolderAfcClient::listAlso(const QString& folder, const QStringList& names)
@@ -80,7 +87,7 @@ void FolderAfcClient::check(const QString& operation, const QString& path) const
     if (disconnected)
         throw AfcError(deviceGone, operation, path);
     std::lock_guard lock(m_mutex);
-    if (m_failing.contains(path))
+    if (m_failing.contains(path) || m_failingNames.contains(path.section(u'/', -1)))
         throw AfcError(serviceError, operation, path);
 }
 
@@ -180,6 +187,15 @@ void FolderAfcClient::renamePath(const QString& from, const QString& to)
     throwUnlessDone(::rename(QFile::encodeName(localPath(from)).constData(),
                         QFile::encodeName(localPath(to)).constData()),
         QStringLiteral("Moving"), from);
+}
+
+void FolderAfcClient::setModificationTime(const QString& path, uint64_t nanoseconds)
+{
+    check(QStringLiteral("Setting the time of"), path);
+    const timespec times[2]
+        = {{0, UTIME_OMIT}, {time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)}};
+    throwUnlessDone(::utimensat(AT_FDCWD, QFile::encodeName(localPath(path)).constData(), times, 0),
+        QStringLiteral("Setting the time of"), path);
 }
 
 // A local file standing for a file open on the device.

@@ -32,6 +32,9 @@ public:
     mutable std::atomic<bool> calledOnMainThread {false};
     // Requests about these device paths fail with a service error (not "no such object").
     void failPath(const QString& devicePath);
+    // Requests about any item of this name, wherever it is (in a folder under construction too),
+    // fail with a service error.
+    void failItemsNamed(const QString& name);
     void clearFailures();
     // Names the device lists in `folder` beyond the items there: names no local folder can hold.
     void listAlso(const QString& folder, const QStringList& names);
@@ -57,6 +60,7 @@ public:
     void removePath(const QString& path) override;
     void removePathAndContents(const QString& path) override;
     void renamePath(const QString& from, const QString& to) override;
+    void setModificationTime(const QString& path, uint64_t nanoseconds) override;
     std::unique_ptr<AfcFile> openFile(const QString& path, AfcFileMode mode) override;
 
 private:
@@ -67,6 +71,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     QSet<QString> m_failing;
+    QSet<QString> m_failingNames;
     QMap<QString, QStringList> m_extraNames;
     std::optional<AfcAttributes> m_deviceInfo;
     int m_holdWidth = 0;

@@ -90,6 +90,10 @@ public:
         return afc_rename_path(afc, from.constData(), to.constData());
     }
 
+    int setFileTime(const QByteArray& path, uint64_t nanoseconds) override
+    {
+        return afc_set_file_time(afc, path.constData(), nanoseconds);
+    }
     int openFile(const QByteArray& path, bool forWriting, uint64_t& handle) override
     {
         return afc_file_open(
