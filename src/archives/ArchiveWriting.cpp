@@ -502,7 +502,7 @@ QByteArray comparableName(QByteArray name)
 bool isAtOrBelow(const QByteArray& name, const QSet<QByteArray>& places)
 {
     for (qsizetype end = name.size(); end > 0; end = name.lastIndexOf('/', end - 1)) {
-        if (places.contains(name.left(end)))
+        if (places.contains(QByteArray::fromRawData(name.constData(), end)))
             return true;
         if (end == 0)
             break;
@@ -547,11 +547,8 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     const QSet<QByteArray>& dropped, const std::optional<QString>& password, const CompressionHooks& hooks,
     uint64_t total)
 {
-    // A second name for the archive rather than a copy of it: libzip never writes into the file it
-    // opened (it writes a new file and renames that over the name), so the archive stays as it is.
-    if (::link(encodedFileName(archivePath).constData(), encodedFileName(updatedPath).constData()) != 0)
-        FileRoutines::copyItem(archivePath, updatedPath);
-    LibzipArchive zip(updatedPath, LibzipAccessMode::update);
+    // Read in place and written at `updatedPath`: the archive itself is never written.
+    LibzipArchive zip(archivePath, updatedPath);
     if (zip.hasEncryptedEntries() && !added.empty()) {
         // Items added beside encrypted ones are encrypted too, with the password that opens those.
         const std::optional<QString> secret = password && !password->isEmpty() ? password : std::nullopt;
@@ -571,28 +568,21 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
         }
         zip.setWritePassword(secret);
     }
-    QList<LibzipEntryInfo> infos = zip.entryInfos();
-    for (auto info = infos.crbegin(); info != infos.crend(); ++info) {
-        // By its index: a lookup by name reads every name again.
-        if (isAtOrBelow(comparableName(encodedFileName(info->name)), dropped))
-            zip.deleteEntryAt(info->index);
+    // Names only, by index: dates are not needed here, and a lookup by name reads every name again.
+    if (!dropped.isEmpty()) {
+        const QList<QByteArray> names = zip.encodedEntryNames();
+        for (qsizetype index = names.size() - 1; index >= 0; --index) {
+            if (isAtOrBelow(comparableName(names[index]), dropped))
+                zip.deleteEntryAt(uint64_t(index));
+        }
     }
     addZipEntries(zip, added, updatedPath, hooks);
     commitZip(zip, updatedPath, hooks, total);
-    // libzip removes a zip left without entries; the user's archive stays, empty.
+    // With nothing to change libzip writes nothing; the copy that takes the archive's place is then
+    // the archive as it is.
     struct stat info;
     if (::lstat(encodedFileName(updatedPath).constData(), &info) != 0 && errno == ENOENT)
-        FileRoutines::writeNewFile(updatedPath, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
-    // With nothing to change libzip writes nothing: the name still leads to the archive itself, and
-    // must become a file of its own before it can take the archive's place.
-    struct stat original;
-    if (::lstat(encodedFileName(updatedPath).constData(), &info) == 0
-        && ::lstat(encodedFileName(archivePath).constData(), &original) == 0 && info.st_dev == original.st_dev
-        && info.st_ino == original.st_ino) {
-        if (::unlink(encodedFileName(updatedPath).constData()) != 0)
-            throw SystemError::file(errno, updatedPath, true);
         FileRoutines::copyItem(archivePath, updatedPath);
-    }
 }
 
 // Copies the kept entries as they are, then writes the added ones. `archivePath` is read as `format`;

@@ -6,11 +6,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,238 @@ zip_int64_t fileSourceCallback(void* state, void* data, zip_uint64_t length, zip
     }
 }
 
+// The archive as libzip reads it while changing it: through a window of the file, as libzip seeks
+// back and forth for each entry's header and data (its own source asks the kernel every time), and
+// a changed copy written, buffered, at a path of our choosing, leaving the archive itself alone.
+struct ChangedArchiveSource
+{
+    static constexpr size_t windowSize = 256 * 1024;
+    static constexpr size_t writeBufferSize = 1024 * 1024;
+
+    FileDescriptor in;
+    zip_uint64_t size = 0;
+    time_t modified = 0;
+    zip_uint64_t position = 0;
+    std::vector<char> window;
+    zip_uint64_t windowStart = 0;
+    size_t windowLength = 0;
+    QByteArray changedPath;
+    FileDescriptor out;
+    std::vector<char> pending;
+    zip_uint64_t pendingStart = 0;
+    size_t cursor = 0;
+    zip_uint64_t writtenEnd = 0;
+    zip_error_t error;
+
+    bool fail(int code, int systemError)
+    {
+        zip_error_set(&error, code, systemError);
+        return false;
+    }
+
+    zip_int64_t read(void* data, zip_uint64_t length)
+    {
+        if (position >= size)
+            return 0;
+        length = std::min(length, size - position);
+        if (length >= windowSize)
+            return readDirectly(data, length);
+        if (position < windowStart || position + length > windowStart + windowLength) {
+            const zip_uint64_t start = position;
+            window.resize(windowSize);
+            const zip_int64_t count = readDirectly(window.data(), windowSize);
+            position = start;
+            if (count < 0)
+                return -1;
+            windowStart = start;
+            windowLength = size_t(count);
+            length = std::min(length, zip_uint64_t(count));
+        }
+        ::memcpy(data, window.data() + (position - windowStart), size_t(length));
+        position += length;
+        return zip_int64_t(length);
+    }
+
+    zip_int64_t readDirectly(void* data, zip_uint64_t length)
+    {
+        for (;;) {
+            const ssize_t count
+                = ::pread(in.get(), data, size_t(std::min<zip_uint64_t>(length, SSIZE_MAX)), off_t(position));
+            if (count >= 0) {
+                position += zip_uint64_t(count);
+                return count;
+            }
+            if (errno != EINTR) {
+                fail(ZIP_ER_READ, errno);
+                return -1;
+            }
+        }
+    }
+
+    // `pending` holds the file from `pendingStart` on, written at `cursor`; libzip goes back to each
+    // new entry's header once its data is written, which mostly stays inside the buffer.
+    bool flush()
+    {
+        for (size_t done = 0; done < pending.size();) {
+            const ssize_t count = ::pwrite(
+                out.get(), pending.data() + done, pending.size() - done, off_t(pendingStart + done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return fail(ZIP_ER_WRITE, errno);
+            done += size_t(count);
+        }
+        writtenEnd = std::max(writtenEnd, pendingStart + pending.size());
+        pendingStart += cursor;
+        cursor = 0;
+        pending.clear();
+        return true;
+    }
+
+    bool beginWrite()
+    {
+        out = FileDescriptor(
+            ::open(changedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.isValid())
+            return fail(ZIP_ER_TMPOPEN, errno);
+        pending.reserve(writeBufferSize);
+        pendingStart = 0;
+        cursor = 0;
+        writtenEnd = 0;
+        return true;
+    }
+
+    zip_int64_t write(const void* data, zip_uint64_t length)
+    {
+        if (cursor + length > writeBufferSize && !flush())
+            return -1;
+        if (length >= writeBufferSize) {
+            const auto* bytes = static_cast<const char*>(data);
+            pending.assign(bytes, bytes + length);
+            cursor = pending.size();
+            return flush() ? zip_int64_t(length) : -1;
+        }
+        if (cursor + length > pending.size())
+            pending.resize(size_t(cursor + length));
+        ::memcpy(pending.data() + cursor, data, size_t(length));
+        cursor += size_t(length);
+        return zip_int64_t(length);
+    }
+
+    zip_uint64_t tellWrite() const { return pendingStart + cursor; }
+
+    bool seekWrite(void* data, zip_uint64_t length)
+    {
+        const zip_uint64_t end = std::max(writtenEnd, pendingStart + pending.size());
+        const zip_int64_t place = zip_source_seek_compute_offset(tellWrite(), end, data, length, &error);
+        if (place < 0)
+            return false;
+        const auto target = zip_uint64_t(place);
+        if (target >= pendingStart && target <= pendingStart + pending.size()) {
+            cursor = size_t(target - pendingStart);
+            return true;
+        }
+        if (!flush())
+            return false;
+        pendingStart = target;
+        return true;
+    }
+
+    bool commitWrite()
+    {
+        if (!flush())
+            return false;
+        if (::close(out.release()) != 0)
+            return fail(ZIP_ER_WRITE, errno);
+        return true;
+    }
+
+    void rollbackWrite()
+    {
+        if (out.isValid()) {
+            out.reset();
+            ::unlink(changedPath.constData());
+        }
+        pending.clear();
+        cursor = 0;
+    }
+
+    // libzip removes an archive it leaves without entries; the changed copy is then an empty one.
+    bool writeEmptyArchive()
+    {
+        if (!beginWrite())
+            return false;
+        const char end[22] = {'P', 'K', 5, 6};
+        if (write(end, sizeof end) < 0 || !commitWrite()) {
+            rollbackWrite();
+            return false;
+        }
+        return true;
+    }
+};
+
+zip_int64_t changedArchiveCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* source = static_cast<ChangedArchiveSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return source->read(data, length);
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t place
+            = zip_source_seek_compute_offset(source->position, source->size, data, length, &source->error);
+        if (place < 0)
+            return -1;
+        source->position = zip_uint64_t(place);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(source->position);
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = source->size;
+        stat->mtime = source->modified;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        source->rollbackWrite();
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+        return source->beginWrite() ? 0 : -1;
+    case ZIP_SOURCE_WRITE:
+        return source->write(data, length);
+    case ZIP_SOURCE_TELL_WRITE:
+        return zip_int64_t(source->tellWrite());
+    case ZIP_SOURCE_SEEK_WRITE:
+        return source->seekWrite(data, length) ? 0 : -1;
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return source->commitWrite() ? 0 : -1;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        source->rollbackWrite();
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        return source->writeEmptyArchive() ? 0 : -1;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_SEEK_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 // Closes an entry however its reading ends.
 struct EntryFile
 {
@@ -135,6 +370,42 @@ LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
     m_archive = zip_open(encodedFileName(path).constData(), openFlags(mode), &error);
     if (!m_archive)
         throw LibzipError(LibzipError::openFailed, error);
+}
+
+LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
+    : m_mode(LibzipAccessMode::update)
+{
+    auto* state = new ChangedArchiveSource;
+    zip_error_init(&state->error);
+    state->changedPath = encodedFileName(changedPath);
+    state->in = FileDescriptor(::open(encodedFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!state->in.isValid() || ::fstat(state->in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = state->in.isValid() || errno != ENOENT ? ZIP_ER_OPEN : ZIP_ER_NOENT;
+        zip_error_fini(&state->error);
+        delete state;
+        throw LibzipError(LibzipError::openFailed, code);
+    }
+    state->size = zip_uint64_t(info.st_size);
+    state->modified = info.st_mtim.tv_sec;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(changedArchiveCallback, state, &error);
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        throw LibzipError(LibzipError::openFailed, code);
+    }
+    m_archive = zip_open_from_source(source, 0, &error);
+    if (!m_archive) {
+        zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        throw LibzipError(LibzipError::openFailed, code);
+    }
+    zip_error_fini(&error);
 }
 
 LibzipArchive::~LibzipArchive()
@@ -199,10 +470,8 @@ std::optional<LibzipEntryInfo> LibzipArchive::entryInfo(int64_t index) const
         return std::nullopt;
     LibzipEntryInfo info;
     info.index = stat.index;
-    if (stat.valid & ZIP_STAT_NAME) {
-        if (const std::optional<QByteArray> raw = rawName(index))
-            info.name = LegacyNames::decodeName(*raw, legacyNames());
-    }
+    if (stat.valid & ZIP_STAT_NAME)
+        info.name = decodedName(index);
     if (stat.valid & ZIP_STAT_MTIME)
         info.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime);
     if (stat.valid & ZIP_STAT_ENCRYPTION_METHOD)
@@ -234,6 +503,26 @@ QList<LibzipEntryInfo> LibzipArchive::entryInfos() const
             result.append(std::move(*info));
     }
     return result;
+}
+
+QString LibzipArchive::decodedName(int64_t index) const
+{
+    const std::optional<QByteArray> raw = rawName(index);
+    return raw ? LegacyNames::decodeName(*raw, legacyNames()) : QString();
+}
+
+QList<QByteArray> LibzipArchive::encodedEntryNames() const
+{
+    QList<QByteArray> names;
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    names.reserve(qsizetype(count));
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* raw = zip_get_name(m_archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+        const QByteArrayView name(raw ? raw : "");
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+        names.append(ascii ? name.toByteArray() : encodedFileName(decodedName(index)));
+    }
+    return names;
 }
 
 bool LibzipArchive::hasEncryptedEntries() const

@@ -44,6 +44,10 @@ public:
     // Throws LibzipError::openFailed with libzip's code (a missing file in read or update mode, a
     // file that is no zip archive).
     LibzipArchive(const QString& path, LibzipAccessMode mode);
+    // Update mode that leaves `path` as it is: `commit` writes the changed archive at `changedPath`
+    // (made exclusively; an archive left without entries is written empty there, and with nothing
+    // changed nothing is written). Reads go through a window of the file, not one seek per header.
+    LibzipArchive(const QString& path, const QString& changedPath);
     ~LibzipArchive();
     LibzipArchive(const LibzipArchive&) = delete;
     LibzipArchive& operator=(const LibzipArchive&) = delete;
@@ -61,6 +65,9 @@ public:
     std::optional<QByteArray> rawName(int64_t index) const;
     std::optional<LibzipEntryInfo> entryInfo(int64_t index) const;
     QList<LibzipEntryInfo> entryInfos() const;
+    // Names by index as file-name bytes (`encodedFileName` of the decoded name), without the rest
+    // of `entryInfo` (no dates converted); ASCII names as stored.
+    QList<QByteArray> encodedEntryNames() const;
     bool hasEncryptedEntries() const;
     // Computed at first use, then kept.
     const std::optional<LegacyNames>& legacyNames() const;
@@ -97,6 +104,7 @@ public:
 
 private:
     [[noreturn]] void cancelled() const;
+    QString decodedName(int64_t index) const;
     bool isCancelled() const { return m_isCancelled && m_isCancelled(); }
 
     zip* m_archive = nullptr;

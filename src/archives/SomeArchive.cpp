@@ -114,12 +114,10 @@ SomeArchive::SomeArchive(
         // Opened here first, so that a refusal keeps its errno.
         if (accessMode != AccessMode::create)
             openForReading(path);
-        try {
-            m_libzip = std::make_unique<LibzipArchive>(path, accessMode);
-        } catch (const LibzipError& error) {
-            throwUnreadable(m_originalURL, error.text());
-        }
-        m_libzip->setDefaultPassword(password);
+        // Changes write a copy of their own: in update mode the archive is read when first listed.
+        m_libzipStale = true;
+        if (accessMode != AccessMode::update)
+            libzipArchive();
         return;
     }
     if (accessMode == AccessMode::create)
@@ -165,7 +163,7 @@ SomeArchive::~SomeArchive() = default;
 
 QList<SomeArchiveEntry> SomeArchive::entries()
 {
-    if (m_libzip) {
+    if (isZip()) {
         QList<SomeArchiveEntry> result;
         for (const LibzipEntryInfo& info : libzipArchive()->entryInfos())
             result.append(entryOfLibzipInfo(info));
@@ -210,7 +208,7 @@ std::optional<SomeArchiveEntry> SomeArchive::entry(const QString& path)
         for (const SomeArchiveEntry& candidate : entries()) {
             const QString name = candidate.path.normalized(QString::NormalizationForm_C);
             // Zip names are compared as they stand: "docs" is not the folder "docs/".
-            if (name == given || (!m_libzip && trimmed(name) == target))
+            if (name == given || (!isZip() && trimmed(name) == target))
                 return candidate;
         }
     } catch (const std::exception&) {
@@ -249,7 +247,7 @@ void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) cons
 
 std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const
 {
-    if (!m_libzip)
+    if (!isZip())
         return m_legacyNames;
     const LibzipArchive* zip = libzipArchive();
     if (!zip->legacyNames())
@@ -414,14 +412,17 @@ void SomeArchive::change(
         ::unlink(encodedFileName(updated).constData());
         throw;
     }
-    if (m_libzip)
-        m_libzipStale = true;
+    m_libzipStale = true;
 }
 
 LibzipArchive* SomeArchive::libzipArchive() const
 {
-    if (m_libzip && m_libzipStale) {
-        m_libzip = std::make_unique<LibzipArchive>(localFilePath(m_url), m_accessMode);
+    if (isZip() && m_libzipStale) {
+        try {
+            m_libzip = std::make_unique<LibzipArchive>(localFilePath(m_url), m_accessMode);
+        } catch (const LibzipError& error) {
+            throwUnreadable(m_originalURL, error.text());
+        }
         m_libzip->setDefaultPassword(m_password);
         m_libzipStale = false;
     }

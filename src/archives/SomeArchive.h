@@ -64,6 +64,7 @@ public:
     std::optional<ArchiveFormat> format() const { return m_format; }
     // Present for a zip archive.
     LibzipArchive* libzipArchive() const;
+    bool isZip() const { return *m_format == ArchiveFormat::zip; }
 
     // The entries in archive order; sets `hasEncryptedEntries` when an entry read through libarchive
     // is encrypted. Throws MyError for a damaged archive.

@@ -178,6 +178,91 @@ TEST(LibzipArchive, aFailedWriteRaisesAndLeavesTheArchiveAndFolderAsTheyWere)
     EXPECT_EQ(folderEntries(folder), QStringList {"a.zip"});
 }
 
+// Bytes deflate cannot shrink, so that entries span the reading window and the write buffer.
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    return bytes;
+}
+
+TEST(LibzipArchive, aChangedCopyIsWrittenAtItsOwnPathAndTheArchiveStaysAsItWas)
+{
+    TempDir temp;
+    const QString path = temp.filePath(QStringLiteral("a.zip"));
+    const QByteArray big = noise(600 * 1024, 1);
+    // Names in CP437 and in UTF-8 beside plain ones.
+    QList<TestArchiveEntry> entries {{"big.bin", big}, {"gone.txt", "gone"}, {"docs/", {}, true},
+        {"caf\x82.txt", "legacy"}, {"\xc3\xa9t\xc3\xa9.txt", "summer"}};
+    for (int index = 0; index < 300; ++index)
+        entries.append({"docs/" + QByteArray::number(index) + ".txt", QByteArray::number(index)});
+    writeTestZip(path, entries);
+    const QByteArray before = fileContents(path);
+    const QString changed = temp.filePath(QStringLiteral(".changed.zip"));
+    const QByteArray large = noise(3 * 1024 * 1024, 2);
+    const QString largeSource = temp.write(QStringLiteral("src/large.bin"), large);
+    const QString smallSource = temp.write(QStringLiteral("src/small.txt"), "small");
+    {
+        LibzipArchive archive(path, changed);
+        archive.deleteEntry(QStringLiteral("gone.txt"));
+        archive.addFile(largeSource, QStringLiteral("large.bin"));
+        archive.addFile(smallSource, QStringLiteral("docs/small.txt"));
+        archive.commit();
+    }
+    EXPECT_EQ(fileContents(path), before);
+    {
+        const LibzipArchive result(changed, LibzipAccessMode::read);
+        EXPECT_EQ(result.entryInfos().size(), entries.size() + 1);
+        EXPECT_FALSE(result.indexOfEntry(QStringLiteral("gone.txt")));
+        const auto read = [&](const char* name) {
+            const std::optional<int64_t> index = result.indexOfEntry(QString::fromUtf8(name));
+            return index ? result.readData(*index, std::nullopt, 8 << 20) : QByteArray("(missing)");
+        };
+        EXPECT_EQ(read("big.bin"), big);
+        EXPECT_EQ(read("large.bin"), large);
+        EXPECT_EQ(read("docs/small.txt"), "small");
+        EXPECT_EQ(read("docs/299.txt"), "299");
+        QList<QByteArray> encoded;
+        for (const QString& name : names(result))
+            encoded.append(encodedFileName(name));
+        EXPECT_EQ(result.encodedEntryNames(), encoded);
+    }
+    ASSERT_TRUE(QFile::remove(changed));
+
+    // Nothing changed: nothing written. Cancelled: nothing left. A name already taken stays as it was.
+    LibzipArchive(path, changed).commit();
+    EXPECT_FALSE(QFile::exists(changed));
+    {
+        LibzipArchive cancelled(path, changed);
+        cancelled.addFile(smallSource, QStringLiteral("small.txt"));
+        cancelled.setCancelCallback([] { return true; });
+        EXPECT_THROW(cancelled.commit(), SomeArchiveError);
+    }
+    EXPECT_FALSE(QFile::exists(changed));
+    temp.write(QStringLiteral(".changed.zip"), "someone else's");
+    {
+        LibzipArchive taken(path, changed);
+        taken.deleteEntry(QStringLiteral("gone.txt"));
+        EXPECT_THROW(taken.commit(), LibzipError);
+    }
+    EXPECT_EQ(fileContents(changed), "someone else's");
+    ASSERT_TRUE(QFile::remove(changed));
+
+    // Left without entries, the copy is an empty archive, never a removed original.
+    {
+        LibzipArchive emptied(path, changed);
+        for (qsizetype index = entries.size() - 1; index >= 0; --index)
+            emptied.deleteEntryAt(uint64_t(index));
+        emptied.commit();
+    }
+    EXPECT_EQ(fileContents(path), before);
+    EXPECT_TRUE(LibzipArchive(changed, LibzipAccessMode::read).entryInfos().isEmpty());
+    EXPECT_EQ(folderEntries(temp.path()), (QStringList {".changed.zip", "a.zip", "src"}));
+}
+
 // A zip whose entry declares fewer bytes than it holds: both headers say 100, the data inflates to 1 MiB.
 void writeUnderstatedZip(const QString& path)
 {
