@@ -28,6 +28,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
@@ -157,6 +158,7 @@ ArvenzoApp::~ArvenzoApp()
 
 int ArvenzoApp::run(int argc, char** argv)
 {
+    MemoryAllocator::keepLargeBlocksApart();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));

@@ -246,15 +246,16 @@ FileSortValue makeSortValue(
 
 } // namespace
 
-FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
+namespace {
+
+// Every part of the key but the name's collation key.
+FileSortKey makeKeyWithoutName(const FileItem& item, const SortOptions& options)
 {
     FileSortKey key;
     key.folderLike = item.isDirectory;
     if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
         key.folderLike = QFileInfo(item.path()).isDir();
     key.dotName = item.fileName.startsWith(u'.');
-    key.nameKey = NameCollation::sortKey(item.fileName);
-    key.namePrefix = bytePrefix(key.nameKey);
     FileSortValue primary = makeSortValue(item, options.sorting, options.metadataKey, options.dateOnly);
     key.metadataKind = primary.metadataKind;
     key.number = primary.number;
@@ -266,6 +267,16 @@ FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
         for (const SortKeySpec& then : options.thenBy)
             key.more->thenBy.push_back(makeSortValue(item, then.sorting, then.metadataKey, options.dateOnly));
     }
+    return key;
+}
+
+} // namespace
+
+FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
+{
+    FileSortKey key = makeKeyWithoutName(item, options);
+    key.nameKey = NameCollation::sortKey(item.fileName);
+    key.namePrefix = bytePrefix(key.nameKey);
     return key;
 }
 
@@ -459,27 +470,47 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
 
 namespace {
 
-// The keys of `items`, made on several threads for large lists.
-std::vector<FileSortKey> sortKeysOf(const QList<FileItemPtr>& items, const SortOptions& options)
+// The keys of `items`, made on several threads for large lists. Their name keys point into `blocks`
+// (one per piece of work, at its exact size), which must outlive them: one allocation per key would
+// cost its header and the allocator's rounding on every item of a large folder.
+std::vector<FileSortKey> sortKeysOf(
+    const QList<FileItemPtr>& items, const SortOptions& options, std::vector<QByteArray>& blocks)
 {
     const qsizetype count = items.size();
     std::vector<FileSortKey> keys(static_cast<size_t>(count));
     // Read through a const pointer taken once: the workers must not detach a list shared with
     // another owner, each on its own.
     const FileItemPtr* const source = items.constData();
-    auto prepare = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            keys[size_t(i)] = makeFileSortKey(*source[i], options);
-    };
     constexpr qsizetype chunk = 4096;
+    const size_t firstBlock = blocks.size();
+    blocks.resize(firstBlock + size_t((count + chunk - 1) / chunk));
+    auto prepare = [&](qsizetype begin) {
+        const qsizetype end = std::min(begin + chunk, count);
+        QByteArray& block = blocks[firstBlock + size_t(begin / chunk)];
+        std::vector<qsizetype> ends(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i) {
+            keys[size_t(i)] = makeKeyWithoutName(*source[i], options);
+            NameCollation::appendSortKey(source[i]->fileName, block);
+            ends[size_t(i - begin)] = block.size();
+        }
+        // The block moves no more: the keys can point into it.
+        block.squeeze();
+        qsizetype start = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            FileSortKey& key = keys[size_t(i)];
+            const qsizetype stop = ends[size_t(i - begin)];
+            key.nameKey = QByteArray::fromRawData(block.constData() + start, stop - start);
+            key.namePrefix = bytePrefix(key.nameKey);
+            start = stop;
+        }
+    };
     if (count <= chunk) {
-        prepare(0, count);
+        prepare(0);
     } else {
         std::vector<qsizetype> starts;
         for (qsizetype start = 0; start < count; start += chunk)
             starts.push_back(start);
-        QtConcurrent::blockingMap(
-            starts, [&](qsizetype start) { prepare(start, std::min(start + chunk, count)); });
+        QtConcurrent::blockingMap(starts, [&](qsizetype start) { prepare(start); });
     }
     return keys;
 }
@@ -502,7 +533,8 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     const qsizetype count = items.size();
     if (count < 2)
         return;
-    const std::vector<FileSortKey> keys = sortKeysOf(std::as_const(items), options);
+    std::vector<QByteArray> nameKeys;
+    const std::vector<FileSortKey> keys = sortKeysOf(std::as_const(items), options, nameKeys);
     const std::vector<qsizetype> order = sortedOrder(keys, options);
     QList<FileItemPtr> sorted;
     sorted.reserve(count);
@@ -521,7 +553,7 @@ void GrowingItemSort::add(QList<FileItemPtr> run)
 {
     if (run.isEmpty())
         return;
-    std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), m_options);
+    std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), m_options, m_nameKeys);
     const std::vector<qsizetype> order = sortedOrder(runKeys, m_options);
     // Merged in place from the back, so that no second copy of a large list is ever held; on ties
     // the present item stays first: it came first.
@@ -545,6 +577,7 @@ void GrowingItemSort::add(QList<FileItemPtr> run)
 
 QList<FileItemPtr> GrowingItemSort::take()
 {
-    std::vector<FileSortKey>().swap(m_keys);
+    std::deque<FileSortKey>().swap(m_keys);
+    std::vector<QByteArray>().swap(m_nameKeys);
     return std::exchange(m_items, {});
 }

@@ -11,6 +11,7 @@ struct FolderViewOptions;
 #include <QVariant>
 #include <memory>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -136,7 +137,10 @@ public:
 private:
     SortOptions m_options;
     QList<FileItemPtr> m_items;
-    std::vector<FileSortKey> m_keys;
+    // A deque: it grows without moving its keys or holding spare room for as many again.
+    std::deque<FileSortKey> m_keys;
+    // The bytes the keys' name keys point into.
+    std::vector<QByteArray> m_nameKeys;
 };
 
 // The tag text of an item: each tag's name (cut at its first line break), joined by ", ", cut at

@@ -34,13 +34,17 @@ public:
     ThreadCollator(const ThreadCollator&) = delete;
     ThreadCollator& operator=(const ThreadCollator&) = delete;
 
-    QByteArray sortKey(const QString& name) const
+    // Calls `use` with the bytes of the name's key (const char*, qsizetype), valid during the call.
+    template <class Use> void withSortKey(const QString& name, Use use) const
     {
         const QString text = name.toLower();
-        if (!m_collator)
-            return text.toUtf8();
-        // Made in a buffer of the thread's and copied at its length: a large folder holds one key
-        // per item while it sorts.
+        if (!m_collator) {
+            const QByteArray bytes = text.toUtf8();
+            use(bytes.constData(), bytes.size());
+            return;
+        }
+        // Made in a buffer of the thread's: a large folder holds one key per item while it sorts,
+        // each at its length.
         thread_local std::vector<uint8_t> buffer(256);
         const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
         int32_t length
@@ -51,7 +55,7 @@ public:
                 m_collator, chars, int32_t(text.size()), buffer.data(), int32_t(buffer.size()));
         }
         // The key ends with a zero byte, which the comparison does not need.
-        return QByteArray(reinterpret_cast<const char*>(buffer.data()), std::max(0, length - 1));
+        use(reinterpret_cast<const char*>(buffer.data()), qsizetype(std::max(0, length - 1)));
     }
 
     int compare(const QString& a, const QString& b) const
@@ -80,7 +84,16 @@ namespace NameCollation {
 
 QByteArray sortKey(const QString& name)
 {
-    return ThreadCollator::current().sortKey(name);
+    QByteArray key;
+    ThreadCollator::current().withSortKey(
+        name, [&](const char* bytes, qsizetype size) { key = QByteArray(bytes, size); });
+    return key;
+}
+
+void appendSortKey(const QString& name, QByteArray& out)
+{
+    ThreadCollator::current().withSortKey(
+        name, [&](const char* bytes, qsizetype size) { out.append(bytes, size); });
 }
 
 int compare(const QString& a, const QString& b)

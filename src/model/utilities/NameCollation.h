@@ -10,6 +10,8 @@ namespace NameCollation {
 
 // Keys that order as the names do, compared byte by byte (QByteArray's own comparison).
 QByteArray sortKey(const QString& name);
+// The same key appended to `out`: many keys in one block, without an allocation each.
+void appendSortKey(const QString& name, QByteArray& out);
 // Below zero when `a` comes first, zero when the two are equal in this order.
 int compare(const QString& a, const QString& b);
 

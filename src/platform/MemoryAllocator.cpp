@@ -1,0 +1,33 @@
+#include "platform/MemoryAllocator.h"
+
+#include "platform/Diagnostics.h"
+
+#include <QString>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARVENZO_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ARVENZO_SANITIZED_ALLOCATOR 1
+#endif
+
+namespace MemoryAllocator {
+
+void keepLargeBlocksApart()
+{
+    // The sanitizers' allocator, which replaces the C library's in test builds, has no such setting.
+#if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
+    // A fixed threshold also turns off its growth with every freed block.
+    constexpr int largeBlock = 1 << 20;
+    if (::mallopt(M_MMAP_THRESHOLD, largeBlock) != 1)
+        writeDiagnostic(QStringLiteral("MemoryAllocator.keepLargeBlocksApart: the threshold was refused"));
+#endif
+}
+
+} // namespace MemoryAllocator
