@@ -266,10 +266,15 @@ void placeExtractedEntries(
                 = placeAsking(place, hooks, decodedFileName(path), work, [] { return true; });
             if (*outcome == Placed::refused)
                 result.refusedEntries.append(decodedFileName(path));
+            else if (*outcome == Placed::special)
+                result.skippedSpecialEntries.append(decodedFileName(path));
             else if (*outcome == Placed::failed)
                 result.failedEntries.append(decodedFileName(path));
             if (*outcome != Placed::written)
                 continue;
+            // Once placed, its unpacked copy goes: a whole archive never needs twice its room.
+            if (attributes.isRegularFile())
+                ::unlink(encodedFileName(source).constData());
             ++placed;
         }
     }
@@ -321,11 +326,12 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         try {
             const bool tarInside
                 = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::tar7z;
-            if (!tarInside && !hooks.placeEntry)
+            if (!tarInside && !hooks.placeEntry && !hooks.entryFailed)
                 return SevenZipCommand::extractAll(
                     archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
-            // Unpacked whole into a private folder beside the destination first; the chosen entries,
-            // or the entries of the tar inside, go on from there.
+            // Unpacked whole into a private folder beside the destination first (7-Zip ends its run
+            // at the first entry it cannot write); the entries, the chosen ones, or the entries of
+            // the tar inside, go on from there, each failure asked about.
             const PrivateFolder work = PrivateFolder::beside(folderPath);
             ExtractionHooks unpacking = hooks;
             unpacking.placeEntry = {};
@@ -333,7 +339,10 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 archivePath, work.path(), password, extractionArchiveName(archivePath), unpacking);
             if (tarInside)
                 return extractInnerTar(work.path(), archivePath, folderPath, hooks);
-            placeExtractedEntries(work.path(), folderPath, hooks, result);
+            ExtractionHooks placing = hooks;
+            if (!placing.placeEntry)
+                placing.placeEntry = [](const QByteArray& path) { return std::optional<QByteArray>(path); };
+            placeExtractedEntries(work.path(), folderPath, placing, result);
             return result;
         } catch (const SomeArchiveError& error) {
             if (error.which != SomeArchiveError::cancelledOperation)

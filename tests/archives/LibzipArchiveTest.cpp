@@ -178,22 +178,11 @@ TEST(LibzipArchive, aFailedWriteRaisesAndLeavesTheArchiveAndFolderAsTheyWere)
     EXPECT_EQ(folderEntries(folder), QStringList {"a.zip"});
 }
 
-// Bytes deflate cannot shrink, so that entries span the reading window and the write buffer.
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = char(seed >> 24);
-    }
-    return bytes;
-}
-
 TEST(LibzipArchive, aChangedCopyIsWrittenAtItsOwnPathAndTheArchiveStaysAsItWas)
 {
     TempDir temp;
     const QString path = temp.filePath(QStringLiteral("a.zip"));
-    const QByteArray big = noise(600 * 1024, 1);
+    const QByteArray big = incompressibleBytes(600 * 1024, 1);
     // Names in CP437 and in UTF-8 beside plain ones.
     QList<TestArchiveEntry> entries {{"big.bin", big}, {"gone.txt", "gone"}, {"docs/", {}, true},
         {"caf\x82.txt", "legacy"}, {"\xc3\xa9t\xc3\xa9.txt", "summer"}};
@@ -202,7 +191,7 @@ TEST(LibzipArchive, aChangedCopyIsWrittenAtItsOwnPathAndTheArchiveStaysAsItWas)
     writeTestZip(path, entries);
     const QByteArray before = fileContents(path);
     const QString changed = temp.filePath(QStringLiteral(".changed.zip"));
-    const QByteArray large = noise(3 * 1024 * 1024, 2);
+    const QByteArray large = incompressibleBytes(3 * 1024 * 1024, 2);
     const QString largeSource = temp.write(QStringLiteral("src/large.bin"), large);
     const QString smallSource = temp.write(QStringLiteral("src/small.txt"), "small");
     {

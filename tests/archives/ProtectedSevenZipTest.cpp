@@ -7,7 +7,9 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/ListedEntries.h"
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
+#include "support/TestArchives.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
@@ -276,6 +280,63 @@ TEST_F(ProtectedSevenZip, aChosenEntryThatCannotBeWrittenIsAskedAbout)
         }
         EXPECT_EQ(questions, c.questions);
         EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/0/Old/a.txt")), c.written);
+        EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
+    }
+}
+
+// The whole of a protected 7z made by the 7-Zip tool: an entry that cannot be written (its folder is
+// a full volume) is asked about like any other, and the rest still comes; the unpacked copy goes.
+TEST_F(ProtectedSevenZip, anEntryOfAWholeArchiveThatCannotBeWrittenIsAskedAbout)
+{
+    const QString source = dir.mkdir(QStringLiteral("tool-made"));
+    const QByteArray big = incompressibleBytes(300 * 1024);
+    dir.write(QStringLiteral("tool-made/Docs/big.bin"), big);
+    dir.write(QStringLiteral("tool-made/keep.txt"), "keep");
+    const QString archive = dir.filePath(QStringLiteral("tool-made.7z"));
+    QProcess tool;
+    tool.setWorkingDirectory(source);
+    tool.start(SevenZipCommand::programPath(),
+        {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-mhe=on"),
+            QStringLiteral("-p") + password, QStringLiteral("--"), archive, QStringLiteral("Docs"),
+            QStringLiteral("keep.txt")});
+    ASSERT_TRUE(tool.waitForFinished(120'000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    struct Case
+    {
+        ItemFailureAnswer answer;
+        bool written;
+        bool stops;
+    };
+    const QList<Case> cases {{ItemFailureAnswer::skip, false, false}, {ItemFailureAnswer::retry, true, false},
+        {ItemFailureAnswer::stop, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString out = dir.mkdir(QStringLiteral("whole-%1").arg(int(c.answer)));
+        const QString docs = dir.mkdir(QStringLiteral("whole-%1/Docs").arg(int(c.answer)));
+        const PrivateVolume full(docs, "64k");
+        if (!full.isMounted())
+            GTEST_SKIP() << "mounting a small volume needs CAP_SYS_ADMIN";
+        QStringList asked;
+        ExtractionHooks hooks;
+        hooks.entryFailed = [&](const QString& path, const std::exception&) {
+            asked << path;
+            if (c.answer == ItemFailureAnswer::retry)
+                ::mount(nullptr, QFile::encodeName(docs).constData(), nullptr, MS_REMOUNT, "size=4m");
+            return c.answer;
+        };
+        if (c.stops) {
+            EXPECT_THROW(extractArchiveInto(archive, out, std::nullopt, password, hooks), SystemError);
+        } else {
+            const ExtractionResult result = extractArchiveInto(archive, out, std::nullopt, password, hooks);
+            EXPECT_EQ(fileContents(out + QStringLiteral("/keep.txt")), "keep");
+            EXPECT_EQ(result.failedEntries, c.written ? QStringList {} : QStringList {"Docs/big.bin"});
+        }
+        EXPECT_EQ(asked, QStringList {"Docs/big.bin"});
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/Docs/big.bin")), c.written);
+        if (c.written)
+            EXPECT_EQ(fileContents(out + QStringLiteral("/Docs/big.bin")), big);
+        EXPECT_EQ(folderEntries(docs), c.written ? QStringList {"big.bin"} : QStringList {});
         EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
     }
 }

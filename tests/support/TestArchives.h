@@ -25,6 +25,18 @@ struct TestArchiveEntry
     long long modified = 1'600'000'000;
 };
 
+// Bytes deflate cannot shrink (a fixed series for each seed): entries that span buffers or fill a
+// small volume.
+inline QByteArray incompressibleBytes(qsizetype size, quint32 seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    return bytes;
+}
+
 // A zip written through libzip; entries marked encrypted use `password`. Names are stored as given
 // (raw bytes, no UTF-8 mark when they are not ASCII).
 inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& entries,
