@@ -3,19 +3,34 @@
 #include "archives/SomeArchive.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
     const QString& folder, const std::optional<QString>& password)
 {
     const QString target = folder + u'/' + name;
     try {
-        QDir(target).removeRecursively();
-        QFile::remove(target);
+        // An earlier copy goes without following any link in it or in its place: the folder is
+        // ours, what an entry wrote below it is not.
+        const FileDescriptor parent(
+            ::open(encodedFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.isValid() && errno != ENOENT)
+            throw SystemError::file(errno, folder, true);
+        const FileRoutines::ItemAt copy {parent.get(), encodedFileName(name), target};
+        struct stat info;
+        if (parent.isValid()
+            && ::fstatat(copy.folder, copy.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            FileRoutines::removeTreeAt(copy);
         SomeArchive::extract(entryPath, archive, localFileURL(target), password);
     } catch (const std::exception& error) {
         writeDiagnostic(QStringLiteral("ArchiveDataSource: ") + entryPath + QStringLiteral(": ")

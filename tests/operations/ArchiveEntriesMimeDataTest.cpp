@@ -2,6 +2,7 @@
 #include "archives/ArchiveWriting.h"
 #include "archives/SevenZipCommand.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -49,4 +50,46 @@ TEST(ArchiveDrags, aDropAsksForFilesAndGetsTheEntriesUnderTheirNames)
     }
     workingFolders().set(
         workingFolders().privateTrashFolderURL(), saved, workingFolders().favoritesFolderURL());
+}
+
+// A copy made again replaces the earlier one without following a link: neither a link the earlier
+// copy held nor one in its place reaches what lies outside the folder.
+TEST(ArchiveDrags, anEarlierCopyGoesWithoutFollowingItsLinks)
+{
+    TempDir dir(TempDir::root());
+    dir.write(QStringLiteral("Box/docs/a.txt"), "a");
+    dir.write(QStringLiteral("Box/top.txt"), "top");
+    const QString box = dir.filePath(QStringLiteral("Box"));
+    const QString archive = dir.filePath(QStringLiteral("box.zip"));
+    writeArchive({box + QStringLiteral("/docs"), box + QStringLiteral("/top.txt")}, box, archive,
+        ArchiveFormat::zip, std::nullopt, {});
+    const QString outside = dir.filePath(QStringLiteral("Outside"));
+    dir.write(QStringLiteral("Outside/keep.txt"), "keep");
+    struct Case
+    {
+        const char* entry;
+        // What the earlier copy was: a folder holding a link out, or a link out in its place.
+        bool linkInside;
+    };
+    for (const Case& c : {Case {"docs", true}, Case {"docs", false}, Case {"top.txt", false}}) {
+        SCOPED_TRACE(std::string(c.entry) + (c.linkInside ? " holding a link" : " as a link"));
+        const QString copies = dir.mkdir(QStringLiteral("copies"));
+        const QString name = QString::fromLatin1(c.entry);
+        if (c.linkInside) {
+            dir.write(QStringLiteral("copies/docs/old.txt"), "old");
+            dir.symlink(outside, QStringLiteral("copies/docs/out"));
+        } else {
+            dir.symlink(outside, QStringLiteral("copies/") + name);
+        }
+        const std::optional<QString> copy
+            = extractEntryCopy(localFileURL(archive), name, name, copies, std::nullopt);
+        ASSERT_EQ(copy, copies + u'/' + name);
+        EXPECT_EQ(fileContents(outside + QStringLiteral("/keep.txt")), "keep");
+        EXPECT_FALSE(QFileInfo(*copy).isSymLink());
+        if (name == u"docs")
+            EXPECT_EQ(folderEntries(*copy), QStringList {"a.txt"});
+        else
+            EXPECT_EQ(fileContents(*copy), "top");
+        FileRoutines::removeTree(copies);
+    }
 }
