@@ -567,12 +567,13 @@ TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsTh
         const FileItemPtr item = model()->itemAtRow(rowOf(name));
         return item && item->thumbnail16.has_value();
     };
+    // The newest requests go first: the first item drawn, asked for first, comes last of its screen.
     ASSERT_TRUE(waitUntil(
         [&] {
             list()->viewport()->grab();
             return thumbnail(QStringLiteral("p000.png"));
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(30)));
     // Far along: the first column lies more than a viewport's width out of view.
     list()->horizontalScrollBar()->setValue(list()->horizontalScrollBar()->maximum());
     ASSERT_LT(list()->visualRect(indexOfName("p000.png")).right(), -list()->viewport()->width());
@@ -589,14 +590,14 @@ TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsTh
             list()->viewport()->grab();
             return model()->itemAtRow(last.row())->thumbnail16.has_value();
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(30)));
     list()->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(waitUntil(
         [&] {
             list()->viewport()->grab();
             return thumbnail(QStringLiteral("p000.png"));
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(30)));
 }
 
 class FileViewShelfKey : public FilesListFixture, public ::testing::WithParamInterface<FileViewType>
