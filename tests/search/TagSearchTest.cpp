@@ -61,9 +61,15 @@ TEST_F(TagSearchTest, plainTagsInUseArePublishedSortedAndFollowed)
     EXPECT_EQ(TagVocabulary::allTagNames(), expected);
     EXPECT_EQ(m_posted, 1);
 
-    // A tag added afterwards is found by the live query.
-    tag("Docs/new.txt", {}, {"Later"});
-    EXPECT_TRUE(waitUntil([&] { return search.result().contains("Later"); }, std::chrono::seconds(20)));
+    // A tag added afterwards is found by the live query (written again until seen: the folder's
+    // watch may not be in place yet).
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tag("Docs/new.txt", {}, {"Later"});
+            return waitUntil(
+                [&] { return search.result().contains("Later"); }, std::chrono::milliseconds(500));
+        },
+        std::chrono::seconds(20)));
     EXPECT_GE(m_posted, 2);
 }
 
