@@ -404,6 +404,11 @@ public:
     // With `planned` (a redo), the names settled the first time are used without asking.
     void addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
         const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
+    // The same for files another program dropped onto an archive's outline: a drop of nothing but
+    // symbolic links is refused before anything is written, naming them (the interface thread that
+    // took the drop does not look at the file system).
+    void addDroppedFilesToArchive(
+        const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
     // An entry of an archive that a drag inside the application offers, written only when received.
     struct ArchiveEntryPromise
     {
@@ -506,6 +511,8 @@ private:
         QStringList added;
         QList<QPair<QString, QString>> replaced;
     };
+    void startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks);
     // Adds the items (named by their paths below `base`) to the archive, asking about names it has
     // unless `planned` settles them. Worker thread.
     ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,

@@ -28,8 +28,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -119,6 +122,25 @@ QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> f
         return archiveName.left(archiveName.size() - extension.size());
     const qsizetype dot = archiveName.lastIndexOf(u'.');
     return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
+}
+
+// A drop of nothing but symbolic links adds nothing; one whose link status cannot be read counts as
+// a file, and one link among files is added as a link.
+void refuseOnlySymbolicLinks(const QList<QString>& items, const QString& archiveName)
+{
+    QStringList links;
+    for (const QString& item : items) {
+        struct stat info;
+        if (::lstat(encodedFileName(item).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return;
+        links.append(u'“' + QFileInfo(item).fileName() + u'”');
+    }
+    if (links.isEmpty())
+        return;
+    throw MyError(links.size() == 1 ? operationText("%1 was not added to “%2”: it is a symbolic link.")
+                                          .arg(links.first(), archiveName)
+                                    : operationText("%1 were not added to “%2”: they are symbolic links.")
+                                          .arg(QLocale().createSeparatedList(links), archiveName));
 }
 
 void removeStaging(const QString& staging)
@@ -550,6 +572,18 @@ QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
 void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
     const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
 {
+    startArchiveAddition(urls, parent, archive, pathInside, planned, false);
+}
+
+void FileOperation::addDroppedFilesToArchive(
+    const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
+{
+    startArchiveAddition(urls, parent, archive, pathInside, std::nullopt, true);
+}
+
+void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks)
+{
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
     m_operationProgress->setTitle(operationText("Preparing to add items to “%1”...").arg(archiveName));
@@ -558,7 +592,8 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     const std::optional<QString> password = windowArchivePassword(m_global);
-    startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo]() mutable {
+    startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo,
+                  refusingOnlyLinks]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         ArchiveAdditionRun added;
@@ -566,6 +601,8 @@ void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& par
             QList<QString> items;
             for (const QUrl& url : std::as_const(urls))
                 items.append(localFilePath(url));
+            if (refusingOnlyLinks)
+                refuseOnlySymbolicLinks(items, archiveName);
             added = addItemsToArchive(
                 items, localFilePath(parent), archivePath, archiveName, pathInside, planned, password);
         } catch (const std::exception&) {

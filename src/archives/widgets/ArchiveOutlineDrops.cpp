@@ -160,7 +160,7 @@ void ArchiveOutlineView::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    FileOperation::create(m_global)->addEntriesToArchive(urls, *parent, archiveUrl(), *destination);
+    FileOperation::create(m_global)->addDroppedFilesToArchive(urls, *parent, archiveUrl(), *destination);
 }
 
 void ArchiveOutlineView::startDrag(Qt::DropActions)

@@ -22,6 +22,7 @@
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -31,6 +32,9 @@
 #include <future>
 
 namespace {
+
+const QList<TestArchiveEntry> sampleEntries {{"docs/readme.txt", "hello"}, {"docs/notes.md", "abc"},
+    {"top.bin", "12345678"}, {"__MACOSX/._top.bin", "xx"}, {".hidden", "h"}};
 
 // The file area over archives written in a temporary folder, with a working folder for their copies.
 class FilesViewArchiveTest : public FilesViewFixture
@@ -75,6 +79,14 @@ protected:
         states->setRetryArchiveBrowse(!states->retryArchiveBrowse());
         states->setArchivePassword(false);
     }
+    // A zip of the sample entries, shown in the file area (listed once `waitForListing` is true).
+    QString showSampleZip(const QString& name)
+    {
+        const QString path = temp.filePath(name);
+        writeTestZip(path, sampleEntries);
+        showFolder(path);
+        return path;
+    }
     bool waitForListing() const
     {
         return waitUntil([&] { return !view->isLoading() && !entries().filtered.isEmpty(); });
@@ -104,9 +116,6 @@ protected:
     std::optional<QUrl> saved;
     std::unique_ptr<QAbstractItemModelTester> outlineTester;
 };
-
-const QList<TestArchiveEntry> sampleEntries {{"docs/readme.txt", "hello"}, {"docs/notes.md", "abc"},
-    {"top.bin", "12345678"}, {"__MACOSX/._top.bin", "xx"}, {".hidden", "h"}};
 
 // Each format lists into a tree without its hidden entries; the counts take the top-level items of
 // the whole tree, and the monitor watches the archive file.
@@ -298,9 +307,7 @@ TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
 // Showing hidden entries and re-sorting work on the listed tree without reading the archive again.
 TEST_F(FilesViewArchiveTest, hiddenEntriesAndSortOrderFollowTheOptions)
 {
-    const QString path = temp.filePath(QStringLiteral("sample.zip"));
-    writeTestZip(path, sampleEntries);
-    showFolder(path);
+    const QString path = showSampleZip(QStringLiteral("sample.zip"));
     ASSERT_TRUE(waitForListing());
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
 
@@ -409,9 +416,7 @@ TEST_F(FilesViewArchiveTest, anEmptyArchiveShowsTheEmptyArea)
 // indicator until it arrives; the copy of the archive is held back here to make it slow.
 TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 {
-    const QString path = temp.filePath(QStringLiteral("slow.zip"));
-    writeTestZip(path, sampleEntries);
-    showFolder(path);
+    const QString path = showSampleZip(QStringLiteral("slow.zip"));
     ASSERT_TRUE(waitForListing());
     outline()->expand(outlineModel()->indexOfPath(QStringLiteral("docs")));
 
@@ -741,9 +746,7 @@ TEST_F(FilesViewArchiveTest, spacePreviewsTheSelectedEntry)
 TEST_F(FilesViewArchiveTest, entriesDragOutAsFilesAndFilesDropIn)
 {
     const OwnTrashes trashes(temp);
-    const QString path = temp.filePath(QStringLiteral("drag.zip"));
-    writeTestZip(path, sampleEntries);
-    showFolder(path);
+    const QString path = showSampleZip(QStringLiteral("drag.zip"));
     ASSERT_TRUE(waitForListing());
     const QModelIndex docs = outlineModel()->indexOfPath(QStringLiteral("docs"));
     std::unique_ptr<QMimeData> dragged(outlineModel()->mimeData({docs}));
@@ -780,6 +783,66 @@ TEST_F(FilesViewArchiveTest, entriesDragOutAsFilesAndFilesDropIn)
     EXPECT_EQ(shown(), "docs[new.txt notes.md readme.txt] top.bin");
     // The file stays where it was.
     EXPECT_TRUE(QFileInfo::exists(added));
+}
+
+// Files another program drops are taken by the outline as they come (it does not look at the file
+// system); the operation then refuses a drop of nothing but symbolic links, naming them, before
+// anything is written, while one link among files is added with them.
+TEST_F(FilesViewArchiveTest, aDropOfOnlySymbolicLinksIsRefusedByItsOperation)
+{
+    const OwnTrashes trashes(temp);
+    const QString path = showSampleZip(QStringLiteral("links.zip"));
+    ASSERT_TRUE(waitForListing());
+    const QPointer<States> previousKeyWindow = keyWindowStates();
+    keyWindowStates() = states.get();
+    const auto restoreKeyWindow = qScopeGuard([&] { keyWindowStates() = previousKeyWindow; });
+    const QString real = temp.write(QStringLiteral("dropped/real.txt"), "real");
+    const QString first = temp.symlink(real, QStringLiteral("dropped/first link"));
+    const QString second = temp.symlink(QStringLiteral("/etc"), QStringLiteral("dropped/second link"));
+    struct Case
+    {
+        QStringList dropped;
+        QString error;
+        const char* tree;
+    };
+    const QList<Case> cases {
+        {{first}, QStringLiteral("“first link” was not added to “links.zip”: it is a symbolic link."),
+            "docs[notes.md readme.txt] top.bin"},
+        {{first, second},
+            QLocale().createSeparatedList({QStringLiteral("“first link”"), QStringLiteral("“second link”")})
+                + QStringLiteral(" were not added to “links.zip”: they are symbolic links."),
+            "docs[notes.md readme.txt] top.bin"},
+        {{second, real}, QString(), "docs[notes.md readme.txt] real.txt second link top.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped.join(u' ').toStdString());
+        const QByteArray before = fileContents(path);
+        QMimeData drop;
+        QList<QUrl> urls;
+        for (const QString& item : c.dropped)
+            urls << QUrl::fromLocalFile(item);
+        drop.setUrls(urls);
+        const QPoint point = outline()->viewport()->rect().bottomLeft() + QPoint(20, -4);
+        QDragEnterEvent enter(point, Qt::CopyAction, &drop, Qt::LeftButton, {});
+        QApplication::sendEvent(outline()->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &drop, Qt::LeftButton, {});
+        QApplication::sendEvent(outline()->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent event(QPointF(point), Qt::CopyAction, &drop, Qt::LeftButton, {});
+        QApplication::sendEvent(outline()->viewport(), &event);
+        EXPECT_TRUE(event.isAccepted());
+        ASSERT_TRUE(waitUntil([&] { return ProgressCenter::shared().entries().isEmpty(); }));
+        if (c.error.isEmpty()) {
+            QSignalSpy finished(view.get(), &FilesView::loadFinished);
+            view->folderMonitor()->incrementArchiveDidChange();
+            ASSERT_TRUE(finished.wait(10'000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
+            EXPECT_EQ(states->errorText, c.error);
+            states->setShowError(false);
+            EXPECT_EQ(fileContents(path), before);
+        }
+        EXPECT_EQ(shown(), c.tree);
+    }
 }
 } // namespace
 
@@ -935,9 +998,7 @@ TEST_F(FilesViewArchiveTest, aDropBetweenTwoRowsIsRefused)
 // makes the drag acceptable.
 TEST_F(FilesViewArchiveTest, aDragOfOnlySymbolicLinkEntriesIsRefused)
 {
-    const QString path = temp.filePath(QStringLiteral("links.zip"));
-    writeTestZip(path, sampleEntries);
-    showFolder(path);
+    const QString path = showSampleZip(QStringLiteral("links.zip"));
     ASSERT_TRUE(waitForListing());
     const QPoint onDocs = outline()->visualRect(outlineModel()->indexOfPath(QStringLiteral("docs"))).center();
     const QUrl other = QUrl::fromLocalFile(temp.filePath(QStringLiteral("other.tar")));
@@ -1063,9 +1124,7 @@ TEST_F(FilesViewArchiveTest, entriesTakenByTheTrashLeaveTheArchiveAndOtherArchiv
     const QPointer<States> previousKeyWindow = keyWindowStates();
     keyWindowStates() = states.get();
     const auto restoreKeyWindow = qScopeGuard([&] { keyWindowStates() = previousKeyWindow; });
-    const QString path = temp.filePath(QStringLiteral("box.zip"));
-    writeTestZip(path, sampleEntries);
-    showFolder(path);
+    const QString path = showSampleZip(QStringLiteral("box.zip"));
     ASSERT_TRUE(waitForListing());
     const QModelIndex top = outlineModel()->indexOfPath(QStringLiteral("top.bin"));
     std::unique_ptr<QMimeData> dragged(outlineModel()->mimeData({top}));
