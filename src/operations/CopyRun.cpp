@@ -20,8 +20,9 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -88,13 +89,13 @@ public:
         CopyFolders folders;
         std::shared_ptr<StagedFolder> foldersBelongTo;
         while (std::optional<CopyJob> job = m_jobs.next()) {
-            if (auto* file = std::get_if<CopyJob::File>(&job->job)) {
-                if (file->folder != foldersBelongTo) {
+            if (auto* files = std::get_if<CopyJob::Files>(&job->job)) {
+                if (files->folder != foldersBelongTo) {
                     folders.close();
-                    foldersBelongTo = file->folder;
+                    foldersBelongTo = files->folder;
                 }
-                copyFileJob(file->source, file->destination, false, &folders, !file->folder->inPlace);
-                release(file->folder);
+                copyFiles(*files, folders);
+                release(files->folder);
                 continue;
             }
             folders.close();
@@ -196,16 +197,27 @@ private:
         return result;
     }
 
+    void copyFiles(const CopyJob::Files& files, CopyFolders& folders)
+    {
+        const bool privateFolder = !files.folder->inPlace;
+        for (const QString& name : files.names) {
+            if (m_operation.isCancelled)
+                return;
+            copyFileJob(QUrl::fromLocalFile(files.sourceFolder + u'/' + name),
+                QUrl::fromLocalFile(files.targetFolder + u'/' + name), false, &folders, privateFolder);
+        }
+    }
+
     void finishFileJob(const QUrl& source, uint64_t size)
     {
         OperationProgress& progress = m_operation.operationProgress();
         progress.ongoingFilesBytes.removeValue(source);
         progress.fileEnded(source);
-        progress.withCounters([&](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
-        progress.updateCompletedBytes();
-        const uint64_t done = progress.withCounters([](OperationProgress::Counters& counters) {
+        const uint64_t done = progress.withCounters([&](OperationProgress::Counters& counters) {
+            counters.completedFilesBytes += size;
             return ++counters.itemsCompleted;
         });
+        progress.updateCompletedBytes();
         updateItemTitle(done);
     }
 
@@ -308,7 +320,7 @@ private:
         }
     }
 
-    // Creates the subfolders of `folderPath` under `target` and hands out its files.
+    // Hands out the files of `folderPath`, then creates its subfolders under `target` and walks them.
     void walk(const std::shared_ptr<StagedFolder>& folder, const QString& folderPath, const QString& target)
     {
         std::vector<DirectoryEntry> entries;
@@ -322,6 +334,17 @@ private:
         }
         const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
         CopyFolders ownFolders;
+        CopyJob::Files files {folderPath, target, {}, folder};
+        const auto handOut = [&] {
+            if (files.names.isEmpty())
+                return;
+            folder->pending.fetch_add(1);
+            if (auto back = m_jobs.offerFiles(std::exchange(files, {folderPath, target, {}, folder}))) {
+                copyFiles(*back, ownFolders);
+                release(folder);
+            }
+        };
+        std::vector<QString> subfolders;
         for (const DirectoryEntry& entry : entries) {
             if (m_operation.isCancelled)
                 return;
@@ -331,20 +354,24 @@ private:
             if (itemPath == destinationPath || destinationPath.startsWith(itemPath + u'/')
                 || itemPath == folder->staging || folder->staging.startsWith(itemPath + u'/'))
                 continue;
-            const QString targetPath = target + u'/' + name;
-            const QUrl item = QUrl::fromLocalFile(itemPath);
             bool isFolder = entry.type == DirectoryEntryType::Directory;
             if (entry.type == DirectoryEntryType::Unknown)
-                isFolder = isDirectoryResource(item);
-            if (!isFolder) {
-                folder->pending.fetch_add(1);
-                if (auto back = m_jobs.offerFileJob({item, QUrl::fromLocalFile(targetPath), folder})) {
-                    copyFileJob(back->source, back->destination, false, &ownFolders, !folder->inPlace);
-                    release(folder);
-                }
+                isFolder = isDirectoryResource(QUrl::fromLocalFile(itemPath));
+            if (isFolder) {
+                subfolders.push_back(name);
                 continue;
             }
-            if (makeSubfolder(item, targetPath)) {
+            files.names.append(name);
+            if (files.names.size() >= CopyJobSource::filesPerJob)
+                handOut();
+        }
+        handOut();
+        for (const QString& name : subfolders) {
+            if (m_operation.isCancelled)
+                return;
+            const QString itemPath = folderPath + u'/' + name;
+            const QString targetPath = target + u'/' + name;
+            if (makeSubfolder(QUrl::fromLocalFile(itemPath), targetPath)) {
                 countItem();
                 folder->folders.emplace_back(itemPath, targetPath);
                 walk(folder, itemPath, targetPath);
@@ -445,15 +472,16 @@ std::optional<CopyJob> CopyJobSource::next()
     bool publishedPause = false;
     while (true) {
         if (m_operation.isCancelled) {
-            std::deque<CopyJob::File> dropped;
+            std::deque<CopyJob::Files> dropped;
             {
                 std::lock_guard guard(m_lock);
                 dropped.swap(m_fileJobs);
+                m_waitingFiles = 0;
             }
             // Dropped files still count against their folders, which then end.
-            for (CopyJob::File& file : dropped) {
-                if (file.folder && file.folder->pending.fetch_sub(1) == 1)
-                    endUnnamedFolder(m_operation, m_queue, *file.folder);
+            for (CopyJob::Files& files : dropped) {
+                if (files.folder && files.folder->pending.fetch_sub(1) == 1)
+                    endUnnamedFolder(m_operation, m_queue, *files.folder);
             }
             return std::nullopt;
         }
@@ -479,6 +507,7 @@ std::optional<CopyJob> CopyJobSource::next()
         if (!m_fileJobs.empty()) {
             CopyJob job {std::move(m_fileJobs.front())};
             m_fileJobs.pop_front();
+            m_waitingFiles -= std::get<CopyJob::Files>(job.job).names.size();
             return job;
         }
         if (auto claimed = m_queue.claimNext()) {
@@ -493,7 +522,7 @@ std::optional<CopyJob> CopyJobSource::next()
     }
 }
 
-std::optional<CopyJob::File> CopyJobSource::offerFileJob(CopyJob::File job)
+std::optional<CopyJob::Files> CopyJobSource::offerFiles(CopyJob::Files job)
 {
     if (m_operation.isCancelled) {
         if (job.folder)
@@ -502,8 +531,9 @@ std::optional<CopyJob::File> CopyJobSource::offerFileJob(CopyJob::File job)
     }
     {
         std::lock_guard guard(m_lock);
-        if (m_fileJobs.size() >= maximumWaitingFiles)
+        if (m_waitingFiles > 0 && m_waitingFiles + job.names.size() > maximumWaitingFiles)
             return job;
+        m_waitingFiles += job.names.size();
         m_fileJobs.push_back(std::move(job));
     }
     m_changed.notify_one();

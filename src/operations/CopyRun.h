@@ -3,6 +3,7 @@
 #include "operations/Queue.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -17,8 +18,8 @@
 class FileOperation;
 struct StagedFolder;
 
-// One job of the parallel copy run: a top-level item of the operation's queue, or a file a folder
-// job found and handed back so that every worker can take it.
+// One job of the parallel copy run: a top-level item of the operation's queue, or files of one
+// folder that a folder job found and handed back so that every worker can take them.
 struct CopyJob
 {
     struct Item
@@ -26,14 +27,17 @@ struct CopyJob
         int index;
         Pair element;
     };
-    struct File
+    // Files of one folder go out together: workers writing into different folders do not wait for
+    // each other's file creation, which the file system serialises per folder.
+    struct Files
     {
-        QUrl source;
-        QUrl destination;
-        // The folder being built that the file belongs to; it is named when its last file is in.
+        QString sourceFolder;
+        QString targetFolder;
+        QStringList names;
+        // The folder being built that the files belong to; it is named when its last file is in.
         std::shared_ptr<StagedFolder> folder;
     };
-    std::variant<Item, File> job;
+    std::variant<Item, Files> job;
 };
 
 // The error desk's answer to a failed step.
@@ -70,11 +74,14 @@ public:
     // The next job; none once the operation is cancelled, or when nothing is waiting, nothing is
     // pending and no item is still being worked on.
     std::optional<CopyJob> next();
-    // Queues a file job; gives it back when 256 are already waiting, for the caller to copy itself.
-    std::optional<CopyJob::File> offerFileJob(CopyJob::File job);
+    // Queues files to copy; gives them back when `maximumWaitingFiles` are already waiting, for the
+    // caller to copy itself.
+    std::optional<CopyJob::Files> offerFiles(CopyJob::Files job);
     void itemEnded();
 
-    static constexpr size_t maximumWaitingFiles = 256;
+    // Files of one folder per job at most: a larger folder is shared out in jobs of this size.
+    static constexpr qsizetype filesPerJob = 128;
+    static constexpr qsizetype maximumWaitingFiles = 4096;
 
 private:
     FileOperation& m_operation;
@@ -82,7 +89,8 @@ private:
     std::mutex m_lock;
     // Wakes idle workers when a file job is queued or an item ends.
     std::condition_variable m_changed;
-    std::deque<CopyJob::File> m_fileJobs;
+    std::deque<CopyJob::Files> m_fileJobs;
+    qsizetype m_waitingFiles = 0;
     int m_activeItems = 0;
 };
 

@@ -4,16 +4,22 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 void SafeDict::setValue(const QUrl& key, uint64_t value)
 {
     std::unique_lock guard(m_lock);
     m_threadUnsafeDict.insert_or_assign(key, value);
+    m_count.store(m_threadUnsafeDict.size());
 }
 
+// A key is only ever set before its updates and removal, by the same worker: an empty table as read
+// by that worker holds no entry of its.
 bool SafeDict::updateValue(const QUrl& key, uint64_t value)
 {
+    if (m_count.load() == 0)
+        return false;
     std::unique_lock guard(m_lock);
     auto found = m_threadUnsafeDict.find(key);
     if (found == m_threadUnsafeDict.end())
@@ -24,12 +30,15 @@ bool SafeDict::updateValue(const QUrl& key, uint64_t value)
 
 std::optional<uint64_t> SafeDict::removeValue(const QUrl& key)
 {
+    if (m_count.load() == 0)
+        return std::nullopt;
     std::unique_lock guard(m_lock);
     auto found = m_threadUnsafeDict.find(key);
     if (found == m_threadUnsafeDict.end())
         return std::nullopt;
     const uint64_t value = found->second;
     m_threadUnsafeDict.erase(found);
+    m_count.store(m_threadUnsafeDict.size());
     return value;
 }
 
@@ -55,6 +64,8 @@ std::vector<uint64_t> SafeDict::valuesSnapshot() const
 
 uint64_t SafeDict::sum() const
 {
+    if (m_count.load() == 0)
+        return 0;
     std::shared_lock guard(m_lock);
     uint64_t total = 0;
     for (const auto& entry : m_threadUnsafeDict)
@@ -64,7 +75,11 @@ uint64_t SafeDict::sum() const
 
 bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
 {
-    sizes.insert_or_assign(url, size);
+    const auto same
+        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == url; });
+    if (same != sizes.end())
+        sizes.erase(same);
+    sizes.emplace_back(url, size);
     for (const auto& entry : sizes)
         if (entry.second > size)
             return false;
@@ -74,11 +89,15 @@ bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
 
 bool OperationProgress::NamedFile::removeFile(const QUrl& url)
 {
-    sizes.erase(url);
+    const auto found
+        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == url; });
+    if (found != sizes.end())
+        sizes.erase(found);
     if (shown != url)
         return false;
     shown.reset();
     uint64_t largest = 0;
+    // The largest of the rest, ties to the one that started first.
     for (const auto& entry : sizes) {
         if (!shown || entry.second > largest) {
             shown = entry.first;

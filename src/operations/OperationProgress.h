@@ -37,6 +37,9 @@ private:
     mutable std::shared_mutex m_lock;
     // Keyed by the URL itself: no text is made of it on each file's start, block and end.
     std::map<QUrl, uint64_t> m_threadUnsafeDict;
+    // Entries held, read without the lock: a run of small files, none of them followed in flight,
+    // asks an empty table about each and need not queue on its lock to hear so.
+    std::atomic<size_t> m_count {0};
 };
 
 // The observable progress of one file operation: counts and bytes, the file in flight shown, the
@@ -72,7 +75,8 @@ public:
     // The files in flight and which of them the panel names: the largest, ties to the newest.
     struct NamedFile
     {
-        std::map<QUrl, uint64_t> sizes;
+        // In the order they started; a few at a time (one per worker), so a scan beats a tree.
+        std::vector<std::pair<QUrl, uint64_t>> sizes;
         std::optional<QUrl> shown;
         bool addFile(const QUrl& url, uint64_t size);
         bool removeFile(const QUrl& url);

@@ -74,7 +74,7 @@ TEST_F(FileOperationTest, copiesFilesAndFolderTreesWithProgressAndUndo)
 }
 
 // The totals are counted before the copy (several folders by several threads at once) and the copy's
-// progress reaches them exactly, whatever the tree's shape.
+// progress reaches them exactly, whatever the tree's shape; the copy holds every item.
 TEST_F(FileOperationTest, treeTotalsAreCountedWholeAndTheCopyReachesThem)
 {
     struct Shape
@@ -89,6 +89,8 @@ TEST_F(FileOperationTest, treeTotalsAreCountedWholeAndTheCopyReachesThem)
         {"twoFolders", 2, 0, 3},
         {"wide", 12, 2, 4},
         {"emptyFolders", 9, 3, 0},
+        // More files per folder than one job holds: each folder is shared out among the workers.
+        {"fullFolders", 2, 1, 300},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -124,7 +126,7 @@ TEST_F(FileOperationTest, treeTotalsAreCountedWholeAndTheCopyReachesThem)
         EXPECT_EQ(progress.progress.totalUnitCount(), bytes);
         EXPECT_EQ(progress.progress.completedUnitCount(), bytes);
         EXPECT_EQ(progress.counters().completedFilesBytes, uint64_t(bytes));
-        EXPECT_EQ(folderEntries(target + "/in"), folderEntries(dir.filePath(name + "/in")));
+        EXPECT_EQ(itemsBelow(target + "/in"), itemsBelow(dir.filePath(name + "/in")));
     }
 }
 
