@@ -53,7 +53,7 @@ void ItemDates::showItem(const InfoItem& item, bool)
     }
     const FileItem& file = *item.file;
     const std::shared_ptr<DateFormatter> formatter = Preferences::shared().dateFormatter();
-    const std::pair<const char*, const std::optional<QDateTime>*> dates[] = {
+    const std::pair<const char*, const ItemDate*> dates[] = {
         {"Created: ", &file.creationDate},
         {"Added to folder: ", &file.addedToDirectoryDate},
         {"Last modified: ", &file.contentModificationDate},

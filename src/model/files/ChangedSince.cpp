@@ -4,7 +4,7 @@
 
 bool isChangedSince(const FileItem& item, const QDateTime& moment)
 {
-    for (const std::optional<QDateTime>* date :
+    for (const ItemDate* date :
         {&item.creationDate, &item.contentModificationDate, &item.addedToDirectoryDate}) {
         if (*date && **date > moment)
             return true;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/files/CloudState.h"
+#include "model/files/ItemDate.h"
 #include "model/files/ItemLocation.h"
+#include "model/files/PackedOptional.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
 #include "platform/FileSystem.h"
@@ -95,6 +97,47 @@ private:
     std::unique_ptr<QImage> m_image;
 };
 
+// A text that most records leave empty, held by one pointer instead of a QString's three words.
+// Reads as a const QString&; an empty text takes no room.
+class RareText
+{
+public:
+    RareText() = default;
+    RareText(const QString& text)
+    {
+        *this = text;
+    } // NOLINT(google-explicit-constructor): stands in for a QString
+    RareText(const RareText& other) { *this = other.text(); }
+    RareText(RareText&&) noexcept = default;
+    RareText& operator=(const RareText& other) { return *this = other.text(); }
+    RareText& operator=(RareText&&) noexcept = default;
+    RareText& operator=(const QString& text)
+    {
+        if (text.isEmpty())
+            m_text.reset();
+        else if (m_text)
+            *m_text = text;
+        else
+            m_text = std::make_unique<QString>(text);
+        return *this;
+    }
+
+    const QString& text() const
+    {
+        static const QString none;
+        return m_text ? *m_text : none;
+    }
+    operator const QString&() const { return text(); } // NOLINT(google-explicit-constructor)
+    bool isEmpty() const { return !m_text; }
+    void clear() { m_text.reset(); }
+
+    friend bool operator==(const RareText& a, const QString& b) { return a.text() == b; }
+    friend bool operator==(const RareText& a, QStringView b) { return a.text() == b; }
+
+private:
+    std::unique_ptr<QString> m_text;
+};
+
 // The values of a file item that few items ever get (a generation identifier, an application's
 // version, GPS data, metadata, background tasks, colour tags), apart from the record.
 struct FileItemRareValues
@@ -170,8 +213,8 @@ public:
     // are in `rare()`.
     std::weak_ptr<FileList> parent;
     ItemLocation url;
-    std::optional<quint64> fileID;
-    std::optional<qint64> itemCount;
+    PackedOptional<quint64> fileID;
+    PackedOptional<qint64> itemCount;
     QIcon icon16;
     QIcon icon64;
     ItemPicture thumbnail16;
@@ -180,20 +223,20 @@ public:
     QSet<int> thumbnailsClaimed; // under thumbnailClaimLock()
     QString fileName;
     QString fullFileName;
-    QString containingFolderName;
+    RareText containingFolderName;
     QString fileType;
     std::optional<UniformType> contentType;
-    std::optional<QDateTime> creationDate;
-    std::optional<QDateTime> addedToDirectoryDate;
-    std::optional<QDateTime> contentModificationDate;
-    std::optional<QDateTime> attributeModificationDate;
-    std::optional<QDateTime> contentAccessDate;
-    QString finderComment;
-    std::optional<qint64> imPixelWidth;
-    std::optional<qint64> imPixelHeight;
-    std::optional<std::chrono::milliseconds> duration;
+    ItemDate creationDate;
+    ItemDate addedToDirectoryDate;
+    ItemDate contentModificationDate;
+    ItemDate attributeModificationDate;
+    ItemDate contentAccessDate;
+    RareText finderComment;
+    PackedOptional<qint64> imPixelWidth;
+    PackedOptional<qint64> imPixelHeight;
+    PackedOptional<std::chrono::milliseconds> duration;
     // The name's width in the list view, measured once.
-    std::optional<double> intrinsicWidth;
+    PackedOptional<double> intrinsicWidth;
     std::optional<int> labelNumber;
     std::optional<CloudState> cloudState = CloudState::Unknown;
     std::optional<GitFileStatus> gitStatus;
@@ -224,6 +267,13 @@ public:
     bool cloudStateLoading = false;
     bool isOpening = false;
 
+private:
+    // Beside the flags above, so that they share their word instead of padding one each.
+    std::optional<bool> m_needsQLPreview;
+    bool m_isText = false;
+    bool m_hasGps = false;
+
+public:
     // The rarely set values: read through rare() (empty values when the item has none), written
     // through editRare(), which makes the block on first use.
     const FileItemRareValues& rare() const;
@@ -359,9 +409,6 @@ private:
     QStringList m_tags;
     std::unique_ptr<FileItemRareValues> m_rare;
     std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
-    std::optional<bool> m_needsQLPreview;
-    bool m_isText = false;
-    bool m_hasGps = false;
 };
 
 // Hash of a record: its location alone.

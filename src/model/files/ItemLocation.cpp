@@ -32,25 +32,49 @@ ItemLocation::ItemLocation(const QUrl& url)
             }
         }
     }
-    m_url = url;
+    if (!url.isEmpty()) {
+        auto* place = new Place;
+        place->url = url;
+        m_place = place;
+    }
 }
 
 ItemLocation ItemLocation::ofLocalFile(const QString& folder, const QString& name)
 {
+    // The records of one folder are made one after another on each thread: the last folder's
+    // place is kept for the next.
+    thread_local QExplicitlySharedDataPointer<const Place> last;
+    if (!last || last->folder != folder) {
+        auto* place = new Place;
+        place->folder = folder;
+        last = place;
+    }
     ItemLocation location;
-    location.m_folder = folder;
     location.m_name = name;
+    location.m_place = last;
     return location;
+}
+
+const QString& ItemLocation::folder() const
+{
+    static const QString none;
+    return m_place ? m_place->folder : none;
+}
+
+const QUrl& ItemLocation::url() const
+{
+    static const QUrl none;
+    return m_place ? m_place->url : none;
 }
 
 QUrl ItemLocation::toUrl() const
 {
-    return isLocalPath() ? localFileURL(m_folder + m_name) : m_url;
+    return isLocalPath() ? localFileURL(folder() + m_name) : url();
 }
 
 QString ItemLocation::localPath() const
 {
-    return isLocalPath() ? m_folder + m_name : localFilePath(m_url);
+    return isLocalPath() ? folder() + m_name : localFilePath(url());
 }
 
 QString ItemLocation::fileName(QUrl::ComponentFormattingOptions options) const
@@ -67,13 +91,13 @@ bool operator==(const ItemLocation& a, const ItemLocation& b)
     if (a.isLocalPath() != b.isLocalPath())
         return false;
     if (a.isLocalPath())
-        return a.m_name == b.m_name && a.m_folder == b.m_folder;
-    return a.m_url == b.m_url;
+        return a.m_name == b.m_name && (a.m_place == b.m_place || a.folder() == b.folder());
+    return a.m_place == b.m_place || a.url() == b.url();
 }
 
 size_t qHash(const ItemLocation& location, size_t seed)
 {
     if (location.isLocalPath())
-        return qHash(location.m_name, qHash(location.m_folder, seed));
-    return qHash(location.m_url, seed);
+        return qHash(location.m_name, qHash(location.folder(), seed));
+    return qHash(location.url(), seed);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QUrl>
 
 #include <string>
 
-// Where a file item is: a local file as the path of its folder and its name, the folder's text
-// shared by every record of one folder read, and the QUrl made only when one is asked for; any other
-// URL kept as it is. A large folder's records would otherwise each hold a URL and a path of their own.
+// Where a file item is: a local file as the path of its folder and its name, the folder shared by
+// every record of one folder read, and the QUrl made only when one is asked for; any other URL kept
+// as it is. A large folder's records would otherwise each hold a URL and a path of their own.
 // Converts to and compares with QUrl as the URL it stands for.
 class ItemLocation
 {
@@ -26,13 +28,13 @@ public:
     // The local path (as localFilePath gives it), without making a URL for a local file.
     QString localPath() const;
     // The last component as the file system names it, for a local path; else the URL's file name.
-    QString name() const { return isLocalPath() ? m_name : m_url.fileName(); }
+    QString name() const { return isLocalPath() ? m_name : url().fileName(); }
 
     // The QUrl accessors the code asks of an item's URL.
-    bool isEmpty() const { return !isLocalPath() && m_url.isEmpty(); }
-    bool isValid() const { return isLocalPath() || m_url.isValid(); }
-    bool isLocalFile() const { return isLocalPath() || m_url.isLocalFile(); }
-    QString scheme() const { return isLocalPath() ? QStringLiteral("file") : m_url.scheme(); }
+    bool isEmpty() const { return !isLocalPath() && url().isEmpty(); }
+    bool isValid() const { return isLocalPath() || url().isValid(); }
+    bool isLocalFile() const { return isLocalPath() || url().isLocalFile(); }
+    QString scheme() const { return isLocalPath() ? QStringLiteral("file") : url().scheme(); }
     QString fileName(QUrl::ComponentFormattingOptions options = QUrl::FullyDecoded) const;
     QString path(QUrl::ComponentFormattingOptions options = QUrl::FullyDecoded) const
     {
@@ -41,11 +43,11 @@ public:
     QString toLocalFile() const { return toUrl().toLocalFile(); }
     QString userName(QUrl::ComponentFormattingOptions options = QUrl::FullyDecoded) const
     {
-        return isLocalPath() ? QString() : m_url.userName(options);
+        return isLocalPath() ? QString() : url().userName(options);
     }
     QString host(QUrl::ComponentFormattingOptions options = QUrl::FullyDecoded) const
     {
-        return isLocalPath() ? QString() : m_url.host(options);
+        return isLocalPath() ? QString() : url().host(options);
     }
     QString toString(QUrl::FormattingOptions options = QUrl::FormattingOptions(QUrl::PrettyDecoded)) const
     {
@@ -59,10 +61,19 @@ public:
     friend size_t qHash(const ItemLocation& location, size_t seed);
 
 private:
-    // For a local path: the folder's path with its final '/', and the name; else empty, and `m_url`.
-    QString m_folder;
+    // A local path's folder (its path with the final '/'), or any other URL whole.
+    struct Place : QSharedData
+    {
+        QString folder;
+        QUrl url;
+    };
+    const QString& folder() const;
+    const QUrl& url() const;
+
+    // For a local path: the name, and the folder's place shared by its records; else an empty
+    // name and the URL's place.
     QString m_name;
-    QUrl m_url;
+    QExplicitlySharedDataPointer<const Place> m_place;
 };
 
 size_t qHash(const ItemLocation& location, size_t seed = 0);

@@ -74,7 +74,7 @@ bool FileListDelegate::isChangedSince(const FileItem& item, const QDateTime& ope
 {
     if (!Preferences::shared().boldChanges())
         return false;
-    for (const std::optional<QDateTime>& date :
+    for (const ItemDate& date :
         {item.creationDate, item.contentModificationDate, item.addedToDirectoryDate}) {
         if (date)
             return *date > opened;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+// The value that stands for "none" in a PackedOptional<T>: one no record ever holds.
+template <class T> struct PackedNone;
+template <> struct PackedNone<qint64>
+{
+    static constexpr qint64 value = std::numeric_limits<qint64>::min();
+    static bool is(qint64 v) { return v == value; }
+};
+template <> struct PackedNone<quint64>
+{
+    static constexpr quint64 value = std::numeric_limits<quint64>::max();
+    static bool is(quint64 v) { return v == value; }
+};
+template <> struct PackedNone<std::chrono::milliseconds>
+{
+    static constexpr std::chrono::milliseconds value {
+        std::numeric_limits<std::chrono::milliseconds::rep>::min()};
+    static bool is(std::chrono::milliseconds v) { return v == value; }
+};
+template <> struct PackedNone<double>
+{
+    static constexpr double value = std::numeric_limits<double>::quiet_NaN();
+    static bool is(double v) { return std::isnan(v); }
+};
+
+// An optional number in the space of the number alone: a large folder's records hold several, and
+// std::optional doubles each for its flag and padding. Reads and writes as std::optional<T>.
+template <class T> class PackedOptional
+{
+public:
+    PackedOptional() = default;
+    PackedOptional(std::nullopt_t) { } // NOLINT(google-explicit-constructor): as std::optional
+    PackedOptional(T value) // NOLINT(google-explicit-constructor)
+        : m_value(value)
+    { }
+    PackedOptional(const std::optional<T>& value) // NOLINT(google-explicit-constructor)
+        : m_value(value ? *value : PackedNone<T>::value)
+    { }
+
+    bool has_value() const { return !PackedNone<T>::is(m_value); }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return m_value; }
+    T& operator*() { return m_value; }
+    const T* operator->() const { return &m_value; }
+    T value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return m_value;
+    }
+    T value_or(T fallback) const { return has_value() ? m_value : fallback; }
+    void reset() { m_value = PackedNone<T>::value; }
+    operator std::optional<T>() const // NOLINT(google-explicit-constructor)
+    {
+        return has_value() ? std::optional<T>(m_value) : std::nullopt;
+    }
+
+    friend bool operator==(const PackedOptional& a, const PackedOptional& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || a.m_value == b.m_value);
+    }
+
+private:
+    T m_value = PackedNone<T>::value;
+};

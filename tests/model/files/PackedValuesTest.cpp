@@ -1,0 +1,116 @@
+// The compact forms a record keeps its optional dates, numbers and rare texts in read back exactly
+// what was written, as the std::optional and QString they stand for.
+#include "model/files/FileItem.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct DateCase
+{
+    const char* what;
+    std::optional<QDateTime> written;
+};
+
+TEST(ItemDate, readsBackWhatWasWritten)
+{
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(1'700'000'123'456, Qt::UTC);
+    const DateCase cases[] = {
+        {"none", std::nullopt},
+        {"a UTC moment to the millisecond", utc},
+        {"a local time", QDateTime(QDate(2021, 3, 28), QTime(2, 30, 15, 7), Qt::LocalTime)},
+        {"before 1970", QDateTime::fromMSecsSinceEpoch(-86'400'001, Qt::UTC)},
+        {"the epoch itself", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+        {"an invalid date", QDateTime()},
+    };
+    for (const DateCase& c : cases) {
+        const ItemDate date = c.written;
+        const std::optional<QDateTime> read = date;
+        EXPECT_EQ(date.has_value(), c.written.has_value()) << c.what;
+        EXPECT_EQ(read, c.written) << c.what;
+        if (c.written) {
+            EXPECT_EQ(date->isValid(), c.written->isValid()) << c.what;
+            EXPECT_EQ((*date).timeSpec(), c.written->isValid() ? c.written->timeSpec() : Qt::LocalTime)
+                << c.what;
+            EXPECT_EQ(date->toString(Qt::ISODateWithMs), c.written->toString(Qt::ISODateWithMs)) << c.what;
+        }
+    }
+}
+
+TEST(ItemDate, aDateInAnotherSpecKeepsItsMoment)
+{
+    const QDateTime offset = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600);
+    const ItemDate date = offset;
+    EXPECT_EQ(date->toMSecsSinceEpoch(), offset.toMSecsSinceEpoch());
+    EXPECT_EQ(*date, offset);
+}
+
+TEST(ItemDate, comparesAndResetsAsTheOptional)
+{
+    ItemDate a = QDateTime::fromMSecsSinceEpoch(5, Qt::UTC);
+    ItemDate b = QDateTime::fromMSecsSinceEpoch(5, Qt::UTC);
+    EXPECT_TRUE(a == b);
+    b = QDateTime::fromMSecsSinceEpoch(6, Qt::UTC);
+    EXPECT_FALSE(a == b);
+    EXPECT_EQ(a.value_or(QDateTime()), QDateTime::fromMSecsSinceEpoch(5, Qt::UTC));
+    a.reset();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a == ItemDate(std::nullopt));
+    EXPECT_EQ(
+        a.value_or(QDateTime::fromMSecsSinceEpoch(9, Qt::UTC)), QDateTime::fromMSecsSinceEpoch(9, Qt::UTC));
+}
+
+TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
+{
+    for (const qint64 value : {qint64(0), qint64(-1), qint64(1) << 62, std::numeric_limits<qint64>::max(),
+             std::numeric_limits<qint64>::min() + 1}) {
+        PackedOptional<qint64> packed = value;
+        ASSERT_TRUE(packed) << value;
+        EXPECT_EQ(*packed, value);
+        EXPECT_EQ(std::optional<qint64>(packed), std::optional<qint64>(value));
+    }
+    PackedOptional<qint64> none;
+    EXPECT_FALSE(none.has_value());
+    EXPECT_EQ(none.value_or(7), 7);
+    EXPECT_THROW((void)none.value(), std::bad_optional_access);
+    EXPECT_EQ(std::optional<qint64>(none), std::nullopt);
+
+    PackedOptional<quint64> id = std::optional<quint64>(42);
+    EXPECT_EQ(*id, 42u);
+    id = std::nullopt;
+    EXPECT_FALSE(id);
+
+    PackedOptional<std::chrono::milliseconds> duration = std::chrono::milliseconds(1500);
+    EXPECT_EQ(duration->count(), 1500);
+    duration.reset();
+    EXPECT_FALSE(duration);
+
+    PackedOptional<double> width = 0.0;
+    EXPECT_TRUE(width);
+    width = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(width);
+    EXPECT_TRUE(PackedOptional<qint64>(3) == PackedOptional<qint64>(3));
+    EXPECT_FALSE(PackedOptional<qint64>(3) == PackedOptional<qint64>());
+}
+
+TEST(RareText, readsAsTheTextAndTakesNoRoomWhenEmpty)
+{
+    RareText text;
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(text.text(), QString());
+    text = QStringLiteral("note");
+    EXPECT_EQ(text, QStringLiteral("note"));
+    RareText copy = text;
+    text = QStringLiteral("changed");
+    EXPECT_EQ(copy, QStringLiteral("note"));
+    EXPECT_EQ(text, u"changed");
+    text = QString();
+    EXPECT_TRUE(text.isEmpty());
+    copy.clear();
+    EXPECT_TRUE(copy.isEmpty());
+}
+
+} // namespace
