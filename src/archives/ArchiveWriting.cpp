@@ -640,13 +640,22 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
     target.finish(hooks);
 }
 
+// The folder at the plain path `below` in the staged folder (all of it when empty): the way to the
+// staged folder, which may pass a linked folder of the user's, is taken as it is; below it, no link.
+FileDescriptor openStagedFolder(const QString& staged, const QByteArray& below)
+{
+    FileDescriptor root(::open(encodedFileName(staged).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isValid() || below.isEmpty())
+        return root;
+    return FileRoutines::openFolderWithoutLinks(root.get(), below);
+}
+
 // Takes the item at the plain path out of the staged folder, resolving no link on the way; a path that
 // names nothing is passed over.
 void removeStaged(const QString& staged, const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
-        AT_FDCWD, encodedFileName(staged) + (slash < 0 ? QByteArray() : '/' + path.left(slash)));
+    const FileDescriptor parent = openStagedFolder(staged, slash < 0 ? QByteArray() : path.left(slash));
     if (!parent.isValid())
         return;
     const QByteArray name = path.mid(slash + 1);
@@ -709,8 +718,7 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
         if (!isStorable(entry))
             continue;
         const QString target = staged + u'/' + decodedFileName(path);
-        const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
-            AT_FDCWD, encodedFileName(staged) + (slash < 0 ? QByteArray() : '/' + path.left(slash)));
+        const FileDescriptor parent = openStagedFolder(staged, slash < 0 ? QByteArray() : path.left(slash));
         if (!parent.isValid())
             throw SystemError::file(errno, target, true);
         const QString source = QDir::cleanPath(entry.path);
@@ -719,8 +727,10 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
         options.sync = FileRoutines::SyncMode::Never;
         for (;;) {
             try {
-                const FileDescriptor sourceParent = FileRoutines::openFolderWithoutLinks(
-                    AT_FDCWD, encodedFileName(QFileInfo(source).path()));
+                // The item the user named is copied as it is (a link as a link); the way to it is
+                // the user's own, linked folders included.
+                const FileDescriptor sourceParent(::open(
+                    encodedFileName(QFileInfo(source).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (!sourceParent.isValid())
                     throw SystemError::file(errno, source, false);
                 FileRoutines::copyTreeAt(

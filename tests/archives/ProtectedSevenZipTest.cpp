@@ -340,3 +340,22 @@ TEST_F(ProtectedSevenZip, anEntryOfAWholeArchiveThatCannotBeWrittenIsAskedAbout)
         EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
     }
 }
+
+// A protected 7z and the items added to it may be reached through a linked folder (a home that is
+// a link): the change still takes out and puts in what it was asked to. Links inside the staged
+// copy are never followed.
+TEST_F(ProtectedSevenZip, aChangeReachedThroughALinkedFolderTakesEffect)
+{
+    const QString linked = dir.symlink(dir.path(), QStringLiteral("Linked"));
+    const QString archive = dir.filePath(QStringLiteral("a.7z"));
+    writeArchive(items(), work, archive, ArchiveFormat::sevenZ, password, {});
+    {
+        SomeArchive opened(
+            localFileURL(linked + QStringLiteral("/a.7z")), ArchiveAccessMode::update, password, {});
+        opened.removeEntries({QStringLiteral("Docs/Old/")});
+        opened.addItem(QStringLiteral("fresh.txt"), linked + QStringLiteral("/fresh.txt"));
+    }
+    EXPECT_EQ(listedEntryPaths(archive, password),
+        (QStringList {"Docs/", "Docs/tool.sh", "fresh.txt", "keep.txt", "link"}));
+    EXPECT_EQ(hiddenItems(dir.path()), QStringList {});
+}
