@@ -58,6 +58,18 @@ void discardStaging(const QString& staging)
     }
 }
 
+QString copyingTitle(uint64_t done, int64_t total)
+{
+    return operationText("Copying item %1 of %2")
+        .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
+        .arg(total);
+}
+
+QString movingTitle(uint64_t done, int64_t)
+{
+    return operationText("Moving %n items to private trash...", qint64(done));
+}
+
 // A staged folder whose work ended and that is not to be named: a hidden build (of a cancelled run)
 // goes; one built in place keeps what arrived, cancelled or not, with its folders finished, and is
 // recorded as copied there.
@@ -213,25 +225,13 @@ private:
         OperationProgress& progress = m_operation.operationProgress();
         progress.ongoingFilesBytes.removeValue(source);
         progress.fileEnded(source);
-        const uint64_t done = progress.withCounters([&](OperationProgress::Counters& counters) {
-            counters.completedFilesBytes += size;
-            return ++counters.itemsCompleted;
-        });
-        progress.updateCompletedBytes();
-        updateItemTitle(done);
+        updateItemTitle(progress.itemFinished(size));
     }
 
     void updateItemTitle(uint64_t done)
     {
-        OperationProgress& progress = m_operation.operationProgress();
-        if (m_operation.stagingMoveSource) {
-            progress.scheduleTitle(operationText("Moving %n items to private trash...", qint64(done)));
-            return;
-        }
-        const int64_t total = progress.itemCount.load();
-        progress.scheduleTitle(operationText("Copying item %1 of %2")
-                                   .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
-                                   .arg(total));
+        m_operation.operationProgress().scheduleCountedTitle(
+            m_operation.stagingMoveSource ? &movingTitle : &copyingTitle, done);
     }
 
     void countItem()

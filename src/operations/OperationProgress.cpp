@@ -168,10 +168,17 @@ void OperationProgress::updateCompletedBytes()
 {
     if (!showBytes())
         return;
-    std::lock_guard guard(m_completedBytesLock);
-    const uint64_t inFlight = ongoingFilesBytes.sum();
-    const uint64_t finished = counters().completedFilesBytes;
-    progress.setCompletedUnitCount(int64_t(inFlight + finished));
+    std::lock_guard guard(m_countersLock);
+    progress.setCompletedUnitCount(int64_t(ongoingFilesBytes.sum() + m_counters.completedFilesBytes));
+}
+
+uint64_t OperationProgress::itemFinished(uint64_t size)
+{
+    std::lock_guard guard(m_countersLock);
+    m_counters.completedFilesBytes += size;
+    if (showBytes())
+        progress.setCompletedUnitCount(int64_t(ongoingFilesBytes.sum() + m_counters.completedFilesBytes));
+    return ++m_counters.itemsCompleted;
 }
 
 void OperationProgress::postOnce(PostedStep& posted, void (OperationProgress::*step)())
@@ -210,14 +217,26 @@ void OperationProgress::scheduleTitle(const QString& title)
     {
         std::lock_guard guard(m_queuedTitleLock);
         m_queuedTitle = title;
+        m_queuedTitleMaker = nullptr;
     }
+    postOnce(m_titlePosted, &OperationProgress::applyQueuedTitle);
+}
+
+void OperationProgress::scheduleCountedTitle(CountedTitle make, uint64_t done)
+{
+    // Workers finish out of order: the highest count is the latest.
+    uint64_t known = m_queuedTitleCount.load();
+    while (known < done && !m_queuedTitleCount.compare_exchange_weak(known, done)) { }
+    m_queuedTitleMaker = make;
     postOnce(m_titlePosted, &OperationProgress::applyQueuedTitle);
 }
 
 void OperationProgress::applyQueuedTitle()
 {
     QString latest;
-    {
+    if (const CountedTitle make = m_queuedTitleMaker.load()) {
+        latest = make(m_queuedTitleCount.load(), itemCount.load());
+    } else {
         std::lock_guard guard(m_queuedTitleLock);
         latest = m_queuedTitle;
     }

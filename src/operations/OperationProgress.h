@@ -136,6 +136,9 @@ public:
 
     // Any thread: the finished bytes plus the bytes in flight become the completed count.
     void updateCompletedBytes();
+    // Any thread: counts a finished item of `size` bytes and updates the completed count, under one
+    // lock; the items completed so far.
+    uint64_t itemFinished(uint64_t size);
     // Any thread: queues updateFileName on the main thread; requests made while one is queued are
     // served by it, so a run of small files does not flood the interface thread.
     void scheduleFileNameUpdate();
@@ -143,6 +146,11 @@ public:
     void schedulePulse();
     // Any thread: sets the title on the main thread; of several set while one is queued, the last wins.
     void scheduleTitle(const QString& title);
+    // A title made from a count of items done and the operation's `itemCount`.
+    using CountedTitle = QString (*)(uint64_t done, int64_t total);
+    // Any thread: as scheduleTitle, the title made on the main thread from the highest count given
+    // meanwhile, so that a run of small files makes one text per step rather than one per file.
+    void scheduleCountedTitle(CountedTitle make, uint64_t done);
     void updateFileName();
 
     // The timer's step, main thread.
@@ -175,10 +183,9 @@ private:
     void postOnce(PostedStep& posted, void (OperationProgress::*step)());
     void applyQueuedTitle();
 
+    // Also held while the completed bytes are summed and stored: workers finishing together must
+    // not store an older sum after a newer one.
     mutable std::mutex m_countersLock;
-    // Held while the completed bytes are summed and stored: workers finishing together must not
-    // store an older sum after a newer one.
-    std::mutex m_completedBytesLock;
     Counters m_counters;
     mutable std::mutex m_namedFileLock;
     NamedFile m_namedFile;
@@ -191,4 +198,7 @@ private:
     PostedStep m_titlePosted;
     std::mutex m_queuedTitleLock;
     QString m_queuedTitle;
+    // Set while the queued title is a counted one.
+    std::atomic<CountedTitle> m_queuedTitleMaker {nullptr};
+    std::atomic<uint64_t> m_queuedTitleCount {0};
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,36 @@ TEST(OperationProgressPosting, requestsFromWorkersCoalesceAndTheLastOneShows)
     // Every title and name set emits a change too; far fewer than the requests all the same.
     EXPECT_LT(changes, workers * requestsEach / 10);
     EXPECT_EQ(progress.shownFile(), std::optional<QUrl>(last));
+}
+
+// A counted title is made once per step on the interface thread, from the highest count that workers
+// finishing out of order gave meanwhile; a plain title set after it takes its place, and the other way.
+TEST(OperationProgressPosting, countedTitlesShowTheHighestCountAndGiveWayToLaterTitles)
+{
+    OperationProgress progress;
+    progress.itemCount = 8000;
+    static std::atomic<int> made {0};
+    const OperationProgress::CountedTitle counted = [](uint64_t done, int64_t total) {
+        ++made;
+        return QStringLiteral("Copying item %1 of %2").arg(done).arg(total);
+    };
+    constexpr int workers = 4;
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&progress, counted, worker] {
+            for (uint64_t done = uint64_t(worker) + 1; done <= 8000; done += workers)
+                progress.scheduleCountedTitle(counted, done);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(waitUntil([&] { return progress.title() == QStringLiteral("Copying item 8000 of 8000"); }));
+    EXPECT_LT(made.load(), 800) << "one text per step, not per request";
+
+    progress.scheduleTitle(QStringLiteral("Finishing"));
+    EXPECT_TRUE(waitUntil([&] { return progress.title() == QStringLiteral("Finishing"); }));
+    progress.scheduleCountedTitle(counted, 8000);
+    EXPECT_TRUE(waitUntil([&] { return progress.title() == QStringLiteral("Copying item 8000 of 8000"); }));
 }
 
 // Texts that count take the form their count needs: "1 item", never "1 items".
