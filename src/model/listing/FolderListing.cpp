@@ -174,6 +174,8 @@ struct FolderListing::LoadContext
     // sorts out the visible items for the interface thread, which takes them while that holds.
     bool showHiddenFiles = false;
     QList<FileItemPtr> visible;
+    // The size of the read's files (`sizeOfFiles`), summed by the reading thread.
+    qint64 filesSize = 0;
     // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
     // the newest are shown when the interface thread comes to them after several.
     std::mutex growthMutex;
@@ -411,8 +413,15 @@ void FolderListing::onSelectionChanged()
     if (!m_states || m_states->applied.isArchive)
         return;
     const QList<FileItemPtr>& selection = m_states->selection();
-    m_states->setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    m_states->setSelectedSize(selectedSizeOf(selection));
     m_states->setSelectedCount(selection.size());
+}
+
+qint64 FolderListing::selectedSizeOf(const QList<FileItemPtr>& selection) const
+{
+    if (selection.isEmpty() && m_publishedFilesSize)
+        return *m_publishedFilesSize;
+    return sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection);
 }
 
 void FolderListing::onRefreshFolder()
@@ -733,6 +742,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         if (context->task.isCancelled())
             return;
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
+        context->filesSize = sizeOfFiles(context->result.items);
         if (!context->result.error && !previous.isEmpty()) {
             // The previous records of the same files, matched here so that the interface thread
             // only copies values.
@@ -890,10 +900,14 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     const QList<FileItemPtr> selection = m_fileList->count() == 0
         ? QList<FileItemPtr>()
         : carryOverSelection(wanted, m_fileList->filtered());
+    // Sizes carried over from the previous records are not in the read's sum.
+    if (context->oldItems.isEmpty())
+        m_publishedFilesSize = context->filesSize;
     states.setArchiveSelection({});
     states.setSelection(selection);
-    states.setSelectedSize(sizeOfFiles(selection.isEmpty() ? m_fileList->data : selection));
+    states.setSelectedSize(selectedSizeOf(selection));
     states.setSelectedCount(selection.size());
+    m_publishedFilesSize.reset();
     // The old records are held only here now, the matches made for the carry-over aside.
     context->oldItems.clear();
     releaseItemsOffThread(std::move(previous));

@@ -195,6 +195,8 @@ private:
     SortOptions sortFor(const FolderViewOptions& options) const;
     qint64 sortSignatureFor(const FolderViewOptions& options) const;
     void onSelectionChanged();
+    // The size the status shows for `selection`: its files', or all the listed files' without one.
+    qint64 selectedSizeOf(const QList<FileItemPtr>& selection) const;
     void onRefreshFolder();
     // A setting the rows are made or drawn with changed.
     void onSettingChanged(const QString& key);
@@ -224,6 +226,9 @@ private:
     quint64 m_loadSerial = 0;
     // The load whose first rows are shown, growing.
     quint64 m_firstItemsSerial = 0;
+    // While a listing is published: the size of its files, summed by the reading thread, so that the
+    // interface thread does not walk every record for it.
+    std::optional<qint64> m_publishedFilesSize;
     bool m_started = false;
     std::optional<FileViewType> m_shownView = FileViewType::Table;
     DirItemPtr m_shownDir;
