@@ -2,7 +2,8 @@
 // reference, in one run:
 // - opening the folder until the first rows are painted and until the complete sorted listing,
 //   beside one batched getdents64 + statx pass over the folder and beside QFileSystemModel +
-//   QTableView loading it to its complete row count;
+//   QTableView loading it to its complete row count, with the longest turn of the interface thread
+//   in both;
 // - re-sorting on a click on the header, painting one screen of rows, 1,000 files created in the
 //   shown folder until the incremental update shows them (selection and scroll position checked),
 //   and the heap each row holds beyond its FileItem;
@@ -32,6 +33,7 @@
 #include "views/TableView/TableDataSource.h"
 #include "views/files/FilesView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,17 +66,21 @@ constexpr int createdCount = 1'000;
 
 // The longest single turn of the event loop during the last waitUntil: how long the interface
 // thread was held at once, on the clock and in its own processor time (which a loaded machine does
-// not stretch).
-qint64& longestTurnNs()
+// not stretch). A turn is one processEvents with a 5 ms budget, so it takes in several passes of the
+// event loop when events keep coming; the longest pass is kept too: how long an input event waits
+// at most for the interface thread.
+struct LongestHold
 {
-    static qint64 longest = 0;
-    return longest;
-}
+    qint64 turnNs = 0;
+    qint64 turnCpuNs = 0;
+    qint64 passNs = 0;
+    qint64 passCpuNs = 0;
+};
 
-qint64& longestTurnCpuNs()
+LongestHold& lastWait()
 {
-    static qint64 longest = 0;
-    return longest;
+    static LongestHold hold;
+    return hold;
 }
 
 qint64 threadCpuNs()
@@ -88,16 +94,28 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000)
 {
     QElapsedTimer clock;
     clock.start();
-    longestTurnNs() = 0;
-    longestTurnCpuNs() = 0;
+    LongestHold& hold = lastWait();
+    hold = {};
     while (!done()) {
         if (clock.elapsed() > limitMs)
             return false;
         const qint64 before = clock.nsecsElapsed();
         const qint64 cpuBefore = threadCpuNs();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longestTurnNs() = std::max(longestTurnNs(), clock.nsecsElapsed() - before);
-        longestTurnCpuNs() = std::max(longestTurnCpuNs(), threadCpuNs() - cpuBefore);
+        // What QCoreApplication::processEvents(QEventLoop::AllEvents, 5) does, pass by pass.
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QElapsedTimer turn;
+        turn.start();
+        for (;;) {
+            const qint64 passBefore = clock.nsecsElapsed();
+            const qint64 passCpuBefore = threadCpuNs();
+            const bool more = dispatcher->processEvents(QEventLoop::AllEvents);
+            hold.passNs = std::max(hold.passNs, clock.nsecsElapsed() - passBefore);
+            hold.passCpuNs = std::max(hold.passCpuNs, threadCpuNs() - passCpuBefore);
+            if (!more || turn.elapsed() > 5)
+                break;
+        }
+        hold.turnNs = std::max(hold.turnNs, clock.nsecsElapsed() - before);
+        hold.turnCpuNs = std::max(hold.turnCpuNs, threadCpuNs() - cpuBefore);
     }
     return true;
 }
@@ -107,6 +125,31 @@ QString benchBase()
 {
     return QFileInfo(largeFolder()).absolutePath();
 }
+
+// The longest turns and passes of the iterations so far, reported as counters.
+struct TurnFigures
+{
+    double turnMs = 0;
+    double turnCpuMs = 0;
+    double passMs = 0;
+    double passCpuMs = 0;
+    // Takes in the last waitUntil.
+    void take()
+    {
+        const LongestHold& hold = lastWait();
+        turnMs = std::max(turnMs, double(hold.turnNs) / 1e6);
+        turnCpuMs = std::max(turnCpuMs, double(hold.turnCpuNs) / 1e6);
+        passMs = std::max(passMs, double(hold.passNs) / 1e6);
+        passCpuMs = std::max(passCpuMs, double(hold.passCpuNs) / 1e6);
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["longest_interface_turn_ms"] = turnMs;
+        state.counters["longest_interface_turn_cpu_ms"] = turnCpuMs;
+        state.counters["longest_loop_pass_ms"] = passMs;
+        state.counters["longest_loop_pass_cpu_ms"] = passCpuMs;
+    }
+};
 
 // Entries of the large folder a window lists (none is hidden).
 int largeRowCount()
@@ -221,8 +264,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
 {
     Window& w = sharedWindow();
     PaintWatch watch;
-    double longestTurnMs = 0;
-    double longestTurnCpuMs = 0;
+    TurnFigures turns;
     for (auto _ : state) {
         state.PauseTiming();
         if (!w.showHome())
@@ -242,8 +284,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
         })
                                    : waitUntil([&] { return w.showsLarge(); });
         state.PauseTiming();
-        longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
-        longestTurnCpuMs = std::max(longestTurnCpuMs, double(longestTurnCpuNs()) / 1e6);
+        turns.take();
         if (!ok || !waitUntil([&] { return w.showsLarge(); }))
             state.SkipWithError("the table never showed the folder");
         if (w.table())
@@ -252,8 +293,7 @@ void openLarge(benchmark::State& state, bool firstPaint)
     }
     state.counters["rows"] = largeRowCount();
     // The rest of the time the listing is read off the interface thread.
-    state.counters["longest_interface_turn_ms"] = longestTurnMs;
-    state.counters["longest_interface_turn_cpu_ms"] = longestTurnCpuMs;
+    turns.report(state);
 }
 
 void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
@@ -283,8 +323,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
         return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder
             && (!count || files->rows()->rowCount() == *count);
     };
-    double longestTurnMs = 0;
-    double longestTurnCpuMs = 0;
+    TurnFigures turns;
     for (auto _ : state) {
         state.PauseTiming();
         w.states()->setViewType(view);
@@ -298,8 +337,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
         w.states()->setAppendPath(largeFolder());
         const bool ok = waitUntil([&] { return lists(largeFolder(), largeRowCount()); });
         state.PauseTiming();
-        longestTurnMs = std::max(longestTurnMs, double(longestTurnNs()) / 1e6);
-        longestTurnCpuMs = std::max(longestTurnCpuMs, double(longestTurnCpuNs()) / 1e6);
+        turns.take();
         if (!ok) {
             state.SkipWithError("the view never showed the folder");
             break;
@@ -309,8 +347,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
     w.states()->setViewType(FileViewType::Table);
     w.showLarge();
     state.SetLabel(view == FileViewType::List ? "list" : view == FileViewType::Icons ? "grid" : "gallery");
-    state.counters["longest_interface_turn_ms"] = longestTurnMs;
-    state.counters["longest_interface_turn_cpu_ms"] = longestTurnCpuMs;
+    turns.report(state);
 }
 
 // One batched getdents64 + statx pass over the folder, the platform's enumeration.
@@ -339,6 +376,7 @@ void Reference_GetdentsStatxPass(benchmark::State& state)
 void Reference_QFileSystemModelTableView(benchmark::State& state)
 {
     const QString& folder = largeFolder();
+    TurnFigures turns;
     for (auto _ : state) {
         QFileSystemModel model;
         QTableView view;
@@ -351,6 +389,7 @@ void Reference_QFileSystemModelTableView(benchmark::State& state)
         view.show();
         if (!waitUntil([&] { return model.rowCount(root) == largeFolderEntryCount; }, 120'000))
             state.SkipWithError("QFileSystemModel never listed the folder");
+        turns.take();
         QCoreApplication::processEvents();
         state.PauseTiming();
         view.hide();
@@ -358,6 +397,7 @@ void Reference_QFileSystemModelTableView(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["rows"] = largeFolderEntryCount;
+    turns.report(state);
 }
 
 // --- sorting, painting, incremental update, heap ---------------------------------------------------
