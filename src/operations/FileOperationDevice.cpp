@@ -19,8 +19,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +46,115 @@ std::optional<uint64_t> deviceModificationTime(const AfcAttributes& attributes)
     bool ok = false;
     const uint64_t nanoseconds = attributes.value(QStringLiteral("st_mtime")).toULongLong(&ok);
     return ok ? std::optional(nanoseconds) : std::nullopt;
+}
+
+// Reads a file's blocks on a thread of its own, a block or two ahead of the caller, which writes
+// them meanwhile: the reading side and the writing side (a device and this computer's disk, or
+// the two directions of a device's link) work at the same time.
+class BlockReadAhead
+{
+public:
+    // `read` gives the next block, empty at the end, or throws; called on the pipe's thread only.
+    explicit BlockReadAhead(std::function<QByteArray()> read)
+        : m_read(std::move(read))
+        , m_thread([this] { run(); })
+    { }
+    ~BlockReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    BlockReadAhead(const BlockReadAhead&) = delete;
+    BlockReadAhead& operator=(const BlockReadAhead&) = delete;
+
+    // The next block; empty at the end. A failure of the read is thrown here.
+    QByteArray next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_blocks.empty() || m_ended; });
+        if (m_blocks.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return {};
+        }
+        QByteArray block = std::move(m_blocks.front());
+        m_blocks.pop_front();
+        m_changed.notify_all();
+        return block;
+    }
+
+private:
+    // Blocks read but not yet taken: memory stays bounded by a few blocks.
+    static constexpr size_t depth = 2;
+
+    void run()
+    {
+        try {
+            for (;;) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_blocks.size() < depth || m_stopped; });
+                    if (m_stopped)
+                        return;
+                }
+                QByteArray block = m_read();
+                std::lock_guard lock(m_mutex);
+                if (block.isEmpty())
+                    m_ended = true;
+                else
+                    m_blocks.push_back(std::move(block));
+                m_changed.notify_all();
+                if (m_ended)
+                    return;
+            }
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_failure = std::current_exception();
+            m_ended = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::function<QByteArray()> m_read;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_blocks;
+    std::exception_ptr m_failure;
+    bool m_ended = false;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+// The next block of a local file: up to `deviceBlockSize` bytes, empty at its end.
+QByteArray readLocalBlock(int descriptor, const QString& path)
+{
+    QByteArray block(deviceBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block.data(), size_t(block.size()));
+        if (got >= 0) {
+            block.truncate(qsizetype(got));
+            return block;
+        }
+        if (errno != EINTR)
+            throw SystemError::file(errno, path, false);
+    }
+}
+
+void writeLocalBlock(int descriptor, const QByteArray& bytes, const QString& path)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t put = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError::file(errno, path, true);
+        }
+        written += qsizetype(put);
+    }
 }
 
 // One copy between the computer and a device, item by item, with progress and cancellation. A
@@ -76,6 +190,24 @@ struct DeviceTransfer
             operation.copyWithProgressQueue(source, copied);
     }
 
+    // One file's bytes, block by block, from `read` (empty at the end) to `write`; `path` names the
+    // file in a cancellation. A file of more than one block is read ahead while it is written.
+    void moveBlocks(uint64_t size, const std::function<QByteArray()>& read,
+        const std::function<void(const QByteArray&)>& write, const QString& path)
+    {
+        std::optional<BlockReadAhead> ahead;
+        if (size > uint64_t(deviceBlockSize))
+            ahead.emplace(read);
+        for (;;) {
+            checkCancelled(path);
+            const QByteArray block = ahead ? ahead->next() : read();
+            if (block.isEmpty())
+                return;
+            write(block);
+            addBytes(uint64_t(block.size()));
+        }
+    }
+
     // The address of an item below the top on one side, for the questions about it.
     QUrl urlOf(const QString& path, bool onDevice, const QUrl& top, const QString& topPath) const
     {
@@ -87,6 +219,7 @@ struct DeviceTransfer
 
     // The children of a folder, one at a time: each failure is asked about and settled for that
     // child; a device that went away ends the folder, since every further child would fail too.
+    // Whether it went is asked only after a failure: the device list answers on its own queue.
     template <typename CopyChild>
     Success eachChild(const QStringList& names, const QString& fromFolder, const QString& toFolder,
         bool fromDevice, bool toDevice, CopyChild copyChild)
@@ -98,8 +231,6 @@ struct DeviceTransfer
             if (operation.isCancelled)
                 return result == Success::fail || result == Success::ignore ? Success::fail
                                                                             : Success::someSuccess;
-            if (!connectedDeviceForURL(fromDevice ? source : destination))
-                throw MyError(deviceNotConnectedText());
             if (fromDevice && !isUsableDeviceName(name)) {
                 // A name that would leave its folder is never joined to a path: told, and passed over.
                 const CopyErrorResolution answer = operation.errorDesk().resolve(
@@ -189,20 +320,11 @@ struct DeviceTransfer
         const DeviceFilePermit permit;
         const std::unique_ptr<AfcFile> output = afc.openFile(devicePath, AfcFileMode::write);
         try {
-            QByteArray block(deviceBlockSize, Qt::Uninitialized);
-            for (;;) {
-                checkCancelled(localPath);
-                const ssize_t got = ::read(input.get(), block.data(), size_t(block.size()));
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw SystemError::file(errno, localPath, false);
-                }
-                if (got == 0)
-                    break;
-                output->write(QByteArray::fromRawData(block.constData(), qsizetype(got)));
-                addBytes(uint64_t(got));
-            }
+            // Read once, front to back: the kernel may read further ahead.
+            ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            moveBlocks(
+                uint64_t(opened.st_size), [&] { return readLocalBlock(input.get(), localPath); },
+                [&](const QByteArray& block) { output->write(block); }, localPath);
         } catch (...) {
             removeUnfinishedDeviceFile(devicePath);
             throw;
@@ -254,14 +376,10 @@ struct DeviceTransfer
         const std::unique_ptr<AfcFile> input = afc.openFile(from, AfcFileMode::read);
         const std::unique_ptr<AfcFile> output = afc.openFile(to, AfcFileMode::write);
         try {
-            for (;;) {
-                checkCancelled(to);
-                const QByteArray bytes = input->read(deviceBlockSize);
-                if (bytes.isEmpty())
-                    break;
-                output->write(bytes);
-                addBytes(uint64_t(bytes.size()));
-            }
+            moveBlocks(
+                attributes.value(QStringLiteral("st_size")).toULongLong(),
+                [&] { return input->read(deviceBlockSize); },
+                [&](const QByteArray& block) { output->write(block); }, to);
         } catch (...) {
             removeUnfinishedDeviceFile(to);
             throw;
@@ -304,23 +422,10 @@ struct DeviceTransfer
         if (!output.isValid())
             throw SystemError::file(errno, localPath, true);
         try {
-            for (;;) {
-                checkCancelled(localPath);
-                const QByteArray bytes = input->read(deviceBlockSize);
-                if (bytes.isEmpty())
-                    break;
-                for (qsizetype written = 0; written < bytes.size();) {
-                    const ssize_t put
-                        = ::write(output.get(), bytes.constData() + written, size_t(bytes.size() - written));
-                    if (put < 0) {
-                        if (errno == EINTR)
-                            continue;
-                        throw SystemError::file(errno, localPath, true);
-                    }
-                    written += qsizetype(put);
-                }
-                addBytes(uint64_t(bytes.size()));
-            }
+            moveBlocks(
+                attributes.value(QStringLiteral("st_size")).toULongLong(),
+                [&] { return input->read(deviceBlockSize); },
+                [&](const QByteArray& block) { writeLocalBlock(output.get(), block, localPath); }, localPath);
         } catch (...) {
             output.reset();
             ::unlink(target.constData());

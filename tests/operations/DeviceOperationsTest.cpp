@@ -186,6 +186,7 @@ TEST_F(DeviceOperationsTest, aFailedOrRefusedCopyLeavesNothingBehind)
 {
     dir.write("local/big.bin", QByteArray(3 << 20, 'x'));
     dir.write("phone/DCIM/shot.png", "png");
+    dir.write("phone/DCIM/clip.mov", QByteArray(3 << 20, 'm'));
     struct Case
     {
         const char* what;
@@ -195,6 +196,9 @@ TEST_F(DeviceOperationsTest, aFailedOrRefusedCopyLeavesNothingBehind)
         QString mustNotExist;
     };
     const Case cases[] = {
+        // Read ahead of its writes: the failure reaches the copy all the same.
+        {"the device is unplugged within a large file", on("/DCIM/clip.mov"), url(local + "/clip.mov"),
+            [&] { afc->readBudget = 3 << 19; }, local + "/clip.mov"},
         {"the device fills up", url(local + "/big.bin"), on("/big.bin"), [&] { afc->writeBudget = 1 << 20; },
             phone + "/big.bin"},
         {"the device stops reading", on("/DCIM/shot.png"), url(local + "/shot.png"),
@@ -213,8 +217,11 @@ TEST_F(DeviceOperationsTest, aFailedOrRefusedCopyLeavesNothingBehind)
             EXPECT_FALSE(exists(c.mustNotExist));
         EXPECT_TRUE(exists(local + "/big.bin")) << "a failed move keeps its source";
         EXPECT_TRUE(exists(phone + "/DCIM/shot.png"));
+        EXPECT_EQ(readAll(phone + "/DCIM/clip.mov").size(), 3 << 20);
         expectNoStagingLeft();
         afc->writeBudget = -1;
+        afc->readBudget = -1;
+        afc->disconnected = false;
         afc->clearFailures();
     }
 }
