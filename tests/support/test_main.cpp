@@ -27,26 +27,27 @@ extern "C" const char* __ubsan_default_options()
 namespace {
 
 // Tests never touch the user's own settings, caches or Trash. Test programs run in parallel and
-// several write settings (the home folder, sidebar switches) or move items to the Trash, so each
-// process gets a settings folder and a data folder (with its Trash) of its own; child processes it
-// starts inherit them.
+// several write settings (the home folder, sidebar switches), store and release thumbnails or move
+// items to the Trash, so each process gets a settings folder, a cache folder and a data folder (with
+// its Trash) of its own; child processes it starts inherit them.
 QStringList setUpTestHome()
 {
     const QString home = QStringLiteral(ARVENZO_TEST_HOME);
     const QString process = QStringLiteral("/process-") + QString::number(::getpid());
     const QString settings = home + QStringLiteral("/config") + process;
+    const QString cache = home + QStringLiteral("/cache") + process;
     const QString data = home + QStringLiteral("/data") + process;
-    QDir(settings).removeRecursively();
-    QDir(data).removeRecursively();
+    for (const QString& folder : {settings, cache, data})
+        QDir(folder).removeRecursively();
     const QString runtime = home + QStringLiteral("/runtime");
-    for (const QString& folder : {settings, home + QStringLiteral("/cache"), data, runtime})
+    for (const QString& folder : {settings, cache, data, runtime})
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(settings).constData(), 1);
-    ::setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
+    ::setenv("XDG_CACHE_HOME", QFile::encodeName(cache).constData(), 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(data).constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
-    return {settings, data};
+    return {settings, cache, data};
 }
 
 } // namespace
