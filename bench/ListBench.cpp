@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -28,7 +29,11 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+
+#include <time.h>
 
 namespace {
 
@@ -38,6 +43,35 @@ double millisecondsOf(const std::function<void()>& work)
     clock.start();
     work();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Runs the event loop one pass at a time until `done` holds: the longest pass on the clock and in
+// the interface thread's own processor time (which a loaded machine does not stretch); none when
+// `done` never held within `limitMs`.
+std::optional<std::pair<double, double>> longestTurnUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 wall = 0;
+    qint64 cpu = 0;
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return std::nullopt;
+        const qint64 before = clock.nsecsElapsed();
+        const qint64 cpuBefore = threadCpuNs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+
+        wall = std::max(wall, clock.nsecsElapsed() - before);
+        cpu = std::max(cpu, threadCpuNs() - cpuBefore);
+    }
+    return std::pair(double(wall) / 1e6, double(cpu) / 1e6);
 }
 
 struct ListWindow
@@ -107,6 +141,19 @@ void ListOf100000(benchmark::State& state)
             waitUntil([&] { return list->isVisible(); }, 10'000);
             list->viewport()->repaint();
         });
+        // The rest is measured on later turns; what the first screen shows stays where it is.
+        QList<QRect> shownRects;
+        for (int row = 0; row < rows->rowCount() && shownRects.size() < 2000; ++row)
+            if (const QRect rect = list->visualRect(rows->index(row, 0));
+                rect.intersects(list->viewport()->rect()))
+                shownRects.append(rect);
+        QElapsedTimer measuring;
+        measuring.start();
+        const auto measuringTurns = longestTurnUntil([&] { return list->flow().isMeasured(); }, 60'000);
+        const double measuredMs = double(measuring.nsecsElapsed()) / 1e6;
+        qsizetype moved = 0;
+        for (int row = 0; row < shownRects.size(); ++row)
+            moved += list->visualRect(rows->index(row, 0)) != shownRects[row] ? 1 : 0;
         QList<double> turns = scrollTurns(list);
         const int screens = int(turns.size());
         const qsizetype over = std::count_if(turns.begin(), turns.end(), [](double ms) { return ms > 16; });
@@ -179,6 +226,9 @@ void ListOf100000(benchmark::State& state)
 
         state.counters["items"] = double(list->dataSource().itemCount());
         state.counters["first_screen_ms"] = firstScreen;
+        state.counters["all_measured_ms"] = measuringTurns ? measuredMs : -1;
+        state.counters["measuring_longest_turn_ms"] = measuringTurns ? measuringTurns->first : -1;
+        state.counters["first_screen_items_moved"] = double(moved);
         state.counters["scroll_screens"] = double(screens);
         state.counters["scroll_longest_turn_ms"] = turns.last();
         state.counters["scroll_median_turn_ms"] = turns[turns.size() / 2];
@@ -192,6 +242,56 @@ void ListOf100000(benchmark::State& state)
         state.counters["qlistview_scroll_screens"] = double(plainTurns.size());
         state.counters["qlistview_scroll_longest_turn_ms"] = plainTurns.last();
         state.counters["qlistview_scroll_median_turn_ms"] = plainTurns[plainTurns.size() / 2];
+    }
+}
+
+// The folder opened in the list while it is read: it grows by insertions into its sorted listing,
+// and the list takes every step. The longest turn of the interface thread until the whole listing
+// is shown and measured, beside the same opening in the table (the listing's own share) and in the
+// table with a plain QListView over the same rows.
+void ListOpeningWhileTheFolderIsRead(benchmark::State& state)
+{
+    const QString& folder = largeFolder();
+    for (auto _ : state) {
+        std::map<int, std::pair<double, double>> longest;
+        // The table alone, the list, and the table with a plain QListView over the same rows.
+        for (const int pass : {0, 1, 2}) {
+            const FileViewType type = pass == 1 ? FileViewType::List : FileViewType::Table;
+            // The window is up on the folder's parent first: its own first showing is not the list's.
+            ListWindow window;
+            if (!window.open(QFileInfo(folder).absolutePath(), type)) {
+                state.SkipWithError("the parent folder did not load");
+                return;
+            }
+            DirItem::Init init;
+            init.path = folder;
+            setCurrentFolder(*window.states, DirItem::create(init));
+            FileRowModel* rows = window.view->rows();
+            std::unique_ptr<QListView> plain;
+            if (pass == 2) {
+                plain = plainListView(rows);
+                plain->show();
+            }
+            const auto turns = longestTurnUntil(
+                [&] {
+                    const DirItemPtr dir = window.states->currDir();
+                    return dir && QDir::cleanPath(dir->destinationUrl.toLocalFile()) == folder
+                        && !window.view->isLoading() && rows->rowCount() == largeFolderEntryCount
+                        && (type != FileViewType::List || window.list()->flow().isMeasured());
+                },
+                120'000);
+            if (!turns) {
+                state.SkipWithError("the folder did not load");
+                return;
+            }
+            longest[pass] = *turns;
+        }
+        state.counters["table_longest_turn_ms"] = longest[0].first;
+        state.counters["table_longest_turn_cpu_ms"] = longest[0].second;
+        state.counters["list_longest_turn_ms"] = longest[1].first;
+        state.counters["list_longest_turn_cpu_ms"] = longest[1].second;
+        state.counters["table_and_qlistview_longest_turn_ms"] = longest[2].first;
+        state.counters["table_and_qlistview_longest_turn_cpu_ms"] = longest[2].second;
     }
 }
 
@@ -249,6 +349,7 @@ void ListThumbnailsOfTheShownItemsFirst(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ListOf100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ListOpeningWhileTheFolderIsRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ListThumbnailsOfTheShownItemsFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

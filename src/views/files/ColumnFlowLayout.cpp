@@ -34,18 +34,66 @@ void ColumnFlowLayout::prepare(Input input)
             start += count;
         }
     }
+    m_measuredWidths.assign(m_columns.size(), 0);
+    m_unmeasured = 0;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        measureColumn(c);
+        m_unmeasured += m_columns[c].measured ? 0 : 1;
+    }
+    placeColumns();
+}
+
+void ColumnFlowLayout::remeasure(int begin, int end)
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, int(m_columns.size()));
+    for (int c = begin; c < end; ++c) {
+        m_unmeasured -= m_columns[size_t(c)].measured ? 0 : 1;
+        measureColumn(size_t(c));
+        m_unmeasured += m_columns[size_t(c)].measured ? 0 : 1;
+    }
+    if (begin < end)
+        placeColumns();
+}
+
+void ColumnFlowLayout::measureColumn(size_t index)
+{
+    Column& column = m_columns[index];
+    double widest = 0;
+    column.measured = true;
+    if (m_input.fixedItemWidth) {
+        widest = *m_input.fixedItemWidth;
+    } else {
+        for (int i = 0; i < column.count; ++i) {
+            const double width = itemWidth({column.section, column.firstItem + i});
+            if (width < 0)
+                column.measured = false;
+            else
+                widest = std::max(widest, width);
+        }
+    }
+    m_measuredWidths[index] = widest;
+}
+
+void ColumnFlowLayout::placeColumns()
+{
+    const Input& in = m_input;
     if (m_columns.empty()) {
         m_contentWidth = in.viewportWidth;
         return;
     }
+    double estimate = in.estimatedWidth;
+    if (m_unmeasured > 0 && m_unmeasured < int(m_columns.size())) {
+        double sum = 0;
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            sum += m_columns[c].measured ? m_measuredWidths[c] : 0;
+        // Whole points, so that places stay whole as columns are measured.
+        estimate = std::ceil(sum / double(int(m_columns.size()) - m_unmeasured));
+    }
     double total = in.inset * 2 + in.columnGap * double(m_columns.size() - 1);
-    for (Column& column : m_columns) {
-        if (in.fixedItemWidth) {
-            column.width = *in.fixedItemWidth;
-        } else {
-            for (int i = 0; i < column.count; ++i)
-                column.width = std::max(column.width, itemWidth({column.section, column.firstItem + i}));
-        }
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        Column& column = m_columns[c];
+        column.width = column.measured ? m_measuredWidths[c] : std::max(m_measuredWidths[c], estimate);
         total += column.width;
     }
     m_contentWidth = std::max(total, in.viewportWidth);
@@ -59,6 +107,12 @@ void ColumnFlowLayout::prepare(Input input)
             x += column.width + in.columnGap;
         }
     }
+}
+
+double ColumnFlowLayout::leadingEdge(int column) const
+{
+    const Column& c = m_columns[size_t(column)];
+    return m_input.rightToLeft ? c.x + c.width : c.x;
 }
 
 double ColumnFlowLayout::itemWidth(IndexPath path) const
@@ -87,7 +141,9 @@ std::optional<QRectF> ColumnFlowLayout::itemRect(IndexPath path) const
     if (!found)
         return std::nullopt;
     const Column& column = m_columns[found->first];
-    const double w = itemWidth(path);
+    // An item not measured yet fills its column.
+    const double own = itemWidth(path);
+    const double w = own < 0 ? column.width : own;
     const double x = m_input.rightToLeft ? column.x + column.width - w : column.x;
     return QRectF(x, rowTop(found->second), w, m_input.itemHeight);
 }

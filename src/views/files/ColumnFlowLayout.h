@@ -27,6 +27,8 @@ public:
         double x = 0;
         double width = 0;
         bool isSectionStart = false;
+        // False while an item of the column is not measured yet: its width is then an estimate.
+        bool measured = true;
     };
 
     struct Input
@@ -43,11 +45,21 @@ public:
         bool rightToLeft = false;
         std::optional<double> fixedItemWidth;
         std::vector<int> sectionCounts;
-        // The width an item asks for; not asked when the width is fixed.
+        // The width an item asks for, below 0 while not measured yet; not asked when the width is fixed.
         std::function<double(IndexPath)> preferredWidth;
+        // The width of a column not measured yet while no column is: later ones take the measured
+        // columns' mean width.
+        double estimatedWidth = 200;
     };
 
     void prepare(Input input);
+    // Reads the widths of the columns [begin, end) again (their items were measured since) and places
+    // every column anew.
+    void remeasure(int begin, int end);
+    // Whether every column is measured.
+    bool isMeasured() const { return m_unmeasured == 0; }
+    // The edge of a column that measuring it leaves in place: the leading one.
+    double leadingEdge(int column) const;
 
     const std::vector<Column>& columns() const { return m_columns; }
     int itemsPerColumn() const { return m_itemsPerColumn; }
@@ -72,10 +84,15 @@ public:
 
 private:
     double itemWidth(IndexPath path) const;
+    void measureColumn(size_t index);
+    void placeColumns();
 
     Input m_input;
     std::vector<Column> m_columns;
     std::vector<int> m_firstColumnOfSection;
+    // The widest measured item of each column.
+    std::vector<double> m_measuredWidths;
+    int m_unmeasured = 0;
     int m_itemsPerColumn = 1;
     double m_lineSpacing = 0;
     double m_availableHeight = 0;

@@ -16,9 +16,12 @@
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -128,12 +131,16 @@ void FileListDelegate::paint(
         = item->gitStatusBadge(std::max(Preferences::shared().fontSize(), 0.0) + 11, 3.0);
     const double badgeWidth = badge && !badge->isNull() ? badge->width() / badge->devicePixelRatio() + 3 : 0;
     const int nameWidth = std::max(textRect.width() - int(std::ceil(tags + badgeWidth)), 0);
-    const QString name = metrics.elidedText(
-        item->fileName, Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, nameWidth);
+    // Most names fit: they are shaped once for their width, not again for an elided copy.
+    const int fullWidth = metrics.horizontalAdvance(item->fileName);
+    const QString name = fullWidth <= nameWidth
+        ? item->fileName
+        : metrics.elidedText(item->fileName,
+            Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, nameWidth);
     painter->setFont(font);
     painter->setPen(option.palette.color(selected && active ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
-    double after = textRect.left() + metrics.horizontalAdvance(name);
+    double after = textRect.left() + (fullWidth <= nameWidth ? fullWidth : metrics.horizontalAdvance(name));
     // The git badge follows the name, the colour-tag circles follow the badge.
     if (badgeWidth > 0) {
         const QSizeF size = QSizeF(badge->size()) / badge->devicePixelRatio();
@@ -186,6 +193,10 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     , m_eviction(new ThumbnailEviction(this, 16, true,
           {[this] { return m_rows->items(); }, [this](const QRect& band) { return itemsInBand(band); }}))
 {
+    m_measureTimer = new QTimer(this);
+    m_measureTimer->setSingleShot(true);
+    m_measureTimer->setInterval(0);
+    connect(m_measureTimer, &QTimer::timeout, this, &FilesList::measureSlice);
     setItemDelegate(m_delegate);
     setSelectionMode(ExtendedSelection);
     // Whole rows: the table reads the selection by rows.
@@ -230,7 +241,14 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
                 viewport()->update();
                 return;
             }
+            // Within a change of the rows its end keeps the place; otherwise this does.
+            if (m_rowsChanging) {
+                invalidateRows();
+                return;
+            }
+            rememberScrollPlace();
             invalidateRows();
+            restoreScrollPlace();
         });
     connect(rows, &FileRowModel::groupsChanged, this, &FilesList::invalidateRows);
     connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
@@ -301,34 +319,16 @@ void FilesList::ensureLayout() const
     const QFontMetricsF metrics(font());
     if (!m_rowsValid) {
         m_source.rebuild(m_rows);
-        const int count = m_rows->rowCount();
-        m_widths.assign(size_t(count), 0);
-        const QList<FileItemPtr>& items = m_rows->items();
-        // Items measured last time keep their widths while their names and tags are the same (rows
-        // that grow or lose some): measuring every name again held a large folder's turns for a
-        // second at each change.
-        if (m_measuredFont != font().key()) {
+        m_widths.assign(size_t(m_rows->rowCount()), -1);
+        // Another font or icon size gives every item another width.
+        const QString measuredFor = font().key() + u'|' + QString::number(FileListDelegate::iconSide());
+        if (m_measuredFont != measuredFor) {
             m_measured.clear();
-            m_measuredFont = font().key();
+            m_measuredFont = measuredFor;
         }
-        QHash<const FileItem*, MeasuredName> measured;
-        measured.reserve(items.size());
-        const auto widthOf = [&](const FileItem& item) {
-            const auto found = m_measured.constFind(&item);
-            const qsizetype tags = item.colorTags().size();
-            const double width
-                = found != m_measured.cend() && found->tags == tags && found->name == item.fileName
-                ? found->width
-                : FileListDelegate::preferredWidth(item, metrics);
-            measured.insert(&item, {item.fileName, tags, width});
-            return width;
-        };
-        // Grouped, the rows show the items in another order than the listing's; header rows have none.
-        for (int row = 0; row < count; ++row) {
-            if (const FileItemPtr item = m_rows->itemAtRow(row))
-                m_widths[size_t(row)] = widthOf(*item);
-        }
-        m_measured = std::move(measured);
+        // Widths of items gone are dropped now and then, not at every change.
+        if (size_t(m_measured.size()) > 2 * m_widths.size() + 4096)
+            m_measured.clear();
         m_rowsValid = true;
     }
     ColumnFlowLayout::Input input;
@@ -345,8 +345,152 @@ void FilesList::ensureLayout() const
         const auto row = m_source.row(path);
         return row ? m_widths[size_t(*row)] : 0.0;
     };
-    m_flow.prepare(std::move(input));
+    input.estimatedWidth = std::ceil(
+        sidePadding * 2 + FileListDelegate::iconSide() + iconGap + metrics.averageCharWidth() * 20);
+    // The scroll bar comes and goes on a later turn: the height it will leave is laid out now, so that
+    // the columns do not reflow once it came.
+    const bool barShown = horizontalScrollBar()->isVisibleTo(this);
+    const double barHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, horizontalScrollBar());
+    m_flow.prepare(input);
+    if (!barShown && m_flow.contentSize().width() > input.viewportWidth) {
+        input.viewportHeight -= barHeight;
+        m_flow.prepare(std::move(input));
+    } else if (barShown && m_flow.contentSize().width() <= input.viewportWidth) {
+        ColumnFlowLayout taller;
+        input.viewportHeight += barHeight;
+        taller.prepare(input);
+        if (taller.contentSize().width() <= input.viewportWidth)
+            m_flow = std::move(taller);
+    }
     m_layoutValid = true;
+    if (!m_flow.isMeasured() && isVisible())
+        m_measureTimer->start();
+}
+
+bool FilesList::measureColumns(int begin, int end) const
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, int(m_flow.columns().size()));
+    bool measured = false;
+    for (int c = begin; c < end; ++c)
+        measured = measureItemsOf(c) || measured;
+    if (measured)
+        m_flow.remeasure(begin, end);
+    return measured;
+}
+
+bool FilesList::measureItemsOf(int columnIndex) const
+{
+    const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(columnIndex)];
+    if (column.measured)
+        return false;
+    const QFontMetricsF metrics(font());
+    for (int i = 0; i < column.count; ++i) {
+        const auto row = m_source.row({column.section, column.firstItem + i});
+        if (!row || m_widths[size_t(*row)] >= 0)
+            continue;
+        const FileItemPtr item = m_rows->itemAtRow(*row);
+        if (!item) {
+            m_widths[size_t(*row)] = 0;
+            continue;
+        }
+        // Items measured before keep their widths while their names and tags are the same.
+        const qsizetype tags = item->colorTags().size();
+        auto found = m_measured.find(item.get());
+        if (found == m_measured.end() || found->tags != tags || found->name != item->fileName)
+            found = m_measured.insert(
+                item.get(), {item->fileName, tags, FileListDelegate::preferredWidth(*item, metrics)});
+        m_widths[size_t(*row)] = found->width;
+    }
+    return true;
+}
+
+void FilesList::keepColumnInPlace(std::optional<int> anchor, const std::function<void()>& measure)
+{
+    const int columns = int(m_flow.columns().size());
+    const bool hasAnchor = anchor && *anchor >= 0 && *anchor < columns;
+    const double before = hasAnchor ? m_flow.leadingEdge(*anchor) : 0;
+    measure();
+    updateScrollRange();
+    if (hasAnchor) {
+        const int moved = int(std::lround(m_flow.leadingEdge(*anchor) - before));
+        if (moved != 0) {
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() + moved);
+            // What the viewport shows did not move: its pixels scrolled with the value are drawn again.
+            viewport()->update();
+        }
+    }
+}
+
+void FilesList::measureColumnsInView(std::optional<int> anchor)
+{
+    ensureLayout();
+    if (m_flow.isMeasured() || m_measuring)
+        return;
+    QScopedValueRollback guard(m_measuring, true);
+    bool measured = false;
+    // Measured columns make others in view move: a few rounds settle them.
+    for (int round = 0; round < 8; ++round) {
+        const int offset = horizontalOffset();
+        const std::pair<int, int> range = m_flow.columnsIn(offset, offset + viewport()->width());
+        const int begin = range.first;
+        const int end = range.second;
+        const auto& columns = m_flow.columns();
+        const auto first = std::find_if(columns.begin() + begin, columns.begin() + end,
+            [](const ColumnFlowLayout::Column& column) { return !column.measured; });
+        if (first == columns.begin() + end)
+            break;
+        std::optional<int> kept = anchor;
+        if (!kept) {
+            const auto measured = std::find_if(columns.begin() + begin, columns.begin() + end,
+                [](const ColumnFlowLayout::Column& column) { return column.measured; });
+            if (measured != columns.begin() + end)
+                kept = int(measured - columns.begin());
+        }
+        keepColumnInPlace(kept, [&] { measured = measureColumns(begin, end) || measured; });
+    }
+    if (measured)
+        viewport()->update();
+}
+
+std::optional<int> FilesList::firstColumnInView() const
+{
+    ensureLayout();
+    const int offset = horizontalOffset();
+    const auto [begin, end] = m_flow.columnsIn(offset, offset + viewport()->width());
+    return begin < end ? std::optional(begin) : std::nullopt;
+}
+
+void FilesList::measureSlice()
+{
+    if (!isVisible() || m_rowsChanging)
+        return;
+    ensureLayout();
+    if (m_flow.isMeasured())
+        return;
+    measureColumnsInView();
+    QScopedValueRollback guard(m_measuring, true);
+    const int count = int(m_flow.columns().size());
+    const std::optional<int> firstInView = firstColumnInView();
+    const int inView = firstInView.value_or(0);
+    QElapsedTimer clock;
+    clock.start();
+    // The columns in view stay where they stand (all of them are measured).
+    keepColumnInPlace(firstInView, [&] {
+        int low = count, high = -1;
+        // Onwards from the view first, where scrolling goes next, then from the start.
+        for (int k = 0; k < count && clock.nsecsElapsed() < 3'000'000; ++k) {
+            const int c = (inView + k) % count;
+            if (measureItemsOf(c)) {
+                low = std::min(low, c);
+                high = std::max(high, c);
+            }
+        }
+        m_flow.remeasure(low, high + 1);
+    });
+    if (!m_flow.isMeasured())
+        m_measureTimer->start();
 }
 
 void FilesList::rememberScrollPlace()
@@ -401,22 +545,38 @@ void FilesList::restoreScrollPlace()
             horizontalScrollBar()->setValue(0);
         return;
     }
-    updateGeometries();
     QScrollBar* bar = horizontalScrollBar();
-    const int start = isRightToLeft() ? bar->maximum() : 0;
-    if (std::exchange(m_scrollToStart, false)) {
-        m_scrollPlace.reset();
-        bar->setValue(start);
-    } else if (m_scrollPlace) {
-        const ScrollPlace place = *std::exchange(m_scrollPlace, std::nullopt);
-        const std::optional<int> row = place.item ? m_rows->rowForItem(*place.item) : std::nullopt;
-        const QRect rect = row ? visualRect(m_rows->index(*row, 0)) : QRect();
-        // Without the item the old position holds as far as the new content reaches.
-        bar->setValue(rect.isValid() ? bar->value() + rect.left() - place.offset : place.scroll);
+    std::optional<int> anchor;
+    {
+        // The columns in view are measured once the place is known.
+        QScopedValueRollback hold(m_measuring, true);
+        updateGeometries();
+        const int start = isRightToLeft() ? bar->maximum() : 0;
+        if (std::exchange(m_scrollToStart, false)) {
+            m_scrollPlace.reset();
+            bar->setValue(start);
+        } else if (m_scrollPlace) {
+            const ScrollPlace place = *std::exchange(m_scrollPlace, std::nullopt);
+            const std::optional<int> row = place.item ? m_rows->rowForItem(*place.item) : std::nullopt;
+            const auto path = row ? m_source.indexPath(*row) : std::nullopt;
+            const auto column = path ? m_flow.columnForItem(*path) : std::nullopt;
+            if (column) {
+                // The item's own width places it in a right-to-left list.
+                anchor = column->first;
+                measureColumns(column->first, column->first + 1);
+                updateScrollRange();
+            }
+            const QRect rect = row ? visualRect(m_rows->index(*row, 0)) : QRect();
+            // Without the item the old position holds as far as the new content reaches.
+            bar->setValue(rect.isValid() ? bar->value() + rect.left() - place.offset : place.scroll);
+        }
     }
+    measureColumnsInView(anchor);
     // A change that leaves nothing in view (a filter while far along) goes back to the start.
-    if (m_source.itemCount() > 0 && itemsInBand(viewport()->rect()).isEmpty())
-        bar->setValue(start);
+    if (m_source.itemCount() > 0 && itemsInBand(viewport()->rect()).isEmpty()) {
+        bar->setValue(isRightToLeft() ? bar->maximum() : 0);
+        measureColumnsInView();
+    }
     viewport()->update();
 }
 
@@ -464,6 +624,12 @@ QModelIndex FilesList::indexAt(const QPoint& point) const
 
 void FilesList::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
+    // The item's own width says how far to scroll.
+    ensureLayout();
+    const auto path
+        = index.isValid() && index.model() == m_rows ? m_source.indexPath(index.row()) : std::nullopt;
+    if (const auto column = path ? m_flow.columnForItem(*path) : std::nullopt)
+        keepColumnInPlace(firstColumnInView(), [&] { measureColumns(column->first, column->first + 1); });
     const QRect rect = visualRect(index);
     if (!rect.isValid())
         return;
@@ -496,6 +662,27 @@ bool FilesList::isIndexHidden(const QModelIndex& index) const
 
 void FilesList::updateGeometries()
 {
+    measureColumnsInView();
+    updateScrollRange();
+    QAbstractItemView::updateGeometries();
+}
+
+void FilesList::scrollContentsBy(int dx, int dy)
+{
+    // Columns scrolled into view are measured before they are drawn.
+    measureColumnsInView();
+    QAbstractItemView::scrollContentsBy(dx, dy);
+}
+
+void FilesList::showEvent(QShowEvent* event)
+{
+    QAbstractItemView::showEvent(event);
+    if (m_layoutValid && !m_flow.isMeasured())
+        m_measureTimer->start();
+}
+
+void FilesList::updateScrollRange()
+{
     ensureLayout();
     const int content = int(std::ceil(m_flow.contentSize().width()));
     QScrollBar* bar = horizontalScrollBar();
@@ -503,7 +690,6 @@ void FilesList::updateGeometries()
     bar->setSingleStep(
         int(std::max(m_flow.contentSize().width() / std::max<size_t>(m_flow.columns().size(), 1), 20.0)));
     bar->setRange(0, std::max(content - viewport()->width(), 0));
-    QAbstractItemView::updateGeometries();
 }
 
 void FilesList::resizeEvent(QResizeEvent* event)
@@ -522,7 +708,10 @@ void FilesList::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const int offset = horizontalOffset();
     const QRect dirty = event->rect();
-    const auto [begin, end] = m_flow.columnsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    auto [begin, end] = m_flow.columnsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    // Columns are measured before they come into view; one that was not is measured now.
+    if (measureColumns(begin, end))
+        std::tie(begin, end) = m_flow.columnsIn(dirty.left() + offset, dirty.right() + 1 + offset);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QModelIndex current = currentIndex();
@@ -603,13 +792,17 @@ void FilesList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFl
 
 QRegion FilesList::visualRegionForSelection(const QItemSelection& selection) const
 {
+    // Only the items in view: a selection of every item of a large folder is not walked.
+    ensureLayout();
     QRegion region;
-    const QRect area = viewport()->rect();
-    for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            const QRect rect = visualRect(m_rows->index(row, 0));
-            if (rect.intersects(area))
-                region += rect;
+    const int offset = horizontalOffset();
+    const auto [begin, end] = m_flow.columnsIn(offset, offset + viewport()->width());
+    for (int c = begin; c < end; ++c) {
+        const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(c)];
+        for (int i = 0; i < column.count; ++i) {
+            const QModelIndex index = indexOfPath({column.section, column.firstItem + i});
+            if (index.isValid() && selection.contains(index))
+                region += visualRect(index);
         }
     }
     return region;

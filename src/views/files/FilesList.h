@@ -22,6 +22,7 @@ class SelectionSettle;
 class ThumbnailEviction;
 class LoadingIndicator;
 class QMenu;
+class QTimer;
 class TargetBorderView;
 class States;
 
@@ -147,6 +148,8 @@ protected:
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -170,6 +173,19 @@ private:
     // The widths stay; the columns are laid out again (a new height, new fonts).
     void invalidateLayout();
     void ensureLayout() const;
+    // Measures the items of the columns [begin, end) not measured yet; true when any was.
+    bool measureColumns(int begin, int end) const;
+    // Measures the items of one column without laying out again; false when it was measured.
+    bool measureItemsOf(int column) const;
+    // Measures the columns in view, keeping `anchor` (a column; by default the first measured one in
+    // view) where it stands on screen, so that nothing the user looks at moves.
+    void measureColumnsInView(std::optional<int> anchor = std::nullopt);
+    // One slice of measuring the columns out of view, on a later turn than the first screen.
+    void measureSlice();
+    // Runs `measure` and scrolls by as much as it moved the anchor column's leading edge.
+    void keepColumnInPlace(std::optional<int> anchor, const std::function<void()>& measure);
+    void updateScrollRange();
+    std::optional<int> firstColumnInView() const;
     QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
     QList<FileItemPtr> itemsToOpen() const;
     void showDropPlan(const FileDropPlan& plan);
@@ -190,9 +206,14 @@ private:
     FileListDelegate* m_delegate;
     mutable FileListDataSource m_source;
     mutable ColumnFlowLayout m_flow;
-    // Each row's preferred width, measured once per change of the rows.
+    // Each row's preferred width, below 0 until measured. The columns in view are measured before they
+    // are drawn, the others in slices on later turns: measuring 100,000 names at once held the first
+    // screen for half a second.
     mutable std::vector<double> m_widths;
-    // The widths measured for the listed items, with the names and tag counts they were measured for.
+    QTimer* m_measureTimer = nullptr;
+    bool m_measuring = false;
+    // The widths measured for the listed items, with the names and tag counts they were measured for,
+    // and the font and icon size of them all.
     struct MeasuredName
     {
         QString name;

@@ -144,3 +144,77 @@ TEST(ColumnFlowLayout, leftAndRightKeepTheRowAcrossShortColumnsAndGroups)
             << "from " << c.from.section << "/" << c.from.item << " direction " << c.direction;
     }
 }
+
+TEST(ColumnFlowLayout, columnsNotMeasuredYetTakeTheMeasuredOnesMeanWidthUntilMeasured)
+{
+    // Four rows a column, 12 items: items of the first column are measured, the rest not yet.
+    std::vector<double> widths(12, -1);
+    for (int i = 0; i < 4; ++i)
+        widths[size_t(i)] = 40 + i;
+    struct Case
+    {
+        bool rightToLeft;
+    };
+    for (const Case& c : {Case {false}, Case {true}}) {
+        ColumnFlowLayout::Input in = input(95, {12});
+        in.rightToLeft = c.rightToLeft;
+        in.estimatedWidth = 100;
+        std::vector<double> measured = widths;
+        in.preferredWidth
+            = [&measured](ColumnFlowLayout::IndexPath path) { return measured[size_t(path.item)]; };
+        ColumnFlowLayout flow;
+        flow.prepare(in);
+        ASSERT_EQ(flow.columns().size(), 3u);
+        EXPECT_FALSE(flow.isMeasured());
+        EXPECT_TRUE(flow.columns()[0].measured);
+        EXPECT_FALSE(flow.columns()[1].measured);
+        // The estimate is the measured columns' mean, whole points.
+        EXPECT_EQ(flow.columns()[0].width, 43);
+        EXPECT_EQ(flow.columns()[1].width, 43);
+        // An item not measured yet fills its column.
+        EXPECT_EQ(flow.itemRect({0, 5})->width(), 43);
+        const double firstEdge = flow.leadingEdge(0);
+        const double secondEdge = flow.leadingEdge(1);
+
+        // The middle column measured: the one before stays, the one after moves by the difference.
+        for (int i = 4; i < 8; ++i)
+            measured[size_t(i)] = 70;
+        flow.remeasure(1, 2);
+        EXPECT_TRUE(flow.columns()[1].measured);
+        EXPECT_EQ(flow.columns()[1].width, 70);
+        EXPECT_EQ(flow.leadingEdge(0), firstEdge) << c.rightToLeft;
+        EXPECT_EQ(flow.leadingEdge(1), secondEdge) << c.rightToLeft;
+        EXPECT_EQ(flow.columns()[2].width, std::ceil((43.0 + 70) / 2));
+        EXPECT_FALSE(flow.isMeasured());
+        for (int i = 8; i < 12; ++i)
+            measured[size_t(i)] = 30 + i;
+        flow.remeasure(2, 3);
+        EXPECT_TRUE(flow.isMeasured());
+
+        // The same as a layout of the measured widths made at once.
+        ColumnFlowLayout whole;
+        whole.prepare(in);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(flow.columns()[k].x, whole.columns()[k].x);
+            EXPECT_EQ(flow.columns()[k].width, whole.columns()[k].width);
+        }
+        EXPECT_EQ(flow.contentSize(), whole.contentSize());
+    }
+}
+
+TEST(ColumnFlowLayout, withNothingMeasuredColumnsTakeTheGivenEstimate)
+{
+    ColumnFlowLayout::Input in = input(95, {9});
+    in.estimatedWidth = 77;
+    in.preferredWidth = [](ColumnFlowLayout::IndexPath) { return -1.0; };
+    ColumnFlowLayout flow;
+    flow.prepare(in);
+    ASSERT_EQ(flow.columns().size(), 3u);
+    for (const ColumnFlowLayout::Column& column : flow.columns())
+        EXPECT_EQ(column.width, 77);
+    // A fixed width needs no measuring.
+    in.fixedItemWidth = 120;
+    flow.prepare(in);
+    EXPECT_TRUE(flow.isMeasured());
+    EXPECT_EQ(flow.columns()[1].width, 120);
+}

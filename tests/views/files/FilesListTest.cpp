@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleHints>
 
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
@@ -693,4 +696,87 @@ TEST_F(FilesListFixture, groupedItemsAreAsWideAsTheirOwnNames)
             << item->fileName.toStdString();
     }
     states->setGrouping(FileGroupType::None);
+}
+
+TEST_F(FilesListFixture, theColumnsAreLaidOutForTheHeightTheScrollBarLeavesBeforeItComesUp)
+{
+    // One file needs no scroll bar, 300 need it.
+    const QString few = temp.mkdir(QStringLiteral("few"));
+    temp.write(QStringLiteral("few/only.txt"), "x");
+    const QString many = temp.mkdir(QStringLiteral("many"));
+    for (int i = 0; i < 300; ++i)
+        temp.write(QStringLiteral("many/%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    showFolder(few);
+    states->setViewType(FileViewType::List);
+    QScrollBar* bar = list()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible() && !bar->isVisibleTo(list()); }));
+    // A height whose tenth row the scroll bar takes: ten rows and half the bar's height.
+    const double pitch
+        = FileListDelegate::itemHeight(QFontMetricsF(list()->font())) + Preferences::shared().listGap() + 1.5;
+    const int barHeight = list()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int wanted = 24 + int(std::ceil(10 * pitch)) + barHeight / 2;
+    view->resize(view->width(), view->height() + wanted - list()->viewport()->height());
+    ASSERT_TRUE(waitUntil([&] { return list()->viewport()->height() == wanted; }));
+    ASSERT_EQ(list()->flow().itemsPerColumn(), 10);
+
+    // The layout at the end of the change that brings the rows, before the bar came up.
+    std::optional<int> rowsAtChange;
+    QRect placeAtChange;
+    const QMetaObject::Connection connection = QObject::connect(model(), &FileRowModel::rowsChanged, [&] {
+        if (model()->rowCount() == 300) {
+            rowsAtChange = list()->flow().itemsPerColumn();
+            placeAtChange = list()->visualRect(indexOfName(QStringLiteral("250.txt")));
+        }
+    });
+    navigate(many);
+    const bool shown = waitUntil(
+        [&] { return model()->rowCount() == 300 && !view->isLoading() && bar->isVisibleTo(list()); });
+    QObject::disconnect(connection);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(rowsAtChange, 9);
+    EXPECT_EQ(list()->flow().itemsPerColumn(), 9);
+    // Nothing reflowed when the bar came: an item far along is where it was first drawn.
+    EXPECT_EQ(list()->visualRect(indexOfName(QStringLiteral("250.txt"))), placeAtChange);
+}
+
+TEST_F(FilesListFixture, aLongListIsMeasuredAfterItsFirstScreenWithoutMovingWhatIsShown)
+{
+    // Names of many lengths: the columns differ in width.
+    auto nameAt = [](int i) {
+        return QStringLiteral("%1 %2.txt").arg(i, 4, 10, QLatin1Char('0')).arg(QString(i % 23, u'w'));
+    };
+    for (int i = 0; i < 3000; ++i)
+        temp.write(nameAt(i), "x");
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    // Far along at once, while the columns before are still being measured.
+    const QModelIndex far = indexOfName(nameAt(2900));
+    list()->scrollTo(far, QAbstractItemView::PositionAtCenter);
+    const QRect farRect = list()->visualRect(far);
+    ASSERT_TRUE(farRect.intersects(list()->viewport()->rect()));
+    QList<QPair<QModelIndex, QRect>> shown;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QRect rect = list()->visualRect(model()->index(row, 0));
+        if (rect.intersects(list()->viewport()->rect()))
+            shown.append({model()->index(row, 0), rect});
+    }
+    ASSERT_TRUE(waitUntil([&] { return list()->flow().isMeasured(); }, std::chrono::seconds(60)));
+
+    for (const auto& [index, rect] : std::as_const(shown))
+        EXPECT_EQ(list()->visualRect(index), rect) << rowNames().value(index.row()).toStdString();
+    // Each column as wide as its widest name, each after the one before.
+    const ColumnFlowLayout& flow = list()->flow();
+    const QFontMetricsF metrics(list()->font());
+    double x = 12;
+    for (const ColumnFlowLayout::Column& column : flow.columns()) {
+        double widest = 0;
+        for (int i = 0; i < column.count; ++i) {
+            const int row = *list()->dataSource().row({column.section, column.firstItem + i});
+            widest = std::max(widest, FileListDelegate::preferredWidth(*model()->itemAtRow(row), metrics));
+        }
+        EXPECT_EQ(column.width, widest) << column.firstItem;
+        EXPECT_EQ(column.x, x) << column.firstItem;
+        x = column.x + column.width + 16;
+    }
 }
