@@ -110,15 +110,18 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         std::vector<DirectoryEntry> entries;
         std::atomic<qsizetype> pending {0};
     };
-    // One piece of work: the slots it fills, and whether they are filled.
+    // One piece of work: the slots it fills, and whether they are filled. The last piece of a batch
+    // names the batch's slots, which go once its records are taken.
     struct Piece
     {
-        Piece(FileItemPtr* first, qsizetype size)
+        Piece(FileItemPtr* first, qsizetype size, QList<FileItemPtr>* batchSlots)
             : out(first)
             , count(size)
+            , slotsOfBatch(batchSlots)
         { }
         FileItemPtr* out;
         qsizetype count;
+        QList<FileItemPtr>* slotsOfBatch;
         std::atomic<bool> done {false};
     };
     // Deques keep their elements in place as they grow: the pool's work refers to them.
@@ -138,7 +141,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const auto submit = [&](Batch& batch) {
         const qsizetype count = qsizetype(batch.entries.size());
         // Slots taken once: the workers write to distinct ones and never detach the list.
-        FileItemPtr* const out = built.emplace_back(count).data();
+        QList<FileItemPtr>& batchSlots = built.emplace_back(count);
+        FileItemPtr* const out = batchSlots.data();
         QList<qsizetype> starts;
         for (qsizetype start = 0; start < count;) {
             starts << start;
@@ -151,7 +155,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype start = starts[k];
             const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : count;
-            Piece* const piece = &pieces.emplace_back(out + start, end - start);
+            Piece* const piece = &pieces.emplace_back(
+                out + start, end - start, k + 1 == starts.size() ? &batchSlots : nullptr);
             pool.start([&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
                 buildRecords(batch.entries, start, end, context, task, out);
                 if (--batch.pending == 0)
@@ -179,6 +184,9 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 if (piece.out[i])
                     ready.append(std::move(piece.out[i]));
             }
+            // The batch's earlier pieces were taken before this one.
+            if (piece.slotsOfBatch)
+                *piece.slotsOfBatch = {};
         }
     };
     const auto grow = [&] {

@@ -46,7 +46,7 @@ int compareNumbers(qint64 a, qint64 b)
 
 // The first bytes of a key as a number that orders as the bytes do. When two prefixes differ, they
 // order the keys as the whole keys would: a padding zero meets either a zero or a larger byte.
-quint64 bytePrefix(const QByteArray& key)
+quint64 bytePrefix(QByteArrayView key)
 {
     quint64 prefix = 0;
     const qsizetype n = std::min<qsizetype>(key.size(), 8);
@@ -59,9 +59,10 @@ int compareNameKeys(const FileSortKey& a, const FileSortKey& b)
 {
     if (a.namePrefix != b.namePrefix)
         return a.namePrefix < b.namePrefix ? -1 : 1;
-    const QByteArray& x = a.nameKey;
-    const QByteArray& y = b.nameKey;
-    const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+    const QByteArrayView x = a.nameKey();
+    const QByteArrayView y = b.nameKey();
+    const qsizetype common = std::min(x.size(), y.size());
+    const int c = common > 0 ? std::memcmp(x.constData(), y.constData(), size_t(common)) : 0;
     if (c != 0)
         return c;
     return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
@@ -248,6 +249,13 @@ FileSortValue makeSortValue(
 
 namespace {
 
+void setNameKey(FileSortKey& key, const char* bytes, qsizetype size)
+{
+    key.nameKeyData = bytes;
+    key.nameKeySize = quint32(size);
+    key.namePrefix = bytePrefix(key.nameKey());
+}
+
 // Every part of the key but the name's collation key.
 FileSortKey makeKeyWithoutName(const FileItem& item, const SortOptions& options)
 {
@@ -275,8 +283,10 @@ FileSortKey makeKeyWithoutName(const FileItem& item, const SortOptions& options)
 FileSortKey makeFileSortKey(const FileItem& item, const SortOptions& options)
 {
     FileSortKey key = makeKeyWithoutName(item, options);
-    key.nameKey = NameCollation::sortKey(item.fileName);
-    key.namePrefix = bytePrefix(key.nameKey);
+    if (!key.more)
+        key.more = std::make_unique<FileSortKey::More>();
+    key.more->ownNameKey = NameCollation::sortKey(item.fileName);
+    setNameKey(key, key.more->ownNameKey.constData(), key.more->ownNameKey.size());
     return key;
 }
 
@@ -499,8 +509,7 @@ std::vector<FileSortKey> sortKeysOf(
         for (qsizetype i = begin; i < end; ++i) {
             FileSortKey& key = keys[size_t(i)];
             const qsizetype stop = ends[size_t(i - begin)];
-            key.nameKey = QByteArray::fromRawData(block.constData() + start, stop - start);
-            key.namePrefix = bytePrefix(key.nameKey);
+            setNameKey(key, block.constData() + start, stop - start);
             start = stop;
         }
     };

@@ -6,6 +6,7 @@
 struct FolderViewOptions;
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -85,7 +86,10 @@ struct FileSortKey
     bool folderLike = false;
     bool dotName = false;
     MetadataSortValue::Kind metadataKind = MetadataSortValue::Kind::Missing; // of the primary key
-    QByteArray nameKey; // collation key of the lower-cased name (numeric runs by value)
+    // The collation key of the lower-cased name (numeric runs by value): its bytes are in a block
+    // that the maker of many keys keeps, or in `more->ownNameKey` for a key made alone.
+    quint32 nameKeySize = 0;
+    const char* nameKeyData = nullptr;
     quint64 namePrefix = 0; // the key's first 8 bytes, big-endian, zero-padded: most names differ there
     qint64 number = 0; // of the primary key
 
@@ -94,10 +98,12 @@ struct FileSortKey
         QString text; // of the primary key
         QString secondText; // of the primary key
         std::vector<FileSortValue> thenBy; // of each of the options' `thenBy` keys
+        QByteArray ownNameKey;
     };
     std::unique_ptr<More> more;
 
     size_t thenByCount() const { return more ? more->thenBy.size() : 0; }
+    QByteArrayView nameKey() const { return {nameKeyData, qsizetype(nameKeySize)}; }
 };
 
 // Any thread; may read the file system (the target of a symbolic link). The key holds what `sorting`

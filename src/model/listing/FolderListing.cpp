@@ -26,6 +26,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -121,14 +124,14 @@ void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortT
 
 QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHiddenFiles)
 {
-    if (showHiddenFiles)
+    const auto hidden = [](const FileItemPtr& item) { return item->isHidden; };
+    // Without hidden items the list itself is shared: a large folder's lists are no copies.
+    const auto firstHidden = std::find_if(items.cbegin(), items.cend(), hidden);
+    if (showHiddenFiles || firstHidden == items.cend())
         return items;
     QList<FileItemPtr> visible;
-    visible.reserve(items.size());
-    for (const FileItemPtr& item : items) {
-        if (!item->isHidden)
-            visible.append(item);
-    }
+    visible.reserve(items.size() - 1);
+    std::copy_if(items.cbegin(), items.cend(), std::back_inserter(visible), std::not_fn(hidden));
     return visible;
 }
 
