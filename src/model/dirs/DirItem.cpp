@@ -185,13 +185,15 @@ void DirItem::initialise(const Init& init)
     const bool nameIsArchive = ArchiveFormats::fromUrl(QUrl::fromLocalFile(path)).has_value();
     const bool isFolder = !init.isArchive && !nameIsArchive && !init.isSearchNode;
 
-    if (!path.isEmpty() || init.prefix.isEmpty()) {
+    const bool destinationIsPath = !path.isEmpty() || init.prefix.isEmpty();
+    if (destinationIsPath) {
         destinationUrl = fileURL(path, isFolder);
     } else {
         const QUrl parsed(init.prefix + QStringLiteral("///"), QUrl::StrictMode);
         // A URL scheme is lower-cased: text tags that differ only in case would share one URL, so
         // such a tag's prefix goes into the path, where case survives.
-        const bool keepsCase = !init.prefix.startsWith(QLatin1String("tag-")) || parsed.scheme() + u':' == init.prefix;
+        const bool keepsCase
+            = !init.prefix.startsWith(QLatin1String("tag-")) || parsed.scheme() + u':' == init.prefix;
         if (parsed.isValid() && !parsed.scheme().isEmpty() && keepsCase) {
             destinationUrl = parsed;
         } else {
@@ -220,7 +222,14 @@ void DirItem::initialise(const Init& init)
     const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(destinationUrl);
     isArchive = format.has_value() || init.isArchive;
     isReadOnlyArchive = isArchive && format && ArchiveFormats::isReadOnly(*format);
-    originalUrl = init.url ? *init.url : fileURL(path, !isArchive);
+    // Mostly the destination itself: the two share one URL's data (the sidebar holds a node for
+    // every folder and archive of a large folder it shows).
+    if (init.url)
+        originalUrl = *init.url;
+    else if (destinationIsPath && isFolder == !isArchive)
+        originalUrl = destinationUrl;
+    else
+        originalUrl = fileURL(path, !isArchive);
     originalName = lastPathComponent(urlPath(originalUrl));
 
     // Virtual nodes (tags, ratings, device roots) read nothing.

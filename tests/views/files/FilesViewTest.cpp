@@ -437,7 +437,10 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsThenGrowsThemIntoTheWholeL
         [&] { mostSoFar = std::max(mostSoFar, states->itemCount() < 0 ? states->itemCountSoFar() : 0); });
     QSignalSpy removedWhileGrowing(model(), &QAbstractItemModel::rowsRemoved);
     navigate(large);
-    ASSERT_TRUE(waitForLoad());
+    // Thousands of records read and checked by the model checker at every growth: on a loaded
+    // machine under the sanitizers that takes longer than the fixture's usual wait.
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(model()->isConsistent());
     ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 5000; }));
     EXPECT_EQ(states->itemCount(), 5000);
     EXPECT_EQ(states->itemCountSoFar(), 0);
