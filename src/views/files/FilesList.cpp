@@ -827,8 +827,7 @@ QModelIndex FilesList::horizontalMove(int direction, bool extending)
     m_desiredRow = row;
     const std::optional<ColumnFlowLayout::IndexPath> target
         = ColumnFlowLayout::horizontalNeighbour(m_source.sectionCounts(), rows, *from, direction, row);
-    // Past either end the cursor stays.
-    return target ? indexOfPath(*target) : current;
+    return target ? indexOfPath(*target) : QModelIndex();
 }
 
 QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -838,9 +837,14 @@ QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
         return {};
     const QModelIndex current = currentIndex();
     const auto position = current.isValid() ? m_source.flatPosition(current.row()) : std::nullopt;
-    if (!position)
-        return indexOfPath(*m_source.indexPathAtPosition(0));
     const int last = m_source.itemCount() - 1;
+    const bool rtl = isRightToLeft();
+    if (!position) {
+        // Without an item to start from, Up and the backward arrow start at the end.
+        const bool backward = cursorAction == MoveUp || cursorAction == MovePrevious
+            || cursorAction == MoveEnd || cursorAction == (rtl ? MoveRight : MoveLeft);
+        return m_rows->index(*m_source.rowAtPosition(backward ? last : 0), 0);
+    }
     const auto path = *m_source.indexPathAtPosition(*position);
     const auto place = m_flow.columnForItem(path);
     auto atPosition
@@ -852,17 +856,17 @@ QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
         const ColumnFlowLayout::Column& column = columns[size_t(columnIndex)];
         return indexOfPath({column.section, column.firstItem + std::min(row, column.count - 1)});
     };
-    const bool rtl = isRightToLeft();
     const bool extending = modifiers.testFlag(Qt::ShiftModifier);
+    // Up and Down follow the display order from column to column; none past either end.
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
         m_desiredRow.reset();
-        return atPosition(*position - 1);
+        return *position > 0 ? atPosition(*position - 1) : QModelIndex();
     case MoveDown:
     case MoveNext:
         m_desiredRow.reset();
-        return atPosition(*position + 1);
+        return *position < last ? atPosition(*position + 1) : QModelIndex();
     case MoveLeft:
         return horizontalMove(rtl ? 1 : -1, extending);
     case MoveRight:
@@ -968,10 +972,42 @@ void FilesList::keyPressEvent(QKeyEvent* event)
             return;
         }
         m_settle->keyPressed(*event);
+        if (arrow && arrowKey(*event))
+            return;
     }
     if (typeSelect(event))
         return;
     QAbstractItemView::keyPressEvent(event);
+}
+
+bool FilesList::arrowKey(QKeyEvent& event)
+{
+    ensureLayout();
+    if (m_source.itemCount() == 0)
+        return false;
+    const bool extending = event.modifiers().testFlag(Qt::ShiftModifier);
+    const CursorAction action = event.key() == Qt::Key_Up ? MoveUp
+        : event.key() == Qt::Key_Down                     ? MoveDown
+        : event.key() == Qt::Key_Left                     ? MoveLeft
+                                                          : MoveRight;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !m_source.flatPosition(current.row())) {
+        // The start (the end for Up and the backward arrow) joins the selection, which stays.
+        const QModelIndex start = moveCursor(action, event.modifiers());
+        selectionModel()->setCurrentIndex(start, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        scrollTo(start);
+        event.accept();
+        return true;
+    }
+    if (moveCursor(action, event.modifiers()).isValid())
+        return false;
+    // Past either end: without Shift nothing stays selected, and the next arrow starts afresh.
+    if (!extending) {
+        selectionModel()->clearSelection();
+        selectionModel()->clearCurrentIndex();
+    }
+    event.accept();
+    return true;
 }
 
 bool FilesList::typeSelect(QKeyEvent* event)

@@ -193,7 +193,11 @@ private:
     void updateLayers();
     // Offers a key to type-to-select; false when it is not for it.
     bool typeSelect(QKeyEvent* event);
-    // Left or Right (`direction` +1 forward on screen) from the current item at the remembered row.
+    // An arrow key that leads past either end, or that starts without a current item; false when the
+    // usual move takes it.
+    bool arrowKey(QKeyEvent& event);
+    // Left or Right (`direction` +1 forward on screen) from the current item at the remembered row;
+    // none past either end.
     QModelIndex horizontalMove(int direction, bool extending);
     // Before the rows change: what the user looks at, to be shown at the same place afterwards.
     void rememberScrollPlace();

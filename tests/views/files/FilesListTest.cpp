@@ -145,17 +145,17 @@ TEST_F(FilesListFixture, theArrowsMoveDownTheColumnAndAcrossToTheNext)
     QTest::keyClick(list(), Qt::Key_Left);
     EXPECT_EQ(currentName(), nameAt(1));
     QTest::keyClick(list(), Qt::Key_Up);
-    QTest::keyClick(list(), Qt::Key_Up);
     EXPECT_EQ(currentName(), nameAt(0));
     // Shift extends the selection along the display order.
     QTest::keyClick(list(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(list(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {nameAt(0), nameAt(1), nameAt(2)}; }));
-    // Right in the last column goes to its last item, not past the end.
+    // Right in the last column leads past the end: nothing stays selected.
     QTest::keyClick(list(), Qt::Key_End);
     EXPECT_EQ(currentName(), nameAt(59));
     QTest::keyClick(list(), Qt::Key_Right);
-    EXPECT_EQ(currentName(), nameAt(59));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames().isEmpty(); }));
+    EXPECT_FALSE(list()->currentIndex().isValid());
     // Typing a name selects it.
     QTest::keyClicks(list(), "04");
     EXPECT_EQ(currentName(), nameAt(40));
@@ -778,5 +778,44 @@ TEST_F(FilesListFixture, aLongListIsMeasuredAfterItsFirstScreenWithoutMovingWhat
         EXPECT_EQ(column.width, widest) << column.firstItem;
         EXPECT_EQ(column.x, x) << column.firstItem;
         x = column.x + column.width + 16;
+    }
+}
+
+TEST_F(FilesListFixture, anArrowPastEitherEndLeavesNothingSelectedAndTheNextStartsAtAnEnd)
+{
+    showListOf(60);
+    auto nameAt = [](int i) { return QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    struct Case
+    {
+        int start;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        // The selection after the key; then after the same key once more without Shift.
+        QStringList selected;
+        QStringList selectedAgain;
+    };
+    const QList<Case> cases {
+        {59, Qt::Key_Right, {}, {}, {nameAt(0)}},
+        {0, Qt::Key_Left, {}, {}, {nameAt(59)}},
+        {0, Qt::Key_Up, {}, {}, {nameAt(59)}},
+        {59, Qt::Key_Down, {}, {}, {nameAt(0)}},
+        // Shift past the end changes nothing.
+        {59, Qt::Key_Right, Qt::ShiftModifier, {nameAt(59)}, {}},
+        {0, Qt::Key_Up, Qt::ShiftModifier, {nameAt(0)}, {}},
+    };
+    list()->setFocus();
+    for (const Case& c : cases) {
+        const QString label = nameAt(c.start) + u' ' + QString::number(c.key);
+        list()->selectionModel()->setCurrentIndex(
+            indexOfName(nameAt(c.start)), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(list(), c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return selectedNames() == c.selected; })) << label.toStdString();
+        EXPECT_EQ(list()->currentIndex().isValid(), !c.selected.isEmpty()) << label.toStdString();
+        if (c.selected.isEmpty()) {
+            QTest::keyClick(list(), c.key);
+            EXPECT_TRUE(waitUntil([&] { return selectedNames() == c.selectedAgain; })) << label.toStdString();
+            EXPECT_EQ(rowNames().value(list()->currentIndex().row()), c.selectedAgain.value(0))
+                << label.toStdString();
+        }
     }
 }
