@@ -13,6 +13,10 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QTextLayout>
+
+#include <memory>
 
 namespace {
 
@@ -55,6 +59,77 @@ QImage gitBadgeOf(const FileItem& item)
 double gitBadgeWidth(const QImage& badge)
 {
     return badge.isNull() ? 0 : badge.width() / badge.devicePixelRatio() + gitBadgeGap;
+}
+
+// Whether the style draws a cell's text as Qt's common style does (Fusion, under our own proxies):
+// then a cell's text can be drawn the same way from a layout made once.
+bool drawsCommonCellText(const QStyle* style)
+{
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style && style->name().compare(u"fusion", Qt::CaseInsensitive) == 0;
+}
+
+// Lays out lines as the common style does for a cell's text; the height they take.
+qreal layOutCellLines(QTextLayout& layout, int lineWidth)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// A cell's text elided and laid out as the common style lays it out for every paint: once for each
+// text, font, room and alignment shown lately. The texts of a screen of rows repeat (kinds, dates,
+// sizes) and stay while the rows scroll or the listing grows.
+struct CellTextLayout
+{
+    QTextLayout layout;
+    // Where the layout is drawn from the top left of the text's room.
+    QPointF offset;
+};
+
+const CellTextLayout& cellTextLayout(const QStyleOptionViewItem& option, const QSize& room)
+{
+    const QTextOption textOption = [&] {
+        QTextOption o;
+        o.setWrapMode(QTextOption::ManualWrap);
+        o.setTextDirection(option.direction);
+        o.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+        return o;
+    }();
+    const QString key = option.font.key() + u'\x1f' + QString::number(room.width()) + u'x'
+        + QString::number(room.height()) + u'\x1f' + QString::number(int(option.displayAlignment)) + u'\x1f'
+        + QString::number(int(option.direction)) + u'\x1f' + QString::number(int(option.textElideMode))
+        + u'\x1f' + option.text;
+    static QHash<QString, std::shared_ptr<CellTextLayout>> made;
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return **found;
+    // The room's height decides where the line goes, its width whether the text is elided.
+    QTextLayout measured(option.text, option.font);
+    measured.setTextOption(textOption);
+    layOutCellLines(measured, room.width());
+    const QRect lines = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+        measured.boundingRect().size().toSize(), QRect(QPoint(0, 0), room));
+    const bool elided = measured.lineCount() > 0 && measured.lineAt(0).naturalTextWidth() > room.width();
+    auto entry = std::make_shared<CellTextLayout>();
+    entry->layout.setText(elided
+            ? QFontMetrics(option.font).elidedText(option.text, option.textElideMode, room.width())
+            : option.text);
+    entry->layout.setFont(option.font);
+    entry->layout.setTextOption(textOption);
+    entry->layout.setCacheEnabled(true);
+    layOutCellLines(entry->layout, room.width());
+    entry->offset = QPointF(0, lines.top());
+    // Two screens of cells or so; past that the oldest are as likely to come back as any.
+    if (made.size() >= 500)
+        made.clear();
+    return **made.insert(key, std::move(entry));
 }
 
 } // namespace
@@ -136,7 +211,7 @@ void TableDelegate::paint(
     const QImage gitBadge = item && nameColumn ? gitBadgeOf(*item) : QImage();
     const double badgeWidth = gitBadgeWidth(gitBadge);
     if (circles <= 0 && badgeWidth <= 0) {
-        QStyledItemDelegate::paint(painter, option, index);
+        paintCell(painter, option, index);
         painter->restore();
         return;
     }
@@ -184,6 +259,46 @@ void TableDelegate::paint(
         drawTagCircles(*painter, item->colorTags(), 0, tagCircleSize, !rightToLeft, 4, rightToLeft);
         painter->restore();
     }
+    painter->restore();
+}
+
+void TableDelegate::paintCell(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    // The common style lays a cell's text out five times for each paint (for each rectangle it
+    // asks for, to elide it and to draw it). A single line beside its icon takes all the room the
+    // icon leaves, whatever the text: the style draws the rest, and the text comes from a layout
+    // made once for it.
+    const bool singleLine = !cell.text.isEmpty() && !cell.features.testFlag(QStyleOptionViewItem::WrapText)
+        && cell.showDecorationSelected && !cell.state.testFlag(QStyle::State_Editing)
+        && (cell.decorationPosition == QStyleOptionViewItem::Left
+            || cell.decorationPosition == QStyleOptionViewItem::Right)
+        && !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(u'\n');
+    if (!singleLine || !drawsCommonCellText(style)) {
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        return;
+    }
+    QStyleOptionViewItem rest = cell;
+    rest.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &rest, painter, cell.widget);
+    // The room of the text, as the style finds it (a one-letter text stands for any).
+    rest.text = QStringLiteral("x");
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &rest, cell.widget)
+                           .adjusted(margin, 0, -margin, 0);
+    const CellTextLayout& text = cellTextLayout(cell, room.size());
+    QPalette::ColorGroup group
+        = cell.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !cell.state.testFlag(QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(cell.rect);
+    painter->setPen(cell.palette.color(
+        group, cell.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    text.layout.draw(painter, QPointF(room.topLeft()) + text.offset);
     painter->restore();
 }
 

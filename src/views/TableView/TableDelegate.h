@@ -46,5 +46,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    // A cell as QStyledItemDelegate draws it, its text laid out once rather than at every paint.
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     QPointer<States> m_states;
 };

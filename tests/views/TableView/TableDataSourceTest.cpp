@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QTableView>
 
 #include <random>
 
@@ -290,4 +294,59 @@ TEST_F(TableRows, namesAreCutAndChangedItemsBoldAsTheSettingsSay)
     }
     preferences.setTruncateAtEnd(atEnd);
     preferences.setBoldChanges(bold);
+}
+
+// The table draws a cell's text from a layout it keeps; the cells look exactly as the style draws
+// them: short and cut texts, either alignment, selected, bold, beside an icon, in both directions.
+TEST(TableDelegateDrawing, cellsLookAsTheStyleDrawsThem)
+{
+    QStandardItemModel model(4, 3);
+    const QStringList texts {QStringLiteral("Plain text document"),
+        QStringLiteral("a name far too long for its column to show in full.txt"), QStringLiteral("12.5 KB"),
+        QStringLiteral("Nov 27, 2026, 14:02")};
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkCyan);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            auto* cell = new QStandardItem(texts[(row + column) % texts.size()]);
+            if (column == 2)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (row == 1)
+                cell->setIcon(QIcon(picture));
+            if (row == 3) {
+                QFont bold = cell->font();
+                bold.setBold(true);
+                cell->setFont(bold);
+            }
+            model.setItem(row, column, cell);
+        }
+    }
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    TableDelegate ours(nullptr);
+    QStyledItemDelegate styles;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QList<QImage> drawn;
+        for (QAbstractItemDelegate* delegate :
+            {static_cast<QAbstractItemDelegate*>(&ours), static_cast<QAbstractItemDelegate*>(&styles)}) {
+            QTableView view;
+            view.setStyle(fusion.get());
+            view.setLayoutDirection(direction);
+            view.setModel(&model);
+            view.setItemDelegate(delegate);
+            // As the window's table: one line to a cell.
+            view.setWordWrap(false);
+            // The leading column is inset by the table's delegate alone.
+            view.setColumnHidden(0, true);
+            view.horizontalHeader()->resizeSection(1, 90);
+            view.horizontalHeader()->resizeSection(2, 160);
+            view.resize(400, 200);
+            view.selectionModel()->select(
+                model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            // Twice: the second time from the layouts kept.
+            view.viewport()->grab();
+            drawn.append(view.viewport()->grab().toImage());
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << (direction == Qt::LeftToRight ? "left to right" : "right to left");
+    }
 }
