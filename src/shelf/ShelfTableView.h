@@ -11,6 +11,7 @@
 
 class ShelfListModel;
 class ShelfStore;
+class States;
 class UndoManager;
 
 // One shelf row: the item's icon, its name, its state mark (trashed, missing, a name another

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "views/fileview/FileCommands.h"
+#include "views/fileview/FileItemValidation.h"
 #include "views/fileview/FileViewHost.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
@@ -25,10 +26,12 @@
 
 namespace {
 
-// The state an item of a check list shows for the affected items: on when all carry it, a dash when
-// some do.
-void showShare(QAction* item, qsizetype having, qsizetype of)
+// The state an item of a check list shows for the affected items (a flag each): on when all carry
+// it, a dash when some do.
+void showShare(QAction* item, const QList<bool>& flags)
 {
+    const qsizetype of = flags.size();
+    const qsizetype having = flags.count(true);
     item->setCheckable(true);
     item->setChecked(of > 0 && having == of);
     item->setIcon(having > 0 && having < of
@@ -54,15 +57,9 @@ bool FileViewHost::validateMenuItem(QAction* item)
         setTagRowStates(item, numbers);
     } else if (command == Command::toggleTextTag) {
         const QString tag = ValidatingMenu::argumentOf(item).toString();
-        showShare(item,
-            std::count_if(affectedItems.cbegin(), affectedItems.cend(),
-                [&](const FileItemPtr& each) { return each->tags().contains(tag); }),
-            affectedItems.size());
+        showShare(item, fileItemTextTagFlags(affectedItems, tag));
     } else if (const std::optional<int> stars = command ? Commands::starsOf(*command) : std::nullopt) {
-        showShare(item,
-            std::count_if(affectedItems.cbegin(), affectedItems.cend(),
-                [&](const FileItemPtr& each) { return each->starRating == *stars; }),
-            affectedItems.size());
+        showShare(item, fileItemFieldTags(affectedItems, *stars));
     } else if (command == Command::pasteAsSymlinks || command == Command::moveItemHere) {
         // The titles count the clipboard's items.
         const bool one = Pasteboard::general().hasFileURL() && Pasteboard::general().itemURLs().size() == 1;
@@ -77,9 +74,7 @@ bool FileViewHost::validateMenuItem(QAction* item)
     switch (ValidatingMenu::tagOf(item)) {
     case 2: {
         // The items, or the shown folder on empty space.
-        QList<QUrl> urls;
-        for (const FileItemPtr& each : std::as_const(affectedItems))
-            urls.append(each->url);
+        QList<QUrl> urls = fileItemURLs(affectedItems);
         if (urls.isEmpty() && !shownFolderURL().isEmpty())
             urls.append(shownFolderURL());
         QMenu* old = item->menu();

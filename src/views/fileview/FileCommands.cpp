@@ -1,5 +1,7 @@
 #include "views/fileview/FileCommands.h"
 
+#include "views/fileview/FileItemValidation.h"
+
 #include "archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
@@ -20,8 +22,8 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
     for (const FileItemPtr& item : items) {
         facts.anyDirectory = facts.anyDirectory || item->isDirectory;
         facts.allDirectories = facts.allDirectories && item->isDirectory;
-        facts.anyNotSymlink = facts.anyNotSymlink || !item->isSymlink;
     }
+    facts.anyNotSymlink = anyItemLacksFlag(items, &FileItem::isSymlink);
     if (items.size() == 1) {
         const FileItem& item = *items.first();
         facts.singleIsSymlinkOrAlias = item.isSymlink || item.isAlias;

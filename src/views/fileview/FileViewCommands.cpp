@@ -20,6 +20,7 @@
 #include "tools/CustomActionRun.h"
 #include "views/DeleteConfirmation.h"
 #include "views/fileview/FileCommands.h"
+#include "views/fileview/FileItemValidation.h"
 #include "views/menus/CommandDispatch.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/NewDocumentMenu.h"
@@ -343,9 +344,7 @@ bool FileViewHost::shelveSelectionOnKey(const QKeyEvent& event)
 
 void FileViewHost::shelveItems(const QList<FileItemPtr>& items)
 {
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : items)
-        urls << item->url;
+    const QList<QUrl> urls = fileItemURLs(items);
     if (!urls.isEmpty())
         ShelfStore::shared().add(urls);
     if (!Preferences::shared().shelfEnabled())
@@ -433,17 +432,13 @@ bool FileViewHost::validateAction(Command action) const
 
 void FileViewHost::performAction(Command action, const QVariant& argument)
 {
-    CommandCall call {action, affectedItems, {}, argument};
-    for (const FileItemPtr& item : std::as_const(call.items))
-        call.urls.append(item->url);
+    CommandCall call {action, affectedItems, fileItemURLs(affectedItems), argument};
     fileViewCommandTable().perform(*this, action, call);
 }
 
 void FileViewHost::copyItems(const QList<FileItemPtr>& items)
 {
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : items)
-        urls.append(item->url);
+    const QList<QUrl> urls = fileItemURLs(items);
     if (urls.isEmpty())
         Pasteboard::general().clear();
     else
