@@ -99,12 +99,8 @@ QString queryNumberText(double number)
     const int exponent = std::stoi(text.substr(e + 1));
     if (number != 0 && (exponent < -4 || exponent >= 16)) {
         // "1e+16", "1.5e-05": the exponent signed and at least two digits.
-        std::string mantissa = text.substr(0, e);
-        const int magnitude = std::abs(exponent);
-        std::string digits = std::to_string(magnitude);
-        if (digits.size() < 2)
-            digits.insert(0, "0");
-        return QString::fromStdString(mantissa + 'e' + (exponent < 0 ? '-' : '+') + digits);
+        const QString digits = QString::number(std::abs(exponent)).rightJustified(2, u'0');
+        return QString::fromStdString(text.substr(0, e)) + u'e' + (exponent < 0 ? u'-' : u'+') + digits;
     }
     const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
     std::string plain(buffer, fixed.ptr);
