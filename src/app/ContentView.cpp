@@ -130,34 +130,31 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_detailLayout->addWidget(m_contextToolbarDivider);
 #ifdef ARVENZO_HAS_FILES_VIEW
     m_fileArea = new FilesView(m_states, m_detailColumn);
-    // The shelf at the trailing edge of the files, as wide as the user drags it.
-    auto* filesAndShelf = new QSplitter(Qt::Horizontal, m_detailColumn);
-    filesAndShelf->setChildrenCollapsible(false);
-    filesAndShelf->setHandleWidth(1);
-    m_fileArea->setParent(filesAndShelf);
-    filesAndShelf->addWidget(m_fileArea);
+    // The files and, beside them, the info panel; the shelf lies over both at their trailing edge.
+    auto* filesAndInfo = new QSplitter(Qt::Horizontal, m_detailColumn);
+    filesAndInfo->setChildrenCollapsible(false);
+    filesAndInfo->setHandleWidth(1);
+    m_fileArea->setParent(filesAndInfo);
+    filesAndInfo->addWidget(m_fileArea);
     // The info panel beside the files, at its fixed width, while the window's options show it.
-    m_infoView = new InfoView(m_states, filesAndShelf);
+    m_infoView = new InfoView(m_states, filesAndInfo);
     // Hidden before the splitter takes it: a splitter not yet shown keeps the sizes of the children it
     // showed, and the new window would open wide enough for a panel it does not show.
     m_infoView->setVisible(m_states->applied.showFileInfo);
-    filesAndShelf->addWidget(m_infoView);
+    filesAndInfo->addWidget(m_infoView);
     connect(m_infoView, &InfoView::ejectVolumeRequested, this,
         [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
+    filesAndInfo->setStretchFactor(0, 1);
+    filesAndInfo->setStretchFactor(1, 0);
+    filesAndInfo->setSizes({1000, InfoView::panelWidth});
+    m_detailLayout->addWidget(filesAndInfo, 1);
+    // The tab at the files' trailing edge slides this window's panel in and out; every window starts
+    // with it closed.
     m_shelfPanel = new ShelfPanel(
         ShelfStore::shared(),
         [states = QPointer<States>(m_states)] { return states ? &states->undoManager : nullptr; },
-        filesAndShelf);
-    filesAndShelf->addWidget(m_shelfPanel);
-    filesAndShelf->setStretchFactor(0, 1);
-    filesAndShelf->setStretchFactor(1, 0);
-    filesAndShelf->setStretchFactor(2, 0);
-    filesAndShelf->setSizes({1000, InfoView::panelWidth, 260});
-    m_detailLayout->addWidget(filesAndShelf, 1);
-    // The tab at the files' trailing edge opens and closes this window's panel; every window starts
-    // with it closed.
-    m_shelfFlap = new ShelfFlap(ShelfStore::shared(), filesAndShelf, m_shelfPanel);
-    connect(m_shelfFlap, &ShelfFlap::openChanged, this, &ContentView::applyShelf);
+        m_detailColumn);
+    m_shelfFlap = new ShelfFlap(ShelfStore::shared(), filesAndInfo, m_shelfPanel);
     connect(m_dirsView->outlineView(), &MyOutlineView::shelfAddRequested, this,
         [](const QUrl& url) { ShelfStore::shared().add({url}); });
     m_statusLine = new FolderStatusLine(m_states, m_menuState, m_detailColumn);
@@ -314,11 +311,8 @@ void ContentView::applyInfoPanel()
 
 void ContentView::applyShelf()
 {
-    const bool enabled = Preferences::shared().shelfEnabled();
     if (m_shelfFlap)
-        m_shelfFlap->setVisible(enabled);
-    if (m_shelfPanel)
-        m_shelfPanel->setVisible(enabled && m_shelfFlap && m_shelfFlap->isOpen());
+        m_shelfFlap->setShelfShown(Preferences::shared().shelfEnabled());
 }
 
 bool ContentView::sendSelectionToShelf(const QKeyEvent& event)

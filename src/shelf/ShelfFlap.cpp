@@ -11,10 +11,12 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -30,6 +32,32 @@ Qt::DropAction flapDropAction(const QDropEvent& event)
     return event.proposedAction();
 }
 
+// The shadow the open panel casts on the files beside it: black at 0.18 fading out over 6 px.
+class PanelShadow : public QWidget
+{
+public:
+    static constexpr int width = 6;
+
+    explicit PanelShadow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedWidth(width);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        QLinearGradient fade(rightToLeft ? rect().topLeft() : rect().topRight(),
+            rightToLeft ? rect().topRight() : rect().topLeft());
+        fade.setColorAt(0, QColor(0, 0, 0, 46));
+        fade.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(rect(), fade);
+    }
+};
+
 } // namespace
 
 ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
@@ -37,6 +65,8 @@ ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
     , m_store(store)
     , m_area(area)
     , m_panel(panel)
+    , m_slide(new QVariantAnimation(this))
+    , m_shadow(new PanelShadow(area->parentWidget()))
 {
     setObjectName(QStringLiteral("ShelfFlap"));
     setAccessibleName(tr("Shelf"));
@@ -65,8 +95,22 @@ ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
             setOpen(false);
         }
     });
+    m_slide->setDuration(slideDuration);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toDouble();
+        place();
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        place();
+        emit slideFinished();
+    });
+    m_shadow->hide();
     area->installEventFilter(this);
     if (panel) {
+        // Over the files, not beside them: the files keep their width.
+        panel->setParent(area->parentWidget());
+        panel->hide();
         panel->installEventFilter(this);
         // Drags inside the list reach its viewport, not the panel.
         if (auto* table = panel->findChild<QAbstractItemView*>())
@@ -91,6 +135,40 @@ void ShelfFlap::setOpen(bool open)
     updateToolTip();
     update();
     emit openChanged(open);
+    // From where it is: a click during a slide turns it back.
+    m_slide->stop();
+    const double target = open ? 1 : 0;
+    if (!m_shelfShown || !isVisible()) {
+        m_shown = target;
+        place();
+        emit slideFinished();
+        return;
+    }
+    m_slide->setStartValue(m_shown);
+    m_slide->setEndValue(target);
+    m_slide->setDuration(int(slideDuration * std::abs(target - m_shown)));
+    m_slide->start();
+}
+
+bool ShelfFlap::isSliding() const
+{
+    return m_slide->state() == QAbstractAnimation::Running;
+}
+
+int ShelfFlap::panelShownWidth() const
+{
+    return int(std::lround(m_shown * panelWidth));
+}
+
+void ShelfFlap::setShelfShown(bool shown)
+{
+    m_shelfShown = shown;
+    if (!shown) {
+        // Hidden mid-slide, it comes back where the slide was going.
+        m_slide->stop();
+        m_shown = m_open ? 1 : 0;
+    }
+    setVisible(shown);
     place();
 }
 
@@ -142,11 +220,21 @@ void ShelfFlap::place()
         return;
     const QRect area = m_area->geometry();
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    int edge = rightToLeft ? area.left() : area.right() + 1;
-    if (m_panel && m_panel->isVisible()) {
-        const QRect panel(m_panel->mapTo(parentWidget(), QPoint()), m_panel->size());
-        edge = rightToLeft ? panel.right() + 1 : panel.left();
+    const int shown = m_shelfShown ? panelShownWidth() : 0;
+    // The edge the tab hangs on: the area's while closed, the panel's leading side while it shows.
+    const int edge = rightToLeft ? area.left() + shown : area.right() + 1 - shown;
+    if (m_panel) {
+        m_panel->setGeometry(rightToLeft ? edge - panelWidth : edge, area.top(), panelWidth, area.height());
+        // Shown from the start of its slide in to the end of its slide out.
+        m_panel->setVisible(m_shelfShown && (shown > 0 || m_open));
+        if (m_panel->isVisible())
+            m_panel->raise();
     }
+    m_shadow->setGeometry(
+        rightToLeft ? edge : edge - PanelShadow::width, area.top(), PanelShadow::width, area.height());
+    m_shadow->setVisible(shown > 0);
+    if (shown > 0)
+        m_shadow->raise();
     move(rightToLeft ? edge : edge - flapWidth, area.top() + (area.height() - flapHeight) / 2);
     raise();
 }

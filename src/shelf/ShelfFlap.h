@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class ShelfStore;
@@ -9,8 +10,10 @@ class ShelfStore;
 // The tab at the trailing edge of a window's files that stands for the shelf. A click opens or closes
 // the window's shelf panel; a drag that rests on it for half a second opens the panel, which then
 // closes by itself 0.4 s after the drag has left the tab and the panel; items dropped on it join the
-// shelf. Only the active window's tab shows the pointer over it. It lies over the files, beside
-// `area`'s trailing edge while closed and on the panel's leading side while open. Main thread.
+// shelf. Only the active window's tab shows the pointer over it. The panel, 280 wide and as high as
+// `area`, lies over the trailing side of `area` and slides in from its trailing edge and out to it;
+// the tab sits beside `area`'s trailing edge while closed and on the panel's leading side while open.
+// Main thread.
 class ShelfFlap : public QWidget
 {
     Q_OBJECT
@@ -20,15 +23,26 @@ public:
     static constexpr int flapHeight = 100;
     static constexpr int springLoadDelay = 500;
     static constexpr int collapseDelay = 400;
+    static constexpr int panelWidth = 280;
+    // The slide of the panel, eased out.
+    static constexpr int slideDuration = 180;
 
-    // `area` is the row of the files and the panels; `panel` the shelf panel in it. The tab is a
-    // child of `area`'s parent, laid over it.
+    // `area` is the row of the files and the panels the shelf lies over; `panel` the shelf panel. The
+    // tab and the panel become children of `area`'s parent, laid over it.
     ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel);
 
     bool isOpen() const { return m_open; }
     bool isTargeted() const { return m_targeted; }
     bool isHovered() const { return m_hovered; }
     bool isSpringLoaded() const { return m_springLoaded; }
+    // While the panel slides in or out.
+    bool isSliding() const;
+    // How much of the panel shows, from 0 (closed) to panelWidth.
+    int panelShownWidth() const;
+
+    // Whether the shelf shows in this window at all ("shelfEnabled"): hidden, the tab and the panel
+    // go, and the panel comes back as it was.
+    void setShelfShown(bool shown);
 
     // A click: the panel opens or closes for good.
     void toggle();
@@ -39,6 +53,8 @@ public:
 
 signals:
     void openChanged(bool open);
+    // The panel's slide ended, open or closed.
+    void slideFinished();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +83,11 @@ private:
     QPointer<QWidget> m_panel;
     QTimer m_springLoad;
     QTimer m_collapse;
+    QVariantAnimation* m_slide;
+    QWidget* m_shadow;
+    // The part of the panel that shows, 0 to 1.
+    double m_shown = 0;
+    bool m_shelfShown = true;
     bool m_open = false;
     bool m_targeted = false;
     bool m_hovered = false;

@@ -24,6 +24,9 @@ ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoMana
     setObjectName(QStringLiteral("ShelfPanel"));
     setAcceptDrops(true);
     setMinimumWidth(200);
+    // It lies over the files: nothing of them may show through.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -156,6 +156,10 @@ TEST_F(WindowFixture, theShelfTabOpensTheWindowsOwnPanelAndHidesWithTheShelf)
     EXPECT_FALSE(content->shelfPanel()->isVisible());
     flap->toggle();
     EXPECT_TRUE(content->shelfPanel()->isVisible());
+    // It slides in over the trailing side of the files, as high as they are.
+    ASSERT_TRUE(waitUntil([&] { return !flap->isSliding(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(content->shelfPanel()->width(), ShelfFlap::panelWidth);
+    EXPECT_EQ(flap->geometry().right() + 1, content->shelfPanel()->geometry().left());
     EXPECT_FALSE(other->currentContent()->shelfPanel()->isVisible());
 
     Preferences::shared().setShelfEnabled(false);

@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ struct FlapWindow
     QWidget* area = new QWidget(&window);
     QWidget* files = new QWidget(area);
     ShelfPanel* panel = new ShelfPanel(
-        store, [this] { return &undo; }, area);
+        store, [this] { return &undo; }, &window);
     std::unique_ptr<ShelfFlap> flap;
 
     FlapWindow()
@@ -108,13 +109,9 @@ struct FlapWindow
         auto* row = new QHBoxLayout(area);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(files, 1);
-        row->addWidget(panel);
-        panel->setFixedWidth(280);
-        panel->hide();
         area->setGeometry(0, 0, 800, 500);
         window.resize(800, 500);
         flap = std::make_unique<ShelfFlap>(store, area, panel);
-        QObject::connect(flap.get(), &ShelfFlap::openChanged, panel, &QWidget::setVisible);
         window.show();
         QApplication::processEvents();
     }
@@ -142,6 +139,47 @@ TEST(ShelfFlap, aClickOpensAndClosesThePanelAndTheTabFollowsItsEdge)
     QTest::mouseClick(w.flap.get(), Qt::LeftButton, {}, QPoint(10, 50));
     EXPECT_FALSE(w.flap->isOpen());
     EXPECT_TRUE(waitUntil([&] { return w.flap->geometry() == QRect(780, 200, 20, 100); }));
+}
+
+// The panel slides in over the files' trailing 280 px and out again, the tab on its leading side
+// all the way; a click during a slide turns it back. The files keep their width.
+TEST(ShelfFlap, thePanelSlidesInOverTheFilesAndOutAgain)
+{
+    FlapWindow w;
+    QSignalSpy finished(w.flap.get(), &ShelfFlap::slideFinished);
+    w.flap->toggle();
+    EXPECT_TRUE(w.flap->isSliding());
+    EXPECT_TRUE(w.panel->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10s));
+    EXPECT_FALSE(w.flap->isSliding());
+    EXPECT_EQ(w.flap->panelShownWidth(), ShelfFlap::panelWidth);
+    EXPECT_EQ(w.panel->geometry(), QRect(520, 0, 280, 500));
+    EXPECT_EQ(w.flap->geometry(), QRect(500, 200, 20, 100));
+    EXPECT_EQ(w.files->width(), 800);
+
+    // Turned back halfway out: it slides in again from where it was.
+    w.flap->toggle();
+    ASSERT_TRUE(waitUntil([&] { return w.flap->panelShownWidth() < ShelfFlap::panelWidth; }, 10s));
+    w.flap->toggle();
+    ASSERT_TRUE(waitUntil([&] { return !w.flap->isSliding(); }, 10s));
+    EXPECT_TRUE(w.flap->isOpen());
+    EXPECT_EQ(w.panel->geometry(), QRect(520, 0, 280, 500));
+
+    finished.clear();
+    w.flap->toggle();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 10s));
+    EXPECT_FALSE(w.panel->isVisible());
+    EXPECT_EQ(w.flap->panelShownWidth(), 0);
+    EXPECT_EQ(w.flap->geometry(), QRect(780, 200, 20, 100));
+
+    // Hidden with the shelf while open, it comes back open, at once.
+    w.flap->toggle();
+    w.flap->setShelfShown(false);
+    EXPECT_FALSE(w.flap->isVisible());
+    EXPECT_FALSE(w.panel->isVisible());
+    w.flap->setShelfShown(true);
+    EXPECT_TRUE(w.panel->isVisible());
+    EXPECT_EQ(w.panel->geometry(), QRect(520, 0, 280, 500));
 }
 
 // A drag resting on the closed tab opens the panel, which closes by itself once the drag has left the
