@@ -23,9 +23,15 @@ namespace {
 constexpr int32_t regexTimeLimit = 200;
 constexpr int32_t regexStackLimit = 1 << 20;
 
-icu::UnicodeString toIcu(const QString& text)
+icu::UnicodeString toIcu(QStringView text)
 {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+// The text itself, not a copy: `text` must outlive the string and stay unchanged.
+icu::UnicodeString aliasIcu(QStringView text)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
 QString fromIcu(const icu::UnicodeString& text)
@@ -33,10 +39,26 @@ QString fromIcu(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// The pieces as one text, in one allocation: names are built for every item of a batch.
+QString joinedName(std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const QStringView piece : pieces)
+        out = std::copy(piece.begin(), piece.end(), out);
+    return text;
+}
+
+constexpr QStringView nameDot = u".";
+
+// Views into the name split at its last dot: the name must outlive them.
 struct NameParts
 {
-    QString base;
-    QString extension;
+    QStringView base;
+    QStringView extension;
     bool hasDot = false;
 };
 
@@ -45,12 +67,12 @@ NameParts split(const QString& name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return {name, {}, false};
-    return {name.left(dot), name.mid(dot + 1), true};
+    return {QStringView(name).left(dot), QStringView(name).mid(dot + 1), true};
 }
 
 QString withExtension(const QString& base, const NameParts& parts)
 {
-    return parts.hasDot ? base + QLatin1Char('.') + parts.extension : base;
+    return parts.hasDot ? joinedName({base, nameDot, parts.extension}) : base;
 }
 
 // Offsets count user-perceived characters: the grapheme boundaries of a text, in UTF-16 units.
@@ -64,7 +86,7 @@ public:
         if (U_FAILURE(status))
             m_iterator.reset();
     }
-    QList<qsizetype> boundaries(const QString& text)
+    QList<qsizetype> boundaries(QStringView text)
     {
         QList<qsizetype> list;
         if (!m_iterator) {
@@ -72,14 +94,14 @@ public:
                 list.append(i);
             return list;
         }
-        const icu::UnicodeString unicode = toIcu(text);
+        const icu::UnicodeString unicode = aliasIcu(text);
         m_iterator->setText(unicode);
         for (int32_t at = m_iterator->first(); at != icu::BreakIterator::DONE; at = m_iterator->next())
             list.append(at);
         return list;
     }
     // `text` with `inserted` at character `index` counted from the start, or from the end.
-    std::optional<QString> insert(const QString& text, const QString& inserted, qint64 offset, bool fromEnd)
+    std::optional<QString> insert(QStringView text, QStringView inserted, qint64 offset, bool fromEnd)
     {
         const QList<qsizetype> bounds = boundaries(text);
         const qint64 length = bounds.size() - 1;
@@ -87,9 +109,9 @@ public:
             return std::nullopt;
         const qint64 index = fromEnd ? length - offset : offset;
         const qsizetype at = bounds.value(index, text.size());
-        return text.left(at) + inserted + text.mid(at);
+        return joinedName({text.left(at), inserted, text.mid(at)});
     }
-    qsizetype firstLength(const QString& text)
+    qsizetype firstLength(QStringView text)
     {
         const QList<qsizetype> bounds = boundaries(text);
         return bounds.size() > 1 ? bounds[1] : text.size();
@@ -99,7 +121,7 @@ private:
     std::unique_ptr<icu::BreakIterator> m_iterator;
 };
 
-QString changeCase(const QString& part, RenameOperationCase kind, Graphemes& graphemes)
+QString changeCase(QStringView part, RenameOperationCase kind, Graphemes& graphemes)
 {
     const icu::Locale& root = icu::Locale::getRoot();
     switch (kind) {
@@ -122,14 +144,14 @@ QString changeCase(const QString& part, RenameOperationCase kind, Graphemes& gra
         return fromIcu(head.toUpper(root)) + fromIcu(tail.toLower(root));
     }
     }
-    return part;
+    return part.toString();
 }
 
-QString replaceText(const QString& part, const RenameOperation& operation)
+QString replaceText(QStringView part, const RenameOperation& operation)
 {
+    QString result = part.toString();
     if (operation.find.isEmpty())
-        return part;
-    QString result = part;
+        return result;
     return result.replace(
         operation.find, operation.text, operation.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
@@ -141,6 +163,15 @@ struct UserPattern
     std::unique_ptr<icu::RegexMatcher> matcher;
     icu::UnicodeString replacement;
     QString problem;
+
+    // A replacement of plain text and "$n" references, taken apart once; ICU parses its template
+    // again at every match. Anything else ("\\", "${name}", a "$" ICU would refuse) is left to ICU.
+    struct Piece
+    {
+        QString text;
+        int group = -1;
+    };
+    std::optional<std::vector<Piece>> pieces;
 
     explicit UserPattern(const RenameOperation& operation)
     {
@@ -158,24 +189,86 @@ struct UserPattern
         if (U_FAILURE(status)) {
             matcher.reset();
             problem = QCoreApplication::translate("BatchRename", "The regular expression is not valid.");
+            return;
         }
         replacement = toIcu(operation.text);
+        pieces = plainPieces(operation.text, matcher->groupCount());
     }
     bool failed() const { return !problem.isEmpty(); }
 
-    std::optional<QString> apply(const QString& part)
+    // ICU's reading of the template where it is plain: a "$" takes as many digits as still name a
+    // group of the pattern.
+    static std::optional<std::vector<Piece>> plainPieces(const QString& text, int32_t groups)
+    {
+        std::vector<Piece> list;
+        QString literal;
+        for (qsizetype at = 0; at < text.size();) {
+            const QChar c = text[at];
+            if (c == QLatin1Char('\\'))
+                return std::nullopt;
+            if (c != QLatin1Char('$')) {
+                literal.append(c);
+                ++at;
+                continue;
+            }
+            int group = 0;
+            qsizetype digits = 0;
+            for (++at; at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9');
+                 ++at) {
+                const int next = group * 10 + (text[at].unicode() - '0');
+                if (next > groups)
+                    break;
+                group = next;
+                ++digits;
+            }
+            // ICU counts any decimal digit, not only ASCII ones.
+            if (digits == 0 || (at < text.size() && text[at].unicode() >= 0x80))
+                return std::nullopt;
+            if (!literal.isEmpty())
+                list.push_back({std::exchange(literal, QString()), -1});
+            list.push_back({QString(), group});
+        }
+        if (!literal.isEmpty())
+            list.push_back({literal, -1});
+        return list;
+    }
+
+    std::optional<QString> apply(QStringView part)
     {
         if (!matcher)
-            return failed() ? std::nullopt : std::optional<QString>(part);
-        const icu::UnicodeString input = toIcu(part);
+            return failed() ? std::nullopt : std::optional<QString>(part.toString());
+        const icu::UnicodeString input = aliasIcu(part);
         matcher->reset(input);
         UErrorCode status = U_ZERO_ERROR;
         // Match by match: replaceAll() reports a time-out as the end of the input.
-        icu::UnicodeString result;
-        while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status))
-            matcher->appendReplacement(result, replacement, status);
-        if (U_SUCCESS(status))
-            matcher->appendTail(result);
+        QString result;
+        if (pieces) {
+            result.reserve(part.size() + 16);
+            int32_t appended = 0;
+            while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
+                result.append(part.mid(appended, matcher->start(status) - appended));
+                for (const Piece& piece : *pieces) {
+                    if (piece.group < 0) {
+                        result.append(piece.text);
+                        continue;
+                    }
+                    // A group that took no part in the match adds nothing.
+                    const int32_t start = matcher->start(piece.group, status);
+                    if (start >= 0)
+                        result.append(part.mid(start, matcher->end(piece.group, status) - start));
+                }
+                appended = matcher->end(status);
+            }
+            if (U_SUCCESS(status))
+                result.append(part.mid(appended));
+        } else {
+            icu::UnicodeString text;
+            while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status))
+                matcher->appendReplacement(text, replacement, status);
+            if (U_SUCCESS(status))
+                matcher->appendTail(text);
+            result = fromIcu(text);
+        }
         if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
             problem = QCoreApplication::translate("BatchRename", "The regular expression takes too long.");
             return std::nullopt;
@@ -184,7 +277,7 @@ struct UserPattern
             problem = QCoreApplication::translate("BatchRename", "The replacement is not valid.");
             return std::nullopt;
         }
-        return fromIcu(result);
+        return result;
     }
 };
 
@@ -207,7 +300,7 @@ std::optional<QString> transformParts(
         const std::optional<QString> extension = transform(parts.extension);
         if (!extension)
             return std::nullopt;
-        return parts.base + QLatin1Char('.') + *extension;
+        return joinedName({parts.base, nameDot, *extension});
     }
     case RenameOperationApplyTo::FileNameAndExtension: {
         const std::optional<QString> base = transform(parts.base);
@@ -218,7 +311,7 @@ std::optional<QString> transformParts(
         const std::optional<QString> extension = transform(parts.extension);
         if (!extension)
             return std::nullopt;
-        return *base + QLatin1Char('.') + *extension;
+        return joinedName({*base, nameDot, *extension});
     }
     }
     return name;
@@ -231,7 +324,8 @@ QString replaceWholePart(const QString& name, const RenameOperation& operation)
     case RenameOperationApplyTo::FileName:
         return withExtension(operation.text, parts);
     case RenameOperationApplyTo::Extension:
-        return operation.text.isEmpty() ? parts.base : parts.base + QLatin1Char('.') + operation.text;
+        return operation.text.isEmpty() ? parts.base.toString()
+                                        : joinedName({parts.base, nameDot, operation.text});
     case RenameOperationApplyTo::FileNameAndExtension:
         return operation.text;
     }
@@ -245,20 +339,21 @@ std::optional<QString> insertValue(
     if (value.isEmpty())
         return std::nullopt;
     const NameParts parts = split(name);
-    const QChar dot = QLatin1Char('.');
     switch (operation.position) {
     case RenameOperationPosition::Beginning:
         if (operation.applyTo == RenameOperationApplyTo::Extension)
-            return parts.hasDot ? parts.base + dot + value + parts.extension : name + dot + value;
-        return value + name;
+            return parts.hasDot ? joinedName({parts.base, nameDot, value, parts.extension})
+                                : joinedName({name, nameDot, value});
+        return joinedName({value, name});
     case RenameOperationPosition::End:
         switch (operation.applyTo) {
         case RenameOperationApplyTo::FileName:
-            return withExtension(parts.base + value, parts);
+            return parts.hasDot ? joinedName({parts.base, value, nameDot, parts.extension})
+                                : joinedName({name, value});
         case RenameOperationApplyTo::Extension:
-            return parts.hasDot ? name + value : name + dot + value;
+            return parts.hasDot ? joinedName({name, value}) : joinedName({name, nameDot, value});
         case RenameOperationApplyTo::FileNameAndExtension:
-            return name + value;
+            return joinedName({name, value});
         }
         break;
     case RenameOperationPosition::Custom: {
@@ -272,7 +367,8 @@ std::optional<QString> insertValue(
         case RenameOperationApplyTo::Extension: {
             const std::optional<QString> extension
                 = graphemes.insert(parts.extension, value, operation.offset, fromEnd);
-            return extension ? std::optional<QString>(parts.base + dot + *extension) : std::nullopt;
+            return extension ? std::optional<QString>(joinedName({parts.base, nameDot, *extension}))
+                             : std::nullopt;
         }
         case RenameOperationApplyTo::FileNameAndExtension:
             return graphemes.insert(name, value, operation.offset, fromEnd);
@@ -283,20 +379,101 @@ std::optional<QString> insertValue(
     return std::nullopt;
 }
 
-std::optional<QDateTime> itemDate(const FileItem& item, RenameOperationDate which, const QDateTime& now)
+// Milliseconds since 1970 of a valid date; `now` is `computeNewNames`' moment, read once per run.
+std::optional<qint64> itemDate(const FileItem& item, RenameOperationDate which, std::optional<qint64> now)
 {
     switch (which) {
     case RenameOperationDate::DateCreated:
-        return item.creationDate;
+        return item.creationDate.msecsSinceEpoch();
     case RenameOperationDate::DateModified:
-        return item.contentModificationDate;
+        return item.contentModificationDate.msecsSinceEpoch();
     case RenameOperationDate::DateAdded:
-        return item.addedToDirectoryDate;
+        return item.addedToDirectoryDate.msecsSinceEpoch();
     case RenameOperationDate::Now:
         return now;
     }
     return std::nullopt;
 }
+
+// The texts of one date pattern, each formatted once per run: many items share a day or a second.
+// A pattern of date fields alone reads the same all through a local day, one without fractions of
+// a second all through a second (zone offsets change on whole seconds); any other, each millisecond.
+class DateTexts
+{
+public:
+    explicit DateTexts(const QString& pattern)
+        : m_unit(unitOf(pattern))
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_format = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icu::Locale::getDefault(), status);
+        if (U_FAILURE(status))
+            m_format.reset();
+    }
+    bool isValid() const { return m_format != nullptr; }
+
+    QString text(qint64 msecs)
+    {
+        const qint64 key = keyOf(msecs);
+        const auto found = m_texts.constFind(key);
+        if (found != m_texts.cend())
+            return *found;
+        icu::UnicodeString text;
+        m_format->format(UDate(msecs), text);
+        return *m_texts.insert(key, fromIcu(text));
+    }
+
+private:
+    enum class Unit { Day, Second, Millisecond };
+    static constexpr qint64 msecsPerDay = 86'400'000;
+
+    static Unit unitOf(const QString& pattern)
+    {
+        Unit unit = Unit::Day;
+        bool quoted = false;
+        for (const QChar c : pattern) {
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            if (quoted || !(c.isLetter() && c.unicode() < 0x80))
+                continue;
+            if (QStringView(u"GyYuUrQqMLwWdDFgEec").contains(c))
+                continue;
+            if (QStringView(u"abBhHKkmszZOvVXx").contains(c))
+                unit = Unit::Second;
+            else
+                return Unit::Millisecond;
+        }
+        return unit;
+    }
+
+    static qint64 floorDivide(qint64 value, qint64 divisor)
+    {
+        return value / divisor - (value % divisor < 0 ? 1 : 0);
+    }
+
+    qint64 keyOf(qint64 msecs) const
+    {
+        switch (m_unit) {
+        case Unit::Day: {
+            // The day as the formatter's calendar counts it: by the offset of its zone at that moment.
+            UErrorCode status = U_ZERO_ERROR;
+            int32_t raw = 0, daylight = 0;
+            m_format->getTimeZone().getOffset(UDate(msecs), false, raw, daylight, status);
+            if (U_FAILURE(status))
+                return msecs;
+            return floorDivide(msecs + raw + daylight, msecsPerDay);
+        }
+        case Unit::Second:
+            return floorDivide(msecs, 1000);
+        case Unit::Millisecond:
+            break;
+        }
+        return msecs;
+    }
+
+    Unit m_unit;
+    std::unique_ptr<icu::SimpleDateFormat> m_format;
+    QHash<qint64, QString> m_texts;
+};
 
 QString trimmedDecimal(double value, int fractionDigits)
 {
@@ -419,7 +596,7 @@ struct Entry
 
 // The order the sequence hands its numbers out in; the keys are computed before the sort.
 void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, const QStringList& initialNames,
-    const RenameOperation& operation, const QDateTime& now)
+    const RenameOperation& operation, qint64 now)
 {
     using S = RenameOperationSort;
     QList<int> order(entries.size());
@@ -435,16 +612,25 @@ void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, con
         }
         std::vector<std::string> keys;
         keys.reserve(entries.size());
+        // Most keys fit the buffer at the first call; a longer one is asked for again at its size.
+        std::string buffer(256, '\0');
         for (const Entry& entry : entries) {
             const QString& name = operation.sort == S::FileName ? initialNames[entry.item] : entry.name;
             if (!collator) {
                 keys.push_back(name.toLower().toStdString());
                 continue;
             }
-            const icu::UnicodeString text = toIcu(name);
-            std::string key(size_t(collator->getSortKey(text, nullptr, 0)), '\0');
-            collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-            keys.push_back(std::move(key));
+            const icu::UnicodeString text = aliasIcu(name);
+            const auto keyInto = [&] {
+                return size_t(collator->getSortKey(
+                    text, reinterpret_cast<uint8_t*>(buffer.data()), int32_t(buffer.size())));
+            };
+            size_t length = keyInto();
+            if (length > buffer.size()) {
+                buffer.resize(length);
+                length = keyInto();
+            }
+            keys.emplace_back(buffer.data(), length);
         }
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
     } else if (operation.sort != S::Current) {
@@ -453,10 +639,8 @@ void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, con
                                                                            : RenameOperationDate::DateAdded;
         std::vector<qint64> keys;
         keys.reserve(entries.size());
-        for (const Entry& entry : entries) {
-            const std::optional<QDateTime> date = itemDate(*files[entry.item], which, now);
-            keys.push_back((date && date->isValid() ? *date : now).toMSecsSinceEpoch());
-        }
+        for (const Entry& entry : entries)
+            keys.push_back(itemDate(*files[entry.item], which, now).value_or(now));
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
     }
     if (operation.sortReverse)
@@ -481,6 +665,9 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
     table.names = initialNames;
     table.failed = QList<bool>(files.size(), false);
     Graphemes graphemes;
+    // The moment once: a local time reads the time zone at each conversion.
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    const std::optional<qint64> nowDate = now.isValid() ? std::optional<qint64>(nowMSecs) : std::nullopt;
 
     for (const RenameOperation& operation : operations) {
         QList<Entry> entries;
@@ -488,21 +675,14 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
         for (int i = 0; i < files.size(); ++i)
             entries.append({i, table.names[i]});
         if (operation.op == RenameOperationKind::AddSequence)
-            sortForSequence(entries, files, initialNames, operation, now);
+            sortForSequence(entries, files, initialNames, operation, nowMSecs);
 
         std::optional<UserPattern> pattern;
         if (operation.op == RenameOperationKind::ReplaceRegEx)
             pattern.emplace(operation);
-        std::unique_ptr<icu::SimpleDateFormat> dateFormat;
-        if (operation.op == RenameOperationKind::AddDate) {
-            UErrorCode status = U_ZERO_ERROR;
-            const QString datePattern
-                = operation.dateFmt.isEmpty() ? operation.customDateFmt : operation.dateFmt;
-            dateFormat = std::make_unique<icu::SimpleDateFormat>(
-                toIcu(datePattern), icu::Locale::getDefault(), status);
-            if (U_FAILURE(status))
-                dateFormat.reset();
-        }
+        std::optional<DateTexts> dateTexts;
+        if (operation.op == RenameOperationKind::AddDate)
+            dateTexts.emplace(operation.dateFmt.isEmpty() ? operation.customDateFmt : operation.dateFmt);
 
         qint64 counter = 0;
         for (const Entry& entry : entries) {
@@ -513,17 +693,17 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
             case RenameOperationKind::ReplaceText:
                 result = operation.replaceAll
                     ? replaceWholePart(name, operation)
-                    : transformParts(name, operation.applyTo, [&](const QString& part) {
+                    : transformParts(name, operation.applyTo, [&](QStringView part) {
                           return std::optional<QString>(replaceText(part, operation));
                       });
                 break;
             case RenameOperationKind::ReplaceRegEx:
                 if (!pattern->failed())
                     result = transformParts(
-                        name, operation.applyTo, [&](const QString& part) { return pattern->apply(part); });
+                        name, operation.applyTo, [&](QStringView part) { return pattern->apply(part); });
                 break;
             case RenameOperationKind::ChangeCase:
-                result = transformParts(name, operation.applyTo, [&](const QString& part) {
+                result = transformParts(name, operation.applyTo, [&](QStringView part) {
                     return std::optional<QString>(changeCase(part, operation.applyCase, graphemes));
                 });
                 break;
@@ -543,17 +723,14 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
                         value = paddedSequenceNumber(number, operation.seqPadding);
                 } else if (!item) {
                 } else if (operation.op == RenameOperationKind::AddDate) {
-                    const std::optional<QDateTime> date = itemDate(*item, operation.date, now);
-                    if (dateFormat && date && date->isValid()) {
-                        icu::UnicodeString text;
-                        dateFormat->format(UDate(date->toMSecsSinceEpoch()), text);
-                        value = fromIcu(text);
-                    }
+                    const std::optional<qint64> date = itemDate(*item, operation.date, nowDate);
+                    if (dateTexts->isValid() && date)
+                        value = dateTexts->text(*date);
                 } else {
                     value = metadataValue(*item, operation, attributes);
                 }
                 if (!value.isEmpty())
-                    value = operation.prefix + value + operation.suffix;
+                    value = joinedName({operation.prefix, value, operation.suffix});
                 result = insertValue(name, value, operation, graphemes);
                 break;
             }
@@ -610,12 +787,21 @@ QString paddedSequenceNumber(qint64 value, qint64 padding)
     const qint64 width = std::clamp<qint64>(padding, 0, 255);
     const bool negative = value < 0;
     // The magnitude as unsigned: the lowest 64-bit number has no positive counterpart.
-    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    QString digits = QString::number(magnitude);
-    const qint64 filled = width - qint64(digits.size()) - (negative ? 1 : 0);
-    if (filled > 0)
-        digits.prepend(QString(filled, QLatin1Char('0')));
-    return negative ? QLatin1Char('-') + digits : digits;
+    quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[19 - count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const qsizetype filled = qsizetype(std::max<qint64>(0, width - count - (negative ? 1 : 0)));
+    QString text(qsizetype(negative) + filled + count, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    if (negative)
+        *out++ = u'-';
+    out = std::fill_n(out, filled, u'0');
+    std::copy(digits + 20 - count, digits + 20, out);
+    return text;
 }
 
 QString renameDurationText(double seconds, const RenameOperation& operation)

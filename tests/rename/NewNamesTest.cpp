@@ -1,6 +1,11 @@
 #include "rename/NewNames.h"
 
 #include <gtest/gtest.h>
+#include <unicode/regex.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
 
 namespace {
 
@@ -246,6 +251,183 @@ TEST(NewNames, DatesUseTheCalendarYear)
     // No modification date: no prefix or suffix either.
     photo->contentModificationDate.reset();
     EXPECT_EQ(computeNewNames({photo}, {date}).names.value(0), QStringLiteral("photo.jpg"));
+}
+
+// What ICU's own replacement gives for a pattern and template over a text, or none where it fails.
+std::optional<QString> replacedByIcu(const QString& find, const QString& text, const QString& input)
+{
+    const auto icu = [](const QString& t) {
+        return icu::UnicodeString(reinterpret_cast<const UChar*>(t.utf16()), int32_t(t.size()));
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(icu(find), 0, parseError, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
+    const icu::UnicodeString source = icu(input);
+    matcher->reset(source);
+    icu::UnicodeString result;
+    while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status))
+        matcher->appendReplacement(result, icu(text), status);
+    if (U_SUCCESS(status))
+        matcher->appendTail(result);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
+}
+
+TEST(NewNames, RegexReplacementsReadAsIcuReadsThem)
+{
+    struct Case
+    {
+        QString find;
+        QString text;
+        QString name;
+    };
+    // Group numbers taking digits while they name a group, group 0, a group left out of the
+    // match, empty matches, a "$" ICU refuses, escapes and named groups, surrogate pairs.
+    const QList<Case> cases {
+        {QStringLiteral("^IMG_(\\d+)$"), QStringLiteral("Holiday $1"), QStringLiteral("IMG_00042")},
+        {QStringLiteral("(a)(b)?"), QStringLiteral("[$1|$2|$0]"), QStringLiteral("xaabx")},
+        {QStringLiteral("(a)"), QStringLiteral("$10"), QStringLiteral("banana")},
+        {QStringLiteral("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)"), QStringLiteral("$11-$10-$12"),
+            QStringLiteral("abcdefghijk")},
+        {QStringLiteral("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)"), QStringLiteral("$1\u0660"),
+            QStringLiteral("abcdefghijk")},
+        {QStringLiteral("x*"), QStringLiteral("-"), QStringLiteral("abc")},
+        {QStringLiteral("(a)"), QStringLiteral("$2"), QStringLiteral("a")},
+        {QStringLiteral("(a)"), QStringLiteral("$2"), QStringLiteral("b")},
+        {QStringLiteral("(a)"), QStringLiteral("cost $"), QStringLiteral("a")},
+        {QStringLiteral("(a)"), QStringLiteral("$x"), QStringLiteral("a")},
+        {QStringLiteral("(a)"), QStringLiteral("\\$1 \\\\ $1"), QStringLiteral("a")},
+        {QStringLiteral("(?<first>a)"), QStringLiteral("${first}!"), QStringLiteral("aa")},
+        {QStringLiteral("(a)"), QStringLiteral("$1\u0661"), QStringLiteral("a")},
+        {QStringLiteral("(\\p{So})"), QStringLiteral("<$1>\U0001F600"), QStringLiteral("a\U0001F44Db")},
+        {QStringLiteral("e"), QString(), QStringLiteral("tree")},
+    };
+    for (const Case& c : cases) {
+        RenameOperation operation = regex(c.find, c.text);
+        operation.applyTo = A::FileNameAndExtension;
+        const NewNameTable table = computeNewNames({item(c.name)}, {operation});
+        const std::optional<QString> expected = replacedByIcu(c.find, c.text, c.name);
+        EXPECT_EQ(table.anyFailed(), !expected) << qPrintable(c.find) << " " << qPrintable(c.text);
+        if (expected)
+            EXPECT_EQ(table.names.value(0), *expected) << qPrintable(c.find) << " " << qPrintable(c.text);
+    }
+    // Written out, so the reference is checked as well.
+    EXPECT_EQ(namesAfter({QStringLiteral("IMG_00042.jpg")},
+                  {regex(QStringLiteral("^IMG_(\\d+)$"), QStringLiteral("Holiday $1"))}),
+        QStringList({QStringLiteral("Holiday 00042.jpg")}));
+    EXPECT_EQ(namesAfter({QStringLiteral("banana")}, {regex(QStringLiteral("(a)"), QStringLiteral("$10"))}),
+        QStringList({QStringLiteral("ba0na0na0")}));
+    EXPECT_EQ(
+        namesAfter({QStringLiteral("xaabx")}, {regex(QStringLiteral("(a)(b)?"), QStringLiteral("[$1|$2]"))}),
+        QStringList({QStringLiteral("x[a|][a|b]x")}));
+}
+
+// ICU's default time zone for one test, put back after it.
+class ScopedIcuZone
+{
+public:
+    explicit ScopedIcuZone(const char* id)
+        : m_saved(icu::TimeZone::createDefault())
+    {
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    }
+    ~ScopedIcuZone() { icu::TimeZone::adoptDefault(m_saved.release()); }
+
+private:
+    std::unique_ptr<icu::TimeZone> m_saved;
+};
+
+// What the pattern gives for the moment when formatted on its own, as every date once was.
+QString formattedAlone(const QString& pattern, qint64 msecs)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size())),
+        icu::Locale::getDefault(), status);
+    icu::UnicodeString text;
+    format.format(UDate(msecs), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+TEST(NewNames, DatesSharingADayOrASecondReadAsEachAloneAcrossZoneChanges)
+{
+    const ScopedIcuZone berlin("Europe/Berlin");
+    const auto utc = [](int month, int day, int hour, int minute, int second, int ms) {
+        return QDateTime(QDate(2025, month, day), QTime(hour, minute, second, ms), Qt::UTC)
+            .toMSecsSinceEpoch();
+    };
+    // Either side of the spring and autumn changes, the repeated hour twice, the local midnight after
+    // the autumn change, and moments sharing a second.
+    const QList<qint64> moments {utc(3, 30, 0, 59, 59, 999), utc(3, 30, 1, 0, 0, 0), utc(3, 30, 1, 0, 0, 1),
+        utc(10, 26, 0, 30, 0, 0), utc(10, 26, 1, 30, 0, 0), utc(10, 26, 22, 59, 59, 500),
+        utc(10, 26, 22, 59, 59, 999), utc(10, 26, 23, 0, 0, 0), utc(10, 26, 23, 0, 0, 0),
+        utc(1, 1, 0, 0, 0, 0)};
+    QList<FileItemPtr> files;
+    for (int i = 0; i < moments.size(); ++i) {
+        files.append(item(QStringLiteral("f%1").arg(i)));
+        files.last()->contentModificationDate = QDateTime::fromMSecsSinceEpoch(moments[i], Qt::UTC);
+    }
+    const QStringList patterns {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-dd HH:mm:ss xxx"),
+        QStringLiteral("HH:mm:ss.SSS"), QStringLiteral("D 'day' e, 'w'w"), QStringLiteral("dd''HH"),
+        QStringLiteral("yyyy-MM-dd z"), QStringLiteral("'only text'")};
+    for (const QString& pattern : patterns) {
+        RenameOperation date;
+        date.op = RenameOperationKind::AddDate;
+        date.date = RenameOperationDate::DateModified;
+        date.dateFmt = pattern;
+        date.suffix = QStringLiteral(" ");
+        const QStringList names = computeNewNames(files, {date}).names;
+        for (int i = 0; i < moments.size(); ++i)
+            EXPECT_EQ(names.value(i), formattedAlone(pattern, moments[i]) + QStringLiteral(" f%1").arg(i))
+                << qPrintable(pattern) << " at " << moments[i];
+    }
+    // The same texts written out, so the reference itself is checked too.
+    RenameOperation date;
+    date.op = RenameOperationKind::AddDate;
+    date.date = RenameOperationDate::DateModified;
+    date.dateFmt = QStringLiteral("yyyy-MM-dd HH:mm:ss xxx");
+    date.position = P::End;
+    date.prefix = QStringLiteral(" ");
+    const QStringList names = computeNewNames(files, {date}).names;
+    EXPECT_EQ(names.value(0), QStringLiteral("f0 2025-03-30 01:59:59 +01:00"));
+    EXPECT_EQ(names.value(1), QStringLiteral("f1 2025-03-30 03:00:00 +02:00"));
+    EXPECT_EQ(names.value(3), QStringLiteral("f3 2025-10-26 02:30:00 +02:00"));
+    EXPECT_EQ(names.value(4), QStringLiteral("f4 2025-10-26 02:30:00 +01:00"));
+    date.dateFmt = QStringLiteral("yyyy-MM-dd");
+    EXPECT_EQ(computeNewNames(files, {date}).names.mid(5, 4),
+        QStringList({QStringLiteral("f5 2025-10-26"), QStringLiteral("f6 2025-10-26"),
+            QStringLiteral("f7 2025-10-27"), QStringLiteral("f8 2025-10-27")}));
+    date.dateFmt = QStringLiteral("ss.SSS");
+    EXPECT_EQ(computeNewNames(files, {date}).names.mid(5, 2),
+        QStringList({QStringLiteral("f5 59.500"), QStringLiteral("f6 59.999")}));
+}
+
+TEST(NewNames, SequenceByDateAndTheDateNow)
+{
+    QList<FileItemPtr> files {
+        item(QStringLiteral("late")), item(QStringLiteral("none")), item(QStringLiteral("early"))};
+    files[0]->creationDate = QDateTime::fromMSecsSinceEpoch(2'000'000, Qt::UTC);
+    files[2]->creationDate = QDateTime::fromMSecsSinceEpoch(1'000'000, Qt::LocalTime);
+    RenameOperation sequence;
+    sequence.op = RenameOperationKind::AddSequence;
+    sequence.sort = RenameOperationSort::DateCreated;
+    sequence.position = P::End;
+    // An item without the date sorts as the moment of the run.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'500'000, Qt::LocalTime);
+    EXPECT_EQ(computeNewNames(files, {sequence}, {}, now).names,
+        QStringList({QStringLiteral("late3"), QStringLiteral("none2"), QStringLiteral("early1")}));
+    RenameOperation today;
+    today.op = RenameOperationKind::AddDate;
+    today.date = RenameOperationDate::Now;
+    today.dateFmt = QStringLiteral("yyyy");
+    today.position = P::End;
+    EXPECT_EQ(computeNewNames({files[1]}, {today}, {}, now).names.value(0),
+        QStringLiteral("none") + formattedAlone(QStringLiteral("yyyy"), 1'500'000));
+    EXPECT_EQ(computeNewNames({files[1]}, {today}, {}, QDateTime()).names.value(0), QStringLiteral("none"));
 }
 
 TEST(NewNames, MetadataValues)

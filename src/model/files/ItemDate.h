@@ -22,6 +22,14 @@ public:
     QDateTime operator*() const { return value(); }
     QDateTime value_or(const QDateTime& fallback) const { return has_value() ? value() : fallback; }
     void reset() { m_bits = 0; }
+    // The moment of a valid date without making a QDateTime: a local one would read the time zone
+    // twice on the way there and back.
+    std::optional<qint64> msecsSinceEpoch() const
+    {
+        if (kind() == Kind::None || kind() == Kind::Invalid)
+            return std::nullopt;
+        return qint64(m_bits) >> 2;
+    }
     operator std::optional<QDateTime>() const; // NOLINT(google-explicit-constructor)
 
     // `date->toMSecsSinceEpoch()` as on the optional: the arrow holds the date it made.

@@ -30,6 +30,10 @@ TEST(ItemDate, readsBackWhatWasWritten)
         const std::optional<QDateTime> read = date;
         EXPECT_EQ(date.has_value(), c.written.has_value()) << c.what;
         EXPECT_EQ(read, c.written) << c.what;
+        EXPECT_EQ(date.msecsSinceEpoch(),
+            c.written && c.written->isValid() ? std::optional<qint64>(c.written->toMSecsSinceEpoch())
+                                              : std::nullopt)
+            << c.what;
         if (c.written) {
             EXPECT_EQ(date->isValid(), c.written->isValid()) << c.what;
             EXPECT_EQ((*date).timeSpec(), c.written->isValid() ? c.written->timeSpec() : Qt::LocalTime)
