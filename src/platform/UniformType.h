@@ -64,6 +64,11 @@ public:
     // In the current language; empty for a dynamic type.
     QString localizedDescription() const;
 
+    // A value that stands for no type, for storage that marks an absent type in place: only
+    // isEmptySlot and comparisons may be asked of it.
+    static UniformType emptySlot() { return UniformType(nullptr); }
+    bool isEmptySlot() const { return m_record == nullptr; }
+
     bool operator==(const UniformType& other) const { return m_record == other.m_record; }
     bool operator!=(const UniformType& other) const { return m_record != other.m_record; }
 

@@ -101,8 +101,8 @@ void ItemWidget::refresh()
     QPixmap picture;
     if (m_showThumbnail && item.thumbnail96)
         picture = QPixmap::fromImage(*item.thumbnail96);
-    else if (!item.icon64.isNull())
-        picture = item.icon64.pixmap(96, 96);
+    else if (!item.icon64().isNull())
+        picture = item.icon64().pixmap(96, 96);
     else
         picture = ThemeIcons::icon(
             ThemeIcons::namesForSymbol(item.isDirectory ? QStringLiteral("folder") : QStringLiteral("doc")))

@@ -99,7 +99,7 @@ void ItemHeader::showItem(const InfoItem& item, bool sameItem)
         return;
     }
     const FileItem& file = *item.file;
-    QIcon icon = file.icon64;
+    QIcon icon = file.icon64();
     if (isDeviceRoot()) {
         if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(file.url))
             icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(device->symbolName()));

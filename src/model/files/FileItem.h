@@ -40,6 +40,13 @@ struct StarRatingChange;
 
 using FileItemPtr = std::shared_ptr<FileItem>;
 
+// A record's content type in one word: the empty slot marks none.
+template <> struct PackedNone<UniformType>
+{
+    static UniformType value() { return UniformType::emptySlot(); }
+    static bool is(const UniformType& type) { return type.isEmptySlot(); }
+};
+
 // The settings that shape an item's name and icons, read once for a whole folder and handed to the
 // code that builds its items.
 struct FileItemSettings
@@ -216,7 +223,6 @@ public:
     PackedOptional<quint64> fileID;
     PackedOptional<qint64> itemCount;
     QIcon icon16;
-    QIcon icon64;
     ItemPicture thumbnail16;
     ItemPicture thumbnail64;
     ItemPicture thumbnail96;
@@ -225,7 +231,7 @@ public:
     QString fullFileName;
     RareText containingFolderName;
     QString fileType;
-    std::optional<UniformType> contentType;
+    PackedOptional<UniformType> contentType;
     ItemDate creationDate;
     ItemDate addedToDirectoryDate;
     ItemDate contentModificationDate;
@@ -303,6 +309,8 @@ public:
     void announceChange();
 
     // --- derived values ----------------------------------------------------------------------------
+    // The icon for large sizes: the same themed icon as icon16, which renders at any size.
+    const QIcon& icon64() const { return icon16; }
     QString statusText() const;
     std::optional<std::pair<QString, QString>> stateText() const;
     bool showsCloudStatus() const;

@@ -115,7 +115,6 @@ FileItemPtr FileItem::fromDeviceAttributes(const QMap<QString, QString>& deviceA
     item->mayHaveExtendedAttributes = false;
 
     item->icon16 = FileIcons::iconFor(*item);
-    item->icon64 = item->icon16;
     if (preferences.measureNameWidth)
         item->textWidth(false);
     return item;

@@ -264,7 +264,6 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     }
 
     item->icon16 = FileIcons::iconFor(*item);
-    item->icon64 = item->icon16;
 
     if (options.loadCloudState) {
         const auto [state, actualized] = item->computeCloudState();

@@ -107,7 +107,7 @@ void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
         const double scale = thumbnailBackingScale().value();
         const int pixels = int(std::lround(*points * scale));
         QImage image
-            = (slot == 16 ? item->icon16 : item->icon64).pixmap(QSize(pixels, pixels), 1.0).toImage();
+            = (slot == 16 ? item->icon16 : item->icon64()).pixmap(QSize(pixels, pixels), 1.0).toImage();
         image.setDevicePixelRatio(scale);
         item->announceChange();
         *field = image;

@@ -11,27 +11,29 @@
 template <class T> struct PackedNone;
 template <> struct PackedNone<qint64>
 {
-    static constexpr qint64 value = std::numeric_limits<qint64>::min();
-    static bool is(qint64 v) { return v == value; }
+    static qint64 value() { return std::numeric_limits<qint64>::min(); }
+    static bool is(qint64 v) { return v == value(); }
 };
 template <> struct PackedNone<quint64>
 {
-    static constexpr quint64 value = std::numeric_limits<quint64>::max();
-    static bool is(quint64 v) { return v == value; }
+    static quint64 value() { return std::numeric_limits<quint64>::max(); }
+    static bool is(quint64 v) { return v == value(); }
 };
 template <> struct PackedNone<std::chrono::milliseconds>
 {
-    static constexpr std::chrono::milliseconds value {
-        std::numeric_limits<std::chrono::milliseconds::rep>::min()};
-    static bool is(std::chrono::milliseconds v) { return v == value; }
+    static std::chrono::milliseconds value()
+    {
+        return std::chrono::milliseconds(std::numeric_limits<std::chrono::milliseconds::rep>::min());
+    }
+    static bool is(std::chrono::milliseconds v) { return v == value(); }
 };
 template <> struct PackedNone<double>
 {
-    static constexpr double value = std::numeric_limits<double>::quiet_NaN();
+    static double value() { return std::numeric_limits<double>::quiet_NaN(); }
     static bool is(double v) { return std::isnan(v); }
 };
 
-// An optional number in the space of the number alone: a large folder's records hold several, and
+// An optional value in the space of the value alone: a large folder's records hold several, and
 // std::optional doubles each for its flag and padding. Reads and writes as std::optional<T>.
 template <class T> class PackedOptional
 {
@@ -42,7 +44,7 @@ public:
         : m_value(value)
     { }
     PackedOptional(const std::optional<T>& value) // NOLINT(google-explicit-constructor)
-        : m_value(value ? *value : PackedNone<T>::value)
+        : m_value(value ? *value : PackedNone<T>::value())
     { }
 
     bool has_value() const { return !PackedNone<T>::is(m_value); }
@@ -57,7 +59,7 @@ public:
         return m_value;
     }
     T value_or(T fallback) const { return has_value() ? m_value : fallback; }
-    void reset() { m_value = PackedNone<T>::value; }
+    void reset() { m_value = PackedNone<T>::value(); }
     operator std::optional<T>() const // NOLINT(google-explicit-constructor)
     {
         return has_value() ? std::optional<T>(m_value) : std::nullopt;
@@ -69,5 +71,5 @@ public:
     }
 
 private:
-    T m_value = PackedNone<T>::value;
+    T m_value = PackedNone<T>::value();
 };

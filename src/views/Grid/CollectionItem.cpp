@@ -322,7 +322,7 @@ void CollectionItem::paint(QPainter& painter, const QRectF& cell, const FileItem
     // The icon, or the thumbnail fitted into the icon box.
     const QRectF box = iconRect(cell);
     if (icon.isNull()) {
-        item.icon64.paint(&painter, box.toAlignedRect());
+        item.icon64().paint(&painter, box.toAlignedRect());
     } else {
         const QSizeF size = fittedIconSize(icon.deviceIndependentSize(), box.width());
         const QRectF target(

@@ -693,7 +693,7 @@ void MyCollectionView::playOpenZoom(const FileItemPtr& item)
         return;
     const QImage image = item->thumbnail64 && m_controller->wantsThumbnail(*item)
         ? *item->thumbnail64
-        : item->icon64.pixmap(icon.size(), devicePixelRatioF()).toImage();
+        : item->icon64().pixmap(icon.size(), devicePixelRatioF()).toImage();
     playOpenZoomFade(image, viewport(), icon, 2.0);
 }
 
@@ -899,7 +899,7 @@ QPixmap MyCollectionView::transitionImage(PreviewPanel* panel, const QUrl& url)
         return {};
     if (item->thumbnail64)
         return QPixmap::fromImage(*item->thumbnail64);
-    return item->icon64.pixmap(QSize(128, 128), devicePixelRatioF());
+    return item->icon64().pixmap(QSize(128, 128), devicePixelRatioF());
 }
 
 bool MyCollectionView::handleEvent(PreviewPanel*, QKeyEvent* event)

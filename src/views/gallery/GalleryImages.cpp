@@ -96,7 +96,7 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
 QImage iconOf(const FileItem& item)
 {
     const QSize size(512, 512);
-    QImage image = (item.icon64.isNull() ? item.icon16 : item.icon64).pixmap(size, 1.0).toImage();
+    QImage image = item.icon64().pixmap(size, 1.0).toImage();
     if (image.isNull()) {
         const QString mime = item.isDirectory ? QStringLiteral("inode/directory")
             : item.contentType                ? item.contentType->preferredMimeType()

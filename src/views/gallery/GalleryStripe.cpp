@@ -142,7 +142,7 @@ void GalleryDelegate::paint(
             size.width(), size.height());
         painter->drawImage(target, *item->thumbnail96);
     } else {
-        const QIcon& icon = item->icon64.isNull() ? item->icon16 : item->icon64;
+        const QIcon& icon = item->icon64();
         icon.paint(painter, image.toAlignedRect());
     }
 

@@ -96,6 +96,16 @@ TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
     EXPECT_TRUE(width);
     width = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(width);
+    PackedOptional<UniformType> type;
+    EXPECT_FALSE(type);
+    EXPECT_EQ(std::optional<UniformType>(type), std::nullopt);
+    type = UniformType::plainText();
+    ASSERT_TRUE(type);
+    EXPECT_TRUE(type->conforms(UniformType::plainText()));
+    EXPECT_EQ(std::optional<UniformType>(type), std::optional<UniformType>(UniformType::plainText()));
+    type = std::optional<UniformType>();
+    EXPECT_FALSE(type);
+
     EXPECT_TRUE(PackedOptional<qint64>(3) == PackedOptional<qint64>(3));
     EXPECT_FALSE(PackedOptional<qint64>(3) == PackedOptional<qint64>());
 }
