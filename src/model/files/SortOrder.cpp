@@ -568,6 +568,9 @@ void GrowingItemSort::add(QList<FileItemPtr> run)
     // the present item stays first: it came first.
     qsizetype present = m_items.size() - 1;
     qsizetype place = m_items.size() + run.size() - 1;
+    // At the exact size: the items are shared with the rows shown since the last run, so that a
+    // resize would copy them into room for half as many again.
+    m_items.reserve(place + 1);
     m_items.resize(place + 1);
     m_keys.resize(size_t(place + 1));
     FileItemPtr* const items = m_items.data();
