@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -70,6 +71,9 @@ QString movingTitle(uint64_t done, int64_t)
     return operationText("Moving %n items to private trash...", qint64(done));
 }
 
+// A file larger than one copy block.
+constexpr uint64_t sharedAfterBytes = 1 << 20;
+
 // A staged folder whose work ended and that is not to be named: a hidden build (of a cancelled run)
 // goes; one built in place keeps what arrived, cancelled or not, with its folders finished, and is
 // recorded as copied there.
@@ -108,6 +112,7 @@ public:
                 }
                 copyFiles(*files, folders);
                 release(files->folder);
+                m_jobs.filesEnded();
                 continue;
             }
             folders.close();
@@ -151,7 +156,8 @@ private:
     // when given, are the worker's open folders for items of one folder; `privateFolder` says that
     // the destination lies in a folder still built under a hidden name.
     std::optional<QUrl> copyFileJob(const QUrl& source, QUrl destination, bool replaceExisting = false,
-        CopyFolders* folders = nullptr, bool privateFolder = false)
+        CopyFolders* folders = nullptr, bool privateFolder = false,
+        const std::function<void(uint64_t size)>& sizeSeen = {})
     {
         OperationProgress& progress = m_operation.operationProgress();
         // The size comes from the copy's own look at the source, before any data moves.
@@ -159,6 +165,12 @@ private:
         CopyItemContext context;
         context.folders = folders;
         context.sizeKnown = progressSizeReporter(progress, source, size);
+        if (sizeSeen) {
+            context.sizeKnown = [report = std::move(context.sizeKnown), &sizeSeen](uint64_t known) {
+                report(known);
+                sizeSeen(known);
+            };
+        }
         context.privateFolder = privateFolder;
         std::optional<QUrl> result;
         // What was copied, as it was read: the staged source goes only while it still is that.
@@ -209,14 +221,27 @@ private:
         return result;
     }
 
-    void copyFiles(const CopyJob::Files& files, CopyFolders& folders)
+    void copyFiles(CopyJob::Files& files, CopyFolders& folders)
     {
         const bool privateFolder = !files.folder->inPlace;
-        for (const QString& name : files.names) {
-            if (m_operation.isCancelled)
+        for (qsizetype index = 0; index < files.names.size(); ++index) {
+            if (!m_jobs.waitWhileHeld())
                 return;
+            // A large file keeps its worker a while: the job's other files go back out to the rest.
+            const auto shareTheRest = [&](uint64_t size) {
+                if (size <= sharedAfterBytes || index + 1 >= files.names.size())
+                    return;
+                files.folder->pending.fetch_add(1);
+                if (m_jobs.offerFiles(
+                        {files.sourceFolder, files.targetFolder, files.names.mid(index + 1), files.folder}))
+                    files.folder->pending.fetch_sub(1);
+                else
+                    files.names.resize(index + 1);
+            };
+            const QString& name = files.names[index];
             copyFileJob(QUrl::fromLocalFile(files.sourceFolder + u'/' + name),
-                QUrl::fromLocalFile(files.targetFolder + u'/' + name), false, &folders, privateFolder);
+                QUrl::fromLocalFile(files.targetFolder + u'/' + name), false, &folders, privateFolder,
+                shareTheRest);
         }
     }
 
@@ -467,24 +492,10 @@ CopyJobSource::CopyJobSource(FileOperation& operation, Queue& queue)
     , m_queue(queue)
 { }
 
-std::optional<CopyJob> CopyJobSource::next()
+bool CopyJobSource::waitWhileHeld()
 {
     bool publishedPause = false;
-    while (true) {
-        if (m_operation.isCancelled) {
-            std::deque<CopyJob::Files> dropped;
-            {
-                std::lock_guard guard(m_lock);
-                dropped.swap(m_fileJobs);
-                m_waitingFiles = 0;
-            }
-            // Dropped files still count against their folders, which then end.
-            for (CopyJob::Files& files : dropped) {
-                if (files.folder && files.folder->pending.fetch_sub(1) == 1)
-                    endUnnamedFolder(m_operation, m_queue, *files.folder);
-            }
-            return std::nullopt;
-        }
+    while (!m_operation.isCancelled) {
         if (m_operation.isUserPaused) {
             DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
                 operation->operationProgress().setIsUserPaused(true);
@@ -503,18 +514,42 @@ std::optional<CopyJob> CopyJobSource::next()
             m_operation.waitForAnswer(100ms);
             continue;
         }
+        return true;
+    }
+    return false;
+}
+
+std::optional<CopyJob> CopyJobSource::next()
+{
+    while (true) {
+        if (!waitWhileHeld()) {
+            std::deque<CopyJob::Files> dropped;
+            {
+                std::lock_guard guard(m_lock);
+                dropped.swap(m_fileJobs);
+                m_waitingFiles = 0;
+            }
+            // Dropped files still count against their folders, which then end.
+            for (CopyJob::Files& files : dropped) {
+                if (files.folder && files.folder->pending.fetch_sub(1) == 1)
+                    endUnnamedFolder(m_operation, m_queue, *files.folder);
+            }
+            return std::nullopt;
+        }
         std::unique_lock guard(m_lock);
         if (!m_fileJobs.empty()) {
             CopyJob job {std::move(m_fileJobs.front())};
             m_fileJobs.pop_front();
             m_waitingFiles -= std::get<CopyJob::Files>(job.job).names.size();
+            ++m_activeFileJobs;
             return job;
         }
         if (auto claimed = m_queue.claimNext()) {
             ++m_activeItems;
             return CopyJob {CopyJob::Item {claimed->first, claimed->second}};
         }
-        if (m_activeItems == 0)
+        // A job in progress may still give files back.
+        if (m_activeItems == 0 && m_activeFileJobs == 0)
             return std::nullopt;
         // Woken by a new file job or an item's end; pause and cancel are looked at again at least
         // this often.
@@ -538,6 +573,15 @@ std::optional<CopyJob::Files> CopyJobSource::offerFiles(CopyJob::Files job)
     }
     m_changed.notify_one();
     return std::nullopt;
+}
+
+void CopyJobSource::filesEnded()
+{
+    {
+        std::lock_guard guard(m_lock);
+        --m_activeFileJobs;
+    }
+    m_changed.notify_all();
 }
 
 void CopyJobSource::itemEnded()

@@ -72,14 +72,19 @@ public:
     CopyJobSource(FileOperation& operation, Queue& queue);
 
     // The next job; none once the operation is cancelled, or when nothing is waiting, nothing is
-    // pending and no item is still being worked on.
+    // pending and no item or job of files is still being worked on.
     std::optional<CopyJob> next();
     // Queues files to copy; gives them back when `maximumWaitingFiles` are already waiting, for the
     // caller to copy itself.
     std::optional<CopyJob::Files> offerFiles(CopyJob::Files job);
+    // Waits while the user pauses or a question is open; false once the operation is cancelled.
+    bool waitWhileHeld();
     void itemEnded();
+    // A job of files that `next` gave out has ended.
+    void filesEnded();
 
-    // Files of one folder per job at most: a larger folder is shared out in jobs of this size.
+    // Files of one folder per job at most: a larger folder is shared out in jobs of this size. A job
+    // whose worker meets a large file gives its other files back.
     static constexpr qsizetype filesPerJob = 128;
     static constexpr qsizetype maximumWaitingFiles = 4096;
 
@@ -92,6 +97,7 @@ private:
     std::deque<CopyJob::Files> m_fileJobs;
     qsizetype m_waitingFiles = 0;
     int m_activeItems = 0;
+    int m_activeFileJobs = 0;
 };
 
 // Puts the workers' failures to the user one question at a time, answers from the standing answers

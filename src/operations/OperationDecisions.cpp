@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -98,7 +99,11 @@ int copyWorkerCount(const PairList& pairs)
     }
     for (const Pair& pair : pairs) {
         if (pair.destination)
-            return isOnNetworkVolume(QUrl::fromLocalFile(parentPath(*pair.destination))) ? 4 : 6;
+            return isOnNetworkVolume(QUrl::fromLocalFile(parentPath(*pair.destination)))
+                ? 4
+                // Many small files keep a processor busy each on a local disk: more workers than
+                // processors only queue, and eight keep a fast disk busy.
+                : std::clamp(QThread::idealThreadCount(), 2, 8);
     }
     return 1;
 }

@@ -540,7 +540,7 @@ private:
                     }
                 } else {
                     if (!buffer)
-                        buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+                        buffer = std::make_unique_for_overwrite<char[]>(std::min<size_t>(blockSize, size));
                     copied = ::pread(source, buffer.get(), length, position);
                     if (copied > 0) {
                         ssize_t written = 0;

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -257,6 +260,41 @@ struct SourceChangeCase
     std::function<void(const QString& source)> change;
     bool copyEnds;
 };
+
+// A folder's files go out to the workers together, but a large one does not hold up the rest: while
+// its first block waits, another worker copies a second file of the same folder.
+TEST_F(FileOperationFaultTest, aFoldersOtherFilesGoOnWhileOneLargeFileIsCopied)
+{
+    const QByteArray large(bigFileBytes, 'L');
+    for (int file = 0; file < 3; ++file)
+        dir.write(QStringLiteral("in/tree/large%1.bin").arg(file), large);
+    const QString source = dir.filePath(QStringLiteral("in/tree"));
+    const QString target = dir.mkdir(QStringLiteral("out"));
+    FileFaults::forceMethod(FileRoutines::CopyMethod::ReadWrite);
+    // Shared with the copying thread, which may outlive a failed test.
+    auto anotherFileArrived = std::make_shared<std::atomic<bool>>(false);
+    FileFaults::atBlock(1, [target, anotherFileArrived] {
+        for (int wait = 0; wait < 12000 && !*anotherFileArrived; ++wait) {
+            QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                if (QFileInfo(it.next()).size() == bigFileBytes)
+                    *anotherFileArrived = true;
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    auto operation = makeOperation();
+    Answerer answers;
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/tree")}});
+        },
+        answers));
+    FileFaults::reset();
+    EXPECT_TRUE(*anotherFileArrived);
+    EXPECT_EQ(treeOf(target + "/tree"), treeOf(source));
+    EXPECT_EQ(leftovers(target), QStringList {});
+}
 
 TEST_F(FileOperationFaultTest, aSourceChangedWhileCopiedNeverLeavesAPartialCopy)
 {
