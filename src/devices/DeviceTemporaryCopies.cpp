@@ -9,6 +9,7 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -171,7 +173,7 @@ QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items)
             try {
                 copyItemFromAFC(url, local);
             } catch (...) {
-                QDir(folder).removeRecursively();
+                removeDeviceCopiesFolder(folder);
                 throw;
             }
             written << localFileURL(local);
@@ -190,6 +192,32 @@ void removeTemporaryCopy(const QString& copyPath)
         return;
     QFile::remove(copyPath);
     QDir().rmdir(folder);
+}
+
+void removeDeviceCopiesFolder(const QString& folder)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return;
+    try {
+        // The way to the folder is the working folder's, taken as it is; from the folder down, nothing
+        // is resolved.
+        const QString parentPath = folder.left(slash);
+        const FileDescriptor parent(
+            ::open(encodedFileName(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.isValid()) {
+            if (errno == ENOENT)
+                return;
+            throw SystemError::file(errno, parentPath, true);
+        }
+        const FileRoutines::ItemAt item {parent.get(), encodedFileName(folder.mid(slash + 1)), folder};
+        struct stat info;
+        if (::fstatat(item.folder, item.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return;
+        FileRoutines::removeTreeAt(item);
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("removeDeviceCopiesFolder: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 void writeDataToAFC(const QByteArray& bytes, const QUrl& url)

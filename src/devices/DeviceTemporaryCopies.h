@@ -47,6 +47,10 @@ void copyItemFromAFC(
 QString prepareTmpFileFromAFC(const QUrl& url, const std::function<bool()>& isCancelled = {});
 // Removes a copy made by prepareTmpFileFromAFC with its folder; failures are ignored.
 void removeTemporaryCopy(const QString& copyPath);
+// Removes a private folder of device copies with everything in it, following no link in it or in
+// its place: only what lies below it goes. A missing folder is passed over; a failure is written as a
+// diagnostic.
+void removeDeviceCopiesFolder(const QString& folder);
 
 // Runs `body` on a temporary copy of the device file and removes the copy before returning or
 // throwing.

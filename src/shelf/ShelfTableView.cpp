@@ -538,7 +538,7 @@ void ShelfTableView::compressEntries(const std::vector<ShelfEntryPtr>& entries, 
         }
         DispatchQueue::main().async([self, window, urls, local, archive, copies, failure] {
             if (!failure.isEmpty() || !self || !window) {
-                QDir(copies).removeRecursively();
+                DispatchQueue::global().async([copies] { removeDeviceCopiesFolder(copies); });
                 if (self && !failure.isEmpty())
                     QMessageBox::warning(self, tr("The items cannot be compressed"),
                         tr("The items could not be read from the iOS device: %1").arg(failure));
@@ -557,7 +557,7 @@ void ShelfTableView::compressInto(const QList<QUrl>& shelved, const QList<QUrl>&
     FileOperation::create(states)->compress(
         items, archive, std::nullopt, [store, shelved, window, copies](const QUrl& made) {
             if (!copies.isEmpty())
-                DispatchQueue::global().async([copies] { QDir(copies).removeRecursively(); });
+                DispatchQueue::global().async([copies] { removeDeviceCopiesFolder(copies); });
             // The compressed items leave only now that their archive exists.
             if (store->removeAfterUse())
                 store->remove(shelved, window ? &window->undoManager : nullptr);

@@ -244,3 +244,47 @@ TEST_F(DeviceTemporaryCopiesTest, draggedDeviceItemsAreWrittenOutForTheDropUnder
     // The item that could not be written leaves no folder behind.
     EXPECT_EQ(QDir(work.filePath("DeviceDrops")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
+
+// Links in a folder of copies, or in its place, go as links: what they lead to stays.
+TEST_F(DeviceTemporaryCopiesTest, removingAFolderOfCopiesNeverFollowsALink)
+{
+    const QString kept = mac.write("kept/precious.txt", "mine");
+    const QString folder = work.mkdir("DeviceDrops/one/Album");
+    work.write("DeviceDrops/one/Album/a.jpg", "a");
+    ASSERT_TRUE(QFile::link(mac.filePath("kept"), folder + "/inside"));
+    ASSERT_TRUE(QFile::link(mac.filePath("kept"), work.filePath("DeviceDrops/one/Album/deeper")));
+    removeDeviceCopiesFolder(work.filePath("DeviceDrops/one"));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("DeviceDrops/one")));
+    EXPECT_EQ(fileBytes(kept), "mine");
+
+    ASSERT_TRUE(QFile::link(mac.filePath("kept"), work.filePath("DeviceDrops/two")));
+    removeDeviceCopiesFolder(work.filePath("DeviceDrops/two"));
+    EXPECT_FALSE(QFileInfo(work.filePath("DeviceDrops/two")).isSymLink());
+    EXPECT_EQ(fileBytes(kept), "mine");
+    // Nothing there: nothing to do.
+    removeDeviceCopiesFolder(work.filePath("DeviceDrops/none"));
+    removeDeviceCopiesFolder(work.filePath("nowhere/none"));
+}
+
+TEST_F(DeviceTemporaryCopiesTest, aDropThatFailsRemovesItsFolderWithoutFollowingALinkInItsPlace)
+{
+    const QString kept = mac.write("kept/precious.txt", "mine");
+    phone.write("Album/a.jpg", "a");
+    bool planted = false;
+    // While the album is copied its folder is moved aside for a link, then the device fails.
+    afc->onOpen = [&](const QString&) {
+        const QStringList drops
+            = QDir(work.filePath("DeviceDrops")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(drops.size(), 1);
+        const QString folder = work.filePath("DeviceDrops/" + drops[0]);
+        planted = QFile::rename(folder, work.filePath("aside")) && QFile::link(mac.filePath("kept"), folder);
+        throw std::runtime_error("the device stopped answering");
+    };
+    EXPECT_TRUE(writeDeviceItemsForDrop({onPhone("/Album")}).isEmpty());
+    afc->onOpen = nullptr;
+    EXPECT_TRUE(planted);
+    EXPECT_TRUE(QDir(work.filePath("DeviceDrops"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                    .isEmpty());
+    EXPECT_EQ(fileBytes(kept), "mine");
+}

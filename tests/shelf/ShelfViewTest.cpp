@@ -543,6 +543,71 @@ TEST(ShelfView, compressingItemsOnADeviceArchivesTheirCopiesAndNeverMixesThemWit
     EXPECT_EQ(w.store.entries().size(), 2u);
 }
 
+// A link put in place of the folder of device item copies goes as a link, whether the archive is
+// made or the device fails: what it leads to stays.
+TEST(ShelfView, theCopiesOfDeviceItemsGoWithoutFollowingALinkInTheirPlace)
+{
+    ShelfWindow w;
+    const QString kept = w.dir.write("kept/precious.txt", "mine");
+    w.dir.write("phone/DCIM/IMG_1.JPG", "one");
+    ScriptedDevice phone(w.dir.filePath("phone"), "00008030-000A1B2C3D4E5F61");
+    States window;
+    window.undoManager.setGroupsByEvent(false);
+    keyWindowStates() = &window;
+    Restore keyWindow {[] { keyWindowStates() = nullptr; }};
+    // The folders of copies there are, real or linked.
+    const auto copiesFolders = [&] {
+        QStringList found;
+        for (const QString& folder : QDir(phone.workFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QFileInfo copies(phone.workFolder() + '/' + folder + "/.items");
+            if (copies.exists() || copies.isSymLink())
+                found << copies.filePath();
+        }
+        return found;
+    };
+    w.store.setRemoveAfterUse(false);
+    for (const bool deviceFails : {false, true}) {
+        w.store.setEntries({});
+        w.store.add({phone.url("/DCIM/IMG_1.JPG")});
+        w.store.waitUntilIdle();
+        ASSERT_EQ(w.store.entries().size(), 1u);
+        std::atomic<bool> planted = false;
+        phone.afc->onOpen = [&](const QString&) {
+            const QStringList folders = copiesFolders();
+            if (folders.size() == 1)
+                planted = QFile::rename(folders[0], folders[0] + "-moved")
+                    && QFile::link(w.dir.filePath("kept"), folders[0]);
+            if (deviceFails)
+                throw std::runtime_error("the device stopped answering");
+        };
+        // The warning comes once the copy has failed on its thread: looked for until it shows.
+        QString told;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    told = box->text();
+                    box->accept();
+                }
+        });
+        if (deviceFails)
+            answer.start();
+        w.table.compressEntries(w.store.entries(), ArchiveFormat::zip);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                w.store.waitUntilIdle();
+                return deviceFails ? !told.isEmpty() : w.store.entries().size() == 2;
+            },
+            std::chrono::seconds(60)))
+            << deviceFails;
+        EXPECT_TRUE(planted) << deviceFails;
+        EXPECT_TRUE(waitUntil([&] { return copiesFolders().isEmpty(); })) << deviceFails;
+        EXPECT_EQ(fileContents(kept), "mine") << deviceFails;
+        phone.afc->onOpen = nullptr;
+    }
+}
+
 TEST(ShelfView, aDragShowsTheRowsWhereTheyLieAroundThePointerAndLeavesMissingOnesOut)
 {
     ShelfWindow w;

@@ -254,6 +254,8 @@ private:
 std::unique_ptr<AfcFile> FolderAfcClient::openFile(const QString& path, AfcFileMode mode)
 {
     check(QStringLiteral("Opening"), path);
+    if (onOpen)
+        onOpen(path);
     return std::make_unique<FolderAfcFile>(*this, path, mode);
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,9 @@ public:
     std::atomic<qint64> writeBudget {-1};
     // Bytes the device still gives before it is unplugged in the middle of a read; -1: no limit.
     std::atomic<qint64> readBudget {-1};
+    // Runs on the requesting thread as a device file is opened (set it before any request); it may
+    // throw to fail the opening.
+    std::function<void(const QString& devicePath)> onOpen;
 
     QStringList contentsOfDirectory(const QString& path) override;
     AfcAttributes fileInfo(const QString& path) override;
