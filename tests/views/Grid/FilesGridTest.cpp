@@ -663,6 +663,9 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     for (int i = 0; i < 120; ++i)
         writePicture(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0')), QSize(24, 16), Qt::darkCyan);
     showGrid();
+    // The model's checker walks every cell of every row at each change: with a hundred pictures
+    // arriving one by one, the waits below would go to it.
+    tester.reset();
     QScrollBar* bar = grid()->verticalScrollBar();
     const auto item = [&](int i) {
         return model()->itemAtRow(rowOf(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0'))));

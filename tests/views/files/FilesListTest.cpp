@@ -410,6 +410,9 @@ TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
     states->setShowThumbnails(true);
     ASSERT_TRUE(states->applied.showThumbnails);
     ASSERT_TRUE(waitForLoad());
+    // The model's checker walks every cell of every row at each change: with hundreds of pictures
+    // arriving one by one, the waits below would go to it.
+    tester.reset();
     const auto claimed = [&](const QString& name) {
         const FileItemPtr item = model()->itemAtRow(rowOf(name));
         const std::lock_guard guard(thumbnailClaimLock());
@@ -566,6 +569,9 @@ TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsTh
     ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
     states->setShowThumbnails(true);
     ASSERT_TRUE(waitForLoad());
+    // The model's checker walks every cell of every row at each change: with hundreds of pictures
+    // arriving one by one, the waits below would go to it.
+    tester.reset();
     const auto thumbnail = [&](const QString& name) {
         const FileItemPtr item = model()->itemAtRow(rowOf(name));
         return item && item->thumbnail16.has_value();

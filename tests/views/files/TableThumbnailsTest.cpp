@@ -21,7 +21,8 @@ protected:
     // The colour at the middle of a name cell's picture.
     QColor nameCellColor(const QString& name) const
     {
-        const QModelIndex cell = model()->index(rowOf(name), TableDataSource::columnOfId(QStringLiteral("fileName")));
+        const QModelIndex cell
+            = model()->index(rowOf(name), TableDataSource::columnOfId(QStringLiteral("fileName")));
         const QIcon icon = cell.data(Qt::DecorationRole).value<QIcon>();
         const QImage image = icon.pixmap(16, 16).toImage();
         return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
@@ -79,6 +80,9 @@ TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops
     showFolder(temp.path());
     states->setShowThumbnails(true);
     ASSERT_TRUE(states->applied.showThumbnails);
+    // The model's checker walks every cell of every row at each change: with a hundred pictures
+    // arriving one by one, the waits below would go to it.
+    tester.reset();
     // Every row's picture made and stored in the cache.
     for (const QString& name : names)
         nameCellColor(name);
