@@ -101,9 +101,10 @@ int copyWorkerCount(const PairList& pairs)
         if (pair.destination)
             return isOnNetworkVolume(QUrl::fromLocalFile(parentPath(*pair.destination)))
                 ? 4
-                // Many small files keep a processor busy each on a local disk: more workers than
-                // processors only queue, and eight keep a fast disk busy.
-                : std::clamp(QThread::idealThreadCount(), 2, 8);
+                // Many small files keep a processor busy each on a local disk, so more workers than
+                // processors mostly queue; but a cold cache wants four reads at a time at least, and
+                // eight keep a fast disk busy.
+                : std::clamp(QThread::idealThreadCount(), 4, 8);
     }
     return 1;
 }

@@ -23,7 +23,7 @@ QUrl childURL(const QUrl& folder, const QString& name);
 
 // Parallel copy workers for a list: 1 for device items, an empty list or no destination; else the
 // first destination's folder decides: 4 on a network volume; on a local one, one per processor the
-// process may run on, from 2 to 8.
+// process may run on, from 4 to 8.
 int copyWorkerCount(const PairList& pairs);
 
 // The same list with destinations made distinct within it by the copy-naming rule (the disk is not
