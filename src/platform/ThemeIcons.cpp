@@ -1,5 +1,7 @@
 #include "platform/ThemeIcons.h"
 
+#include "platform/ThemeIconFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,11 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -105,6 +110,157 @@ ImageCache& imageCache()
     return cache;
 }
 
+// Icons drawn this large or larger come from pictures decoded at the size drawn: Qt's loader would
+// decode the theme's largest picture (often 512 px) on the GUI thread and keep it for each kind.
+constexpr int sizedFrom = 32;
+
+// Theme pictures at the sizes drawn, per names, pixel size and scale; GUI thread only. A picture
+// drawn on a widget for the first time is decoded by a worker: the generic document stands in for
+// it meanwhile, and the places that waited are repainted when it arrives.
+class SizedPictures
+{
+public:
+    static SizedPictures& shared()
+    {
+        static SizedPictures pictures;
+        return pictures;
+    }
+
+    // The picture to draw now: the icon, its stand-in (null: nothing yet), or none when the theme
+    // has no file for the names and Qt's own lookup should draw them. Without `widget` the picture is
+    // decoded before this returns.
+    std::optional<QImage> picture(const QStringList& names, int side, double ratio, QObject* widget = nullptr)
+    {
+        const int scale = std::max(1, int(std::ceil(ratio)));
+        const int pixels = std::max(1, int(std::ceil(side * ratio)));
+        const QString key = names.join(u'|') + u'@' + QString::number(pixels) + u'x' + QString::number(scale);
+        const ThemeIconFiles::Setup& files = setup();
+        auto found = m_entries.find(key);
+        if (found == m_entries.end() || (found->state == State::Pending && !widget)) {
+            if (m_entries.size() > 1024) {
+                forgetDrawn();
+                found = m_entries.find(key);
+            }
+            if (!widget) {
+                // Wanted at once: decoded here (a worker's later answer for it is dropped).
+                if (found == m_entries.end())
+                    found = m_entries.insert(key, Entry());
+                found->image = load(files, names, side, scale, pixels, ratio);
+                found->state = found->image.isNull() ? State::Missing : State::Ready;
+                repaint(*found);
+            } else {
+                const QImage placeholder = standIn(side, ratio);
+                // The stand-in may be this very picture.
+                found = m_entries.find(key);
+                if (found == m_entries.end()) {
+                    found = m_entries.insert(key, Entry());
+                    found->waiters.append(widget);
+                    workers().start([key, names, side, scale, pixels, ratio, files] {
+                        QImage image = load(files, names, side, scale, pixels, ratio);
+                        QCoreApplication* app = QCoreApplication::instance();
+                        if (!app)
+                            return;
+                        QMetaObject::invokeMethod(
+                            app, [key, image = std::move(image)] { shared().arrived(key, image); },
+                            Qt::QueuedConnection);
+                    });
+                    return placeholder;
+                }
+            }
+        }
+        if (found->state == State::Ready)
+            return found->image;
+        if (found->state == State::Missing)
+            return std::nullopt;
+        found->waiters.append(widget);
+        return standIn(side, ratio);
+    }
+
+private:
+    enum class State { Pending, Ready, Missing };
+    struct Entry
+    {
+        State state = State::Pending;
+        QImage image;
+        QList<QPointer<QObject>> waiters;
+    };
+
+    static QImage load(const ThemeIconFiles::Setup& setup, const QStringList& names, int side, int scale,
+        int pixels, double ratio)
+    {
+        QImage image = ThemeIconFiles::decode(ThemeIconFiles::find(setup, names, side, scale), pixels);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+
+    static QThreadPool& workers()
+    {
+        static QThreadPool pool;
+        static const bool limited = [] {
+            pool.setMaxThreadCount(2);
+            return true;
+        }();
+        Q_UNUSED(limited);
+        return pool;
+    }
+
+    const ThemeIconFiles::Setup& setup()
+    {
+        ensureFallbackTheme();
+        ThemeIconFiles::Setup now = ThemeIconFiles::current();
+        if (!(now == m_setup)) {
+            // Another theme: what was drawn from the old one is drawn again.
+            m_setup = std::move(now);
+            m_entries.clear();
+        }
+        return m_setup;
+    }
+
+    QImage standIn(int side, double ratio)
+    {
+        static const QStringList generic
+            = ThemeIcons::namesForMimeType(QStringLiteral("application/octet-stream"));
+        return picture(generic, side, ratio).value_or(QImage());
+    }
+
+    void arrived(const QString& key, const QImage& image)
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end() || found->state != State::Pending)
+            return;
+        found->image = image;
+        found->state = image.isNull() ? State::Missing : State::Ready;
+        repaint(*found);
+    }
+
+    static void repaint(Entry& entry)
+    {
+        QList<QObject*> widgets;
+        for (const QPointer<QObject>& widget : std::as_const(entry.waiters)) {
+            if (widget && !widgets.contains(widget.data()))
+                widgets.append(widget.data());
+        }
+        // Updates of one turn are painted together.
+        for (QObject* widget : std::as_const(widgets))
+            QMetaObject::invokeMethod(widget, "update");
+        entry.waiters.clear();
+    }
+
+    // Sizes come and go with the zoom: keep the memory to what is being drawn.
+    void forgetDrawn()
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->state == State::Pending)
+                ++it;
+            else
+                it = m_entries.erase(it);
+        }
+    }
+
+    ThemeIconFiles::Setup m_setup;
+    QHash<QString, Entry> m_entries;
+};
+
 // Resolves its names on the GUI thread when it is first drawn there.
 class ThemeIconEngine : public QIconEngine
 {
@@ -116,6 +272,22 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         if (onGuiThread()) {
+            // Qt looks icons up by the shorter side and stretches the picture to the rect.
+            const int side = std::min(rect.width(), rect.height());
+            if (mode == QIcon::Normal && side >= sizedFrom && hasGuiApplication()) {
+                QPaintDevice* device = painter->device();
+                // A widget (a QObject too) is repainted when its picture arrives; other devices wait.
+                QObject* widget = device && device->devType() == QInternal::Widget
+                    ? dynamic_cast<QObject*>(device)
+                    : nullptr;
+                const auto picture = SizedPictures::shared().picture(
+                    m_names, side, device ? device->devicePixelRatioF() : 1.0, widget);
+                if (picture) {
+                    if (!picture->isNull())
+                        painter->drawImage(rect, *picture);
+                    return;
+                }
+            }
             resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
             return;
         }
@@ -126,7 +298,7 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         if (onGuiThread())
-            return resolved().pixmap(size, 1.0, mode, state);
+            return guiPixmap(size, 1.0, mode, state);
         if (const auto picture = ThemeIcons::image(m_names, std::max(size.width(), size.height())))
             return QPixmap::fromImage(*picture);
         return {};
@@ -135,7 +307,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         if (onGuiThread())
-            return resolved().pixmap(size, scale, mode, state);
+            return guiPixmap(size, scale, mode, state);
         return pixmap(size * scale, mode, state);
     }
 
@@ -159,6 +331,16 @@ public:
     QIconEngine* clone() const override { return new ThemeIconEngine(m_names); }
 
 private:
+    QPixmap guiPixmap(const QSize& size, qreal scale, QIcon::Mode mode, QIcon::State state)
+    {
+        const int side = std::min(size.width(), size.height());
+        if (mode == QIcon::Normal && side >= sizedFrom && hasGuiApplication()) {
+            if (const auto picture = SizedPictures::shared().picture(m_names, side, scale))
+                return QPixmap::fromImage(*picture);
+        }
+        return resolved().pixmap(size, scale, mode, state);
+    }
+
     // GUI thread only, so it needs no lock.
     const QIcon& resolved()
     {

@@ -1,0 +1,284 @@
+#include "platform/ThemeIconFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QSet>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace ThemeIconFiles {
+
+namespace {
+
+struct Directory
+{
+    enum class Type { Fixed, Scalable, Threshold };
+    Type type = Type::Threshold;
+    int size = 0;
+    int scale = 1;
+    int minSize = 0;
+    int maxSize = 0;
+    int threshold = 2;
+};
+
+struct Theme
+{
+    QList<Directory> directories;
+    QStringList parents;
+    // Each icon name's files with the index of their directory, in the order of the directories.
+    QHash<QString, QList<std::pair<int, QString>>> files;
+};
+
+using Sections = QHash<QString, QHash<QString, QString>>;
+
+Sections readIndex(const QString& path)
+{
+    Sections sections;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sections;
+    QHash<QString, QString>* section = nullptr;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = &sections[line.mid(1, line.size() - 2)];
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (section && equals > 0)
+            section->insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return sections;
+}
+
+QStringList listOf(const QString& value)
+{
+    QStringList items;
+    for (const QString& item : value.split(u',', Qt::SkipEmptyParts)) {
+        if (!item.trimmed().isEmpty())
+            items << item.trimmed();
+    }
+    return items;
+}
+
+std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
+{
+    QStringList roots;
+    for (const QString& path : setup.searchPaths) {
+        const QString root = path + u'/' + name;
+        if (QFileInfo(root).isDir())
+            roots << root;
+    }
+    QString index;
+    for (const QString& root : std::as_const(roots)) {
+        if (QFileInfo::exists(root + QStringLiteral("/index.theme"))) {
+            index = root + QStringLiteral("/index.theme");
+            break;
+        }
+    }
+    if (index.isEmpty())
+        return nullptr;
+    const Sections sections = readIndex(index);
+    const QHash<QString, QString> head = sections.value(QStringLiteral("Icon Theme"));
+    auto theme = std::make_shared<Theme>();
+    theme->parents = listOf(head.value(QStringLiteral("Inherits")));
+    QStringList folders = listOf(head.value(QStringLiteral("Directories")));
+    folders << listOf(head.value(QStringLiteral("ScaledDirectories")));
+    folders.removeDuplicates();
+    for (const QString& folder : std::as_const(folders)) {
+        const QHash<QString, QString> keys = sections.value(folder);
+        Directory directory;
+        directory.size = keys.value(QStringLiteral("Size")).toInt();
+        if (directory.size <= 0)
+            continue;
+        directory.scale = std::max(1, keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt());
+        const QString type = keys.value(QStringLiteral("Type"), QStringLiteral("Threshold"));
+        if (type == u"Fixed")
+            directory.type = Directory::Type::Fixed;
+        else if (type == u"Scalable")
+            directory.type = Directory::Type::Scalable;
+        directory.minSize = keys.value(QStringLiteral("MinSize"), QString::number(directory.size)).toInt();
+        directory.maxSize = keys.value(QStringLiteral("MaxSize"), QString::number(directory.size)).toInt();
+        directory.threshold = keys.value(QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
+        const int number = int(theme->directories.size());
+        theme->directories.append(directory);
+        // Each folder is read once, so that a lookup needs no file system call.
+        for (const QString& root : std::as_const(roots)) {
+            const QDir dir(root + u'/' + folder);
+            // Sorted by name, the PNG of a name comes before its SVG, as Qt takes them.
+            const QStringList entries
+                = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+            for (const QString& entry : entries)
+                theme->files[entry.left(entry.lastIndexOf(u'.'))].append({number, dir.filePath(entry)});
+        }
+    }
+    if (theme->parents.isEmpty() && !setup.fallbackThemeName.isEmpty() && setup.fallbackThemeName != name)
+        theme->parents << setup.fallbackThemeName;
+    if (name != u"hicolor" && !theme->parents.contains(QStringLiteral("hicolor")))
+        theme->parents << QStringLiteral("hicolor");
+    return theme;
+}
+
+std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
+{
+    static std::mutex lock;
+    static QHash<QString, std::shared_ptr<const Theme>> themes;
+    const QString key = name + u'\n' + setup.fallbackThemeName + u'\n' + setup.searchPaths.join(u'\n');
+    const std::lock_guard guard(lock);
+    const auto found = themes.constFind(key);
+    if (found != themes.constEnd())
+        return *found;
+    std::shared_ptr<const Theme> theme = loadTheme(name, setup);
+    themes.insert(key, theme);
+    return theme;
+}
+
+bool matchesSize(const Directory& dir, int size, int scale)
+{
+    if (dir.scale != scale)
+        return false;
+    switch (dir.type) {
+    case Directory::Type::Fixed:
+        return size == dir.size;
+    case Directory::Type::Scalable:
+        return size >= dir.minSize && size <= dir.maxSize;
+    case Directory::Type::Threshold:
+        return size >= dir.size - dir.threshold && size <= dir.size + dir.threshold;
+    }
+    return false;
+}
+
+int sizeDistance(const Directory& dir, int size, int scale)
+{
+    const int scaled = size * scale;
+    switch (dir.type) {
+    case Directory::Type::Fixed:
+        return std::abs(dir.size * dir.scale - scaled);
+    case Directory::Type::Scalable:
+        if (scaled < dir.minSize * dir.scale)
+            return dir.minSize * dir.scale - scaled;
+        if (scaled > dir.maxSize * dir.scale)
+            return scaled - dir.maxSize * dir.scale;
+        return 0;
+    case Directory::Type::Threshold:
+        if (scaled < (dir.size - dir.threshold) * dir.scale)
+            return (dir.size - dir.threshold) * dir.scale - scaled;
+        if (scaled > (dir.size + dir.threshold) * dir.scale)
+            return scaled - (dir.size + dir.threshold) * dir.scale;
+        return 0;
+    }
+    return INT_MAX;
+}
+
+// The best of a theme's files of one name: one made for the size, else the closest.
+QString bestFile(const Theme& theme, const QList<std::pair<int, QString>>& files, int size, int scale)
+{
+    for (const auto& [number, file] : files) {
+        if (matchesSize(theme.directories.at(number), size, scale))
+            return file;
+    }
+    int closest = INT_MAX;
+    QString best;
+    for (const auto& [number, file] : files) {
+        const int distance = sizeDistance(theme.directories.at(number), size, scale);
+        if (distance < closest) {
+            closest = distance;
+            best = file;
+        }
+    }
+    return best;
+}
+
+// The name in the theme, else in its parents, depth first as Qt searches them.
+QString findInTheme(const QString& themeName, const QString& name, int size, int scale, const Setup& setup,
+    QSet<QString>& visited)
+{
+    if (themeName.isEmpty() || visited.contains(themeName))
+        return {};
+    visited.insert(themeName);
+    const std::shared_ptr<const Theme> theme = themeNamed(themeName, setup);
+    if (!theme)
+        return {};
+    const auto found = theme->files.constFind(name);
+    if (found != theme->files.constEnd())
+        return bestFile(*theme, *found, size, scale);
+    for (const QString& parent : theme->parents) {
+        QString file = findInTheme(parent, name, size, scale, setup, visited);
+        if (!file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+Setup current()
+{
+    return {QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths()};
+}
+
+QString find(const Setup& setup, const QStringList& names, int size, int scale)
+{
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        if (name.startsWith(QLatin1String(":/"))) {
+            if (QFile::exists(name))
+                return name;
+            continue;
+        }
+        // Like Qt: the theme and its parents, then the fallback theme, each also with the name's
+        // more generic forms ("text-x-python", "text-x", "text").
+        for (const QString& themeName : {setup.themeName, setup.fallbackThemeName}) {
+            QString generic = name;
+            while (!generic.isEmpty()) {
+                QSet<QString> visited;
+                QString file = findInTheme(themeName, generic, size, scale, setup, visited);
+                if (!file.isEmpty())
+                    return file;
+                const qsizetype dash = generic.lastIndexOf(u'-');
+                if (dash < 0)
+                    break;
+                generic.truncate(dash);
+            }
+        }
+    }
+    return {};
+}
+
+QImage decode(const QString& file, int pixels)
+{
+    if (file.isEmpty() || pixels < 1)
+        return {};
+    QImageReader reader(file);
+    const bool vector = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+        || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(pixels, pixels);
+    // Vector pictures are drawn to fill the size; bitmaps are only ever scaled down.
+    if (vector || size.width() > pixels || size.height() > pixels)
+        size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    // Bitmap readers scale before the alpha is premultiplied, which darkens the edges: they are
+    // scaled here, as Qt scales its icons.
+    if (vector)
+        reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace ThemeIconFiles

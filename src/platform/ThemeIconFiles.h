@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Where the desktop's icon theme keeps the picture of an icon name, found the way Qt's theme lookup
+// finds it (the theme's folders by size, its Inherits chain, the fallback theme, then hicolor), but
+// without Qt's process-wide loader, so that pictures can be found and decoded on any thread.
+namespace ThemeIconFiles {
+
+// The theme settings a lookup follows.
+struct Setup
+{
+    QString themeName;
+    QString fallbackThemeName;
+    QStringList searchPaths;
+    bool operator==(const Setup&) const = default;
+};
+
+// QIcon's current theme settings. GUI thread.
+Setup current();
+
+// The file of the first of `names` the theme has, the one Qt would pick for an icon of `size` ×
+// `size` points at `scale` pixels per point; empty when none has one. A name starting with ":/"
+// stands for itself. Any thread.
+QString find(const Setup& setup, const QStringList& names, int size, int scale = 1);
+
+// The picture in `file` no larger than `pixels` on its longer side: vector pictures drawn at that
+// size, larger bitmaps decoded and scaled down, smaller ones kept as they are (as Qt does); null
+// when it cannot be read. Any thread.
+QImage decode(const QString& file, int pixels);
+
+} // namespace ThemeIconFiles

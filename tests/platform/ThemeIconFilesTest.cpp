@@ -1,0 +1,185 @@
+#include "platform/ThemeIconFiles.h"
+#include "platform/ThemeIcons.h"
+
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture of one colour, saved as a PNG of `side` pixels.
+void writePng(const QString& path, int side, QColor colour)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+// Two themes: "child" inherits "parent"; each with a fixed 16 px folder and one for 56 to 512 px.
+struct Themes
+{
+    TempDir dir;
+    ThemeIconFiles::Setup setup;
+
+    Themes()
+    {
+        const QString index
+            = QStringLiteral("[Icon Theme]\nName=%1\n%2Directories=16x16/mimetypes,512x512/mimetypes\n\n"
+                             "[16x16/mimetypes]\nSize=16\nType=Fixed\n\n"
+                             "[512x512/mimetypes]\nSize=512\nMinSize=56\nMaxSize=512\nType=Scalable\n");
+        dir.write("icons/child/index.theme", index.arg("child", "Inherits=parent\n").toUtf8());
+        dir.write("icons/parent/index.theme", index.arg("parent", "").toUtf8());
+        writePng(dir.filePath("icons/child/16x16/mimetypes/text-x-generic.png"), 16, Qt::red);
+        writePng(dir.filePath("icons/child/512x512/mimetypes/text-x-generic.png"), 512, Qt::green);
+        writePng(dir.filePath("icons/child/512x512/mimetypes/text-x.png"), 512, Qt::green);
+        writePng(dir.filePath("icons/parent/512x512/mimetypes/application-pdf.png"), 512, Qt::blue);
+        writePng(dir.filePath("icons/parent/16x16/mimetypes/image-x-generic.png"), 16, Qt::blue);
+        setup = {QStringLiteral("child"), QString(), {dir.filePath("icons")}};
+    }
+    QString icon(const QString& relative) const { return dir.filePath("icons/" + relative); }
+};
+
+} // namespace
+
+TEST(ThemeIconFiles, findsTheFileQtWouldPickThroughTheInheritedThemes)
+{
+    const Themes themes;
+    struct Case
+    {
+        QStringList names;
+        int size;
+        QString expected;
+    };
+    const QList<Case> cases {
+        {{"text-x-generic"}, 16, themes.icon("child/16x16/mimetypes/text-x-generic.png")},
+        // The scalable folder covers 64; 40 is closer to it than to 16.
+        {{"text-x-generic"}, 64, themes.icon("child/512x512/mimetypes/text-x-generic.png")},
+        {{"text-x-generic"}, 40, themes.icon("child/512x512/mimetypes/text-x-generic.png")},
+        // Only the parent has it, at any size.
+        {{"application-pdf"}, 64, themes.icon("parent/512x512/mimetypes/application-pdf.png")},
+        {{"image-x-generic"}, 64, themes.icon("parent/16x16/mimetypes/image-x-generic.png")},
+        // The first name the themes know, and a name's more generic form.
+        {{"application-x-none", "application-pdf"}, 64,
+            themes.icon("parent/512x512/mimetypes/application-pdf.png")},
+        {{"text-x-python"}, 64, themes.icon("child/512x512/mimetypes/text-x.png")},
+        {{"application-x-none"}, 64, QString()},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ThemeIconFiles::find(themes.setup, test.names, test.size), test.expected)
+            << test.names.join(',').toStdString() << " at " << test.size;
+
+    // A theme without an index is no theme; its fallback is searched then.
+    ThemeIconFiles::Setup missing = themes.setup;
+    missing.themeName = QStringLiteral("none");
+    EXPECT_EQ(ThemeIconFiles::find(missing, {"text-x-generic"}, 64), QString());
+    missing.fallbackThemeName = QStringLiteral("parent");
+    EXPECT_EQ(ThemeIconFiles::find(missing, {"application-pdf"}, 64),
+        themes.icon("parent/512x512/mimetypes/application-pdf.png"));
+}
+
+TEST(ThemeIconFiles, decodesLargePicturesAtTheSizeDrawnAndNeverEnlargesSmallOnes)
+{
+    const Themes themes;
+    const QImage large
+        = ThemeIconFiles::decode(themes.icon("child/512x512/mimetypes/text-x-generic.png"), 64);
+    EXPECT_EQ(large.size(), QSize(64, 64));
+    EXPECT_EQ(large.pixelColor(32, 32), QColor(Qt::green));
+    const QImage small = ThemeIconFiles::decode(themes.icon("child/16x16/mimetypes/text-x-generic.png"), 64);
+    EXPECT_EQ(small.size(), QSize(16, 16));
+    // Vector pictures are drawn at the size.
+    const QImage vector = ThemeIconFiles::decode(":/devices/iphone.svg", 64);
+    EXPECT_EQ(std::max(vector.width(), vector.height()), 64);
+    EXPECT_TRUE(ThemeIconFiles::decode(themes.icon("none.png"), 64).isNull());
+}
+
+namespace {
+
+class IconWidget : public QWidget
+{
+public:
+    explicit IconWidget(QIcon icon)
+        : m_icon(std::move(icon))
+    {
+        resize(72, 72);
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        m_icon.paint(&painter, rect());
+        ++paints;
+    }
+
+private:
+    QIcon m_icon;
+};
+
+// Whether two pictures differ by at most a rounding step anywhere.
+bool nearlyEqual(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 3 || std::abs(p.green() - q.green()) > 3
+                || std::abs(p.blue() - q.blue()) > 3)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The picture Qt's own theme lookup draws for `name` at 72 px (a size nothing else here asks for) on
+// white.
+QImage qtDrawn(const QString& name)
+{
+    QImage image(72, 72, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QIcon::fromTheme(name).paint(&painter, image.rect());
+    return image;
+}
+
+} // namespace
+
+TEST(ThemeIconFiles, aWidgetGetsTheThemesOwnPictureAtLargeSizesAndIsRepaintedWhenItArrives)
+{
+    ThemeIcons::ensureIconTheme();
+    int checked = 0;
+    for (const QString name :
+        {"text-x-generic", "folder", "application-pdf", "package-x-generic", "image-x-generic"}) {
+        if (!QIcon::hasThemeIcon(name))
+            continue;
+        ++checked;
+        const QImage expected = qtDrawn(name);
+        IconWidget widget(ThemeIcons::icon({name}));
+        widget.show();
+        // The first paint may draw a stand-in; the widget is painted again, unasked, with the icon.
+        ASSERT_TRUE(waitUntil([&] { return widget.paints >= 2; }, std::chrono::seconds(30)))
+            << name.toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return nearlyEqual(widget.grab().toImage().convertToFormat(expected.format()), expected); },
+            std::chrono::seconds(30)))
+            << name.toStdString();
+        // Drawn off screen, it comes at once.
+        QImage offScreen(72, 72, QImage::Format_ARGB32_Premultiplied);
+        offScreen.fill(Qt::white);
+        QPainter painter(&offScreen);
+        ThemeIcons::icon({name}).paint(&painter, offScreen.rect());
+        painter.end();
+        EXPECT_TRUE(nearlyEqual(offScreen, expected)) << name.toStdString();
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no icon theme with these icons here";
+}
