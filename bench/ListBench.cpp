@@ -356,10 +356,6 @@ int main(int argc, char** argv)
 {
     // Settings and the thumbnail cache of the run's own, removed with it.
     QTemporaryDir settings;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = settings.path() + u'/' + QString::fromLatin1(variable).toLower();
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    }
+    useOwnSettingsIn(settings.path());
     return runBenchmarks(argc, argv, BenchApplication::Widgets);
 }

@@ -808,11 +808,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TableBench: cannot make a private settings folder\n");
         return 1;
     }
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = *settings + u'/' + QString::fromLatin1(variable).toLower();
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    }
+    useOwnSettingsIn(*settings);
     if (qEnvironmentVariableIsEmpty("ARVENZO_BENCH_TMP")) {
         // On the disk of the current folder, as the other benchmarks' folders (/tmp may be tmpfs).
         const std::optional<QString> home

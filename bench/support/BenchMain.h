@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 // The Qt application a benchmark program's code needs.
@@ -14,3 +16,7 @@ enum class BenchApplication {
 // started: processes, buses), and returns the exit status (1 for unrecognised arguments).
 int runBenchmarks(
     int argc, char** argv, BenchApplication application, const std::function<void()>& beforeExit = {});
+
+// Points the program's settings, data, cache and state folders below `folder`, so a run neither reads
+// nor leaves anything in the user's own.
+void useOwnSettingsIn(const QString& folder);
