@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,47 @@ std::string cacheLabel(bool cold, bool dropped)
     return dropped ? "cold" : "cold asked, warm (page cache not dropped: not root)";
 }
 
+// Processor time of this process, or of its ended children, in milliseconds: user, then system.
+std::pair<double, double> processorMilliseconds(int who)
+{
+    struct rusage usage
+    {
+    };
+    ::getrusage(who, &usage);
+    const auto ms
+        = [](const timeval& time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
+// Sums the processor time the timed part of each iteration takes, for counters beside the clock: on
+// a machine with few processors the copy with less work per file wins.
+class ProcessorTime
+{
+public:
+    explicit ProcessorTime(int who)
+        : m_who(who)
+    { }
+    void start() { m_started = processorMilliseconds(m_who); }
+    void stop()
+    {
+        const auto [user, system] = processorMilliseconds(m_who);
+        m_user += user - m_started.first;
+        m_system += system - m_started.second;
+    }
+    void report(benchmark::State& state) const
+    {
+        const double iterations = double(state.iterations());
+        state.counters["cpu_ms"] = benchmark::Counter((m_user + m_system) / iterations);
+        state.counters["user_ms"] = benchmark::Counter(m_user / iterations);
+    }
+
+private:
+    int m_who;
+    std::pair<double, double> m_started;
+    double m_user = 0;
+    double m_system = 0;
+};
+
 // Puts a source in the state the case asks for; true when a cold start really is cold.
 bool prepareSource(const QString& source, bool cold)
 {
@@ -150,13 +192,17 @@ void copySmallFilesEngine(benchmark::State& state)
     const QString target = root() + QStringLiteral("/small-engine");
     const bool cold = state.range(0) != 0;
     bool dropped = false;
+    ProcessorTime processor(RUSAGE_SELF);
     for (auto _ : state) {
         state.PauseTiming();
         clearItem(target);
         dropped = prepareSource(source, cold);
         state.ResumeTiming();
+        processor.start();
         engineCopy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target));
+        processor.stop();
     }
+    processor.report(state);
     state.SetLabel(
         std::to_string(copyWorkerCount({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(target)}}))
         + " workers, " + cacheLabel(cold, dropped));
@@ -170,13 +216,17 @@ void copySmallFilesCp(benchmark::State& state)
     const QString target = root() + QStringLiteral("/small-cp");
     const bool cold = state.range(0) != 0;
     bool dropped = false;
+    ProcessorTime processor(RUSAGE_CHILDREN);
     for (auto _ : state) {
         state.PauseTiming();
         clearItem(target);
         dropped = prepareSource(source, cold);
         state.ResumeTiming();
+        processor.start();
         runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
+        processor.stop();
     }
+    processor.report(state);
     state.SetLabel(cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
@@ -191,6 +241,7 @@ void copySmallFilesFourCp(benchmark::State& state)
     const bool cold = state.range(0) != 0;
     bool dropped = false;
     constexpr int processes = 4;
+    ProcessorTime processor(RUSAGE_CHILDREN);
     for (auto _ : state) {
         state.PauseTiming();
         clearItem(target);
@@ -200,6 +251,7 @@ void copySmallFilesFourCp(benchmark::State& state)
         for (int folder = 0; folder < smallFolders; ++folder)
             commands[folder % processes].append(source + QStringLiteral("/folder %1").arg(folder));
         state.ResumeTiming();
+        processor.start();
         std::vector<std::unique_ptr<QProcess>> running;
         for (QStringList& arguments : commands) {
             arguments.append(target);
@@ -208,7 +260,9 @@ void copySmallFilesFourCp(benchmark::State& state)
         }
         for (auto& process : running)
             process->waitForFinished(-1);
+        processor.stop();
     }
+    processor.report(state);
     state.SetLabel(cacheLabel(cold, dropped));
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);

@@ -71,6 +71,23 @@ QString movingTitle(uint64_t done, int64_t)
     return operationText("Moving %n items to private trash...", qint64(done));
 }
 
+// The item `name` in `folder`, made in one allocation.
+QString itemPathIn(const QString& folder, const QString& name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(u'/').append(name);
+    return path;
+}
+
+// Whether `path` is the item `name` in `folder` or lies below it, without making the item's path.
+bool isItemOrBelow(QStringView path, QStringView folder, QStringView name)
+{
+    const qsizetype end = folder.size() + 1 + name.size();
+    return path.size() >= end && path.startsWith(folder) && path[folder.size()] == u'/'
+        && path.sliced(folder.size() + 1, name.size()) == name && (path.size() == end || path[end] == u'/');
+}
+
 // A file larger than one copy block.
 constexpr uint64_t sharedAfterBytes = 1 << 20;
 
@@ -87,6 +104,48 @@ void endUnnamedFolder(FileOperation& operation, Queue& queue, const StagedFolder
         operation.finishFolder(made->first, made->second);
     queue.replace(folder.index, {folder.source, folder.destination});
 }
+
+// A file's part in the progress while it is copied: a small file is known by its path alone; one
+// larger than a block is followed in flight under its URL.
+struct FileInFlight
+{
+    FileOperation& operation;
+    const QString& path;
+    uint64_t size = 0;
+    std::optional<QUrl> followed;
+
+    void started(uint64_t known)
+    {
+        OperationProgress& progress = operation.operationProgress();
+        size = known;
+        if (known > followedInFlightAbove) {
+            followed = localFileURL(path);
+            progress.ongoingFilesBytes.setValue(*followed, 0);
+            progress.fileStarted(path, known);
+        } else {
+            progress.smallFileStarted(path);
+        }
+    }
+
+    void copied(uint64_t bytes)
+    {
+        if (followed)
+            operation.copyWithProgressQueue(*followed, bytes);
+        else
+            operation.copyWithProgressQueue();
+    }
+
+    // Its bytes in flight leave the sum and its name the panel (before a retry or once it ended).
+    void stopped()
+    {
+        if (!followed)
+            return;
+        OperationProgress& progress = operation.operationProgress();
+        progress.ongoingFilesBytes.removeValue(*followed);
+        progress.fileEnded(path);
+        followed.reset();
+    }
+};
 
 class CopyRunner
 {
@@ -146,60 +205,72 @@ private:
             copyFolderJob(index, *element.source, destination);
             return;
         }
-        if (const std::optional<QUrl> copied = copyFileJob(*element.source, destination))
-            m_queue.replace(index, {element.source, *copied});
+        const QString destinationPath = localFilePath(destination);
+        if (const std::optional<QString> copied
+            = copyFileJob(localFilePath(*element.source), destinationPath))
+            m_queue.replace(
+                index, {element.source, *copied == destinationPath ? destination : localFileURL(*copied)});
         else
             m_queue.setStatus(index, QueueItemStatus::skipped);
     }
 
-    // Copies one file (or link or special item); the destination it ended at, or none. `folders`,
-    // when given, are the worker's open folders for items of one folder; `privateFolder` says that
-    // the destination lies in a folder still built under a hidden name.
-    std::optional<QUrl> copyFileJob(const QUrl& source, QUrl destination, bool replaceExisting = false,
-        CopyFolders* folders = nullptr, bool privateFolder = false,
-        const std::function<void(uint64_t size)>& sizeSeen = {})
+    // Copies one file (or link or special item) by its local paths; the destination it ended at, or
+    // none. `folders`, when given, are the worker's open folders for items of one folder, and `name`
+    // the item's encoded name in both when the caller has it; `privateFolder` says that the
+    // destination lies in a folder still built under a hidden name. URLs are made only where one is
+    // needed: a question, or a large file followed in flight.
+    std::optional<QString> copyFileJob(const QString& source, QString destination,
+        bool replaceExisting = false, CopyFolders* folders = nullptr, const QByteArray& name = {},
+        bool privateFolder = false, bool listedRegular = false,
+        const std::function<void(uint64_t size)>* sizeSeen = nullptr)
     {
-        OperationProgress& progress = m_operation.operationProgress();
-        // The size comes from the copy's own look at the source, before any data moves.
-        uint64_t size = 0;
+        FileInFlight file {m_operation, source, 0, std::nullopt};
         CopyItemContext context;
         context.folders = folders;
-        context.sizeKnown = progressSizeReporter(progress, source, size);
-        if (sizeSeen) {
-            context.sizeKnown = [report = std::move(context.sizeKnown), &sizeSeen](uint64_t known) {
-                report(known);
-                sizeSeen(known);
-            };
-        }
+        context.name = name;
         context.privateFolder = privateFolder;
-        std::optional<QUrl> result;
+        context.listedAsRegularFile = listedRegular;
+        // Only a move needs what was copied: its source goes once the copy is complete.
+        context.record = m_operation.stagingMoveSource;
+        context.sizeKnown = [&file, sizeSeen](uint64_t known) {
+            file.started(known);
+            if (sizeSeen)
+                (*sizeSeen)(known);
+        };
+        const std::function<void(uint64_t)> bytesCopied = [&file](uint64_t copied) { file.copied(copied); };
+        std::optional<QString> result;
         // What was copied, as it was read: the staged source goes only while it still is that.
         std::optional<FileRoutines::CopiedEntry> copied;
         while (!m_operation.isCancelled) {
             try {
                 if (replaceExisting) {
-                    const QString staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+                    const QString staging = FileRoutines::temporarySiblingPath(destination);
                     try {
-                        copied = m_operation.copyItemWithCopyfile(
-                            source, QUrl::fromLocalFile(staging), true, {nullptr, context.sizeKnown});
-                        m_operation.placeStaged(staging, destination, true);
+                        CopyItemContext staged;
+                        staged.sizeKnown = context.sizeKnown;
+                        staged.record = context.record;
+                        copied = m_operation.copyLocalItem(source, staging, &bytesCopied, staged);
+                        m_operation.placeStaged(staging, localFileURL(destination), true);
                     } catch (...) {
                         copied.reset();
                         ::unlink(QFile::encodeName(staging).constData());
                         throw;
                     }
                 } else {
-                    copied = m_operation.copyItemWithCopyfile(source, destination, true, context);
+                    copied = m_operation.copyLocalItem(source, destination, &bytesCopied, context);
                 }
                 result = destination;
                 break;
             } catch (const std::exception& error) {
-                progress.ongoingFilesBytes.removeValue(source);
-                const CopyErrorResolution answer
-                    = m_desk.resolve(error, source, destination, operationText("Error while copying"));
+                file.stopped();
+                const CopyErrorResolution answer = m_desk.resolve(error, localFileURL(source),
+                    localFileURL(destination), operationText("Error while copying"));
                 if (answer.kind == CopyErrorResolution::Kind::retry) {
-                    if (answer.newDestination)
-                        destination = *answer.newDestination;
+                    if (answer.newDestination) {
+                        destination = localFilePath(*answer.newDestination);
+                        // The new name is not the one both folders were given.
+                        context.name.clear();
+                    }
                     replaceExisting = false;
                     continue;
                 }
@@ -217,40 +288,36 @@ private:
         // The copy is complete under its final name by now; only then may its source go.
         if (copied && !copied->sourceBytes.isEmpty())
             m_operation.unlinkStagedSource(*copied);
-        finishFileJob(source, size);
+        file.stopped();
+        updateItemTitle(m_operation.operationProgress().itemFinished(file.size));
         return result;
     }
 
     void copyFiles(CopyJob::Files& files, CopyFolders& folders)
     {
         const bool privateFolder = !files.folder->inPlace;
-        for (qsizetype index = 0; index < files.names.size(); ++index) {
-            if (!m_jobs.waitWhileHeld())
-                return;
+        qsizetype index = 0;
             // A large file keeps its worker a while: the job's other files go back out to the rest.
-            const auto shareTheRest = [&](uint64_t size) {
+        const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
                 if (size <= sharedAfterBytes || index + 1 >= files.names.size())
                     return;
                 files.folder->pending.fetch_add(1);
-                if (m_jobs.offerFiles(
-                        {files.sourceFolder, files.targetFolder, files.names.mid(index + 1), files.folder}))
+            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(index + 1),
+                    files.folder, files.listedRegular.mid(index + 1)}))
                     files.folder->pending.fetch_sub(1);
-                else
+            else {
                     files.names.resize(index + 1);
+                files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
+            }
             };
+        for (; index < files.names.size(); ++index) {
+            if (!m_jobs.waitWhileHeld())
+                return;
             const QString& name = files.names[index];
-            copyFileJob(QUrl::fromLocalFile(files.sourceFolder + u'/' + name),
-                QUrl::fromLocalFile(files.targetFolder + u'/' + name), false, &folders, privateFolder,
-                shareTheRest);
+            copyFileJob(itemPathIn(files.sourceFolder, name), itemPathIn(files.targetFolder, name), false,
+                &folders, encodedFileName(name), privateFolder, files.listedRegular.value(index),
+                &shareTheRest);
         }
-    }
-
-    void finishFileJob(const QUrl& source, uint64_t size)
-    {
-        OperationProgress& progress = m_operation.operationProgress();
-        progress.ongoingFilesBytes.removeValue(source);
-        progress.fileEnded(source);
-        updateItemTitle(progress.itemFinished(size));
     }
 
     void updateItemTitle(uint64_t done)
@@ -359,12 +426,12 @@ private:
         }
         const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
         CopyFolders ownFolders;
-        CopyJob::Files files {folderPath, target, {}, folder};
+        CopyJob::Files files {folderPath, target, {}, folder, {}};
         const auto handOut = [&] {
             if (files.names.isEmpty())
                 return;
             folder->pending.fetch_add(1);
-            if (auto back = m_jobs.offerFiles(std::exchange(files, {folderPath, target, {}, folder}))) {
+            if (auto back = m_jobs.offerFiles(std::exchange(files, {folderPath, target, {}, folder, {}}))) {
                 copyFiles(*back, ownFolders);
                 release(folder);
             }
@@ -374,19 +441,19 @@ private:
             if (m_operation.isCancelled)
                 return;
             const QString name = entry.fileName();
-            const QString itemPath = folderPath + u'/' + name;
             // A copy into its own subfolder must not copy itself again, nor what it has built so far.
-            if (itemPath == destinationPath || destinationPath.startsWith(itemPath + u'/')
-                || itemPath == folder->staging || folder->staging.startsWith(itemPath + u'/'))
+            if (isItemOrBelow(destinationPath, folderPath, name)
+                || isItemOrBelow(folder->staging, folderPath, name))
                 continue;
             bool isFolder = entry.type == DirectoryEntryType::Directory;
             if (entry.type == DirectoryEntryType::Unknown)
-                isFolder = isDirectoryResource(QUrl::fromLocalFile(itemPath));
+                isFolder = isDirectoryResource(QUrl::fromLocalFile(itemPathIn(folderPath, name)));
             if (isFolder) {
                 subfolders.push_back(name);
                 continue;
             }
             files.names.append(name);
+            files.listedRegular.append(entry.type == DirectoryEntryType::Regular);
             if (files.names.size() >= CopyJobSource::filesPerJob)
                 handOut();
         }

@@ -36,6 +36,8 @@ struct CopyJob
         QStringList names;
         // The folder being built that the files belong to; it is named when its last file is in.
         std::shared_ptr<StagedFolder> folder;
+        // Per name: the folder listing gave it as a regular file.
+        QList<bool> listedRegular;
     };
     std::variant<Item, Files> job;
 };

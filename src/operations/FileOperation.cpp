@@ -786,18 +786,15 @@ void FileOperation::finishRun(
 
 std::function<void(uint64_t)> progressSizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size)
 {
-    // A file of one copy block goes across in one step: following its bytes in flight would only
-    // cost each small file of a large copy a table entry.
-    constexpr uint64_t trackedAbove = 1 << 20;
     return [&progress, &source, &size](uint64_t known) {
         size = known;
-        if (known > trackedAbove)
+        if (known > followedInFlightAbove)
             progress.ongoingFilesBytes.setValue(source, 0);
         progress.fileStarted(source, known);
     };
 }
 
-bool CopyFolders::prepare(const QString& sourceFolder, const QString& destinationFolder)
+bool CopyFolders::prepare(QStringView sourceFolder, QStringView destinationFolder)
 {
     if (m_source.isValid() && m_destination.isValid() && sourceFolder == m_sourcePath
         && destinationFolder == m_destinationPath)
@@ -805,16 +802,16 @@ bool CopyFolders::prepare(const QString& sourceFolder, const QString& destinatio
     close();
     // Opened as a path is resolved for a single copy, so both ways reach the same folders.
     FileDescriptor source(
-        ::open(encodedFileName(sourceFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ::open(encodedFileName(sourceFolder.toString()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     FileDescriptor destination(
-        ::open(encodedFileName(destinationFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ::open(encodedFileName(destinationFolder.toString()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!source.isValid() || !destination.isValid())
         return false;
     m_source = std::move(source);
     m_destination = std::move(destination);
-    m_sourcePath = sourceFolder;
-    m_destinationPath = destinationFolder;
-    m_synced = FileRoutines::needsSyncedWrites(destinationFolder);
+    m_sourcePath = sourceFolder.toString();
+    m_destinationPath = destinationFolder.toString();
+    m_synced = FileRoutines::needsSyncedWrites(m_destinationPath);
     return true;
 }
 
@@ -848,30 +845,55 @@ std::optional<std::pair<QString, QString>> splitItemPath(const QString& path)
 FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
     const QUrl& source, const QUrl& destination, bool reportProgress, const CopyItemContext& context)
 {
+    const std::function<void(uint64_t)> bytesCopied
+        = [this, &source](uint64_t copied) { copyWithProgressQueue(source, copied); };
+    return copyLocalItem(
+        source.toLocalFile(), destination.toLocalFile(), reportProgress ? &bytesCopied : nullptr, context);
+}
+
+FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath,
+    const QString& destinationPath, const std::function<void(uint64_t copied)>* bytesCopied,
+    const CopyItemContext& context)
+{
     FileRoutines::CopyOptions options;
-    options.recordEntries = true;
+    options.recordEntries = context.record;
     options.deferFolderMetadata = true;
     options.isCancelled = [this] { return isCancelled.load(); };
     options.sizeKnown = context.sizeKnown;
     options.privateFolder = context.privateFolder;
+    options.listedAsRegularFile = context.listedAsRegularFile;
     uint64_t copied = 0;
-    if (reportProgress) {
-        options.progress = [this, &copied, &source](uint64_t bytes) {
+    if (bytesCopied) {
+        options.progress = [&copied, bytesCopied](uint64_t bytes) {
             copied += bytes;
-            copyWithProgressQueue(source, copied);
+            (*bytesCopied)(copied);
         };
     }
-    const QString sourcePath = source.toLocalFile();
-    const QString destinationPath = destination.toLocalFile();
+    FileRoutines::CopyResult result;
+    if (context.folders && !context.name.isEmpty()) {
+        // The caller's open folders hold the item under one name.
+        const qsizetype sourceSlash = sourcePath.lastIndexOf(u'/');
+        const qsizetype destinationSlash = destinationPath.lastIndexOf(u'/');
+        if (sourceSlash > 0 && destinationSlash > 0
+            && context.folders->prepare(QStringView(sourcePath).left(sourceSlash),
+                QStringView(destinationPath).left(destinationSlash))) {
+            options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always
+                                                           : FileRoutines::SyncMode::Never;
+            result = FileRoutines::copyItemAt({context.folders->source(), context.name, sourcePath},
+                {context.folders->destination(), context.name, destinationPath}, options);
+        } else {
+            result = FileRoutines::copyItem(sourcePath, destinationPath, options);
+        }
+    } else {
     const auto from = context.folders ? splitItemPath(sourcePath) : std::nullopt;
     const auto to = context.folders ? splitItemPath(destinationPath) : std::nullopt;
-    FileRoutines::CopyResult result;
     if (from && to && context.folders->prepare(from->first, to->first)) {
         options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always : FileRoutines::SyncMode::Never;
         result = FileRoutines::copyItemAt({context.folders->source(), encodedFileName(from->second), sourcePath},
             {context.folders->destination(), encodedFileName(to->second), destinationPath}, options);
     } else {
         result = FileRoutines::copyItem(sourcePath, destinationPath, options);
+    }
     }
     if (result.entries.empty())
         return {};
@@ -897,6 +919,13 @@ void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopi
         progress.updateCompletedBytes();
     // Redraw pulses are one while one is queued: neither bytes nor small files flood the interface.
     progress.schedulePulse();
+}
+
+void FileOperation::copyWithProgressQueue()
+{
+    OperationProgress& progress = *m_operationProgress;
+    if (progress.showBytes())
+        progress.schedulePulse();
 }
 
 void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_t size)

@@ -43,7 +43,7 @@ class CopyFolders
 public:
     // Makes `sourceFolder` and `destinationFolder` the open pair, opening them unless they are
     // already; false (and nothing open) when either cannot be opened.
-    bool prepare(const QString& sourceFolder, const QString& destinationFolder);
+    bool prepare(QStringView sourceFolder, QStringView destinationFolder);
     void close();
 
     int source() const { return m_source.get(); }
@@ -67,7 +67,17 @@ struct CopyItemContext
     std::function<void(uint64_t size)> sizeKnown;
     // The destination lies in a folder built under a hidden name that nobody else sees yet.
     bool privateFolder = false;
+    // The item's name in both open folders, when the caller has it already encoded.
+    QByteArray name;
+    // Whether the copied entry is wanted (to remove a moved source, to undo); without it none is made.
+    bool record = true;
+    // The caller's folder listing gave the item as a regular file.
+    bool listedAsRegularFile = false;
 };
+
+// A file of one copy block goes across in one step: following its bytes in flight would only cost
+// each small file of a large copy a table entry.
+constexpr uint64_t followedInFlightAbove = 1 << 20;
 
 // A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
 // is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
@@ -201,7 +211,12 @@ public:
     // Copies one item that is not a folder (a folder without its contents), never replacing.
     FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination,
         bool reportProgress, const CopyItemContext& context = {});
+    // The same for local paths. `bytesCopied`, when given, hears the bytes copied so far after each block.
+    FileRoutines::CopiedEntry copyLocalItem(const QString& sourcePath, const QString& destinationPath,
+        const std::function<void(uint64_t copied)>* bytesCopied, const CopyItemContext& context = {});
     void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
+    // The same for a file whose bytes are not followed in flight: only the redraw is asked for.
+    void copyWithProgressQueue();
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);
     // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and

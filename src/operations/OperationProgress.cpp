@@ -1,6 +1,7 @@
 #include "operations/OperationProgress.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QFileInfo>
 
@@ -73,27 +74,27 @@ uint64_t SafeDict::sum() const
     return total;
 }
 
-bool OperationProgress::NamedFile::addFile(const QUrl& url, uint64_t size)
+bool OperationProgress::NamedFile::addFile(const QString& key, uint64_t size)
 {
     const auto same
-        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == url; });
+        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == key; });
     if (same != sizes.end())
         sizes.erase(same);
-    sizes.emplace_back(url, size);
+    sizes.emplace_back(key, size);
     for (const auto& entry : sizes)
         if (entry.second > size)
             return false;
-    shown = url;
+    shown = key;
     return true;
 }
 
-bool OperationProgress::NamedFile::removeFile(const QUrl& url)
+bool OperationProgress::NamedFile::removeFile(const QString& key)
 {
     const auto found
-        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == url; });
+        = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != sizes.end())
         sizes.erase(found);
-    if (shown != url)
+    if (shown != key)
         return false;
     shown.reset();
     uint64_t largest = 0;
@@ -105,6 +106,11 @@ bool OperationProgress::NamedFile::removeFile(const QUrl& url)
         }
     }
     return true;
+}
+
+QString OperationProgress::namedFileKey(const QUrl& url)
+{
+    return url.isLocalFile() ? localFilePath(url) : url.toString(QUrl::FullyEncoded);
 }
 
 OperationProgress::OperationProgress()
@@ -133,21 +139,49 @@ OperationProgress::Counters OperationProgress::counters() const
 
 void OperationProgress::fileStarted(const QUrl& url, uint64_t size)
 {
+    fileStarted(namedFileKey(url), size);
+}
+
+void OperationProgress::fileEnded(const QUrl& url)
+{
+    fileEnded(namedFileKey(url));
+}
+
+void OperationProgress::fileStarted(const QString& path, uint64_t size)
+{
     bool changedName = false;
     {
         std::lock_guard guard(m_namedFileLock);
-        changedName = m_namedFile.addFile(url, size);
+        changedName = m_namedFile.addFile(path, size);
+        // Small files that went before it are done by the time it ends.
+        m_newestSmallFile.clear();
     }
     if (changedName)
         scheduleFileNameUpdate();
 }
 
-void OperationProgress::fileEnded(const QUrl& url)
+void OperationProgress::smallFileStarted(const QString& path)
+{
+    if (!m_smallFileWanted.load() || !m_smallFileWanted.exchange(false))
+        return;
+    bool shown = false;
+    {
+        std::lock_guard guard(m_namedFileLock);
+        m_newestSmallFile = path;
+        shown = !m_namedFile.shown;
+    }
+    if (shown)
+        scheduleFileNameUpdate();
+    else
+        m_smallFileWanted = true;
+}
+
+void OperationProgress::fileEnded(const QString& path)
 {
     bool changedName = false;
     {
         std::lock_guard guard(m_namedFileLock);
-        changedName = m_namedFile.removeFile(url);
+        changedName = m_namedFile.removeFile(path);
     }
     if (changedName)
         scheduleFileNameUpdate();
@@ -155,8 +189,16 @@ void OperationProgress::fileEnded(const QUrl& url)
 
 std::optional<QUrl> OperationProgress::shownFile() const
 {
-    std::lock_guard guard(m_namedFileLock);
-    return m_namedFile.shown;
+    std::optional<QString> key;
+    {
+        std::lock_guard guard(m_namedFileLock);
+        key = m_namedFile.shown;
+        if (!key && !m_newestSmallFile.isEmpty())
+            key = m_newestSmallFile;
+    }
+    if (!key)
+        return std::nullopt;
+    return key->startsWith(u'/') ? localFileURL(*key) : QUrl(*key, QUrl::StrictMode);
 }
 
 void OperationProgress::setUpdater(bool)
@@ -183,7 +225,8 @@ uint64_t OperationProgress::itemFinished(uint64_t size)
 
 void OperationProgress::postOnce(PostedStep& posted, void (OperationProgress::*step)())
 {
-    if (posted.queued.exchange(true))
+    // Looked at before it is claimed: workers asking while a step is queued only read the flag.
+    if (posted.queued.load() || posted.queued.exchange(true))
         return;
     // The record may go before the queued step runs; the flag says whether it still exists.
     auto run = [this, alive = m_alive, &posted, step] {
@@ -227,7 +270,8 @@ void OperationProgress::scheduleCountedTitle(CountedTitle make, uint64_t done)
     // Workers finish out of order: the highest count is the latest.
     uint64_t known = m_queuedTitleCount.load();
     while (known < done && !m_queuedTitleCount.compare_exchange_weak(known, done)) { }
-    m_queuedTitleMaker = make;
+    if (m_queuedTitleMaker.load() != make)
+        m_queuedTitleMaker = make;
     postOnce(m_titlePosted, &OperationProgress::applyQueuedTitle);
 }
 
@@ -247,6 +291,7 @@ void OperationProgress::applyQueuedTitle()
 void OperationProgress::updateFileName()
 {
     const std::optional<QUrl> shown = shownFile();
+    m_smallFileWanted = true;
     if (!shown)
         return;
     const QString name = QFileInfo(shown->path()).fileName();

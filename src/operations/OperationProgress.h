@@ -75,15 +75,26 @@ public:
     // The files in flight and which of them the panel names: the largest, ties to the newest.
     struct NamedFile
     {
-        // In the order they started; a few at a time (one per worker), so a scan beats a tree.
-        std::vector<std::pair<QUrl, uint64_t>> sizes;
-        std::optional<QUrl> shown;
-        bool addFile(const QUrl& url, uint64_t size);
-        bool removeFile(const QUrl& url);
+        // Files by their key (`namedFileKey`), in the order they started; a few at a time (one per
+        // worker), so a scan beats a tree.
+        std::vector<std::pair<QString, uint64_t>> sizes;
+        std::optional<QString> shown;
+        bool addFile(const QString& key, uint64_t size);
+        bool removeFile(const QString& key);
     };
-    // Any thread; the shown name follows on the main thread.
+    // A local file's path (every byte of it kept); the text of any other URL (never starting with
+    // a slash).
+    static QString namedFileKey(const QUrl& url);
+    // Any thread; the shown name follows on the main thread. A local file may be given by its path:
+    // a run of small files then makes no URL for each.
     void fileStarted(const QUrl& url, uint64_t size);
     void fileEnded(const QUrl& url);
+    void fileStarted(const QString& path, uint64_t size);
+    void fileEnded(const QString& path);
+    // A local file that goes across in one block, of a run of small files: named only while nothing
+    // larger is in flight, and taken only once the interface has shown the last one taken, so each
+    // costs a look at a flag. It needs no end.
+    void smallFileStarted(const QString& path);
     std::optional<QUrl> shownFile() const;
 
     SafeDict ongoingFilesBytes;
@@ -189,6 +200,9 @@ private:
     Counters m_counters;
     mutable std::mutex m_namedFileLock;
     NamedFile m_namedFile;
+    // The newest small file taken, under the same lock; the flag says the interface wants the next.
+    QString m_newestSmallFile;
+    std::atomic<bool> m_smallFileWanted {true};
     std::vector<ThroughputSample> m_samples;
     std::optional<double> m_publishedETA;
     std::optional<std::chrono::nanoseconds> m_publishedETATime;

@@ -345,6 +345,10 @@ public:
         bool recurse, const QByteArray& sourceBytes)
     {
         m_sourceBytes = sourceBytes;
+        if (m_options.listedAsRegularFile && !recurse
+            && copyListedFile(
+                sourceFolder, sourceName, sourcePath, destinationFolder, destinationName, destinationPath))
+            return;
         const FileAttributes attributes = statAttributesAt(sourceFolder, sourceName, false);
         if (m_options.sizeKnown)
             m_options.sizeKnown(attributes.isRegularFile() ? attributes.size : 0);
@@ -400,6 +404,36 @@ private:
         entry.modified = attributes.modified;
     }
 
+    // A listed regular file opened before it is looked at: never a link (not followed), never a
+    // waiting pipe (not waited for), never a device (those are not listed as files). False, with
+    // nothing done, when what is there now is not a regular file: the caller looks and copies it.
+    bool copyListedFile(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
+        int destinationFolder, const QByteArray& destinationName, const QString& destinationPath)
+    {
+        FileDescriptor source(::openat(
+            sourceFolder, sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!source.isValid())
+            return false;
+        FileAttributes attributes;
+        try {
+            attributes = statAttributesAt(source.get(), {}, false);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!attributes.isRegularFile())
+            return false;
+        if (m_options.sizeKnown)
+            m_options.sizeKnown(attributes.size);
+        checkDenied(sourcePath, false);
+        checkDenied(destinationPath, true);
+        checkCancelled(m_options.isCancelled, destinationPath);
+        copyOpenedFile(source, sourcePath, attributes, attributes.size, attributes.allocatedSize,
+            destinationFolder, destinationName, destinationPath);
+        if (m_options.itemCopied)
+            m_options.itemCopied(sourcePath, destinationPath);
+        return true;
+    }
+
     void copyFile(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
         const FileAttributes& attributes, int destinationFolder, const QByteArray& destinationName,
         const QString& destinationPath)
@@ -413,6 +447,15 @@ private:
             fail(errno, sourcePath, false);
         if (!S_ISREG(opened.st_mode) || opened.st_ino != attributes.inode)
             throw changedWhileCopied(sourcePath);
+        copyOpenedFile(source, sourcePath, attributes, uint64_t(opened.st_size),
+            uint64_t(opened.st_blocks) * 512, destinationFolder, destinationName, destinationPath);
+    }
+
+    // `size` and `allocated` are the open source's length and bytes on disk.
+    void copyOpenedFile(const FileDescriptor& source, const QString& sourcePath,
+        const FileAttributes& attributes, uint64_t size, uint64_t allocated, int destinationFolder,
+        const QByteArray& destinationName, const QString& destinationPath)
+    {
         TemporaryFile target;
         target.folder = destinationFolder;
         // Made with the source's permission bits (never its set-id bits): when the folder's umask
@@ -449,8 +492,8 @@ private:
         struct stat made;
         if (::fstat(target.fd.get(), &made) != 0)
             fail(errno, destinationPath, true);
-        copyData(source.get(), target.fd.get(), uint64_t(opened.st_size), uint64_t(opened.st_blocks) * 512,
-            uint64_t(made.st_dev), sourcePath, destinationPath);
+        copyData(source.get(), target.fd.get(), size, allocated, uint64_t(made.st_dev), sourcePath,
+            destinationPath);
         applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false, &made);
         if (m_sync && ::fsync(target.fd.get()) != 0)
             fail(errno, destinationPath, true);
@@ -889,9 +932,13 @@ CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const Cop
 {
     checkItemAt(source);
     checkItemAt(destination);
-    Copier copier(options, syncFor(options, folderPathOf(destination)));
+    // The folder's volume is only looked at when the caller left syncing to it, and the source's
+    // bytes are only kept for a record: a run of small files pays for neither.
+    const bool sync = options.sync == SyncMode::Automatic ? syncFor(options, folderPathOf(destination))
+                                                          : options.sync == SyncMode::Always;
+    Copier copier(options, sync);
     copier.copy(source.folder, source.name, source.path, destination.folder, destination.name,
-        destination.path, false, encodedFileName(source.path));
+        destination.path, false, options.recordEntries ? encodedFileName(source.path) : QByteArray());
     return std::move(copier.result);
 }
 

@@ -52,6 +52,9 @@ struct CopyOptions
     // copyItem of a folder leaves it writable, its mode and times for copyFolderMetadata once it
     // is filled (a read-only source folder could not be filled otherwise).
     bool deferFolderMetadata = false;
+    // The caller's folder listing gave the item as a regular file: it is opened first and looked at
+    // through the open file, one look instead of two. Whatever else is found there goes the usual way.
+    bool listedAsRegularFile = false;
 };
 
 // One copied item as it was when it was read: what a later removal or undo checks against.

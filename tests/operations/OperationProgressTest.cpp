@@ -5,6 +5,8 @@
 #include "platform/FileSystem.h"
 #include "support/TestUtils.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,17 +59,43 @@ TEST(OperationProgressNamedFile, namesTheLargestFileInFlight)
     int index = 0;
     for (const NamedFileStep& step : steps) {
         SCOPED_TRACE(index++);
-        const bool changed = step.kind == Kind::add ? named.addFile(progressFile(step.path), step.size)
-                                                    : named.removeFile(progressFile(step.path));
+        const QString key = OperationProgress::namedFileKey(progressFile(step.path));
+        const bool changed = step.kind == Kind::add ? named.addFile(key, step.size) : named.removeFile(key);
         EXPECT_EQ(changed, step.nameChanged);
         if (step.shown.isEmpty()) {
             EXPECT_FALSE(named.shown.has_value());
         } else {
             ASSERT_TRUE(named.shown.has_value());
-            EXPECT_EQ(*named.shown, progressFile(step.shown));
+            EXPECT_EQ(*named.shown, decodedFileName(step.shown));
         }
     }
     EXPECT_TRUE(named.sizes.empty());
+}
+
+// A run of small files names the newest of them taken, while nothing larger is in flight; a large
+// file is named over them until it ends. Files of other places are named by their URLs.
+TEST(OperationProgressNamedFile, smallFilesAreNamedWhileNothingLargerIsInFlight)
+{
+    OperationProgress progress;
+    const auto shows = [&](const char* name) {
+        return waitUntil([&] { return progress.fileName() == QLatin1String(name); });
+    };
+    progress.smallFileStarted(QStringLiteral("/in/a.txt"));
+    EXPECT_TRUE(shows("a.txt"));
+    progress.fileStarted(QStringLiteral("/in/big.iso"), 5 << 20);
+    EXPECT_TRUE(shows("big.iso"));
+    progress.smallFileStarted(QStringLiteral("/in/b.txt"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.shownFile(), std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/in/big.iso"))));
+    progress.fileEnded(QStringLiteral("/in/big.iso"));
+    EXPECT_TRUE(shows("b.txt"));
+    progress.smallFileStarted(QStringLiteral("/in/c.txt"));
+    EXPECT_TRUE(shows("c.txt"));
+
+    const QUrl deviceFile(QStringLiteral("idevice://0000-1111/DCIM/IMG%20%231.JPG"));
+    progress.fileStarted(deviceFile, 3 << 20);
+    EXPECT_TRUE(shows("IMG #1.JPG"));
+    EXPECT_EQ(progress.shownFile(), std::optional<QUrl>(deviceFile));
 }
 
 // The bytes in flight are kept per file: an update reaches only a file that was started, and an

@@ -208,21 +208,21 @@ TEST_F(FileRoutinesTest, denseFilesAndATrailingHoleCopyWholeWithEveryMethod)
 }
 
 // Items copied between two folders opened once: each reports its size before anything is written
-// or refused, and a taken name is refused with the item there untouched.
+// or refused, and a taken name is refused with the item there untouched. The same holds when the
+// caller's listing says each is a regular file: what is not one there (a link, a pipe) is found out
+// before it is read or waited on, and copied as what it is.
 TEST_F(FileRoutinesTest, itemsCopyBetweenOpenFoldersAndTellTheirSizeFirst)
 {
     const QString from = dir.mkdir("from");
-    const QString into = dir.mkdir("into");
     dir.write("from/file", "12345");
+    setTimes(dir.filePath("from/file"), 1'300'000'000);
     dir.write("from/taken", "new contents");
-    dir.write("into/taken", "old");
     dir.symlink("file", "from/link");
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("from/pipe")).constData(), 0600), 0);
     const QByteArray oddName = "odd\xff";
     ::close(::open((QFile::encodeName(from) + "/" + oddName).constData(), O_CREAT | O_WRONLY, 0644));
     FileDescriptor source(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    FileDescriptor destination(::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(source.isValid() && destination.isValid());
+    ASSERT_TRUE(source.isValid());
 
     struct ItemCase
     {
@@ -237,32 +237,42 @@ TEST_F(FileRoutinesTest, itemsCopyBetweenOpenFoldersAndTellTheirSizeFirst)
         {oddName, 0, false},
         {"taken", 12, true},
     };
-    for (const ItemCase& item : cases) {
-        SCOPED_TRACE(item.name.toStdString());
-        std::vector<uint64_t> sizes;
-        CopyOptions options;
-        options.sizeKnown = [&](uint64_t size) { sizes.push_back(size); };
-        options.recordEntries = true;
-        const QString name = decodedFileName(item.name);
-        try {
-            const CopyResult result = copyItemAt({source.get(), item.name, from + "/" + name},
-                {destination.get(), item.name, into + "/" + name}, options);
-            EXPECT_FALSE(item.refused);
-            ASSERT_EQ(result.entries.size(), 1u);
-            EXPECT_EQ(result.entries.front().destination, into + "/" + name);
-        } catch (const SystemError& error) {
-            EXPECT_TRUE(item.refused) << error.what();
-            EXPECT_EQ(error.kind(), Kind::Exists);
+    for (const bool listedAsRegularFile : {false, true}) {
+        SCOPED_TRACE(listedAsRegularFile ? "listed as regular files" : "looked at first");
+        const QString into = dir.mkdir(listedAsRegularFile ? "into-listed" : "into");
+        dir.write(QFileInfo(into).fileName() + "/taken", "old");
+        FileDescriptor destination(
+            ::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(destination.isValid());
+        for (const ItemCase& item : cases) {
+            SCOPED_TRACE(item.name.toStdString());
+            std::vector<uint64_t> sizes;
+            CopyOptions options;
+            options.sizeKnown = [&](uint64_t size) { sizes.push_back(size); };
+            options.recordEntries = true;
+            options.listedAsRegularFile = listedAsRegularFile;
+            const QString name = decodedFileName(item.name);
+            try {
+                const CopyResult result = copyItemAt({source.get(), item.name, from + "/" + name},
+                    {destination.get(), item.name, into + "/" + name}, options);
+                EXPECT_FALSE(item.refused);
+                ASSERT_EQ(result.entries.size(), 1u);
+                EXPECT_EQ(result.entries.front().destination, into + "/" + name);
+            } catch (const SystemError& error) {
+                EXPECT_TRUE(item.refused) << error.what();
+                EXPECT_EQ(error.kind(), Kind::Exists);
+            }
+            EXPECT_EQ(sizes, std::vector<uint64_t> {item.size});
         }
-        EXPECT_EQ(sizes, std::vector<uint64_t> {item.size});
+        EXPECT_EQ(contents(into + "/file"), "12345");
+        EXPECT_EQ(lstatOf(into + "/file").st_mtim.tv_sec, 1'300'000'000);
+        EXPECT_EQ(readSymbolicLink(into + "/link"), "file");
+        EXPECT_TRUE(S_ISFIFO(lstatOf(into + "/pipe").st_mode));
+        struct stat odd;
+        EXPECT_EQ(::lstat((QFile::encodeName(into) + "/" + oddName).constData(), &odd), 0);
+        EXPECT_EQ(contents(into + "/taken"), "old");
+        EXPECT_EQ(namesIn(into), namesIn(from));
     }
-    EXPECT_EQ(contents(dir.filePath("into/file")), "12345");
-    EXPECT_EQ(readSymbolicLink(dir.filePath("into/link")), "file");
-    EXPECT_TRUE(S_ISFIFO(lstatOf(dir.filePath("into/pipe")).st_mode));
-    struct stat odd;
-    EXPECT_EQ(::lstat((QFile::encodeName(into) + "/" + oddName).constData(), &odd), 0);
-    EXPECT_EQ(contents(dir.filePath("into/taken")), "old");
-    EXPECT_EQ(namesIn(into), namesIn(from));
 }
 
 TEST_F(FileRoutinesTest, accessControlListIsCopied)
