@@ -635,7 +635,7 @@ void FolderListing::openLocation(const DirItemPtr& dir)
         if (updateFiles(dir, true))
             states.needsScrollUp = true;
     }
-    states.dateOpened = QDateTime::currentDateTime();
+    states.dateOpened = QDateTime::currentDateTimeUtc();
     states.setFolderRemembered(Preferences::shared().folderSorting().contains(dir->destinationUrl));
     // A location the sidebar would filter out stays visible there while it is shown.
     const bool filtered = (!states.showHiddenDirs.value() && dir->isHidden)

@@ -236,7 +236,8 @@ public:
     // The window's sort keys, primary first (kept by the file area; see model/listing/SortDescriptors.h).
     QList<SortDescriptor> sortDescriptors;
     bool isNavigating = false;
-    QDateTime dateOpened = QDateTime::currentDateTime();
+    // In UTC: items are compared with it at each paint, and a local time is converted each time.
+    QDateTime dateOpened = QDateTime::currentDateTimeUtc();
     bool isQuerying = false;
     DirItemPtr searchDir;
     bool fileViewAcceptsUpdates = true;

@@ -299,8 +299,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
     const FolderViewOptions* applied = m_states ? &m_states->applied : nullptr;
     const bool secondLine = applied && !applied->isRemote && applied->showSupplement;
     const bool bold = Preferences::shared().boldChanges() && m_states;
-    // The items' dates are in UTC: a local opening time would be converted again for every item.
-    const QDateTime opened = m_states ? m_states->dateOpened.toUTC() : QDateTime();
+    const QDateTime opened = m_states ? m_states->dateOpened : QDateTime();
     const QList<QUrl>& cut = cutItems();
     QSet<QUrl> menuURLs;
     if (m_showingMenu)

@@ -77,10 +77,15 @@ bool FileListDelegate::isChangedSince(const FileItem& item, const QDateTime& ope
 {
     if (!Preferences::shared().boldChanges())
         return false;
-    for (const ItemDate& date :
-        {item.creationDate, item.contentModificationDate, item.addedToDirectoryDate}) {
-        if (date)
-            return *date > opened;
+    const qint64 since = opened.toMSecsSinceEpoch();
+    for (const ItemDate* date :
+        {&item.creationDate, &item.contentModificationDate, &item.addedToDirectoryDate}) {
+        if (*date) {
+            // As a moment: a local date made for the comparison would be converted through the
+            // time zone, which the C library looks up on disk every time.
+            const std::optional<qint64> at = date->msecsSinceEpoch();
+            return at && *at > since;
+        }
     }
     return false;
 }
