@@ -20,8 +20,8 @@ namespace {
 
 void reportEscapedException(const QString& label, const char* what)
 {
-    writeDiagnostic(
-        QStringLiteral("DispatchQueue.async: uncaught exception on \"%1\": %2").arg(label, QString::fromUtf8(what)));
+    writeDiagnostic(QStringLiteral("DispatchQueue.async: uncaught exception on \"%1\": %2")
+                        .arg(label, QString::fromUtf8(what)));
 }
 
 void runReporting(const QString& label, const DispatchQueue::Work& work)
@@ -49,8 +49,18 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
     Kind kind = Kind::Serial;
     int maxThreads = 1;
 
+    // An idle thread of the queue, waiting to be woken on a condition of its own. One shared
+    // condition would make the poster wait: the C library's notify waits until the threads woken by
+    // the notify before have run, which on busy processors takes milliseconds, and the interface
+    // thread posts.
+    struct Sleeper
+    {
+        std::condition_variable condition;
+        bool woken = false;
+    };
+
     std::mutex mutex;
-    std::condition_variable wake;
+    std::vector<Sleeper*> sleepers;
     std::condition_variable idle;
     std::deque<Item> items;
     std::vector<std::thread> threads;
@@ -64,14 +74,39 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
     {
         {
             std::lock_guard lock(mutex);
-            items.push_back(Item{std::move(work), barrier && kind == Kind::Concurrent});
+            items.push_back(Item {std::move(work), barrier && kind == Kind::Concurrent});
             // Threads start on demand, up to the queue's width.
             const int busy = running;
             if (int(threads.size()) < maxThreads && busy + int(items.size()) > int(threads.size()))
                 // The thread keeps the queue's state alive, so a queue destroyed by its own item stays sound.
                 threads.emplace_back([self = shared_from_this()] { self->loop(); });
+            wakeOne();
         }
-        wake.notify_all();
+    }
+
+    // With the mutex held. The sleeper leaves only once it holds the mutex again, so it is notified
+    // under the mutex.
+    void wakeOne()
+    {
+        if (sleepers.empty())
+            return;
+        Sleeper* sleeper = sleepers.back();
+        sleepers.pop_back();
+        sleeper->woken = true;
+        sleeper->condition.notify_one();
+    }
+
+    void wakeAll()
+    {
+        while (!sleepers.empty())
+            wakeOne();
+    }
+
+    void sleep(std::unique_lock<std::mutex>& lock)
+    {
+        Sleeper self;
+        sleepers.push_back(&self);
+        self.condition.wait(lock, [&self] { return self.woken; });
     }
 
     bool canTakeFront() const
@@ -86,7 +121,8 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
         current = this;
         std::unique_lock lock(mutex);
         for (;;) {
-            wake.wait(lock, [this] { return canTakeFront() || (stopping && items.empty()); });
+            while (!canTakeFront() && !(stopping && items.empty()))
+                sleep(lock);
             if (items.empty())
                 break;
             Item item = std::move(items.front());
@@ -103,7 +139,10 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
                 barrierRunning = false;
             if (running == 0 && items.empty())
                 idle.notify_all();
-            wake.notify_all();
+            // The items behind a barrier can run now; a barrier at the front waits for this thread,
+            // which takes it next.
+            if (item.barrier)
+                wakeAll();
         }
         current = nullptr;
     }
@@ -119,8 +158,8 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            wakeAll();
         }
-        wake.notify_all();
         for (auto& thread : threads) {
             if (thread.get_id() == std::this_thread::get_id())
                 thread.detach(); // the queue is destroyed by one of its own items
@@ -145,11 +184,11 @@ public:
     }
 
     void schedule(std::chrono::steady_clock::time_point due, std::weak_ptr<DispatchQueue::Impl> queue,
-                  DispatchQueue::Work work)
+        DispatchQueue::Work work)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_items.emplace(due, Entry{std::move(queue), std::move(work)});
+            m_items.emplace(due, Entry {std::move(queue), std::move(work)});
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { loop(); });
         }
@@ -208,7 +247,8 @@ void dropAfterApplicationEnded()
 {
     static std::once_flag said;
     std::call_once(said, [] {
-        writeDiagnostic(QStringLiteral("DispatchQueue.main: work posted after the application ended is dropped"));
+        writeDiagnostic(
+            QStringLiteral("DispatchQueue.main: work posted after the application ended is dropped"));
     });
 }
 
@@ -233,8 +273,7 @@ DispatchQueue::DispatchQueue(const QString& label, Kind kind, int threads)
 
 DispatchQueue::DispatchQueue(MainTag)
     : m_isMain(true)
-{
-}
+{ }
 
 DispatchQueue::~DispatchQueue()
 {
@@ -244,13 +283,13 @@ DispatchQueue::~DispatchQueue()
 
 DispatchQueue& DispatchQueue::main()
 {
-    static DispatchQueue queue{MainTag{}};
+    static DispatchQueue queue {MainTag {}};
     return queue;
 }
 
 DispatchQueue& DispatchQueue::global()
 {
-    static DispatchQueue queue{QStringLiteral("com.quenlith.arvenzo-pro.global"), Kind::Concurrent};
+    static DispatchQueue queue {QStringLiteral("com.quenlith.arvenzo-pro.global"), Kind::Concurrent};
     return queue;
 }
 
@@ -321,7 +360,7 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work)
     if (m_isMain) {
         auto start = [delay, work = std::move(work)]() mutable {
             QTimer::singleShot(delay, QCoreApplication::instance(),
-                               [work = std::move(work)] { runReporting(QStringLiteral("main"), work); });
+                [work = std::move(work)] { runReporting(QStringLiteral("main"), work); });
         };
         if (onMainThread())
             start();
