@@ -4,6 +4,7 @@
 #include "model/files/MergedListings.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -158,6 +159,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             Piece* const piece = &pieces.emplace_back(
                 out + start, end - start, k + 1 == starts.size() ? &batchSlots : nullptr);
             pool.start([&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
+                ThreadPriority::lowerForBulkWork();
                 buildRecords(batch.entries, start, end, context, task, out);
                 if (--batch.pending == 0)
                     std::vector<DirectoryEntry>().swap(batch.entries);
