@@ -29,6 +29,8 @@
 namespace {
 
 constexpr double nameLimit = 400;
+// Milliseconds between a change of the rows and the next slice of measuring.
+constexpr int sliceDelayAfterChange = 4;
 constexpr double iconGap = 6;
 constexpr double sidePadding = 4;
 
@@ -471,6 +473,13 @@ void FilesList::measureSlice()
 {
     if (!isVisible() || m_rowsChanging)
         return;
+    m_measureTimer->setInterval(0);
+    // A change of the rows (a large folder's growth) took its share of this turn, and the columns in
+    // view were measured with it: a slice now would hold the interface thread for as long again.
+    if (m_sinceRowsChanged.isValid() && m_sinceRowsChanged.elapsed() < sliceDelayAfterChange) {
+        m_measureTimer->start(sliceDelayAfterChange);
+        return;
+    }
     ensureLayout();
     if (m_flow.isMeasured())
         return;
@@ -544,6 +553,7 @@ void FilesList::rememberScrollPlace()
 void FilesList::restoreScrollPlace()
 {
     m_rowsChanging = false;
+    m_sinceRowsChanged.start();
     if (!isVisible()) {
         m_scrollPlace.reset();
         if (std::exchange(m_scrollToStart, false))

@@ -8,6 +8,7 @@
 #include "views/fileview/TypeSelect.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -215,6 +216,8 @@ private:
     // screen for half a second.
     mutable std::vector<double> m_widths;
     QTimer* m_measureTimer = nullptr;
+    // Since the rows last changed: a slice waits until the turn that took the change is over.
+    QElapsedTimer m_sinceRowsChanged;
     bool m_measuring = false;
     // The widths measured for the listed items, with the names and tag counts they were measured for,
     // and the font and icon size of them all.
