@@ -36,8 +36,12 @@ void ColumnFlowLayout::prepare(Input input)
     }
     m_measuredWidths.assign(m_columns.size(), 0);
     m_unmeasured = 0;
+    const bool asksWidths = !in.nothingMeasured || in.fixedItemWidth;
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        measureColumn(c);
+        if (asksWidths)
+            measureColumn(c);
+        else
+            m_columns[c].measured = false;
         m_unmeasured += m_columns[c].measured ? 0 : 1;
     }
     placeColumns();

@@ -47,6 +47,9 @@ public:
         std::vector<int> sectionCounts;
         // The width an item asks for, below 0 while not measured yet; not asked when the width is fixed.
         std::function<double(IndexPath)> preferredWidth;
+        // No item is measured yet: prepare asks for no width (the rows of a large folder that grew
+        // are laid out without a call per item); remeasure asks as usual.
+        bool nothingMeasured = false;
         // The width of a column not measured yet while no column is: later ones take the measured
         // columns' mean width.
         double estimatedWidth = 200;

@@ -324,6 +324,7 @@ void FilesList::ensureLayout() const
     if (m_layoutValid)
         return;
     const QFontMetricsF metrics(font());
+    const bool nothingMeasured = !m_rowsValid;
     if (!m_rowsValid) {
         m_source.rebuild(m_rows);
         m_widths.assign(size_t(m_rows->rowCount()), -1);
@@ -352,6 +353,7 @@ void FilesList::ensureLayout() const
         const auto row = m_source.row(path);
         return row ? m_widths[size_t(*row)] : 0.0;
     };
+    input.nothingMeasured = nothingMeasured;
     input.estimatedWidth = std::ceil(
         sidePadding * 2 + FileListDelegate::iconSide() + iconGap + metrics.averageCharWidth() * 20);
     // The scroll bar comes and goes on a later turn: the height it will leave is laid out now, so that

@@ -212,6 +212,32 @@ TEST(ColumnFlowLayout, withNothingMeasuredColumnsTakeTheGivenEstimate)
     ASSERT_EQ(flow.columns().size(), 3u);
     for (const ColumnFlowLayout::Column& column : flow.columns())
         EXPECT_EQ(column.width, 77);
+    // Told that nothing is measured, it lays out the same without asking, and asks when remeasuring.
+    int asked = 0;
+    std::vector<double> widths(9, -1);
+    ColumnFlowLayout::Input told = in;
+    told.nothingMeasured = true;
+    told.preferredWidth = [&](ColumnFlowLayout::IndexPath path) {
+        ++asked;
+        return widths[size_t(path.item)];
+    };
+    ColumnFlowLayout unasked;
+    unasked.prepare(told);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(unasked.columns().size(), flow.columns().size());
+    for (size_t k = 0; k < flow.columns().size(); ++k) {
+        EXPECT_FALSE(unasked.columns()[k].measured);
+        EXPECT_EQ(unasked.columns()[k].x, flow.columns()[k].x);
+        EXPECT_EQ(unasked.columns()[k].width, flow.columns()[k].width);
+    }
+    EXPECT_EQ(unasked.contentSize(), flow.contentSize());
+    const ColumnFlowLayout::Column second = unasked.columns()[1];
+    for (int i = second.firstItem; i < second.firstItem + second.count; ++i)
+        widths[size_t(i)] = 60;
+    unasked.remeasure(1, 2);
+    EXPECT_EQ(asked, second.count);
+    EXPECT_TRUE(unasked.columns()[1].measured);
+    EXPECT_EQ(unasked.columns()[1].width, 60);
     // A fixed width needs no measuring.
     in.fixedItemWidth = 120;
     flow.prepare(in);
