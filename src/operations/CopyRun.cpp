@@ -61,6 +61,9 @@ void discardStaging(const QString& staging)
 
 QString copyingTitle(uint64_t done, int64_t total)
 {
+    // The totals are still being counted.
+    if (total <= 0)
+        return operationText("Preparing to copy...");
     return operationText("Copying item %1 of %2")
         .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
         .arg(total);

@@ -165,7 +165,7 @@ void countFolders(TreeCount& count, const std::atomic<bool>& cancelled)
 }
 
 // Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
-// A tree of several folders is counted by a few threads at once: the copy waits for its totals.
+// A tree of several folders is counted by a few threads at once.
 std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, const std::atomic<bool>& cancelled)
 {
     constexpr int countingThreads = 4;
@@ -706,13 +706,20 @@ void FileOperation::copy(const PairList& requested)
 void FileOperation::runCopy(PairList pairs, std::shared_ptr<UndoAction> undo)
 {
     Queue queue(pairs);
-    countTotals(pairs, "FileOperation.copy", TransferVerb::copying);
     const int workers = copyWorkerCount(pairs);
     PairList results;
     if (workers >= 2) {
+        // The totals are counted while the copy runs: on a cold disk the count's reads of the items
+        // and the copy's reads of their data overlap, and the first files go at once.
+        std::thread counting(
+            [this, &pairs] { countTotals(pairs, "FileOperation.copy", TransferVerb::copying); });
         copyRun(*this, queue, workers);
+        counting.join();
+        // Files that ended before the totals were known count their bytes now.
+        m_operationProgress->updateCompletedBytes();
         results = queue.doneElements();
     } else {
+        countTotals(pairs, "FileOperation.copy", TransferVerb::copying);
         sequentialCopy(queue);
         results = queue.elements();
     }
