@@ -258,8 +258,8 @@ TEST_F(ProtectedSevenZip, aChosenEntryThatCannotBeWrittenIsAskedAbout)
         SCOPED_TRACE(int(c.answer));
         const QString out = dir.mkdir(QStringLiteral("asked-%1").arg(int(c.answer)));
         const QString blocked = dir.mkdir(QStringLiteral("asked-%1/0").arg(int(c.answer)));
-        if (!setImmutable(blocked, true))
-            GTEST_SKIP() << "the build's file system has no immutable flag";
+        // The tests run as root on the build's file system, which has the flag: nothing else stops root.
+        ASSERT_TRUE(setImmutable(blocked, true)) << "the build's file system has no immutable flag";
         const auto unblock = qScopeGuard([&] { setImmutable(blocked, false); });
         int questions = 0;
         ExtractionHooks hooks;
@@ -315,8 +315,8 @@ TEST_F(ProtectedSevenZip, anEntryOfAWholeArchiveThatCannotBeWrittenIsAskedAbout)
         const QString out = dir.mkdir(QStringLiteral("whole-%1").arg(int(c.answer)));
         const QString docs = dir.mkdir(QStringLiteral("whole-%1/Docs").arg(int(c.answer)));
         const PrivateVolume full(docs, "64k");
-        if (!full.isMounted())
-            GTEST_SKIP() << "mounting a small volume needs CAP_SYS_ADMIN";
+        ASSERT_TRUE(full.isMounted())
+            << "mounting a small volume needs CAP_SYS_ADMIN (the tests run as root)";
         QStringList asked;
         ExtractionHooks hooks;
         hooks.entryFailed = [&](const QString& path, const std::exception&) {

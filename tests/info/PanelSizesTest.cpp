@@ -60,8 +60,8 @@ TEST(PanelSizesTest, sizesReachAcrossAVolumeMountedInsideAFolder)
     TempDir dir;
     dir.write(QStringLiteral("tree/here.bin"), QByteArray(10000, 'h'));
     PrivateVolume card(dir.mkdir(QStringLiteral("tree/card")), "4m");
-    if (!card.isMounted())
-        GTEST_SKIP() << "mounting a private volume was refused (needs CAP_SYS_ADMIN)";
+    ASSERT_TRUE(card.isMounted())
+        << "mounting a private volume was refused (needs CAP_SYS_ADMIN: the tests run as root)";
     card.write(QStringLiteral("DCIM/photo.bin"), QByteArray(300000, 'p'));
     card.write(QStringLiteral("notes.txt"), QByteArray(5000, 'n'));
     const auto blocks = [](const QString& path) {

@@ -572,8 +572,8 @@ TEST_F(ArchiveOperationsTest, anArchiveThatCannotBeReadAsksTheWindowForAPassword
 // archive encrypted, and undo takes them out again.
 TEST_F(ArchiveOperationsTest, protected7zArchivesAreMadeExtractedAndChangedWithTheirPassword)
 {
-    if (SevenZipCommand::programPath().isEmpty())
-        GTEST_SKIP() << "7zz is not installed";
+    ASSERT_FALSE(SevenZipCommand::programPath().isEmpty())
+        << "7zz is not installed (scripts/install-deps installs 7zip)";
     TempDir workFolder;
     const ArchiveWorkFolder work(workFolder.path());
     dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
@@ -690,8 +690,8 @@ TEST_F(ArchiveOperationsTest, anUnreadableItemIsAskedAboutAndSkippedRetriedOrSto
 TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtraction)
 {
     PrivateVolume volume("4m");
-    if (!volume.isMounted())
-        GTEST_SKIP() << "no private volume";
+    ASSERT_TRUE(volume.isMounted())
+        << "no private volume (mounting needs CAP_SYS_ADMIN: the tests run as root)";
     const QString archive = dir.filePath(QStringLiteral("Big.tar.gz"));
     writeTestArchive(archive, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP,
         {{"Big/small1.txt", "one"}, {"Big/big.bin", QByteArray(8 << 20, '\0')}, {"Big/small2.txt", "two"}});
@@ -1050,8 +1050,8 @@ TEST_F(ArchiveOperationsTest, promisedEntriesOfAnotherArchiveAreReceivedWithUndo
 // out and the rest of the folder joins the archive, still under its password; Stop changes nothing.
 TEST_F(ArchiveOperationsTest, anUnreadableFileInAFolderAddedToAProtected7zIsAskedAbout)
 {
-    if (SevenZipCommand::programPath().isEmpty())
-        GTEST_SKIP() << "7zz is not installed";
+    ASSERT_FALSE(SevenZipCommand::programPath().isEmpty())
+        << "7zz is not installed (scripts/install-deps installs 7zip)";
     TempDir workFolder;
     const ArchiveWorkFolder work(workFolder.path());
     dir.write(QStringLiteral("Vault/secret.txt"), "the plans");

@@ -180,6 +180,5 @@ TEST(ThemeIconFiles, aWidgetGetsTheThemesOwnPictureAtLargeSizesAndIsRepaintedWhe
         painter.end();
         EXPECT_TRUE(nearlyEqual(offScreen, expected)) << name.toStdString();
     }
-    if (checked == 0)
-        GTEST_SKIP() << "no icon theme with these icons here";
+    EXPECT_GT(checked, 0) << "no icon theme with these icons here (scripts/install-deps installs Adwaita)";
 }

@@ -34,10 +34,10 @@ TEST(ThreadPriority, bulkWorkLowersItsOwnThreadOnceAndLeavesTheOthers)
         again = niceOfThisThread();
     });
     worker.join();
-    if (before >= 19)
-        GTEST_SKIP() << "the tests run at the lowest priority already";
     EXPECT_EQ(lowered, std::min(before + 5, 19));
-    EXPECT_GT(lowered, before);
+    // Already at the lowest priority, it stays there.
+    if (before < 19)
+        EXPECT_GT(lowered, before);
     EXPECT_EQ(again, lowered);
     EXPECT_EQ(niceOfThisThread(), callerBefore);
 }

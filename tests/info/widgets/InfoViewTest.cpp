@@ -180,8 +180,8 @@ FileItemPtr onDisk(const QString& path)
 
 TEST_F(InfoViewTest, theTagEditorWritesColoursTagsRatingAndCommentWithUndoAndRefusesBlankTagNames)
 {
-    if (!TempDir::supportsUserAttributes(temp.path()))
-        GTEST_SKIP() << "no user attributes on " << temp.path().toStdString();
+    ASSERT_TRUE(TempDir::supportsUserAttributes(temp.path()))
+        << "no user attributes on " << temp.path().toStdString();
     const QString file = temp.write("plan.txt", "x");
     panel->show();
     states.setSelection({itemAt(file)});

@@ -117,8 +117,8 @@ TEST_F(OpenWithSectionTest, onlyRememberedApplicationsAreListedWithoutSeparatorA
     Preferences::shared().setOpenWithApps(
         QStringLiteral(R"({"*": ["arvenzo-ow-echo.desktop", "arvenzo-ow-delta.desktop"]})"));
     OpenWith* section = show(data);
-    if (!section->apps().isEmpty())
-        GTEST_SKIP() << "this system has applications for fonts";
+    ASSERT_TRUE(section->apps().isEmpty())
+        << "an application of this system claims fonts: the case needs a type none claims";
     ASSERT_TRUE(section->isVisibleTo(&view));
     EXPECT_EQ(pickerTexts(*section->picker()), QStringList({"Delta Tool", "Echo Viewer"}));
     EXPECT_EQ(section->selectedApp(), apps.app("delta"));
