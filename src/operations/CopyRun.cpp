@@ -300,19 +300,19 @@ private:
     {
         const bool privateFolder = !files.folder->inPlace;
         qsizetype index = 0;
-            // A large file keeps its worker a while: the job's other files go back out to the rest.
+        // A large file keeps its worker a while: the job's other files go back out to the rest.
         const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
-                if (size <= sharedAfterBytes || index + 1 >= files.names.size())
-                    return;
-                files.folder->pending.fetch_add(1);
+            if (size <= sharedAfterBytes || index + 1 >= files.names.size())
+                return;
+            files.folder->pending.fetch_add(1);
             if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(index + 1),
-                    files.folder, files.listedRegular.mid(index + 1)}))
-                    files.folder->pending.fetch_sub(1);
-            else {
-                    files.names.resize(index + 1);
+                    files.folder, files.listedRegular.mid(index + 1)})) {
+                files.folder->pending.fetch_sub(1);
+            } else {
+                files.names.resize(index + 1);
                 files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
             }
-            };
+        };
         for (; index < files.names.size(); ++index) {
             if (!m_jobs.waitWhileHeld())
                 return;

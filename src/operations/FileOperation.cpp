@@ -834,15 +834,15 @@ namespace {
 
 // The folder of an absolute item path and the item's name in it; none for the root or a path
 // that does not name an item plainly.
-std::optional<std::pair<QString, QString>> splitItemPath(const QString& path)
+std::optional<std::pair<QStringView, QStringView>> splitItemPath(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash <= 0 || slash == path.size() - 1)
         return std::nullopt;
-    const QString name = path.mid(slash + 1);
+    const QStringView name = path.sliced(slash + 1);
     if (name == u"." || name == u"..")
         return std::nullopt;
-    return std::pair {path.left(slash), name};
+    return std::pair {path.first(slash), name};
 }
 
 } // namespace
@@ -877,30 +877,19 @@ FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath
         };
     }
     FileRoutines::CopyResult result;
-    if (context.folders && !context.name.isEmpty()) {
-        // The caller's open folders hold the item under one name.
-        const qsizetype sourceSlash = sourcePath.lastIndexOf(u'/');
-        const qsizetype destinationSlash = destinationPath.lastIndexOf(u'/');
-        if (sourceSlash > 0 && destinationSlash > 0
-            && context.folders->prepare(QStringView(sourcePath).left(sourceSlash),
-                QStringView(destinationPath).left(destinationSlash))) {
-            options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always
-                                                           : FileRoutines::SyncMode::Never;
-            result = FileRoutines::copyItemAt({context.folders->source(), context.name, sourcePath},
-                {context.folders->destination(), context.name, destinationPath}, options);
-        } else {
-            result = FileRoutines::copyItem(sourcePath, destinationPath, options);
-        }
-    } else {
     const auto from = context.folders ? splitItemPath(sourcePath) : std::nullopt;
     const auto to = context.folders ? splitItemPath(destinationPath) : std::nullopt;
     if (from && to && context.folders->prepare(from->first, to->first)) {
-        options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always : FileRoutines::SyncMode::Never;
-        result = FileRoutines::copyItemAt({context.folders->source(), encodedFileName(from->second), sourcePath},
-            {context.folders->destination(), encodedFileName(to->second), destinationPath}, options);
+        options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always
+                                                       : FileRoutines::SyncMode::Never;
+        // A name the caller gives is the item's in both folders, already encoded.
+        const auto nameIn = [&context](QStringView name) {
+            return context.name.isEmpty() ? encodedFileName(name.toString()) : context.name;
+        };
+        result = FileRoutines::copyItemAt({context.folders->source(), nameIn(from->second), sourcePath},
+            {context.folders->destination(), nameIn(to->second), destinationPath}, options);
     } else {
         result = FileRoutines::copyItem(sourcePath, destinationPath, options);
-    }
     }
     if (result.entries.empty())
         return {};
