@@ -819,6 +819,7 @@ bool CopyFolders::prepare(QStringView sourceFolder, QStringView destinationFolde
     m_sourcePath = sourceFolder.toString();
     m_destinationPath = destinationFolder.toString();
     m_synced = FileRoutines::needsSyncedWrites(m_destinationPath);
+    m_creation = FileRoutines::creationRuleOf(m_destination.get());
     return true;
 }
 
@@ -828,6 +829,7 @@ void CopyFolders::close()
     m_destination.reset();
     m_sourcePath.clear();
     m_destinationPath.clear();
+    m_creation.reset();
 }
 
 namespace {
@@ -882,6 +884,7 @@ FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath
     if (from && to && context.folders->prepare(from->first, to->first)) {
         options.sync = context.folders->syncedWrites() ? FileRoutines::SyncMode::Always
                                                        : FileRoutines::SyncMode::Never;
+        options.creation = context.folders->creation();
         // A name the caller gives is the item's in both folders, already encoded.
         const auto nameIn = [&context](QStringView name) {
             return context.name.isEmpty() ? encodedFileName(name.toString()) : context.name;

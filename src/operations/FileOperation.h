@@ -5,6 +5,7 @@
 #include "operations/ImageTransform.h"
 #include "operations/OperationProgress.h"
 #include "operations/Queue.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 
 #include <QList>
@@ -30,10 +31,6 @@ class CopyErrorDesk;
 class FolderMonitor2;
 class States;
 class UndoAction;
-namespace FileRoutines {
-struct CopiedEntry;
-}
-
 // The source and destination folders of the items a worker copies, kept open while the items come
 // from the same two folders: each folder is opened, and its volume asked whether writes are synced,
 // once rather than once per item. One per thread. Its owner must drop it (`close`) before either
@@ -49,6 +46,8 @@ public:
     int source() const { return m_source.get(); }
     int destination() const { return m_destination.get(); }
     bool syncedWrites() const { return m_synced; }
+    // What a file created in the destination starts with, where that is plain.
+    const std::optional<FileRoutines::CreationRule>& creation() const { return m_creation; }
 
 private:
     QString m_sourcePath;
@@ -56,6 +55,7 @@ private:
     FileDescriptor m_source;
     FileDescriptor m_destination;
     bool m_synced = false;
+    std::optional<FileRoutines::CreationRule> m_creation;
 };
 
 // What a caller of copyItemWithCopyfile may add.

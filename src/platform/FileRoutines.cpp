@@ -489,9 +489,17 @@ private:
                 fail(EEXIST, destinationPath, true);
         }
 
-        struct stat made;
-        if (::fstat(target.fd.get(), &made) != 0)
+        struct stat made
+        {
+        };
+        if (m_options.creation && !m_options.recordEntries) {
+            made.st_dev = dev_t(m_options.creation->device);
+            made.st_uid = m_options.creation->uid;
+            made.st_gid = m_options.creation->gid;
+            made.st_mode = S_IFREG | (createMode & ~mode_t(m_options.creation->umask));
+        } else if (::fstat(target.fd.get(), &made) != 0) {
             fail(errno, destinationPath, true);
+        }
         copyData(source.get(), target.fd.get(), size, allocated, uint64_t(made.st_dev), sourcePath,
             destinationPath);
         applyMetadata(source.get(), target.fd.get(), sourcePath, destinationPath, attributes, false, &made);
@@ -926,6 +934,34 @@ CopyResult copyItem(const QString& source, const QString& destination, const Cop
     copier.copy(from.folder.get(), from.name, from.path, to.folder.get(), to.name, to.path, false,
         encodedFileName(from.path));
     return std::move(copier.result);
+}
+
+std::optional<CreationRule> creationRuleOf(int folder)
+{
+    const std::optional<mode_t> mask = processUmask();
+    struct stat info;
+    if (!mask || ::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_gid != ::getegid())
+        return std::nullopt;
+    struct statfs volume;
+    if (::fstatfs(folder, &volume) != 0)
+        return std::nullopt;
+    // Volumes that give a new file the mode asked for less the mask, and the creator as its owner.
+    switch (volume.f_type) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        break;
+    default:
+        return std::nullopt;
+    }
+    // A default access list gives new files their modes instead of the mask.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    if (::getxattr(self.constData(), "system.posix_acl_default", nullptr, 0) >= 0
+        || (errno != ENODATA && errno != ENOTSUP))
+        return std::nullopt;
+    return CreationRule {uint64_t(info.st_dev), ::geteuid(), ::getegid(), *mask};
 }
 
 CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options)

@@ -29,6 +29,21 @@ enum class SyncMode {
     Never
 };
 
+// What a file created in a folder starts with, where the folder's volume and access lists leave no
+// doubt: the folder's device, the creator's owner and group, and the mode asked for less the mask.
+struct CreationRule
+{
+    uint64_t device = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint32_t umask = 0;
+};
+
+// The rule of the open folder `folder` (an O_PATH descriptor will do); none where a new file must be
+// looked at: a volume that may set modes or owners of its own, a default access list, a folder whose
+// group is not the creator's (set-group-ID folders and group-inheriting mounts give theirs).
+std::optional<CreationRule> creationRuleOf(int folder);
+
 struct CopyOptions
 {
     // Bytes written since the last call, after every block (and once for a clone).
@@ -55,6 +70,9 @@ struct CopyOptions
     // The caller's folder listing gave the item as a regular file: it is opened first and looked at
     // through the open file, one look instead of two. Whatever else is found there goes the usual way.
     bool listedAsRegularFile = false;
+    // The destination folder's rule, when the caller has it: a new file's owner and mode are known
+    // without a look at it. Not used where entries are recorded (their inodes are wanted).
+    std::optional<CreationRule> creation;
 };
 
 // One copied item as it was when it was read: what a later removal or undo checks against.

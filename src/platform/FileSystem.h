@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 // Helpers for the file system, built on the Linux calls directly (statx, openat, getdents64).
@@ -106,6 +107,10 @@ QByteArray readSymbolicLinkAt(int dirFd, const QByteArray& name);
 
 // The path an open descriptor refers to (as /proc/self/fd shows it), for messages; empty when unknown.
 QString pathOfDescriptor(int fd);
+
+// The process's file creation mask, read without changing it (setting it to read it back would
+// let another thread create a file under the wrong mask meanwhile); none where /proc cannot tell.
+std::optional<mode_t> processUmask();
 
 // An open descriptor, closed when the object goes.
 class FileDescriptor

@@ -104,16 +104,6 @@ SmallFileRead readSmallFile(const QString& path, qint64 maxSize)
 
 namespace {
 
-mode_t currentUmask()
-{
-    static const mode_t mask = [] {
-        const mode_t value = ::umask(0);
-        ::umask(value);
-        return value;
-    }();
-    return mask;
-}
-
 QString corruptCopyName(const QString& path, int attempt)
 {
     return path + (attempt == 1 ? QStringLiteral(".corrupt") : QStringLiteral(".corrupt-%1").arg(attempt));
@@ -164,7 +154,8 @@ std::optional<QString> replaceFileContents(const QString& path, const QByteArray
     struct stat old
     {
     };
-    mode_t mode = 0644 & ~currentUmask();
+    // Where the mask cannot be read, the new file is the owner's alone.
+    mode_t mode = 0644 & ~processUmask().value_or(077);
     if (place.exists && ::lstat(encodedTarget.constData(), &old) == 0)
         mode = old.st_mode & 07777;
     if (ownerAccess)

@@ -146,6 +146,8 @@ TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStart
         mode_t umask;
         bool setGroupFolder;
         bool needsRoot;
+        // A default access list on the folder that leaves new files to their owner alone.
+        bool privateDefaultAcl = false;
     };
     const OwnerCase allCases[] = {
         {"plain", 0644, self, group, 022, false, false},
@@ -157,6 +159,7 @@ TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStart
         {"anotherOwner", 0640, 65534, 65534, 022, false, true},
         {"anotherOwnerWithSetUserId", 04750, 65534, 0, 022, false, true},
         {"folderGivesItsGroup", 0644, self, group, 022, true, true},
+        {"folderWithDefaultAccessList", 0644, self, group, 022, false, false, true},
     };
     std::vector<OwnerCase> cases;
     for (const OwnerCase& testCase : allCases) {
@@ -174,15 +177,35 @@ TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStart
             ASSERT_EQ(::chown(QFile::encodeName(into).constData(), 0, 65534), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(into).constData(), 02775), 0);
         }
+        if (testCase.privateDefaultAcl) {
+            acl_t acl = acl_from_text("u::rwx,g::---,o::---");
+            ASSERT_EQ(acl_set_file(QFile::encodeName(into).constData(), ACL_TYPE_DEFAULT, acl), 0);
+            acl_free(acl);
+        }
         const mode_t previous = ::umask(testCase.umask);
         copyItem(source, into + "/copy");
+        // Between open folders, with what the folder says of new files in place of a look at each.
+        FileDescriptor from(
+            ::open(QFile::encodeName(source.section('/', 0, -2)).constData(), O_PATH | O_CLOEXEC));
+        FileDescriptor to(::open(QFile::encodeName(into).constData(), O_PATH | O_CLOEXEC));
+        CopyOptions options;
+        options.privateFolder = true;
+        options.creation = creationRuleOf(to.get());
+        // Only a folder whose new files start as the umask says has a rule.
+        EXPECT_EQ(options.creation.has_value(), !testCase.setGroupFolder && !testCase.privateDefaultAcl);
+        if (options.creation)
+            EXPECT_EQ(options.creation->umask, testCase.umask);
+        copyItemAt({from.get(), "source", source}, {to.get(), "atCopy", into + "/atCopy"}, options);
         ::umask(previous);
-        const struct stat copied = lstatOf(into + "/copy");
-        EXPECT_EQ(copied.st_mode & 07777, testCase.mode);
-        EXPECT_EQ(copied.st_uid, testCase.uid);
-        EXPECT_EQ(copied.st_gid, testCase.gid);
-        EXPECT_EQ(contents(into + "/copy"), "data");
-        EXPECT_EQ(namesIn(into), QStringList {"copy"});
+        for (const QString name : {"copy", "atCopy"}) {
+            SCOPED_TRACE(name.toStdString());
+            const struct stat copied = lstatOf(into + "/" + name);
+            EXPECT_EQ(copied.st_mode & 07777, testCase.mode);
+            EXPECT_EQ(copied.st_uid, testCase.uid);
+            EXPECT_EQ(copied.st_gid, testCase.gid);
+            EXPECT_EQ(contents(into + "/" + name), "data");
+        }
+        EXPECT_EQ(namesIn(into), (QStringList {"atCopy", "copy"}));
     }
 }
 
