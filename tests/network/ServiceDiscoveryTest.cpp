@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QUdpSocket>
 
 #include <csignal>
+#include <sched.h>
 
 namespace {
 
@@ -187,19 +189,27 @@ void stop(QProcess& process)
     process.waitForFinished(2000);
 }
 
-// A real WS-Discovery responder (wsdd) on this machine's network answers the probe and its name is
-// fetched; an answer that points elsewhere than its sender is never followed.
-TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIsNot)
+// Moves the calling thread (and the processes it starts) into a network namespace of its own: loopback
+// and a pair of virtual interfaces that take multicast, nothing of the machine's network. Needs root,
+// which the tests run as.
+bool enterPrivateNetwork()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    return QProcess::execute("sh",
+               {"-c",
+                   "ip link set lo up && ip link add arv0 type veth peer name arv1"
+                   " && ip link set arv0 multicast on up && ip link set arv1 multicast on up"
+                   " && ip addr add 10.77.0.1/24 dev arv0 && ip addr add 10.77.0.2/24 dev arv1"})
+        == 0;
+}
+
+// A real WS-Discovery responder (wsdd) answers the probe and its name is fetched; an answer that points
+// elsewhere than its sender is never followed.
+void discoverAComputerAndRefuseAForgedAnswer()
 {
     const auto network = multicastNetwork();
-    if (!network)
-        GTEST_SKIP() << "no network interface that takes multicast besides loopback";
-    {
-        QTcpSocket busy;
-        busy.connectToHost(network->second, 5357);
-        if (busy.waitForConnected(500))
-            GTEST_SKIP() << "another WS-Discovery responder already serves port 5357 on this machine";
-    }
+    ASSERT_TRUE(network) << "the private network has two interfaces that take multicast";
     QProcess wsdd;
     wsdd.setProcessChannelMode(QProcess::MergedChannels);
     wsdd.start("wsdd", {"-i", network->first, "-4", "-n", "ARVTESTFILER", "-w", "TESTGROUP", "-p"});
@@ -245,6 +255,44 @@ TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIs
         EXPECT_TRUE(service.ipAddress == network->second.toString()) << service.ipAddress.toStdString();
     discovery.stop();
     EXPECT_FALSE(discovery.isOpen());
+}
+
+// The failures of `check`, each written to the error output: a fresh process made for a test reports
+// nothing of its own, and the parent shows what it wrote there. True when it had none.
+bool passesReportingToStandardError(void (*check)())
+{
+    testing::TestPartResultArray results;
+    {
+        const testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        check();
+    }
+    bool passed = true;
+    for (int index = 0; index < results.size(); ++index) {
+        const testing::TestPartResult& result = results.GetTestPartResult(index);
+        if (!result.failed())
+            continue;
+        passed = false;
+        fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+            result.summary());
+    }
+    return passed;
+}
+
+// Run on a network of its own in a fresh process, so neither the machine's interfaces nor a responder
+// already serving the port decide the outcome.
+TEST(WSDiscoveryOnTheNetwork, aComputerAnsweringIsListedByNameAndAForgedAnswerIsNot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!enterPrivateNetwork()) {
+                fprintf(stderr, "no network namespace of its own\n");
+                std::exit(2);
+            }
+            std::exit(passesReportingToStandardError(&discoverAComputerAndRefuseAForgedAnswer) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // mDNS through a real Avahi daemon on a private system bus, in a network namespace of its own with a
@@ -326,8 +374,8 @@ int browseAPublishedShare()
 
 TEST(MountableBrowserWithAvahi, aPublishedShareIsListedWithItsAddress)
 {
-    if (QProcess::execute("unshare", {"-n", "-m", "true"}) != 0)
-        GTEST_SKIP() << "this machine does not let the test make a network namespace for Avahi";
+    ASSERT_EQ(QProcess::execute("unshare", {"-n", "-m", "true"}), 0)
+        << "the tests run as root, who may make a network namespace for Avahi";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(browseAPublishedShare()), testing::ExitedWithCode(0), "");
 }
