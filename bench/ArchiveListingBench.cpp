@@ -3,12 +3,12 @@
 // interface thread), and what the interface thread does with the result (the visible tree and the
 // outline). Then whole listings (working copy, entries, tree and order) beside `bsdtar -tvf` on the
 // same archives: our zip, a zip written by `zip -r`, and a tar.gz of the same tree.
-#include "archives/ArchiveWorkingCopy.h"
-#include "archives/EntryList.h"
-#include "archives/SomeArchive.h"
-#include "archives/widgets/ArchiveDataSource.h"
+#include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/EntryList.h"
+#include "model/archives/SomeArchive.h"
+#include "views/archives/ArchiveDataSource.h"
 #include "model/utilities/SharedObjects.h"
-#include "operations/ArchiveCreation.h"
+#include "model/operations/ArchiveCreation.h"
 #include "platform/FileSystem.h"
 
 #include "support/BenchFolders.h"

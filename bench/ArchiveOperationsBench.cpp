@@ -3,9 +3,9 @@
 // `bsdtar -czf`), extracting them whole (`bsdtar -xf`), adding one file to the zip in place and to the
 // tar.gz by rewrite, adding 1,000 files to the zip (`zip -r` of the same folder), removing 100 entries
 // (`zip -d`), and the peak memory of listing and extracting a small gzip file that expands to 10 GiB.
-#include "archives/ArchiveExtraction.h"
-#include "archives/ArchiveWriting.h"
-#include "archives/SomeArchive.h"
+#include "model/archives/ArchiveExtraction.h"
+#include "model/archives/ArchiveWriting.h"
+#include "model/archives/SomeArchive.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 

@@ -3,9 +3,9 @@
 // renameat2 loop over the same pairs, once to fresh names and once as a full rotation of the names
 // (which goes through temporary names).
 #include "model/prefs/States.h"
-#include "operations/FileOperation.h"
-#include "operations/ProgressCenter.h"
-#include "rename/NewNames.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/ProgressCenter.h"
+#include "model/rename/NewNames.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"

@@ -6,8 +6,8 @@
 // system (renames), and one copy with and without the progress record and its timer. The copy path
 // the engine took is reported as a label. The sources are written once per run.
 
-#include "operations/FileOperation.h"
-#include "operations/OperationDecisions.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/OperationDecisions.h"
 #include "platform/FileRoutines.h"
 
 #include "support/BenchFolders.h"

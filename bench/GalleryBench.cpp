@@ -16,7 +16,7 @@
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
 #include "support/LargeFolder.h"
-#include "views/files/FilesView.h"
+#include "views/area/FilesView.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryPreview.h"
 #include "views/gallery/GalleryStripe.h"

@@ -5,7 +5,7 @@
 
 #include "model/files/FileItem.h"
 #include "platform/FileSystem.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"

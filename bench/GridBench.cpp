@@ -16,9 +16,9 @@
 #include "support/BenchMain.h"
 #include "support/BenchWait.h"
 #include "support/LargeFolder.h"
-#include "views/Grid/FilesGrid.h"
-#include "views/Grid/MyCollectionView.h"
-#include "views/files/FilesView.h"
+#include "views/grid/FilesGrid.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/area/FilesView.h"
 
 #include <QApplication>
 #include <QDir>

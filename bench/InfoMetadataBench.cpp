@@ -2,8 +2,8 @@
 // and XMP, written with exiv2) against the `exiv2 -pa` command over the same files; and one read of
 // a 2 GiB sparse file behind a real TIFF header, with its time and the growth of the peak resident
 // memory (counter peak_kib).
-#include "info/MetadataAttributes.h"
-#include "info/MetadataReaders.h"
+#include "model/info/MetadataAttributes.h"
+#include "model/info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 
 #include "support/BenchFolders.h"

@@ -1,13 +1,13 @@
 // The info panel's slow half: the size line of twenty large folders against `du -s`, a click on a
 // 24-megapixel photo to its preview, the pile of three pictures, and how long the interface thread
 // is held while a 100 MiB archive entry is previewed.
-#include "archives/ArchiveItem.h"
-#include "archives/SomeArchive.h"
-#include "info/PanelSizes.h"
-#include "info/widgets/ArchiveEntryInfoViews.h"
-#include "info/widgets/ItemPreview.h"
-#include "info/widgets/MultiImage.h"
-#include "info/widgets/SingleFileInfoView.h"
+#include "model/archives/ArchiveItem.h"
+#include "model/archives/SomeArchive.h"
+#include "model/info/PanelSizes.h"
+#include "views/info/ArchiveEntryInfoViews.h"
+#include "views/info/ItemPreview.h"
+#include "views/info/MultiImage.h"
+#include "views/info/SingleFileInfoView.h"
 #include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"

@@ -14,8 +14,8 @@
 #include "support/BenchMain.h"
 #include "support/BenchWait.h"
 #include "support/LargeFolder.h"
-#include "views/files/FilesList.h"
-#include "views/files/FilesView.h"
+#include "views/list/FilesList.h"
+#include "views/area/FilesView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "network/NetworkMounter.h"
-#include "network/widgets/NetworkSheet.h"
+#include "model/network/NetworkMounter.h"
+#include "views/network/NetworkSheet.h"
 #include "platform/NetworkMount.h"
 
 #include "support/BenchFolders.h"

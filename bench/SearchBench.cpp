@@ -3,8 +3,8 @@
 // `find -name` and fd's parallel walk, a query on size and date against `find -size -newermt`, and a
 // content-type query.
 
-#include "search/RawQuery.h"
-#include "search/SpotlightSearch.h"
+#include "model/search/RawQuery.h"
+#include "model/search/SpotlightSearch.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"

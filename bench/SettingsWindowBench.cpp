@@ -3,7 +3,7 @@
 
 #include "model/prefs/Preferences.h"
 #include "platform/UserDefaults.h"
-#include "settings/widgets/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "support/BenchMain.h"
 

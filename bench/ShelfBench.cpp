@@ -3,7 +3,7 @@
 // (the event stream's own 0.7 s of latency not counted).
 
 #include "platform/FileSystem.h"
-#include "shelf/ShelfStore.h"
+#include "model/shelf/ShelfStore.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"

@@ -28,10 +28,10 @@
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
 #include "support/LargeFolder.h"
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/MyTextField.h"
-#include "views/TableView/TableDataSource.h"
-#include "views/files/FilesView.h"
+#include "views/table/MyTableView.h"
+#include "views/table/MyTextField.h"
+#include "views/table/TableDataSource.h"
+#include "views/area/FilesView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

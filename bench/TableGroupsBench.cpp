@@ -8,8 +8,8 @@
 #include "model/prefs/States.h"
 #include "support/BenchMain.h"
 #include "support/LargeFolder.h"
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/TableDataSource.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableDataSource.h"
 
 #include <QItemSelectionModel>
 

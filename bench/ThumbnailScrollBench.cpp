@@ -12,11 +12,11 @@
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
 #include "support/BenchWait.h"
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/TableController.h"
-#include "views/TableView/TableDataSource.h"
-#include "views/files/FilesTableView.h"
-#include "views/files/FilesView.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableController.h"
+#include "views/table/TableDataSource.h"
+#include "views/area/FilesTableView.h"
+#include "views/area/FilesView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // on one file system, then the put back of the 10,000. The home Trash lives beside the files (its
 // data folder is moved there), so both sides rename within one file system and write one record each.
 
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 #include "platform/FileRoutines.h"
 #include "platform/Trash.h"
 

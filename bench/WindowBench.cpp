@@ -15,7 +15,7 @@
 #include "model/prefs/States.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
-#include "views/TableView/MyTableView.h"
+#include "views/table/MyTableView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,59 +1,37 @@
 # Fails when a source file includes a header of a folder above its own, so that folders never come
 # to include each other in circles. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 #
-# Folders from lowest to highest; a file may include its own folder and those before it. The
-# interface folders (app, views and each of its subfolders, sheets, settings, shelf, rename, and every
-# widgets/ folder) form the top layer: among them, views never include app, and no two include each
-# other both ways.
-set(layer_order
-  platform
-  helper
-  model/utilities
-  archives
-  tools
-  model/prefs
-  devices
-  network
-  model/files
-  model/dirs
-  info
-  search
-  operations
-  model/listing
-  ui)
-set(ui_folders app views sheets settings shelf rename)
+# The layers from the bottom: the platform, the helper's protocol, then src/model's folders in the
+# order below; a file may include its own layer and those before it. The interface (app, sheets,
+# settings, views) is the top layer: there, each of app, sheets, settings and views/<area> is a
+# folder of its own, views never include app, and no two folders include each other both ways.
+set(model_layers
+  utilities archives tools prefs devices network files dirs info search operations listing rename shelf
+  commands)
+set(layer_order platform helper)
+foreach(layer ${model_layers})
+  list(APPEND layer_order model/${layer})
+endforeach()
+list(APPEND layer_order ui)
 
 # The layer of a path relative to src/, or nothing for files outside the layered folders.
 function(layer_of path out)
   set(result "")
-  if(path MATCHES "/widgets/")
+  if(path MATCHES "^(app|sheets|settings|views)/")
     set(result ui)
-  else()
-    string(REGEX MATCH "^[^/]+" top "${path}")
-    if(top STREQUAL "model")
-      string(REGEX MATCH "^model/[^/]+" top "${path}")
-    endif()
-    list(FIND ui_folders "${top}" ui_index)
-    if(ui_index GREATER -1)
-      set(result ui)
-    else()
-      list(FIND layer_order "${top}" index)
-      if(index GREATER -1)
-        set(result "${top}")
-      endif()
+  elseif(path MATCHES "^(platform|helper|model/[^/]+)/")
+    list(FIND layer_order "${CMAKE_MATCH_1}" index)
+    if(index GREATER -1)
+      set(result "${CMAKE_MATCH_1}")
     endif()
   endif()
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# The interface folder of a path relative to src/ (views/files, archives/widgets, app ...), or nothing.
+# The interface folder of a path relative to src/ (app, views/table ...), or nothing.
 function(interface_unit_of path out)
   set(result "")
-  if(path MATCHES "^(.*/widgets)/")
-    set(result "${CMAKE_MATCH_1}")
-  elseif(path MATCHES "^views/([^/]+)/")
-    set(result "views/${CMAKE_MATCH_1}")
-  elseif(path MATCHES "^(app|views|sheets|settings|shelf|rename)/")
+  if(path MATCHES "^(views/[^/]+|app|sheets|settings)/")
     set(result "${CMAKE_MATCH_1}")
   endif()
   set(${out} "${result}" PARENT_SCOPE)
@@ -69,6 +47,7 @@ foreach(source ${sources})
     continue()
   endif()
   list(FIND layer_order "${own}" own_rank)
+  interface_unit_of("${source}" own_unit)
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${includes})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
@@ -80,7 +59,6 @@ foreach(source ${sources})
     if(their_rank GREATER own_rank)
       string(APPEND failures "  ${source} includes ${header}: ${theirs} is above ${own}\n")
     endif()
-    interface_unit_of("${source}" own_unit)
     interface_unit_of("${header}" their_unit)
     if(own_unit AND their_unit AND NOT own_unit STREQUAL their_unit)
       if(own_unit MATCHES "^views" AND their_unit STREQUAL "app")

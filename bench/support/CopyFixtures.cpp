@@ -1,6 +1,6 @@
 #include "CopyFixtures.h"
 
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 #include "platform/FileRoutines.h"
 
 #include <QDirIterator>

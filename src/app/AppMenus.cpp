@@ -3,9 +3,9 @@
 #include "app/HelpCommands.h"
 #include "app/SourceControlCommands.h"
 #include "platform/DispatchQueue.h"
-#include "settings/widgets/SettingsWindow.h"
-#include "tools/GitRepo.h"
-#include "views/menus/ShortcutTable.h"
+#include "settings/SettingsWindow.h"
+#include "model/tools/GitRepo.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/ApplicationQuit.h"
+#include "views/common/ApplicationQuit.h"
 
 class QMenuBar;
 

@@ -1,6 +1,6 @@
 #include "app/AppRequests.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 

@@ -5,7 +5,7 @@
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
-#include "views/files/FilesView.h"
+#include "views/area/FilesView.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>

@@ -20,7 +20,7 @@
 #include "sheets/TabSetStore.h"
 #include "sheets/TabTitleView.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/TreePaths.h"

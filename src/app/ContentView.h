@@ -4,8 +4,8 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/FolderViewOptions.h"
-#include "views/menus/CommandDispatch.h"
-#include "views/menus/Responders.h"
+#include "model/commands/CommandDispatch.h"
+#include "model/commands/Responders.h"
 
 #include <QPointer>
 #include <QString>

@@ -3,14 +3,14 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/ThemeIcons.h"
-#include "views/fileview/FileViewHost.h"
+#include "views/common/FileViewHost.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>

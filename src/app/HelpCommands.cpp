@@ -9,7 +9,7 @@
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/Workspace.h"
-#include "settings/widgets/LegalView.h"
+#include "settings/LegalView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,11 +7,11 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "operations/ClipboardFiles.h"
+#include "model/operations/ClipboardFiles.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UserDefaults.h"
 #include "views/menus/NewDocumentMenu.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/dirs/DirTree.h"
-#include "views/menus/CommandDispatch.h"
-#include "views/menus/Responders.h"
+#include "model/commands/CommandDispatch.h"
+#include "model/commands/Responders.h"
 
 #include <QList>
 #include <QObject>

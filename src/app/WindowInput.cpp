@@ -3,7 +3,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/Responders.h"
+#include "model/commands/Responders.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

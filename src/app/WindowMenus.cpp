@@ -9,7 +9,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
 

@@ -2,8 +2,8 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "operations/ArchiveCreation.h"
-#include "operations/FileOperation.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/FileOperation.h"
 #include "platform/FileSystem.h"
 #include "sheets/SheetParts.h"
 

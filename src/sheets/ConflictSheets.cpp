@@ -1,7 +1,7 @@
 #include "sheets/ConflictSheets.h"
 
 #include "model/files/FileItem.h"
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/ItemWidget.h"
 

@@ -4,7 +4,7 @@
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "sheets/SheetParts.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>

@@ -1,8 +1,8 @@
 #include "sheets/NewItemSheets.h"
 
 #include "model/prefs/States.h"
-#include "operations/ClipboardFiles.h"
-#include "operations/FileOperation.h"
+#include "model/operations/ClipboardFiles.h"
+#include "model/operations/FileOperation.h"
 #include "sheets/SheetParts.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
 #include "model/prefs/Preferences.h"
-#include "operations/ArchiveCreation.h"
-#include "operations/FileOperation.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/FileOperation.h"
 #include "sheets/ArchivePasswordSheets.h"
 
 #include <QDir>

@@ -11,14 +11,14 @@
 #include "model/prefs/PreferencesSync.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "operations/FavoriteLinks.h"
-#include "operations/Updater.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/Updater.h"
 #include "platform/AppIdentity.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "views/files/FilesView.h"
+#include "views/area/FilesView.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>

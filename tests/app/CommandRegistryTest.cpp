@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
-#include "views/TableView/MyTableView.h"
+#include "views/table/MyTableView.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/Commands.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/Commands.h"
+#include "model/commands/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyOutlineView.h"
 

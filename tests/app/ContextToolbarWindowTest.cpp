@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "platform/Pasteboard.h"
-#include "views/TableView/MyTableView.h"
+#include "views/table/MyTableView.h"
 #include "views/menus/ContextToolbar.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "tools/CustomAction.h"
-#include "views/TableView/MyTableView.h"
+#include "model/tools/CustomAction.h"
+#include "views/table/MyTableView.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "model/utilities/ByteCounts.h"
-#include "views/TableView/TableDataSource.h"
+#include "views/table/TableDataSource.h"
 
 #include <ftw.h>
 #include <sys/stat.h>

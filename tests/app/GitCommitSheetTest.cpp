@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
 #include "sheets/GitCommitSheet.h"
-#include "tools/GitRepo.h"
-#include "views/files/FilesView.h"
+#include "model/tools/GitRepo.h"
+#include "views/area/FilesView.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -2,9 +2,9 @@
 
 #include "app/AppRequests.h"
 #include "app/AppWindows.h"
-#include "info/widgets/InfoView.h"
-#include "info/widgets/ItemHeader.h"
-#include "info/widgets/SingleFileInfoView.h"
+#include "views/info/InfoView.h"
+#include "views/info/ItemHeader.h"
+#include "views/info/SingleFileInfoView.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QMenu>
 #include <QMenuBar>

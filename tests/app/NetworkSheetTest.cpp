@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
-#include "network/widgets/NetworkSheet.h"
+#include "views/network/NetworkSheet.h"
 
 #include "model/prefs/Preferences.h"
-#include "network/NetworkMounter.h"
+#include "model/network/NetworkMounter.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/prefs/States.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QMenu>
 

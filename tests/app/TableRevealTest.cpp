@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/TableDataSource.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableDataSource.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/ValidatingMenu.h"
 

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "SessionBus.h"
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 #include "platform/Volumes.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/MyTextField2.h"

@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
 #include "app/WindowInput.h"
-#include "views/EventMonitorView.h"
+#include "views/common/EventMonitorView.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/Responders.h"
+#include "model/commands/Responders.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

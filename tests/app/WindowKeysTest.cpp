@@ -2,8 +2,8 @@
 
 #include "app/HelpCommands.h"
 #include "platform/Pasteboard.h"
-#include "views/TableView/MyTableView.h"
-#include "views/TableView/TableDataSource.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableDataSource.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"

@@ -4,8 +4,8 @@
 #include "app/InterfaceContext.h"
 #include "platform/CrashReporter.h"
 #include "sheets/TabTitleView.h"
-#include "shelf/ShelfFlap.h"
-#include "shelf/ShelfPanel.h"
+#include "views/shelf/ShelfFlap.h"
+#include "views/shelf/ShelfPanel.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "platform/FileSystem.h"
-#include "views/TableView/MyTableView.h"
+#include "views/table/MyTableView.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
 #include "views/pathbar/PathController.h"

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "archives/EntryList.h"
+#include "model/archives/EntryList.h"
 
 // The tree an archive's entries make, with what must hold of it whatever the entries are.
 

@@ -3,7 +3,7 @@
 // then the names of the items in the shown folder.
 #include "FuzzSupport.h"
 
-#include "tools/CustomActionRun.h"
+#include "model/tools/CustomActionRun.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // NUL-separated.
 #include "FuzzSupport.h"
 
-#include "devices/DevicePaths.h"
+#include "model/devices/DevicePaths.h"
 
 #include <QUrl>
 

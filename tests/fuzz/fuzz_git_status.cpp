@@ -1,7 +1,7 @@
 // The output of `git status --porcelain=v2 -z`: its paths are whatever files a repository holds.
 #include "FuzzSupport.h"
 
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

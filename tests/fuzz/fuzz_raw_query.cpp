@@ -1,7 +1,7 @@
 // The query of a saved-search file, which may come from anywhere.
 #include "FuzzSupport.h"
 
-#include "search/RawQuery.h"
+#include "model/search/RawQuery.h"
 
 #include <QDateTime>
 #include <QString>

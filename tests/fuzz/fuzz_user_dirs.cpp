@@ -1,7 +1,7 @@
 // The desktop's user-dirs.dirs file, where the document templates folder is named.
 #include "FuzzSupport.h"
 
-#include "operations/DocumentTemplates.h"
+#include "model/operations/DocumentTemplates.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 // the names that are not UTF-8 kept as their bytes.
 #include "ArchiveTreeCheck.h"
 
-#include "archives/SomeArchive.h"
+#include "model/archives/SomeArchive.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "FolderAfcClient.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

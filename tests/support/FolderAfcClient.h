@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/AfcClient.h"
+#include "model/devices/AfcClient.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archives/SomeArchive.h"
+#include "model/archives/SomeArchive.h"
 #include "platform/FileSystem.h"
 
 #include <QString>

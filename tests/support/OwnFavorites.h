@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/utilities/SharedObjects.h"
-#include "operations/FavoriteLinks.h"
+#include "model/operations/FavoriteLinks.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 

@@ -2,8 +2,8 @@
 
 #include "model/utilities/NameCollation.h"
 
-#include "devices/DevicePaths.h"
-#include "devices/IDeviceManager.h"
+#include "model/devices/DevicePaths.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/utilities/PathHelpers.h"
 
 #include <QCollator>

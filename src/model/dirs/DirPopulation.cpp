@@ -1,8 +1,8 @@
 #include "model/dirs/DirPopulation.h"
 
-#include "archives/ArchiveFormat.h"
-#include "devices/DevicePaths.h"
-#include "devices/IDeviceManager.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/devices/DevicePaths.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/SidebarChildren.h"

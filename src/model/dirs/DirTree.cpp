@@ -8,8 +8,8 @@
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
-#include "network/ConnectedShares.h"
-#include "network/NetworkMounter.h"
+#include "model/network/ConnectedShares.h"
+#include "model/network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 

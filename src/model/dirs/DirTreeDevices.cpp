@@ -1,6 +1,6 @@
 #include "model/dirs/DirTree.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
 #include "model/utilities/PathHelpers.h"
-#include "network/ConnectedShares.h"
+#include "model/network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"

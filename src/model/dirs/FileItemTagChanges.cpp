@@ -3,7 +3,7 @@
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"

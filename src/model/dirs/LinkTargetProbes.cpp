@@ -1,6 +1,6 @@
 #include "model/dirs/LinkTargetProbes.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"

@@ -1,6 +1,6 @@
 #include "model/dirs/MonitorServices.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/States.h"
 #include "model/utilities/VolumeProbes.h"

@@ -1,6 +1,6 @@
 #include "model/dirs/SidebarChildren.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/files/MergedListings.h"

@@ -1,7 +1,7 @@
 #include "model/files/DeviceFolderRead.h"
 
-#include "devices/AfcClient.h"
-#include "devices/DevicePaths.h"
+#include "model/devices/AfcClient.h"
+#include "model/devices/DevicePaths.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>

@@ -8,7 +8,7 @@
 #include "model/prefs/ViewEnums.h"
 #include "platform/FileSystem.h"
 #include "platform/UniformType.h"
-#include "tools/GitFileStatus.h"
+#include "model/tools/GitFileStatus.h"
 
 #include <QByteArray>
 #include <QColor>

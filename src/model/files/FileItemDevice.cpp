@@ -2,7 +2,7 @@
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "model/files/FileResourceValues.h"
 #include "model/files/PreviewDocuments.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"

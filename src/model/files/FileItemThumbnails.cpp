@@ -1,7 +1,7 @@
 // Pictures of items at the three size slots: keys, the cache, generation and the claims of the
 // item lists.
 
-#include "devices/DeviceTemporaryCopies.h"
+#include "model/devices/DeviceTemporaryCopies.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"

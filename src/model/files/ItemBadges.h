@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/GitFileStatus.h"
+#include "model/tools/GitFileStatus.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "model/listing/FolderListing.h"
 
-#include "archives/EntryList.h"
-#include "info/MetadataAttributes.h"
+#include "model/archives/EntryList.h"
+#include "model/info/MetadataAttributes.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -19,7 +19,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "search/SpotlightSearch.h"
+#include "model/search/SpotlightSearch.h"
 
 #include <QDir>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "model/files/TaskHandle.h"
 #include "model/listing/SortDescriptors.h"
 #include "model/prefs/FolderViewOptions.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QObject>
 #include <QPointer>

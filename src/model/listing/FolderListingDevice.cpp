@@ -1,8 +1,8 @@
 // The file area's listing of a folder on a connected iOS device.
 #include "model/listing/FolderListing.h"
 
-#include "devices/DevicePaths.h"
-#include "devices/IDeviceManager.h"
+#include "model/devices/DevicePaths.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/DeviceFolderRead.h"

@@ -1,7 +1,7 @@
 #include "model/listing/FolderListing.h"
 
-#include "info/MetadataAttributes.h"
-#include "info/MetadataReaders.h"
+#include "model/info/MetadataAttributes.h"
+#include "model/info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/prefs/States.h"

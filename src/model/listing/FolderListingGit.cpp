@@ -10,8 +10,8 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
-#include "tools/Git.h"
-#include "tools/GitRepo.h"
+#include "model/tools/Git.h"
+#include "model/tools/GitRepo.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "model/listing/SortDescriptors.h"
 
-#include "info/MetadataAttributes.h"
+#include "model/info/MetadataAttributes.h"
 #include "model/prefs/FolderViewOptions.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/FolderSortingEntries.h"
 #include "model/prefs/MenuOrderItem.h"
@@ -8,7 +8,7 @@
 #include "model/prefs/StoredRecords.h"
 #include "model/prefs/UserDefaultsBacked.h"
 #include "model/prefs/ViewEnums.h"
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/prefs/ColumnSettings.h"
 #include "model/prefs/FileGroupType.h"
 #include "model/prefs/FolderViewOptions.h"

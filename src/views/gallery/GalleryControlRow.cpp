@@ -2,8 +2,8 @@
 
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
-#include "views/TableView/MyTableView.h"
-#include "views/fileview/LoadingIndicator.h"
+#include "views/table/MyTableView.h"
+#include "views/common/LoadingIndicator.h"
 #include "views/gallery/GalleryPreview.h"
 
 #include <QHBoxLayout>

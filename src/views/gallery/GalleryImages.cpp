@@ -1,6 +1,6 @@
 #include "views/gallery/GalleryImages.h"
 
-#include "devices/DeviceTemporaryCopies.h"
+#include "model/devices/DeviceTemporaryCopies.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MediaDecoding.h"
 #include "platform/ThemeIcons.h"

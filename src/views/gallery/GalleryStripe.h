@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/files/FileItem.h"
-#include "views/fileview/FileDrops.h"
-#include "views/fileview/FileViewHost.h"
-#include "views/fileview/TypeSelect.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileViewHost.h"
+#include "views/common/TypeSelect.h"
 
 #include <QAbstractItemView>
 #include <QPointer>

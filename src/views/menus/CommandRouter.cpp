@@ -1,6 +1,6 @@
 #include "views/menus/CommandRouter.h"
 
-#include "views/menus/Responders.h"
+#include "model/commands/Responders.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #include "views/menus/CompressMenu.h"
 
-#include "archives/ArchiveFormat.h"
-#include "archives/SevenZipCommand.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/archives/SevenZipCommand.h"
 #include "model/prefs/Preferences.h"
-#include "operations/ArchiveCreation.h"
+#include "model/operations/ArchiveCreation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/ValidatingMenu.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "model/utilities/Localization.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
-#include "views/DeleteConfirmation.h"
+#include "views/operations/DeleteConfirmation.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/SourceControlMenu.h"
 

@@ -1,7 +1,7 @@
 #include "views/menus/ContextToolbarParts.h"
 
-#include "archives/ArchiveFormat.h"
-#include "archives/ArchiveItem.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/archives/ArchiveItem.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 
 #include <QDialog>
 

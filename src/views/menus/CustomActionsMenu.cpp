@@ -4,7 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/NameCollation.h"
-#include "tools/CustomActionRun.h"
+#include "model/tools/CustomActionRun.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CustomActionsOutput.h"
 #include "views/menus/CustomActionsScriptingTab.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/CustomAction.h"
-#include "views/menus/Commands.h"
+#include "model/tools/CustomAction.h"
+#include "model/commands/Commands.h"
 
 #include <QAction>
 #include <QString>

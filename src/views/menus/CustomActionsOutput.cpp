@@ -1,7 +1,7 @@
 #include "views/menus/CustomActionsOutput.h"
 
 #include "model/utilities/Localization.h"
-#include "tools/CustomActionRun.h"
+#include "model/tools/CustomActionRun.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

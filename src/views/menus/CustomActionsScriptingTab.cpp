@@ -4,7 +4,7 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/ModalDepth.h"
 #include "model/utilities/NameCollation.h"
-#include "operations/RootHelper.h"
+#include "model/operations/RootHelper.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/CustomActionsEditor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 #include "views/menus/CustomActionsEditor.h"
 
 #include <QList>

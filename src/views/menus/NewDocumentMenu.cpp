@@ -1,7 +1,7 @@
 #include "views/menus/NewDocumentMenu.h"
 
 #include "model/prefs/States.h"
-#include "operations/DocumentTemplates.h"
+#include "model/operations/DocumentTemplates.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"

@@ -3,7 +3,7 @@
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QCoreApplication>
 #include <QMenu>

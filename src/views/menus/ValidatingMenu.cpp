@@ -5,8 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/CommandRouter.h"
-#include "views/menus/Responders.h"
-#include "views/menus/ShortcutTable.h"
+#include "model/commands/Responders.h"
+#include "model/commands/ShortcutTable.h"
 
 #include <QIcon>
 #include <QWidgetAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/menus/Commands.h"
+#include "model/commands/Commands.h"
 
 #include <QHash>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "views/pathbar/FolderChoices.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/files/FileResourceValues.h"
 #include "model/utilities/BulkDirectoryEntries.h"
 #include "model/utilities/VolumeProbes.h"

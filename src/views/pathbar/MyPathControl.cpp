@@ -2,7 +2,7 @@
 
 #include "model/utilities/NameCollation.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DeviceFolders.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -16,8 +16,8 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
-#include "operations/FavoriteLinks.h"
-#include "operations/FolderPaste.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/DropRules.h"
+#include "model/operations/DropRules.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathComponents.h"
 

@@ -2,12 +2,12 @@
 
 #include "views/pathbar/MyPathControl.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
-#include "operations/FileOperation.h"
-#include "operations/FolderPaste.h"
-#include "operations/PasteIntoFolder.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/FolderPaste.h"
+#include "model/operations/PasteIntoFolder.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #include "views/pathbar/PathBarInput.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
 #include "views/pathbar/PathComponents.h"
 
-#include "archives/ArchiveFormat.h"
-#include "devices/IDeviceManager.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/ThemeIcons.h"

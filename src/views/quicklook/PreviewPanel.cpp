@@ -1,6 +1,6 @@
 #include "views/quicklook/PreviewPanel.h"
 
-#include "devices/AFCQuickLook.h"
+#include "model/devices/AFCQuickLook.h"
 #include "platform/ThemeIcons.h"
 
 #include <QApplication>

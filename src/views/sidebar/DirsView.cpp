@@ -1,6 +1,6 @@
 #include "views/sidebar/DirsView.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/prefs/ErrorReporting.h"
@@ -12,7 +12,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
-#include "operations/FavoriteLinks.h"
+#include "model/operations/FavoriteLinks.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "views/menus/Responders.h"
+#include "model/commands/Responders.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "operations/DropRules.h"
-#include "views/menus/CommandDispatch.h"
+#include "model/operations/DropRules.h"
+#include "model/commands/CommandDispatch.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/menus/ValidatingMenu.h"
 

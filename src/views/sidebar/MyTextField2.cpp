@@ -5,7 +5,7 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
-#include "views/menus/Commands.h"
+#include "model/commands/Commands.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "views/sidebar/TreePaths.h"
 
-#include "archives/ArchiveFormat.h"
+#include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/PathResolution.h"

@@ -9,7 +9,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
-#include "network/NetworkMounter.h"
+#include "model/network/NetworkMounter.h"
 #include "platform/Volumes.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"

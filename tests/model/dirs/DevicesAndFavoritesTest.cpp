@@ -1,7 +1,7 @@
 #include "DirTreeFixture.h"
 #include "model/utilities/SharedObjects.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/dirs/FavoritesOrder.h"
 #include "platform/NotificationCenter.h"
 

@@ -1,7 +1,7 @@
 #include "DirTreeFixture.h"
 #include "model/utilities/SharedObjects.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "platform/FileSystem.h"

@@ -1,8 +1,8 @@
 #include "DirTreeFixture.h"
 
 #include "model/prefs/Preferences.h"
-#include "network/ConnectedShares.h"
-#include "network/NetworkMounter.h"
+#include "model/network/ConnectedShares.h"
+#include "model/network/NetworkMounter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 

@@ -1,6 +1,6 @@
 #include "model/files/CopyNames.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "platform/SystemError.h"
 #include "support/FolderAfcClient.h"
 #include "support/TempDir.h"

@@ -2,8 +2,8 @@
 #include "model/files/ItemOpening.h"
 
 #include "model/prefs/States.h"
-#include "views/Grid/CloudAttachmentCell.h"
-#include "views/TableView/CloudButton.h"
+#include "views/grid/CloudAttachmentCell.h"
+#include "views/table/CloudButton.h"
 
 #include "support/RecordingCloudDrive.h"
 #include "support/TempDir.h"

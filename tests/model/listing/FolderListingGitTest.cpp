@@ -7,7 +7,7 @@
 #include "platform/Volumes.h"
 #include "support/GitTestRepo.h"
 #include "support/TestArchives.h"
-#include "tools/GitRepo.h"
+#include "model/tools/GitRepo.h"
 
 #include <QDir>
 #include <QFile>

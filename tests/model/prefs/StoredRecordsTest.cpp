@@ -1,7 +1,7 @@
 #include "model/prefs/StoredRecords.h"
 
 #include "model/prefs/PrefsTestSupport.h"
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 
 #include <gtest/gtest.h>
 

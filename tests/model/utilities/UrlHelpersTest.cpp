@@ -1,6 +1,6 @@
 #include "model/utilities/UrlHelpers.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/TempDir.h"
 

@@ -1,8 +1,8 @@
-#include "views/files/FilesViewFixture.h"
+#include "views/area/FilesViewFixture.h"
 
 #include "model/dirs/DirMonitor2.h"
 #include "platform/Pasteboard.h"
-#include "views/TableView/MyTextField.h"
+#include "views/table/MyTextField.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryStripe.h"
 #include "views/menus/CommandRouter.h"

@@ -1,6 +1,6 @@
-#include "views/files/FilesViewFixture.h"
+#include "views/area/FilesViewFixture.h"
 
-#include "devices/AFCLocalPreview.h"
+#include "model/devices/AFCLocalPreview.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/NotificationCenter.h"
 #include "support/MediaFixtures.h"

@@ -1,4 +1,4 @@
-#include "views/files/FilesViewFixture.h"
+#include "views/area/FilesViewFixture.h"
 
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryPreview.h"

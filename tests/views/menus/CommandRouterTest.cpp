@@ -1,7 +1,7 @@
 #include "views/menus/CommandRouter.h"
 #include "model/prefs/MenuState.h"
 #include "support/TestUtils.h"
-#include "views/menus/Responders.h"
+#include "model/commands/Responders.h"
 #include "views/menus/SortGroupRows.h"
 #include "views/menus/ValidatingMenu.h"
 

@@ -2,13 +2,13 @@
 #include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "operations/TrashContents.h"
+#include "model/operations/TrashContents.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnTrashes.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "tools/CustomAction.h"
-#include "views/menus/Responders.h"
+#include "model/tools/CustomAction.h"
+#include "model/commands/Responders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "model/prefs/Preferences.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/CustomActionsScriptingTab.h"
 

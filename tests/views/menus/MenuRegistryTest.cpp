@@ -1,6 +1,6 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/JsonCoding.h"
-#include "tools/CustomAction.h"
+#include "model/tools/CustomAction.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/ValidatingMenu.h"

@@ -1,6 +1,6 @@
 #include "views/menus/SortGroupRows.h"
 
-#include "info/MetadataAttributes.h"
+#include "model/info/MetadataAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
-#include "operations/ProgressCenter.h"
+#include "model/operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnFavorites.h"
 #include "views/sidebar/SidebarMenus.h"

@@ -2,7 +2,7 @@
 
 #include "views/pathbar/PathComponents.h"
 
-#include "devices/IDeviceManager.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/PathHelpers.h"
 

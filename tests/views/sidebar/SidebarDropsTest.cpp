@@ -2,7 +2,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 
-#include "operations/DropRules.h"
+#include "model/operations/DropRules.h"
 
 #include "model/utilities/PathHelpers.h"
 

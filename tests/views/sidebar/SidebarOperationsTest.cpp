@@ -3,14 +3,14 @@
 
 #include "support/AlertAnswers.h"
 
-#include "archives/ArchiveFormat.h"
-#include "archives/ArchiveWriting.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/archives/ArchiveWriting.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
-#include "operations/AliasRecords.h"
-#include "operations/ArchiveEntriesMimeData.h"
-#include "operations/FileOperation.h"
-#include "operations/ProgressCenter.h"
+#include "model/operations/AliasRecords.h"
+#include "model/operations/ArchiveEntriesMimeData.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/ProgressCenter.h"
 #include "platform/Pasteboard.h"
 #include "views/sidebar/SidebarMenus.h"
 

@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "operations/FileOperation.h"
+#include "model/operations/FileOperation.h"
 
 #include <QFileInfo>
 

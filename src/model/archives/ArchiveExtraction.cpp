@@ -1,0 +1,453 @@
+#include "model/archives/ArchiveExtraction.h"
+
+#include "model/archives/ArchiveErrors.h"
+#include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/LibarchiveReader.h"
+#include "model/archives/SevenZipCommand.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// The texts were the extract operation's before they moved here: their translations stay.
+QString extractionText(const char* source)
+{
+    return QCoreApplication::translate("FileOperation", source);
+}
+
+QString extractionArchiveName(const QString& archivePath)
+{
+    return QFileInfo(archivePath).fileName();
+}
+
+[[noreturn]] void throwReadFailure(archive* reader, const QString& archivePath)
+{
+    const char* reason = archive_error_string(reader);
+    writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
+        + QString::fromUtf8(reason ? reason : "unknown error"));
+    throw MyError(extractionText("“%1” could not be extracted: %2")
+                      .arg(extractionArchiveName(archivePath),
+                          reason ? QString::fromUtf8(reason) : extractionText("the archive is damaged.")));
+}
+
+[[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
+{
+    const QString name = extractionArchiveName(archivePath);
+    throw ArchivePasswordError(wrong ? extractionText("The password for “%1” is incorrect.").arg(name)
+                                     : extractionText("“%1” is protected by a password.").arg(name),
+        wrong);
+}
+
+void checkExtractionCancelled(const ExtractionHooks& hooks, const QString& archivePath)
+{
+    if (hooks.isCancelled && hooks.isCancelled())
+        throw SystemError::file(ECANCELED, archivePath, false);
+}
+
+std::optional<FileTime> entryModified(archive_entry* entry)
+{
+    if (!archive_entry_mtime_is_set(entry))
+        return std::nullopt;
+    return FileTime(std::chrono::seconds(archive_entry_mtime(entry))
+        + std::chrono::nanoseconds(archive_entry_mtime_nsec(entry)));
+}
+
+constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
+
+void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
+    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks);
+
+// The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
+// once its data begins to be read: from then on it cannot be tried again.
+void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
+    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks, bool& dataRead)
+{
+    if (archive_entry_size_is_set(entry))
+        checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
+    ConfinedFolder::PendingFile file = folder.createPendingFile(path);
+    try {
+        dataRead = true;
+        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, archivePath, total, hooks);
+        const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
+        folder.placeFile(file, mode, entryModified(entry));
+    } catch (...) {
+        folder.discardFile(file);
+        throw;
+    }
+}
+
+void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
+    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+{
+    int64_t end = 0;
+    uint64_t checkedChunks = 0;
+    for (;;) {
+        checkExtractionCancelled(hooks, archivePath);
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN) {
+            if (archive_entry_is_encrypted(entry))
+                throwPasswordFailure(archivePath, true);
+            throwReadFailure(reader, archivePath);
+        }
+        // Blocks come with their offset: holes of sparse entries stay holes.
+        const char* bytes = static_cast<const char*>(block);
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t step = ::pwrite(fd, bytes + written, size - written, offset + off_t(written));
+            if (step < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+            }
+            written += size_t(step);
+        }
+        end = std::max<int64_t>(end, offset + int64_t(size));
+        if (archive_entry_size_is_set(entry) && end > archive_entry_size(entry))
+            throw MyError(
+                extractionText("“%1” could not be extracted: an item holds more data than it declares.")
+                    .arg(extractionArchiveName(archivePath)));
+        if (!archive_entry_size_is_set(entry) && uint64_t(end) / freeSpaceCheckInterval != checkedChunks) {
+            checkedChunks = uint64_t(end) / freeSpaceCheckInterval;
+            checkFreeSpace(folder.path(), freeSpaceCheckInterval);
+        }
+        if (hooks.progress)
+            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(reader, -1), 0)), total);
+    }
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
+        && ::ftruncate(fd, archive_entry_size(entry)) != 0)
+        throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+}
+
+// The tar a tar.7z held, unpacked by the 7-Zip command into `work`, extracted into the folder.
+ExtractionResult extractInnerTar(
+    const QString& work, const QString& archivePath, const QString& folderPath, const ExtractionHooks& hooks)
+{
+    DirectoryEnumerator enumerator(work);
+    const std::vector<DirectoryEntry> unpacked = enumerator.readAll();
+    const QString inner = unpacked.size() == 1 ? work + u'/' + unpacked.front().fileName() : QString();
+    if (inner.isEmpty() || !statAttributes(inner, false).isRegularFile())
+        throw MyError(
+            extractionText("“%1” could not be extracted: %2")
+                .arg(extractionArchiveName(archivePath), extractionText("it holds no tar archive.")));
+    // Named so that it is read as the tar it is, whatever the 7z called it.
+    const QString tar = work + QStringLiteral("/inner.tar");
+    if (inner != tar)
+        FileRoutines::renameNoReplace(inner, tar);
+    return extractArchiveInto(tar, folderPath, std::nullopt, std::nullopt, hooks);
+}
+
+enum class Placed { written, refused, special, failed };
+
+// Places one entry, putting a failure to write it to the user (skip, retry, stop); a refusal of the
+// confined folder counts as refused. `mayRetry` says whether the entry can still be read again.
+Placed placeAsking(const std::function<Placed()>& place, const ExtractionHooks& hooks, const QString& entry,
+    const QString& source, const std::function<bool()>& mayRetry)
+{
+    for (;;) {
+        try {
+            return place();
+        } catch (const SystemError& error) {
+            if (isConfinementRefusal(error))
+                return Placed::refused;
+            if (!hooks.entryFailed || error.kind() == SystemError::Kind::Cancelled)
+                throw;
+            const ItemFailureAnswer answer = hooks.entryFailed(entry, error);
+            if (answer == ItemFailureAnswer::stop)
+                throw SystemError::file(ECANCELED, source, false);
+            if (answer == ItemFailureAnswer::skip)
+                return Placed::failed;
+            if (!mayRetry())
+                throw;
+        }
+    }
+}
+
+// Copies one unpacked file into the folder under a hidden name that takes the entry's once complete.
+void placeExtractedFile(const QString& source, ConfinedFolder& folder, const QByteArray& path,
+    const FileAttributes& attributes, const ExtractionHooks& hooks)
+{
+    const FileDescriptor input(
+        ::open(encodedFileName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!input.isValid())
+        throw SystemError::file(errno, source, false);
+    checkFreeSpace(folder.path(), attributes.size);
+    ConfinedFolder::PendingFile file = folder.createPendingFile(path);
+    try {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            checkExtractionCancelled(hooks, source);
+            const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw SystemError::file(errno, source, false);
+            if (count == 0)
+                break;
+            for (ssize_t written = 0; written < count;) {
+                const ssize_t step = ::write(file.fd.get(), buffer.data() + written, size_t(count - written));
+                if (step < 0 && errno == EINTR)
+                    continue;
+                if (step < 0)
+                    throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+                written += step;
+            }
+        }
+        folder.placeFile(file, attributes.mode & 0777, attributes.modified);
+    } catch (...) {
+        folder.discardFile(file);
+        throw;
+    }
+}
+
+// Moves what the 7-Zip command unpacked in `work` (already checked: nothing in it leads outside) to
+// the places `hooks.placeEntry` gives, confined to the folder. Links are checked again at their new
+// place. The result's counts become those of the entries placed.
+void placeExtractedEntries(
+    const QString& work, const QString& folderPath, const ExtractionHooks& hooks, ExtractionResult& result)
+{
+    ConfinedFolder folder(folderPath);
+    folder.setWritesInPlace(hooks.privateFolder);
+    uint64_t placed = 0;
+    std::vector<QByteArray> pending {QByteArray()};
+    while (!pending.empty()) {
+        const QByteArray relative = pending.back();
+        pending.pop_back();
+        DirectoryEnumerator enumerator(relative.isEmpty() ? work : work + u'/' + decodedFileName(relative));
+        for (const DirectoryEntry& child : enumerator.readAll()) {
+            checkExtractionCancelled(hooks, work);
+            const QByteArray path = relative.isEmpty() ? child.name : relative + '/' + child.name;
+            const QString source = work + u'/' + decodedFileName(path);
+            const FileAttributes attributes = statAttributes(source, false);
+            if (attributes.isDirectory())
+                pending.push_back(path);
+            std::optional<QByteArray> target = hooks.placeEntry(path);
+            if (target)
+                target = ConfinedFolder::confinedPath(*target);
+            if (!target)
+                continue;
+            const auto place = [&]() -> Placed {
+                if (attributes.isDirectory()) {
+                    folder.makeFolder(*target, attributes.mode & 0777, attributes.modified);
+                } else if (attributes.isSymbolicLink()) {
+                    const QByteArray link = readSymbolicLinkAt(AT_FDCWD, encodedFileName(source));
+                    if (!ConfinedFolder::linkStaysInside(*target, link))
+                        return Placed::refused;
+                    folder.makeSymbolicLink(*target, link, attributes.modified);
+                } else if (attributes.isRegularFile()) {
+                    placeExtractedFile(source, folder, *target, attributes, hooks);
+                } else {
+                    return Placed::special;
+                }
+                return Placed::written;
+            };
+            // The unpacked copy stays, so an entry can always be tried again.
+            const std::optional<Placed> outcome
+                = placeAsking(place, hooks, decodedFileName(path), work, [] { return true; });
+            if (*outcome == Placed::refused)
+                result.refusedEntries.append(decodedFileName(path));
+            else if (*outcome == Placed::special)
+                result.skippedSpecialEntries.append(decodedFileName(path));
+            else if (*outcome == Placed::failed)
+                result.failedEntries.append(decodedFileName(path));
+            if (*outcome != Placed::written)
+                continue;
+            // Once placed, its unpacked copy goes: a whole archive never needs twice its room.
+            if (attributes.isRegularFile())
+                ::unlink(encodedFileName(source).constData());
+            ++placed;
+        }
+    }
+    folder.finishFolders();
+    result.writtenItems = placed;
+}
+
+} // namespace
+
+std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries(
+    const QList<QByteArray>& selected)
+{
+    return [selected](const QByteArray& path) -> std::optional<QByteArray> {
+        for (qsizetype index = 0; index < selected.size(); ++index) {
+            const QByteArray& chosen = selected[index];
+            if (path != chosen && !path.startsWith(chosen + '/'))
+                continue;
+            const QByteArray name = chosen.mid(chosen.lastIndexOf('/') + 1);
+            return QByteArray::number(index) + '/' + name + path.mid(chosen.size());
+        }
+        return std::nullopt;
+    };
+}
+
+bool isConfinementRefusal(const SystemError& error)
+{
+    const int code = error.posixCode();
+    return code == ELOOP || code == ENOTDIR || code == EXDEV || code == EEXIST;
+}
+
+void checkFreeSpace(const QString& folder, uint64_t bytes)
+{
+    struct statvfs info;
+    if (::statvfs(encodedFileName(folder).constData(), &info) != 0)
+        return;
+    const uint64_t available = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    // Room is kept for the folders' own records and whatever else writes there meanwhile.
+    constexpr uint64_t reserve = 1 << 20;
+    if (bytes > available || available - bytes < reserve)
+        throw SystemError::file(ENOSPC, folder, true);
+}
+
+ExtractionResult extractArchiveInto(const QString& archivePath, const QString& folderPath,
+    const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
+    const ExtractionHooks& hooks)
+{
+    // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
+    if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
+        try {
+            const bool tarInside
+                = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::tar7z;
+            if (!tarInside && !hooks.placeEntry && !hooks.entryFailed)
+                return SevenZipCommand::extractAll(
+                    archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+            // Unpacked whole into a private folder beside the destination first (7-Zip ends its run
+            // at the first entry it cannot write); the entries, the chosen ones, or the entries of
+            // the tar inside, go on from there, each failure asked about.
+            const PrivateFolder work = PrivateFolder::beside(folderPath);
+            ExtractionHooks unpacking = hooks;
+            unpacking.placeEntry = {};
+            ExtractionResult result = SevenZipCommand::extractAll(
+                archivePath, work.path(), password, extractionArchiveName(archivePath), unpacking);
+            if (tarInside)
+                return extractInnerTar(work.path(), archivePath, folderPath, hooks);
+            ExtractionHooks placing = hooks;
+            if (!placing.placeEntry)
+                placing.placeEntry = [](const QByteArray& path) { return std::optional<QByteArray>(path); };
+            placeExtractedEntries(work.path(), folderPath, placing, result);
+            return result;
+        } catch (const SomeArchiveError& error) {
+            if (error.which != SomeArchiveError::cancelledOperation)
+                throw;
+            throw SystemError::file(ECANCELED, archivePath, false);
+        }
+    }
+    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
+    archive* a = reader.get();
+    const uint64_t total = statAttributes(archivePath).size;
+    if (openLibarchiveArchive(a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()))
+        != ARCHIVE_OK)
+        throwReadFailure(a, archivePath);
+
+    ConfinedFolder folder(folderPath);
+    folder.setWritesInPlace(hooks.privateFolder);
+    ExtractionResult result;
+    // Names in an old code page become the names the listing shows.
+    EntryNameDecoder decoded(
+        archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()), password);
+    for (;;) {
+        checkExtractionCancelled(hooks, archivePath);
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status == ARCHIVE_RETRY)
+            continue;
+        if (status < ARCHIVE_WARN)
+            throwReadFailure(a, archivePath);
+        const QByteArray entryPath = bareStreamName
+            ? *bareStreamName
+            : decoded(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+        if (archive_entry_is_encrypted(entry)
+            && (archive_format(a) == ARCHIVE_FORMAT_RAR || archive_format(a) == ARCHIVE_FORMAT_RAR_V5))
+            throw MyError(
+                extractionText("“%1” could not be extracted: %2")
+                    .arg(extractionArchiveName(archivePath),
+                        extractionText("it is encrypted, and encrypted RAR archives cannot be read here.")));
+        if (archive_entry_is_encrypted(entry) && !password)
+            throwPasswordFailure(archivePath, false);
+        std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);
+        if (!path) {
+            result.refusedEntries.append(decodedFileName(entryPath));
+            continue;
+        }
+        if (hooks.placeEntry) {
+            path = hooks.placeEntry(*path);
+            if (!path)
+                continue;
+            path = ConfinedFolder::confinedPath(*path);
+            if (!path) {
+                result.refusedEntries.append(decodedFileName(entryPath));
+                continue;
+            }
+        }
+        const char* hardLink = archive_entry_hardlink(entry);
+        bool dataRead = false;
+        const auto place = [&]() -> Placed {
+            if (hardLink) {
+                auto existing
+                    = ConfinedFolder::confinedPath(decoded(hardLink, archive_entry_hardlink_utf8(entry)));
+                if (existing && hooks.placeEntry)
+                    existing = hooks.placeEntry(*existing);
+                if (!existing)
+                    return Placed::refused;
+                folder.makeHardLink(*path, *existing);
+                return Placed::written;
+            }
+            switch (archive_entry_filetype(entry)) {
+            case AE_IFDIR:
+                folder.makeFolder(*path, archive_entry_perm(entry) ? archive_entry_perm(entry) : 0755,
+                    entryModified(entry));
+                return Placed::written;
+            case AE_IFLNK: {
+                const QByteArray target
+                    = decoded(archive_entry_symlink(entry), archive_entry_symlink_utf8(entry));
+                if (!ConfinedFolder::linkStaysInside(*path, target))
+                    return Placed::refused;
+                folder.makeSymbolicLink(*path, target, entryModified(entry));
+                return Placed::written;
+            }
+            case AE_IFREG:
+                writeEntryData(a, entry, folder, *path, archivePath, total, hooks, dataRead);
+                return Placed::written;
+            default:
+                // Device nodes, pipes and sockets from an archive are never made.
+                return Placed::special;
+            }
+        };
+        // Retried only while none of the entry was read.
+        const std::optional<Placed> placed
+            = placeAsking(place, hooks, decodedFileName(entryPath), archivePath, [&] { return !dataRead; });
+        if (*placed == Placed::refused)
+            result.refusedEntries.append(decodedFileName(entryPath));
+        else if (*placed == Placed::special)
+            result.skippedSpecialEntries.append(decodedFileName(entryPath));
+        else if (*placed == Placed::failed)
+            result.failedEntries.append(decodedFileName(entryPath));
+        if (*placed != Placed::written)
+            continue;
+        ++result.writtenItems;
+        if (hooks.progress)
+            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0)), total);
+    }
+    folder.finishFolders();
+    return result;
+}

@@ -1,0 +1,283 @@
+#include "model/archives/EntryList.h"
+
+#include "model/utilities/ByteCounts.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/StableHash.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using Decision = std::optional<bool>;
+
+Decision folderRule(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    if (a.isDirectory == b.isDirectory)
+        return std::nullopt;
+    if (options.foldersFirst)
+        return a.isDirectory;
+    if (options.foldersLast)
+        return !a.isDirectory;
+    return std::nullopt;
+}
+
+// Plain names before dotted ones, then the names' collation keys, in the direction asked.
+Decision nameRule(const ArchiveItem& a, const ArchiveItem& b, bool ascending)
+{
+    const bool aDotted = a.fileName.startsWith(u'.');
+    const bool bDotted = b.fileName.startsWith(u'.');
+    if (aDotted != bDotted)
+        return ascending ? !aDotted : aDotted;
+    const int order = a.nameKey.compare(b.nameKey);
+    if (order == 0)
+        return std::nullopt;
+    return ascending ? order < 0 : order > 0;
+}
+
+// The tree is walked recursively (sorting, the visible tree, the outline): a crafted archive nesting
+// deeper than this would run those walks out of stack.
+constexpr qsizetype maximumPathDepth = 512;
+
+// The path cleaned of leading "./" and "/", empty and "." pieces; none for a path with a ".." piece
+// or nested deeper than `maximumPathDepth`.
+std::optional<QString> cleanedArchivePath(const QString& path)
+{
+    QStringList kept;
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == u".")
+            continue;
+        if (piece == u".." || kept.size() == maximumPathDepth)
+            return std::nullopt;
+        kept.append(piece);
+    }
+    return kept.join(u'/');
+}
+
+} // namespace
+
+std::optional<bool> archiveItemOrder(
+    const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    const bool ascending = options.ascending;
+    if (options.key == ArchiveSortKey::none)
+        return std::nullopt;
+    if (const Decision folders = folderRule(a, b, options))
+        return folders;
+    switch (options.key) {
+    case ArchiveSortKey::none:
+    case ArchiveSortKey::name:
+        return nameRule(a, b, ascending);
+    case ArchiveSortKey::kind: {
+        const int order = a.fileType.toLower()
+                              .normalized(QString::NormalizationForm_C)
+                              .compare(b.fileType.toLower().normalized(QString::NormalizationForm_C));
+        return order == 0 ? Decision() : Decision(ascending ? order < 0 : order > 0);
+    }
+    case ArchiveSortKey::dateModified:
+        return compareDates(
+            a.contentModificationDate, b.contentModificationDate, ascending, options.dateOnly);
+    case ArchiveSortKey::originalSize:
+        return a.originalSize == b.originalSize
+            ? Decision()
+            : Decision(ascending ? a.originalSize < b.originalSize : a.originalSize > b.originalSize);
+    case ArchiveSortKey::compressedSize:
+        return a.compressedSize == b.compressedSize
+            ? Decision()
+            : Decision(ascending ? a.compressedSize < b.compressedSize : a.compressedSize > b.compressedSize);
+    }
+    return std::nullopt;
+}
+
+bool compareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const ArchiveSortOptions& options)
+{
+    if (options.key == ArchiveSortKey::none)
+        return false;
+    Decision decision = archiveItemOrder(a, b, options);
+    if (!decision)
+        decision = nameRule(a, b, options.ascending);
+    return decision.value_or(false);
+}
+
+void sortArchiveItemsRecursively(ArchiveItemList& items, const ArchiveItemComparator& comparator)
+{
+    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
+        if (item->children)
+            sortArchiveItemsRecursively(*item->children, comparator);
+    }
+    std::stable_sort(items.begin(), items.end(),
+        [&](const MutableArchiveItemPtr& a, const MutableArchiveItemPtr& b) { return comparator(*a, *b); });
+}
+
+MutableArchiveItemPtr archiveItemInTree(const ArchiveItemList& items, const QString& path)
+{
+    for (const MutableArchiveItemPtr& element : items) {
+        if (element->path == path)
+            return element;
+        if (element->children) {
+            if (MutableArchiveItemPtr found = archiveItemInTree(*element->children, path))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+bool archiveItemTreeContains(const ArchiveItemList& items, const ArchiveItem& item)
+{
+    return archiveItemInTree(items, item.path) != nullptr;
+}
+
+bool archiveItemTreesMatch(const ArchiveItemList& first, const ArchiveItemList& second)
+{
+    if (first.size() != second.size())
+        return false;
+    QHash<QString, const ArchiveItem*> byPath;
+    byPath.reserve(first.size());
+    for (const MutableArchiveItemPtr& item : first)
+        byPath.insert(item->path, item.get());
+    for (const MutableArchiveItemPtr& item : second) {
+        const ArchiveItem* other = byPath.value(item->path);
+        if (!other || other->children.has_value() != item->children.has_value())
+            return false;
+        if (item->children && !archiveItemTreesMatch(*other->children, *item->children))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The items at and below `item`, each after its parent. The trees a crafted archive makes can be deep
+// (up to the deepest path there is), so the walks keep no call stack.
+QList<ArchiveItem*> itemsParentsFirst(ArchiveItem& item)
+{
+    QList<ArchiveItem*> order {&item};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (order[i]->children) {
+            for (const MutableArchiveItemPtr& child : std::as_const(*order[i]->children))
+                order.append(child.get());
+        }
+    }
+    return order;
+}
+
+} // namespace
+
+void sumFolderSizes(ArchiveItem& item)
+{
+    // An archive states its sizes as it likes: the sums stop at the largest size there is.
+    const auto sum = [](qint64 total, qint64 more) {
+        return more > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                 : total + more;
+    };
+    const QList<ArchiveItem*> order = itemsParentsFirst(item);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        ArchiveItem& folder = **it;
+        if (!folder.isDirectory || !folder.children)
+            continue;
+        qint64 original = 0, compressed = 0;
+        for (const MutableArchiveItemPtr& child : std::as_const(*folder.children)) {
+            original = sum(original, child->originalSize);
+            compressed = sum(compressed, child->compressedSize);
+        }
+        folder.originalSize = original;
+        folder.compressedSize = compressed;
+    }
+}
+
+void hideBundleContents(ArchiveItem& item)
+{
+    for (ArchiveItem* folder : itemsParentsFirst(item)) {
+        if (!folder->children)
+            continue;
+        if (folder->isHidden || folder->contentType == UniformType::application()
+            || folder->contentType == UniformType::package()) {
+            for (const MutableArchiveItemPtr& child : std::as_const(*folder->children))
+                child->isHidden = true;
+        }
+    }
+}
+
+std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
+{
+    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
+    if (!work)
+        return std::nullopt;
+    return appendedURL(*work, stableHashName(stableHash(archiveUrl)) + u'/');
+}
+
+QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
+{
+    // The folder itself is made by whatever extracts into it, off the interface thread.
+    const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
+    QStringList refused;
+    QHash<QString, MutableArchiveItemPtr> index;
+    QStringList order;
+    const auto enter = [&](const MutableArchiveItemPtr& item) {
+        if (!index.contains(item->path))
+            order.append(item->path);
+        index.insert(item->path, item);
+    };
+    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
+        const std::optional<QString> cleaned = cleanedArchivePath(item->path);
+        if (!cleaned) {
+            refused.append(item->path);
+            continue;
+        }
+        if (cleaned->isEmpty())
+            continue;
+        item->path = *cleaned;
+        item->tmpDirUrl = temporaryFolder;
+        enter(item);
+    }
+    // Folders that entries lie under without an entry of their own.
+    for (qsizetype i = 0, count = order.size(); i < count; ++i) {
+        const QStringList pieces = order[i].split(u'/');
+        for (qsizetype k = 1; k < pieces.size(); ++k) {
+            const QString prefix = pieces.first(k).join(u'/');
+            if (index.contains(prefix))
+                continue;
+            auto folder = std::make_shared<ArchiveItem>(prefix, archiveUrl);
+            folder->tmpDirUrl = temporaryFolder;
+            enter(folder);
+        }
+    }
+    ArchiveItemList roots;
+    for (const QString& path : std::as_const(order)) {
+        const MutableArchiveItemPtr& item = index[path];
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0) {
+            roots.append(item);
+            continue;
+        }
+        const MutableArchiveItemPtr& parent = index[path.left(slash)];
+        if (!parent->children)
+            parent->children = ArchiveItemList();
+        parent->children->append(item);
+    }
+    for (const MutableArchiveItemPtr& root : std::as_const(roots)) {
+        sumFolderSizes(*root);
+        hideBundleContents(*root);
+    }
+    items = roots;
+    return refused;
+}
+
+ArchiveItemList EntryList::visibleItems(const ArchiveItemList& items)
+{
+    ArchiveItemList visible;
+    for (const MutableArchiveItemPtr& item : items) {
+        if (item->isHidden)
+            continue;
+        MutableArchiveItemPtr copy = ArchiveItem::copying(*item);
+        if (item->children) {
+            ArchiveItemList children = visibleItems(*item->children);
+            if (!children.isEmpty())
+                copy->children = std::move(children);
+        }
+        visible.append(copy);
+    }
+    return visible;
+}

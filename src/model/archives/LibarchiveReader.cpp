@@ -1,0 +1,316 @@
+#include "model/archives/LibarchiveReader.h"
+
+#include "model/archives/ArchiveHeaders.h"
+#include "model/archives/SomeArchive.h"
+#include "model/utilities/MyError.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+void LibarchiveReadFree::operator()(archive* reader) const
+{
+    archive_read_free(reader);
+}
+
+LibarchiveReader newLibarchiveReader(bool bareStream, const std::optional<QString>& password)
+{
+    LibarchiveReader reader(archive_read_new());
+    archive* a = reader.get();
+    archive_read_support_filter_all(a);
+    if (bareStream)
+        archive_read_support_format_raw(a);
+    else
+        archive_read_support_format_all(a);
+    if (password)
+        archive_read_add_passphrase(a, password->toUtf8().constData());
+    return reader;
+}
+
+int openLibarchiveFiles(archive* reader, const QStringList& paths)
+{
+    std::vector<QByteArray> names;
+    for (const QString& path : paths)
+        names.push_back(encodedFileName(path));
+    std::vector<const char*> list;
+    for (const QByteArray& name : names)
+        list.push_back(name.constData());
+    list.push_back(nullptr);
+    return archive_read_open_filenames(reader, list.data(), 1 << 16);
+}
+
+namespace {
+
+// A file read through zlib's inflate, or passed on as it is when it holds no zlib stream.
+struct InflatingSource
+{
+    FileDescriptor file;
+    z_stream stream {};
+    bool inflating = false;
+    bool streamEnded = false;
+    // Bytes read but not yet handed on (the first block, looked at to tell the data).
+    size_t pending = 0;
+    std::vector<unsigned char> input = std::vector<unsigned char>(1 << 16);
+    std::vector<unsigned char> output = std::vector<unsigned char>(1 << 16);
+
+    ~InflatingSource()
+    {
+        if (inflating)
+            inflateEnd(&stream);
+    }
+};
+
+ssize_t readSome(int fd, unsigned char* buffer, size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
+la_ssize_t readInflated(archive* reader, void* data, const void** buffer)
+{
+    auto* source = static_cast<InflatingSource*>(data);
+    if (!source->inflating) {
+        *buffer = source->input.data();
+        if (source->pending > 0)
+            return la_ssize_t(std::exchange(source->pending, 0));
+        const ssize_t count = readSome(source->file.get(), source->input.data(), source->input.size());
+        if (count < 0)
+            archive_set_error(reader, errno, "read failed");
+        return count;
+    }
+    if (source->streamEnded)
+        return 0;
+    z_stream& stream = source->stream;
+    stream.next_out = source->output.data();
+    stream.avail_out = uInt(source->output.size());
+    while (stream.avail_out == source->output.size()) {
+        if (stream.avail_in == 0) {
+            const ssize_t count = readSome(source->file.get(), source->input.data(), source->input.size());
+            if (count < 0) {
+                archive_set_error(reader, errno, "read failed");
+                return -1;
+            }
+            if (count == 0) {
+                archive_set_error(reader, EILSEQ, "truncated zlib data");
+                return -1;
+            }
+            stream.next_in = source->input.data();
+            stream.avail_in = uInt(count);
+        }
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            source->streamEnded = true;
+            break;
+        }
+        if (status != Z_OK) {
+            archive_set_error(reader, EILSEQ, "damaged zlib data");
+            return -1;
+        }
+    }
+    *buffer = source->output.data();
+    return la_ssize_t(source->output.size() - stream.avail_out);
+}
+
+int closeInflated(archive*, void* data)
+{
+    delete static_cast<InflatingSource*>(data);
+    return ARCHIVE_OK;
+}
+
+// A zlib stream starts with a method byte of deflate and a check over the two first bytes.
+bool startsZlibStream(const unsigned char* bytes, size_t size)
+{
+    return size >= 2 && (bytes[0] & 0x0f) == 8 && (bytes[0] >> 4) <= 7
+        && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+}
+
+// The first item of a 7z archive, read as it is unpacked: the tar of a tar.7z.
+struct NestedSource
+{
+    LibarchiveReader outer;
+    std::vector<char> buffer = std::vector<char>(1 << 16);
+};
+
+la_ssize_t readNested(archive* reader, void* data, const void** buffer)
+{
+    auto* source = static_cast<NestedSource*>(data);
+    const la_ssize_t count
+        = archive_read_data(source->outer.get(), source->buffer.data(), source->buffer.size());
+    if (count < 0) {
+        const char* reason = archive_error_string(source->outer.get());
+        archive_set_error(
+            reader, archive_errno(source->outer.get()), "%s", reason ? reason : "damaged 7z data");
+        return -1;
+    }
+    *buffer = source->buffer.data();
+    return count;
+}
+
+int closeNested(archive*, void* data)
+{
+    delete static_cast<NestedSource*>(data);
+    return ARCHIVE_OK;
+}
+
+QString readerText(const char* source)
+{
+    return QCoreApplication::translate("SomeArchive", source);
+}
+
+int openNestedTar(archive* reader, const QString& path)
+{
+    auto source = std::make_unique<NestedSource>();
+    archive* outer = archive_read_new();
+    source->outer.reset(outer);
+    archive_read_support_format_7zip(outer);
+    if (archive_read_open_filename(outer, encodedFileName(path).constData(), 1 << 16) != ARCHIVE_OK) {
+        archive_copy_error(reader, outer);
+        return ARCHIVE_FATAL;
+    }
+    archive_entry* first = nullptr;
+    const int status = archive_read_next_header(outer, &first);
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+        if (status == ARCHIVE_EOF)
+            archive_set_error(reader, EILSEQ, "the 7z archive holds no tar");
+        else
+            archive_copy_error(reader, outer);
+        return ARCHIVE_FATAL;
+    }
+    return archive_read_open(reader, source.release(), nullptr, readNested, closeNested);
+}
+
+} // namespace
+
+QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format)
+{
+    if (format == ArchiveFormat::sevenZVolume)
+        return sevenZipVolumePaths(path);
+    if (format == ArchiveFormat::rar) {
+        const std::optional<RarMainHeader> header = readRarMainHeader(path);
+        if (header && header->isVolume && header->isFirstVolume)
+            return rarVolumePaths(path);
+    }
+    return {path};
+}
+
+int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format)
+{
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError::file(errno, path, false);
+    if (format == ArchiveFormat::rar) {
+        if (const std::optional<RarMainHeader> header = readRarMainHeader(path)) {
+            const QString name = QFileInfo(path).fileName();
+            if (header->encryptedHeaders)
+                throw MyError(readerText("\u201C%1\u201D could not be opened: %2")
+                                  .arg(name,
+                                      readerText("it is encrypted, and encrypted RAR archives cannot be "
+                                                 "read here.")));
+            if (header->isVolume && !header->isFirstVolume)
+                throw MyError(readerText("\u201C%1\u201D is a later part of an archive split in parts: "
+                                         "open its first part.")
+                                  .arg(name));
+        }
+    }
+    if (format == ArchiveFormat::tar7z) {
+        ::close(fd);
+        return openNestedTar(reader, path);
+    }
+    if (format != ArchiveFormat::zlib && format != ArchiveFormat::tarZlib) {
+        // Opened once here so that a refusal keeps its errno; libarchive opens it again to seek in it.
+        ::close(fd);
+        const QStringList volumes = archiveVolumePaths(path, format);
+        if (volumes.size() > 1)
+            return openLibarchiveFiles(reader, volumes);
+        return archive_read_open_filename(reader, encodedFileName(path).constData(), 1 << 16);
+    }
+    auto* source = new InflatingSource;
+    source->file = FileDescriptor(fd);
+    const ssize_t count = readSome(fd, source->input.data(), source->input.size());
+    if (count < 0) {
+        const int error = errno;
+        delete source;
+        throw SystemError::file(error, path, false);
+    }
+    if (startsZlibStream(source->input.data(), size_t(count))) {
+        source->inflating = inflateInit(&source->stream) == Z_OK;
+        source->stream.next_in = source->input.data();
+        source->stream.avail_in = uInt(count);
+    } else {
+        source->pending = size_t(count);
+    }
+    return archive_read_open(reader, source, nullptr, readInflated, closeInflated);
+}
+
+namespace {
+
+QByteArray storedName(const char* raw, const char* utf8)
+{
+    if (raw && !LegacyCodePages::decodeUtf8Strictly(QByteArray(raw)))
+        return QByteArray(raw);
+    // Where both exist, the UTF-8 form is the archive's own (a pax name read under another locale).
+    return QByteArray(utf8 ? utf8 : raw ? raw : "");
+}
+
+} // namespace
+
+QByteArray libarchiveRawName(archive_entry* entry)
+{
+    return storedName(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+}
+
+QByteArray EntryNameDecoder::operator()(const char* raw, const char* utf8)
+{
+    const QByteArray stored = storedName(raw, utf8);
+    if (LegacyCodePages::decodeUtf8Strictly(stored))
+        return stored;
+    if (!m_legacy)
+        m_legacy = libarchiveLegacyNames(m_path, m_format, m_password);
+    return decodedEntryName(stored, *m_legacy);
+}
+
+std::optional<LegacyNames> libarchiveLegacyNames(
+    const QString& path, std::optional<ArchiveFormat> format, const std::optional<QString>& password)
+{
+    try {
+        const LibarchiveReader reader = newLibarchiveReader(false, password);
+        archive* a = reader.get();
+        if (openLibarchiveArchive(a, path, format) != ARCHIVE_OK)
+            return std::nullopt;
+        QList<QByteArray> names;
+        for (;;) {
+            archive_entry* header = nullptr;
+            const int status = archive_read_next_header(a, &header);
+            if (status == ARCHIVE_EOF)
+                break;
+            if (status == ARCHIVE_RETRY)
+                continue;
+            if (status < ARCHIVE_WARN)
+                return std::nullopt;
+            names.append(libarchiveRawName(header));
+        }
+        return LegacyNames::fromRawNames(names);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray decodedEntryName(const QByteArray& raw, const std::optional<LegacyNames>& legacy)
+{
+    if (LegacyCodePages::decodeUtf8Strictly(raw))
+        return raw;
+    return LegacyNames::decodeName(raw, legacy).toUtf8();
+}

@@ -1,0 +1,478 @@
+#include "model/archives/SomeArchive.h"
+
+#include "model/archives/ArchiveHeaders.h"
+#include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/LibarchiveReader.h"
+#include "model/archives/LibzipArchive.h"
+#include "model/archives/SevenZipCommand.h"
+#include "model/utilities/MyError.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/UniformType.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString archiveText(const char* source)
+{
+    return QCoreApplication::translate("SomeArchive", source);
+}
+
+[[noreturn]] void throwUnreadable(const QUrl& originalURL, const QString& reason)
+{
+    throw MyError(archiveText("\u201C%1\u201D could not be opened: %2")
+                      .arg(QFileInfo(originalURL.path()).fileName(), reason));
+}
+
+// Opened here rather than by the libraries, so that a refusal keeps its errno.
+FileDescriptor openForReading(const QString& path)
+{
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError::file(errno, path, false);
+    return FileDescriptor(fd);
+}
+
+QString withoutLeadingDotSlash(QString path)
+{
+    if (path.startsWith(QLatin1String("./")))
+        path.remove(0, 2);
+    return path;
+}
+
+QString rarEncryptionReason()
+{
+    return archiveText("it is encrypted, and encrypted RAR archives cannot be read here.");
+}
+
+} // namespace
+
+ArchiveEntryType archiveDirectoryType(const QString& path)
+{
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    const QString name = pieces.isEmpty() ? QString() : pieces.last();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || dot == name.size() - 1)
+        return ArchiveEntryType::directory;
+    const std::optional<UniformType> type = UniformType::fromExtension(name.mid(dot + 1));
+    if (!type || type->isDynamic())
+        return ArchiveEntryType::directory;
+    if (type->conforms(UniformType::application()))
+        return ArchiveEntryType::app;
+    if (type->conforms(UniformType::package()))
+        return ArchiveEntryType::package;
+    return ArchiveEntryType::directory;
+}
+
+// --- zip ------------------------------------------------------------------------------------------
+
+namespace {
+
+SomeArchiveEntry entryOfLibzipInfo(const LibzipEntryInfo& info)
+{
+    SomeArchiveEntry entry;
+    entry.path = info.name;
+    entry.libzipIndex = int64_t(info.index);
+    entry.uncompressedSize = info.size;
+    entry.compressedSize = info.compressedSize;
+    entry.modificationDate = info.modificationDate;
+    if (info.isSymlink)
+        entry.type = ArchiveEntryType::symlink;
+    else if (info.isDirectory)
+        entry.type = archiveDirectoryType(entry.path);
+    return entry;
+}
+
+} // namespace
+
+// --- every other format (libarchive) --------------------------------------------------------------
+
+SomeArchive::SomeArchive(
+    const QUrl& url, AccessMode accessMode, const std::optional<QString>& password, const QUrl& originalURL)
+    : m_url(url)
+    , m_originalURL(originalURL.isEmpty() ? url : originalURL)
+    , m_accessMode(accessMode)
+    // A name that gives no format is opened as a zip.
+    , m_format(ArchiveFormats::fromUrl(m_originalURL).value_or(ArchiveFormat::zip))
+    , m_password(password)
+{
+    const QString path = localFilePath(url);
+    if (*m_format == ArchiveFormat::zip) {
+        // Opened here first, so that a refusal keeps its errno.
+        if (accessMode != AccessMode::create)
+            openForReading(path);
+        // Changes write a copy of their own: in update mode the archive is read when first listed.
+        m_libzipStale = true;
+        if (accessMode != AccessMode::update)
+            libzipArchive();
+        return;
+    }
+    if (accessMode == AccessMode::create)
+        return;
+    if (*m_format == ArchiveFormat::tar7z && SevenZipCommand::isNeededFor(path)) {
+        if (!password) {
+            // Its tar cannot be reached before the password is given.
+            m_commandEntries.emplace();
+            m_namesNeedPassword = true;
+            return;
+        }
+        m_innerTarFolder = std::make_shared<PrivateFolder>(PrivateFolder::inWorkingFolder());
+        SevenZipCommand::extractAll(
+            path, m_innerTarFolder->path(), password, QFileInfo(m_originalURL.path()).fileName(), {});
+        DirectoryEnumerator enumerator(m_innerTarFolder->path());
+        const std::vector<DirectoryEntry> inner = enumerator.readAll();
+        if (inner.size() != 1)
+            throwUnreadable(m_originalURL, archiveText("it holds no tar archive."));
+        m_innerTar = m_innerTarFolder->path() + u'/' + inner.front().fileName();
+        readEntries(true);
+        hasEncryptedEntries = false;
+        return;
+    }
+    if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
+        && SevenZipCommand::isNeededFor(path)) {
+        const QString name = QFileInfo(m_originalURL.path()).fileName();
+        try {
+            m_commandEntries = SevenZipCommand::list(path, password, name, &m_commandEncrypted);
+        } catch (const ArchivePasswordError& error) {
+            if (error.wrongPassword && password)
+                throw;
+            m_commandEntries.emplace();
+            m_namesNeedPassword = true;
+        }
+        return;
+    }
+    // Reading the first header is what tells a damaged archive, or one with encrypted headers.
+    readEntries(true);
+    hasEncryptedEntries = false;
+}
+
+SomeArchive::~SomeArchive() = default;
+
+QList<SomeArchiveEntry> SomeArchive::entries()
+{
+    if (isZip()) {
+        QList<SomeArchiveEntry> result;
+        for (const LibzipEntryInfo& info : libzipArchive()->entryInfos())
+            result.append(entryOfLibzipInfo(info));
+        return result;
+    }
+    QList<SomeArchiveEntry> result;
+    if (m_commandEntries) {
+        // Encrypted names without the password: the caller is to ask for it.
+        hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
+        result = *m_commandEntries;
+    } else {
+        result = readEntries(false);
+    }
+    estimateCompressedSizes(result);
+    return result;
+}
+
+QHash<QString, SomeArchiveEntry> SomeArchive::entriesByPath()
+{
+    QHash<QString, SomeArchiveEntry> byPath;
+    const QList<SomeArchiveEntry> listed = entries();
+    byPath.reserve(listed.size());
+    // The last entry of a path wins, as it does when the archive is extracted.
+    for (const SomeArchiveEntry& entry : listed)
+        byPath.insert(entry.path.normalized(QString::NormalizationForm_C), entry);
+    return byPath;
+}
+
+std::optional<SomeArchiveEntry> SomeArchive::entry(const QString& path)
+{
+    const auto trimmed = [](QString text) {
+        text = text.normalized(QString::NormalizationForm_C);
+        while (text.startsWith(u'/'))
+            text.remove(0, 1);
+        while (text.endsWith(u'/'))
+            text.chop(1);
+        return text;
+    };
+    const QString given = path.normalized(QString::NormalizationForm_C);
+    const QString target = trimmed(path);
+    try {
+        for (const SomeArchiveEntry& candidate : entries()) {
+            const QString name = candidate.path.normalized(QString::NormalizationForm_C);
+            // Zip names are compared as they stand: "docs" is not the folder "docs/".
+            if (name == given || (!isZip() && trimmed(name) == target))
+                return candidate;
+        }
+    } catch (const std::exception&) {
+        // A listing that fails finds nothing.
+    }
+    return std::nullopt;
+}
+
+void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const
+{
+    const auto isFolder
+        = [](const SomeArchiveEntry& entry) { return entry.type == ArchiveEntryType::directory; };
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const SomeArchiveEntry& entry) {
+            return !isFolder(entry) && entry.compressedSize == 0 && entry.uncompressedSize != 0;
+        }))
+        return;
+    uint64_t total = 0;
+    for (const SomeArchiveEntry& entry : std::as_const(entries))
+        total += isFolder(entry) ? 0 : entry.uncompressedSize;
+    uint64_t archiveSize = 0;
+    for (const QString& volume : volumePaths()) {
+        try {
+            archiveSize += statAttributes(volume).size;
+        } catch (const std::exception&) {
+            // An unreadable volume counts as nothing.
+        }
+    }
+    if (total == 0 || archiveSize == 0)
+        return;
+    const double ratio = double(archiveSize) / double(total);
+    for (SomeArchiveEntry& entry : entries) {
+        if (!isFolder(entry))
+            entry.compressedSize = uint64_t(double(entry.uncompressedSize) * ratio);
+    }
+}
+
+std::shared_ptr<const LegacyNames> SomeArchive::legacyNames() const
+{
+    if (!isZip())
+        return m_legacyNames;
+    const LibzipArchive* zip = libzipArchive();
+    if (!zip->legacyNames())
+        return nullptr;
+    return std::make_shared<const LegacyNames>(*zip->legacyNames());
+}
+
+QStringList SomeArchive::volumePaths() const
+{
+    return archiveVolumePaths(localFilePath(m_url), m_format);
+}
+
+QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
+{
+    const bool bare = ArchiveFormats::isBareStream(*m_format);
+    const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
+    archive* a = reader.get();
+
+    const QStringList volumes = m_innerTar.isEmpty() ? volumePaths() : QStringList {m_innerTar};
+    // Every volume is opened once first, so that a refusal is reported with its errno.
+    std::vector<FileDescriptor> files;
+    for (const QString& volume : volumes)
+        files.push_back(openForReading(volume));
+    int status = ARCHIVE_OK;
+    try {
+        status = openLibarchiveArchive(
+            a, volumes.front(), m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar));
+    } catch (const SystemError&) {
+        throw;
+    } catch (const MyError& error) {
+        // Named after the archive the user sees, not the copy it may be read from.
+        throw MyError(
+            QString(error.text())
+                .replace(QFileInfo(volumes.front()).fileName(), QFileInfo(m_originalURL.path()).fileName()));
+    }
+    const auto failure = [&] {
+        // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
+        if (*m_format == ArchiveFormat::rar && QByteArray(archive_error_string(a)).contains("ncryption"))
+            return rarEncryptionReason();
+        const char* reason = archive_error_string(a);
+        return reason ? QString::fromUtf8(reason) : archiveText("the archive is damaged.");
+    };
+    if (status != ARCHIVE_OK)
+        throwUnreadable(m_originalURL, failure());
+
+    QList<SomeArchiveEntry> result;
+    // Names as stored, for the entries whose names are not UTF-8.
+    QList<QByteArray> rawNames;
+    QList<qsizetype> legacyEntries;
+    for (;;) {
+        archive_entry* header = nullptr;
+        status = archive_read_next_header(a, &header);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status == ARCHIVE_RETRY)
+            continue;
+        if (status < ARCHIVE_WARN)
+            throwUnreadable(m_originalURL, failure());
+        SomeArchiveEntry entry;
+        if (bare) {
+            // A compressed file holds one nameless file: the archive's name without its extension,
+            // unless a gzip header names it.
+            entry.path = QFileInfo(m_originalURL.path()).completeBaseName();
+            if (*m_format == ArchiveFormat::gz) {
+                if (const std::optional<GzipHeader> gzip = readGzipHeader(volumes.front())) {
+                    entry.path = gzip->name.value_or(entry.path);
+                    entry.modificationDate = gzip->modified;
+                }
+            }
+            la_int64_t total = 0;
+            for (;;) {
+                const void* block = nullptr;
+                size_t size = 0;
+                la_int64_t offset = 0;
+                const int read = archive_read_data_block(a, &block, &size, &offset);
+                if (read == ARCHIVE_EOF)
+                    break;
+                if (read < ARCHIVE_WARN)
+                    throwUnreadable(m_originalURL, failure());
+                total = std::max<la_int64_t>(total, offset + la_int64_t(size));
+            }
+            entry.uncompressedSize = uint64_t(total);
+            entry.compressedSize = uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0));
+            result.append(std::move(entry));
+            break;
+        }
+        const QByteArray raw = libarchiveRawName(header);
+        rawNames.append(raw);
+        if (LegacyCodePages::decodeUtf8Strictly(raw))
+            entry.path = withoutLeadingDotSlash(QString::fromUtf8(raw));
+        else
+            legacyEntries.append(result.size());
+        switch (archive_entry_filetype(header)) {
+        case AE_IFDIR:
+            if (!entry.path.endsWith(u'/'))
+                entry.path += u'/';
+            entry.type = archiveDirectoryType(entry.path);
+            break;
+        case AE_IFLNK:
+            entry.type = ArchiveEntryType::symlink;
+            break;
+        default:
+            break;
+        }
+        if (archive_entry_size_is_set(header) && archive_entry_size(header) > 0)
+            entry.uncompressedSize = uint64_t(archive_entry_size(header));
+        if (archive_entry_mtime_is_set(header) && archive_entry_mtime(header) > 0)
+            entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header));
+        if (archive_entry_is_encrypted(header)) {
+            if (*m_format == ArchiveFormat::rar)
+                throwUnreadable(m_originalURL, rarEncryptionReason());
+            hasEncryptedEntries = true;
+        }
+        result.append(std::move(entry));
+        if (firstHeaderOnly)
+            break;
+        archive_read_data_skip(a);
+    }
+    // Names in an old code page are read in the one their set suggests, as the extraction reads them.
+    m_legacyNames.reset();
+    if (!legacyEntries.isEmpty()) {
+        const std::optional<LegacyNames> legacy = LegacyNames::fromRawNames(rawNames);
+        if (legacy)
+            m_legacyNames = std::make_shared<const LegacyNames>(*legacy);
+        for (const qsizetype index : std::as_const(legacyEntries)) {
+            SomeArchiveEntry& entry = result[index];
+            const bool folder = entry.path.endsWith(u'/');
+            entry.path = withoutLeadingDotSlash(QString::fromUtf8(decodedEntryName(rawNames[index], legacy)));
+            if (folder && !entry.path.endsWith(u'/'))
+                entry.path += u'/';
+            if (folder)
+                entry.type = archiveDirectoryType(entry.path);
+        }
+    }
+    return result;
+}
+
+void SomeArchive::addItem(const QString& entryPath, const QString& sourcePath, const CompressionHooks& hooks)
+{
+    change({{sourcePath, entryPath}}, {}, hooks);
+}
+
+void SomeArchive::removeEntries(const QStringList& paths, const CompressionHooks& hooks)
+{
+    change({}, paths, hooks);
+}
+
+void SomeArchive::change(
+    const QList<ArchiveAddition>& additions, const QStringList& removals, const CompressionHooks& hooks)
+{
+    if (ArchiveFormats::isReadOnly(*m_format))
+        throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
+    if (m_accessMode != AccessMode::update)
+        throw SomeArchiveError(SomeArchiveError::unreadableArchive);
+    const QString path = localFilePath(m_url);
+    const ArchiveFileIdentity identity = archiveFileIdentity(path);
+    const QString updated = FileRoutines::temporarySiblingPath(path);
+    try {
+        writeChangedArchive(path, updated, additions, removals, m_password, hooks);
+        replaceArchiveFile(path, updated, identity);
+    } catch (...) {
+        ::unlink(encodedFileName(updated).constData());
+        throw;
+    }
+    m_libzipStale = true;
+}
+
+LibzipArchive* SomeArchive::libzipArchive() const
+{
+    if (isZip() && m_libzipStale) {
+        try {
+            m_libzip = std::make_unique<LibzipArchive>(localFilePath(m_url), m_accessMode);
+        } catch (const LibzipError& error) {
+            throwUnreadable(m_originalURL, error.text());
+        }
+        m_libzip->setDefaultPassword(m_password);
+        m_libzipStale = false;
+    }
+    return m_libzip.get();
+}
+
+void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& destination,
+    const std::optional<QString>& password, const ExtractionHooks& hooks)
+{
+    const std::optional<QByteArray> entryPath = plainEntryPath(path);
+    if (!entryPath)
+        throw MyError(archiveText("“%1” is not a valid item path in an archive.").arg(path));
+    const QString target = QDir::cleanPath(localFilePath(destination));
+    const QFileInfo place(target);
+    const QByteArray name = encodedFileName(place.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        throw MyError(archiveText("“%1” cannot be written there.").arg(path));
+    const QString archivePath = localFilePath(archive);
+    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+    if (!QDir().mkpath(place.path()))
+        throw SystemError::file(ENOENT, place.path(), true);
+    if (format && ArchiveFormats::isBareStream(*format)) {
+        // Its one file, whatever the path calls it.
+        extractArchiveInto(archivePath, place.path(), name, password, hooks);
+        return;
+    }
+    ExtractionHooks placing = hooks;
+    const QString wanted = decodedFileName(*entryPath).normalized(QString::NormalizationForm_C);
+    placing.placeEntry = [wanted, name](const QByteArray& entry) -> std::optional<QByteArray> {
+        const QString decoded = decodedFileName(entry).normalized(QString::NormalizationForm_C);
+        if (decoded == wanted)
+            return name;
+        if (decoded.startsWith(wanted) && decoded.at(wanted.size()) == u'/')
+            return name + encodedFileName(decoded.mid(wanted.size()));
+        return std::nullopt;
+    };
+    extractArchiveInto(archivePath, place.path(), std::nullopt, password, placing);
+}
+
+QStringList sevenZipVolumePaths(const QString& firstVolume)
+{
+    QStringList paths {firstVolume};
+    if (!firstVolume.endsWith(QLatin1String(".001")))
+        return paths;
+    const QString stem = firstVolume.chopped(3);
+    for (int number = 2; number <= 999; ++number) {
+        const QString next = stem + QString::number(number).rightJustified(3, u'0');
+        if (!QFileInfo(next).isFile())
+            break;
+        paths.append(next);
+    }
+    return paths;
+}

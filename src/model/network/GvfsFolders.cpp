@@ -1,0 +1,100 @@
+#include "model/network/GvfsFolders.h"
+
+#include "model/utilities/DeadlineWorkers.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+std::optional<QUrl> gvfsFolderShareURL(const QString& folderName)
+{
+    const qsizetype colon = folderName.indexOf(u':');
+    if (colon <= 0)
+        return std::nullopt;
+    const QString type = folderName.left(colon);
+    QHash<QString, QString> spec;
+    for (const QString& pair : folderName.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        spec.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
+    }
+    const QString host = spec.value(type == u"smb-share" ? QStringLiteral("server") : QStringLiteral("host"));
+    if (host.isEmpty())
+        return std::nullopt;
+    QUrl url;
+    QString path;
+    if (type == u"smb-share") {
+        const QString share = spec.value(QStringLiteral("share"));
+        if (share.isEmpty())
+            return std::nullopt;
+        url.setScheme(QStringLiteral("smb"));
+        path = u'/' + share;
+    } else if (type == u"dav") {
+        url.setScheme(
+            spec.value(QStringLiteral("ssl")) == u"true" ? QStringLiteral("https") : QStringLiteral("http"));
+        path = spec.value(QStringLiteral("prefix"));
+    } else if (type == u"ftp" || type == u"sftp" || type == u"afp-volume" || type == u"nfs") {
+        url.setScheme(type == u"afp-volume" ? QStringLiteral("afp") : type);
+        path = spec.value(type == u"afp-volume" ? QStringLiteral("volume") : QStringLiteral("volume"));
+        if (type == u"afp-volume" || !path.isEmpty())
+            path = path.startsWith(u'/') ? path : u'/' + path;
+    } else {
+        return std::nullopt;
+    }
+    url.setHost(host);
+    if (const QString user = spec.value(QStringLiteral("user")); !user.isEmpty())
+        url.setUserName(user);
+    if (const QString port = spec.value(QStringLiteral("port")); !port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (ok && number > 0 && number < 65536)
+            url.setPort(number);
+    }
+    if (!path.isEmpty() && path != u"/")
+        url.setPath(path);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QStringList gvfsShareFolderNames(const QString& bridge)
+{
+    static std::mutex mutex;
+    static QSet<QString> hanging;
+    {
+        const std::lock_guard lock(mutex);
+        if (hanging.contains(bridge))
+            return {};
+        hanging.insert(bridge);
+    }
+    auto names = std::make_shared<QStringList>();
+    const bool listed = runWithDeadline(
+        [bridge, names] {
+            // Names alone: a stat of a share's folder waits on its server too.
+            try {
+                DirectoryEnumerator folder(bridge, DirectoryEnumerator::Option::NamesOnly);
+                for (const DirectoryEntry& entry : folder.readAll()) {
+                    const QString name = entry.fileName();
+                    if (gvfsFolderShareURL(name))
+                        *names << name;
+                }
+            } catch (const SystemError& error) {
+                std::fprintf(stderr, "gvfsShareFolderNames: %s\n", error.what());
+            }
+            const std::lock_guard lock(mutex);
+            hanging.remove(bridge);
+        },
+        2000);
+    if (!listed) {
+        std::fprintf(stderr, "gvfsShareFolderNames: %s does not answer\n", qPrintable(bridge));
+        return {};
+    }
+    return *names;
+}

@@ -1,0 +1,810 @@
+#include "model/operations/CopyRun.h"
+
+#include "model/devices/DeviceFiles.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A top-level folder of the run, built under a hidden name beside its destination by the folder
+// job and the file jobs it hands out, and named when the last of them has ended.
+struct StagedFolder
+{
+    int index = 0;
+    QUrl source;
+    QUrl destination;
+    QString staging;
+    bool replaceExisting = false;
+    // Built under its final name, not a hidden one: while sources are removed as their copies land,
+    // what arrived must stay where it is whatever becomes of the run.
+    bool inPlace = false;
+    // The walk itself counts as one.
+    std::atomic<int> pending {1};
+    // The folders made, parents first: each gets its source's mode and times once all is in.
+    std::vector<std::pair<QString, QString>> folders;
+};
+
+namespace {
+
+void discardStaging(const QString& staging)
+{
+    if (staging.isEmpty())
+        return;
+    try {
+        FileRoutines::removeTree(staging);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("copyFolderJob: Removing an unfinished copy: ") + failureDescription(error));
+    }
+}
+
+QString copyingTitle(uint64_t done, int64_t total)
+{
+    // The totals are still being counted.
+    if (total <= 0)
+        return operationText("Preparing to copy...");
+    return operationText("Copying item %1 of %2")
+        .arg(std::min<int64_t>(int64_t(done) + 1, std::max<int64_t>(total, 1)))
+        .arg(total);
+}
+
+QString movingTitle(uint64_t done, int64_t)
+{
+    return operationText("Moving %n items to private trash...", qint64(done));
+}
+
+// The item `name` in `folder`, made in one allocation.
+QString itemPathIn(const QString& folder, const QString& name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(u'/').append(name);
+    return path;
+}
+
+// Whether `path` is the item `name` in `folder` or lies below it, without making the item's path.
+bool isItemOrBelow(QStringView path, QStringView folder, QStringView name)
+{
+    const qsizetype end = folder.size() + 1 + name.size();
+    return path.size() >= end && path.startsWith(folder) && path[folder.size()] == u'/'
+        && path.sliced(folder.size() + 1, name.size()) == name && (path.size() == end || path[end] == u'/');
+}
+
+// A file larger than one copy block.
+constexpr uint64_t sharedAfterBytes = 1 << 20;
+
+// A staged folder whose work ended and that is not to be named: a hidden build (of a cancelled run)
+// goes; one built in place keeps what arrived, cancelled or not, with its folders finished, and is
+// recorded as copied there.
+void endUnnamedFolder(FileOperation& operation, Queue& queue, const StagedFolder& folder)
+{
+    if (!folder.inPlace) {
+        discardStaging(folder.staging);
+        return;
+    }
+    for (auto made = folder.folders.rbegin(); made != folder.folders.rend(); ++made)
+        operation.finishFolder(made->first, made->second);
+    queue.replace(folder.index, {folder.source, folder.destination});
+}
+
+// A file's part in the progress while it is copied: a small file is known by its path alone; one
+// larger than a block is followed in flight under its URL.
+struct FileInFlight
+{
+    FileOperation& operation;
+    const QString& path;
+    uint64_t size = 0;
+    std::optional<QUrl> followed;
+
+    void started(uint64_t known)
+    {
+        OperationProgress& progress = operation.operationProgress();
+        size = known;
+        if (known > followedInFlightAbove) {
+            followed = localFileURL(path);
+            progress.ongoingFilesBytes.setValue(*followed, 0);
+            progress.fileStarted(path, known);
+        } else {
+            progress.smallFileStarted(path);
+        }
+    }
+
+    void copied(uint64_t bytes)
+    {
+        if (followed)
+            operation.copyWithProgressQueue(*followed, bytes);
+        else
+            operation.copyWithProgressQueue();
+    }
+
+    // Its bytes in flight leave the sum and its name the panel (before a retry or once it ended).
+    void stopped()
+    {
+        if (!followed)
+            return;
+        OperationProgress& progress = operation.operationProgress();
+        progress.ongoingFilesBytes.removeValue(*followed);
+        progress.fileEnded(path);
+        followed.reset();
+    }
+};
+
+class CopyRunner
+{
+public:
+    CopyRunner(FileOperation& operation, Queue& queue)
+        : m_operation(operation)
+        , m_queue(queue)
+        , m_jobs(operation, queue)
+        , m_desk(operation.errorDesk())
+    { }
+
+    void work()
+    {
+        // The folders of the files handed out from one folder being built stay open from one file
+        // to the next; the tree is only named (and its folders moved) once all its files are in.
+        CopyFolders folders;
+        std::shared_ptr<StagedFolder> foldersBelongTo;
+        while (std::optional<CopyJob> job = m_jobs.next()) {
+            if (auto* files = std::get_if<CopyJob::Files>(&job->job)) {
+                if (files->folder != foldersBelongTo) {
+                    folders.close();
+                    foldersBelongTo = files->folder;
+                }
+                copyFiles(*files, folders);
+                release(files->folder);
+                m_jobs.filesEnded();
+                continue;
+            }
+            folders.close();
+            foldersBelongTo.reset();
+            auto& item = std::get<CopyJob::Item>(job->job);
+            runItem(item.index, item.element);
+            m_jobs.itemEnded();
+        }
+    }
+
+    CopyJobSource& jobs() { return m_jobs; }
+
+private:
+    void runItem(int index, Pair element)
+    {
+        if (!element.source || !element.destination) {
+            m_queue.replace(index, element);
+            return;
+        }
+        QUrl destination = *element.destination;
+        if (destination == *element.source) {
+            try {
+                destination = uniqueDestinationURL(true, destination);
+            } catch (const std::exception& error) {
+                showError(error);
+                m_queue.setStatus(index, QueueItemStatus::skipped);
+                return;
+            }
+        }
+        if (isDirectoryResource(*element.source)) {
+            copyFolderJob(index, *element.source, destination);
+            return;
+        }
+        const QString destinationPath = localFilePath(destination);
+        if (const std::optional<QString> copied
+            = copyFileJob(localFilePath(*element.source), destinationPath))
+            m_queue.replace(
+                index, {element.source, *copied == destinationPath ? destination : localFileURL(*copied)});
+        else
+            m_queue.setStatus(index, QueueItemStatus::skipped);
+    }
+
+    // Copies one file (or link or special item) by its local paths; the destination it ended at, or
+    // none. `folders`, when given, are the worker's open folders for items of one folder, and `name`
+    // the item's encoded name in both when the caller has it; `privateFolder` says that the
+    // destination lies in a folder still built under a hidden name. URLs are made only where one is
+    // needed: a question, or a large file followed in flight.
+    std::optional<QString> copyFileJob(const QString& source, QString destination,
+        bool replaceExisting = false, CopyFolders* folders = nullptr, const QByteArray& name = {},
+        bool privateFolder = false, bool listedRegular = false,
+        const std::function<void(uint64_t size)>* sizeSeen = nullptr)
+    {
+        FileInFlight file {m_operation, source, 0, std::nullopt};
+        CopyItemContext context;
+        context.folders = folders;
+        context.name = name;
+        context.privateFolder = privateFolder;
+        context.listedAsRegularFile = listedRegular;
+        // Only a move needs what was copied: its source goes once the copy is complete.
+        context.record = m_operation.stagingMoveSource;
+        context.sizeKnown = [&file, sizeSeen](uint64_t known) {
+            file.started(known);
+            if (sizeSeen)
+                (*sizeSeen)(known);
+        };
+        const std::function<void(uint64_t)> bytesCopied = [&file](uint64_t copied) { file.copied(copied); };
+        std::optional<QString> result;
+        // What was copied, as it was read: the staged source goes only while it still is that.
+        std::optional<FileRoutines::CopiedEntry> copied;
+        while (!m_operation.isCancelled) {
+            try {
+                if (replaceExisting) {
+                    const QString staging = FileRoutines::temporarySiblingPath(destination);
+                    try {
+                        CopyItemContext staged;
+                        staged.sizeKnown = context.sizeKnown;
+                        staged.record = context.record;
+                        copied = m_operation.copyLocalItem(source, staging, &bytesCopied, staged);
+                        m_operation.placeStaged(staging, localFileURL(destination), true);
+                    } catch (...) {
+                        copied.reset();
+                        ::unlink(QFile::encodeName(staging).constData());
+                        throw;
+                    }
+                } else {
+                    copied = m_operation.copyLocalItem(source, destination, &bytesCopied, context);
+                }
+                result = destination;
+                break;
+            } catch (const std::exception& error) {
+                file.stopped();
+                const CopyErrorResolution answer = m_desk.resolve(error, localFileURL(source),
+                    localFileURL(destination), operationText("Error while copying"));
+                if (answer.kind == CopyErrorResolution::Kind::retry) {
+                    if (answer.newDestination) {
+                        destination = localFilePath(*answer.newDestination);
+                        // The new name is not the one both folders were given.
+                        context.name.clear();
+                    }
+                    replaceExisting = false;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::replace) {
+                    replaceExisting = true;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::handled)
+                    result = destination;
+                else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                    m_operation.isCancelled = true;
+                break;
+            }
+        }
+        // The copy is complete under its final name by now; only then may its source go.
+        if (copied && !copied->sourceBytes.isEmpty())
+            m_operation.unlinkStagedSource(*copied);
+        file.stopped();
+        updateItemTitle(m_operation.operationProgress().itemFinished(file.size));
+        return result;
+    }
+
+    void copyFiles(CopyJob::Files& files, CopyFolders& folders)
+    {
+        const bool privateFolder = !files.folder->inPlace;
+        qsizetype index = 0;
+        // A large file keeps its worker a while: the job's other files go back out to the rest.
+        const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
+            if (size <= sharedAfterBytes || index + 1 >= files.names.size())
+                return;
+            files.folder->pending.fetch_add(1);
+            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(index + 1),
+                    files.folder, files.listedRegular.mid(index + 1)})) {
+                files.folder->pending.fetch_sub(1);
+            } else {
+                files.names.resize(index + 1);
+                files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
+            }
+        };
+        for (; index < files.names.size(); ++index) {
+            if (!m_jobs.waitWhileHeld())
+                return;
+            const QString& name = files.names[index];
+            copyFileJob(itemPathIn(files.sourceFolder, name), itemPathIn(files.targetFolder, name), false,
+                &folders, encodedFileName(name), privateFolder, files.listedRegular.value(index),
+                &shareTheRest);
+        }
+    }
+
+    void updateItemTitle(uint64_t done)
+    {
+        m_operation.operationProgress().scheduleCountedTitle(
+            m_operation.stagingMoveSource ? &movingTitle : &copyingTitle, done);
+    }
+
+    void countItem()
+    {
+        m_operation.operationProgress().withCounters([](OperationProgress::Counters& counters) {
+            ++counters.itemsCompleted;
+        });
+    }
+
+    void copyFolderJob(int index, const QUrl& source, QUrl destination)
+    {
+        bool replaceExisting = false;
+        auto folder = std::make_shared<StagedFolder>();
+        // Files leave their sources as they arrive: they must arrive where they stay.
+        folder->inPlace = m_operation.stagingMoveSource;
+        while (true) {
+            if (m_operation.isCancelled)
+                return;
+            try {
+                // The name is tested first, so an existing folder is a conflict before anything is written.
+                if (!replaceExisting && itemExists(destination.toLocalFile()))
+                    throw SystemError::file(EEXIST, destination.toLocalFile(), true);
+                QString staging;
+                if (folder->inPlace) {
+                    if (replaceExisting && itemExists(destination.toLocalFile()))
+                        m_operation.makeRoom(destination);
+                    staging = QDir::cleanPath(destination.toLocalFile());
+                } else {
+                    staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+                }
+                m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false);
+                folder->staging = staging;
+                folder->folders.emplace_back(source.toLocalFile(), staging);
+                break;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer
+                    = m_desk.resolve(error, source, destination, operationText("Error while copying"));
+                switch (answer.kind) {
+                case CopyErrorResolution::Kind::retry:
+                    if (answer.newDestination)
+                        destination = *answer.newDestination;
+                    replaceExisting = false;
+                    continue;
+                case CopyErrorResolution::Kind::replace:
+                    replaceExisting = true;
+                    continue;
+                case CopyErrorResolution::Kind::handled:
+                    // The helper copied the whole folder: its entries and bytes count as done.
+                    countItem();
+                    m_operation.countCompletedItem(source);
+                    m_queue.replace(index, {source, destination});
+                    return;
+                case CopyErrorResolution::Kind::skip:
+                    m_queue.setStatus(index, QueueItemStatus::skipped);
+                    return;
+                case CopyErrorResolution::Kind::merge:
+                    mergeInto(index, source, destination);
+                    return;
+                case CopyErrorResolution::Kind::cancelAll:
+                    m_operation.isCancelled = true;
+                    m_queue.setStatus(index, QueueItemStatus::skipped);
+                    return;
+                }
+            }
+        }
+        countItem();
+        folder->index = index;
+        folder->source = source;
+        folder->destination = destination;
+        folder->replaceExisting = replaceExisting;
+        walk(folder, source.toLocalFile(), folder->staging);
+        release(folder);
+    }
+
+    void mergeInto(int index, const QUrl& source, const QUrl& destination)
+    {
+        try {
+            DirectoryEnumerator entries(source.toLocalFile());
+            PairList children;
+            for (const DirectoryEntry& entry : entries.readAll())
+                children.append({childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
+            m_queue.skipAndAppend(index, children);
+        } catch (const std::exception& error) {
+            showError(error);
+            m_queue.setStatus(index, QueueItemStatus::skipped);
+        }
+    }
+
+    // Hands out the files of `folderPath`, then creates its subfolders under `target` and walks them.
+    void walk(const std::shared_ptr<StagedFolder>& folder, const QString& folderPath, const QString& target)
+    {
+        std::vector<DirectoryEntry> entries;
+        try {
+            DirectoryEnumerator enumerator(folderPath);
+            entries = enumerator.readAll();
+        } catch (const std::exception&) {
+            m_operation.askToContinueAfterError(
+                MyError(operationText("Could not enumerate directory contents")), operationText("Error while copying"));
+            return;
+        }
+        const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
+        CopyFolders ownFolders;
+        CopyJob::Files files {folderPath, target, {}, folder, {}};
+        const auto handOut = [&] {
+            if (files.names.isEmpty())
+                return;
+            folder->pending.fetch_add(1);
+            if (auto back = m_jobs.offerFiles(std::exchange(files, {folderPath, target, {}, folder, {}}))) {
+                copyFiles(*back, ownFolders);
+                release(folder);
+            }
+        };
+        std::vector<QString> subfolders;
+        for (const DirectoryEntry& entry : entries) {
+            if (m_operation.isCancelled)
+                return;
+            const QString name = entry.fileName();
+            // A copy into its own subfolder must not copy itself again, nor what it has built so far.
+            if (isItemOrBelow(destinationPath, folderPath, name)
+                || isItemOrBelow(folder->staging, folderPath, name))
+                continue;
+            bool isFolder = entry.type == DirectoryEntryType::Directory;
+            if (entry.type == DirectoryEntryType::Unknown)
+                isFolder = isDirectoryResource(QUrl::fromLocalFile(itemPathIn(folderPath, name)));
+            if (isFolder) {
+                subfolders.push_back(name);
+                continue;
+            }
+            files.names.append(name);
+            files.listedRegular.append(entry.type == DirectoryEntryType::Regular);
+            if (files.names.size() >= CopyJobSource::filesPerJob)
+                handOut();
+        }
+        handOut();
+        for (const QString& name : subfolders) {
+            if (m_operation.isCancelled)
+                return;
+            const QString itemPath = folderPath + u'/' + name;
+            const QString targetPath = target + u'/' + name;
+            if (makeSubfolder(QUrl::fromLocalFile(itemPath), targetPath)) {
+                countItem();
+                folder->folders.emplace_back(itemPath, targetPath);
+                walk(folder, itemPath, targetPath);
+            }
+        }
+    }
+
+    bool makeSubfolder(const QUrl& item, const QString& targetPath)
+    {
+        while (!m_operation.isCancelled) {
+            try {
+                m_operation.copyItemWithCopyfile(item, QUrl::fromLocalFile(targetPath), false);
+                return true;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer = m_desk.resolve(
+                    error, item, QUrl::fromLocalFile(targetPath), operationText("Error while copying"));
+                switch (answer.kind) {
+                case CopyErrorResolution::Kind::retry:
+                case CopyErrorResolution::Kind::replace:
+                    // Everything below goes by its path under the top folder, so the subfolder cannot
+                    // take another name: a new destination is taken as a plain retry.
+                    continue;
+                case CopyErrorResolution::Kind::handled:
+                    countItem();
+                    m_operation.countCompletedItem(item);
+                    return false;
+                case CopyErrorResolution::Kind::merge:
+                    return QFileInfo(targetPath).isDir() && !QFileInfo(targetPath).isSymLink();
+                case CopyErrorResolution::Kind::skip:
+                    return false;
+                case CopyErrorResolution::Kind::cancelAll:
+                    m_operation.isCancelled = true;
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Ends one piece of a staged folder's work; the last one names the folder.
+    void release(const std::shared_ptr<StagedFolder>& folder)
+    {
+        if (!folder || folder->pending.fetch_sub(1) != 1)
+            return;
+        if (m_operation.isCancelled || folder->inPlace) {
+            endUnnamedFolder(m_operation, m_queue, *folder);
+            return;
+        }
+        for (auto made = folder->folders.rbegin(); made != folder->folders.rend(); ++made)
+            m_operation.finishFolder(made->first, made->second);
+        QUrl destination = folder->destination;
+        bool replaceExisting = folder->replaceExisting;
+        while (true) {
+            try {
+                m_operation.placeStaged(folder->staging, destination, replaceExisting);
+                m_queue.replace(folder->index, {folder->source, destination});
+                return;
+            } catch (const std::exception& error) {
+                const CopyErrorResolution answer
+                    = m_desk.resolve(error, folder->source, destination, operationText("Error while copying"));
+                if (answer.kind == CopyErrorResolution::Kind::retry) {
+                    if (answer.newDestination)
+                        destination = *answer.newDestination;
+                    replaceExisting = false;
+                    continue;
+                }
+                if (answer.kind == CopyErrorResolution::Kind::replace) {
+                    replaceExisting = true;
+                    continue;
+                }
+                // The folder itself was never named: what was built goes.
+                discard(folder->staging);
+                if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                    m_operation.isCancelled = true;
+                m_queue.setStatus(folder->index, QueueItemStatus::skipped);
+                return;
+            }
+        }
+    }
+
+    static void discard(const QString& staging) { discardStaging(staging); }
+
+    FileOperation& m_operation;
+    Queue& m_queue;
+    CopyJobSource m_jobs;
+    CopyErrorDesk& m_desk;
+};
+
+} // namespace
+
+CopyJobSource::CopyJobSource(FileOperation& operation, Queue& queue)
+    : m_operation(operation)
+    , m_queue(queue)
+{ }
+
+bool CopyJobSource::waitWhileHeld()
+{
+    bool publishedPause = false;
+    while (!m_operation.isCancelled) {
+        if (m_operation.isUserPaused) {
+            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
+                operation->operationProgress().setIsUserPaused(true);
+            });
+            publishedPause = true;
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        if (publishedPause) {
+            publishedPause = false;
+            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
+                operation->operationProgress().setIsUserPaused(false);
+            });
+        }
+        if (m_operation.isPaused) {
+            m_operation.waitForAnswer(100ms);
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<CopyJob> CopyJobSource::next()
+{
+    while (true) {
+        if (!waitWhileHeld()) {
+            std::deque<CopyJob::Files> dropped;
+            {
+                std::lock_guard guard(m_lock);
+                dropped.swap(m_fileJobs);
+                m_waitingFiles = 0;
+            }
+            // Dropped files still count against their folders, which then end.
+            for (CopyJob::Files& files : dropped) {
+                if (files.folder && files.folder->pending.fetch_sub(1) == 1)
+                    endUnnamedFolder(m_operation, m_queue, *files.folder);
+            }
+            return std::nullopt;
+        }
+        std::unique_lock guard(m_lock);
+        if (!m_fileJobs.empty()) {
+            CopyJob job {std::move(m_fileJobs.front())};
+            m_fileJobs.pop_front();
+            m_waitingFiles -= std::get<CopyJob::Files>(job.job).names.size();
+            ++m_activeFileJobs;
+            return job;
+        }
+        if (auto claimed = m_queue.claimNext()) {
+            ++m_activeItems;
+            return CopyJob {CopyJob::Item {claimed->first, claimed->second}};
+        }
+        // A job in progress may still give files back.
+        if (m_activeItems == 0 && m_activeFileJobs == 0)
+            return std::nullopt;
+        // Woken by a new file job or an item's end; pause and cancel are looked at again at least
+        // this often.
+        m_changed.wait_for(guard, 50ms);
+    }
+}
+
+std::optional<CopyJob::Files> CopyJobSource::offerFiles(CopyJob::Files job)
+{
+    if (m_operation.isCancelled) {
+        if (job.folder)
+            job.folder->pending.fetch_sub(1);
+        return std::nullopt;
+    }
+    {
+        std::lock_guard guard(m_lock);
+        if (m_waitingFiles > 0 && m_waitingFiles + job.names.size() > maximumWaitingFiles)
+            return job;
+        m_waitingFiles += job.names.size();
+        m_fileJobs.push_back(std::move(job));
+    }
+    m_changed.notify_one();
+    return std::nullopt;
+}
+
+void CopyJobSource::filesEnded()
+{
+    {
+        std::lock_guard guard(m_lock);
+        --m_activeFileJobs;
+    }
+    m_changed.notify_all();
+}
+
+void CopyJobSource::itemEnded()
+{
+    {
+        std::lock_guard guard(m_lock);
+        --m_activeItems;
+    }
+    // The last item's end lets every idle worker go.
+    m_changed.notify_all();
+}
+
+CopyErrorDesk::CopyErrorDesk(FileOperation& operation)
+    : m_operation(operation)
+{ }
+
+bool CopyErrorDesk::takeGate()
+{
+    while (true) {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_operation.isCancelled)
+                return false;
+            if (!m_sheetBusy) {
+                m_sheetBusy = true;
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void CopyErrorDesk::releaseGate()
+{
+    std::lock_guard guard(m_lock);
+    m_sheetBusy = false;
+}
+
+bool CopyErrorDesk::applyStandingRootAnswer(const std::exception& error, const QUrl& source, const QUrl& destination)
+{
+    const std::optional<OpKind> kind = m_operation.currentOpKind();
+    if (m_operation.retryAsRootAllOnError && !m_operation.retryAsRootOnError && kind
+        && isEscalatable(error, *kind, source, destination))
+        m_operation.retryAsRootOnError = true;
+    return m_operation.retryAsRootOnError || m_operation.skipAllOnError;
+}
+
+CopyErrorResolution CopyErrorDesk::resolve(
+    const std::exception& error, const QUrl& source, const QUrl& destination, const QString& title)
+{
+    using Kind = CopyErrorResolution::Kind;
+    printDiagnostic(QStringLiteral("CopyErrorDesk.resolve: ") + failureDescription(error));
+    if (m_operation.isCancelled)
+        return {Kind::cancelAll};
+    switch (classifyFailure(error, m_operation.isCancelled)) {
+    case FailureClass::cancelled:
+        return {Kind::skip};
+    case FailureClass::shownOnly:
+        showError(error);
+        return {Kind::skip};
+    case FailureClass::conflict: {
+        const bool folder = source.scheme() == QLatin1String("idevice") ? deviceItemIsDirectory(source)
+                                                                         : isDirectoryResource(source);
+        std::atomic<bool>& applyToAll = folder ? m_operation.applyToAllDirs : m_operation.applyToAllFiles;
+        if (!applyToAll) {
+            if (!takeGate())
+                return {Kind::cancelAll};
+            if (!applyToAll)
+                m_operation.askConflict(error, title, source, destination, folder, 100ms);
+            releaseGate();
+            if (m_operation.isCancelled)
+                return {Kind::cancelAll};
+        }
+        if (folder) {
+            if (m_operation.replaceDir)
+                return {Kind::replace};
+            if (m_operation.mergeDirs)
+                return {Kind::merge};
+            if (m_operation.skipDir) {
+                m_operation.countSkippedFolder(source, 1);
+                return {Kind::skip};
+            }
+            return {Kind::cancelAll};
+        }
+        if (m_operation.replaceFile)
+            return {Kind::replace};
+        if (m_operation.replaceOlderFile) {
+            try {
+                const FileTime existing = statAttributes(destination.toLocalFile(), false).modified;
+                const FileTime incoming = statAttributes(source.toLocalFile(), false).modified;
+                return existing < incoming ? CopyErrorResolution {Kind::replace} : CopyErrorResolution {Kind::skip};
+            } catch (const std::exception& nested) {
+                return resolve(nested, source, destination, title);
+            }
+        }
+        if (m_operation.keepBothFiles) {
+            try {
+                return {Kind::retry, uniqueDestinationURL(true, destination)};
+            } catch (const std::exception& nested) {
+                return resolve(nested, source, destination, title);
+            }
+        }
+        if (m_operation.skipFile)
+            return {Kind::skip};
+        return {Kind::cancelAll};
+    }
+    case FailureClass::error:
+        break;
+    }
+
+    if (!applyStandingRootAnswer(error, source, destination)) {
+        if (!takeGate())
+            return {Kind::cancelAll};
+        if (!applyStandingRootAnswer(error, source, destination)) {
+            const std::optional<OpKind> kind = m_operation.currentOpKind();
+            const bool escalatable = kind && isEscalatable(error, *kind, source, destination);
+            m_operation.askError(error, title, escalatable, 100ms);
+        }
+        releaseGate();
+        if (m_operation.isCancelled)
+            return {Kind::cancelAll};
+        applyStandingRootAnswer(error, source, destination);
+    }
+    const std::optional<OpKind> kind = m_operation.currentOpKind();
+    if (m_operation.retryAsRootOnError && kind) {
+        m_operation.retryAsRootOnError = false;
+        const FileOperation::RootResult result = m_operation.retryItemAsRoot(*kind, source, destination);
+        switch (result.kind) {
+        case FileOperation::RootResult::Kind::success:
+            return {Kind::handled};
+        case FileOperation::RootResult::Kind::cancelled:
+            return {Kind::skip};
+        case FileOperation::RootResult::Kind::failure:
+            showErrorText(result.message);
+            return {Kind::skip};
+        }
+    }
+    if (m_operation.skipAllOnError || m_operation.skipOnError)
+        return {Kind::skip};
+    if (m_operation.retryOnError)
+        return {Kind::retry};
+    return {Kind::cancelAll};
+}
+
+void copyRun(FileOperation& operation, Queue& queue, int workerCount)
+{
+    CopyRunner runner(operation, queue);
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(workerCount));
+    for (int worker = 0; worker < workerCount; ++worker)
+        workers.emplace_back([&runner] { runner.work(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    if (operation.isCancelled)
+        queue.cancelPending();
+}

@@ -1,0 +1,249 @@
+#include "model/operations/DropRules.h"
+
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+std::optional<quint64> dropFolderDevice(const QString& path)
+{
+    if (!volumeIsResponsive(path))
+        return std::nullopt;
+    struct stat info;
+    if (::stat(encodedFileName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.st_dev);
+}
+
+std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
+{
+    std::vector<SidebarDraggedItem> items;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        SidebarDraggedItem item;
+        item.path = QDir::cleanPath(localFilePath(url));
+        item.resolvedPath = item.path;
+        item.parentPath = QFileInfo(item.path).path();
+        if (volumeIsResponsive(item.path)) {
+            const QFileInfo info(item.path);
+            // A link to a folder is dropped as a folder; the link itself is what moves.
+            item.isFolder = info.isDir();
+            const QString resolved = info.canonicalFilePath();
+            if (!resolved.isEmpty())
+                item.resolvedPath = resolved;
+            item.device = dropFolderDevice(item.parentPath);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool isSameOrInsidePath(const QString& path, const QString& container)
+{
+    if (container.isEmpty())
+        return false;
+    if (path == container || container == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.startsWith(container) && path.size() > container.size()
+        && path.at(container.size()) == QLatin1Char('/');
+}
+
+SidebarDropOperation dropOperationFor(Qt::KeyboardModifiers modifiers, Qt::DropActions allowed,
+    const std::vector<SidebarDraggedItem>& items, std::optional<quint64> destinationDevice,
+    qint64 dropOperationSetting)
+{
+    // The user's wish first: Ctrl copies, Shift moves, both link (the desktop's convention).
+    const Qt::KeyboardModifiers wish = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (wish == (Qt::ControlModifier | Qt::ShiftModifier))
+        allowed &= Qt::LinkAction;
+    else if (wish == Qt::ControlModifier)
+        allowed &= Qt::CopyAction;
+    else if (wish == Qt::ShiftModifier)
+        allowed &= Qt::MoveAction;
+    if (allowed == Qt::IgnoreAction)
+        return SidebarDropOperation::None;
+    if (allowed == Qt::CopyAction)
+        return SidebarDropOperation::Copy;
+    if (allowed == Qt::LinkAction)
+        return SidebarDropOperation::Link;
+    if (allowed == Qt::MoveAction)
+        return SidebarDropOperation::Move;
+    if (!(allowed & Qt::MoveAction))
+        return allowed & Qt::CopyAction ? SidebarDropOperation::Copy : SidebarDropOperation::Link;
+    if ((allowed & Qt::CopyAction) && dropOperationSetting == 2) {
+        for (const SidebarDraggedItem& item : items) {
+            if (!item.device || !destinationDevice || *item.device != *destinationDevice)
+                return SidebarDropOperation::Copy;
+        }
+    }
+    return SidebarDropOperation::Move;
+}
+
+SidebarDropDecision validateSidebarDrop(
+    const SidebarDropContext& c, const std::vector<SidebarDraggedItem>& items)
+{
+    SidebarDropDecision decision;
+    if (!c.target)
+        return decision;
+    const DirItem& t = *c.target;
+    const QString ownFolder = QFileInfo(urlPath(t.originalUrl)).path();
+    const QString destination = urlPath(t.destinationUrl);
+    const bool isFavorite = c.favoritesPath && ownFolder == *c.favoritesPath;
+    const bool isFavoritesRoot = c.favoritesPath && destination == *c.favoritesPath;
+    bool skipBetweenRowsTest = false;
+
+    if (c.reorderFavorites && (isFavorite || isFavoritesRoot)) {
+        const bool favoritesDrag
+            = std::any_of(items.begin(), items.end(), [&](const SidebarDraggedItem& item) {
+                  return item.path != *c.favoritesPath && isSameOrInsidePath(item.path, *c.favoritesPath);
+              });
+        if (favoritesDrag) {
+            if (c.childIndex != -1) {
+                decision.operation
+                    = isFavoritesRoot ? SidebarDropOperation::Private : SidebarDropOperation::None;
+                return decision;
+            }
+            if (isFavorite && c.parent) {
+                int position = -1;
+                if (c.parent->children) {
+                    const auto& siblings = *c.parent->children;
+                    for (size_t i = 0; i < siblings.size(); ++i) {
+                        if (siblings[i]->id() == t.id()) {
+                            position = int(i);
+                            break;
+                        }
+                    }
+                }
+                decision.operation = SidebarDropOperation::Private;
+                decision.retargetedParent = c.parent;
+                decision.retargetedIndex = position;
+                return decision;
+            }
+            skipBetweenRowsTest = true;
+        }
+    }
+    if (!skipBetweenRowsTest && c.childIndex != -1)
+        return decision;
+    if (t.isNonEnumerable || t.isSearchNode || t.nodeType == QLatin1String("searches") || t.isUnmounted)
+        return decision;
+    if (t.isInTrash) {
+        if (t.nodeType == QLatin1String("trash"))
+            decision.operation = SidebarDropOperation::Move;
+        return decision;
+    }
+    if (t.isApp || t.isPackage)
+        return decision;
+    if ((t.isArchive || !c.hasDeviceItems) && c.hasFilePromises) {
+        decision.operation = SidebarDropOperation::Copy;
+        return decision;
+    }
+    if (t.isArchive && !t.isReadOnlyArchive) {
+        decision.operation = SidebarDropOperation::Copy;
+        return decision;
+    }
+    bool inside = false;
+    bool allFolders = true;
+    for (const SidebarDraggedItem& item : items) {
+        if (isSameOrInsidePath(destination, item.resolvedPath) || isSameOrInsidePath(destination, item.path)
+            || (c.favoritesPath && item.parentPath == *c.favoritesPath)) {
+            inside = true;
+            break;
+        }
+        if (!item.isFolder)
+            allFolders = false;
+    }
+    if (isFavoritesRoot) {
+        decision.operation = !inside && allFolders ? SidebarDropOperation::Link : SidebarDropOperation::None;
+        return decision;
+    }
+    decision.operation = inside ? SidebarDropOperation::None : c.folderOperation;
+    return decision;
+}
+
+std::optional<QList<QUrl>> reorderedFavorites(const QList<QUrl>& shown, const QString& draggedPath, int index)
+{
+    QList<QUrl> order = shown;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (urlPath(order[i]) == draggedPath) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0)
+        return std::nullopt;
+    const QUrl moved = order.takeAt(from);
+    qsizetype to = from < index ? index - 1 : index;
+    to = std::clamp<qsizetype>(to, 0, order.size());
+    order.insert(to, moved);
+    return order;
+}
+
+QList<QUrl> pastedFileURLs(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    for (const QUrl& url : Pasteboard::fileURLs(data)) {
+        // Only absolute local paths name something to paste; a relative or foreign entry is refused.
+        if (!url.isLocalFile() || !url.toLocalFile().startsWith(u'/'))
+            continue;
+        urls.append(url);
+    }
+    return urls;
+}
+
+bool isSameOrBelowPath(const QString& path, const QString& folder)
+{
+    const QStringList inner = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList outer = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
+    if (inner.size() < outer.size())
+        return false;
+    for (qsizetype i = 0; i < outer.size(); ++i) {
+        if (inner[i] != outer[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<Qt::DropAction> tableDropAction(
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes)
+{
+    std::optional<Qt::DropAction> wanted;
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if ((control && shift) || modifiers.testFlag(Qt::AltModifier))
+        wanted = Qt::LinkAction;
+    else if (control)
+        wanted = Qt::CopyAction;
+    else if (shift)
+        wanted = Qt::MoveAction;
+    if (wanted)
+        return possible.testFlag(*wanted) ? wanted : std::nullopt;
+    if (possible.testFlag(Qt::CopyAction) && dropOperation == 2 && acrossVolumes)
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::MoveAction))
+        return Qt::MoveAction;
+    if (possible.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return std::nullopt;
+}
+
+bool isLaunchableApplication(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return false;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        if (isSameOrBelowPath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,604 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/ImageTransform.h"
+#include "model/operations/OperationProgress.h"
+#include "model/operations/Queue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+enum class TransferVerb;
+
+class CopyErrorDesk;
+class FolderMonitor2;
+class States;
+class UndoAction;
+// The source and destination folders of the items a worker copies, kept open while the items come
+// from the same two folders: each folder is opened, and its volume asked whether writes are synced,
+// once rather than once per item. One per thread. Its owner must drop it (`close`) before either
+// folder could be renamed or replaced.
+class CopyFolders
+{
+public:
+    // Makes `sourceFolder` and `destinationFolder` the open pair, opening them unless they are
+    // already; false (and nothing open) when either cannot be opened.
+    bool prepare(QStringView sourceFolder, QStringView destinationFolder);
+    void close();
+
+    int source() const { return m_source.get(); }
+    int destination() const { return m_destination.get(); }
+    bool syncedWrites() const { return m_synced; }
+    // What a file created in the destination starts with, where that is plain.
+    const std::optional<FileRoutines::CreationRule>& creation() const { return m_creation; }
+
+private:
+    QString m_sourcePath;
+    QString m_destinationPath;
+    FileDescriptor m_source;
+    FileDescriptor m_destination;
+    bool m_synced = false;
+    std::optional<FileRoutines::CreationRule> m_creation;
+};
+
+// What a caller of copyItemWithCopyfile may add.
+struct CopyItemContext
+{
+    // Open folders to copy between, when the caller copies many items of one folder.
+    CopyFolders* folders = nullptr;
+    // The item's size (0 unless a file) as soon as it is read, for its progress.
+    std::function<void(uint64_t size)> sizeKnown;
+    // The destination lies in a folder built under a hidden name that nobody else sees yet.
+    bool privateFolder = false;
+    // The item's name in both open folders, when the caller has it already encoded.
+    QByteArray name;
+    // Whether the copied entry is wanted (to remove a moved source, to undo); without it none is made.
+    bool record = true;
+    // The caller's folder listing gave the item as a regular file.
+    bool listedAsRegularFile = false;
+};
+
+// A file of one copy block goes across in one step: following its bytes in flight would only cost
+// each small file of a large copy a table entry.
+constexpr uint64_t followedInFlightAbove = 1 << 20;
+
+// A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
+// is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
+std::function<void(uint64_t)> progressSizeReporter(
+    OperationProgress& progress, const QUrl& source, uint64_t& size);
+
+// One user-level file operation bound to a window: copy, move and rename with progress, name
+// conflicts, error questions, the retry as administrator and undo.
+//
+// An entry (copy, move) runs on the main thread, opens the progress display and returns at once;
+// the work runs on threads of its own. Questions go through the fields of `operationProgress`: the
+// working thread raises a question flag and waits; the progress views show the matching question
+// and answer it through the answer methods below. Made with `create` (the work keeps it alive).
+class FileOperation : public QObject, public std::enable_shared_from_this<FileOperation>
+{
+    Q_OBJECT
+
+public:
+    static std::shared_ptr<FileOperation> create(States* global);
+    explicit FileOperation(States* global);
+    ~FileOperation() override;
+
+    // Asks the cloud drive for every item whose contents are not on this computer; a refused request
+    // writes "downloadNow: " and the error. When a download started, registers the undo step
+    // "Download Now". Does not throw.
+    void downloadNow(const QList<QUrl>& urls);
+
+    // Copies each pair's source to its destination (the full path of the copy). Main thread.
+    void copy(const PairList& pairs);
+    // Moves each pair's source to its destination: by renames within one volume, else by copying and
+    // removing the copied sources. `sameVolume` forces the choice; `reversing` pairs are appended
+    // with their members swapped (undo puts replaced items back with them). Main thread.
+    void move(const PairList& pairs, std::optional<bool> sameVolume = std::nullopt,
+        const PairList& reversing = {}, bool isUndo = false);
+    // Renames a local item by path, never over an existing one, on a queue of its own (the interface
+    // thread never waits on a volume). The undo step "Rename" is registered at once and withdrawn
+    // when the rename fails. On success, on the main thread: the changed folders are announced,
+    // remembered folders follow the new path and, with `select`, the renamed item is asked to be
+    // selected; then `done` runs with whether the item was renamed. Failures are shown, never thrown.
+    // The operation object need not outlive the call. Main thread.
+    void performRename(const QString& oldPath, const QString& newPath, bool select,
+        std::function<void(bool renamed)> done = {});
+    // Renames one item: local ones as performRename does; items on a device through its file
+    // service, never over an existing item and never at the device's top level, with the same undo
+    // step, selection and `done`. Main thread.
+    void rename(
+        const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done = {});
+    // Renames the mounted volume at `volume` by giving its file system the label `newName` (through
+    // UDisks2), with the undo step "Rename", which labels the same device back while it is still
+    // mounted there. The same name changes nothing; a refusal is shown. `done` runs on the main
+    // thread with whether the label changed. Main thread.
+    void renameVolumeOrItem(
+        const QUrl& volume, const QString& newName, std::function<void(bool renamed)> done = {});
+    // Renames each pair's item to its new URL, one after another off the interface thread, with
+    // progress, the error questions (a clash is a name conflict, never a silent replace) and one undo
+    // step "Batch Rename" for those renamed, which are then selected; `completion` runs on the main
+    // thread at the end. Main thread.
+    void batchRename(const PairList& pairs, std::function<void()> completion = {});
+    // Removes the copies a copy made (to the Trash) and then puts back what it had replaced. Main thread.
+    void undoCopy(const PairList& pairs, std::function<void()> completion);
+    void restoreReplacedItems(const FileOperation& finished);
+
+    // Opens the progress display: a progress-centre entry, shown after 0.4 s as a panel or a stripe.
+    void run(const QString& title, const std::optional<QString>& icon);
+    // The end of the display (the panel's close): stops the progress timer, removes the entry and
+    // refreshes the window's folder. Main thread; once.
+    void closeProgressPanel();
+    bool isPanelOpen() const { return m_panelOpen; }
+    const QString& panelTitle() const { return m_panelTitle; }
+    const std::optional<QString>& panelIcon() const { return m_panelIcon; }
+
+    States* global() const;
+    OperationProgress& operationProgress() { return *m_operationProgress; }
+
+    // Control flags: written on the main thread (progress handlers, answers), read by the work.
+    std::atomic<bool> isCancelled {false};
+    std::atomic<bool> isUserPaused {false};
+    std::atomic<bool> isPaused {false};
+    std::function<void()> onFinished;
+
+    // Answers. A question's answer is written together, then the question flag and `isPaused` drop.
+    std::atomic<bool> skipFile {false}, keepBothFiles {false}, replaceFile {false}, replaceOlderFile {false};
+    std::atomic<bool> skipDir {false}, replaceDir {false}, mergeDirs {false};
+    std::atomic<bool> applyToAllFiles {false}, applyToAllDirs {false};
+    std::atomic<bool> retryOnError {false}, skipOnError {false}, skipAllOnError {false};
+    std::atomic<bool> retryAsRootOnError {false}, retryAsRootAllOnError {false};
+    std::atomic<bool> skipMinorErrors {false};
+    std::atomic<bool> stagingMoveSource {false};
+
+    std::optional<OpKind> currentOpKind() const;
+    void setCurrentOpKind(std::optional<OpKind> kind);
+
+    // The items a conflict answer put aside to replace them: (where it was, where it went).
+    QList<QPair<QUrl, QUrl>> replacements() const;
+    void addReplacement(const QUrl& original, const QUrl& putAside);
+    // The pair's source takes its destination's name in one step and the item there goes to the
+    // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
+    void replaceByExchange(const Pair& pair, Queue& queue);
+    // The item an exchange swapped out of `destination`, now at `oldItem`, goes to the Trash; when the
+    // Trash refuses it, it is kept beside the destination under a copy name and the user is told. Either
+    // is recorded as a replacement, so undo brings it back. False when it is still at `oldItem`.
+    bool putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine);
+
+    enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
+    enum class DirAnswer { skip, replace, merge, stop };
+    enum class ErrorAnswer { retry, skip, skipAll, retryAsAdministrator, cancel };
+    // The views' answers to the open question. Main thread.
+    void answerFileConflict(FileAnswer answer, bool applyToAll);
+    void answerDirConflict(DirAnswer answer, bool applyToAll);
+    void answerError(ErrorAnswer answer);
+
+    // How the minor-error alert is put to the user: gives 0 Continue, 1 Don't show again, 2 Cancel.
+    // The interface installs the real alert; without one the operation goes on. Main thread.
+    using MinorErrorAlert = std::function<int(const QString& title, const QString& text, bool manyItems)>;
+    static void setMinorErrorAlert(MinorErrorAlert alert);
+
+    // Runs a privileged step: success, cancelled, or a failure text. The helper client by default;
+    // tests put in their own. Blocks the calling worker; never called on the main thread.
+    struct RootResult
+    {
+        enum class Kind { success, cancelled, failure } kind = Kind::failure;
+        QString message;
+    };
+    using RootPerformer = std::function<RootResult(OpKind kind, const QUrl& source, const QUrl& destination)>;
+    static void setRootPerformer(RootPerformer performer);
+    static bool hasRootPerformer();
+    // Whether the privileged helper must first be set up; the helper client's answer by default.
+    static void setHelperSetupCheck(std::function<bool()> needsSetup);
+
+    // Worker side (any thread but the main one).
+    // Copies one item that is not a folder (a folder without its contents), never replacing.
+    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination,
+        bool reportProgress, const CopyItemContext& context = {});
+    // The same for local paths. `bytesCopied`, when given, hears the bytes copied so far after each block.
+    FileRoutines::CopiedEntry copyLocalItem(const QString& sourcePath, const QString& destinationPath,
+        const std::function<void(uint64_t copied)>* bytesCopied, const CopyItemContext& context = {});
+    void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
+    // The same for a file whose bytes are not followed in flight: only the redraw is asked for.
+    void copyWithProgressQueue();
+    // Gives a filled folder copy its source's mode and times (it stays writable while filled).
+    void finishFolder(const QString& source, const QString& target);
+    // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
+    // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
+    Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
+        bool quiet, bool replaceExisting = false);
+    // The counterpart of copyOrMove for a source or a destination on an iOS device, through the
+    // device's file service (FileOperationDevice.cpp): the same results, the same safety (nothing
+    // under the final name until the item is whole, only what was copied removed from the source).
+    // Within one device a move is a rename there and a copy goes through the computer; throws
+    // MyError between two devices or when the device is not connected.
+    Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
+        bool quiet, bool replaceExisting = false);
+    Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,
+        const QUrl& destination, bool linking);
+    void askToContinueAfterError(const std::exception& error, const QString& title);
+    // Waits while a question is open (and the operation not cancelled).
+    void waitForAnswer(std::chrono::milliseconds interval);
+    void waitWhileUserPaused();
+    // Puts the item at `destination` aside (Trash) to make room, recording it. Throws.
+    QUrl makeRoom(const QUrl& destination);
+    // Names a finished staging item: under `destination`, or in place of the item there.
+    void placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting);
+    RootResult retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination);
+    void countCompletedItem(const QUrl& url);
+    void countSkippedFolder(const QUrl& url, int extraItems);
+    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size);
+
+    // Questions, from the worker: raise the flag on the main thread and wait for the answer.
+    void askConflict(const std::exception& error, const QString& title, const QUrl& source,
+        const QUrl& destination, bool folder, std::chrono::milliseconds interval);
+    void askError(const std::exception& error, const QString& title, bool escalatable,
+        std::chrono::milliseconds interval);
+
+    // Puts the failures of this operation's steps to the user, one question at a time.
+    CopyErrorDesk& errorDesk() { return *m_desk; }
+
+    // Asks the window to select the URLs (navigating to their folder first when `navigate`).
+    void selectResultItems(const QList<QUrl>& urls, bool navigate);
+
+    // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
+    // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
+    void moveToTrash(const QList<QUrl>& urls);
+    // Moves (trash place, former place) pairs back; (none, folder) makes a folder, (folder, none)
+    // removes an empty one. An item leaving a Trash takes its record with it. Redo trashes again.
+    void putBack(const PairList& pairs);
+    // Removes the items permanently, without undo; in parallel on local volumes.
+    void deleteItems(const QList<QUrl>& urls);
+    // Cut: marks the items for the paste (plain) or moves them to the Trash at once and puts their
+    // places there on the clipboard (`cutToTrashItems`); `isInTrash` when they are shown in a Trash.
+    void cutViaTrash(const QList<QUrl>& urls, bool isInTrash);
+    static bool cutIsPlain(const QList<QUrl>& urls, bool isInTrash);
+    // The undo of a cut via Trash: put back, then the cut list is empty.
+    void pasteBack(const PairList& pairs);
+
+    // The one step into a trash: the Trash, else the private trash (always with
+    // `forcePrivateTrash`, else when the setting allows), else — asked — a permanent deletion. True
+    // when the item now lies in a trash (`resultingItemURL` says where). Throws what cannot be asked.
+    // Worker thread.
+    bool trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash);
+    std::atomic<bool> deleteAllPermanently {false};
+
+    // A folder moved into the private trash on another volume: the parallel copy run with each file's
+    // source removed as soon as its copy is in place, then the emptied source folders bottom-up.
+    struct PrivateTrashCopy
+    {
+        // Whether the source folder is gone; none when nothing arrived.
+        std::optional<bool> sourceRemoved;
+        // Where the folder now is (or was asked to go, when nothing arrived).
+        QUrl destination;
+    };
+    // None when not handled here (a file, or fewer than two copy workers): the caller moves the item.
+    // Worker thread.
+    std::optional<PrivateTrashCopy> copyIntoPrivateTrash(const QUrl& source, const QUrl& destination);
+    // Removes every empty folder of the tree, deepest first, then the root; never follows a link and
+    // never removes a folder that holds anything. With `copiedTo`, only folders whose counterpart under
+    // it is a folder: one never copied stays even when empty. True when the root itself went.
+    bool removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo = std::nullopt);
+    // While `stagingMoveSource` is set: removes the source of a finished copy, unless it changed since
+    // it was read (then it stays, and the run's end says so).
+    void unlinkStagedSource(const FileRoutines::CopiedEntry& copied);
+
+    // The question when an item can go to no trash: the answer's order is the buttons' order.
+    enum class TrashAnswer { deletePermanently, deleteAll, skip, cancel };
+    using TrashQuestion
+        = std::function<TrashAnswer(const QString& message, const QString& informative, bool manyItems)>;
+    static void setTrashQuestion(TrashQuestion question);
+
+    // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
+    // window (nothing when the window is gone). Main thread.
+    void performOnNewOperation(const std::function<void(FileOperation&)>& command) const;
+    static void performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command);
+
+    // Creation (FileOperationCreate.cpp). New Folder and New File run off the interface thread and
+    // finish on it; the others show progress. Each registers its undo; undo never destroys what the
+    // user made since (a folder holding anything stays, a changed file goes to the Trash).
+    void createFolder(const QUrl& url);
+    void createFolderAtPath(const QString& path);
+    void undoCreateFolder(const QUrl& url);
+    void undoCreateFolderAtPath(const QString& path);
+    void createFolderWithSelection(const QList<QUrl>& urls, const QString& path);
+    void undoCreateFolderWithSelection(const PairList& pairs, const QString& path);
+    // Copies each item beside itself under the next copy name; undo moves the copies to the Trash.
+    void duplicate(const QList<QUrl>& urls);
+    void undoDuplicate(const PairList& pairs);
+    // (target, link place) pairs; a taken name, a dangling link's included, gets the next copy name.
+    void createSymlinks(const PairList& pairs);
+    void removeSymlinks(const PairList& pairs);
+    // Favourites (FileOperationFavorites.cpp): (target, link place in the favourites folder) pairs.
+    // Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
+    // copy name); removing removes each link, never an item that took its place nor what it led to.
+    // No progress display: a failure is shown and its pair left out. The favourites section is read
+    // again at the end, whatever happened. One undo step, "Remove from Favorites" when `removal`, else
+    // "Add to Favorites"; undo runs the opposite command with the same flag. Main thread.
+    void addToFavorites(const PairList& pairs, bool removal);
+    void removeFromFavorites(const PairList& pairs, bool removal);
+    // The default folder and the application's home folder (FileOperationFavorites.cpp): store the
+    // path ("" clears it) unless the setting holds it already; one undo step puts the earlier value
+    // back through a new operation. A new home folder takes effect at the next start, which
+    // setHomeFolder offers at once (also on undo). Main thread.
+    void setDefaultFolder(const QString& path);
+    void setHomeFolder(const QString& path);
+    // The relaunch question setHomeFolder asks; installed by the interface.
+    static void setRelaunchQuestion(std::function<void()> ask);
+    // Aliases: symbolic links with a record of their target (AliasRecords).
+    void createAliases(const PairList& pairs);
+    void removeAliases(const PairList& pairs);
+    // New File and New File from Clipboard on a device: written under a hidden name and named last,
+    // never over an existing item. The undo removes the file only while it is the one written
+    // (`made`: its size and modification time then), else keeps it and says so.
+    void createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data);
+    void undoCreateDeviceFile(const QUrl& url, const std::optional<QByteArray>& data, const QString& made);
+    // New File: the template "Untitled.<ext>" of our data folder or ~/Templates, else empty.
+    void createFileFromTemplate(const QUrl& url);
+    void createFileFromTemplateAtPath(const QString& path);
+    // New Document: a document of the format the path's extension names, from the template for it
+    // (ours for RTF) or empty. Documents are written directly: no application is asked to make them.
+    void createEmptyFile(const QString& path);
+    // New File from Clipboard with the bytes to write.
+    void createFileFromClipboard(const QUrl& url, const QByteArray& data);
+    void createFileFromClipboardAtPath(const QString& path, const QByteArray& data);
+    // New File from Clipboard for an image: the clipboard's image in the named format. False, with the
+    // error shown and the sheet left open, when there is no image any more or it cannot be encoded.
+    bool createImageFileFromClipboard(const QUrl& url, const QString& formatName);
+    // The undo of both: removes the file while it is the one made (device, inode, size, time), else
+    // moves it to the Trash.
+    void undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data, uint64_t device,
+        uint64_t inode, uint64_t size, FileTime modified);
+
+    // Touch: each item's modification time becomes now, off the interface thread; undo puts the
+    // earlier times back, redo touches again. Items that fail are reported on standard output and
+    // left out of the step; nothing changed registers nothing. `finished` follows.
+    using ModificationDates = QList<QPair<QUrl, FileTime>>;
+    void touch(const QList<QUrl>& urls);
+    void restoreModificationDates(const ModificationDates& record);
+
+    // Change File: saves `text` in `encoding` (an ICU converter name) into an existing file, off the
+    // interface thread; the file is replaced whole or not at all, and its earlier contents are staged
+    // in the temporary folder for undo. `done` gets the failure (none on success) on the interface
+    // thread: text the encoding cannot hold, no temporary folder, or the file system's error.
+    void changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+        std::function<void(std::exception_ptr)> done = {});
+    // Puts the staged contents back into the file and stages the ones they replace: undo and redo.
+    // A file on a connected iOS device is handled alike; its staged copies are local files.
+    void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
+
+    // Image edits (FileOperationImage.cpp). Turns or mirrors one local image file off the interface
+    // thread: the new image is encoded whole first, the file's present contents are kept in the
+    // private trash for undo, then a copy beside the file (its mode, owner and attributes) takes the new
+    // bytes and is renamed over it. Without a backup nothing is changed; a failure changes nothing and
+    // keeps no backup. The undo step ("Rotate Image" or "Flip Image") is withdrawn on failure. `done`
+    // gets the failure (none on success) on the interface thread, after the file's folder is announced.
+    void rotateImage(
+        const FileItem& item, ImageTransform transform, std::function<void(std::exception_ptr)> done = {});
+    // Undo and redo of an image edit: the backup takes the file's place and the version it displaces
+    // becomes the backup, in one exchange on one volume, else by way of a copy beside the file; the
+    // file's place is never empty. A failure is shown and ends the chain.
+    void restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName);
+
+    // Archives (FileOperationArchive.cpp). Both run off the interface thread with progress; a cancel
+    // or a failure leaves nothing behind; the result never replaces anything (a taken name gets the
+    // next one of the series) and is selected. Undo moves the result to the Trash, redo brings it back.
+    // Compresses the items into a new archive in the format that `archive`'s name gives; `made` gets
+    // the archive, under the name it took, on the interface thread once it is in place.
+    void compress(const QList<QUrl>& urls, const QUrl& archive,
+        const std::optional<QString>& password = std::nullopt, std::function<void(const QUrl&)> made = {});
+    // Extracts the archive into a new folder in `folderPath`, named after the archive without its
+    // extension; a bare compressed stream (notes.txt.gz) becomes the one file beside it. Entries never
+    // land outside the new folder, and no device node or set-user-ID bit is made. Without a password, an
+    // archive that cannot be read (locked, damaged or empty) raises the window's password sheet, which
+    // extracts again with the password typed; with one, the failure is shown.
+    void extractArchive(const QUrl& archive, const QString& folderPath,
+        const std::optional<QString>& password = std::nullopt);
+    // Adds the items (with `parent`, their common folder, naming them) to an existing archive, in its
+    // folder `pathInside` ("" for its top level); a name the archive has is asked about in the panel
+    // (skip, keep both, replace: the entry replaced goes to the Trash first, merge a folder, stop).
+    // The changed archive is written beside it and takes its place once complete, unless the archive
+    // changed meanwhile. Undo removes the entries added and puts the replaced ones back (redo adds the
+    // items again).
+    // With `planned` (a redo), the names settled the first time are used without asking.
+    void addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
+    // The same for files another program dropped onto an archive's outline: a drop of nothing but
+    // symbolic links is refused before anything is written, naming them (the interface thread that
+    // took the drop does not look at the file system).
+    void addDroppedFilesToArchive(
+        const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
+    // An entry of an archive that a drag inside the application offers, written only when received.
+    struct ArchiveEntryPromise
+    {
+        QUrl archive;
+        QString entryPath;
+        // The name it is written under.
+        QString name;
+        std::optional<QString> password;
+    };
+    // Writes the promised entries (each with everything below it) into a private folder and adds
+    // them to the archive in its folder `pathInside` as adding items does (a name the archive has is
+    // asked about); an entry that cannot be written is reported and left out. Undo removes what was
+    // added; redo receives the entries again, with the answers given the first time (`planned`).
+    void receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
+    // Extracts the entries (each with everything below it) into the folder, each under its own name,
+    // the next free one of its series when that is taken; they are selected. Undo moves what was made
+    // to the Trash.
+    void extractArchiveEntries(const QStringList& entryPaths, const QUrl& archive, const QString& folderPath);
+    // One entry taken out of an archive into the Trash.
+    struct TrashedEntry
+    {
+        QUrl trashURL;
+        QString entryPath;
+    };
+    // Takes the entries (each with everything below it) out of the archive and puts them in the Trash;
+    // undo puts them back into the archive, redo moves them again.
+    void moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive);
+    void restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive);
+    // Removes the entries (each with everything below it) for good.
+    void deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive);
+
+    // Asks in the panel whether an item that cannot be read or written is left out (this once or
+    // from now on), tried again, or the run stopped; a standing "skip all" answers without asking. Worker
+    // thread.
+    ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
+
+signals:
+    void applyToAllChanged();
+    // The operation's work has ended (after its undo step is set and its results selected).
+    void finished();
+
+private:
+    void startWork(std::function<void()> work);
+    // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
+    // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
+    // Worker thread.
+    void removeDeviceCopy(const QUrl& source, const QUrl& copy);
+    // The progress title and file name of the item a copy or move starts.
+    void announceItem(const QUrl& source, bool removeSource, bool quiet);
+    // True, after telling the user, when `source` is one of our working folders, which is never removed.
+    bool refusesToRemoveWorkingFolder(const QUrl& source);
+    // Asks whether to go on when sources that changed while they were moved stayed.
+    void reportKeptSources(const QStringList& kept);
+    void finishOnMain(std::function<void()> body);
+    void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
+    void countTotals(const PairList& pairs, const char* routine, TransferVerb verb);
+    void sequentialCopy(Queue& queue);
+    void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
+    void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
+    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): every
+    // such item goes to a temporary name first, then all to their new names; a failure gives every
+    // moved item its old name back. Returns the pairs renamed: all, or none.
+    PairList stagedBatchRename(const PairList& pairs);
+    // Counts one finished item towards the progress; any thread.
+    std::function<void()> completionCounter();
+    void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
+        bool playSound);
+
+    enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
+    void runLinkCommand(const PairList& pairs, LinkCommand command);
+    void makeLink(const QUrl& target, const QUrl& link, bool alias);
+    void runFavoritesCommand(const PairList& pairs, bool adding, bool removal);
+    void storeFolderSetting(const QString& path, bool home);
+    void removeLink(const QUrl& link, bool alias);
+    std::shared_ptr<UndoAction> startFolderWithSelection(int count);
+    void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
+    // `documentTemplate`: a New Document, which starts from the desktop's template of its format.
+    void createFileAtPath(
+        const QString& path, const std::optional<QByteArray>& data, bool documentTemplate = false);
+    void startMoveToTrash(const QList<QUrl>& urls, bool cut);
+    void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
+    void startPutBack(const PairList& pairs, bool cut);
+    void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
+    TrashAnswer askTrashQuestion(const QUrl& url, bool protectedLocation);
+    void removeQueueItem(const QUrl& url);
+    void advanceProgressByOne();
+    void sequentialDelete(Queue& queue);
+    void deleteInParallel(Queue& queue, int workerCount);
+    // Names the finished item at `staging` `destination`, or the next free name of its series.
+    QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
+    // The undo and redo of what archive operations made: the items go to the Trash and come back.
+    void trashArchiveResults(const QList<QUrl>& items, const QString& undoName);
+    void restoreArchiveResults(const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName);
+    // What adding items to an archive did: the plan carried out, the entry paths added, and the
+    // entries replaced with their copies in the Trash (entry path, copy).
+    struct ArchiveAdditionRun
+    {
+        ArchiveAdditionPlan plan;
+        QStringList added;
+        QList<QPair<QString, QString>> replaced;
+    };
+    void startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks);
+    // Adds the items (named by their paths below `base`) to the archive, asking about names it has
+    // unless `planned` settles them. Worker thread.
+    ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,
+        const QString& archivePath, const QString& archiveName, const QString& pathInside,
+        const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password);
+    // The end of adding to an archive, on the interface thread: the failure shown, and the undo step
+    // armed to remove what was added (its redo `redo`), or withdrawn when nothing was.
+    void finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,
+        const QUrl& archive, const std::shared_ptr<UndoAction>& undo,
+        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
+    // The undo of adding: removes the entries added and puts back those they replaced (from their
+    // copies in the Trash: entry path, copy); its redo is `redo` with the plan.
+    void removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
+        const QList<QPair<QString, QString>>& replaced,
+        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
+    // Writes the archive's change beside it (through `write`, given the new file's path) and puts it
+    // in the archive's place, unless the archive changed meanwhile or (with `cancelAfterWrite`) the
+    // operation was cancelled before `write` returned; changes to one archive run one at a time.
+    // Worker thread.
+    // `since`: the archive as it was when the change was planned, when that was earlier.
+    void commitArchiveChange(const QString& archivePath, const std::function<void(const QString&)>& write,
+        bool cancelAfterWrite = true, const std::optional<ArchiveFileIdentity>& since = std::nullopt);
+    // Asks in the panel how to settle an item whose name the archive at `archivePath` has (the entry
+    // `existing`), showing the entry beside the item. Worker thread.
+    ArchiveNameConflict askArchiveConflict(const QString& archivePath, const QString& item,
+        const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password);
+    // Copies of the entries (with everything below them) moved to the Trash beside the archive:
+    // (entry path, copy). Worker thread.
+    QList<QPair<QString, QString>> trashArchiveEntryCopies(
+        const QString& archivePath, const QStringList& paths, const std::optional<QString>& password);
+    // The progress of an archive change: `title` over `total` steps.
+    void startArchiveProgress(const QString& title, int64_t total);
+
+    QPointer<States> m_global;
+    std::unique_ptr<OperationProgress> m_operationProgress;
+    std::unique_ptr<CopyErrorDesk> m_desk;
+    // How conflict questions show items, read where the operation is made (the main thread).
+    FileItemSettings m_itemSettings;
+    bool m_panelOpen = false;
+    QString m_panelTitle;
+    std::optional<QString> m_panelIcon;
+    QUrl m_panelTarget;
+    // On a named volume the run holds the folder's notices (and its window's monitor) until its
+    // panel closes, so a slow removable disk is not listed again after every item.
+    bool m_holdsPanelTarget = false;
+    QPointer<FolderMonitor2> m_suppressedMonitor;
+    std::atomic<int> m_currentOpKind {-1};
+    mutable std::mutex m_replacementsLock;
+    QList<QPair<QUrl, QUrl>> m_replacements;
+    // Staged sources that changed while they were copied and so stayed.
+    std::mutex m_keptSourcesLock;
+    QStringList m_keptSources;
+    std::mutex m_answerLock;
+    std::condition_variable m_answered;
+};
+
+// The paths of the application's working folders, which operations never move or remove.
+bool isAppWorkingDirectory(const QUrl& url);
+
+// Tells the directory monitor that these folders changed, on the main queue. Any thread.
+void fireFolderChanges(const QSet<QUrl>& folders);
+// The same for the folders of the pairs' items on devices, which no file-system event reports.
+void fireDeviceParents(const PairList& pairs);
+
+// The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
+// MyError "Could not encode text in the selected encoding.".
+QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
+// How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
+int deleteWorkerCount(const QList<QUrl>& urls);
+// The template New File starts from for this extension, if the application has one ("Untitled.ext"
+// among its own templates); the desktop's templates are New Document's.
+std::optional<QString> newFileTemplatePath(const QString& extension);
+// "Create File" when a template exists for the extension, else "Create Empty File".
+QString newFileUndoName(const QString& extension);

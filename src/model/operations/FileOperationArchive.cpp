@@ -1,0 +1,1103 @@
+// Compress and Extract, with their undo.
+#include "model/operations/FileOperation.h"
+
+#include "model/archives/ArchiveErrors.h"
+#include "model/archives/ArchiveExtraction.h"
+#include "model/archives/ArchiveFormat.h"
+#include "model/archives/ArchiveHeaders.h"
+#include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/ArchiveWriting.h"
+#include "model/archives/SomeArchive.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileModes.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The progress record's timer recomputes the completed bytes from its counters: the archive's bytes
+// go there as well, or the bar would fall back to nothing at each tick.
+void reportArchiveBytes(OperationProgress& progress, uint64_t done)
+{
+    progress.withCounters(
+        [done](OperationProgress::Counters& counters) { counters.completedFilesBytes = done; });
+    progress.progress.setCompletedUnitCount(int64_t(done));
+    progress.schedulePulse();
+}
+
+// Cancel from the operation, and the archive's bytes read so far as its progress, shown as bytes from
+// the first report on; with `thousandths` (an archive opened with a password, whose sizes may say
+// little) as the part read in 1000 units instead. Cancel stays offered either way: a cancelled
+// extraction leaves nothing behind.
+ExtractionHooks extractionHooks(FileOperation& operation, bool thousandths = false)
+{
+    ExtractionHooks hooks;
+    hooks.isCancelled = [&operation] { return operation.isCancelled.load(); };
+    auto totalSet = std::make_shared<bool>(false);
+    hooks.progress = [&operation, totalSet, thousandths](uint64_t read, uint64_t total) {
+        if (thousandths) {
+            if (!std::exchange(*totalSet, true)) {
+                DispatchQueue::main().async([self = operation.shared_from_this()] {
+                    self->operationProgress().progress.setTotalUnitCount(1000);
+                    self->operationProgress().setUpdater(true);
+                });
+            }
+            const double part = total ? std::min(1.0, double(read) / double(total)) : 0.0;
+            operation.operationProgress().progress.setCompletedUnitCount(int64_t(part * 1000));
+            operation.operationProgress().schedulePulse();
+            return;
+        }
+        if (!std::exchange(*totalSet, true)) {
+            DispatchQueue::main().async([self = operation.shared_from_this(), total] {
+                OperationProgress& progress = self->operationProgress();
+                progress.progress.setTotalUnitCount(int64_t(total));
+                progress.setShowBytes(true);
+                progress.setUpdater(true);
+            });
+        }
+        reportArchiveBytes(operation.operationProgress(), read);
+    };
+    hooks.entryFailed = [&operation](const QString&, const std::exception& error) {
+        return operation.askArchiveItemError(error, operationText("Error while extracting"));
+    };
+    return hooks;
+}
+
+QString archiveItemName(const QUrl& url)
+{
+    return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
+}
+
+// The password the window's archive was opened with. Interface thread.
+std::optional<QString> windowArchivePassword(const States* global)
+{
+    return global && !global->archivePasswordValue().isEmpty()
+        ? std::optional<QString>(global->archivePasswordValue())
+        : std::nullopt;
+}
+
+bool isCancelError(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SystemError& error) {
+        return error.kind() == SystemError::Kind::Cancelled;
+    } catch (const SomeArchiveError& error) {
+        return error.which == SomeArchiveError::cancelledOperation;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The folder an archive extracts into, or for a bare stream the file: the name without the
+// archive's extension.
+QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> format)
+{
+    const QString extension = format ? u'.' + ArchiveFormats::fileExtension(*format) : QString();
+    if (!extension.isEmpty() && archiveName.size() > extension.size()
+        && archiveName.endsWith(extension, Qt::CaseInsensitive))
+        return archiveName.left(archiveName.size() - extension.size());
+    const qsizetype dot = archiveName.lastIndexOf(u'.');
+    return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
+}
+
+// A drop of nothing but symbolic links adds nothing; one whose link status cannot be read counts as
+// a file, and one link among files is added as a link.
+void refuseOnlySymbolicLinks(const QList<QString>& items, const QString& archiveName)
+{
+    QStringList links;
+    for (const QString& item : items) {
+        struct stat info;
+        if (::lstat(encodedFileName(item).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return;
+        links.append(u'“' + QFileInfo(item).fileName() + u'”');
+    }
+    if (links.isEmpty())
+        return;
+    throw MyError(links.size() == 1 ? operationText("%1 was not added to “%2”: it is a symbolic link.")
+                                          .arg(links.first(), archiveName)
+                                    : operationText("%1 were not added to “%2”: they are symbolic links.")
+                                          .arg(QLocale().createSeparatedList(links), archiveName));
+}
+
+void removeStaging(const QString& staging)
+{
+    if (!itemExists(staging))
+        return;
+    try {
+        FileRoutines::removeTree(staging);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("FileOperation.archive: removing ") + staging + QStringLiteral(": ")
+            + failureDescription(error));
+    }
+}
+
+} // namespace
+
+QUrl FileOperation::placeArchiveResult(const QString& staging, const QUrl& destination)
+{
+    // Another program may take the name between the look and the rename: the rename never replaces.
+    for (int attempt = 0;; ++attempt) {
+        const QUrl target = uniqueDestinationURL(false, destination);
+        try {
+            FileRoutines::renameNoReplace(staging, localFilePath(target));
+            return target;
+        } catch (const SystemError& error) {
+            if (error.kind() != SystemError::Kind::Exists || attempt >= 8)
+                throw;
+        }
+    }
+}
+
+// Compress ----------------------------------------------------------------------------------------
+
+void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
+    const std::optional<QString>& password, std::function<void(const QUrl&)> madeHere)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to compress..."));
+    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Compress"), m_global);
+    startWork([this, urls, archive, password, undo, madeHere = std::move(madeHere)]() mutable {
+        std::exception_ptr failure;
+        std::optional<QUrl> made;
+        const QString destination = localFilePath(archive);
+        // Written under its own name in a private folder beside it: a tar.7z names its tar after it.
+        const QString staging = FileRoutines::temporarySiblingPath(destination);
+        const QString written = staging + u'/' + QFileInfo(destination).fileName();
+        try {
+            const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+            const std::optional<QUrl> base = commonParentURL(urls);
+            if (!format || !base)
+                throw MyError(
+                    operationText("“%1” does not name an archive format.").arg(archiveItemName(archive)));
+            QList<QString> items;
+            for (const QUrl& url : std::as_const(urls))
+                items.append(localFilePath(url));
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.itemFailed = [this](const QString&, const std::exception& error) {
+                return askArchiveItemError(error, operationText("Error while compressing"));
+            };
+            const QString single = urls.size() == 1 ? archiveItemName(urls.first()) : QString();
+            hooks.counted = [this, single](uint64_t count, uint64_t bytes) {
+                m_operationProgress->itemCount = int64_t(count);
+                const QString title = count == 1 && !single.isEmpty()
+                    ? operationText("Compressing “%1”...").arg(single)
+                    : operationText("Compressing %n items...", qint64(count));
+                DispatchQueue::main().async([self = shared_from_this(), title, bytes] {
+                    OperationProgress& progress = self->operationProgress();
+                    progress.progress.setTotalUnitCount(int64_t(bytes));
+                    progress.setTitle(title);
+                    progress.setShowBytes(true);
+                    progress.setUpdater(true);
+                });
+            };
+            hooks.progress
+                = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
+            FileRoutines::makeFolder(staging, 0700);
+            writeArchive(items, localFilePath(*base), written, *format, password, hooks);
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, destination, true);
+            made = placeArchiveResult(written, archive);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        removeStaging(staging);
+        finishOnMain([this, failure, made, undo = std::move(undo), madeHere = std::move(madeHere)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!made) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, item = *made] {
+                performOnNewOperation(global, [item](FileOperation& fresh) {
+                    fresh.trashArchiveResults({item}, undoActionName("Compress"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
+            playDoneSound();
+            selectResultItems({*made}, false);
+            if (madeHere)
+                madeHere(*made);
+        });
+    });
+}
+
+// Extract -----------------------------------------------------------------------------------------
+
+void FileOperation::extractArchive(
+    const QUrl& archive, const QString& folderPath, const std::optional<QString>& password)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Extracting “%1”...").arg(archiveName));
+    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
+    startWork([this, archive, archiveName, folderPath, password, undo]() mutable {
+        const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+        const bool bareStream = format && ArchiveFormats::isBareStream(*format);
+        QString name = extractedName(archiveName, format);
+        // A gzip file may name what it holds (made safe to write by the header reader).
+        if (format == ArchiveFormat::gz) {
+            if (const std::optional<GzipHeader> header = readGzipHeader(localFilePath(archive)))
+                name = header->name.value_or(name);
+        }
+        const QString folder = QDir::cleanPath(folderPath);
+        const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
+        const QString staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
+        std::exception_ptr failure;
+        std::optional<QUrl> made;
+        ExtractionResult result;
+        bool unreadable = false;
+        try {
+            ExtractionHooks hooks = extractionHooks(*this, password.has_value());
+            hooks.privateFolder = true;
+            // Under its hidden name until it is complete; its mode is the one a new folder gets.
+            FileRoutines::makeFolder(staging);
+            result = extractArchiveInto(localFilePath(archive), staging,
+                bareStream ? std::optional<QByteArray>(encodedFileName(name)) : std::nullopt, password,
+                hooks);
+            if (isCancelled)
+                throw SystemError::file(ECANCELED, localFilePath(archive), false);
+            if (bareStream) {
+                made = placeArchiveResult(staging + u'/' + name, destination);
+                removeStaging(staging);
+            } else {
+                made = placeArchiveResult(staging, destination);
+            }
+        } catch (const SystemError&) {
+            failure = std::current_exception();
+            removeStaging(staging);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            // Without a password, an archive that cannot be read may only be locked: the window asks.
+            unreadable = true;
+            removeStaging(staging);
+        }
+        if (made && !password && !bareStream && result.writtenItems == 0 && result.refusedEntries.isEmpty()
+            && result.skippedSpecialEntries.isEmpty()) {
+            removeStaging(localFilePath(*made));
+            made.reset();
+            unreadable = true;
+        }
+        finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, unreadable,
+                         undo = std::move(undo)] {
+            if (!made && unreadable && !password && m_global) {
+                m_global->archiveURL = archive;
+                m_global->unarchiveTo = folderPath;
+                m_global->archivePasswordForBrowsing = false;
+                m_global->setArchivePassword(true);
+            } else if (failure && !isCancelError(failure)) {
+                showError(failure);
+            }
+            if (!made) {
+                undo->withdraw();
+                return;
+            }
+            if (!result.refusedEntries.isEmpty()) {
+                printDiagnostic(QStringLiteral("FileOperation.extractArchive: refused entries: ")
+                    + result.refusedEntries.join(QStringLiteral(", ")));
+                showError(
+                    MyError(operationText("%n items of “%1” were not extracted: their paths lead outside "
+                                          "the destination folder.",
+                        result.refusedEntries.size())
+                                .arg(archiveName)));
+            }
+            if (!result.skippedSpecialEntries.isEmpty())
+                printDiagnostic(
+                    QStringLiteral("FileOperation.extractArchive: device nodes, pipes and sockets "
+                                   "not made: ")
+                    + result.skippedSpecialEntries.join(QStringLiteral(", ")));
+            undo->action = [global = m_global, item = *made] {
+                performOnNewOperation(global, [item](FileOperation& fresh) {
+                    fresh.trashArchiveResults({item}, undoActionName("Extract Archive"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(*made)).path())});
+            playDoneSound();
+            selectResultItems({*made}, false);
+        });
+    });
+}
+
+// Changing archives -------------------------------------------------------------------------------
+
+namespace {
+
+// One lock per archive: two changes of one archive never overlap (the second would be refused anyway,
+// the archive having changed since it began).
+std::shared_ptr<std::mutex> archiveChangeLock(const QString& archivePath)
+{
+    static std::mutex guard;
+    static QHash<QString, std::weak_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex> existing = locks.value(archivePath).lock();
+    if (!existing) {
+        existing = std::make_shared<std::mutex>();
+        locks.insert(archivePath, existing);
+    }
+    return existing;
+}
+
+// A link to an archive: the archive itself changes, the link stays.
+QString resolvedArchivePath(const QUrl& archive)
+{
+    const QString canonical = QFileInfo(localFilePath(archive)).canonicalFilePath();
+    return canonical.isEmpty() ? localFilePath(archive) : canonical;
+}
+
+QList<QByteArray> plainEntryPaths(const QStringList& entryPaths)
+{
+    QList<QByteArray> plain;
+    for (const QString& path : entryPaths) {
+        const std::optional<QByteArray> clean = plainEntryPath(path);
+        if (!clean)
+            throw MyError(operationText("“%1” is not a valid item path in an archive.").arg(path));
+        if (!plain.contains(*clean))
+            plain.append(*clean);
+    }
+    return plain;
+}
+
+// The selected paths that name an entry or a folder holding entries.
+QList<QByteArray> presentEntryPaths(
+    const QString& archivePath, const QList<QByteArray>& selected, const std::optional<QString>& password)
+{
+    SomeArchive archive(localFileURL(archivePath), ArchiveAccessMode::read, password, {});
+    QSet<QByteArray> names;
+    for (const SomeArchiveEntry& entry : archive.entries()) {
+        if (const std::optional<QByteArray> name = plainEntryPath(entry.path))
+            names.insert(*name);
+    }
+    QList<QByteArray> present;
+    for (const QByteArray& path : selected) {
+        const bool found = names.contains(path)
+            || std::any_of(names.cbegin(), names.cend(),
+                [&](const QByteArray& name) { return name.startsWith(path + '/'); });
+        if (found)
+            present.append(path);
+    }
+    return present;
+}
+
+QString lastEntryName(const QByteArray& plainPath)
+{
+    return decodedFileName(plainPath.mid(plainPath.lastIndexOf('/') + 1));
+}
+
+QStringList decodedPaths(const QList<QByteArray>& paths)
+{
+    QStringList decoded;
+    for (const QByteArray& path : paths)
+        decoded.append(decodedFileName(path));
+    return decoded;
+}
+
+} // namespace
+
+void FileOperation::startArchiveProgress(const QString& title, int64_t total)
+{
+    DispatchQueue::main().async([self = shared_from_this(), title, total] {
+        OperationProgress& progress = self->operationProgress();
+        progress.progress.setTotalUnitCount(total);
+        progress.setTitle(title);
+        // Counted in items from here, whatever an extraction before showed.
+        progress.setShowBytes(false);
+        progress.setUpdater(true);
+    });
+}
+
+void FileOperation::commitArchiveChange(const QString& archivePath,
+    const std::function<void(const QString&)>& write, bool cancelAfterWrite,
+    const std::optional<ArchiveFileIdentity>& since)
+{
+    const std::shared_ptr<std::mutex> lock = archiveChangeLock(archivePath);
+    std::lock_guard held(*lock);
+    const ArchiveFileIdentity identity = since.value_or(archiveFileIdentity(archivePath));
+    const QString updated = FileRoutines::temporarySiblingPath(archivePath);
+    try {
+        write(updated);
+        if (cancelAfterWrite && isCancelled)
+            throw SystemError::file(ECANCELED, archivePath, true);
+        replaceArchiveFile(archivePath, updated, identity);
+    } catch (...) {
+        removeStaging(updated);
+        throw;
+    }
+}
+
+ItemFailureAnswer FileOperation::askArchiveItemError(const std::exception& error, const QString& title)
+{
+    if (isCancelled)
+        return ItemFailureAnswer::stop;
+    if (!skipAllOnError) {
+        retryOnError = false;
+        skipOnError = false;
+        askError(error, title, false, std::chrono::milliseconds(200));
+    }
+    if (isCancelled)
+        return ItemFailureAnswer::stop;
+    if (skipAllOnError || skipOnError)
+        return ItemFailureAnswer::skip;
+    return retryOnError ? ItemFailureAnswer::retry : ItemFailureAnswer::stop;
+}
+
+ArchiveNameConflict FileOperation::askArchiveConflict(const QString& archivePath, const QString& item,
+    const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password)
+{
+    if (isCancelled)
+        return ArchiveNameConflict::stop;
+    if (!(folder ? applyToAllDirs : applyToAllFiles)) {
+        const QString name = existing.path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+        const MyError error(operationText("An item named “%1” already exists in this archive.").arg(name));
+        const QString title = operationText("Error while adding to archive");
+        bool asked = false;
+        try {
+            // The entry is shown beside the item from a copy in a private folder that goes afterwards.
+            withPrivateWorkFolder([&](const QString& work) {
+                const QString shown = work + u'/' + (name.isEmpty() ? QStringLiteral("entry") : name);
+                const std::optional<QByteArray> plain = plainEntryPath(existing.path);
+                if (existing.type == ArchiveEntryType::file && plain) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries({*plain});
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    const QString placed = work + QStringLiteral("/0/") + name;
+                    if (itemExists(placed))
+                        FileRoutines::moveItem(placed, shown);
+                }
+                if (!itemExists(shown))
+                    FileRoutines::makeFolder(shown);
+                asked = true;
+                askConflict(error, title, localFileURL(item), localFileURL(shown), folder,
+                    folder ? std::chrono::milliseconds(100) : std::chrono::milliseconds(200));
+            });
+        } catch (const std::exception& failure) {
+            // Without its copy the question is still asked, about the name alone.
+            printDiagnostic(QStringLiteral("FileOperation.addEntries: showing ") + existing.path
+                + QStringLiteral(": ") + failureDescription(failure));
+            if (!asked)
+                askConflict(error, title, localFileURL(item), localFileURL(item), folder,
+                    std::chrono::milliseconds(200));
+        }
+    }
+    if (isCancelled)
+        return ArchiveNameConflict::stop;
+    if (folder) {
+        if (replaceDir)
+            return ArchiveNameConflict::replace;
+        if (mergeDirs)
+            return ArchiveNameConflict::merge;
+        return skipDir ? ArchiveNameConflict::skip : ArchiveNameConflict::stop;
+    }
+    if (replaceFile)
+        return ArchiveNameConflict::replace;
+    if (replaceOlderFile) {
+        const FileAttributes attributes = statAttributes(item);
+        const QDateTime itemDate = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(attributes.modified.time_since_epoch())
+                .count());
+        return existing.modificationDate && *existing.modificationDate < itemDate
+            ? ArchiveNameConflict::replace
+            : ArchiveNameConflict::skip;
+    }
+    if (keepBothFiles)
+        return ArchiveNameConflict::keepBoth;
+    return skipFile ? ArchiveNameConflict::skip : ArchiveNameConflict::stop;
+}
+
+QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
+    const QString& archivePath, const QStringList& paths, const std::optional<QString>& password)
+{
+    QList<QPair<QString, QString>> copies;
+    if (paths.isEmpty())
+        return copies;
+    QList<QByteArray> selected;
+    for (const QString& path : paths) {
+        if (const std::optional<QByteArray> plain = plainEntryPath(path))
+            selected.append(*plain);
+    }
+    // Beside the archive: the copies reach that volume's Trash by a rename.
+    const QString folder = QFileInfo(archivePath).path();
+    const QString staging = FileRoutines::temporarySiblingPath(archivePath);
+    try {
+        FileRoutines::makeFolder(staging, 0700);
+        ExtractionHooks hooks;
+        hooks.isCancelled = [this] { return isCancelled.load(); };
+        hooks.placeEntry = placeSelectedEntries(selected);
+        extractArchiveInto(archivePath, staging, std::nullopt, password, hooks);
+        for (qsizetype index = 0; index < selected.size(); ++index) {
+            const QString name = lastEntryName(selected[index]);
+            const QString copy = staging + u'/' + QString::number(index) + u'/' + name;
+            if (!itemExists(copy))
+                throw MyError(operationText("“%1” could not be kept for undo.").arg(name));
+            copies.append({decodedFileName(selected[index]), Trash::moveToTrash(copy, folder + u'/' + name)});
+        }
+    } catch (...) {
+        // Copies already in the Trash stay there: nothing of the user's is deleted.
+        removeStaging(staging);
+        throw;
+    }
+    removeStaging(staging);
+    return copies;
+}
+
+void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+{
+    startArchiveAddition(urls, parent, archive, pathInside, planned, false);
+}
+
+void FileOperation::addDroppedFilesToArchive(
+    const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
+{
+    startArchiveAddition(urls, parent, archive, pathInside, std::nullopt, true);
+}
+
+void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to add items to “%1”...").arg(archiveName));
+    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo,
+                  refusingOnlyLinks]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        ArchiveAdditionRun added;
+        try {
+            QList<QString> items;
+            for (const QUrl& url : std::as_const(urls))
+                items.append(localFilePath(url));
+            if (refusingOnlyLinks)
+                refuseOnlySymbolicLinks(items, archiveName);
+            added = addItemsToArchive(
+                items, localFilePath(parent), archivePath, archiveName, pathInside, planned, password);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        const QUrl changed = localFileURL(archivePath);
+        finishOnMain([this, failure, added, changed, undo = std::move(undo),
+                         redo = [urls, parent, changed, pathInside](
+                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
+                             again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
+                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
+    });
+}
+
+FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<QString>& items,
+    const QString& base, const QString& archivePath, const QString& archiveName, const QString& pathInside,
+    const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password)
+{
+    CompressionHooks hooks;
+    hooks.isCancelled = [this] { return isCancelled.load(); };
+    hooks.itemFailed = [this](const QString&, const std::exception& error) {
+        return askArchiveItemError(error, operationText("Error while adding to archive"));
+    };
+    hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
+        m_operationProgress->itemCount = int64_t(count);
+        DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
+            OperationProgress& progress = self->operationProgress();
+            progress.progress.setTotalUnitCount(int64_t(bytes));
+            progress.setTitle(operationText("Adding %n items to “%1”...", qint64(count)).arg(archiveName));
+            progress.setShowBytes(true);
+            progress.setUpdater(true);
+        });
+    };
+    hooks.progress = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
+    // Planned (and asked about) first: the commit is refused when the archive changed since.
+    const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
+    ArchiveAdditionRun run;
+    run.plan = planned ? *planned
+                       : planArchiveAdditions(
+                           items, base, archivePath, pathInside,
+                           [&](const QString& item, const SomeArchiveEntry& existing, bool folder) {
+                               return askArchiveConflict(archivePath, item, existing, folder, password);
+                           },
+                           password);
+    if (isCancelled)
+        throw SystemError::file(ECANCELED, archivePath, true);
+    // What an addition replaces is kept in the Trash, so that undo can put it back.
+    run.replaced = trashArchiveEntryCopies(archivePath, run.plan.replaced, password);
+    commitArchiveChange(
+        archivePath,
+        [&](const QString& updated) {
+            writeChangedArchive(archivePath, updated, run.plan.additions, run.plan.replaced, password, hooks);
+        },
+        true, identity);
+    for (const ArchiveAddition& addition : std::as_const(run.plan.additions))
+        run.added.append(addition.entryPath);
+    return run;
+}
+
+void FileOperation::receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises,
+    const QUrl& archive, const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+{
+    const QString archiveName = archiveItemName(archive);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Receiving %n items...", qint64(promises.size())));
+    run(operationText("Receiving %n items...", qint64(promises.size())),
+        QStringLiteral("square.and.arrow.down"));
+    if (promises.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, promises, archive, archiveName, pathInside, planned, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        ArchiveAdditionRun added;
+        try {
+            withPrivateWorkFolder([&](const QString& work) {
+                // Each entry in a numbered folder of its own, so that equal names never meet.
+                QList<QString> received;
+                for (qsizetype index = 0; index < promises.size(); ++index) {
+                    if (isCancelled)
+                        throw SystemError::file(ECANCELED, archivePath, true);
+                    const ArchiveEntryPromise& promise = promises[index];
+                    const QString target = work + u'/' + QString::number(index) + u'/' + promise.name;
+                    try {
+                        SomeArchive::extract(promise.entryPath, promise.archive, localFileURL(target),
+                            promise.password, extractionHooks(*this));
+                    } catch (const std::exception&) {
+                        const std::exception_ptr error = std::current_exception();
+                        if (isCancelError(error))
+                            throw;
+                        DispatchQueue::main().async([error] { showError(error); });
+                        continue;
+                    }
+                    // An entry the archive no longer has writes nothing.
+                    if (itemExists(target))
+                        received.append(target);
+                }
+                if (received.isEmpty())
+                    return;
+                // The plan of a redo names the copies by their place in the folder.
+                std::optional<ArchiveAdditionPlan> rebased = planned;
+                if (rebased) {
+                    for (ArchiveAddition& addition : rebased->additions)
+                        addition.sourcePath = work + u'/' + addition.sourcePath;
+                }
+                // The copies take their own names: no folder above them is part of the entries.
+                added = addItemsToArchive(received, work + QStringLiteral("/-"), archivePath, archiveName,
+                    pathInside, rebased, password);
+                for (ArchiveAddition& addition : added.plan.additions)
+                    addition.sourcePath = QDir(work).relativeFilePath(addition.sourcePath);
+            });
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        const QUrl changed = localFileURL(archivePath);
+        finishOnMain([this, failure, added, changed, undo = std::move(undo),
+                         redo = [promises, changed, pathInside](
+                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
+                             again.receivePromisedFilesIntoArchive(promises, changed, pathInside, plan);
+                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
+    });
+}
+
+void FileOperation::finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,
+    const QUrl& archive, const std::shared_ptr<UndoAction>& undo,
+    const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo)
+{
+    if (failure && !isCancelError(failure))
+        showError(failure);
+    if (failure || added.added.isEmpty()) {
+        undo->withdraw();
+        return;
+    }
+    undo->action = [global = m_global, added, archive, redo] {
+        performOnNewOperation(global, [=](FileOperation& fresh) {
+            fresh.removeAddedArchiveEntries(added.plan, archive, added.replaced, redo);
+        });
+    };
+    fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+    playDoneSound();
+}
+
+void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
+    const QList<QPair<QString, QString>>& replaced,
+    const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo)
+{
+    m_operationProgress->setTitle(operationText("Removing entries from archive..."));
+    run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
+    auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, plan, archive, replaced, redo, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        try {
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            // The entries the addition replaced come back from their copies, where these still are.
+            QList<ArchiveAddition> restored;
+            for (const auto& [entryPath, copy] : replaced) {
+                if (itemExists(copy))
+                    restored.append({copy, entryPath});
+            }
+            commitArchiveChange(archivePath, [&](const QString& updated) {
+                QStringList entryPaths;
+                for (const ArchiveAddition& addition : plan.additions)
+                    entryPaths.append(addition.entryPath);
+                writeChangedArchive(archivePath, updated, restored, entryPaths, password, hooks);
+            });
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, plan, redo, archive, undo = std::move(undo)] {
+            if (failure) {
+                if (!isCancelError(failure))
+                    showError(failure);
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, plan, redo] {
+                performOnNewOperation(global, [=](FileOperation& fresh) { redo(fresh, plan); });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+// Entries out of archives -------------------------------------------------------------------------
+
+void FileOperation::extractArchiveEntries(
+    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath)
+{
+    m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
+    m_operationProgress->setTitle(operationText("Extracting..."));
+    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
+    startWork([this, entryPaths, archive, folderPath, password, undo]() mutable {
+        const QString folder = QDir::cleanPath(folderPath);
+        const QString staging = FileRoutines::temporarySiblingPath(folder + QStringLiteral("/x"));
+        QList<QUrl> made;
+        std::exception_ptr failure;
+        try {
+            const QList<QByteArray> selected = plainEntryPaths(entryPaths);
+            startArchiveProgress(
+                operationText("Extracting item %1 of %2").arg(0).arg(selected.size()), selected.size());
+            FileRoutines::makeFolder(staging, 0700);
+            ExtractionHooks hooks = extractionHooks(*this);
+            hooks.placeEntry = placeSelectedEntries(selected);
+            // The staging folder takes its place only when complete.
+            hooks.privateFolder = true;
+            extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
+            for (qsizetype index = 0; index < selected.size(); ++index) {
+                if (isCancelled)
+                    break;
+                const QString name = lastEntryName(selected[index]);
+                const QString item = staging + u'/' + QString::number(index) + u'/' + name;
+                if (!itemExists(item))
+                    continue;
+                made.append(placeArchiveResult(item, localFileURL(folder + u'/' + name)));
+                startArchiveProgress(
+                    operationText("Extracting item %1 of %2").arg(index + 1).arg(selected.size()),
+                    selected.size());
+                m_operationProgress->progress.setCompletedUnitCount(index + 1);
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        removeStaging(staging);
+        finishOnMain([this, failure, made, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (made.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, made] {
+                performOnNewOperation(global, [made](FileOperation& fresh) {
+                    fresh.trashArchiveResults(made, undoActionName("Extract Archive"));
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(made.first())).path())});
+            playDoneSound();
+            selectResultItems(made, false);
+        });
+    });
+}
+
+void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive)
+{
+    m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
+    m_operationProgress->setTitle(operationText("Moving from archive to trash..."));
+    run(operationText("Moving from archive to trash..."), QStringLiteral("archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
+    startWork([this, entryPaths, archive, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        QList<TrashedEntry> trashed;
+        std::exception_ptr failure;
+        try {
+            const QList<QByteArray> selected
+                = presentEntryPaths(archivePath, plainEntryPaths(entryPaths), password);
+            const QString title = operationText("Moving item %1 of %2 from archive to trash");
+            startArchiveProgress(title.arg(0).arg(selected.size()), selected.size());
+            if (!selected.isEmpty()) {
+                withPrivateWorkFolder([&](const QString& work) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries(selected);
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    commitArchiveChange(
+                        archivePath,
+                        [&](const QString& updated) {
+                            CompressionHooks writing;
+                            writing.isCancelled = hooks.isCancelled;
+                            writeChangedArchive(
+                                archivePath, updated, {}, decodedPaths(selected), password, writing);
+                            if (isCancelled)
+                                throw SystemError::file(ECANCELED, archivePath, true);
+                            // From here the change is carried through: what reached the Trash leaves the
+                            // archive.
+                            const QString beside = QFileInfo(archivePath).path();
+                            for (qsizetype index = 0; index < selected.size(); ++index) {
+                                const QString name = lastEntryName(selected[index]);
+                                const QString item = work + u'/' + QString::number(index) + u'/' + name;
+                                if (!itemExists(item))
+                                    continue;
+                                const QString placed = Trash::moveToTrash(item, beside + u'/' + name);
+                                trashed.append({localFileURL(placed), decodedFileName(selected[index])});
+                                startArchiveProgress(
+                                    title.arg(index + 1).arg(selected.size()), selected.size());
+                                m_operationProgress->progress.setCompletedUnitCount(index + 1);
+                            }
+                        },
+                        false);
+                });
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, trashed, archive = localFileURL(archivePath), undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (trashed.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, trashed, archive] {
+                performOnNewOperation(global, [trashed, archive](FileOperation& fresh) {
+                    fresh.restoreArchiveEntriesFromTrash(trashed, archive);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playTrashSound();
+        });
+    });
+}
+
+void FileOperation::restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive)
+{
+    if (records.size() > 1)
+        m_operationProgress->setManyItems(true);
+    m_operationProgress->setTitle(operationText("Restoring from trash to archive..."));
+    run(operationText("Restoring from trash to archive..."), QStringLiteral("archivebox"));
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    auto undo = UndoAction::create(undoActionName("Move from Archive to Trash"), m_global);
+    startWork([this, records, archive, password, undo]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        try {
+            const QString title = operationText("Restoring item %1 of %2 from trash to archive");
+            startArchiveProgress(title.arg(0).arg(records.size()), records.size());
+            withPrivateWorkFolder([&](const QString& work) {
+                // What was taken out of the Trash goes back there when the archive does not take it.
+                QList<QPair<QString, QString>> taken;
+                try {
+                    QList<ArchiveAddition> additions;
+                    for (const TrashedEntry& record : records) {
+                        if (isCancelled)
+                            throw SystemError::file(ECANCELED, archivePath, true);
+                        const std::optional<QByteArray> plain = plainEntryPath(record.entryPath);
+                        if (!plain)
+                            throw MyError(operationText("“%1” is not a valid item path in an archive.")
+                                              .arg(record.entryPath));
+                        const QString target = work + u'/' + decodedFileName(*plain);
+                        QDir().mkpath(QFileInfo(target).path());
+                        const QString placed = Trash::putBack(localFilePath(record.trashURL), target);
+                        taken.append(
+                            {placed, QFileInfo(archivePath).path() + u'/' + QFileInfo(placed).fileName()});
+                        additions.append({placed, decodedFileName(*plain)});
+                        startArchiveProgress(title.arg(taken.size()).arg(records.size()), records.size());
+                    }
+                    CompressionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    commitArchiveChange(archivePath, [&](const QString& updated) {
+                        writeChangedArchive(archivePath, updated, additions, {}, password, hooks);
+                    });
+                } catch (...) {
+                    for (const auto& [placed, original] : taken) {
+                        try {
+                            Trash::moveToTrash(placed, original);
+                        } catch (const std::exception& error) {
+                            printDiagnostic(QStringLiteral("FileOperation.restoreArchiveEntries: ") + placed
+                                + QStringLiteral(": ") + failureDescription(error));
+                        }
+                    }
+                    throw;
+                }
+            });
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, records, archive = localFileURL(archivePath), undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (failure) {
+                undo->withdraw();
+                return;
+            }
+            QStringList entryPaths;
+            for (const TrashedEntry& record : records)
+                entryPaths.append(record.entryPath);
+            undo->action = [global = m_global, entryPaths, archive] {
+                performOnNewOperation(global, [entryPaths, archive](FileOperation& fresh) {
+                    fresh.moveArchiveEntriesToTrash(entryPaths, archive);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDoneSound();
+        });
+    });
+}
+
+void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive)
+{
+    m_operationProgress->progress.setTotalUnitCount(1);
+    m_operationProgress->setTitle(operationText("Deleting entries from archive..."));
+    run(operationText("Deleting entries from archive..."), QStringLiteral("archivebox"));
+    if (entryPaths.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    startWork([this, entryPaths, archive, password] {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::exception_ptr failure;
+        try {
+            const QList<QByteArray> selected = plainEntryPaths(entryPaths);
+            CompressionHooks hooks;
+            hooks.isCancelled = [this] { return isCancelled.load(); };
+            commitArchiveChange(archivePath, [&](const QString& updated) {
+                writeChangedArchive(archivePath, updated, {}, decodedPaths(selected), password, hooks);
+            });
+            m_operationProgress->progress.setCompletedUnitCount(1);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([failure, archive = localFileURL(archivePath)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+// Undo and redo -----------------------------------------------------------------------------------
+
+void FileOperation::trashArchiveResults(const QList<QUrl>& items, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, items, undoName, undo]() mutable {
+        QList<QPair<QUrl, QUrl>> placed;
+        std::exception_ptr failure;
+        try {
+            for (const QUrl& item : items) {
+                QUrl trashed;
+                if (!trashItem(item, &trashed, true, true))
+                    throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                      .arg(archiveItemName(item)));
+                placed.append({trashed, item});
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, items, placed, undoName, undo = std::move(undo)] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (placed.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, placed, undoName] {
+                performOnNewOperation(global, [placed, undoName](FileOperation& fresh) {
+                    fresh.restoreArchiveResults(placed, undoName);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(items.first())).path())});
+            playDeleteSound();
+        });
+    });
+}
+
+void FileOperation::restoreArchiveResults(
+    const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName)
+{
+    auto undo = UndoAction::create(undoName, m_global);
+    startWork([this, trashedAndPlaces, undoName, undo]() mutable {
+        QList<QUrl> restored;
+        std::exception_ptr failure;
+        try {
+            for (const auto& [trashed, item] : trashedAndPlaces) {
+                const QUrl target = uniqueDestinationURL(false, item);
+                restored.append(localFileURL(Trash::putBack(localFilePath(trashed), localFilePath(target))));
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, restored, undoName, undo = std::move(undo)] {
+            if (failure)
+                showError(failure);
+            if (restored.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, restored, undoName] {
+                performOnNewOperation(global, [restored, undoName](FileOperation& fresh) {
+                    fresh.trashArchiveResults(restored, undoName);
+                });
+            };
+            fireFolderChanges({localFileURL(QFileInfo(localFilePath(restored.first())).path())});
+            selectResultItems(restored, false);
+        });
+    });
+}

@@ -1,0 +1,1084 @@
+// New folders, folders with the selection, duplicates, links, new files, touch and changed contents,
+// each with its undo.
+#include "model/operations/FileOperation.h"
+
+#include "model/operations/ClipboardFiles.h"
+
+#include "model/devices/DeviceFiles.h"
+#include "model/devices/DevicePaths.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/dirs/FolderMonitor2.h"
+#include "model/prefs/States.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/prefs/UndoAction.h"
+#include "model/operations/AliasRecords.h"
+#include "model/operations/ClipboardFiles.h"
+#include "model/operations/DocumentTemplates.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
+#include "model/operations/PasteIntoFolder.h"
+#include "platform/AppIdentity.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+// Outside any namespace, as resource registration needs.
+static void registerTemplateResources()
+{
+    Q_INIT_RESOURCE(templates);
+}
+
+namespace {
+
+QString createdItemName(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+QUrl folderURLOfPath(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    if (!clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return localFileURL(clean);
+}
+
+// Only the item made or removed is read again, not its whole folder.
+void fireParentFolderOfPath(const QString& path)
+{
+    const QFileInfo item(QDir::cleanPath(path));
+    const QUrl parent = localFileURL(item.path());
+    const EntryChanges changes {false, {encodedFileName(item.fileName())}};
+    DispatchQueue::main().async([parent, changes] { DirMonitor2::fireShared(parent, changes); });
+}
+
+void closeNewFolderSheet(States* global)
+{
+    DispatchQueue::main().async([global = QPointer<States>(global)] {
+        if (!global)
+            return;
+        global->newFolderAtDir = nullptr;
+        global->setNewFolder(false);
+    });
+}
+
+// The step is registered at once, where the undo manager expects it (a redo while undoing); the
+// work runs off the interface thread and then gives the step its action, or withdraws it.
+void settleUndo(const std::shared_ptr<UndoAction>& undo, bool done, std::function<void()> action)
+{
+    if (done)
+        undo->action = std::move(action);
+    else
+        undo->withdraw();
+}
+
+MyError notEmptyError(const QString& name)
+{
+    return MyError(operationText("“%1” was not removed because it is no longer empty.").arg(name));
+}
+
+// Removes an empty folder and nothing else: whatever was put into it since stays, and so does it.
+void removeEmptyFolder(const QString& path)
+{
+    if (::rmdir(encodedFileName(path).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST)
+        throw notEmptyError(createdItemName(path));
+    throw SystemError::file(error, path, true);
+}
+
+void selectInWindow(States* global, const QList<QUrl>& urls)
+{
+    if (!global)
+        return;
+    global->pendingSelectURLs = urls;
+    global->sendChange();
+}
+
+// New Folder and its undo, local or on a device: `work` runs off the interface thread (a dead volume
+// or a slow device never holds it); then, on it, a failure is shown, New Folder's sheet closes
+// (`creating`), the step registered at once gets `reverse` as its action or is withdrawn, and on
+// success `announce` tells the folder's monitors and `select` is selected.
+void runFolderStep(States* window, bool creating, std::function<void()> work, std::function<void()> announce,
+    std::function<void(FileOperation&)> reverse, std::optional<QUrl> select)
+{
+    auto undo = UndoAction::create(undoActionName("Create Folder"), window);
+    DispatchQueue::global().async(
+        [global = QPointer<States>(window), work, announce, reverse, select, undo, creating] {
+            std::exception_ptr failure;
+            try {
+                work();
+            } catch (const std::exception&) {
+                failure = std::current_exception();
+            }
+            DispatchQueue::main().async([global, announce, reverse, select, failure, undo, creating] {
+                if (failure)
+                    showError(failure);
+                if (creating)
+                    closeNewFolderSheet(global);
+                settleUndo(undo, !failure,
+                    [global, reverse] { FileOperation::performOnNewOperation(global, reverse); });
+                if (failure)
+                    return;
+                announce();
+                if (select)
+                    selectInWindow(global, {*select});
+            });
+        });
+}
+
+} // namespace
+
+// New Folder ---------------------------------------------------------------------------------------
+
+void FileOperation::createFolder(const QUrl& url)
+{
+    setCurrentOpKind(OpKind::mkdir);
+    if (url.scheme() != QLatin1String("idevice")) {
+        createFolderAtPath(localFilePath(url));
+        return;
+    }
+    runFolderStep(
+        m_global, true, [url] { makeDeviceFolder(url); },
+        [url] {
+            fireDeviceParents({{std::nullopt, url}});
+        },
+        [url](FileOperation& fresh) { fresh.undoCreateFolder(url); }, url);
+}
+
+void FileOperation::createFolderAtPath(const QString& path)
+{
+    setCurrentOpKind(OpKind::mkdir);
+    runFolderStep(
+        m_global, true, [path] { FileRoutines::makeFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        [path](FileOperation& fresh) { fresh.undoCreateFolderAtPath(path); }, folderURLOfPath(path));
+}
+
+void FileOperation::undoCreateFolder(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("idevice")) {
+        undoCreateFolderAtPath(localFilePath(url));
+        return;
+    }
+    runFolderStep(
+        m_global, false,
+        [url] {
+            if (!removeEmptyDeviceFolder(url))
+                throw notEmptyError(url.fileName());
+        },
+        [url] {
+            fireDeviceParents({{std::nullopt, url}});
+        },
+        [url](FileOperation& fresh) { fresh.createFolder(url); }, std::nullopt);
+}
+
+void FileOperation::undoCreateFolderAtPath(const QString& path)
+{
+    runFolderStep(
+        m_global, false, [path] { removeEmptyFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        [path](FileOperation& fresh) { fresh.createFolderAtPath(path); }, std::nullopt);
+}
+
+// Create Folder with Selection ----------------------------------------------------------------------
+
+std::shared_ptr<UndoAction> FileOperation::startFolderWithSelection(int count)
+{
+    setCurrentOpKind(OpKind::move);
+    m_operationProgress->progress.setTotalUnitCount(count);
+    if (count >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %n items...", count);
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    return UndoAction::create(undoActionName("Create Folder with Selection"), m_global);
+}
+
+void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QString& path)
+{
+    auto undo = startFolderWithSelection(int(urls.size()));
+    const QUrl folder = folderURLOfPath(path);
+    PairList pairs;
+    for (const QUrl& url : urls) {
+        const auto [source, destination] = transferPairInto(url, folder);
+        pairs.append({source, destination});
+    }
+    pairs = uniqueDestinationURLs(pairs);
+    startWork([this, pairs, path, undo] {
+        try {
+            FileRoutines::makeFolder(path);
+        } catch (const std::exception&) {
+            const std::exception_ptr failure = std::current_exception();
+            finishOnMain([undo, failure] {
+                showError(failure);
+                undo->withdraw();
+            });
+            return;
+        }
+        Queue queue(pairs);
+        moveSequentially(queue, operationText("Error while moving"), true);
+        const PairList done = queue.elements();
+        finishOnMain([this, done, path, undo] {
+            closeNewFolderSheet(m_global);
+            if (done.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            undo->action = [global = m_global, done, path] {
+                performOnNewOperation(global,
+                    [done, path](FileOperation& fresh) { fresh.undoCreateFolderWithSelection(done, path); });
+            };
+            playDoneSound();
+            selectResultItems({folderURLOfPath(path)}, false);
+        });
+    });
+}
+
+void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const QString& path)
+{
+    auto undo = startFolderWithSelection(int(pairs.size()));
+    PairList back;
+    for (const Pair& pair : pairs)
+        back.append({pair.destination, pair.source});
+    startWork([this, back, path, undo] {
+        Queue queue(back);
+        moveSequentially(queue, operationText("Error while undoing"), false);
+        std::exception_ptr removal;
+        if (!isCancelled) {
+            try {
+                removeEmptyFolder(path);
+            } catch (const std::exception&) {
+                removal = std::current_exception();
+            }
+        }
+        const PairList done = queue.elements();
+        finishOnMain([this, done, path, undo, removal] {
+            if (removal)
+                showError(removal);
+            if (done.isEmpty() || removal) {
+                undo->withdraw();
+                return;
+            }
+            QList<QUrl> sources;
+            for (const Pair& pair : done)
+                sources.append(*pair.destination);
+            undo->action = [global = m_global, sources, path] {
+                performOnNewOperation(global, [sources, path](FileOperation& fresh) {
+                    fresh.createFolderWithSelection(sources, path);
+                });
+            };
+            playDoneSound();
+        });
+    });
+}
+
+// Moves each pair's source to its destination within the queue, one at a time.
+void FileOperation::moveSequentially(Queue& queue, const QString& title, bool refuseTemporary)
+{
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if (pair.source && pair.destination) {
+            try {
+                if (refuseTemporary
+                    && (temporaryItemURLs().contains(*pair.source) || isAppWorkingDirectory(*pair.source)))
+                    throw MyForbiddenError(
+                        operationText("Could not move “%1”. This file was created by Arvenzo and "
+                                      "will be automatically deleted when Arvenzo quits.")
+                            .arg(createdItemName(localFilePath(*pair.source))));
+                FileRoutines::moveItem(localFilePath(*pair.source), localFilePath(*pair.destination));
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+            }
+            advanceProgressByOne();
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+}
+
+// Duplicate ----------------------------------------------------------------------------------------
+
+void FileOperation::duplicate(const QList<QUrl>& urls)
+{
+    setCurrentOpKind(OpKind::copy);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    m_operationProgress->setTitle(operationText("Preparing to duplicate..."));
+    run(operationText("Duplicating..."), QStringLiteral("doc.on.doc"));
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, undo] {
+        Queue queue(pairs);
+        countTotals(pairs, "FileOperation.duplicate", TransferVerb::duplicating);
+        // One item at a time: the copy beside each item is named when its turn comes.
+        sequentialCopy(queue);
+        PairList done = queue.elements();
+        done.removeIf([](const Pair& pair) {
+            return !pair.source || !pair.destination || pair.source == pair.destination;
+        });
+        finishRun(
+            done, undo,
+            [global = m_global, done] {
+                performOnNewOperation(global, [done](FileOperation& fresh) { fresh.undoDuplicate(done); });
+            },
+            true);
+    });
+}
+
+void FileOperation::undoDuplicate(const PairList& pairs)
+{
+    setCurrentOpKind(OpKind::deleteItem);
+    m_operationProgress->progress.setTotalUnitCount(0);
+    const QString title = operationText("Undoing duplicate...");
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
+    startWork([this, pairs, undo] {
+        Queue queue(pairs);
+        while (queue.count() > 0) {
+            if (isCancelled) {
+                queue.removeFromCurrent();
+                break;
+            }
+            const Pair pair = queue.current();
+            try {
+                // The copies go to the Trash: whatever the user did with them since stays within reach.
+                // A device has none: a copy there goes only while it is still what was made.
+                QUrl placed;
+                if (pair.destination->scheme() == QLatin1String("idevice"))
+                    removeDeviceCopy(*pair.source, *pair.destination);
+                else if (!trashItem(*pair.destination, &placed, true, true))
+                    throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                      .arg(createdItemName(localFilePath(*pair.destination))));
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while undoing duplicate"), &queue, *pair.destination,
+                    *pair.destination, false);
+            }
+            if (queue.count() == 0 || !queue.advance())
+                break;
+        }
+        const PairList done = queue.elements();
+        fireDeviceParents(done);
+        finishOnMain([this, done, undo] {
+            if (done.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            QList<QUrl> sources;
+            for (const Pair& pair : done)
+                sources.append(*pair.source);
+            undo->action = [global = m_global, sources] {
+                performOnNewOperation(global, [sources](FileOperation& fresh) { fresh.duplicate(sources); });
+            };
+            playDeleteSound();
+        });
+    });
+}
+
+// Symbolic links and aliases ----------------------------------------------------------------------
+
+void FileOperation::createSymlinks(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::createSymlinks);
+}
+
+void FileOperation::removeSymlinks(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::removeSymlinks);
+}
+
+void FileOperation::createAliases(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::createAliases);
+}
+
+void FileOperation::removeAliases(const PairList& pairs)
+{
+    runLinkCommand(pairs, LinkCommand::removeAliases);
+}
+
+void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
+{
+    const bool creating = command == LinkCommand::createSymlinks || command == LinkCommand::createAliases;
+    const bool alias = command == LinkCommand::createAliases || command == LinkCommand::removeAliases;
+    m_operationProgress->progress.setTotalUnitCount(pairs.size());
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const char* progressText = !creating ? "Deleting %n items..."
+        : alias                          ? "Creating %n aliases..."
+                                         : "Creating %n symlinks...";
+    const QString title = operationText(progressText, pairs.size());
+    m_operationProgress->setTitle(title);
+    run(title, std::nullopt);
+    auto undo = UndoAction::create(undoActionName(alias ? "Create Aliases" : "Create Symlinks"), m_global);
+    startWork([this, pairs, command, creating, alias, undo] {
+        const QString errorTitle = operationText(creating
+                ? (alias ? "Error while creating an alias" : "Error while creating a symlink")
+                : (alias ? "Error while removing an alias" : "Error while removing a symlink"));
+        Queue queue(pairs);
+        while (queue.count() > 0) {
+            if (isCancelled) {
+                queue.removeFromCurrent();
+                break;
+            }
+            const Pair pair = queue.current();
+            if (pair.source && pair.destination) {
+                QUrl link = *pair.destination;
+                try {
+                    if (creating) {
+                        link = uniqueDestinationURL(true, link);
+                        queue.replaceCurrent({pair.source, link});
+                        makeLink(*pair.source, link, alias);
+                    } else {
+                        removeLink(link, alias);
+                    }
+                } catch (const std::exception& error) {
+                    handleError(error, errorTitle, &queue, creating ? *pair.source : link, link, creating);
+                }
+                advanceProgressByOne();
+            }
+            if (queue.count() == 0 || !queue.advance())
+                break;
+        }
+        const PairList done = queue.elements();
+        finishOnMain([this, done, pairs, command, creating, undo] {
+            if (done.isEmpty()) {
+                undo->withdraw();
+                return;
+            }
+            // The redo of an alias removal makes the whole list it was given again.
+            const PairList handed = command == LinkCommand::removeAliases ? pairs : done;
+            undo->action = [global = m_global, handed, command] {
+                performOnNewOperation(global, [handed, command](FileOperation& fresh) {
+                    switch (command) {
+                    case LinkCommand::createSymlinks:
+                        fresh.removeSymlinks(handed);
+                        break;
+                    case LinkCommand::removeSymlinks:
+                        fresh.createSymlinks(handed);
+                        break;
+                    case LinkCommand::createAliases:
+                        fresh.removeAliases(handed);
+                        break;
+                    case LinkCommand::removeAliases:
+                        fresh.createAliases(handed);
+                        break;
+                    }
+                });
+            };
+            if (creating) {
+                playDoneSound();
+                QList<QUrl> links;
+                for (const Pair& pair : done)
+                    links.append(*pair.destination);
+                selectResultItems(links, false);
+            } else {
+                playDeleteSound();
+            }
+        });
+    });
+}
+
+void FileOperation::makeLink(const QUrl& target, const QUrl& link, bool alias)
+{
+    const QString targetPath = QDir::cleanPath(localFilePath(target));
+    const QString linkPath = QDir::cleanPath(localFilePath(link));
+    if (!alias && !QFileInfo::exists(targetPath))
+        throw MyNoFileError(
+            operationText("Couldn’t not create the symbolic link because the file “%1” doesn’t exist")
+                .arg(createdItemName(targetPath)));
+    // symlink fails on any existing name, a dangling link included: nothing is ever replaced.
+    if (::symlink(encodedFileName(targetPath).constData(), encodedFileName(linkPath).constData()) != 0)
+        throw SystemError::file(errno, linkPath, true);
+    if (alias) {
+        try {
+            AliasRecords::add(linkPath, targetPath);
+        } catch (...) {
+            ::unlink(encodedFileName(linkPath).constData());
+            throw;
+        }
+    }
+}
+
+void FileOperation::removeLink(const QUrl& link, bool alias)
+{
+    const QString linkPath = QDir::cleanPath(localFilePath(link));
+    const FileAttributes attributes = statAttributes(linkPath, false);
+    // Only the link itself goes: an item that took its name since is not ours to remove.
+    if (!attributes.isSymbolicLink())
+        throw MyForbiddenError(
+            operationText("“%1” is no longer a link and was not removed.").arg(createdItemName(linkPath)));
+    if (alias)
+        AliasRecords::remove(attributes.device, attributes.inode);
+    if (::unlink(encodedFileName(linkPath).constData()) != 0)
+        throw SystemError::file(errno, linkPath, true);
+}
+
+// New File and New File from Clipboard ---------------------------------------------------------------
+
+namespace {
+
+// A file this command made, as it was made: its undo removes it only while it is still that file.
+struct CreatedFile
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    FileTime modified;
+};
+
+CreatedFile createdFileNow(const QString& path)
+{
+    const FileAttributes attributes = statAttributes(path, false);
+    return {attributes.device, attributes.inode, attributes.size, attributes.modified};
+}
+
+bool stillTheCreatedFile(const QString& path, const CreatedFile& made)
+{
+    try {
+        const CreatedFile now = createdFileNow(path);
+        return now.device == made.device && now.inode == made.inode && now.size == made.size
+            && now.modified == made.modified;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString builtInTemplatesFolder()
+{
+    static const bool registered = [] {
+        registerTemplateResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QStringLiteral(":/templates");
+}
+
+// What a new file holds: the clipboard's bytes, else the template of its extension (for a New
+// Document the desktop's one first), else nothing.
+QByteArray newFileContents(const QString& extension, const std::optional<QByteArray>& data, bool documentTemplate)
+{
+    if (data)
+        return *data;
+    std::optional<QString> templatePath;
+    if (documentTemplate)
+        templatePath = DocumentTemplates::pathForFormat(extension);
+    if (!templatePath)
+        templatePath = newFileTemplatePath(extension);
+    if (!templatePath)
+        return {};
+    QFile source(*templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw SystemError::file(EACCES, *templatePath, false);
+    return source.readAll();
+}
+
+MyError newFileRefusal(bool fromClipboard, const QString& name)
+{
+    return MyError((fromClipboard
+            ? operationText("Could not create a file “%1” because a file with such name already exists.")
+            : operationText("Could not create an empty file “%1” because a file with such name already exists."))
+                       .arg(name));
+}
+
+void closeCreationSheets(States* global, std::exception_ptr error)
+{
+    DispatchQueue::main().async([global = QPointer<States>(global), error] {
+        if (global) {
+            global->setNewFile(false);
+            global->setNewClipboardFile(false);
+            global->newFileAtDir = nullptr;
+            global->newDocAtDir = nullptr;
+            global->newDocFormat.reset();
+            global->newDocApp.reset();
+            global->setNewDoc(false);
+        }
+        if (error)
+            DispatchQueue::main().asyncAfter(std::chrono::milliseconds(350), [error] { showError(error); });
+    });
+}
+
+} // namespace
+
+std::optional<QString> newFileTemplatePath(const QString& extension)
+{
+    if (extension.isEmpty())
+        return std::nullopt;
+    const QString name = QStringLiteral("Untitled.") + extension;
+    // The desktop's templates ("Letter.txt" in ~/Templates) are not New File's: an empty file is empty.
+    const QString candidate = AppIdentity::dataDirectory() + QStringLiteral("/Templates/") + name;
+    try {
+        if (statAttributes(candidate, true).isRegularFile())
+            return candidate;
+    } catch (const std::exception&) { }
+    // The application's own, so a new document is one its editors open (an empty RTF file is not).
+    const QString builtIn = builtInTemplatesFolder() + QLatin1Char('/') + name;
+    if (QFile::exists(builtIn))
+        return builtIn;
+    return std::nullopt;
+}
+
+QString newFileUndoName(const QString& extension)
+{
+    return newFileTemplatePath(extension) ? undoActionName("Create File")
+                                          : undoActionName("Create Empty File");
+}
+
+void FileOperation::createFileFromTemplate(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        createDeviceFile(url, std::nullopt);
+    else
+        createFileFromTemplateAtPath(localFilePath(url));
+}
+
+void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data)
+{
+    const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    const QString undoName
+        = data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix());
+    auto undo = UndoAction::create(undoName, m_global);
+    // The device may answer slowly: the file is written off the interface thread.
+    DispatchQueue::global().async([global = m_global, url, name, data, undo] {
+        std::exception_ptr failure;
+        QString made;
+        try {
+            const QByteArray contents = newFileContents(QFileInfo(name).suffix(), data, false);
+            try {
+                made = writeNewDeviceFile(url, contents);
+            } catch (const SystemError& error) {
+                if (error.kind() != SystemError::Kind::Exists)
+                    throw;
+                throw newFileRefusal(data.has_value(), name);
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, url, data, failure, made, undo] {
+            closeCreationSheets(global, failure);
+            settleUndo(undo, !failure, [global, url, data, made] {
+                performOnNewOperation(
+                    global, [url, data, made](FileOperation& fresh) { fresh.undoCreateDeviceFile(url, data, made); });
+            });
+            if (failure)
+                return;
+            fireDeviceParents({{std::nullopt, url}});
+            selectInWindow(global, {url});
+        });
+    });
+}
+
+void FileOperation::undoCreateDeviceFile(const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
+{
+    const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
+    auto undo = UndoAction::create(
+        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix()), m_global);
+    DispatchQueue::global().async([global = m_global, url, data, made, name, undo] {
+        std::exception_ptr failure;
+        try {
+            // A device has no Trash: the file goes only while it is the one the command wrote.
+            if (!removeDeviceFileIfUnchanged(url, made))
+                throw MyError(operationText("“%1” was changed since it was made and was kept.").arg(name));
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, url, data, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global, url, data] {
+                performOnNewOperation(global, [url, data](FileOperation& fresh) { fresh.createDeviceFile(url, data); });
+            });
+            if (!failure)
+                fireDeviceParents({{std::nullopt, url}});
+        });
+    });
+}
+
+void FileOperation::createFileFromTemplateAtPath(const QString& path)
+{
+    createFileAtPath(path, std::nullopt);
+}
+
+void FileOperation::createEmptyFile(const QString& path)
+{
+    createFileAtPath(path, std::nullopt, true);
+}
+
+void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        createDeviceFile(url, data);
+    else
+        createFileFromClipboardAtPath(localFilePath(url), data);
+}
+
+void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
+{
+    createFileAtPath(path, data);
+}
+
+bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString& formatName)
+{
+    const std::optional<QImage> image = pasteboardImage();
+    if (!image || !clipboardImageFormatNames().contains(formatName)) {
+        showError(MyError(operationText("Could not read an image from the clipboard.")));
+        return false;
+    }
+    const QByteArray bytes = encodeClipboardImage(*image, formatName);
+    if (bytes.isEmpty()) {
+        showError(MyError(operationText("Could not convert the clipboard image to the selected format.")));
+        return false;
+    }
+    createFileFromClipboard(url, bytes);
+    return true;
+}
+
+// `data` none: New File (a template's contents, else empty); set: New File from Clipboard.
+void FileOperation::createFileAtPath(const QString& path, const std::optional<QByteArray>& data, bool documentTemplate)
+{
+    const QString undoName = data ? undoActionName("Create File from Clipboard")
+        : documentTemplate        ? undoActionName("Create File")
+                                  : newFileUndoName(QFileInfo(path).suffix());
+    auto undo = UndoAction::create(undoName, m_global);
+    DispatchQueue::global().async([global = m_global, path, data, undo, documentTemplate] {
+        std::exception_ptr failure;
+        CreatedFile made;
+        const QString extension = QFileInfo(path).suffix();
+        try {
+            const QByteArray contents = newFileContents(extension, data, documentTemplate);
+            try {
+                // O_EXCL: the name is refused when anything has it, a dangling link included.
+                FileRoutines::writeNewFile(path, contents, 0666);
+            } catch (const SystemError& error) {
+                if (error.kind() != SystemError::Kind::Exists)
+                    throw;
+                throw newFileRefusal(data.has_value(), createdItemName(path));
+            }
+            made = createdFileNow(path);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([global, path, data, failure, made, undo] {
+            closeCreationSheets(global, failure);
+            settleUndo(undo, !failure, [global, path, data, made] {
+                performOnNewOperation(global, [path, data, made](FileOperation& fresh) {
+                    fresh.undoCreateFileAtPath(path, data, made.device, made.inode, made.size, made.modified);
+                });
+            });
+            if (failure)
+                return;
+            fireParentFolderOfPath(path);
+            selectInWindow(global, {localFileURL(path)});
+        });
+    });
+}
+
+void FileOperation::undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data,
+    uint64_t device, uint64_t inode, uint64_t size, FileTime modified)
+{
+    const CreatedFile made {device, inode, size, modified};
+    auto undo = UndoAction::create(
+        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(path).suffix()),
+        m_global);
+    // Removed for good only while it is the file the command made; a file changed since goes to the
+    // Trash, so nothing the user wrote into it is lost.
+    startWork([this, path, data, made, undo] {
+        std::exception_ptr failure;
+        try {
+            if (stillTheCreatedFile(path, made)) {
+                if (::unlink(encodedFileName(path).constData()) != 0)
+                    throw SystemError::file(errno, path, true);
+            } else {
+                QUrl placed;
+                if (!trashItem(localFileURL(path), &placed, true, true))
+                    throw MyError(
+                        operationText("“%1” was changed since it was made and could not be moved to the "
+                                      "Trash; it was kept.")
+                            .arg(createdItemName(path)));
+            }
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = shared_from_this(), path, data, failure, undo] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global = QPointer<States>(self->global()), path, data] {
+                performOnNewOperation(
+                    global, [path, data](FileOperation& fresh) { fresh.createFileAtPath(path, data); });
+            });
+            if (!failure)
+                fireParentFolderOfPath(path);
+        });
+    });
+}
+
+// Touch ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Sets each item's modification time (none: now) and gives what each had before, for those that
+// took it.
+FileOperation::ModificationDates setModificationTimes(const QList<QPair<QUrl, std::optional<FileTime>>>& items)
+{
+    FileOperation::ModificationDates changed;
+    for (const auto& [url, time] : items) {
+        const QString path = localFilePath(url);
+        try {
+            const FileTime before = statAttributes(path).modified;
+            setModificationTime(path, time);
+            changed.append({url, before});
+        } catch (const std::exception& error) {
+            printDiagnostic(QStringLiteral("Touch: ") + failureDescription(error));
+        }
+    }
+    return changed;
+}
+
+void fireParentsOfChanged(const FileOperation::ModificationDates& changed)
+{
+    QSet<QUrl> parents;
+    for (const auto& item : changed)
+        parents.insert(localFileURL(QFileInfo(QDir::cleanPath(localFilePath(item.first))).path()));
+    fireFolderChanges(parents);
+}
+
+} // namespace
+
+void FileOperation::touch(const QList<QUrl>& urls)
+{
+    QList<QPair<QUrl, std::optional<FileTime>>> items;
+    for (const QUrl& url : urls)
+        items.append({url, std::nullopt});
+    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    // The references move on to the main queue: the operation and its undo step are QObjects that
+    // must end on the main thread, never with this block on the worker.
+    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
+        const ModificationDates changed = setModificationTimes(items);
+        DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
+            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, changed] {
+                performOnNewOperation(
+                    global, [changed](FileOperation& fresh) { fresh.restoreModificationDates(changed); });
+            });
+            if (!changed.isEmpty())
+                fireParentsOfChanged(changed);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::restoreModificationDates(const ModificationDates& record)
+{
+    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    QList<QPair<QUrl, std::optional<FileTime>>> items;
+    for (const auto& [url, time] : record)
+        items.append({url, time});
+    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
+        const ModificationDates changed = setModificationTimes(items);
+        DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
+            QList<QUrl> restored;
+            for (const auto& item : changed)
+                restored.append(item.first);
+            // The redo touches again: the time of that moment, not of the first touch.
+            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, restored] {
+                performOnNewOperation(global, [restored](FileOperation& fresh) { fresh.touch(restored); });
+            });
+            if (!changed.isEmpty())
+                fireParentsOfChanged(changed);
+            emit self->finished();
+        });
+    });
+}
+
+// Changing a file's contents -------------------------------------------------------------------------
+// The contents it had are kept aside as a staged copy in the application's temporary folder; undo
+// and redo swap them back and forth.
+
+namespace {
+
+// The staged copy's place: the file's name in the temporary folder, made unique by the copy-naming rule.
+QUrl stagedCopyURL(const QUrl& temporaryFolder, const QString& path)
+{
+    return uniqueDestinationURL(true, childURL(temporaryFolder, QFileInfo(path).fileName()));
+}
+
+// Keeps a device file's present contents aside in a local staged copy, then gives the file
+// `contents`. Gives the staged copy's place.
+QUrl stageAndReplaceOnDevice(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    const QByteArray present = readDeviceFile(url);
+    const QUrl staged = stagedCopyURL(temporaryFolder, devicePathOf(url));
+    FileRoutines::writeNewFile(localFilePath(staged), present);
+    try {
+        replaceDeviceFileContents(url, contents);
+    } catch (...) {
+        QFile::remove(localFilePath(staged));
+        throw;
+    }
+    return staged;
+}
+
+QUrl contentsTemporaryFolder()
+{
+    const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
+    if (!folder || !QFileInfo(localFilePath(*folder)).isDir())
+        throw MyError(operationText("Could not access temporary directory."));
+    return *folder;
+}
+
+void fireParentOfContents(const QString& path)
+{
+    fireFolderChanges({localFileURL(QFileInfo(path).path())});
+}
+
+// Keeps the file's present contents aside, then gives it `contents`. Gives the staged copy's place.
+QUrl stageAndReplace(const QString& path, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        throw SystemError::file(ENOENT, path, true);
+    const QUrl staged = stagedCopyURL(temporaryFolder, target);
+    FileRoutines::copyItem(target, localFilePath(staged));
+    try {
+        FileRoutines::replaceFileContents(target, contents);
+    } catch (...) {
+        FileRoutines::removeTree(localFilePath(staged));
+        throw;
+    }
+    return staged;
+}
+
+
+// Stages the present contents of a file here or on a connected device, then gives it `contents`.
+QUrl stageAndReplaceItem(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        return stageAndReplaceOnDevice(url, contents, temporaryFolder);
+    return stageAndReplace(localFilePath(url), contents, temporaryFolder);
+}
+
+void fireParentOfItem(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        fireFolderChanges({url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)});
+    else
+        fireParentOfContents(localFilePath(url));
+}
+} // namespace
+
+QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding)
+{
+    const auto failure = [] { return MyError(operationText("Could not encode text in the selected encoding.")); };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(encoding.constData(), &status), ucnv_close);
+    if (U_FAILURE(status) || !converter)
+        throw failure();
+    // A character the encoding lacks stops the conversion instead of becoming a substitute.
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, source, int32_t(text.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        throw failure();
+    QByteArray bytes(needed, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    ucnv_fromUChars(converter.get(), bytes.data(), needed, source, int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        throw failure();
+    return bytes;
+}
+
+void FileOperation::changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+    std::function<void(std::exception_ptr)> done)
+{
+    const auto report = [done](std::exception_ptr failure) {
+        DispatchQueue::main().async([done, failure] {
+            if (done)
+                done(failure);
+        });
+    };
+    QByteArray contents;
+    QUrl temporaryFolder;
+    try {
+        contents = encodeTextStrictly(text, encoding);
+        temporaryFolder = contentsTemporaryFolder();
+    } catch (...) {
+        report(std::current_exception());
+        return;
+    }
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    DispatchQueue::global().async([self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
+        std::exception_ptr failure;
+        QUrl staged;
+        try {
+            staged = stageAndReplaceItem(url, contents, temporaryFolder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = std::move(self), url, staged, failure, undo = std::move(undo),
+                                        done = std::move(done)] {
+            settleUndo(undo, !failure, [global = self->m_global, url, staged] {
+                performOnNewOperation(
+                    global, [url, staged](FileOperation& fresh) { fresh.swapWithStagedCopy(url, staged); });
+            });
+            if (!failure)
+                fireParentOfItem(url);
+            if (done)
+                done(failure);
+            emit self->finished();
+        });
+    });
+}
+
+void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
+{
+    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    DispatchQueue::global().async([self = shared_from_this(), url, staged, undo]() mutable {
+        std::exception_ptr failure;
+        QUrl setAside;
+        try {
+            QFile file(localFilePath(staged));
+            if (!file.open(QIODevice::ReadOnly))
+                throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
+            const QByteArray earlier = file.readAll();
+            file.close();
+            setAside = stageAndReplaceItem(url, earlier, contentsTemporaryFolder());
+            FileRoutines::removeTree(localFilePath(staged));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        DispatchQueue::main().async([self = std::move(self), url, setAside, failure, undo = std::move(undo)] {
+            if (failure)
+                showError(failure);
+            settleUndo(undo, !failure, [global = self->m_global, url, setAside] {
+                performOnNewOperation(
+                    global, [url, setAside](FileOperation& fresh) { fresh.swapWithStagedCopy(url, setAside); });
+            });
+            if (!failure)
+                fireParentOfItem(url);
+            emit self->finished();
+        });
+    });
+}

@@ -1,0 +1,814 @@
+// Move to Trash and put back, delete, cut via Trash and paste back, and the one step that moves an
+// item into a trash.
+#include "model/operations/FileOperation.h"
+
+#include "model/devices/DeviceFiles.h"
+#include "model/devices/DevicePaths.h"
+#include "model/dirs/DirMonitor2.h"
+#include "model/dirs/DirTree.h"
+#include "model/files/CopyNames.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/ModalDepth.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/operations/CopyRun.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemError.h"
+#include "platform/Trash.h"
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::mutex& trashHooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FileOperation::TrashQuestion& trashQuestion()
+{
+    static FileOperation::TrashQuestion question;
+    return question;
+}
+
+QString trashedItemName(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("idevice"))
+        return url.adjusted(QUrl::StripTrailingSlash).fileName();
+    return QFileInfo(QDir::cleanPath(localFilePath(url))).fileName();
+}
+
+QString createdByUsText(const QUrl& url)
+{
+    return operationText("Could not remove “%1”. This file was created by Arvenzo and will be automatically "
+                         "deleted when Arvenzo quits.")
+        .arg(trashedItemName(url));
+}
+
+bool isTemporaryItem(const QUrl& url)
+{
+    return temporaryItemURLs().contains(url) || isAppWorkingDirectory(url);
+}
+
+// The error a volume without a Trash gives.
+bool isNoTrashError(const std::exception& error)
+{
+    const auto* system = dynamic_cast<const SystemError*>(&error);
+    return system && system->code() == SystemError::FeatureUnsupported;
+}
+
+std::optional<uint64_t> deviceOfFolder(const QString& path)
+{
+    try {
+        return statAttributes(path, true).device;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QUrl parentURL(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename).adjusted(QUrl::StripTrailingSlash);
+}
+
+} // namespace
+
+void fireDeviceParents(const PairList& pairs)
+{
+    QSet<QUrl> folders;
+    for (const Pair& pair : pairs) {
+        for (const auto& side : {pair.source, pair.destination}) {
+            if (side && side->scheme() == QLatin1String("idevice"))
+                folders.insert(parentURL(*side));
+        }
+    }
+    if (!folders.isEmpty())
+        fireFolderChanges(folders);
+}
+
+void fireFolderChanges(const QSet<QUrl>& folders)
+{
+    DispatchQueue::main().async([folders] {
+        for (const QUrl& folder : folders)
+            DirMonitor2::fireShared(folder);
+    });
+}
+
+int deleteWorkerCount(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return 1;
+    int count = 6;
+    QSet<uint64_t> seen;
+    for (const QUrl& url : urls) {
+        if (url.scheme() == QLatin1String("idevice"))
+            return 1;
+        const auto device = deviceOfFolder(QFileInfo(localFilePath(url)).path());
+        if (!device || seen.contains(*device))
+            continue;
+        seen.insert(*device);
+        count = std::min(count, isOnNetworkVolume(url) ? 4 : 6);
+    }
+    return count;
+}
+
+void FileOperation::setTrashQuestion(TrashQuestion question)
+{
+    std::lock_guard guard(trashHooksLock());
+    trashQuestion() = std::move(question);
+}
+
+void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
+{
+    performOnNewOperation(m_global, command);
+}
+
+void FileOperation::performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command)
+{
+    // The window is gone with its undo stack; nothing is left to act for.
+    if (!global)
+        return;
+    command(*FileOperation::create(global));
+}
+
+// One item into a trash -------------------------------------------------------------------------------
+
+FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool protectedLocation)
+{
+    const QString name = trashedItemName(url);
+    const QString message = protectedLocation ? operationText("Permanently Delete “%1”?").arg(name)
+                                              : operationText("Trash Is Unavailable for This Location");
+    const QString informative = protectedLocation
+        ? operationText(
+            "“%1” is in a protected location and can’t be moved to the Trash. It can be deleted using "
+            "administrator privileges, but this permanently removes it and cannot be undone.")
+              .arg(name)
+        : operationText(
+            "“%1” could not be moved to Trash. You can permanently delete it instead, but this cannot "
+            "be undone.")
+              .arg(name);
+    isPaused = true;
+    std::atomic<int> answer {-1};
+    DispatchQueue::main().async([self = shared_from_this(), message, informative, &answer] {
+        TrashQuestion question;
+        {
+            std::lock_guard guard(trashHooksLock());
+            question = trashQuestion();
+        }
+        playQuestionSound();
+        // Without an interface to ask, nothing is deleted.
+        answer = int(question ? question(message, informative, self->operationProgress().manyItems())
+                              : TrashAnswer::skip);
+        self->m_answered.notify_all();
+    });
+    {
+        std::unique_lock guard(m_answerLock);
+        while (answer < 0)
+            m_answered.wait_for(guard, 100ms);
+    }
+    isPaused = false;
+    return TrashAnswer(answer.load());
+}
+
+bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
+{
+    const bool onDevice = url.scheme() == QLatin1String("idevice");
+    const QString path = onDevice ? QString() : QDir::cleanPath(localFilePath(url));
+    std::exception_ptr refusal;
+    try {
+        // A device has no Trash: its items can only go to the private trash on this computer.
+        if (onDevice)
+            throw SystemError::file(EOPNOTSUPP, devicePathOf(url), true);
+        const QString placed = Trash::moveToTrash(path);
+        if (resultingItemURL)
+            *resultingItemURL = localFileURL(placed);
+        return true;
+    } catch (const std::exception&) {
+        refusal = std::current_exception();
+    }
+
+    // The Trash refused: the private trash, where allowed.
+    const std::optional<QUrl> privateTrash = workingFolders().privateTrashFolderURL();
+    const bool mayUsePrivate = forcePrivateTrash || Preferences::shared().usePrivateTrash();
+    if (privateTrash && mayUsePrivate) {
+        if (!isCalled) {
+            DispatchQueue::main().async([self = shared_from_this()] {
+                OperationProgress& progress = self->operationProgress();
+                progress.setTitle(operationText(
+                    "Moving %n items to private trash...", progress.progress.completedUnitCount() + 1));
+            });
+        }
+        try {
+            // A file or a link standing in its place is no private trash; the error says where.
+            if (!isDirectoryResource(*privateTrash))
+                throw MyError(operationText("The private trash cannot be used: “%1” is not a folder.")
+                                  .arg(localFilePath(*privateTrash)));
+            const QUrl destination
+                = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
+            if (onDevice) {
+                // Copied over, then only what was copied is removed from the device.
+                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                if ((outcome == Success::success || outcome == Success::someSuccess) && resultingItemURL)
+                    *resultingItemURL = destination;
+                return true;
+            }
+            const auto from = deviceOfFolder(QFileInfo(path).path());
+            const auto to = deviceOfFolder(QFileInfo(localFilePath(destination)).path());
+            if (!from || !to)
+                throw SystemError::file(EIO, path, false);
+            QUrl placed = destination;
+            if (*from == *to) {
+                FileRoutines::renameNoReplace(path, localFilePath(destination));
+            } else if (const auto staged = copyIntoPrivateTrash(url, destination)) {
+                // Nothing arrived: the run's questions settled it (skipped or cancelled) and the
+                // folder is whole where it was, so it is in no trash.
+                if (!staged->sourceRemoved)
+                    return false;
+                placed = staged->destination;
+            } else {
+                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                if (outcome != Success::success && outcome != Success::someSuccess)
+                    placed.clear();
+            }
+            if (!placed.isEmpty() && resultingItemURL)
+                *resultingItemURL = placed;
+            return true;
+        } catch (const std::exception& error) {
+            printDiagnostic(
+                QStringLiteral("FileOperation.trashItem: private trash: ") + failureDescription(error));
+            if (forcePrivateTrash)
+                return false;
+        }
+    } else if (forcePrivateTrash) {
+        return false;
+    }
+
+    // Nowhere to keep it: delete it permanently only when the user says so.
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const std::exception& error) {
+        const bool protectedLocation = isProtectedLocalLocation(url);
+        if (!protectedLocation && !isNoTrashError(error))
+            throw;
+        TrashAnswer answer = TrashAnswer::deleteAll;
+        if (!deleteAllPermanently)
+            answer = askTrashQuestion(url, protectedLocation);
+        switch (answer) {
+        case TrashAnswer::cancel:
+            isCancelled = true;
+            return false;
+        case TrashAnswer::skip:
+            return false;
+        case TrashAnswer::deleteAll:
+            deleteAllPermanently = true;
+            break;
+        case TrashAnswer::deletePermanently:
+            break;
+        }
+        if (onDevice) {
+            removeDeviceItem(url);
+            return false;
+        }
+        if (protectedLocation) {
+            const RootResult result = retryItemAsRoot(OpKind::deleteItem, url, url);
+            if (result.kind == RootResult::Kind::failure)
+                showError(MyError(result.message));
+            return false;
+        }
+        FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+        return false;
+    }
+}
+
+// A folder into the private trash on another volume ------------------------------------------------
+
+std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTrash(
+    const QUrl& source, const QUrl& destination)
+{
+    if (!isDirectoryResource(source))
+        return std::nullopt;
+    const PairList pairs {{source, destination}};
+    const int workers = copyWorkerCount(pairs);
+    if (workers < 2)
+        return std::nullopt;
+    Queue queue(pairs);
+    {
+        std::lock_guard guard(m_keptSourcesLock);
+        m_keptSources.clear();
+    }
+    // The files go one by one, so the move can wait between them.
+    const bool wasPausable = m_operationProgress->progress.isPausable();
+    m_operationProgress->progress.setPausable(true);
+    stagingMoveSource = true;
+    copyRun(*this, queue, workers);
+    stagingMoveSource = false;
+    m_operationProgress->progress.setPausable(wasPausable);
+
+    QStringList kept;
+    {
+        std::lock_guard guard(m_keptSourcesLock);
+        kept.swap(m_keptSources);
+    }
+    if (!kept.isEmpty())
+        askToContinueAfterError(
+            MyError(operationText("Some items stayed at their old place because they changed "
+                                  "while they were moved: %1")
+                        .arg(kept.join(QStringLiteral(", ")))),
+            operationText("Error while deleting"));
+
+    const PairList done = queue.doneElements();
+    if (done.isEmpty())
+        return PrivateTrashCopy {std::nullopt, destination};
+    // A folder merged into one that was there is done as its children, at the place asked for.
+    QUrl placed = destination;
+    for (const Pair& pair : done) {
+        if (pair.source == source && pair.destination) {
+            placed = *pair.destination;
+            break;
+        }
+    }
+    // Only folders that were copied go: one the run never reached, or failed to make, stays even
+    // when empty.
+    return PrivateTrashCopy {removeEmptyFolderTree(source, placed), placed};
+}
+
+namespace {
+
+// The folders below an open folder, by their paths relative to it, parents first; links are not
+// followed and folders that cannot be read are passed over.
+std::vector<QByteArray> sourceFoldersBelow(int top)
+{
+    std::vector<QByteArray> folders;
+    std::vector<QByteArray> pending {QByteArray(".")};
+    while (!pending.empty()) {
+        const QByteArray relative = pending.back();
+        pending.pop_back();
+        const FileDescriptor folder = FileRoutines::openFolderWithoutLinks(top, relative);
+        if (!folder.isValid())
+            continue;
+        try {
+            DirectoryEnumerator entries(folder.get(), QByteArrayLiteral("."));
+            for (const DirectoryEntry& entry : entries.readAll()) {
+                if (entry.type != DirectoryEntryType::Directory)
+                    continue;
+                const QByteArray child = relative == "." ? entry.name : relative + '/' + entry.name;
+                folders.push_back(child);
+                pending.push_back(child);
+            }
+        } catch (const std::exception&) { }
+    }
+    return folders;
+}
+
+} // namespace
+
+bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
+{
+    const QString rootPath = QDir::cleanPath(localFilePath(root));
+    const FileDescriptor top(
+        ::open(encodedFileName(rootPath).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top.isValid())
+        return false;
+    FileDescriptor counterpart;
+    if (copiedTo) {
+        counterpart.reset(::open(encodedFileName(QDir::cleanPath(localFilePath(*copiedTo))).constData(),
+            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!counterpart.isValid())
+            return false;
+    }
+    std::vector<QByteArray> folders = sourceFoldersBelow(top.get());
+    std::stable_sort(folders.begin(), folders.end(),
+        [](const QByteArray& a, const QByteArray& b) { return a.count('/') > b.count('/'); });
+    for (const QByteArray& relative : folders) {
+        if (counterpart.isValid()
+            && !FileRoutines::openFolderWithoutLinks(counterpart.get(), relative).isValid())
+            continue;
+        const qsizetype slash = relative.lastIndexOf('/');
+        const FileDescriptor parent = FileRoutines::openFolderWithoutLinks(
+            top.get(), slash < 0 ? QByteArray(".") : relative.left(slash));
+        // A folder that still holds something stays.
+        if (parent.isValid())
+            ::unlinkat(parent.get(), relative.mid(slash + 1).constData(), AT_REMOVEDIR);
+    }
+    return ::rmdir(encodedFileName(rootPath).constData()) == 0;
+}
+
+void FileOperation::unlinkStagedSource(const FileRoutines::CopiedEntry& copied)
+{
+    if (!stagingMoveSource || S_ISDIR(copied.mode))
+        return;
+    const QStringList kept = FileRoutines::removeCopiedSources({copied});
+    if (kept.isEmpty())
+        return;
+    printDiagnostic(QStringLiteral("unlinkStagedSource: ") + copied.source
+        + QStringLiteral(" changed while it was copied; it stays"));
+    std::lock_guard guard(m_keptSourcesLock);
+    m_keptSources.append(kept);
+}
+
+// Move to Trash ----------------------------------------------------------------------------------
+
+void FileOperation::moveToTrash(const QList<QUrl>& urls)
+{
+    startMoveToTrash(urls, false);
+}
+
+void FileOperation::startMoveToTrash(const QList<QUrl>& urls, bool cut)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %n items to trash...", urls.size());
+    m_operationProgress->setTitle(title);
+    run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, undo, cut] { runMoveToTrash(pairs, undo, cut); });
+}
+
+bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
+{
+    const Preferences& preferences = Preferences::shared();
+    if (isInTrash || !preferences.cutViaTrash())
+        return true;
+    for (const QUrl& url : urls) {
+        if (url.scheme() == QLatin1String("idevice") || isProtectedLocalLocation(url))
+            return true;
+        if (preferences.internalCutForCS()
+            && url.toString().contains(QLatin1String("/Library/CloudStorage/")))
+            return true;
+    }
+    return false;
+}
+
+void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
+{
+    if (cutIsPlain(urls, isInTrash)) {
+        // The plain cut: the items are only marked; the paste moves them.
+        Pasteboard::general().writeURLs(urls, true);
+        cutItems() = urls;
+        return;
+    }
+    startMoveToTrash(urls, true);
+}
+
+void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+{
+    Queue queue(pairs);
+    const QString title
+        = cut ? operationText("Error while cutting to trash") : operationText("Error while moving to trash");
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        const QUrl url = *pair.source;
+        try {
+            if (isTemporaryItem(url)) {
+                if (cut)
+                    throw MyForbiddenError(
+                        operationText("Could not cut “%1”. This file was created by Arvenzo and "
+                                      "will be automatically deleted when Arvenzo quits.")
+                            .arg(trashedItemName(url)));
+                throw MyForbiddenError(createdByUsText(url));
+            }
+            QUrl placed;
+            if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
+                queue.replaceCurrent({url, placed});
+            } else {
+                queue.removeCurrent();
+                queue.stepBack();
+            }
+            DispatchQueue::main().async([self = shared_from_this()] {
+                self->operationProgress().progress.addCompletedUnitCount(1);
+                self->operationProgress().setUpdater(true);
+            });
+        } catch (const std::exception& error) {
+            handleError(error, title, &queue, url, url, false);
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    PairList done = queue.elements();
+    // A failed item left in the list still has two equal sides: nothing of it is in a trash.
+    done.removeIf([](const Pair& pair) { return pair.source == pair.destination; });
+    if (!cut)
+        fireDeviceParents(done);
+    finishOnMain([this, done, undo, cut] {
+        if (done.isEmpty()) {
+            undo->withdraw();
+            return;
+        }
+        PairList back;
+        QList<QUrl> trashed;
+        for (const Pair& pair : done) {
+            back.append({pair.destination, pair.source});
+            trashed.append(*pair.destination);
+        }
+        undo->action = [global = m_global, back, cut] {
+            performOnNewOperation(global, [back, cut](FileOperation& fresh) {
+                if (cut)
+                    fresh.pasteBack(back);
+                else
+                    fresh.putBack(back);
+            });
+        };
+        // The sidebar drops what it kept for items reached through a link.
+        for (const Pair& pair : done)
+            DirTree::shared().forgetHashPrefix(*pair.source);
+        if (!cut) {
+            playTrashSound();
+            return;
+        }
+        QList<QPair<QUrl, QUrl>> record;
+        for (const Pair& pair : done)
+            record.append({*pair.source, *pair.destination});
+        // The list first: the watcher then finds exactly its items on the clipboard.
+        cutItems().clear();
+        cutToTrashItems() = record;
+        Pasteboard::general().writeURLs(trashed, false);
+    });
+}
+
+// Put back ---------------------------------------------------------------------------------------
+
+void FileOperation::putBack(const PairList& pairs)
+{
+    startPutBack(pairs, false);
+}
+
+void FileOperation::pasteBack(const PairList& pairs)
+{
+    startPutBack(pairs, true);
+}
+
+void FileOperation::startPutBack(const PairList& pairs, bool cut)
+{
+    m_operationProgress->progress.setTotalUnitCount(0);
+    if (pairs.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    const QString title = operationText("Moving %n items from trash...", pairs.size());
+    m_operationProgress->setTitle(title);
+    run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    // Across volumes the items merge into folders that exist again and skip files that do, unasked.
+    mergeDirs = true;
+    skipFile = true;
+    applyToAllDirs = true;
+    applyToAllFiles = true;
+    startWork([this, pairs, undo, cut] { runPutBack(pairs, undo, cut); });
+}
+
+void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+{
+    Queue queue(pairs);
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if ((!pair.source && !pair.destination) || pair.source == pair.destination) {
+            queue.removeCurrent();
+            queue.stepBack();
+        } else if (!pair.source) {
+            const QString folder = localFilePath(*pair.destination);
+            if (!itemExists(folder)) {
+                try {
+                    FileRoutines::makeFolder(folder);
+                } catch (const std::exception& error) {
+                    handleError(error, operationText("Error while creating a folder"), &queue,
+                        *pair.destination, parentURL(*pair.destination), false);
+                }
+            }
+        } else if (!pair.destination) {
+            const QString folder = localFilePath(*pair.source);
+            try {
+                DirectoryEnumerator entries(folder);
+                if (entries.nextBatch().empty()) {
+                    if (isTemporaryItem(*pair.source))
+                        throw MyForbiddenError(createdByUsText(*pair.source));
+                    if (::rmdir(encodedFileName(folder).constData()) != 0)
+                        throw SystemError::file(errno, folder, true);
+                }
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
+                    parentURL(*pair.source), false);
+            }
+        } else {
+            const QString from = localFilePath(*pair.source);
+            const QString to = localFilePath(*pair.destination);
+            try {
+                // Items trashed from a device go back to it by copying (its folders are on no volume here).
+                if (pair.source->scheme() == QLatin1String("idevice")
+                    || pair.destination->scheme() == QLatin1String("idevice")) {
+                    copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                } else {
+                    const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
+                    const auto toDevice = deviceOfFolder(QFileInfo(to).path());
+                    if (!fromDevice)
+                        throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
+                    if (!toDevice)
+                        throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
+                    if (*fromDevice == *toDevice) {
+                        Trash::putBack(from, to);
+                    } else {
+                        const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                        if (outcome == Success::success || outcome == Success::someSuccess)
+                            Trash::removeRecord(from);
+                    }
+                }
+                DispatchQueue::main().async([self = shared_from_this()] {
+                    self->operationProgress().progress.addCompletedUnitCount(1);
+                    self->operationProgress().setUpdater(true);
+                });
+            } catch (const std::exception& error) {
+                handleError(error, operationText("Error while moving items from trash"), &queue, *pair.source,
+                    *pair.destination, false);
+            }
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+
+    const PairList done = queue.elements();
+    fireDeviceParents(done);
+    finishOnMain([this, done, undo, cut] {
+        if (cut)
+            cutToTrashItems().clear();
+        if (done.isEmpty()) {
+            undo->withdraw();
+            return;
+        }
+        QList<QUrl> restored;
+        for (const Pair& pair : done)
+            if (pair.source && pair.destination)
+                restored.append(*pair.destination);
+        undo->action = [global = m_global, restored, cut] {
+            performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
+                if (cut)
+                    fresh.cutViaTrash(restored, false);
+                else
+                    fresh.moveToTrash(restored);
+            });
+        };
+        playDoneSound();
+        selectResultItems(restored, false);
+    });
+}
+
+// Delete ------------------------------------------------------------------------------------------
+
+void FileOperation::removeQueueItem(const QUrl& url)
+{
+    if (isTemporaryItem(url))
+        throw MyForbiddenError(createdByUsText(url));
+    if (url.scheme() == QLatin1String("idevice")) {
+        removeDeviceItem(url);
+        return;
+    }
+    const QString path = QDir::cleanPath(localFilePath(url));
+    FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+    // An item deleted from a Trash leaves no record behind that names it.
+    Trash::removeRecord(path);
+}
+
+void FileOperation::deleteItems(const QList<QUrl>& urls)
+{
+    setCurrentOpKind(OpKind::deleteItem);
+    m_operationProgress->progress.setTotalUnitCount(urls.size());
+    if (urls.size() >= 2)
+        m_operationProgress->setManyItems(true);
+    m_operationProgress->setTitle(operationText("Deleting %n items...", urls.size()));
+    run(operationText("Deleting %n items...", urls.size()), std::nullopt);
+    PairList pairs;
+    for (const QUrl& url : urls)
+        pairs.append({url, url});
+    startWork([this, pairs, urls] {
+        Queue queue(pairs);
+        const int workers = std::min<int>(int(urls.size()), deleteWorkerCount(urls));
+        PairList removed;
+        if (workers >= 2) {
+            deleteInParallel(queue, workers);
+            removed = queue.doneElements();
+        } else {
+            sequentialDelete(queue);
+            removed = queue.elements();
+        }
+        fireDeviceParents(removed);
+        finishOnMain([removed] {
+            if (!removed.isEmpty())
+                playDeleteSound();
+            for (const Pair& pair : removed)
+                if (pair.source)
+                    DirTree::shared().forgetHashPrefix(*pair.source);
+        });
+    });
+}
+
+void FileOperation::advanceProgressByOne()
+{
+    DispatchQueue::main().async([self = shared_from_this()] {
+        self->operationProgress().progress.addCompletedUnitCount(1);
+        self->operationProgress().setUpdater(true);
+    });
+}
+
+void FileOperation::sequentialDelete(Queue& queue)
+{
+    const QString title = operationText("Error while deleting");
+    while (queue.count() > 0) {
+        if (isCancelled) {
+            queue.removeFromCurrent();
+            break;
+        }
+        const Pair pair = queue.current();
+        if (pair.source) {
+            try {
+                removeQueueItem(*pair.source);
+            } catch (const std::exception& error) {
+                handleError(error, title, &queue, *pair.source, *pair.source, false);
+            }
+            advanceProgressByOne();
+        }
+        if (queue.count() == 0 || !queue.advance())
+            break;
+    }
+}
+
+void FileOperation::deleteInParallel(Queue& queue, int workerCount)
+{
+    const QString title = operationText("Error while deleting");
+    std::vector<std::thread> workers;
+    for (int i = 0; i < workerCount; ++i) {
+        workers.emplace_back([this, &queue, &title] {
+            while (!isCancelled) {
+                while (isPaused && !isCancelled)
+                    std::this_thread::sleep_for(100ms);
+                const auto claimed = queue.claimNext();
+                if (!claimed)
+                    return;
+                const auto& [index, element] = *claimed;
+                if (!element.source) {
+                    queue.replace(index, element);
+                    continue;
+                }
+                bool done = false;
+                while (true) {
+                    if (isCancelled)
+                        break;
+                    try {
+                        removeQueueItem(*element.source);
+                        done = true;
+                        break;
+                    } catch (const std::exception& error) {
+                        const CopyErrorResolution answer
+                            = errorDesk().resolve(error, *element.source, *element.source, title);
+                        if (answer.kind == CopyErrorResolution::Kind::retry)
+                            continue;
+                        if (answer.kind == CopyErrorResolution::Kind::handled)
+                            done = true;
+                        else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
+                            isCancelled = true;
+                        break;
+                    }
+                }
+                if (done)
+                    queue.replace(index, element);
+                else
+                    queue.setStatus(index, QueueItemStatus::skipped);
+                advanceProgressByOne();
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (isCancelled)
+        queue.cancelPending();
+}

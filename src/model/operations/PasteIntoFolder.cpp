@@ -1,0 +1,56 @@
+#include "model/operations/PasteIntoFolder.h"
+
+#include "model/utilities/SharedObjects.h"
+
+#include "model/operations/Updater.h"
+
+namespace {
+
+QString lastComponentOf(const QUrl& url)
+{
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The same item whether or not its URL ends in "/".
+bool sameItem(const QUrl& a, const QUrl& b)
+{
+    return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
+}
+
+QPair<QUrl, QUrl> pairNamed(const QUrl& source, const QUrl& folder, const QString& name)
+{
+    QUrl destination = folder;
+    QString path = folder.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    if (source.path().endsWith(QLatin1Char('/')) && source.path().size() > 1)
+        path += QLatin1Char('/');
+    destination.setPath(path);
+    return {source, destination};
+}
+
+} // namespace
+
+QPair<QUrl, QUrl> transferPairInto(const QUrl& source, const QUrl& folder)
+{
+    return pairNamed(source, folder, lastComponentOf(source));
+}
+
+QPair<QUrl, QUrl> pasteIntoFolder(
+    const QUrl& url, const QUrl& folder, const QList<QPair<QUrl, QUrl>>& cutViaTrash)
+{
+    for (const auto& [former, inTrash] : cutViaTrash) {
+        if (sameItem(inTrash, url))
+            return pairNamed(url, folder, lastComponentOf(former));
+    }
+    return transferPairInto(url, folder);
+}
+
+QPair<QUrl, QUrl> pasteIntoFolder(const QUrl& url, const QUrl& folder)
+{
+    return pasteIntoFolder(url, folder, cutToTrashItems());
+}

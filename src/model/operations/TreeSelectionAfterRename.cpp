@@ -1,0 +1,46 @@
+#include "model/operations/TreeSelectionAfterRename.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/DirTree.h"
+#include "model/dirs/DirTreeView.h"
+#include "model/utilities/PathHelpers.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Names that differ only in Unicode normalisation are the same name.
+bool samePathText(const QString& first, const QString& second)
+{
+    return first.normalized(QString::NormalizationForm_C) == second.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPath)
+{
+    struct stat itself {};
+    const QByteArray encoded = encodedFileName(newPath);
+    const bool isDirectory = ::lstat(encoded.constData(), &itself) == 0 && S_ISDIR(itself.st_mode);
+    const QString resolved = QFileInfo(newPath).canonicalFilePath();
+    const bool reachedThroughLink = !resolved.isEmpty() && resolved != QDir::cleanPath(newPath);
+    if (!isDirectory && !reachedThroughLink)
+        return;
+    // A link's node is keyed by the link's URL, which ends in "/" when it leads to a folder.
+    struct stat target {};
+    const bool leadsToFolder = ::stat(encoded.constData(), &target) == 0 && S_ISDIR(target.st_mode);
+    const QString old = QDir::cleanPath(oldPath);
+    for (const auto& view : DirTree::shared().pruneOutlineViews()) {
+        const DirItemPtr node = view->selectedNode();
+        if (!node || !samePathText(urlPath(node->originalUrl), old))
+            continue;
+        view->pendingSelectionIdString = samePathText(node->path, urlPath(node->originalUrl))
+            ? node->prefix + QDir::cleanPath(newPath)
+            : hashPrefix(fileURL(QDir::cleanPath(newPath), leadsToFolder)) + node->path;
+    }
+}

@@ -1,0 +1,416 @@
+#include "model/tools/CustomActionRun.h"
+
+#include "model/utilities/Localization.h"
+#include "model/utilities/PathHelpers.h"
+#include "platform/DispatchQueue.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+const QString pathPlaceholder = QStringLiteral("{path}");
+const QString dirPlaceholder = QStringLiteral("{dir}");
+const QString namePlaceholder = QStringLiteral("{name}");
+const QString stemPlaceholder = QStringLiteral("{stem}");
+
+const QString dirVariable = QStringLiteral("ARVENZO_ACTION_DIR");
+const QString nameVariable = QStringLiteral("ARVENZO_ACTION_NAME");
+const QString stemVariable = QStringLiteral("ARVENZO_ACTION_STEM");
+
+// The last path component without its extension; a leading dot starts no extension (".profile").
+QString actionStem(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString actionParentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+enum class ShellQuoting { none, single, doubleQuotes };
+
+// The quoting in force at each character of a shell text, as the shell reads quotes and backslashes.
+// What this does not follow (a substitution nested in double quotes) can only leave a value
+// unquoted or literal: the values themselves never become shell text.
+QList<ShellQuoting> shellQuotingOf(const QString& text)
+{
+    QList<ShellQuoting> quoting(text.size(), ShellQuoting::none);
+    ShellQuoting state = ShellQuoting::none;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        quoting[i] = state;
+        const QChar c = text.at(i);
+        if (state == ShellQuoting::single) {
+            if (c == u'\'')
+                state = ShellQuoting::none;
+        } else if (c == u'\\') {
+            if (i + 1 < text.size())
+                quoting[i + 1] = state;
+            ++i;
+        } else if (c == u'"') {
+            state = state == ShellQuoting::doubleQuotes ? ShellQuoting::none : ShellQuoting::doubleQuotes;
+        } else if (c == u'\'' && state == ShellQuoting::none) {
+            state = ShellQuoting::single;
+        }
+    }
+    return quoting;
+}
+
+// The parameter reference a placeholder stands for, written for the quoting around it.
+QString shellReference(const QString& placeholder, ShellQuoting quoting)
+{
+    QString reference;
+    if (placeholder == pathPlaceholder)
+        reference = QStringLiteral("$@");
+    else if (placeholder == dirPlaceholder)
+        reference = QStringLiteral("${%1}").arg(dirVariable);
+    else if (placeholder == namePlaceholder)
+        reference = QStringLiteral("${%1}").arg(nameVariable);
+    else
+        reference = QStringLiteral("${%1}").arg(stemVariable);
+    switch (quoting) {
+    case ShellQuoting::doubleQuotes:
+        return reference;
+    case ShellQuoting::single:
+        // Out of the single quotes for the reference, then back in.
+        return QStringLiteral("'\"%1\"'").arg(reference);
+    case ShellQuoting::none:
+        break;
+    }
+    return QStringLiteral("\"%1\"").arg(reference);
+}
+
+bool isActionPlaceholder(const QString& token)
+{
+    return token == pathPlaceholder || token == dirPlaceholder || token == namePlaceholder
+        || token == stemPlaceholder;
+}
+
+QString appleScriptUnavailableText()
+{
+    return CustomAction::cannotRunReason();
+}
+
+// How long a cancelled command may take to end after it was asked to.
+constexpr int cancelGraceMs = 2000;
+
+DispatchQueue& customActionQueue()
+{
+    // Actions may run for long: they get threads of their own rather than the shared short-work pool.
+    // The queue is never destroyed, so that quitting does not wait for a command that never ends.
+    static DispatchQueue* queue
+        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.custom-actions"), DispatchQueue::Kind::Concurrent);
+    return *queue;
+}
+
+} // namespace
+
+QString substitutePlaceholders(const QString& text,
+    const std::function<std::optional<QString>(const QString& placeholder, qsizetype position)>& valueOf)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == u'{') {
+            const qsizetype close = text.indexOf(u'}', i + 1);
+            if (close >= 0) {
+                if (const std::optional<QString> value = valueOf(text.mid(i, close - i + 1), i)) {
+                    result += *value;
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        result += c;
+        ++i;
+    }
+    return result;
+}
+
+QString substitutePlaceholders(const QString& text, const QHash<QString, QString>& values)
+{
+    return substitutePlaceholders(text, [&](const QString& placeholder, qsizetype) -> std::optional<QString> {
+        const auto found = values.constFind(placeholder);
+        return found == values.cend() ? std::nullopt : std::optional<QString>(*found);
+    });
+}
+
+QString shellSingleQuoted(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+QString appleScriptQuoted(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
+}
+
+ActionCommand expandActionBody(const CustomAction& action, const QList<QUrl>& urls, const QUrl& folder,
+    const std::optional<QUrl>& single)
+{
+    QStringList paths;
+    for (const QUrl& url : single ? QList<QUrl> {*single} : urls)
+        paths.append(urlPath(url));
+    QString dir;
+    QString name;
+    if (single) {
+        dir = actionParentPath(paths.first());
+        name = lastPathComponent(paths.first());
+    } else {
+        dir = urlPath(folder);
+        name = lastPathComponent(dir);
+    }
+    const QString stem = actionStem(name);
+
+    if (action.kind == CustomAction::Kind::appleScript) {
+        QStringList quotedPaths;
+        for (const QString& path : std::as_const(paths))
+            quotedPaths.append(appleScriptQuoted(path));
+        const QHash<QString, QString> values {{pathPlaceholder, quotedPaths.join(u' ')},
+            {dirPlaceholder, appleScriptQuoted(dir)}, {namePlaceholder, appleScriptQuoted(name)},
+            {stemPlaceholder, appleScriptQuoted(stem)}};
+        return ActionCommand {substitutePlaceholders(action.body, values), {}, {}};
+    }
+
+    const QList<ShellQuoting> quoting = shellQuotingOf(action.body);
+    const QString script = substitutePlaceholders(
+        action.body, [&](const QString& placeholder, qsizetype position) -> std::optional<QString> {
+            if (!isActionPlaceholder(placeholder))
+                return std::nullopt;
+            return shellReference(placeholder, quoting.at(position));
+        });
+    return ActionCommand {script, paths, {{dirVariable, dir}, {nameVariable, name}, {stemVariable, stem}}};
+}
+
+QList<ActionCommand> actionCommands(const CustomAction& action, const QList<QUrl>& urls, const QUrl& folder)
+{
+    QList<ActionCommand> commands;
+    if (action.runOncePerFile && !urls.isEmpty()) {
+        for (const QUrl& url : urls)
+            commands.append(expandActionBody(action, urls, folder, url));
+    } else {
+        commands.append(expandActionBody(action, urls, folder, std::nullopt));
+    }
+    return commands;
+}
+
+void ActionRunControl::cancel()
+{
+    m_cancelled = true;
+    if (const qint64 group = m_group; group > 0)
+        ::kill(-pid_t(group), SIGTERM);
+}
+
+void ActionRunControl::setGroup(qint64 group)
+{
+    m_group = group;
+    // A cancel that came while the command started.
+    if (group > 0 && m_cancelled)
+        ::kill(-pid_t(group), SIGTERM);
+}
+
+std::optional<QString> runActionCommand(
+    const ActionCommand& command, CustomAction::Kind kind, const QUrl& folder, ActionRunControl* control)
+{
+    if (kind == CustomAction::Kind::appleScript)
+        return appleScriptUnavailableText();
+    if (control && control->isCancelled())
+        return std::nullopt;
+    QProcess shell;
+    // The script is the argument of -c; "sh" becomes $0 and the item paths $1 onwards.
+    QStringList arguments {QStringLiteral("-c"), command.body, QStringLiteral("sh")};
+    arguments += command.arguments;
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments(arguments);
+    shell.setWorkingDirectory(urlPath(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = command.variables.cbegin(); it != command.variables.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    shell.setProcessEnvironment(environment);
+    shell.setStandardInputFile(QProcess::nullDevice());
+    if (!control)
+        shell.setStandardOutputFile(QProcess::nullDevice());
+    // A group of its own: a cancel ends what the command started too.
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
+    shell.start();
+    if (!shell.waitForStarted(-1))
+        return shell.errorString();
+    // Taken now: once the command has ended QProcess reports 0, and kill(0) would hit this process.
+    const pid_t group = pid_t(shell.processId());
+    const auto endGroup = [group](int signal) {
+        if (group > 0)
+            ::kill(-group, signal);
+    };
+    if (control)
+        control->setGroup(group);
+    QByteArray errors;
+    const auto forward = [&] {
+        const QByteArray output = control ? shell.readAllStandardOutput() : QByteArray();
+        const QByteArray error = shell.readAllStandardError();
+        errors += error;
+        if (control && control->output) {
+            if (!output.isEmpty())
+                control->output(output, false);
+            if (!error.isEmpty())
+                control->output(error, true);
+        }
+    };
+    bool signalled = false;
+    std::chrono::steady_clock::time_point askedToEnd;
+    while (!shell.waitForFinished(100)) {
+        if (shell.state() == QProcess::NotRunning)
+            break;
+        forward();
+        if (!control || !control->isCancelled())
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!signalled) {
+            signalled = true;
+            askedToEnd = now;
+            endGroup(SIGTERM);
+        } else if (now - askedToEnd > std::chrono::milliseconds(cancelGraceMs)) {
+            endGroup(SIGKILL);
+        }
+    }
+    forward();
+    if (control) {
+        // What the command left running in its group goes with a cancel.
+        if (control->isCancelled())
+            endGroup(SIGKILL);
+        control->setGroup(0);
+        if (control->isCancelled())
+            return std::nullopt;
+    }
+    if (shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0)
+        return std::nullopt;
+    const QString errorText = QString::fromUtf8(errors).trimmed();
+    if (!errorText.isEmpty())
+        return errorText;
+    if (shell.exitStatus() == QProcess::CrashExit)
+        return shell.errorString();
+    return standaloneString("Exited with status %lld.", QStringLiteral("Exited with status %lld."))
+        .replace(QStringLiteral("%lld"), QString::number(shell.exitCode()));
+}
+
+QStringList runActionCommands(const QList<ActionCommand>& commands, const CustomAction& action,
+    const QUrl& folder, ActionRunControl* control)
+{
+    // Linux cannot run any of them: one line says so, not one per item.
+    if (action.kind == CustomAction::Kind::appleScript)
+        return {appleScriptUnavailableText()};
+    QStringList errors;
+    for (const ActionCommand& command : commands) {
+        if (control && control->isCancelled())
+            break;
+        if (const std::optional<QString> error = runActionCommand(command, action.kind, folder, control))
+            errors.append(*error);
+    }
+    return errors;
+}
+
+void runCustomAction(const CustomAction& action, const QList<QUrl>& urls, const QUrl& folder,
+    std::function<void(const QStringList& errors)> finished)
+{
+    const QList<ActionCommand> commands = actionCommands(action, urls, folder);
+    customActionQueue().async([commands, action, folder, finished = std::move(finished)] {
+        const QStringList errors = runActionCommands(commands, action, folder);
+        if (finished)
+            DispatchQueue::main().async([finished, errors] { finished(errors); });
+    });
+}
+
+QString actionFailureTitle(const CustomAction& action)
+{
+    return standaloneString("“%@” failed", QStringLiteral("“%@” failed"))
+        .replace(QStringLiteral("%@"), action.name);
+}
+
+CustomActionRuns& CustomActionRuns::shared()
+{
+    static CustomActionRuns* runs = new CustomActionRuns;
+    return *runs;
+}
+
+quint64 CustomActionRuns::start(const CustomAction& action, const QList<QUrl>& urls, const QUrl& folder)
+{
+    Run run;
+    run.id = ++m_lastId;
+    run.action = action;
+    run.control = std::make_shared<ActionRunControl>();
+    const quint64 id = run.id;
+    // Pieces come in order through the main queue, and the end comes after the last of them.
+    run.control->output = [id](const QByteArray& text, bool) {
+        DispatchQueue::main().async([id, text] { shared().append(id, QString::fromUtf8(text)); });
+    };
+    const std::shared_ptr<ActionRunControl> control = run.control;
+    m_runs.append(std::move(run));
+    emit runStarted(id);
+    const QList<ActionCommand> commands = actionCommands(action, urls, folder);
+    customActionQueue().async([id, commands, action, folder, control] {
+        const QStringList errors = runActionCommands(commands, action, folder, control.get());
+        DispatchQueue::main().async([id, errors] { shared().finish(id, errors); });
+    });
+    return id;
+}
+
+bool CustomActionRuns::cancel(quint64 id)
+{
+    Run* run = find(id);
+    if (!run || run->state != State::running)
+        return false;
+    run->control->cancel();
+    return true;
+}
+
+void CustomActionRuns::clearEnded()
+{
+    m_runs.removeIf([](const Run& run) { return run.state != State::running; });
+    emit runsCleared();
+}
+
+const CustomActionRuns::Run* CustomActionRuns::run(quint64 id) const
+{
+    for (const Run& run : m_runs) {
+        if (run.id == id)
+            return &run;
+    }
+    return nullptr;
+}
+
+CustomActionRuns::Run* CustomActionRuns::find(quint64 id)
+{
+    return const_cast<Run*>(std::as_const(*this).run(id));
+}
+
+void CustomActionRuns::append(quint64 id, const QString& text)
+{
+    if (Run* run = find(id)) {
+        run->output += text;
+        emit runChanged(id);
+    }
+}
+
+void CustomActionRuns::finish(quint64 id, const QStringList& errors)
+{
+    Run* run = find(id);
+    if (!run)
+        return;
+    run->errors = errors;
+    run->state = run->control->isCancelled() ? State::cancelled
+        : errors.isEmpty()                   ? State::succeeded
+                                             : State::failed;
+    emit runChanged(id);
+    emit runEnded(id);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/files/FileItem.h"
+#include "model/commands/Responders.h"
+#include "views/menus/ValidatingMenu.h"
+
+#include <QList>
+#include <QUrl>
+
+enum class FavoritesCommand;
+class QKeyEvent;
+class QWidget;
+class States;
+
+// What every file view (table, list, grid) shares: the file-view commands on the view's affected
+// items, their validation and the forms their menu items take. A view supplies only what differs:
+// its selection in display order, how it renames in place, how it selects and the requests it passes
+// to the window. Main thread.
+class FileViewHost : public FilesViewResponder, public MenuItemTarget
+{
+public:
+    // The items the next command acts on: while a context menu is open what it was opened on,
+    // otherwise the selection as last validated.
+    QList<FileItemPtr> affectedItems;
+    // True while the view's rename field is open.
+    bool isEditing = false;
+
+    virtual QWidget* fileViewWidget() = 0;
+    virtual States* states() const = 0;
+    // The selected items in the order the view shows them.
+    virtual QList<FileItemPtr> selectedItems() const = 0;
+    // A context menu of the view is open.
+    virtual bool isShowingMenu() const = 0;
+    // Opens the view's rename field on the item; false when it cannot be renamed in place.
+    virtual bool renameInPlace(const FileItemPtr& item) = 0;
+    // Before items are removed: the place the one selected item leaves is selected afterwards.
+    virtual void rememberSelectionPosition(qsizetype count) = 0;
+    virtual void selectAllItems() = 0;
+    virtual void deselectAllItems() = 0;
+    // Selects the first item when nothing is selected.
+    virtual void selectFirstItem() = 0;
+    // One of the three icon-size commands, for the view's own icon size.
+    virtual void applyIconSizeCommand(Command command) = 0;
+    // Folder sizes are the table's: other views leave them.
+    virtual void calculateSizes(const QList<FileItemPtr>& items) { Q_UNUSED(items); }
+    // The requests a view passes to its window.
+    virtual void requestOpen(const QList<FileItemPtr>& items) = 0;
+    virtual void requestNewWindow(const QUrl& folder) = 0;
+    virtual void requestNewTab(const QUrl& folder) = 0;
+    virtual void requestEject(const DirItemPtr& volume) = 0;
+    // Whether the window listens for new windows and tabs.
+    virtual bool opensNewWindows() const = 0;
+    virtual bool opensNewTabs() const = 0;
+
+    bool respondsToAction(Command action) const override;
+    bool validateAction(Command action) const override;
+    void performAction(Command action, const QVariant& argument) override;
+    // The favourites item reads "Remove from Favorites" when every affected folder is a favourite.
+    std::optional<CommandForm> commandForm(Command action) const override;
+    // The commands every file view answers.
+    static QList<Command> handledCommands();
+    // The context menu's items: the tag row's and check lists' states, Open With's submenu, Actions.
+    bool validateMenuItem(QAction* item) override;
+    void performMenuItem(Command command, QAction* item) override;
+
+    // The affected items of a context menu opened on `clicked` (none: on empty space): the selection
+    // when the item is selected, else that item, else none, with the folder itself the target. False
+    // when no menu opens (empty space while search results are shown).
+    bool takeMenuItems(const FileItemPtr& clicked, bool clickedIsSelected, bool& folderIsTarget);
+
+    // Ctrl with the forward arrow (Right, Left in a right-to-left layout) puts the selected items on
+    // the shelf, each once, and shows the shelf; false for every other key.
+    bool shelveSelectionOnKey(const QKeyEvent& event);
+    // Puts the items on the shelf, each once, and shows the shelf.
+    static void shelveItems(const QList<FileItemPtr>& items);
+
+    // The folder the view shows (empty without one).
+    QUrl shownFolderURL() const;
+    bool shownFolderIsInTrash() const;
+    FavoritesCommand favoritesCommand() const;
+    // Puts the items on the clipboard as file URLs (an empty list clears it); a waiting Cut is over.
+    static void copyItems(const QList<FileItemPtr>& items);
+    // Gives every item the rating `stars` (0 takes it away), undoably in the window of `states`.
+    static void rateItems(States* states, const QList<FileItemPtr>& items, int stars);
+
+    // What a command acts on: the affected items as the command starts, and its argument.
+    struct CommandCall
+    {
+        Command command;
+        QList<FileItemPtr> items;
+        QList<QUrl> urls;
+        QVariant argument;
+    };
+};

@@ -1,0 +1,104 @@
+#include "views/common/ViewHelpers.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)
+{
+    if (!view)
+        return nullptr;
+    for (QObject* child : view->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget)
+            continue;
+        if (matches(widget))
+            return widget;
+        if (QWidget* found = findSubview(widget, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+QWidget* findTabBarView(QWidget* view)
+{
+    return findSubview(view, [](QWidget* widget) {
+        return QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("TabBar"));
+    });
+}
+
+namespace {
+
+// Paints the opened item's icon over the window while it grows and fades.
+class ZoomFadeOverlay : public QWidget
+{
+public:
+    ZoomFadeOverlay(QWidget* window, const QImage& image, const QRectF& frame, double endScale)
+        : QWidget(window)
+        , m_image(image)
+        , m_frame(frame)
+        , m_endScale(endScale)
+    {
+        setObjectName(QStringLiteral("openZoomFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        raise();
+        show();
+    }
+
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(1.0 - m_progress);
+        const double scale = 1.0 + (m_endScale - 1.0) * m_progress;
+        QSizeF fitted = QSizeF(m_image.size()).scaled(m_frame.size(), Qt::KeepAspectRatio);
+        fitted *= scale;
+        QRectF target(QPointF(), fitted);
+        target.moveCenter(m_frame.center());
+        painter.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+    QRectF m_frame;
+    double m_endScale;
+    double m_progress = 0.0;
+};
+
+} // namespace
+
+void playOpenZoomFade(const QImage& image, QWidget* view, double endScale)
+{
+    if (view)
+        playOpenZoomFade(image, view, view->rect(), endScale);
+}
+
+void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, double endScale)
+{
+    if (!view || image.isNull())
+        return;
+    QWidget* window = view->window();
+    if (!window || !view->isVisible())
+        return;
+    const QRectF inWindow(view->mapTo(window, frame.topLeft()), QSizeF(frame.size()));
+    auto* overlay = new ZoomFadeOverlay(window, image, inWindow, endScale);
+    auto* animation = new QVariantAnimation(overlay);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::InQuad);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, overlay,
+        [overlay](const QVariant& value) { overlay->setProgress(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
+    animation->start();
+}

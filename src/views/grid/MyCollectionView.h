@@ -1,0 +1,203 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "views/grid/GridLayout.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileListDataSource.h"
+#include "views/common/FileViewHost.h"
+#include "views/common/TypeSelect.h"
+#include "views/quicklook/PreviewPanel.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class CollectionController;
+class CollectionEditContoller;
+class FileRowModel;
+class QMenu;
+class SelectionSettle;
+class States;
+class TargetBorderView;
+
+// The icon grid of a folder: the window's rows as icons with names in rows that wrap at the view's
+// width, groups under headers pinned to the top while their items show. A view over the window's row
+// model and its one selection model, so switching between the views keeps the selection. Items are
+// painted (`CollectionItem`); the only widget per grid is the rename editor. The file commands, the
+// context menu and the drops are the file views' shared ones, on this grid's items. Main thread.
+class MyCollectionView : public QAbstractItemView,
+                         public FileViewHost,
+                         public PreviewPanelController,
+                         public PreviewPanelDataSource,
+                         public PreviewPanelDelegate
+{
+    Q_OBJECT
+
+public:
+    using IndexPath = GridLayout::IndexPath;
+
+    MyCollectionView(States* states, FileRowModel* rows, QWidget* parent = nullptr);
+    ~MyCollectionView() override;
+
+    FileRowModel* rows() const { return m_rows; }
+    const GridLayout& layout() const;
+    const FileListDataSource& dataSource() const;
+
+    // The file-view commands on the grid's items.
+    QWidget* fileViewWidget() override { return this; }
+    States* states() const override;
+    // The selected items in display order.
+    QList<FileItemPtr> selectedItems() const override;
+    bool isShowingMenu() const override { return m_showingMenu; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    // The grid's three sizes: icons of 64, 128 and 256 points.
+    void applyIconSizeCommand(Command command) override;
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
+    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
+    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
+    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
+    // Where the place of a removed item is kept for the next update (the window's selection is shared
+    // with the table, which keeps it).
+    void setSelectionPositionKeeper(std::function<void(qsizetype)> keeper)
+    {
+        m_keepPosition = std::move(keeper);
+    }
+
+    // The context menu for a point of the viewport: sets the affected items (the selection when the
+    // point is on a selected item, else that item, else none) and builds the menu; none during a
+    // search on empty space. The caller owns the menu.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // What a drop at a point of the viewport would do.
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+    // What a drag of the grid's items offers of `supported`.
+    Qt::DropActions sourceOperationMask(Qt::DropActions supported) const;
+    // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
+    std::optional<int> dropRow() const { return m_dropRow; }
+    // Whether the folder itself is the target of the open context menu or of a drag.
+    bool isTarget() const { return m_isTarget; }
+    void setBorderOverlay(TargetBorderView* border);
+    CollectionController* controller() const { return m_controller; }
+    CollectionEditContoller* editLabel() const { return m_editLabel; }
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+    // Content coordinates of an item's cell (none when the row is no item).
+    std::optional<QRectF> itemFrame(int row) const;
+    QModelIndex indexOfPath(IndexPath path) const;
+    // The vertical position the user chose, kept while the grid reflows.
+    double intendedY() const { return m_intendedY; }
+    // Reads the rows again and lays them out, keeping the place, the selection and the column of
+    // arrow moves afresh: what a grown redraw counter asks for.
+    void reload();
+    // The open animation of an item shown in the grid: its picture grows to twice its size and fades.
+    void playOpenZoom(const FileItemPtr& item);
+
+    // Opens the rename editor on the item of `row` (the single selected item when none); false when
+    // the item cannot be renamed in place.
+    bool beginRename(std::optional<int> row = std::nullopt);
+
+    // The target of an arrow key from the focused item (Qt's key), extending with Shift; none at the
+    // edges of the grid. Vertical moves keep the column they started in across short rows and groups.
+    std::optional<IndexPath> nextIndexPathForArrow(IndexPath focused, int key, bool extending);
+    std::optional<IndexPath> focusedIndexPath() const;
+    // Steps the icon size by `delta` points, within 0 to 192, and lays the grid out again.
+    void zoomBy(double delta);
+    // The icon-size change of a wheel turn with Ctrl held: 2 points per 13 of the system's scroll
+    // distance (Qt reports 120 per notch, 15 lines of 8 units), rounded half away from zero.
+    static double zoomStepForWheel(int angleDeltaY);
+
+    // Quick Look: the panel lists the selected items in display order.
+    bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
+    void beginPreviewPanelControl(PreviewPanel* panel) override;
+    void endPreviewPanelControl(PreviewPanel* panel) override;
+    int numberOfPreviewItems(PreviewPanel* panel) const override;
+    QUrl previewItemAt(PreviewPanel* panel, int index) const override;
+    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override;
+    QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
+    bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
+
+signals:
+    // Items to open: a double click, or Return while Return opens.
+    void openRequested(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as an item is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    friend class CollectionController;
+    void invalidateRows();
+    void invalidateLayout();
+    void ensureLayout() const;
+    void selectPath(IndexPath path, bool extend);
+    bool typeSelect(QKeyEvent* event);
+    void setTarget(bool target);
+    void showDropPlan(const FileDropPlan& plan);
+    void paintHeaders(QPainter& painter, const QRect& dirty);
+    bool clickStatusBadge(const QPoint& viewportPoint);
+
+    QPointer<States> m_states;
+    FileRowModel* m_rows;
+    std::function<void(qsizetype)> m_keepPosition;
+    QPointer<TargetBorderView> m_border;
+    CollectionController* m_controller;
+    CollectionEditContoller* m_editLabel;
+    // While an arrow key is down the window is not told of each step; after its release, once the
+    // selection rested, it is told once.
+    SelectionSettle* m_settle;
+    mutable FileListDataSource m_source;
+    mutable GridLayout m_layout;
+    mutable bool m_rowsValid = false;
+    mutable bool m_layoutValid = false;
+    double m_intendedY = 0;
+    bool m_scrollingByProgram = false;
+    bool m_showingMenu = false;
+    bool m_isTarget = false;
+    std::optional<int> m_dropRow;
+    std::optional<int> m_desiredColumn;
+    int m_desiredColumnRowWidth = 0;
+    bool m_desiredColumnExtending = false;
+    bool m_arrowPressed = false;
+    TypeSelectController m_typeSelect;
+    QPointer<PreviewPanel> m_previewPanel;
+};

@@ -1,0 +1,325 @@
+#include "views/info/ItemHeader.h"
+
+#include "views/info/SingleFileInfoView.h"
+
+#include "model/devices/IDeviceManager.h"
+#include "model/dirs/DirItem.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
+#include "platform/ThemeIcons.h"
+#include "views/table/MyTextField.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString headerText(const char* source)
+{
+    return QCoreApplication::translate("ItemHeader", source);
+}
+
+bool isRootPath(const QUrl& url)
+{
+    const QString path = url.path();
+    return path.isEmpty() || path == QLatin1String("/");
+}
+
+} // namespace
+
+ItemHeader::ItemHeader(QWidget* parent)
+    : InfoSection(parent)
+    , m_icon(new QLabel(this))
+    , m_name(new QLabel(this))
+    , m_eject(new QToolButton(this))
+    , m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    m_icon->setFixedSize(32, 32);
+    m_row->addWidget(m_icon, 0, Qt::AlignTop);
+    QFont title = infoFont(15);
+    m_name->setFont(title);
+    m_name->setContentsMargins(0, 3, 0, 0);
+    m_name->setMinimumWidth(1);
+    m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_name->installEventFilter(this);
+    m_row->addWidget(m_name, 1, Qt::AlignTop);
+    m_eject->setAutoRaise(true);
+    m_eject->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("eject.fill"))));
+    m_eject->setIconSize(QSize(20, 20));
+    m_eject->setToolTip(headerText("Eject"));
+    m_eject->setAccessibleName(headerText("Eject"));
+    m_eject->hide();
+    m_row->addWidget(m_eject, 0, Qt::AlignTop);
+    connect(m_eject, &QToolButton::clicked, this, [this] {
+        const DirItemPtr dir = m_item.global ? m_item.global->currDir() : nullptr;
+        if (!dir || dir->isEjecting)
+            return;
+        emit ejectRequested(dir);
+        m_eject->setEnabled(!dir->isEjecting);
+    });
+    connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("truncateInInfo") || key == QLatin1String("truncateAtEnd"))
+            applyTruncation();
+    });
+}
+
+QString ItemHeader::nameOf(const FileItem& item)
+{
+    if (item.isOnIDevice && isRootPath(item.url)) {
+        if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(item.url))
+            return device->displayName;
+    }
+    return item.isDocumentContainer ? item.fileName : item.fullFileName;
+}
+
+bool ItemHeader::isDeviceRoot() const
+{
+    return m_item.file && m_item.file->isOnIDevice && isRootPath(m_item.file->url)
+        && connectedDeviceForURL(m_item.file->url);
+}
+
+void ItemHeader::showItem(const InfoItem& item, bool sameItem)
+{
+    if (!sameItem && isRenaming())
+        endRenaming(false);
+    m_item = item;
+    if (!item.file) {
+        clearItem();
+        return;
+    }
+    const FileItem& file = *item.file;
+    QIcon icon = file.icon64();
+    if (isDeviceRoot()) {
+        if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(file.url))
+            icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(device->symbolName()));
+    }
+    m_icon->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
+    m_fullName = nameOf(file);
+    applyTruncation();
+    m_name->setCursor(canRename() ? Qt::IBeamCursor : Qt::ArrowCursor);
+    // Renamable names take clicks; the others can be selected and copied.
+    m_name->setTextInteractionFlags(canRename() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    const DirItemPtr dir = item.global ? item.global->currDir() : nullptr;
+    const bool ejectable
+        = item.currFolder && dir && dir->isVolume && (dir->isEjectable || dir->isExternal) && !isRenaming();
+    m_eject->setVisible(ejectable);
+    m_eject->setEnabled(dir && !dir->isEjecting);
+    setVisible(true);
+}
+
+void ItemHeader::clearItem()
+{
+    if (isRenaming())
+        endRenaming(false);
+    m_item = {};
+    m_icon->clear();
+    m_name->clear();
+    m_fullName.clear();
+    m_eject->hide();
+}
+
+QString ItemHeader::nameText() const
+{
+    return m_fullName;
+}
+
+bool ItemHeader::isRenaming() const
+{
+    return m_field && m_field->isVisible();
+}
+
+bool ItemHeader::canRename() const
+{
+    const States* global = m_item.global;
+    return m_item.file && global && !m_item.file->isDocumentContainer && !global->isSearching()
+        && !global->isQuerying && !isDeviceRoot();
+}
+
+void ItemHeader::applyTruncation()
+{
+    Preferences& preferences = Preferences::shared();
+    if (!preferences.truncateInInfo()) {
+        m_name->setWordWrap(true);
+        m_name->setText(m_fullName);
+        m_name->setToolTip(QString());
+        return;
+    }
+    // One line, cut at the end or in the middle; the whole name in the tooltip.
+    m_name->setWordWrap(false);
+    const int width = std::max(1, m_name->width() - 2);
+    const QString shown
+        = QFontMetrics(m_name->font())
+              .elidedText(m_fullName, preferences.truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, width);
+    m_name->setText(shown);
+    m_name->setToolTip(shown == m_fullName ? QString() : m_fullName);
+}
+
+void ItemHeader::startRenaming()
+{
+    if (!canRename() || isRenaming())
+        return;
+    delete m_field;
+    m_field = new MyTextField(m_item.global, nullptr, this);
+    m_field->setFont(m_name->font());
+    m_field->setFrame(true);
+    m_field->setPlaceholderText(QString());
+    m_field->takeItem(m_item.file, m_item.file->fullFileName);
+    m_field->installEventFilter(this);
+    if (!m_field->beginEditing()) {
+        delete m_field;
+        m_field = nullptr;
+        return;
+    }
+    // The full name with its extension, the stem selected.
+    delete m_row->replaceWidget(m_name, m_field);
+    m_name->hide();
+    m_eject->hide();
+    m_field->show();
+    m_field->setFocus(Qt::OtherFocusReason);
+    m_field->preselect();
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { endRenaming(true); });
+}
+
+void ItemHeader::endRenaming(bool commit)
+{
+    if (!m_field)
+        return;
+    MyTextField* field = m_field;
+    m_field = nullptr;
+    field->removeEventFilter(this);
+    if (commit)
+        field->commit([] { return true; });
+    field->endEditing();
+    delete m_row->replaceWidget(field, m_name);
+    field->hide();
+    field->deleteLater();
+    m_name->show();
+    if (m_item.file)
+        showItem(m_item, true);
+}
+
+bool ItemHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_name) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && canRename()) {
+            startRenaming();
+            return true;
+        }
+        if (event->type() == QEvent::Resize && Preferences::shared().truncateInInfo())
+            applyTruncation();
+    } else if (watched == m_field) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            endRenaming(false);
+            return true;
+        }
+        // Clicking elsewhere ends the edit and renames nothing.
+        if (event->type() == QEvent::FocusOut) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_field && !m_field->hasFocus())
+                    endRenaming(false);
+            });
+        }
+    }
+    return InfoSection::eventFilter(watched, event);
+}
+
+QString kindLineText(const FileItem& item, bool currFolder, bool currDirIsArchive, bool gotSize)
+{
+    QString text;
+    if (currFolder)
+        text = currDirIsArchive ? headerText("Current archive") : headerText("Current folder");
+    else
+        text = item.fileType;
+    text += QStringLiteral(", ");
+    const bool counted = item.itemCount && *item.itemCount != -1;
+    if (counted)
+        text += QCoreApplication::translate("FileItem", "%Ln items", nullptr, int(*item.itemCount));
+    else if (!currFolder && item.isDirectory)
+        text += headerText("No access");
+    const bool sizeKnown = item.fileSize() != -1;
+    if (counted && (gotSize || sizeKnown))
+        text += QStringLiteral(", ");
+    if (sizeKnown)
+        text += formatByteCount(item.fileSize(), item.isSizeApproximate, true);
+    else if (gotSize)
+        text += QStringLiteral("\u00B7\u00B7\u00B7");
+    return text;
+}
+
+KindLine::KindLine(QWidget* parent)
+    : InfoSection(parent)
+    , m_label(new QLabel(this))
+    , m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_label->setFont(infoFont(11));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_row->addWidget(m_label, 1, Qt::AlignVCenter);
+}
+
+void KindLine::showItem(const InfoItem& item, bool)
+{
+    if (!item.file) {
+        m_label->clear();
+        return;
+    }
+    const DirItemPtr dir = item.global ? item.global->currDir() : nullptr;
+    const bool gotSize = item.view && item.view->gotSize();
+    m_label->setText(kindLineText(*item.file, item.currFolder, dir && dir->isArchive, gotSize));
+}
+
+QString KindLine::text() const
+{
+    return m_label->text();
+}
+
+ItemPathRow::ItemPathRow(QWidget* parent)
+    : InfoSection(parent)
+    , m_path(new QLabel(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QFont font = infoFont(11);
+    m_path->setFont(font);
+    QPalette faded = m_path->palette();
+    QColor text = faded.color(QPalette::WindowText);
+    text.setAlphaF(0.5);
+    faded.setColor(QPalette::WindowText, text);
+    m_path->setPalette(faded);
+    // Long paths wrap anywhere instead of widening the panel.
+    m_path->setWordWrap(true);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_path);
+    column->addWidget(makeInfoDivider(this));
+    hide();
+}
+
+void ItemPathRow::showItem(const InfoItem& item, bool)
+{
+    const States* global = item.global;
+    const bool searching = global && (global->isSearching() || global->isQuerying);
+    if (!item.file || !searching) {
+        hide();
+        return;
+    }
+    // Zero-width spaces after each "/" let the label break a long path between its folders.
+    QString path = item.file->url.isLocalFile() ? item.file->path() : item.file->url.path();
+    m_path->setText(path.replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    show();
+}

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "views/list/ColumnFlowLayout.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileListDataSource.h"
+#include "views/common/FileViewHost.h"
+#include "views/common/TypeSelect.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class FileRowModel;
+class FilesEmptyState;
+class SelectionSettle;
+class ThumbnailEviction;
+class LoadingIndicator;
+class QMenu;
+class QTimer;
+class TargetBorderView;
+class States;
+
+// Paints one item of the list: its icon and its name, highlighted when selected.
+class FileListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit FileListDelegate(States* states, QObject* parent = nullptr);
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A section's header: the group's title and its item count.
+    void paintHeader(
+        QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette) const;
+
+    static double iconSide();
+    // The height of every item, from the font and the icon size.
+    static double itemHeight(const QFontMetricsF& metrics);
+    // The width an item with this name asks for: icon, gaps and the name, up to a limit.
+    static double preferredWidth(const FileItem& item, const QFontMetricsF& metrics);
+    // The width of an item's colour-tag circles (none without tags).
+    static double tagsWidth(const FileItem& item);
+    // Whether the item was created, changed or added after the window opened its folder, when the
+    // setting marks such items in bold.
+    static bool isChangedSince(const FileItem& item, const QDateTime& opened);
+    // Where an item's name stands within the item's rectangle.
+    static QRect nameRect(const QRect& itemRect);
+
+    // The rename field over the name: the one editor of the list.
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+private:
+    QPointer<States> m_states;
+};
+
+// The list presentation of a folder: the window's rows as icon and name, filling a column from top to
+// bottom, then the next column; the content scrolls sideways. A view over the window's row model and
+// its one selection model, so switching between the table and the list keeps the selection. Main thread.
+class FilesList : public QAbstractItemView, public FileViewHost
+{
+    Q_OBJECT
+
+public:
+    FilesList(States* states, FileRowModel* rows, QWidget* parent = nullptr);
+
+    // The file-view commands on the list's items.
+    QWidget* fileViewWidget() override { return this; }
+    States* states() const override;
+    QList<FileItemPtr> selectedItems() const override;
+    bool isShowingMenu() const override { return m_showingMenu; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    void applyIconSizeCommand(Command command) override;
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
+    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
+    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
+    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
+    // Where the place of a removed item is kept for the next update (the window's selection is shared
+    // with the table, which keeps it).
+    void setSelectionPositionKeeper(std::function<void(qsizetype)> keeper)
+    {
+        m_keepPosition = std::move(keeper);
+    }
+
+    // The context menu for a point of the viewport: sets the affected items (the selection when the
+    // point is on a selected item, else that item, else none) and builds the menu; none during a
+    // search on empty space. The caller owns the menu.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // What a drop at a point of the viewport would do.
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+    // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
+    std::optional<int> dropRow() const { return m_dropRow; }
+    // Whether the folder itself is the target of the open context menu or of a drag.
+    bool isTarget() const { return m_isTarget; }
+    // Opens the rename field on the current item (the first selected one when none); false when it
+    // cannot be renamed in place.
+    bool beginRename(std::optional<int> row = std::nullopt);
+    // The left presses on the list so far, and whether the last one was on an item.
+    int leftPressCount() const { return m_leftPressCount; }
+    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
+    // What shows over the list: the empty folder's message, the loading indicator, the target border.
+    FilesEmptyState* emptyState() const { return m_emptyState; }
+    LoadingIndicator* loadingIndicator() const { return m_loading; }
+
+    FileRowModel* rows() const { return m_rows; }
+    const ColumnFlowLayout& flow() const;
+    const FileListDataSource& dataSource() const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+signals:
+    // A double click on an item, or Return: the items to open (the selection, else the current item).
+    void openRequested(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as an item is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
+    // The folder itself became, or stopped being, the target of a menu.
+    void targetChanged(bool isTarget);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Only a left click on the name of a selected item (no modifier) or F2 and the rename command
+    // open the field, and only for items that may be renamed.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The rows changed: sections and widths are read again at the next use.
+    void invalidateRows();
+    // The widths stay; the columns are laid out again (a new height, new fonts).
+    void invalidateLayout();
+    void ensureLayout() const;
+    // Measures the items of the columns [begin, end) not measured yet; true when any was.
+    bool measureColumns(int begin, int end) const;
+    // Measures the items of one column without laying out again; false when it was measured.
+    bool measureItemsOf(int column) const;
+    // Measures the columns in view, keeping `anchor` (a column; by default the first measured one in
+    // view) where it stands on screen, so that nothing the user looks at moves.
+    void measureColumnsInView(std::optional<int> anchor = std::nullopt);
+    // One slice of measuring the columns out of view, on a later turn than the first screen.
+    void measureSlice();
+    // Runs `measure` and scrolls by as much as it moved the anchor column's leading edge.
+    void keepColumnInPlace(std::optional<int> anchor, const std::function<void()>& measure);
+    void updateScrollRange();
+    std::optional<int> firstColumnInView() const;
+    QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
+    QList<FileItemPtr> itemsToOpen() const;
+    void showDropPlan(const FileDropPlan& plan);
+    // Shows the empty-folder message or the loading indicator by the rows and the window's count.
+    void updateLayers();
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event);
+    // An arrow key that leads past either end, or that starts without a current item; false when the
+    // usual move takes it.
+    bool arrowKey(QKeyEvent& event);
+    // Left or Right (`direction` +1 forward on screen) from the current item at the remembered row;
+    // none past either end.
+    QModelIndex horizontalMove(int direction, bool extending);
+    // Before the rows change: what the user looks at, to be shown at the same place afterwards.
+    void rememberScrollPlace();
+    void restoreScrollPlace();
+    // The items of the columns that meet a band of the viewport.
+    QList<FileItemPtr> itemsInBand(const QRect& band) const;
+
+    QPointer<States> m_states;
+    FileRowModel* m_rows;
+    FileListDelegate* m_delegate;
+    mutable FileListDataSource m_source;
+    mutable ColumnFlowLayout m_flow;
+    // Each row's preferred width, below 0 until measured. The columns in view are measured before they
+    // are drawn, the others in slices on later turns: measuring 100,000 names at once held the first
+    // screen for half a second.
+    mutable std::vector<double> m_widths;
+    QTimer* m_measureTimer = nullptr;
+    // Since the rows last changed: a slice waits until the turn that took the change is over.
+    QElapsedTimer m_sinceRowsChanged;
+    bool m_measuring = false;
+    // The widths measured for the listed items, with the names and tag counts they were measured for,
+    // and the font and icon size of them all.
+    struct MeasuredName
+    {
+        QString name;
+        qsizetype tags = 0;
+        double width = 0;
+    };
+    mutable QHash<const FileItem*, MeasuredName> m_measured;
+    mutable QString m_measuredFont;
+    mutable bool m_rowsValid = false;
+    mutable bool m_layoutValid = false;
+    TypeSelectController m_typeSelect;
+    std::function<void(qsizetype)> m_keepPosition;
+    FilesEmptyState* m_emptyState;
+    LoadingIndicator* m_loading;
+    TargetBorderView* m_border;
+    bool m_showingMenu = false;
+    bool m_isTarget = false;
+    std::optional<int> m_dropRow;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitItem = false;
+    // The row Left and Right keep across short columns and groups; taken for a number of items per
+    // column and with or without Shift, forgotten when either changes.
+    std::optional<int> m_desiredRow;
+    int m_desiredRowColumnHeight = 0;
+    bool m_desiredRowExtending = false;
+    SelectionSettle* m_settle;
+    ThumbnailEviction* m_eviction;
+    // The item the user looks at before the rows change and its distance from the viewport's left
+    // edge, with the scroll position to fall back on when the item went.
+    struct ScrollPlace
+    {
+        FileItemPtr item;
+        int offset = 0;
+        int scroll = 0;
+    };
+    std::optional<ScrollPlace> m_scrollPlace;
+    bool m_scrollToStart = false;
+    // Between the first notice of a change of the rows and its end.
+    bool m_rowsChanging = false;
+};

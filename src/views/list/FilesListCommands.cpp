@@ -1,0 +1,224 @@
+#include "views/list/FilesList.h"
+
+#include "model/listing/FileRowModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "views/table/MyTextField.h"
+#include "views/table/TableContextMenu.h"
+
+#include <QContextMenuEvent>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <algorithm>
+
+States* FilesList::states() const
+{
+    return m_states;
+}
+
+QList<FileItemPtr> FilesList::selectedItems() const
+{
+    if (!selectionModel())
+        return {};
+    // Read from the selection's ranges: asking row by row costs every cell, which a Select All of a
+    // large folder cannot afford. Rows are in display order, headers never selected.
+    QList<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (range.isValid() && range.left() == 0)
+            spans.append({range.top(), range.bottom()});
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<ItemRange> ranges;
+    for (const auto& [top, bottom] : std::as_const(spans)) {
+        if (!ranges.isEmpty() && top <= ranges.last().last() + 1)
+            ranges.last().count = std::max<qsizetype>(ranges.last().count, bottom - ranges.last().first + 1);
+        else
+            ranges.append({top, bottom - top + 1});
+    }
+    return m_rows->itemsInRanges(ranges);
+}
+
+bool FilesList::opensNewWindows() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FilesList::openInNewWindowRequested));
+}
+
+bool FilesList::opensNewTabs() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FilesList::openInNewTabRequested));
+}
+
+void FilesList::rememberSelectionPosition(qsizetype count)
+{
+    if (m_keepPosition)
+        m_keepPosition(count);
+}
+
+void FilesList::selectFirstItem()
+{
+    ensureLayout();
+    if (!selectedItems().isEmpty() || m_source.itemCount() == 0)
+        return;
+    if (const auto row = m_source.rowAtPosition(0)) {
+        const QModelIndex index = m_rows->index(*row, 0);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+}
+
+void FilesList::applyIconSizeCommand(Command command)
+{
+    Preferences::shared().setListIconSize(command == Command::setIconSize16 ? 0
+            : command == Command::setIconSize24                             ? 8
+                                                                            : 16);
+    invalidateRows();
+}
+
+QMenu* FilesList::makeContextMenu(const QPoint& viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    const FileItemPtr clicked = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
+    if (!takeMenuItems(
+            clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), m_isTarget))
+        return nullptr;
+    return makeFileViewContextMenu(this, Surface::list);
+}
+
+void FilesList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(event->pos());
+    event->accept();
+    if (!menu)
+        return;
+    QPointer<FilesList> self(this);
+    m_showingMenu = true;
+    viewport()->update();
+    emit targetChanged(m_isTarget);
+    menu->exec(event->globalPos());
+    delete menu;
+    if (!self)
+        return;
+    m_showingMenu = false;
+    viewport()->update();
+    if (std::exchange(m_isTarget, false))
+        emit targetChanged(false);
+}
+
+void FilesList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        ++m_leftPressCount;
+        m_lastLeftPressHitItem = indexAt(event->position().toPoint()).isValid();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+bool FilesList::renameInPlace(const FileItemPtr& item)
+{
+    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
+    return row && beginRename(*row);
+}
+
+bool FilesList::beginRename(std::optional<int> row)
+{
+    if (!row && currentIndex().isValid())
+        row = currentIndex().row();
+    if (!row) {
+        const QList<FileItemPtr> selected = selectedItems();
+        if (!selected.isEmpty())
+            row = m_rows->rowForItem(*selected.first());
+    }
+    if (!row)
+        return false;
+    const QModelIndex index = m_rows->index(*row, 0);
+    if (!index.isValid())
+        return false;
+    scrollTo(index);
+    return edit(index, AllEditTriggers, nullptr);
+}
+
+bool FilesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return QAbstractItemView::edit(index, trigger, event);
+    // A click renames only on the name, without modifiers, and never a document container.
+    if (!MyTextField::mayRenameInPlace(m_states, m_rows->itemAtRow(index.row()), event,
+            QRectF(FileListDelegate::nameRect(visualRect(index)))))
+        return false;
+    if (!QAbstractItemView::edit(index, trigger, event))
+        return false;
+    // The view selects a new editor's whole text; the stem is what a rename usually changes.
+    if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
+        field->preselect();
+    return true;
+}
+
+// --- rename field -------------------------------------------------------------------------------------
+
+QWidget* FileListDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(option);
+    Q_UNUSED(index);
+    auto* list = parent ? qobject_cast<FilesList*>(parent->parentWidget()) : nullptr;
+    auto* field = new MyTextField(list ? list->states() : nullptr, list, parent);
+    field->setFont(option.font);
+    // In adaptive columns the field grows with the typed name.
+    connect(field, &QLineEdit::textChanged, field, [field] {
+        if (Preferences::shared().listView() == 2)
+            field->resize(
+                std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, field->width()),
+                field->height());
+    });
+    return field;
+}
+
+void FileListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field || field->isEditingStarted())
+        return;
+    field->takeItem(index.data(FileRowModel::ItemRole).value<FileItemPtr>());
+    field->beginEditing();
+}
+
+void FileListDelegate::setModelData(
+    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    Q_UNUSED(model);
+    Q_UNUSED(index);
+    auto* field = qobject_cast<MyTextField*>(editor);
+    if (!field)
+        return;
+    // An edit ended by a click on an item leaves that item selected instead of the renamed one.
+    QPointer<FilesList> list = qobject_cast<FilesList*>(field->fileViewWidget());
+    const int presses = list ? list->leftPressCount() : 0;
+    field->commit([list, presses] {
+        return !(list && list->leftPressCount() != presses && list->lastLeftPressHitItem());
+    });
+}
+
+void FileListDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    QRect rect = nameRect(option.rect);
+    // In adaptive columns the field grows with the name; in fixed ones it has the columns' width.
+    auto* field = qobject_cast<MyTextField*>(editor);
+    const double fontSize = std::max(Preferences::shared().fontSize(), 0.0);
+    const int width = Preferences::shared().listView() == 2 && field
+        ? std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, 12)
+        : int(14 * fontSize + 200);
+    rect.setWidth(std::max(width, rect.width()));
+    editor->setGeometry(rect);
+}
+
+void FileListDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* field = qobject_cast<MyTextField*>(editor))
+        field->endEditing();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}

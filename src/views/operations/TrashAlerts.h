@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/operations/FileOperation.h"
+
+#include <QString>
+
+// The alerts of the trash commands, over the active window and counted as modal alerts. Main thread.
+
+// "Clipboard Replaced": true for "Restore Clipboard" (the default button), false for "Proceed".
+bool askClipboardReplaced();
+
+// An item that can go to no trash: "Delete Permanently", with several items "Delete All" and "Skip",
+// and "Cancel", which Return and Escape press.
+FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems);
+
+// Returns the cut items waiting in the private trash (returnUnpastedCutItems) and tells the user which
+// stayed there.
+void returnUnpastedCutItemsAndTell(bool updateClipboard);
+
+// Gives the clipboard watcher and the engine these alerts.
+void installTrashAlerts();

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/files/FileItem.h"
+#include "model/files/FileList.h"
+#include "model/prefs/ColumnSettings.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileViewHost.h"
+#include "views/common/TypeSelect.h"
+#include "views/quicklook/PreviewPanel.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QMimeData;
+class States;
+class TableDataSource;
+
+// The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
+// is stored with the folder's view options, and the keys that open items. Main thread.
+class MyTableView : public QTableView,
+                    public FileViewHost,
+                    public PreviewPanelController,
+                    public PreviewPanelDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit MyTableView(States* states, QWidget* parent = nullptr);
+
+    // The stored layout: widths (40 points or less become 100), visibility (the Containing Folder
+    // column follows the search state instead) and order; identifiers the table does not have and
+    // repeated orders are skipped.
+    void applyColumnSettings(const ColumnSettingsMap& settings);
+    // The present layout, one entry per column.
+    ColumnSettingsMap columnSettings() const;
+    bool isApplyingColumnSettings() const { return m_applying; }
+    void setApplyingColumnSettings(bool value) { m_applying = value; }
+
+    // Row height from the settings: the icon size and the font size, plus the row gap.
+    void updateRowHeight();
+    // The height of a group header row, from the font size.
+    int groupRowHeight() const;
+    // Takes the window's rows (`FileRowModel`) with their selection, which keeps group headers out.
+    void setModel(QAbstractItemModel* model) override;
+    // The table's columns over the rows, which end after the table.
+    void setColumns(TableDataSource* columns) { m_columns = columns; }
+    TableDataSource* columns() const { return m_columns; }
+    // The header that floats at the top of the view over the first rows of its group while its own
+    // row is scrolled out of sight (pushed up by the next group's header), and where it is drawn.
+    struct FloatingGroupRow
+    {
+        int row = -1;
+        QRect rect;
+    };
+    std::optional<FloatingGroupRow> floatingGroupRow() const;
+    States* states() const override;
+    // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
+    // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
+    void fitColumnToContent(int column);
+
+    // Opens the rename field on the name of `row` (the current row when none); false when that item
+    // cannot be renamed in place.
+    bool beginRename(std::optional<int> row = std::nullopt);
+    // The left presses on the table so far, and whether the last one was on a row.
+    int leftPressCount() const { return m_leftPressCount; }
+    bool lastLeftPressHitRow() const { return m_lastLeftPressHitRow; }
+
+    // A context menu of the table is open; its rows are outlined.
+    bool isShowingMenu() const override { return m_showingMenu; }
+    void setShowingMenu(bool showing);
+    // The row a drag would drop onto (its folder), if any; drawn highlighted.
+    std::optional<int> dropRow() const { return m_dropRow; }
+    void setDropRow(std::optional<int> row);
+
+    // Whether the selection is drawn as in the focused table (the table or its rename field has the focus).
+    bool showsFocusedSelection() const;
+    // The theme colour of the selection, the menu outline and the drop borders.
+    static QColor themeColor();
+    // The shape of a row's selection: the row inset at its sides, reaching into selected neighbours
+    // so that a run of selected rows reads as one shape.
+    static QRectF selectionShape(const QRectF& row, bool previousSelected, bool nextSelected);
+    // The outline of a row a context menu acts on.
+    static QRectF menuOutlineShape(
+        const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
+
+    // The commands of the file views, on the table's rows.
+    QWidget* fileViewWidget() override { return this; }
+    bool renameInPlace(const FileItemPtr& item) override;
+    void rememberSelectionPosition(qsizetype count) override;
+    void selectAllItems() override { selectAll(); }
+    void deselectAllItems() override { clearSelection(); }
+    void selectFirstItem() override;
+    void applyIconSizeCommand(Command command) override;
+    void calculateSizes(const QList<FileItemPtr>& items) override;
+    void requestOpen(const QList<FileItemPtr>& items) override { emit openItemsRequested(items); }
+    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
+    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
+    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
+    bool opensNewWindows() const override;
+    bool opensNewTabs() const override;
+    // The items of the selected rows, in row order.
+    QList<FileItemPtr> selectedItems() const override;
+    // The selected rows (every cell selected) as ascending, disjoint runs.
+    QList<ItemRange> selectedRowRanges() const;
+    // The context menu for a point of the viewport: sets the affected items (the selection when the
+    // point is on a selected row, else that row's item, else none) and builds the menu; none during a
+    // search on empty space. The caller owns the menu.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // After a removal of the one selected item left nothing selected: selects the row now at its place.
+    void applySelectNextTo();
+    // Whether the folder itself is the target of the open context menu or of a drag.
+    bool isTarget() const { return m_isTarget; }
+
+    // What a drop at a point would do.
+    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
+        Qt::KeyboardModifiers modifiers) const;
+
+    // The Quick Look panel: the table controls it while it is the focused view, lists its selected
+    // items to it and steps its selection with the arrow keys while the panel is in front.
+    bool acceptsPreviewPanelControl(PreviewPanel* panel) override;
+    void beginPreviewPanelControl(PreviewPanel* panel) override;
+    void endPreviewPanelControl(PreviewPanel* panel) override;
+    QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override
+    {
+        return previewSourceFrame(panel, item);
+    }
+    QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
+    bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
+    // The screen rectangle of the icon in the row of the item with that URL; empty when the row is
+    // not on screen. Without a window the panel is closed.
+    QRect previewSourceFrame(PreviewPanel* panel, const QUrl& item);
+    // The panel this table controls now; null when none.
+    PreviewPanel* previewPanel() const { return m_previewPanel; }
+
+    // The row an arrow key in the panel selects: forward from after the last selected row, back from
+    // before the first, to the nearest row that holds an item, wrapping round to the first or last
+    // item row. None when no row holds an item. `selected` is ascending and not empty.
+    static std::optional<int> previewStepRow(
+        bool forward, const QList<int>& selected, int rowCount, const std::function<bool(int)>& holdsItem);
+
+signals:
+    // Asks the controller to open the items, folders in this window and the rest by their kind.
+    void openItemsRequested(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as a row is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
+    // The folder itself became, or stopped being, the target of a menu or a drop.
+    void targetChanged(bool isTarget);
+    // Open the item of a row (a double click, or Return on the current row).
+    void openRequested(int row);
+    // The user moved, resized, showed or hid a column.
+    void columnLayoutChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    // Draws each visible row's selection, menu outline and drop feedback beneath the cells.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // The panel this table controls follows its selection.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Typing selects by the names through the file views' type-to-select, not Qt's own search.
+    void keyboardSearch(const QString& search) override;
+    // The arrow, page and Home/End keys pass over group headers.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // Only the name column edits, never for a secondary click, and only items that may be renamed.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Alt+click and middle click on the header fit a column.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const;
+    // A group header: its title in bold, its item count and a line beneath, across the whole row.
+    void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
+    void updateGroupRowHeights();
+    void showDropPlan(const FileDropPlan& plan);
+    bool isRowSelected(int row) const;
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event);
+
+    QPointer<States> m_states;
+    TableDataSource* m_columns = nullptr;
+    TypeSelectController m_typeSelect;
+    bool m_applying = false;
+    bool m_isTarget = false;
+    std::optional<int> m_selectNextTo;
+    // The folder that position belongs to: another folder's rows never take it.
+    QUrl m_selectNextToFolder;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitRow = false;
+    bool m_showingMenu = false;
+    std::optional<int> m_dropRow;
+    QPointer<PreviewPanel> m_previewPanel;
+    // The rows given a header's height, to give back the item height when they hold items again.
+    QList<int> m_groupRowsSized;
+};

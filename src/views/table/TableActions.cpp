@@ -1,0 +1,157 @@
+#include "views/table/MyTableView.h"
+
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "views/table/TableContextMenu.h"
+#include "views/table/TableDataSource.h"
+
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QMetaMethod>
+#include <QPointer>
+
+#include <algorithm>
+
+QList<ItemRange> MyTableView::selectedRowRanges() const
+{
+    if (!model() || !selectionModel())
+        return {};
+    // Read from the selection's ranges in one pass: asking row by row (selectedRows) costs every
+    // cell of every row, which a Select All of a large folder cannot afford.
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    QList<std::pair<int, int>> spans;
+    QList<std::pair<int, int>> partial;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        (range.left() == 0 && range.right() == lastColumn ? spans : partial)
+            .append({range.top(), range.bottom()});
+    }
+    // Rows selected cell by cell count when every cell is selected, as selectedRows has it.
+    for (const auto& [top, bottom] : std::as_const(partial)) {
+        for (int row = top; row <= bottom; ++row) {
+            if (selectionModel()->isRowSelected(row, rootIndex()))
+                spans.append({row, row});
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<ItemRange> ranges;
+    for (const auto& [top, bottom] : std::as_const(spans)) {
+        if (!ranges.isEmpty() && top <= ranges.last().last() + 1)
+            ranges.last().count = std::max<qsizetype>(ranges.last().count, bottom - ranges.last().first + 1);
+        else
+            ranges.append({top, bottom - top + 1});
+    }
+    return ranges;
+}
+
+QList<FileItemPtr> MyTableView::selectedItems() const
+{
+    auto* source = qobject_cast<FileRowModel*>(model());
+    if (!source)
+        return {};
+    return source->itemsInRanges(selectedRowRanges());
+}
+
+bool MyTableView::opensNewWindows() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested));
+}
+
+bool MyTableView::opensNewTabs() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested));
+}
+
+bool MyTableView::renameInPlace(const FileItemPtr& item)
+{
+    auto* source = qobject_cast<FileRowModel*>(model());
+    const std::optional<int> row = source && item ? source->rowForItem(*item) : std::nullopt;
+    return row && beginRename(*row);
+}
+
+void MyTableView::applyIconSizeCommand(Command command)
+{
+    Preferences::shared().setTableIconSize(command == Command::setIconSize16 ? 0
+            : command == Command::setIconSize24                              ? 8
+                                                                             : 16);
+    updateRowHeight();
+}
+
+void MyTableView::calculateSizes(const QList<FileItemPtr>& items)
+{
+    if (m_columns)
+        m_columns->calculate(items);
+}
+
+void MyTableView::selectFirstItem()
+{
+    // The first item, below the first group's header in a grouped table.
+    auto* source = qobject_cast<FileRowModel*>(model());
+    const std::optional<int> first = source ? source->firstItemRow() : std::nullopt;
+    if (first && selectedItems().isEmpty())
+        selectRow(*first);
+}
+
+QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    auto* source = qobject_cast<FileRowModel*>(model());
+    const FileItemPtr clicked = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
+    if (!takeMenuItems(clicked, index.isValid() && isRowSelected(index.row()), m_isTarget))
+        return nullptr;
+    return makeFileViewContextMenu(this, Surface::table);
+}
+
+void MyTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(event->pos());
+    if (!menu) {
+        event->accept();
+        return;
+    }
+    QPointer<MyTableView> self(this);
+    setShowingMenu(true);
+    emit targetChanged(m_isTarget);
+    menu->exec(event->globalPos());
+    delete menu;
+    if (!self)
+        return;
+    setShowingMenu(false);
+    if (std::exchange(m_isTarget, false))
+        emit targetChanged(false);
+    event->accept();
+}
+
+void MyTableView::rememberSelectionPosition(qsizetype count)
+{
+    // After the one item is gone, the row that takes its place is selected.
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    m_selectNextTo = count == 1 && rows.size() == 1 ? std::optional<int>(rows.first().row()) : std::nullopt;
+    m_selectNextToFolder = m_states && m_states->currDir() ? m_states->currDir()->destinationUrl : QUrl();
+}
+
+void MyTableView::applySelectNextTo()
+{
+    if (!m_selectNextTo || !model() || !selectionModel())
+        return;
+    if (!m_states || !m_states->currDir() || m_states->currDir()->destinationUrl != m_selectNextToFolder) {
+        m_selectNextTo.reset();
+        return;
+    }
+    if (!selectedRowRanges().isEmpty())
+        return;
+    // A reload that emptied the list first keeps the position for the rows that come back.
+    const int count = model()->rowCount();
+    if (count == 0)
+        return;
+    int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
+    // In a grouped table the place may now be a header: the nearest item takes it.
+    if (auto* source = qobject_cast<FileRowModel*>(model())) {
+        const std::optional<int> item = source->nearestItemRow(row);
+        if (!item)
+            return;
+        row = *item;
+    }
+    selectRow(row);
+}

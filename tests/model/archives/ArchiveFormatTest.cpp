@@ -1,0 +1,68 @@
+#include "model/archives/ArchiveFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase
+{
+    const char* name;
+    std::optional<ArchiveFormat> format;
+};
+
+TEST(ArchiveFormat, recognisesFormatsFromTheNameAlone)
+{
+    const NameCase cases[] = {
+        {"Photos.ZIP", ArchiveFormat::zip},
+        {"a.tar.zip", ArchiveFormat::zip},
+        {"a.tar.rar", ArchiveFormat::rar},
+        {"a.tar.tar", ArchiveFormat::tar},
+        {"a.tar.gz", ArchiveFormat::tarGz},
+        {"a.tgz", ArchiveFormat::tarGz},
+        {"A.TGZ", ArchiveFormat::tarGz},
+        {"a.tar.gzip", ArchiveFormat::tarGz},
+        {"a.gz", ArchiveFormat::gz},
+        {"a.gzip", ArchiveFormat::gz},
+        {"a.tar.bz2", ArchiveFormat::tarBz2},
+        {"a.tbz2", ArchiveFormat::tarBz2},
+        {"a.tar.bzip2", ArchiveFormat::tarBz2},
+        {"a.tbz", std::nullopt},
+        {"a.tar.xz", ArchiveFormat::tarXz},
+        {"a.txz", ArchiveFormat::tarXz},
+        {"a.tar.7z", ArchiveFormat::tar7z},
+        {"a.7z", ArchiveFormat::sevenZ},
+        {"a.tar.lz4", ArchiveFormat::tarLz4},
+        {"a.tlz4", std::nullopt},
+        {"a.Z", ArchiveFormat::zlib},
+        {"a.zlib", ArchiveFormat::zlib},
+        {"a.tar.Z", ArchiveFormat::tarZlib},
+        {"backup.7z.001", ArchiveFormat::sevenZVolume},
+        {"backup.7z.002", std::nullopt},
+        {"backup.001", std::nullopt},
+        {"backup.zip.001", std::nullopt},
+        {"README", std::nullopt},
+        {".zip", std::nullopt},
+        {"folder.zip/", ArchiveFormat::zip},
+    };
+    for (const NameCase& c : cases) {
+        const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/x/") + QString::fromUtf8(c.name));
+        EXPECT_EQ(ArchiveFormats::fromUrl(url), c.format) << c.name;
+    }
+}
+
+TEST(ArchiveFormat, rawValuesAndReadOnlyFormats)
+{
+    EXPECT_EQ(ArchiveFormats::fromRawValue(u"7z"), ArchiveFormat::sevenZ);
+    EXPECT_EQ(ArchiveFormats::fromRawValue(u"sevenZ"), std::nullopt);
+    EXPECT_EQ(ArchiveFormats::fromRawValue(u"ZIP"), std::nullopt);
+    EXPECT_EQ(ArchiveFormats::rawValue(ArchiveFormat::tarGz), u"tarGz");
+    EXPECT_FALSE(ArchiveFormats::isReadOnly(ArchiveFormat::tarGz));
+    EXPECT_TRUE(ArchiveFormats::isReadOnly(ArchiveFormat::gz));
+    EXPECT_FALSE(ArchiveFormats::isReadOnly(ArchiveFormat::tar7z));
+    EXPECT_FALSE(ArchiveFormats::isReadOnly(ArchiveFormat::sevenZ));
+    EXPECT_TRUE(ArchiveFormats::isReadOnly(ArchiveFormat::sevenZVolume));
+    EXPECT_EQ(ArchiveFormats::fileExtension(ArchiveFormat::sevenZVolume), u"7z.001");
+    EXPECT_EQ(ArchiveFormats::displayName(ArchiveFormat::tarXz), u"(.TAR).XZ");
+}
+
+} // namespace

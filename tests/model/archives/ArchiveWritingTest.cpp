@@ -1,0 +1,238 @@
+#include "model/archives/ArchiveWriting.h"
+#include "model/archives/ArchiveErrors.h"
+#include "model/archives/ArchiveExtraction.h"
+#include "model/archives/LibzipArchive.h"
+#include "model/archives/SomeArchive.h"
+#include "model/utilities/MyError.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+#include "support/ListedEntries.h"
+#include "support/TempDir.h"
+#include "support/TestArchives.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+QString extracted(const TempDir& dir, const QString& archive, const QString& name)
+{
+    const QString folder = dir.mkdir(name);
+    extractArchiveInto(archive, folder, std::nullopt, std::nullopt, {});
+    return folder;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// A folder with a file of its own mode, a nested file and a link beside them.
+struct Sources
+{
+    explicit Sources(const TempDir& dir)
+        : work(dir.mkdir(QStringLiteral("Work")))
+    {
+        const QString tool = dir.write(QStringLiteral("Work/Docs/tool.sh"), "#!/bin/sh\n");
+        ::chmod(QFile::encodeName(tool).constData(), 0750);
+        dir.write(QStringLiteral("Work/Docs/Old/a.txt"), "old a");
+        dir.write(QStringLiteral("Work/keep.txt"), "keep");
+        dir.symlink(QStringLiteral("keep.txt"), QStringLiteral("Work/link"));
+        fresh = dir.write(QStringLiteral("fresh.txt"), "fresh");
+        dir.write(QStringLiteral("New/inner.txt"), "inner");
+        newFolder = dir.filePath(QStringLiteral("New"));
+    }
+    QString work;
+    QString fresh;
+    QString newFolder;
+    QStringList items() const
+    {
+        return {work + QStringLiteral("/Docs"), work + QStringLiteral("/keep.txt"),
+            work + QStringLiteral("/link")};
+    }
+};
+
+} // namespace
+
+// Every writable format takes additions and loses entries by a change written beside the archive;
+// kept entries keep their modes and links, and a folder goes with everything below it.
+TEST(ArchiveWriting, everyWritableFormatIsChangedInPlaceKeepingWhatIsKept)
+{
+    TempDir dir(TempDir::root());
+    const Sources sources(dir);
+    const struct
+    {
+        const char* extension;
+        ArchiveFormat format;
+    } cases[] = {{"zip", ArchiveFormat::zip}, {"7z", ArchiveFormat::sevenZ}, {"tar", ArchiveFormat::tar},
+        {"tar.gz", ArchiveFormat::tarGz}, {"tar.bz2", ArchiveFormat::tarBz2},
+        {"tar.xz", ArchiveFormat::tarXz}, {"tar.lz4", ArchiveFormat::tarLz4},
+        {"tar.zlib", ArchiveFormat::tarZlib}, {"tar.7z", ArchiveFormat::tar7z}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString archive = dir.filePath(QStringLiteral("a.") + QLatin1String(c.extension));
+        writeArchive(sources.items(), sources.work, archive, c.format, std::nullopt, {});
+        ::chmod(QFile::encodeName(archive).constData(), 0604);
+        {
+            SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, std::nullopt, {});
+            opened.removeEntries({QStringLiteral("Docs/Old/")});
+            opened.addItem(QStringLiteral("Docs/New"), sources.newFolder);
+            // In place of the entry that has the name.
+            opened.addItem(QStringLiteral("keep.txt"), sources.fresh);
+        }
+        EXPECT_EQ(listedEntryPaths(archive),
+            (QStringList {"Docs/", "Docs/New/", "Docs/New/inner.txt", "Docs/tool.sh", "keep.txt", "link"}));
+        EXPECT_EQ(modeOf(archive) & 07777, 0604u);
+        const QString out = extracted(dir, archive, QStringLiteral("out-") + QLatin1String(c.extension));
+        EXPECT_EQ(fileContents(out + QStringLiteral("/keep.txt")), "fresh");
+        EXPECT_EQ(fileContents(out + QStringLiteral("/Docs/New/inner.txt")), "inner");
+        EXPECT_EQ(modeOf(out + QStringLiteral("/Docs/tool.sh")) & 0777, 0750u);
+        EXPECT_TRUE(S_ISLNK(modeOf(out + QStringLiteral("/link"))));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Docs/Old")));
+        // Nothing of the work is left beside the archive.
+        for (const QString& name :
+            QDir(dir.path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    }
+}
+
+// Paths that would climb out, name the root or hide empty components are refused before anything
+// is written, as are read-only formats; the archive stays byte for byte.
+TEST(ArchiveWriting, invalidPathsAndReadOnlyFormatsLeaveTheArchiveAsItWas)
+{
+    TempDir dir(TempDir::root());
+    const Sources sources(dir);
+    const QString archive = dir.filePath(QStringLiteral("a.tar.gz"));
+    writeArchive(sources.items(), sources.work, archive, ArchiveFormat::tarGz, std::nullopt, {});
+    const QByteArray before = fileContents(archive);
+    for (const char* path : {"../x", "/", "", "a/../b", "a//b", "./a", "a/."}) {
+        SCOPED_TRACE(path);
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, std::nullopt, {});
+        EXPECT_THROW(opened.addItem(QString::fromUtf8(path), sources.fresh), MyError);
+        EXPECT_THROW(opened.removeEntries({QString::fromUtf8(path)}), MyError);
+        EXPECT_EQ(fileContents(archive), before);
+    }
+    const QString stream = dir.filePath(QStringLiteral("one.gz"));
+    writeArchive({sources.fresh}, dir.path(), stream, ArchiveFormat::gz, std::nullopt, {});
+    SomeArchive opened(localFileURL(stream), ArchiveAccessMode::update, std::nullopt, {});
+    try {
+        opened.addItem(QStringLiteral("x"), sources.fresh);
+        ADD_FAILURE() << "a read-only format took an entry";
+    } catch (const SomeArchiveError& error) {
+        EXPECT_EQ(error.which, SomeArchiveError::readOnlyFormat);
+    }
+}
+
+// A change that is cancelled, or whose archive changed meanwhile, never takes the archive's place.
+TEST(ArchiveWriting, aCancelledOrOvertakenChangeLeavesTheArchive)
+{
+    TempDir dir(TempDir::root());
+    const Sources sources(dir);
+    const QString archive = dir.filePath(QStringLiteral("a.tar.xz"));
+    writeArchive(sources.items(), sources.work, archive, ArchiveFormat::tarXz, std::nullopt, {});
+    const QByteArray before = fileContents(archive);
+    {
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, std::nullopt, {});
+        CompressionHooks hooks;
+        hooks.isCancelled = [] { return true; };
+        EXPECT_THROW(opened.addItem(QStringLiteral("fresh.txt"), sources.fresh, hooks), SystemError);
+    }
+    EXPECT_EQ(fileContents(archive), before);
+
+    const ArchiveFileIdentity staged = archiveFileIdentity(archive);
+    const QString updated = dir.filePath(QStringLiteral(".updated.tar.xz"));
+    writeChangedArchive(archive, updated, {}, {QStringLiteral("keep.txt")}, std::nullopt, {});
+    // Someone else writes the archive before the change is put in its place.
+    dir.write(QStringLiteral("other.txt"), "other");
+    writeArchive({dir.filePath(QStringLiteral("other.txt"))}, dir.path(),
+        dir.filePath(QStringLiteral("b.tar.xz")), ArchiveFormat::tarXz, std::nullopt, {});
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("b.tar.xz")), archive));
+    EXPECT_THROW(replaceArchiveFile(archive, updated, staged), MyError);
+    EXPECT_EQ(listedEntryPaths(archive), QStringList {"other.txt"});
+}
+
+// Files added beside encrypted zip entries are encrypted with the password that opens those;
+// without it, or with a wrong one, nothing is added.
+TEST(ArchiveWriting, additionsToAnEncryptedZipAreEncryptedWithItsPassword)
+{
+    TempDir dir(TempDir::root());
+    const QString archive = dir.filePath(QStringLiteral("locked.zip"));
+    writeTestZip(archive, {{"secret.txt", "secret", false, true}}, "pw");
+    const QString fresh = dir.write(QStringLiteral("fresh.txt"), "fresh");
+    for (const std::optional<QString>& wrong :
+        {std::optional<QString>(), std::optional<QString>(QStringLiteral("no"))}) {
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, wrong, {});
+        EXPECT_THROW(opened.addItem(QStringLiteral("fresh.txt"), fresh), MyError);
+    }
+    EXPECT_EQ(listedEntryPaths(archive), QStringList {"secret.txt"});
+    {
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::update, QStringLiteral("pw"), {});
+        opened.addItem(QStringLiteral("fresh.txt"), fresh);
+    }
+    LibzipArchive zip(archive, LibzipAccessMode::read);
+    const std::optional<int64_t> index = zip.indexOfEntry(QStringLiteral("fresh.txt"));
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(zip.entryInfo(*index)->isEncrypted);
+    EXPECT_EQ(zip.readData(*index, QStringLiteral("pw"), 100), "fresh");
+}
+
+// Raw zlib data, which libarchive has no filter for, is written and read as a single file and as a
+// tar; Unix compress data under a ".Z" name is still read as what it is.
+TEST(ArchiveWriting, zlibStreamsAreWrittenAndReadAndCompressDataKeepsItsOwnReader)
+{
+    TempDir dir(TempDir::root());
+    const QString notes = dir.write(QStringLiteral("notes.txt"), QByteArray(100'000, 'n'));
+    const QString stream = dir.filePath(QStringLiteral("notes.txt.zlib"));
+    writeArchive({notes}, dir.path(), stream, ArchiveFormat::zlib, std::nullopt, {});
+    const QByteArray packed = fileContents(stream);
+    QByteArray unpacked(100'000, '\0');
+    uLongf size = uLongf(unpacked.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &size,
+                  reinterpret_cast<const Bytef*>(packed.constData()), uLong(packed.size())),
+        Z_OK);
+    EXPECT_EQ(unpacked, QByteArray(100'000, 'n'));
+    EXPECT_EQ(listedEntryPaths(stream), QStringList {"notes.txt"});
+
+    const QString out = dir.mkdir(QStringLiteral("out"));
+    extractArchiveInto(stream, out, QByteArrayLiteral("notes.txt"), std::nullopt, {});
+    EXPECT_EQ(fileContents(out + QStringLiteral("/notes.txt")), QByteArray(100'000, 'n'));
+
+    // A damaged stream is an error naming the archive, not a crash or a short file.
+    const QString damaged = dir.write(QStringLiteral("bad.zlib"), packed.left(packed.size() / 2));
+    const QString badOut = dir.mkdir(QStringLiteral("bad"));
+    EXPECT_THROW(extractArchiveInto(damaged, badOut, QByteArrayLiteral("bad"), std::nullopt, {}), MyError);
+    EXPECT_FALSE(QFileInfo::exists(badOut + QStringLiteral("/bad")));
+
+    const QString compressed = dir.filePath(QStringLiteral("data.Z"));
+    writeTestArchive(compressed, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_COMPRESS, {{"data", "compress data"}});
+    const QString zOut = dir.mkdir(QStringLiteral("z"));
+    extractArchiveInto(compressed, zOut, QByteArrayLiteral("data"), std::nullopt, {});
+    EXPECT_EQ(fileContents(zOut + QStringLiteral("/data")), "compress data");
+}
+
+// New archives of the 7z and tar family are marked as just used; zip is not.
+TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
+{
+    // The test folders lie where user attributes can be written (see TempDir::root).
+    TempDir dir;
+    ASSERT_TRUE(TempDir::supportsUserAttributes(dir.path()));
+    const QString notes = dir.write(QStringLiteral("notes.txt"), "n");
+    for (const char* name : {"a.7z", "a.tar", "a.zip"}) {
+        SCOPED_TRACE(name);
+        const QString archive = dir.filePath(QLatin1String(name));
+        writeArchive({notes}, dir.path(), archive, *ArchiveFormats::fromFileName(QString::fromLatin1(name)),
+            std::nullopt, {});
+        EXPECT_EQ(ExtendedAttributes::get(archive, QStringLiteral("com.apple.lastuseddate#PS")).has_value(),
+            QLatin1String(name) != QLatin1String("a.zip"));
+    }
+}

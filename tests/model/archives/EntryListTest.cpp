@@ -1,0 +1,215 @@
+#include "model/archives/EntryList.h"
+#include "platform/ThemeIcons.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QUrl archiveURL = QUrl::fromLocalFile(QStringLiteral("/data/a.zip"));
+
+MutableArchiveItemPtr item(
+    const QString& path, uint64_t size = 0, std::optional<QDateTime> date = std::nullopt)
+{
+    SomeArchiveEntry entry;
+    entry.path = path;
+    entry.type = path.endsWith(u'/') ? archiveDirectoryType(path) : ArchiveEntryType::file;
+    entry.uncompressedSize = size;
+    entry.compressedSize = size / 2;
+    entry.modificationDate = date;
+    return std::make_shared<ArchiveItem>(archiveURL, entry);
+}
+
+// The tree as text: "path(size)" with children in brackets, hidden items marked "~".
+QString shape(const ArchiveItemList& items)
+{
+    QStringList parts;
+    for (const MutableArchiveItemPtr& element : items) {
+        QString text = (element->isHidden ? QStringLiteral("~") : QString()) + element->path + u'('
+            + QString::number(element->originalSize) + u')';
+        if (element->children)
+            text += u'[' + shape(*element->children) + u']';
+        parts << text;
+    }
+    return parts.join(u' ');
+}
+
+ArchiveItemList built(const QStringList& paths, QStringList* refused = nullptr)
+{
+    EntryList list;
+    for (const QString& path : paths)
+        list.data.append(item(path, path.endsWith(u'/') ? 0 : 10));
+    const QStringList out = list.buildTree(archiveURL);
+    if (refused)
+        *refused = out;
+    sortArchiveItemsRecursively(
+        list.data, [](const ArchiveItem& a, const ArchiveItem& b) { return a.path < b.path; });
+    return list.data;
+}
+
+// Flat listings become trees whose folders all exist, with summed sizes and hidden bundles; paths are
+// cleaned, and entries that climb out of their folder or nest absurdly deep are refused before any
+// path is derived.
+TEST(EntryList, buildTreeNestsCleansAndRefusesClimbingPaths)
+{
+    struct Case
+    {
+        QStringList paths;
+        QString tree;
+        QStringList refused;
+    };
+    const QList<Case> cases {
+        {{"./a.txt", "/a.txt", "a.txt"}, "a.txt(10)", {}},
+        {{"a/b/c.txt"}, "a(10)[a/b(10)[a/b/c.txt(10)]]", {}},
+        {{".", "/", "./"}, "", {}},
+        {{"docs/"}, "docs(0)", {}},
+        {{"x/./y.txt", "x//z.txt"}, "x(20)[x/y.txt(10) x/z.txt(10)]", {}},
+        {{"../evil.txt", "a/../../b.txt", "ok.txt", "/etc/passwd"}, "etc(10)[etc/passwd(10)] ok.txt(10)",
+            {"../evil.txt", "a/../../b.txt"}},
+        {{"__MACOSX/photos/x.jpg", "photos/x.jpg"},
+            "~__MACOSX(10)[~__MACOSX/photos(10)[~__MACOSX/photos/x.jpg(10)]] photos(10)[photos/x.jpg(10)]",
+            {}},
+        {{"a", "a/b"}, "a(10)[a/b(10)]", {}},
+        {{QStringLiteral("d/").repeated(513) + u'x', "ok.txt"}, "ok.txt(10)",
+            {QStringLiteral("d/").repeated(513) + u'x'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.join(u", ").toStdString());
+        QStringList refused;
+        EXPECT_EQ(shape(built(c.paths, &refused)).toStdString(), c.tree.toStdString());
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
+// Sizes are the archive's word: two entries of the largest size make a folder of that size, not a
+// negative one (a fuzzer found the overflow).
+TEST(EntryList, folderSizesStopAtTheLargestSize)
+{
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<qint64>::max());
+    EntryList list;
+    for (const char* path : {"big/a", "big/b", "big/c"})
+        list.data.append(item(QString::fromLatin1(path), largest));
+    list.buildTree(archiveURL);
+    ASSERT_EQ(list.data.size(), 1);
+    EXPECT_EQ(list.data[0]->originalSize, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(list.data[0]->compressedSize, std::numeric_limits<qint64>::max());
+}
+
+// The visible tree leaves out hidden items with their contents, shares no item with the full tree,
+// and a folder whose contents are all hidden shows none.
+TEST(EntryList, visibleItemsAreCopiesWithoutHiddenSubtrees)
+{
+    const ArchiveItemList tree = built({"a/.hidden", "b/c.txt", ".git/config", "__MACOSX/._c.txt"});
+    const ArchiveItemList visible = EntryList::visibleItems(tree);
+    EXPECT_EQ(shape(visible).toStdString(), "a(10) b(10)[b/c.txt(10)]");
+    EXPECT_NE(visible[1].get(), tree[3].get());
+    EXPECT_FALSE(visible[0]->children);
+    EXPECT_TRUE(archiveItemTreeContains(visible, *item(QStringLiteral("b/c.txt"))));
+    EXPECT_FALSE(archiveItemTreeContains(visible, *item(QStringLiteral("a/.hidden"))));
+    EXPECT_TRUE(archiveItemTreeContains(tree, *item(QStringLiteral("a/.hidden"))));
+    EXPECT_EQ(archiveItemInTree(tree, QStringLiteral("b/c.txt")).get(), tree[3]->children->at(0).get());
+}
+
+// Trees match by their paths and nesting alone: order does not count, one item more or one level
+// moved does. A tree nesting 512 levels deep is summed and hidden without recursion.
+TEST(EntryList, treesMatchByPathsAndNestingAlone)
+{
+    struct Case
+    {
+        QStringList first, second;
+        bool match;
+    };
+    const QList<Case> cases {
+        {{"a/b.txt", "c.txt"}, {"c.txt", "a/b.txt"}, true},
+        {{"a/b.txt", "c.txt"}, {"a/b.txt", "c.txt", "a/d.txt"}, false},
+        {{"a/b.txt"}, {"a/", "b.txt"}, false},
+        {{"a/"}, {"a/x"}, false},
+        {{"a/x/y"}, {"a/x/z"}, false},
+        {{}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.join(u", ").toStdString() + " | " + c.second.join(u", ").toStdString());
+        EXPECT_EQ(archiveItemTreesMatch(built(c.first), built(c.second)), c.match);
+        EXPECT_EQ(archiveItemTreesMatch(built(c.second), built(c.first)), c.match);
+    }
+    const QString deep = QStringLiteral("d/").repeated(510) + QStringLiteral(".git/x");
+    ArchiveItemList tree = built({deep});
+    ASSERT_EQ(tree.size(), 1);
+    EXPECT_EQ(tree[0]->originalSize, 10);
+    const MutableArchiveItemPtr hidden = archiveItemInTree(tree, deep.chopped(2));
+    ASSERT_TRUE(hidden && hidden->children);
+    EXPECT_TRUE(hidden->isHidden);
+    EXPECT_TRUE(hidden->children->at(0)->isHidden);
+    EXPECT_FALSE(archiveItemInTree(tree, deep.chopped(7))->isHidden);
+}
+
+QStringList sortedNames(ArchiveItemList items, const ArchiveSortOptions& options)
+{
+    sortArchiveItemsRecursively(items,
+        [&](const ArchiveItem& a, const ArchiveItem& b) { return compareArchiveItems(a, b, options); });
+    QStringList names;
+    for (const MutableArchiveItemPtr& element : items)
+        names << element->fileName;
+    return names;
+}
+
+// Names by their numbers and without case, dotted names after plain ones, folders first or last in
+// both directions, sizes and dates with names breaking ties, and keys without an order keep it.
+TEST(EntryList, itemsSortByTheChosenKeyWithFoldersFirstOrLast)
+{
+    const QDateTime day(QDate(2024, 5, 1), QTime(10, 0));
+    const ArchiveItemList items {item("a10", 5, day), item("a2", 7, day.addSecs(3600)),
+        item("Beta", 7, day.addDays(-1)), item("alpha", 1), item(".hidden", 9, day),
+        item("dir/", 0, day.addDays(2))};
+    using K = ArchiveSortKey;
+    struct Case
+    {
+        ArchiveSortOptions options;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        {{K::name, true}, {"a2", "a10", "alpha", "Beta", "dir", ".hidden"}},
+        {{K::name, false}, {".hidden", "dir", "Beta", "alpha", "a10", "a2"}},
+        {{K::name, true, true}, {"dir", "a2", "a10", "alpha", "Beta", ".hidden"}},
+        {{K::name, false, true}, {"dir", ".hidden", "Beta", "alpha", "a10", "a2"}},
+        {{K::name, true, false, true}, {"a2", "a10", "alpha", "Beta", ".hidden", "dir"}},
+        {{K::originalSize, true}, {"dir", "alpha", "a10", "a2", "Beta", ".hidden"}},
+        {{K::originalSize, false}, {".hidden", "Beta", "a2", "a10", "alpha", "dir"}},
+        {{K::dateModified, true}, {"alpha", "Beta", "a10", ".hidden", "a2", "dir"}},
+        {{K::dateModified, true, false, false, true}, {"alpha", "Beta", "a2", "a10", ".hidden", "dir"}},
+        {{K::dateModified, false}, {"dir", "a2", ".hidden", "a10", "Beta", "alpha"}},
+        {{K::none, true, true}, {"a10", "a2", "Beta", "alpha", ".hidden", "dir"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.join(u' ').toStdString());
+        EXPECT_EQ(
+            sortedNames(items, c.options).join(u' ').toStdString(), c.expected.join(u' ').toStdString());
+    }
+}
+
+// Children are sorted too, and the kind orders by its text with names breaking ties.
+TEST(EntryList, sortingReachesEveryChildrenList)
+{
+    ArchiveItemList tree = built({"z/b.txt", "z/a.png", "z/c.txt", "y.txt"});
+    sortArchiveItemsRecursively(tree, [](const ArchiveItem& a, const ArchiveItem& b) {
+        return compareArchiveItems(a, b, {ArchiveSortKey::kind, true});
+    });
+    QStringList inside;
+    for (const MutableArchiveItemPtr& child : *archiveItemInTree(tree, QStringLiteral("z"))->children)
+        inside << child->fileName;
+    // "Plain text document" before "PNG image"; the two texts by name.
+    EXPECT_EQ(inside.join(u' ').toStdString(), "b.txt c.txt a.png");
+    EXPECT_EQ(tree.first()->fileName, QStringLiteral("z"));
+}
+
+} // namespace
+
+// Every entry shows a picture, also one whose name tells nothing of its kind.
+TEST(EntryList, everyEntryHasAPicture)
+{
+    ThemeIcons::ensureIconTheme();
+    for (const QString& path : {QStringLiteral("copyright"), QStringLiteral("notes.txt"),
+             QStringLiteral("data.unknownkind"), QStringLiteral("folder/")}) {
+        const MutableArchiveItemPtr entry = item(path);
+        EXPECT_FALSE(entry->icon.isNull()) << path.toStdString();
+    }
+}

@@ -1,0 +1,32 @@
+#include "model/devices/DevicePaths.h"
+
+#include <gtest/gtest.h>
+
+TEST(DevicePaths, prefixesNamesAndPlaces)
+{
+    const struct
+    {
+        QString prefix;
+        std::optional<QString> udid;
+    } prefixes[] = {
+        {"idevice-00008030-ABC:", QString("00008030-ABC")},
+        {"idevice-00008030-ABC", std::nullopt},
+        {"idevice-:", std::nullopt},
+        {"share:00008030-ABC:", std::nullopt},
+    };
+    for (const auto& c : prefixes)
+        EXPECT_EQ(udidOfDevicePrefix(c.prefix), c.udid) << c.prefix.toStdString();
+
+    for (const QString& name :
+        {QString("."), QString(".."), QString(), QString("a/b"), QString("a") + QChar(0)})
+        EXPECT_FALSE(isUsableDeviceName(name)) << name.toStdString();
+    for (const QString& name : {QString(".hidden"), QString("..x"), QString("Ünï code")})
+        EXPECT_TRUE(isUsableDeviceName(name)) << name.toStdString();
+
+    EXPECT_EQ(deviceChildPath("", "DCIM"), "/DCIM");
+    EXPECT_EQ(deviceChildPath("/", "DCIM"), "/DCIM");
+    EXPECT_EQ(deviceChildPath("/DCIM", "a b"), "/DCIM/a b");
+    EXPECT_EQ(devicePathOf(QUrl("idevice://abc")), "/");
+    EXPECT_EQ(devicePathOf(QUrl("idevice://abc/DCIM/a%20b")), "/DCIM/a b");
+    EXPECT_EQ(deviceEntryURL("abc", "/a b/100%")->toString(QUrl::FullyEncoded), "idevice://abc/a%20b/100%25");
+}

@@ -1,0 +1,133 @@
+#include "model/operations/DocumentTemplates.h"
+
+#include "model/prefs/States.h"
+#include "model/operations/FileOperation.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include "OperationTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Points the user's templates folder somewhere through user-dirs.dirs, as a desktop does.
+class UserDirs
+{
+public:
+    explicit UserDirs(const QByteArray& line)
+        : m_path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/user-dirs.dirs"))
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("# written by the test\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + line + "\n");
+    }
+    ~UserDirs() { QFile::remove(m_path); }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+TEST(DocumentTemplatesTest, theFolderComesFromUserDirsAndTheHomeFolderTurnsTemplatesOff)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    struct Case
+    {
+        QByteArray line;
+        std::optional<QString> folder;
+    };
+    const Case cases[] = {
+        {"XDG_TEMPLATES_DIR=\"$HOME/Modèles\"", home + QStringLiteral("/Modèles")},
+        {"XDG_TEMPLATES_DIR=\"/srv/shared/templates/\"", QStringLiteral("/srv/shared/templates")},
+        {"XDG_TEMPLATES_DIR=\"$HOME/\"", std::nullopt},
+        {"XDG_TEMPLATES_DIR=\"relative/path\"", home + QStringLiteral("/Templates")},
+        {"", home + QStringLiteral("/Templates")},
+        // "$HOME" is a folder of its own, not the start of a longer name.
+        {"XDG_TEMPLATES_DIR=\"$HOMEwork/x\"", home + QStringLiteral("/Templates")},
+        {"XDG_TEMPLATES_DIR=\"$HOME\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        UserDirs dirs(c.line);
+        EXPECT_EQ(DocumentTemplates::folder(), c.folder);
+    }
+}
+
+TEST(DocumentTemplatesTest, visibleFilesWithAnExtensionOnePerFormatSortedByName)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("Text Document.txt"), "");
+    dir.write(QStringLiteral("Spreadsheet.ods"), "ods");
+    dir.write(QStringLiteral("Another Sheet.ods"), "first");
+    dir.write(QStringLiteral(".hidden.odt"), "");
+    dir.write(QStringLiteral("Makefile"), "");
+    dir.write(QStringLiteral("trailing."), "");
+    dir.mkdir(QStringLiteral("Folder.odp"));
+    dir.write(QStringLiteral("elsewhere/Slides.odp"), "slides");
+    dir.symlink(dir.filePath(QStringLiteral("elsewhere/Slides.odp")), QStringLiteral("Presentation.odp"));
+    dir.symlink(dir.filePath(QStringLiteral("gone.odg")), QStringLiteral("Drawing.odg"));
+
+    const QList<DocumentTemplate> templates = DocumentTemplates::list(dir.path());
+    QStringList shown;
+    for (const DocumentTemplate& entry : templates)
+        shown.append(entry.title + QLatin1Char('|') + entry.format);
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("Another Sheet|ods"), QStringLiteral("Presentation|odp"),
+            QStringLiteral("Text Document|txt")}));
+    EXPECT_TRUE(DocumentTemplates::list(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST(DocumentTemplatesTest, aNewDocumentOfATemplatesFormatStartsAsACopyOfIt)
+{
+    TempDir dir;
+    const QString templates = dir.mkdir(QStringLiteral("templates"));
+    dir.write(QStringLiteral("templates/Spreadsheet.ods"), "PK spreadsheet");
+    UserDirs dirs("XDG_TEMPLATES_DIR=\"" + templates.toUtf8() + "\"");
+    States window;
+
+    const QString made = dir.filePath(QStringLiteral("Budget.ods"));
+    FileOperation::create(&window)->createEmptyFile(made);
+    // The step can be undone once the file is written.
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(made), QByteArray("PK spreadsheet"));
+    window.undoManager.removeAllActions();
+
+    // A format without a template still makes an empty file.
+    const QString plain = dir.filePath(QStringLiteral("notes.xyz"));
+    FileOperation::create(&window)->createEmptyFile(plain);
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(plain), QByteArray());
+}
+
+// New Empty File makes an empty file even where the desktop has a template of its type; only New
+// Document, where the user chose the template, starts from it.
+TEST(DocumentTemplatesTest, newEmptyFileIsEmptyBesideADesktopTemplateOfItsType)
+{
+    TempDir dir;
+    const QString templates = dir.mkdir(QStringLiteral("templates"));
+    dir.write(QStringLiteral("templates/Letter.txt"), "Dear Sir or Madam,");
+    UserDirs dirs("XDG_TEMPLATES_DIR=\"" + templates.toUtf8() + "\"");
+    States window;
+
+    const QString empty = dir.filePath(QStringLiteral("Untitled.txt"));
+    FileOperation::create(&window)->createFileFromTemplate(QUrl::fromLocalFile(empty));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(empty), QByteArray());
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Create Empty File"));
+    window.undoManager.removeAllActions();
+
+    const QString document = dir.filePath(QStringLiteral("Reply.txt"));
+    FileOperation::create(&window)->createEmptyFile(document);
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 30s));
+    EXPECT_EQ(opstest::readAll(document), QByteArray("Dear Sir or Madam,"));
+}

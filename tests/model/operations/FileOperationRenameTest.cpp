@@ -1,0 +1,320 @@
+#include "model/operations/FileOperation.h"
+
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/operations/ProgressCenter.h"
+#include "platform/FileRoutines.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+#include "OperationTestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace opstest;
+
+class FileOperationRenameTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { FileFaults::reset(); }
+
+    // Renames and waits for the outcome; gives whether the item was renamed.
+    bool rename(const QString& from, const QString& to)
+    {
+        std::optional<bool> outcome;
+        FileOperation(&window).performRename(from, to, true, [&](bool renamed) { outcome = renamed; });
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10s));
+        return outcome.value_or(false);
+    }
+
+    // Runs a batch rename to its end, answering its questions.
+    void batchRename(const PairList& pairs, Answerer& answers, bool* completed = nullptr)
+    {
+        auto operation = FileOperation::create(&window);
+        bool done = false;
+        ASSERT_TRUE(runToEnd(operation, [&] { operation->batchRename(pairs, [&] { done = true; }); }, answers));
+        EXPECT_TRUE(done) << "the completion runs at the end";
+        if (completed)
+            *completed = done;
+        lastOperation = operation;
+    }
+
+    TempDir dir;
+    States window;
+    std::shared_ptr<FileOperation> lastOperation;
+};
+
+TEST_F(FileOperationRenameTest, renameRunsOffTheInterfaceThreadAndUndoAndRedoFollowIt)
+{
+    const QString from = dir.write(QStringLiteral("x.txt"), "x");
+    const QString to = dir.filePath(QStringLiteral("y.txt"));
+    std::optional<bool> outcome;
+    FileOperation(&window).performRename(from, to, true, [&](bool renamed) { outcome = renamed; });
+    // The call returns before the file system is touched; the step is already there, and waits for
+    // the rename before it can be undone.
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Rename"));
+    EXPECT_FALSE(window.undoManager.canUndo());
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canUndo(); }, 10s));
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(readAll(to), "x");
+    EXPECT_FALSE(exists(from));
+    EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {url(to)});
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Rename"));
+
+    window.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(from); }, 10s));
+    EXPECT_FALSE(exists(to));
+    EXPECT_TRUE(waitUntil([&] { return window.pendingSelectURLs == QList<QUrl> {url(from)}; }));
+    ASSERT_TRUE(waitUntil([&] { return window.undoManager.canRedo(); }, 10s));
+    window.undoManager.redo();
+    ASSERT_TRUE(waitUntil([&] { return exists(to); }, 10s));
+    EXPECT_FALSE(exists(from));
+}
+
+TEST_F(FileOperationRenameTest, aRefusedRenameChangesNothingAndLeavesNoUndoStep)
+{
+    const QString item = dir.write(QStringLiteral("item.txt"), "item");
+    dir.write(QStringLiteral("taken.txt"), "taken");
+    const QString folder = dir.mkdir(QStringLiteral("folder"));
+    struct Case
+    {
+        const char* name;
+        QString newPath;
+    };
+    const std::vector<Case> cases {
+        {"an existing name", dir.filePath("taken.txt")},
+        {"an existing folder", folder},
+        {"an empty name", dir.path() + u'/'},
+        {"a dot", dir.path() + QStringLiteral("/.")},
+        {"two dots", dir.path() + QStringLiteral("/..")},
+        {"a missing folder", dir.filePath("nowhere/item.txt")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_FALSE(rename(item, testCase.newPath));
+        EXPECT_EQ(readAll(item), "item");
+        EXPECT_EQ(readAll(dir.filePath("taken.txt")), "taken");
+        EXPECT_EQ(entriesOf(dir.path()), (QStringList {"folder", "item.txt", "taken.txt"}));
+        EXPECT_TRUE(entriesOf(folder).isEmpty());
+        EXPECT_FALSE(window.undoManager.canUndo());
+    }
+}
+
+TEST_F(FileOperationRenameTest, theApplicationsWorkingFoldersAreNotRenamed)
+{
+    const std::optional<QUrl> previous = workingFolders().favoritesFolderURL();
+    const QString path = dir.mkdir(QStringLiteral("Favorites"));
+    workingFolders().setFavoritesFolderURL(url(path));
+    EXPECT_FALSE(rename(path, path + QStringLiteral(" renamed")));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_FALSE(exists(path + QStringLiteral(" renamed")));
+    EXPECT_FALSE(window.undoManager.canUndo());
+    workingFolders().setFavoritesFolderURL(previous);
+}
+
+TEST_F(FileOperationRenameTest, aRenamedFolderKeepsItsPlaceInTheHistory)
+{
+    const QString old = dir.mkdir(QStringLiteral("Old"));
+    const QString inner = dir.mkdir(QStringLiteral("Old/Inner"));
+    const QString other = dir.mkdir(QStringLiteral("Other"));
+    Preferences::shared().setHistory({{QStringLiteral("Other"), other}, {QStringLiteral("Old"), old},
+        {QStringLiteral("Inner"), inner}});
+    ASSERT_TRUE(rename(old, dir.filePath(QStringLiteral("New"))));
+    const QList<HistoryEntry> history = Preferences::shared().history();
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[0].path, other);
+    EXPECT_EQ(history[1].name, QStringLiteral("New"));
+    EXPECT_EQ(history[1].path, dir.filePath(QStringLiteral("New")));
+    EXPECT_EQ(history[2].path, inner) << "entries inside the renamed folder keep their paths";
+    Preferences::shared().setHistory({});
+}
+
+TEST_F(FileOperationRenameTest, batchRenameRenamesInOrderWithOneUndoStepThatUndoesFromTheEnd)
+{
+    const QString a = dir.write(QStringLiteral("a"), "first");
+    const QString other = dir.write(QStringLiteral("other.txt"), "other");
+    Answerer answers;
+    batchRename({{url(a), url(dir.filePath("b"))}, {url(dir.filePath("b")), url(dir.filePath("c"))},
+                    {url(other), url(other)}},
+        answers);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"c", "other.txt"}));
+    EXPECT_EQ(readAll(dir.filePath("c")), "first");
+    EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(dir.filePath("b")), url(dir.filePath("c"))}));
+    EXPECT_EQ(lastOperation->operationProgress().progress.totalUnitCount(), 3);
+    EXPECT_EQ(lastOperation->operationProgress().progress.completedUnitCount(), 2)
+        << "the pair that needed no work is not counted";
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Batch Rename"));
+
+    window.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(a) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"a", "other.txt"}));
+    EXPECT_EQ(readAll(a), "first");
+    ASSERT_TRUE(window.undoManager.canRedo());
+    window.undoManager.redo();
+    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("c")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_FALSE(exists(a));
+}
+
+TEST_F(FileOperationRenameTest, batchRenameNeverReplacesAndSettlesClashesByTheAnswer)
+{
+    struct Case
+    {
+        FileOperation::FileAnswer answer;
+        QStringList expected;
+        QByteArray atName;
+    };
+    const std::vector<Case> cases {
+        {FileOperation::FileAnswer::skip, {"draft.txt", "final.txt"}, "existing"},
+        {FileOperation::FileAnswer::keepBoth, {"final copy.txt", "final.txt"}, "existing"},
+        {FileOperation::FileAnswer::replace, {"final.txt"}, "draft"},
+    };
+    int round = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(int(testCase.answer));
+        const QString folder = dir.mkdir(QStringLiteral("r%1").arg(++round));
+        const QString draft = dir.write(QStringLiteral("r%1/draft.txt").arg(round), "draft");
+        dir.write(QStringLiteral("r%1/final.txt").arg(round), "existing");
+        window.undoManager.removeAllActions();
+        Answerer answers;
+        answers.file = [&](FileOperation& asked) { asked.answerFileConflict(testCase.answer, false); };
+        batchRename({{url(draft), url(folder + "/final.txt")}}, answers);
+        EXPECT_EQ(answers.fileQuestions, 1) << "a clash is asked about, never replaced silently";
+        EXPECT_EQ(entriesOf(folder), testCase.expected);
+        EXPECT_EQ(readAll(folder + "/final.txt"), testCase.atName);
+        EXPECT_EQ(window.undoManager.canUndo(), testCase.answer != FileOperation::FileAnswer::skip);
+    }
+}
+
+TEST_F(FileOperationRenameTest, cancellingABatchRenameKeepsTheRenamesDoneWithTheirUndoStep)
+{
+    PairList pairs;
+    for (int i = 0; i < 10; ++i)
+        pairs.append({url(dir.write(QStringLiteral("f%1.txt").arg(i), "x")), url(dir.filePath(QStringLiteral("g%1.txt").arg(i)))});
+    FileFaults::deny(dir.filePath(QStringLiteral("f3.txt")));
+    Answerer answers;
+    answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::cancel); };
+    batchRename(pairs, answers);
+    FileFaults::reset();
+    EXPECT_EQ(answers.errorQuestions, 1);
+    const QStringList renamed {"g0.txt", "g1.txt", "g2.txt"};
+    QStringList expected = renamed;
+    for (int i = 3; i < 10; ++i)
+        expected.append(QStringLiteral("f%1.txt").arg(i));
+    expected.sort();
+    EXPECT_EQ(entriesOf(dir.path()), expected);
+    EXPECT_EQ(window.pendingSelectURLs,
+        (QList<QUrl> {url(dir.filePath("g0.txt")), url(dir.filePath("g1.txt")), url(dir.filePath("g2.txt"))}));
+    window.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("f0.txt")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_EQ(entriesOf(dir.path()).size(), 10);
+    EXPECT_FALSE(exists(dir.filePath("g0.txt")));
+}
+
+TEST_F(FileOperationRenameTest, batchRenameEdges)
+{
+    // An empty list calls the completion and shows nothing.
+    bool completed = false;
+    FileOperation::create(&window)->batchRename({}, [&] { completed = true; });
+    EXPECT_TRUE(ProgressCenter::shared().entries().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return completed; }));
+    EXPECT_FALSE(window.undoManager.canUndo());
+
+    // Nothing renamed: no step stays.
+    Answerer answers;
+    const QString same = dir.write(QStringLiteral("same.txt"), "same");
+    batchRename({{url(same), url(same)}}, answers);
+    EXPECT_FALSE(window.undoManager.canUndo());
+
+    // One folder counts as many items; one file does not.
+    const QString folder = dir.mkdir(QStringLiteral("folder"));
+    auto folderRename = FileOperation::create(&window);
+    folderRename->batchRename({{url(folder), url(dir.filePath("renamed folder"))}});
+    EXPECT_TRUE(folderRename->operationProgress().manyItems());
+    auto fileRename = FileOperation::create(&window);
+    fileRename->batchRename({{url(same), url(dir.filePath("renamed.txt"))}});
+    EXPECT_FALSE(fileRename->operationProgress().manyItems());
+    EXPECT_TRUE(waitUntil([&] { return ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_TRUE(exists(dir.filePath("renamed folder")));
+    EXPECT_TRUE(exists(dir.filePath("renamed.txt")));
+}
+
+} // namespace
+
+namespace {
+
+using BatchRenameStagingTest = FileOperationRenameTest;
+
+TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOneUndoTakesThemBack)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList names;
+        QStringList newNames;
+    };
+    const QList<Case> cases {
+        {"swap", {"a.txt", "b.txt"}, {"b.txt", "a.txt"}},
+        {"rotation", {"1", "2", "3"}, {"2", "3", "1"}},
+        {"chain into a free name", {"x", "y"}, {"y", "z"}},
+        {"case alone", {"note.txt", "Other"}, {"NOTE.txt", "other"}},
+    };
+    int round = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const QString folder = dir.mkdir(QStringLiteral("s%1").arg(++round));
+        PairList pairs;
+        for (int i = 0; i < testCase.names.size(); ++i) {
+            dir.write(QStringLiteral("s%1/%2").arg(round).arg(testCase.names[i]), testCase.names[i].toUtf8());
+            pairs.append({url(folder + "/" + testCase.names[i]), url(folder + "/" + testCase.newNames[i])});
+        }
+        window.undoManager.removeAllActions();
+        Answerer answers;
+        batchRename(pairs, answers);
+        EXPECT_EQ(answers.errorQuestions + answers.fileQuestions, 0);
+        for (int i = 0; i < testCase.names.size(); ++i)
+            EXPECT_EQ(readAll(folder + "/" + testCase.newNames[i]), testCase.names[i].toUtf8());
+        QStringList sortedNew = testCase.newNames;
+        sortedNew.sort();
+        EXPECT_EQ(entriesOf(folder), sortedNew) << "no temporary name is left";
+        EXPECT_EQ(lastOperation->operationProgress().progress.completedUnitCount(), testCase.names.size());
+
+        ASSERT_TRUE(window.undoManager.canUndo());
+        window.undoManager.undo();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return readAll(folder + "/" + testCase.names[0]) == testCase.names[0].toUtf8()
+                    && ProgressCenter::shared().entries().isEmpty();
+            },
+            20s));
+        for (const QString& name : testCase.names)
+            EXPECT_EQ(readAll(folder + "/" + name), name.toUtf8());
+        QStringList sortedOld = testCase.names;
+        sortedOld.sort();
+        EXPECT_EQ(entriesOf(folder), sortedOld);
+    }
+}
+
+TEST_F(BatchRenameStagingTest, aFailureGivesEveryMovedItemItsNameBackAndLeavesNoStep)
+{
+    const QString a = dir.write(QStringLiteral("a"), "a");
+    const QString b = dir.write(QStringLiteral("b"), "b");
+    const QString c = dir.write(QStringLiteral("c"), "c");
+    dir.write(QStringLiteral("taken"), "someone else's");
+    Answerer answers;
+    batchRename({{url(a), url(b)}, {url(b), url(a)}, {url(c), url(dir.filePath("taken"))}}, answers);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"a", "b", "c", "taken"}));
+    EXPECT_EQ(readAll(a), "a");
+    EXPECT_EQ(readAll(b), "b");
+    EXPECT_EQ(readAll(dir.filePath("taken")), "someone else's");
+    EXPECT_FALSE(window.undoManager.canUndo()) << "nothing was renamed, so nothing is to undo";
+}
+
+} // namespace

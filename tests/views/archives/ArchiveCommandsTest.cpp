@@ -1,0 +1,131 @@
+#include "model/archives/EntryList.h"
+#include "views/archives/ArchiveOutlineView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tree from entry paths; a path ending in "/" is a folder entry.
+ArchiveItemList treeOf(const QStringList& paths)
+{
+    const QUrl archive = QUrl::fromLocalFile(QStringLiteral("/archives/box.zip"));
+    ArchiveItemList items;
+    for (const QString& path : paths) {
+        SomeArchiveEntry entry;
+        entry.path = path;
+        entry.type = path.endsWith(u'/') ? ArchiveEntryType::directory : ArchiveEntryType::file;
+        items.append(std::make_shared<ArchiveItem>(archive, entry));
+    }
+    EntryList::buildTree(items, archive);
+    return items;
+}
+
+QList<MutableArchiveItemPtr> pick(const ArchiveItemList& tree, const QStringList& paths)
+{
+    QList<MutableArchiveItemPtr> picked;
+    for (const QString& path : paths)
+        picked.append(archiveItemInTree(tree, path));
+    return picked;
+}
+
+QString described(const QList<ArchiveItemWithPath>& pairs)
+{
+    QStringList parts;
+    for (const auto& [item, relative] : pairs)
+        parts << item->path + u'=' + relative;
+    return parts.join(u' ');
+}
+
+} // namespace
+
+// Which commands an archive offers, by the facts of the entries, the archive and the clipboard.
+TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
+{
+    struct Case
+    {
+        const char* name;
+        ArchiveCommandFacts facts;
+        QList<Command> enabled;
+        QList<Command> disabled;
+    };
+    ArchiveCommandFacts entries;
+    entries.hasEntries = true;
+    entries.clipboardHasFiles = true;
+    entries.hasCommonFolder = true;
+    const auto with = [](ArchiveCommandFacts facts, auto change) {
+        change(facts);
+        return facts;
+    };
+    const QList<Case> cases {
+        {"entries of a writable archive", entries,
+            {Command::trash, Command::rm, Command::unarchive, Command::preview, Command::paste,
+                Command::moveItemHere, Command::pasteIntoDir},
+            {Command::deselectAll}},
+        {"nothing picked", with(entries, [](auto& f) { f.hasEntries = f.hasCommonFolder = false; }),
+            {Command::unarchive, Command::paste, Command::moveItemHere},
+            {Command::trash, Command::rm, Command::preview, Command::pasteIntoDir}},
+        {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }), {Command::preview},
+            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir,
+                Command::unarchive}},
+        {"read-only format", with(entries, [](auto& f) { f.readOnlyArchive = true; }),
+            {Command::unarchive, Command::preview},
+            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+        {"searching", with(entries, [](auto& f) { f.searching = true; }),
+            {Command::unarchive, Command::preview},
+            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+        {"querying", with(entries, [](auto& f) { f.querying = true; }),
+            {Command::trash, Command::rm, Command::unarchive},
+            {Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+        {"no files on the clipboard", with(entries, [](auto& f) { f.clipboardHasFiles = false; }),
+            {Command::trash}, {Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+        {"no common folder", with(entries, [](auto& f) { f.hasCommonFolder = false; }), {Command::paste},
+            {Command::pasteIntoDir}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Command command : c.enabled)
+            EXPECT_TRUE(validateArchiveCommand(command, c.facts)) << Commands::name(command).toStdString();
+        for (const Command command : c.disabled)
+            EXPECT_FALSE(validateArchiveCommand(command, c.facts)) << Commands::name(command).toStdString();
+    }
+}
+
+// The folder "Paste into Folder" pastes into: one of the entries that holds all the others.
+TEST(ArchiveCommands, commonFolderIsTheFolderAmongTheEntriesThatHoldsThemAll)
+{
+    const ArchiveItemList tree
+        = treeOf({"docs/", "docs/a.txt", "docs/b.txt", "docs/sub/c.txt", "pics/p.png", "top.txt"});
+    struct Case
+    {
+        QStringList picked;
+        QString folder;
+    };
+    const QList<Case> cases {
+        {{}, {}},
+        {{"top.txt"}, {}},
+        {{"docs"}, "docs"},
+        {{"docs", "docs/a.txt", "docs/b.txt"}, "docs"},
+        {{"docs/a.txt", "docs/b.txt"}, {}},
+        {{"docs/a.txt", "pics/p.png"}, {}},
+        {{"docs/sub", "docs/sub/c.txt"}, "docs/sub"},
+        // A folder the archive lists no entry for is a folder all the same.
+        {{"pics"}, "pics"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked.join(u',').toStdString());
+        const MutableArchiveItemPtr folder = ArchiveOutlineView::commonFolder(pick(tree, c.picked));
+        EXPECT_EQ(folder ? folder->path : QString(), c.folder);
+    }
+}
+
+// A picked folder brings everything inside it, each entry relative to the folder holding the pick;
+// an entry picked inside a picked folder stays once, with the folder's longer path.
+TEST(ArchiveCommands, affectedEntriesHoldEverythingInsideEachPickOnce)
+{
+    const ArchiveItemList tree = treeOf({"docs/a.txt", "docs/sub/c.txt", "top.txt"});
+    EXPECT_EQ(described(ArchiveOutlineView::affectedItemsOf(pick(tree, {"docs/sub"}))).toStdString(),
+        "docs/sub=sub docs/sub/c.txt=sub/c.txt");
+    EXPECT_EQ(described(ArchiveOutlineView::affectedItemsOf(pick(tree, {"docs", "docs/a.txt", "top.txt"})))
+                  .toStdString(),
+        "docs=docs docs/a.txt=docs/a.txt docs/sub=docs/sub docs/sub/c.txt=docs/sub/c.txt top.txt=top.txt");
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "model/dirs/DirItem.h"
+#include "model/dirs/WindowFolders.h"
+#include "model/files/FileList.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableController.h"
+#include "views/table/TableDataSource.h"
+#include "views/area/FilesTableView.h"
+#include "views/area/FilesView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+
+// A window's file area over a temporary folder, shown offscreen, with the table's model checked
+// after every change.
+class FilesViewFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        tester.reset();
+        view.reset();
+        states.reset();
+        for (const char* key : {"sorting", "sortOrder", "foldersFirst", "showHiddenFiles1", "folderSorting"})
+            Preferences::shared().storage().remove(QString::fromLatin1(key));
+    }
+
+    static DirItemPtr folderNode(const QString& path)
+    {
+        DirItem::Init init;
+        init.path = path;
+        return DirItem::create(init);
+    }
+
+    // The file area of a window on `path`, shown and loaded.
+    void showFolder(const QString& path) { showNode(folderNode(path)); }
+    void showNode(const DirItemPtr& node)
+    {
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, node);
+        states->setIsKeyWindow(true);
+        view = std::make_unique<FilesView>(states.get());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        view->resize(800, 500);
+        view->show();
+        ASSERT_TRUE(waitForLoad());
+    }
+
+    bool waitForLoad() const
+    {
+        return waitUntil([&] { return !view->isLoading(); }) && model()->isConsistent();
+    }
+
+    // Moves the window to another folder, as the sidebar does.
+    void navigate(const QString& path) { setCurrentFolder(*states, folderNode(path)); }
+
+    TableController* controller() const { return view->tableHost()->controller(); }
+    MyTableView* table() const { return controller()->tableView(); }
+    // The window's rows, and the table's columns over them.
+    FileRowModel* model() const { return view->rows(); }
+    TableDataSource* columns() const { return controller()->dataSource(); }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const FileItemPtr& item : model()->items())
+            names << item->fullFileName;
+        return names;
+    }
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const FileItemPtr& item : states->selection())
+            names << item->fullFileName;
+        names.sort();
+        return names;
+    }
+    int rowOf(const QString& name) const { return int(rowNames().indexOf(name)); }
+    QPoint cellCenter(int row, int column = 0) const
+    {
+        return table()->visualRect(model()->index(row, column)).center();
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, cellCenter(row));
+    }
+
+    TempDir temp;
+    std::unique_ptr<States> states;
+    std::unique_ptr<FilesView> view;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};

@@ -1,0 +1,284 @@
+#include "views/info/InfoView.h"
+#include "views/info/FileTags.h"
+#include "views/info/ItemDetailsSections.h"
+#include "views/info/ItemHeader.h"
+#include "views/info/SingleFileInfoView.h"
+#include "views/info/TagCloudView.h"
+#include "model/dirs/DirItem.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+#include "views/table/MyTextField.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+FileItemPtr itemAt(const QString& path)
+{
+    FileItem::Options options;
+    return FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+}
+
+// A window state over a real folder with the panel shown beside nothing else.
+class InfoViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        states.setCurrDir(
+            DirItem::create({.path = temp.path()}), FolderFacts {.url = QUrl::fromLocalFile(temp.path())});
+        keyWindowStates() = &states;
+        panel = std::make_unique<InfoView>(&states);
+        panel->resize(InfoView::panelWidth, 900);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        keyWindowStates() = nullptr;
+    }
+
+    TempDir temp;
+    States states;
+    std::unique_ptr<InfoView> panel;
+};
+
+TEST_F(InfoViewTest, thePanelDescribesTheFolderWithItsVolumeThenTheOneSelectedItem)
+{
+    const QString file = temp.write("report.final.pdf", QByteArray(2500, 'x'));
+    const QString folder = temp.mkdir("Photos");
+    for (int i = 0; i < 12; ++i)
+        temp.write(QStringLiteral("Photos/%1.jpg").arg(i), "x");
+    panel->show();
+
+    // Nothing selected: the current folder, then its volume's real figures.
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::CurrentFolder; }));
+    SingleFileInfoView* folderView = panel->folderView();
+    EXPECT_TRUE(folderView->isVisible());
+    EXPECT_FALSE(panel->singleView()->isVisible());
+    EXPECT_EQ(folderView->section<ItemHeader>()->nameText(), QDir(temp.path()).dirName());
+    ASSERT_TRUE(waitUntil([&] { return folderView->section<KindLine>()->text().contains(u"items"); }));
+    EXPECT_TRUE(folderView->section<KindLine>()->text().startsWith(u"Current folder, 2 items"))
+        << folderView->section<KindLine>()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return panel->freeSpace().has_value(); }));
+    EXPECT_GT(panel->capacity(), 1.0);
+    EXPECT_TRUE(panel->volumeSummary()->isVisible());
+
+    // One file: its own view, name, kind and size, and its dates in the order of the details.
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    SingleFileInfoView* single = panel->singleView();
+    EXPECT_TRUE(single->isVisible());
+    EXPECT_FALSE(folderView->isVisible());
+    EXPECT_EQ(single->section<ItemHeader>()->nameText(), QStringLiteral("report.final.pdf"));
+    // A file has no count: its kind, one comma, its size.
+    EXPECT_EQ(single->section<KindLine>()->text(), single->file()->fileType + QStringLiteral(", 2.5 KB"));
+    QStringList titles;
+    for (const auto& [title, text] : single->section<ItemDates>()->rows()) {
+        titles << title;
+        EXPECT_FALSE(text.isEmpty());
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Last modified: ")));
+    EXPECT_LT(
+        titles.indexOf(QStringLiteral("Last modified: ")), titles.indexOf(QStringLiteral("Last accessed: ")));
+
+    // A folder: its entries counted in the background.
+    states.setSelection({itemAt(folder)});
+    ASSERT_TRUE(waitUntil([&] { return single->section<KindLine>()->text().contains(u"12 items"); }))
+        << single->section<KindLine>()->text().toStdString();
+
+    // The path shows only while a search lists items of many folders.
+    EXPECT_FALSE(single->section<ItemPathRow>()->isVisible());
+    states.isQuerying = true;
+    states.setIsSearching(true);
+    ASSERT_TRUE(waitUntil([&] { return single->section<ItemPathRow>()->isVisible(); }));
+    EXPECT_FALSE(single->section<ItemHeader>()->canRename());
+    states.setIsSearching(false);
+    states.isQuerying = false;
+
+    // Two items: the single view goes; nothing selected during a search: the search's view.
+    states.setSelection({itemAt(file), itemAt(folder)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Several; }));
+    EXPECT_FALSE(single->isVisible());
+    states.setSelection({});
+    states.setIsSearching(true);
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Search; }));
+    states.setIsSearching(false);
+}
+
+TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSkipsAnUnchangedOne)
+{
+    const QString file = temp.write("report.final.pdf", "x");
+    panel->show();
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemHeader* header = panel->singleView()->section<ItemHeader>();
+    ASSERT_TRUE(header->canRename());
+
+    const auto typeName = [&](const QString& typed) {
+        header->startRenaming();
+        EXPECT_TRUE(header->isRenaming());
+        MyTextField* field = header->renameField();
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_FALSE(header->isRenaming());
+    };
+
+    // The stem is selected, up to the last dot.
+    header->startRenaming();
+    ASSERT_TRUE(header->isRenaming());
+    EXPECT_EQ(header->renameField()->text(), QStringLiteral("report.final.pdf"));
+    EXPECT_EQ(header->renameField()->selectedText(), QStringLiteral("report.final"));
+    QTest::keyClick(header->renameField(), Qt::Key_Escape);
+    EXPECT_FALSE(header->isRenaming());
+
+    // Names that are nothing once cleaned are refused and the file keeps its name.
+    struct Case
+    {
+        QString typed;
+        bool refused;
+    };
+    for (const Case& refusal : {Case {"", true}, Case {".", true}, Case {"..", true}, Case {"/:", true},
+             Case {"report.final.pdf", false}}) {
+        states.errorText.clear();
+        typeName(refusal.typed);
+        EXPECT_TRUE(QFile::exists(file)) << refusal.typed.toStdString();
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 1);
+        if (refusal.refused)
+            EXPECT_TRUE(waitUntil([&] { return !states.errorText.isEmpty(); }))
+                << refusal.typed.toStdString();
+        else
+            EXPECT_TRUE(states.errorText.isEmpty());
+    }
+
+    // Slashes and colons are dropped: "a/b:c" names the file "abc".
+    typeName(QStringLiteral("a/b:c"));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("abc")); }));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// What the file itself holds now, read into a fresh record.
+FileItemPtr onDisk(const QString& path)
+{
+    FileItemPtr item = itemAt(path);
+    item->readTags();
+    item->readStarRating();
+    item->readFinderComment();
+    return item;
+}
+
+TEST_F(InfoViewTest, theTagEditorWritesColoursTagsRatingAndCommentWithUndoAndRefusesBlankTagNames)
+{
+    ASSERT_TRUE(TempDir::supportsUserAttributes(temp.path()))
+        << "no user attributes on " << temp.path().toStdString();
+    const QString file = temp.write("plan.txt", "x");
+    panel->show();
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    FileTags* tags = panel->singleView()->section<FileTags>();
+    ASSERT_TRUE(tags->isVisible());
+
+    // Nothing yet: seven open circles, no stars, no tags.
+    for (int number : FileTags::colorOrder())
+        EXPECT_EQ(tags->colorDot(number)->accessibleDescription(), QStringLiteral("off"));
+    EXPECT_EQ(tags->starRating(), 0);
+    EXPECT_TRUE(tags->textTags().isEmpty());
+
+    // Red on, from the circle; undo takes it off again and the panel shows the file's state.
+    QTest::mouseClick(tags->colorDot(6), Qt::LeftButton);
+    EXPECT_EQ(onDisk(file)->colorTagNumbers(), QList<int> {6});
+    EXPECT_EQ(tags->colorDot(6)->accessibleDescription(), QStringLiteral("on"));
+    EXPECT_EQ(tags->colorDot(7)->accessibleDescription(), QStringLiteral("off"));
+    ASSERT_TRUE(states.undoManager.canUndo());
+    states.undoManager.undo();
+    EXPECT_TRUE(onDisk(file)->colorTagNumbers().isEmpty());
+    ASSERT_TRUE(
+        waitUntil([&] { return tags->colorDot(6)->accessibleDescription() == QStringLiteral("off"); }));
+
+    // Typed tags are trimmed; blank names and names with a line break are refused, no step made.
+    struct Typed
+    {
+        QString text;
+        QStringList expected;
+    };
+    for (const Typed& typed : {Typed {"  Project  ", {"Project"}}, Typed {"   ", {"Project"}},
+             Typed {"a\nb", {"Project"}}, Typed {"Two\u2028Lines", {"Project"}}}) {
+        QTest::mouseClick(tags->addTagButton(), Qt::LeftButton);
+        ASSERT_TRUE(tags->isAddingTag());
+        tags->newTagField()->setText(typed.text);
+        QTest::keyClick(tags->newTagField(), Qt::Key_Return);
+        EXPECT_FALSE(tags->isAddingTag());
+        EXPECT_EQ(onDisk(file)->tags(), typed.expected) << typed.text.toStdString();
+        EXPECT_EQ(tags->textTags(), typed.expected);
+    }
+    // The tag's capsule removes it.
+    auto* capsule = qobject_cast<QAbstractButton*>(tags->tagCloud()->itemFor(QStringLiteral("Project")));
+    ASSERT_TRUE(capsule);
+    capsule->click();
+    EXPECT_TRUE(onDisk(file)->tags().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return tags->textTags().isEmpty(); }));
+
+    // Three stars; pointing at the fifth fills five until the pointer leaves.
+    qobject_cast<QAbstractButton*>(tags->star(2))->click();
+    EXPECT_EQ(onDisk(file)->starRating, 3);
+    EXPECT_EQ(tags->starRating(), 3);
+    tags->setStarHover(5);
+    EXPECT_EQ(tags->starHover(), 5);
+    tags->setStarHover(tags->starRating());
+    qobject_cast<QAbstractButton*>(tags->clearRatingButton())->click();
+    EXPECT_EQ(onDisk(file)->starRating, 0);
+
+    // The comment is written on Return only.
+    tags->commentField()->setText(QStringLiteral("for Monday"));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(onDisk(file)->finderComment.isEmpty());
+    QTest::keyClick(tags->commentField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return onDisk(file)->finderComment == QStringLiteral("for Monday"); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FlowLayout, rowsWrapOnlyPastTheWidthAndAWideItemStandsAlone)
+{
+    using Rows = QList<QList<int>>;
+    struct Case
+    {
+        QList<QSizeF> sizes;
+        double width;
+        Rows rows;
+        double height;
+    };
+    const QSizeF small(40, 20);
+    const Case cases[] = {
+        {{}, 100, {}, 0},
+        {{small, small, small}, 80, {{0, 1}, {2}}, 40},
+        {{small, small, small}, 0, {{0}, {1}, {2}}, 60},
+        {{small, QSizeF(200, 30), small}, 100, {{0}, {1}, {2}}, 70},
+        {{small, QSizeF(30, 35), small}, std::numeric_limits<double>::infinity(), {{0, 1, 2}}, 35},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        double height = 0;
+        for (const FlowLayout::Row& row : FlowLayout::computeRows(c.sizes, c.width)) {
+            rows << row.indices;
+            height += row.height;
+        }
+        EXPECT_EQ(rows, c.rows) << c.width;
+        EXPECT_EQ(height, c.height) << c.width;
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "views/rename/BatchRenameSheet.h"
+
+#include "model/dirs/DirItem.h"
+#include "model/prefs/States.h"
+#include "model/operations/ProgressCenter.h"
+#include "support/TempDir.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+class BatchRenameSheetTest : public ::testing::Test
+{
+protected:
+    QList<FileItemPtr> write(const QStringList& names)
+    {
+        QList<FileItemPtr> items;
+        for (const QString& name : names)
+            items.append(FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.write(name, name.toUtf8()))));
+        return items;
+    }
+
+    // A sheet over `items` given as the selection, shown as the window shows it.
+    std::unique_ptr<BatchRenameSheet> open(const QList<FileItemPtr>& items)
+    {
+        states.setSelection(items);
+        states.setBatchRename(true);
+        auto sheet = std::make_unique<BatchRenameSheet>(&states, nullptr);
+        sheet->show();
+        return sheet;
+    }
+
+    QString shown(BatchRenameSheet& sheet, int row, int column)
+    {
+        return sheet.preview()->model()->index(row, column).data().toString();
+    }
+
+    bool tinted(BatchRenameSheet& sheet, int row)
+    {
+        return sheet.preview()->model()->index(row, 1).data(Qt::BackgroundRole).isValid();
+    }
+
+    bool settled()
+    {
+        return waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 20s);
+    }
+
+    TempDir dir;
+    States states;
+};
+
+TEST_F(BatchRenameSheetTest, previewsTypedReplacementAndRenamesWithOneUndoStep)
+{
+    const QList<FileItemPtr> items = write({"IMG_1.jpg", "IMG_2.jpg", "notes.txt"});
+    auto sheet = open(items);
+    ASSERT_EQ(sheet->files().size(), 3);
+    EXPECT_EQ(shown(*sheet, 0, 1), QStringLiteral("IMG_1.jpg"));
+    EXPECT_FALSE(sheet->renameButton()->isEnabled()) << "nothing changes yet";
+
+    const QList<QLineEdit*> fields = sheet->findChildren<QLineEdit*>();
+    QLineEdit* find = nullptr;
+    QLineEdit* replacement = nullptr;
+    for (QLineEdit* field : fields) {
+        if (field->accessibleName() == QStringLiteral("Find text"))
+            find = field;
+        if (field->accessibleName() == QStringLiteral("Replace with"))
+            replacement = field;
+    }
+    ASSERT_TRUE(find && replacement);
+    QTest::keyClicks(find, QStringLiteral("IMG_"));
+    QTest::keyClicks(replacement, QStringLiteral("Photo "));
+    EXPECT_EQ(shown(*sheet, 0, 1), QStringLiteral("Photo 1.jpg"));
+    EXPECT_EQ(shown(*sheet, 2, 1), QStringLiteral("notes.txt"));
+    ASSERT_TRUE(sheet->renameButton()->isEnabled());
+
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_FALSE(states.batchRename()) << "the sheet closes as it starts the renames";
+    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("Photo 2.jpg")); }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"Photo 1.jpg", "Photo 2.jpg", "notes.txt"}));
+    EXPECT_EQ(states.undoManager.undoActionName(), QStringLiteral("Batch Rename"));
+    states.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("IMG_1.jpg")); }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"IMG_1.jpg", "IMG_2.jpg", "notes.txt"}));
+}
+
+TEST_F(BatchRenameSheetTest, swapsTwoNamesInOneBatchAndOneUndoSwapsThemBack)
+{
+    auto sheet = open(write({"a.txt", "b.txt"}));
+    const auto replace = [](const char* find, const char* text) {
+        RenameOperation operation;
+        operation.find = QString::fromLatin1(find);
+        operation.text = QString::fromLatin1(text);
+        return operation;
+    };
+    sheet->setOperations({replace("a", "x"), replace("b", "a"), replace("x", "b")});
+    EXPECT_EQ(shown(*sheet, 0, 1), QStringLiteral("b.txt"));
+    EXPECT_EQ(shown(*sheet, 1, 1), QStringLiteral("a.txt"));
+    ASSERT_TRUE(sheet->renameButton()->isEnabled());
+    QTest::mouseClick(sheet->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return readAll(dir.filePath("a.txt")) == "b.txt"; }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(readAll(dir.filePath("b.txt")), "a.txt");
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"a.txt", "b.txt"}));
+    states.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return readAll(dir.filePath("a.txt")) == "a.txt"; }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(readAll(dir.filePath("b.txt")), "b.txt");
+}
+
+TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
+{
+    auto sheet = open(write({"a.txt", "b.txt", "c.txt"}));
+    struct Case
+    {
+        const char* what;
+        QString text;
+        bool replaceAll;
+        QList<bool> tints;
+    };
+    const QString long255 = QString(251, QLatin1Char('n'));
+    const QList<Case> cases {
+        {"the same name twice", QStringLiteral("b"), false, {true, true, false}},
+        {"a name differing only in case", QStringLiteral("B"), false, {true, true, false}},
+        {"a slash", QStringLiteral("x/y"), false, {true, false, false}},
+        {"a colon", QStringLiteral("x:y"), false, {true, false, false}},
+        {"a line break", QStringLiteral("x\ny"), false, {true, false, false}},
+        {"empty", QString(), true, {true, true, true}},
+        {"dot-dot", QStringLiteral(".."), true, {true, true, true}},
+        {"256 bytes", long255 + QStringLiteral("é"), false, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        RenameOperation operation;
+        operation.find = QStringLiteral("a");
+        operation.text = c.text;
+        // The whole name of every item replaced.
+        operation.replaceAll = c.replaceAll;
+        if (c.replaceAll)
+            operation.applyTo = RenameOperationApplyTo::FileNameAndExtension;
+        sheet->setOperations({operation});
+        QList<bool> tints;
+        for (int row = 0; row < 3; ++row)
+            tints.append(tinted(*sheet, row));
+        EXPECT_EQ(tints, c.tints) << c.what;
+        EXPECT_FALSE(sheet->renameButton()->isEnabled()) << c.what;
+    }
+    // 255 bytes are fine.
+    RenameOperation fits;
+    fits.find = QStringLiteral("a");
+    fits.text = long255;
+    sheet->setOperations({fits});
+    EXPECT_FALSE(tinted(*sheet, 0));
+    EXPECT_TRUE(sheet->renameButton()->isEnabled());
+}
+
+// The folder's volume is asked in the background; until it answers, names differing only in case
+// clash. This folder's volume tells them apart, so the clash goes once it has answered.
+TEST_F(BatchRenameSheetTest, caseOnlyClashesEndOnceTheVolumeSaysItTellsCaseApart)
+{
+    states.setCurrDir(
+        DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
+    auto sheet = open(write({"a.txt", "b.txt"}));
+    RenameOperation operation;
+    operation.find = QStringLiteral("b");
+    operation.text = QStringLiteral("A");
+    sheet->setOperations({operation});
+    EXPECT_EQ(shown(*sheet, 1, 1), QStringLiteral("A.txt"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->caseSensitive(); }, 20s));
+    EXPECT_FALSE(tinted(*sheet, 1));
+    EXPECT_TRUE(sheet->renameButton()->isEnabled());
+}
+
+TEST_F(BatchRenameSheetTest, escapeClosesWithoutRenamingAndTheNextSheetStartsAfresh)
+{
+    const QList<FileItemPtr> items = write({"a.txt"});
+    auto sheet = open(items);
+    RenameOperation operation;
+    operation.op = RenameOperationKind::AddText;
+    operation.text = QStringLiteral("x");
+    sheet->setOperations({operation, operation});
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(states.batchRename());
+    EXPECT_TRUE(exists(dir.filePath("a.txt")));
+    auto next = open(items);
+    EXPECT_EQ(next->operations(), QList<RenameOperation> {RenameOperation()});
+}
+
+} // namespace
+
+TEST_F(BatchRenameSheetTest, previewRowsShowTheFilesSmallPicturesOnceTheyAreMade)
+{
+    QImage photo(300, 150, QImage::Format_RGB32);
+    photo.fill(QColor(30, 40, 210));
+    ASSERT_TRUE(photo.save(dir.filePath("photo.jpg"), "JPEG"));
+    QDir().mkpath(dir.filePath("folder"));
+    const QList<FileItemPtr> items {FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.filePath("photo.jpg"))),
+        FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.filePath("folder")))};
+    auto sheet = open(items);
+    const QAbstractItemModel& rows = *sheet->preview()->model();
+    ASSERT_TRUE(waitUntil([&] { return items[0]->thumbnail16.has_value(); }, 30s));
+    // The picture is fitted into the row's 16 by 16 points with its proportions.
+    const QIcon shown = rows.index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    const QPixmap drawn = shown.pixmap(QSize(16, 16));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.width(), 16 * drawn.devicePixelRatio());
+    EXPECT_LT(drawn.height(), drawn.width());
+    EXPECT_NEAR(drawn.toImage().pixelColor(drawn.width() / 2, drawn.height() / 2).blue(), 210, 40);
+    // A folder keeps its icon and is never given a picture.
+    spinEventLoop(200ms);
+    EXPECT_FALSE(items[1]->thumbnail16);
+    const std::lock_guard guard(thumbnailClaimLock());
+    EXPECT_FALSE(items[1]->thumbnailsClaimed.contains(16));
+}

@@ -1,0 +1,264 @@
+#include "views/area/FilesViewFixture.h"
+
+#include "model/dirs/DirMonitor2.h"
+#include "model/utilities/SharedObjects.h"
+#include "views/table/MyTextField.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+// Renaming in the table's name cells, driven with keys and clicks over a real folder.
+class TableRenameTest : public FilesViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        // Change notices of the renames reach the shown folder through the shared monitor.
+        if (!DirMonitor2::shared())
+            DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    }
+    void TearDown() override
+    {
+        keyWindowStates() = nullptr;
+        Preferences::shared().storage().remove(QStringLiteral("showExtension"));
+        Preferences::shared().storage().remove(QStringLiteral("return"));
+        FilesViewFixture::TearDown();
+    }
+
+    void show()
+    {
+        showFolder(temp.path());
+        keyWindowStates() = states.get();
+        table()->setFocus();
+    }
+
+    // The open rename field; a closed one is hidden until it is deleted.
+    MyTextField* field() const
+    {
+        for (MyTextField* editor : table()->findChildren<MyTextField*>()) {
+            if (editor->isVisible())
+                return editor;
+        }
+        return nullptr;
+    }
+
+    // Selects the row of `name` and presses F2; the open field.
+    MyTextField* startRename(const QString& name)
+    {
+        // A reload the last edit held back can replace the rows between the click and the key; the
+        // next try starts after the double-click interval, so it is never taken for an open.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!waitUntil([&] { return rowOf(name) >= 0; }))
+                return nullptr;
+            clickRow(rowOf(name));
+            QTest::keyClick(table(), Qt::Key_F2);
+            if (waitUntil([&] { return field() != nullptr; }, std::chrono::milliseconds(1000)))
+                return field();
+        }
+        return nullptr;
+    }
+
+    void typeName(MyTextField* editor, const QString& text)
+    {
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        // Key events carry ASCII only; other text arrives as input would.
+        if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(editor, text);
+        else
+            editor->insert(text);
+    }
+
+    bool exists(const QString& name) const { return QFileInfo::exists(temp.filePath(name)); }
+};
+
+TEST_F(TableRenameTest, editingShowsTheWholeNameWithTheStemSelected)
+{
+    struct Case
+    {
+        QString name;
+        QString selected;
+    };
+    const QList<Case> cases {
+        {QStringLiteral("report.final.pdf"), QStringLiteral("report.final")},
+        {QStringLiteral("Makefile"), QStringLiteral("Makefile")},
+        {QStringLiteral(".profile"), QString()},
+    };
+    for (const Case& c : cases)
+        temp.write(c.name);
+    show();
+    states->setShowHiddenFiles(true);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral(".profile")); }));
+    for (const Case& c : cases) {
+        MyTextField* editor = startRename(c.name);
+        ASSERT_NE(editor, nullptr) << c.name.toStdString();
+        EXPECT_EQ(editor->text(), c.name);
+        EXPECT_EQ(editor->selectedText(), c.selected) << c.name.toStdString();
+        if (c.selected.isEmpty()) {
+            EXPECT_EQ(editor->cursorPosition(), 0);
+        }
+        EXPECT_TRUE(table()->isEditing);
+        EXPECT_FALSE(states->fileViewAcceptsUpdates);
+        // Escape leaves the name as it was.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+        EXPECT_TRUE(exists(c.name));
+        EXPECT_FALSE(table()->isEditing);
+        EXPECT_TRUE(states->fileViewAcceptsUpdates);
+    }
+}
+
+TEST_F(TableRenameTest, returnRenamesToTheCleanedNameAndSelectsTheItem)
+{
+    temp.write(QStringLiteral("report.pdf"), "r");
+    temp.write(QStringLiteral("other.txt"));
+    show();
+    MyTextField* editor = startRename(QStringLiteral("report.pdf"));
+    ASSERT_NE(editor, nullptr);
+    typeName(editor, QStringLiteral("a:b/c.pdf"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("abc.pdf")); }));
+    EXPECT_TRUE(exists(QStringLiteral("abc.pdf")));
+    EXPECT_FALSE(exists(QStringLiteral("report.pdf")));
+    EXPECT_FALSE(rowNames().contains(QStringLiteral("report.pdf")));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("abc.pdf")}; }));
+    EXPECT_TRUE(states->fileViewAcceptsUpdates);
+    EXPECT_FALSE(table()->isEditing);
+}
+
+TEST_F(TableRenameTest, aNameThatIsTakenIsNeverReplaced)
+{
+    temp.write(QStringLiteral("a.txt"), "first");
+    temp.write(QStringLiteral("b.txt"), "second");
+    show();
+    MyTextField* editor = startRename(QStringLiteral("a.txt"));
+    ASSERT_NE(editor, nullptr);
+    typeName(editor, QStringLiteral("b.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
+    QFile b(temp.filePath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("second"));
+    EXPECT_TRUE(exists(QStringLiteral("a.txt")));
+}
+
+TEST_F(TableRenameTest, unusableNamesAreRefusedWithTheEmptyNameError)
+{
+    temp.write(QStringLiteral("report.pdf"));
+    show();
+    const QStringList typed {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("::"),
+        QString(256, u'x'), QString(128, QChar(0x00e9))};
+    for (const QString& text : typed) {
+        states->setShowError(false);
+        MyTextField* editor = startRename(QStringLiteral("report.pdf"));
+        ASSERT_NE(editor, nullptr);
+        typeName(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return states->showError(); })) << text.size();
+        EXPECT_EQ(states->errorText, QStringLiteral("Unable to rename “report.pdf”: The new name cannot be empty."));
+        ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("report.pdf")});
+        EXPECT_TRUE(states->fileViewAcceptsUpdates);
+    }
+}
+
+TEST_F(TableRenameTest, clickingAnotherRowCommitsAndLeavesThatRowSelected)
+{
+    temp.write(QStringLiteral("a.txt"));
+    temp.write(QStringLiteral("b.txt"));
+    show();
+    MyTextField* editor = startRename(QStringLiteral("a.txt"));
+    ASSERT_NE(editor, nullptr);
+    typeName(editor, QStringLiteral("z.txt"));
+    clickRow(rowOf(QStringLiteral("b.txt")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("z.txt")); }));
+    EXPECT_TRUE(exists(QStringLiteral("z.txt")));
+    QTest::qWait(50);
+    EXPECT_EQ(selectedNames(), QStringList {QStringLiteral("b.txt")});
+}
+
+TEST_F(TableRenameTest, aHiddenExtensionShowsWhileEditingAndTheFolderWaitsForTheEdit)
+{
+    Preferences::shared().setShowExtension(ShowExtension::Hide);
+    temp.write(QStringLiteral("Report.pdf"), "%PDF-1.4\n");
+    show();
+    const int row = rowOf(QStringLiteral("Report.pdf"));
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(model()->index(row, 0).data().toString(), QStringLiteral("Report"));
+    MyTextField* editor = startRename(QStringLiteral("Report.pdf"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Report.pdf"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Report"));
+
+    // A change during the edit is read once the edit is over.
+    temp.write(QStringLiteral("new.txt"));
+    DirMonitor2::fireShared(QUrl::fromLocalFile(temp.path()));
+    QTest::qWait(200);
+    EXPECT_FALSE(rowNames().contains(QStringLiteral("new.txt")));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(editor->text(), QStringLiteral("Report"));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("new.txt")); }));
+}
+
+TEST_F(TableRenameTest, whoMayEditAName)
+{
+    States searching(Preferences::shared());
+    startAt(searching, folderNode(temp.path()));
+    searching.setIsSearching(true);
+    States window(Preferences::shared());
+    startAt(window, folderNode(temp.path()));
+    const QString docs = QStringLiteral("Documents");
+    struct Case
+    {
+        const States* states;
+        std::optional<QString> full;
+        std::optional<QString> shown;
+        bool editable;
+    };
+    const QList<Case> cases {
+        {&window, QStringLiteral("a.txt"), QStringLiteral("a"), true},
+        {nullptr, QStringLiteral("a.txt"), QStringLiteral("a.txt"), false},
+        {&searching, QStringLiteral("a.txt"), QStringLiteral("a.txt"), false},
+        {&window, std::nullopt, QStringLiteral("a.txt"), false},
+        {&window, docs, QStringLiteral("Dokumente"), false},
+        {&window, docs, std::nullopt, false},
+        {&window, docs, docs, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MyTextField::mayEdit(c.states, c.full, c.shown), c.editable)
+            << c.full.value_or("-").toStdString() << " " << c.shown.value_or("-").toStdString();
+
+    const QList<QPair<QString, QString>> cleaned {
+        {QStringLiteral("a:b/c"), QStringLiteral("abc")},
+        {QStringLiteral("line\nbreak"), QStringLiteral("linebreak")},
+        {QStringLiteral("tab\there\r"), QStringLiteral("tabhere")},
+        {QStringLiteral("x\u2028y\u2029z"), QStringLiteral("xyz")},
+        {QStringLiteral(" spaced "), QStringLiteral(" spaced ")},
+    };
+    for (const auto& [typed, expected] : cleaned)
+        EXPECT_EQ(MyTextField::cleanedName(typed), expected);
+}
+
+TEST_F(TableRenameTest, searchingARightClickAndReturnDecideWhetherEditingStarts)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    const int row = rowOf(QStringLiteral("a.txt"));
+    clickRow(row);
+    // A secondary click on the selected name never opens the field.
+    QTest::mouseClick(table()->viewport(), Qt::RightButton, {}, cellCenter(row));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(field(), nullptr);
+
+    states->setIsSearching(true);
+    EXPECT_FALSE(table()->beginRename(row));
+    EXPECT_EQ(field(), nullptr);
+    states->setIsSearching(false);
+
+    // Return renames when the setting gives it that job.
+    Preferences::shared().setRetKey(0);
+    QTest::keyClick(table(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    QTest::keyClick(field(), Qt::Key_Escape);
+}

@@ -1,0 +1,70 @@
+#include "views/area/FilesViewFixture.h"
+
+#include <QImage>
+#include <QItemSelectionModel>
+
+// How the table's rows draw their selection: one rounded shape per run of selected rows.
+TEST(TableRowShapes, selectedNeighboursJoinTheShapeAndTheMenuOutline)
+{
+    const QRectF row(0, 100, 400, 24);
+    struct Case
+    {
+        bool previous;
+        bool next;
+        QRectF selection;
+    };
+    const QList<Case> cases {
+        {false, false, QRectF(10, 100, 380, 24)},
+        {true, false, QRectF(10, 94, 380, 30)},
+        {false, true, QRectF(10, 100, 380, 30)},
+        {true, true, QRectF(10, 94, 380, 36)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MyTableView::selectionShape(row, c.previous, c.next), c.selection) << c.previous << c.next;
+
+    EXPECT_EQ(MyTableView::menuOutlineShape(row, false, true, true), QRectF(11, 101, 378, 22));
+    EXPECT_EQ(MyTableView::menuOutlineShape(row, true, false, false), QRectF(11, 101, 378, 22));
+    EXPECT_EQ(MyTableView::menuOutlineShape(row, true, true, true), QRectF(11, 95, 378, 34));
+}
+
+class TableRowsTest : public FilesViewFixture
+{
+protected:
+    // Whether the pixel on the line between `row` and the row above it, near the right end of the
+    // selection shape, has the theme colour in it.
+    bool boundaryFilled(int row)
+    {
+        const QImage image = table()->viewport()->grab().toImage();
+        const int y = table()->rowViewportPosition(row);
+        const QColor pixel = image.pixelColor(int(image.width() / image.devicePixelRatio()) - 11, y);
+        const QColor base = table()->palette().color(QPalette::Base);
+        return pixel != base && pixel.alpha() > 0;
+    }
+};
+
+TEST_F(TableRowsTest, aRunOfSelectedRowsDrawsAsOneShape)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        temp.write(QString::fromLatin1(name));
+    Preferences::shared().setAlternatingTableBackground(false);
+    showFolder(temp.path());
+    table()->setFocus();
+    clickRow(1);
+    clickRow(3, Qt::ShiftModifier);
+    ASSERT_EQ(table()->selectionModel()->selectedRows().size(), 3);
+    // Inside the run the shapes meet; above its first row there is a rounded corner.
+    EXPECT_TRUE(boundaryFilled(2));
+    EXPECT_TRUE(boundaryFilled(3));
+    EXPECT_FALSE(boundaryFilled(1));
+    EXPECT_FALSE(boundaryFilled(4));
+
+    // A menu outline is drawn only while a menu acts on the row.
+    clickRow(0);
+    const QImage before = table()->viewport()->grab().toImage();
+    table()->affectedItems = {model()->itemAtRow(4)};
+    table()->setShowingMenu(true);
+    EXPECT_NE(table()->viewport()->grab().toImage(), before);
+    table()->setShowingMenu(false);
+    EXPECT_EQ(table()->viewport()->grab().toImage(), before);
+    Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
+}

@@ -1,0 +1,138 @@
+#include "views/area/FilesViewFixture.h"
+
+#include "views/table/TableColumns.h"
+
+#include <QItemSelectionModel>
+
+#include <functional>
+
+class TableSelectionTest : public FilesViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 8; ++i)
+            temp.write(QStringLiteral("f%1.txt").arg(i));
+        showFolder(temp.path());
+    }
+
+    QModelIndex cell(int row, int column) const { return model()->index(row, column); }
+    void selectRows(
+        int top, int bottom, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::Select)
+    {
+        table()->selectionModel()->select(
+            QItemSelection(cell(top, 0), cell(bottom, 0)), how | QItemSelectionModel::Rows);
+    }
+    // The rows Qt itself counts as selected (every cell selected), in row order.
+    QStringList rowsByQt() const
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : table()->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        QStringList names;
+        for (const int row : rows)
+            names << model()->itemAtRow(row)->fullFileName;
+        return names;
+    }
+    static QStringList namesOf(const QList<FileItemPtr>& items)
+    {
+        QStringList names;
+        for (const FileItemPtr& item : items)
+            names << item->fullFileName;
+        return names;
+    }
+};
+
+// The selected items are read from the selection's ranges in one pass; they are the rows Qt counts
+// as selected, in row order, however the selection was made, and the window is told the same.
+TEST_F(TableSelectionTest, theSelectedItemsAreTheRowsEveryCellOfWhichIsSelected)
+{
+    const int lastColumn = model()->columnCount() - 1;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> select;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"select all", [&] { table()->performAction(Command::selectAll, {}); },
+            {"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt", "f6.txt", "f7.txt"}},
+        {"two runs selected last first",
+            [&] {
+                selectRows(5, 6);
+                selectRows(1, 2);
+            },
+            {"f1.txt", "f2.txt", "f5.txt", "f6.txt"}},
+        {"overlapping runs",
+            [&] {
+                selectRows(1, 4);
+                selectRows(3, 5);
+            },
+            {"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}},
+        {"a row deselected out of all",
+            [&] {
+                table()->selectAll();
+                selectRows(3, 3, QItemSelectionModel::Deselect);
+            },
+            {"f0.txt", "f1.txt", "f2.txt", "f4.txt", "f5.txt", "f6.txt", "f7.txt"}},
+        {"a row toggled off",
+            [&] {
+                selectRows(2, 4);
+                selectRows(3, 3, QItemSelectionModel::Toggle);
+            },
+            {"f2.txt", "f4.txt"}},
+        {"one cell of a selected row deselected",
+            [&] {
+                selectRows(2, 4);
+                table()->selectionModel()->select(cell(3, 0), QItemSelectionModel::Deselect);
+            },
+            {"f2.txt", "f4.txt"}},
+        {"a row selected cell by cell",
+            [&] {
+                for (int column = lastColumn; column >= 0; --column)
+                    table()->selectionModel()->select(cell(6, column), QItemSelectionModel::Select);
+                table()->selectionModel()->select(cell(7, 0), QItemSelectionModel::Select);
+            },
+            {"f6.txt"}},
+        {"ctrl and shift clicks",
+            [&] {
+                clickRow(1);
+                clickRow(3, Qt::ShiftModifier);
+                clickRow(6, Qt::ControlModifier);
+            },
+            {"f1.txt", "f2.txt", "f3.txt", "f6.txt"}},
+        {"nothing", [] {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->clearSelection();
+        c.select();
+        QCoreApplication::processEvents();
+        const QStringList selected = namesOf(table()->selectedItems());
+        EXPECT_EQ(selected, c.expected);
+        EXPECT_EQ(selected, rowsByQt());
+        EXPECT_EQ(namesOf(controller()->selectedItems()), c.expected);
+        EXPECT_EQ(selectedNames(), c.expected);
+    }
+}
+
+// Moving and hiding columns changes the header, never the model's columns: the name stays the one
+// editable column and the rename still opens on it.
+TEST_F(TableSelectionTest, columnRanksHoldWhenColumnsAreMovedOrHidden)
+{
+    const QList<ColumnProperties>& columns = standardColumns();
+    for (int rank = 0; rank < columns.size(); ++rank)
+        EXPECT_EQ(columnRank(columns[rank].id), rank) << columns[rank].id.toStdString();
+    EXPECT_EQ(columnRank(QStringLiteral("kMDItemPixelHeight")), std::nullopt);
+    EXPECT_EQ(columnRank(QString()), std::nullopt);
+
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    QHeaderView* header = table()->horizontalHeader();
+    header->moveSection(header->visualIndex(name), model()->columnCount() - 1);
+    header->setSectionHidden(TableDataSource::columnOfId(QStringLiteral("fileSize")), true);
+    for (int column = 0; column < model()->columnCount(); ++column)
+        EXPECT_EQ(bool(model()->flags(cell(0, column)) & Qt::ItemIsEditable), column == name) << column;
+    ASSERT_TRUE(table()->beginRename(2));
+    EXPECT_NE(table()->indexWidget(cell(2, name)), nullptr);
+}
