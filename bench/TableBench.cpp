@@ -29,7 +29,7 @@
 #include "support/BenchMain.h"
 #include "support/LargeFolder.h"
 #include "views/table/MyTableView.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 #include "views/table/TableDataSource.h"
 #include "views/area/FilesView.h"
 

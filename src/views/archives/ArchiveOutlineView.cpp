@@ -4,7 +4,7 @@
 #include "views/archives/ArchiveTableRowView.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QHeaderView>

@@ -1,6 +1,7 @@
 #include "views/archives/ArchiveTableRowView.h"
 
 #include "views/archives/ArchiveOutlineView.h"
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "views/table/MyTableView.h"
 
@@ -47,7 +48,7 @@ void ArchiveTableRowView::drawSelection(QPainter& painter) const
 {
     if (!isSelected(m_item))
         return;
-    const QColor theme = MyTableView::themeColor();
+    const QColor theme = themeColor();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(m_bounds);
@@ -76,7 +77,7 @@ void ArchiveTableRowView::drawMenuOutline(QPainter& painter) const
         return;
     const bool previous = isAffected(m_parentView.indexAbove(m_item));
     const bool next = isAffected(m_parentView.indexBelow(m_item));
-    const QColor theme = MyTableView::themeColor();
+    const QColor theme = themeColor();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(m_bounds);

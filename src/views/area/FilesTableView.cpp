@@ -5,7 +5,7 @@
 #include "model/prefs/States.h"
 #include "views/table/MyTableView.h"
 #include "views/table/TableController.h"
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 

@@ -1,8 +1,8 @@
 #include "views/gallery/GalleryControlRow.h"
 
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/States.h"
 #include "platform/ThemeIcons.h"
-#include "views/table/MyTableView.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/GalleryPreview.h"
 
@@ -186,7 +186,7 @@ void GalleryControlRow::refresh()
     m_spinner->setVisible(editable && m_preview->operationInProgress());
     m_error->setVisible(m_preview->transformFailed());
     m_backgrounds->setVisible(m_preview->imageHasAlpha());
-    const QColor theme = MyTableView::themeColor();
+    const QColor theme = themeColor();
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     for (QToolButton* button : m_backgrounds->findChildren<QToolButton*>()) {
         const auto color = BackgroundColor(button->property("background").toInt());

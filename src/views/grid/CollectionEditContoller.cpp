@@ -7,7 +7,7 @@
 #include "model/prefs/States.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/MyCollectionView.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "model/files/FileList.h"
 #include "model/prefs/States.h"
 #include "views/grid/MyCollectionView.h"
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 

@@ -8,7 +8,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
 #include "platform/ThemeIcons.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 
 #include <QCoreApplication>
 #include <QEvent>

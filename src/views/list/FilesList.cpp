@@ -1,13 +1,13 @@
 #include "views/list/FilesList.h"
 
+#include "model/prefs/PaletteColors.h"
 #include "model/files/SmallDrawings.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "views/table/MyTableView.h"
-#include "views/table/TableDataSource.h"
-#include "views/table/TargetBorderView.h"
+#include "model/listing/TableColumns.h"
+#include "views/common/TargetBorderView.h"
 #include "views/common/ThumbnailEviction.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
@@ -117,7 +117,7 @@ void FileListDelegate::paint(
         option.rect.left() + sidePadding, option.rect.top() + (option.rect.height() - side) / 2, side, side);
     // The table's name cells load the thumbnails of the items drawn (the visible ones) in the
     // background, for every view over the window's rows.
-    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const int nameColumn = columnIndex(QStringLiteral("fileName")).value_or(-1);
     const QVariant image = nameColumn >= 0 && nameColumn < index.model()->columnCount()
         ? index.siblingAtColumn(nameColumn).data(Qt::DecorationRole)
         : QVariant();
@@ -771,7 +771,7 @@ void FilesList::paintEvent(QPaintEvent* event)
             if (outlined) {
                 painter.save();
                 painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(QPen(MyTableView::themeColor(), 2));
+                painter.setPen(QPen(themeColor(), 2));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
                 painter.restore();

@@ -3,8 +3,8 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/table/MyTextField.h"
-#include "views/table/TableContextMenu.h"
+#include "views/common/MyTextField.h"
+#include "views/common/FileViewContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>

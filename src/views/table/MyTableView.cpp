@@ -3,8 +3,8 @@
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/table/MyTextField.h"
-#include "views/table/TableColumns.h"
+#include "views/common/MyTextField.h"
+#include "model/listing/TableColumns.h"
 #include "views/table/TableDataSource.h"
 #include "views/common/FileCommands.h"
 #include "views/common/FileListDataSource.h"
@@ -395,12 +395,6 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
         field->preselect();
     return true;
-}
-
-QColor MyTableView::themeColor()
-{
-    const qint64 index = Preferences::shared().themeColorIndex();
-    return paletteColors()[index >= 0 && index < 18 ? size_t(index) : 17].current();
 }
 
 QRectF MyTableView::selectionShape(const QRectF& row, bool previousSelected, bool nextSelected)

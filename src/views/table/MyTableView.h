@@ -80,8 +80,6 @@ public:
 
     // Whether the selection is drawn as in the focused table (the table or its rename field has the focus).
     bool showsFocusedSelection() const;
-    // The theme colour of the selection, the menu outline and the drop borders.
-    static QColor themeColor();
     // The shape of a row's selection: the row inset at its sides, reaching into selected neighbours
     // so that a run of selected rows reads as one shape.
     static QRectF selectionShape(const QRectF& row, bool previousSelected, bool nextSelected);

@@ -2,7 +2,7 @@
 
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/table/TableContextMenu.h"
+#include "views/common/FileViewContextMenu.h"
 #include "views/table/TableDataSource.h"
 
 #include <QContextMenuEvent>

@@ -13,7 +13,7 @@
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "views/table/MyTableView.h"
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 #include "views/table/TableDataSource.h"
 #include "views/table/TableDelegate.h"
 #include "views/common/ThumbnailEviction.h"

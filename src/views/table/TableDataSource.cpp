@@ -9,7 +9,7 @@
 #include "model/utilities/Formatters.h"
 #include "model/utilities/SharedObjects.h"
 #include "views/table/MyTableView.h"
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 
 #include <QApplication>
 #include <QPalette>

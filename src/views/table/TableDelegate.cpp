@@ -6,7 +6,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/table/MyTableView.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 #include "views/table/TableDataSource.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "model/info/MetadataAttributes.h"
 #include "model/prefs/States.h"
 #include "views/table/MyTableView.h"
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 #include "views/table/TableController.h"
 #include "views/table/TableDataSource.h"
 

@@ -6,7 +6,7 @@
 #include "support/FolderAfcClient.h"
 #include "views/grid/FilesGrid.h"
 #include "views/grid/MyCollectionView.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 #include "views/list/FilesList.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryStripe.h"

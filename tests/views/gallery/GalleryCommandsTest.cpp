@@ -2,7 +2,7 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "platform/Pasteboard.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryStripe.h"
 #include "views/menus/CommandRouter.h"

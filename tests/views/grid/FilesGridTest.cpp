@@ -13,7 +13,7 @@
 #include "views/grid/FilesGrid.h"
 #include "views/grid/MyCollectionView.h"
 #include "views/common/ItemDrag.h"
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/ValidatingMenu.h"

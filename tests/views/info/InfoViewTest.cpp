@@ -10,7 +10,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "model/shelf/ShelfStore.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 #include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"

@@ -13,7 +13,7 @@
 #include "support/RecordingLauncher.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/ValidatingMenu.h"
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 #include "views/common/FileCommands.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CustomActionsMenu.h"

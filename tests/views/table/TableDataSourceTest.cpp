@@ -5,7 +5,7 @@
 #include "model/prefs/States.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 #include "views/table/TableDelegate.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "model/dirs/DirTree.h"
 #include "platform/DispatchQueue.h"
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 
 #include <QItemSelectionModel>
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/utilities/SharedObjects.h"
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "views/area/FilesViewFixture.h"
 
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 
 #include <QItemSelectionModel>
 

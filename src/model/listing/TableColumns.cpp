@@ -1,4 +1,4 @@
-#include "views/table/TableColumns.h"
+#include "model/listing/TableColumns.h"
 
 #include "model/info/MetadataAttributes.h"
 

@@ -1,4 +1,4 @@
-#include "views/table/TableContextMenu.h"
+#include "views/common/FileViewContextMenu.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"

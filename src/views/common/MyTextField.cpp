@@ -1,4 +1,4 @@
-#include "views/table/MyTextField.h"
+#include "views/common/MyTextField.h"
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"

@@ -1,6 +1,6 @@
-#include "views/table/TargetBorderView.h"
+#include "views/common/TargetBorderView.h"
 
-#include "views/table/MyTableView.h"
+#include "model/prefs/PaletteColors.h"
 
 #include <QPainter>
 
@@ -26,7 +26,7 @@ void TargetBorderView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF border = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QColor theme = MyTableView::themeColor();
+    QColor theme = themeColor();
     theme.setAlphaF(0.4f);
     painter.setPen(QPen(theme, 2));
     painter.drawRect(border);
