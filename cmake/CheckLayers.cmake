@@ -4,7 +4,8 @@
 # The layers from the bottom: the platform, the helper's protocol, then src/model's folders in the
 # order below; a file may include its own layer and those before it. The interface (app, sheets,
 # settings, views) is the top layer: there, each of app, sheets, settings and views/<area> is a
-# folder of its own, views never include app, and no two folders include each other both ways.
+# folder of its own, views never include app, a file view (table, list, grid, gallery) never includes
+# another view or the sidebar, and no two folders include each other both ways.
 set(model_layers
   utilities archives tools prefs devices network files dirs info search operations listing rename shelf
   commands)
@@ -63,6 +64,9 @@ foreach(source ${sources})
     if(own_unit AND their_unit AND NOT own_unit STREQUAL their_unit)
       if(own_unit MATCHES "^views" AND their_unit STREQUAL "app")
         string(APPEND failures "  ${source} includes ${header}: views never include app\n")
+      endif()
+      if(own_unit MATCHES "^views/(table|list|grid|gallery)$" AND their_unit MATCHES "^views/(table|list|grid|gallery|sidebar)$")
+        string(APPEND failures "  ${source} includes ${header}: a file view never includes another view\n")
       endif()
       set(edge "${own_unit}>${their_unit}")
       string(MAKE_C_IDENTIFIER "${edge}" edge_id)

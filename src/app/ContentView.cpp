@@ -771,6 +771,12 @@ void ContentView::focusFileList()
         m_fileArea->setFocus(Qt::OtherFocusReason);
 }
 
+void ContentView::focusSidebar()
+{
+    if (m_dirsView && m_dirsView->outlineView())
+        m_dirsView->outlineView()->setFocus(Qt::OtherFocusReason);
+}
+
 namespace {
 
 // The widget of a part that takes the keyboard: the part itself or its first child that does.
@@ -878,6 +884,7 @@ const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
         {Command::setIconSize128, [](ContentView&, Argument) { Preferences::shared().setIconSize(64.0); }},
         {Command::setIconSize256, [](ContentView&, Argument) { Preferences::shared().setIconSize(192.0); }},
         {Command::toggleSidebar, [](ContentView& view, Argument) { view.m_toolbar->toggleSidebar(); }},
+        {Command::focusSidebar, [](ContentView& view, Argument) { view.focusSidebar(); }},
         {Command::togglePathBar,
             [](ContentView& view, Argument) {
                 view.m_states->showPathBar.setValue(!view.m_states->showPathBar.value());

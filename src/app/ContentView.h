@@ -53,6 +53,8 @@ public:
     DirsView* dirsView() const { return m_dirsView; }
     // Gives the keyboard to the file list (a new window or tab, a folder chosen in the sidebar).
     void focusFileList();
+    // The keyboard goes to the sidebar (Escape in a file view).
+    void focusSidebar();
     // The parts Tab moves between, in order: the sidebar, the path bar, the file list, the search
     // field; only those shown that take the keyboard.
     QList<QWidget*> focusParts() const;

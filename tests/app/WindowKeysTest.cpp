@@ -4,11 +4,13 @@
 #include "platform/Pasteboard.h"
 #include "views/table/MyTableView.h"
 #include "views/table/TableDataSource.h"
+#include "views/common/FileViewHost.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -334,3 +336,39 @@ TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
 }
 
 } // namespace
+
+// Escape in any of the four file views hands the keyboard to the window's sidebar.
+TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
+{
+    for (const Command style : {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons,
+             Command::viewAsGallery}) {
+        SCOPED_TRACE(Commands::name(style).toStdString());
+        // Chosen in the View menu, as a person does.
+        bool chosen = false;
+        for (QAction* action : window->menuBar()->actions()) {
+            QMenu* menu = action->menu();
+            if (!menu || action->text().remove(QLatin1Char('&')) != QLatin1String("View"))
+                continue;
+            emit menu->aboutToShow();
+            for (QAction* entry : menu->actions())
+                if (entry->text().remove(QLatin1Char('&')) == Commands::title(style) && entry->isEnabled()) {
+                    entry->trigger();
+                    chosen = true;
+                }
+            emit menu->aboutToHide();
+        }
+        ASSERT_TRUE(chosen);
+        QAbstractItemView* shown = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* view : window->currentContent()->findChildren<QAbstractItemView*>())
+                if (dynamic_cast<FileViewHost*>(view) && view->isVisible() && view->model()
+                    && view->model()->rowCount() > 0)
+                    shown = view;
+            return shown != nullptr;
+        }));
+        shown->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+    }
+}

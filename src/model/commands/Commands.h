@@ -36,6 +36,7 @@ enum class Command : quint8 {
     find,
     rememberViewOptions,
     toggleSidebar,
+    focusSidebar,
     togglePathBar,
     toggleStatusBar,
     toggleActionToolbar,

@@ -47,24 +47,8 @@ FilesView::FilesView(States* states, QWidget* parent)
     m_gridHost->hide();
     layout->addWidget(m_galleryHost);
     m_galleryHost->hide();
-    // The list, the grid and the gallery open items as the table does.
-    connect(m_listHost, &FilesList::openRequested, m_tableHost->controller(), &TableController::openItems);
-    connect(m_gridHost->collectionView(), &MyCollectionView::openRequested, m_tableHost->controller(),
-        &TableController::openItems);
-    connect(m_tableHost->controller(), &TableController::itemOpening, m_gridHost->collectionView(),
-        &MyCollectionView::playOpenZoom);
     connect(m_listing, &FolderListing::updaterChanged, m_gridHost, &FilesGrid::increaseUpdater);
-    // The window's selection is shared: the table keeps the place of a removed item for every view.
-    const auto keeper
-        = [table = QPointer<MyTableView>(m_tableHost->controller()->tableView())](qsizetype count) {
-              if (table)
-                  table->rememberSelectionPosition(count);
-          };
-    m_listHost->setSelectionPositionKeeper(keeper);
-    m_gridHost->collectionView()->setSelectionPositionKeeper(keeper);
     m_galleryHost->setWindowHost(m_tableHost->controller()->tableView());
-    connect(m_galleryHost, &FilesGalleryView::openRequested, m_tableHost->controller(),
-        &TableController::openItems);
     showHostOfLocation();
     setMinimumWidth(352);
 

@@ -1,5 +1,7 @@
 #include "views/common/FileViewHost.h"
 
+#include "views/common/FileViewController.h"
+
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/SystemHelpers.h"
@@ -328,6 +330,23 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
 }
 
 } // namespace
+
+void FileViewHost::requestOpen(const QList<FileItemPtr>& items)
+{
+    if (inputController)
+        inputController->openItems(items);
+}
+
+void FileViewHost::rememberSelectionPosition(qsizetype count)
+{
+    if (inputController)
+        inputController->rememberSelectionPosition(count);
+}
+
+QMenu* FileViewHost::makeContextMenu(const QPoint& viewportPoint)
+{
+    return inputController ? inputController->makeContextMenu(viewportPoint) : nullptr;
+}
 
 bool FileViewHost::shelveSelectionOnKey(const QKeyEvent& event)
 {

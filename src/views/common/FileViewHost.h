@@ -9,7 +9,10 @@
 #include <QUrl>
 
 enum class FavoritesCommand;
+class FileViewController;
+struct FileDropPlan;
 class QKeyEvent;
+class QMenu;
 class QWidget;
 class States;
 
@@ -25,6 +28,8 @@ public:
     QList<FileItemPtr> affectedItems;
     // True while the view's rename field is open.
     bool isEditing = false;
+    // Takes the view's input; made with the view.
+    FileViewController* inputController = nullptr;
 
     virtual QWidget* fileViewWidget() = 0;
     virtual States* states() const = 0;
@@ -35,7 +40,7 @@ public:
     // Opens the view's rename field on the item; false when it cannot be renamed in place.
     virtual bool renameInPlace(const FileItemPtr& item) = 0;
     // Before items are removed: the place the one selected item leaves is selected afterwards.
-    virtual void rememberSelectionPosition(qsizetype count) = 0;
+    void rememberSelectionPosition(qsizetype count);
     virtual void selectAllItems() = 0;
     virtual void deselectAllItems() = 0;
     // Selects the first item when nothing is selected.
@@ -44,14 +49,41 @@ public:
     virtual void applyIconSizeCommand(Command command) = 0;
     // Folder sizes are the table's: other views leave them.
     virtual void calculateSizes(const QList<FileItemPtr>& items) { Q_UNUSED(items); }
+    // Opens the items as a double click does.
+    void requestOpen(const QList<FileItemPtr>& items);
     // The requests a view passes to its window.
-    virtual void requestOpen(const QList<FileItemPtr>& items) = 0;
     virtual void requestNewWindow(const QUrl& folder) = 0;
     virtual void requestNewTab(const QUrl& folder) = 0;
     virtual void requestEject(const DirItemPtr& volume) = 0;
     // Whether the window listens for new windows and tabs.
     virtual bool opensNewWindows() const = 0;
     virtual bool opensNewTabs() const = 0;
+
+    // What the view's controller asks of the view beyond which row lies at a point.
+    // The items Return opens: the selection, or the current item without one.
+    virtual QList<FileItemPtr> itemsToOpen() const { return selectedItems(); }
+    // Shows the outline of a context menu's items while it is open; `onShownFolder`: the menu is the
+    // shown folder's.
+    virtual void showMenuOutline(bool shown, bool onShownFolder) = 0;
+    // Shows where a drag would drop (an empty plan: nowhere).
+    virtual void showDropTarget(const FileDropPlan& plan) = 0;
+    // A drag moved to the point: near an edge a view scrolls on.
+    virtual void dragMovedTo(const QPoint& viewportPoint) { Q_UNUSED(viewportPoint); }
+    // Grows (a positive step) or shrinks the icons; false where the view's icons have one size.
+    virtual bool zoomIcons(int step) { Q_UNUSED(step); return false; }
+    // The view's own keys (arrows, the table's "="), after the shared ones; true when taken (an
+    // event taken and ignored goes on to the window).
+    virtual bool handleViewKey(QKeyEvent& event) { Q_UNUSED(event); return false; }
+    // Selects the item whose name starts with what is typed; false for keys that type nothing.
+    virtual bool typeSelect(QKeyEvent* event) = 0;
+    // The widget whose window's Quick Look panel Space brings up.
+    virtual QWidget* quickLookOwner() { return fileViewWidget(); }
+    // Before a context menu opens: an open rename field commits.
+    virtual void endRenameForMenu() {}
+    // An item is being opened from this view.
+    virtual void itemOpening(const FileItemPtr& item) { Q_UNUSED(item); }
+    // The view's context menu at a point of its viewport; null where none opens.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
 
     bool respondsToAction(Command action) const override;
     bool validateAction(Command action) const override;

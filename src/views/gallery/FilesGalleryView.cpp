@@ -52,7 +52,6 @@ FilesGalleryView::FilesGalleryView(
     setObjectName(QStringLiteral("gallery"));
     setFocusProxy(m_strip);
     m_strip->setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_strip, &GalleryStripe::openRequested, this, &FilesGalleryView::openRequested);
     connect(m_preview, &GalleryPreview::stateChanged, this, &FilesGalleryView::relayout);
     if (list)
         connect(list.get(), &FileList::filteredChanged, this, &FilesGalleryView::updateLayers);

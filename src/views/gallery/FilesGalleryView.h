@@ -33,12 +33,9 @@ public:
     GalleryControlRow* controlRow() const { return m_controls; }
     GalleryStripe* strip() const { return m_strip; }
     QWidget* stripPane() const { return m_pane; }
-    // The window's table, over the same rows: it keeps the place of removed items and passes the
-    // strip's requests for new windows and tabs on.
+    // The window's table, over the same rows: it passes the strip's requests for new windows and tabs
+    // on.
     void setWindowHost(FileViewHost* table);
-
-signals:
-    void openRequested(const QList<FileItemPtr>& items);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

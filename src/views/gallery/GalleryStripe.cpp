@@ -9,12 +9,12 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileDrops.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/quicklook/PreviewPanel.h"
-#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -205,6 +205,7 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
     , m_rows(rows)
     , m_delegate(new GalleryDelegate(this))
 {
+    new FileViewController(this, this, Surface::gallery);
     setObjectName(QStringLiteral("galleryStrip"));
     setProperty("states", QVariant::fromValue(states));
     setItemDelegate(m_delegate);
@@ -241,10 +242,6 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
             m_states->needsScrollUp = false;
             scrollToStart();
         }
-    });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
-            emit openRequested({item});
     });
 
     // The preview's step buttons post these with their window's state; only that window's strip acts.
@@ -531,63 +528,25 @@ QList<FileItemPtr> GalleryStripe::itemsToOpen() const
     return items;
 }
 
-void GalleryStripe::keyPressEvent(QKeyEvent* event)
+bool GalleryStripe::handleViewKey(QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool editing = state() == EditingState;
-    if (shelveSelectionOnKey(*event)) {
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Return && !editing) {
-        // Return opens (or renames, as the settings say); Alt+Return renames.
-        const bool opens = !modifiers && Preferences::shared().retKey() == 1;
-        if (opens || !(m_states && m_states->isSearching())) {
-            affectedItems = selectedItems();
-            performAction(opens ? Command::open : Command::rename, {});
-            event->accept();
-            return;
-        }
-    }
-    if ((event->key() == Qt::Key_Enter && !modifiers && !editing)
-        || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
-        const QList<FileItemPtr> items = itemsToOpen();
-        if (!items.isEmpty())
-            emit openRequested(items);
-        event->accept();
-        return;
-    }
-    // Space brings the Quick Look panel up over the window's one selection.
-    if (event->key() == Qt::Key_Space && !modifiers && !editing) {
-        showSharedQuickLookPanel(m_windowHostWidget ? m_windowHostWidget.data() : this);
-        event->accept();
-        return;
-    }
-    // Escape hands the focus to the window's sidebar.
-    if (event->key() == Qt::Key_Escape && !modifiers && !editing) {
-        if (auto* outline = window()->findChild<MyOutlineView*>())
-            outline->setFocus(Qt::OtherFocusReason);
-        event->accept();
-        return;
-    }
-    if (!editing && typeSelect(event))
-        return;
-    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !editing
-        && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event.key() != Qt::Key_Left && event.key() != Qt::Key_Right)
+        return false;
+    if (!(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
         m_arrowPressed = true;
         holdDelivery(true);
     }
     // An arrow that runs past either end selects the first or the last item alone.
-    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !modifiers && !editing
-        && currentIndex().isValid()
-        && moveCursor(event->key() == Qt::Key_Left ? MoveLeft : MoveRight, modifiers) == currentIndex()) {
+    if (!modifiers && currentIndex().isValid()
+        && moveCursor(event.key() == Qt::Key_Left ? MoveLeft : MoveRight, modifiers) == currentIndex()) {
         selectionModel()->select(
             currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        event->accept();
-        return;
+        event.accept();
+        return true;
     }
-    QAbstractItemView::keyPressEvent(event);
+    return false;
 }
 
 void GalleryStripe::holdDelivery(bool held)
@@ -823,12 +782,6 @@ QList<FileItemPtr> GalleryStripe::selectedItems() const
     return m_rows->itemsAtRows(rows);
 }
 
-void GalleryStripe::rememberSelectionPosition(qsizetype count)
-{
-    if (m_windowHostWidget)
-        m_windowHost->rememberSelectionPosition(count);
-}
-
 void GalleryStripe::selectFirstItem()
 {
     if (!selectedItems().isEmpty())
@@ -868,42 +821,12 @@ bool GalleryStripe::opensNewTabs() const
     return m_windowHostWidget && m_windowHost->opensNewTabs();
 }
 
-QMenu* GalleryStripe::makeContextMenu(const QPoint& viewportPoint)
+void GalleryStripe::showMenuOutline(bool shown, bool onShownFolder)
 {
-    const QModelIndex index = indexAt(viewportPoint);
-    const FileItemPtr clicked = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
-    if (!takeMenuItems(
-            clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), m_isTarget))
-        return nullptr;
-    return makeFileViewContextMenu(this, Surface::gallery);
-}
-
-void GalleryStripe::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = makeContextMenu(event->pos());
-    event->accept();
-    if (!menu)
-        return;
-    QPointer<GalleryStripe> self(this);
     // The items the menu acts on are outlined while it is open.
-    m_showingMenu = true;
+    m_showingMenu = shown;
+    m_isTarget = onShownFolder;
     viewport()->update();
-    menu->exec(event->globalPos());
-    delete menu;
-    if (!self)
-        return;
-    m_showingMenu = false;
-    m_isTarget = false;
-    viewport()->update();
-}
-
-void GalleryStripe::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        ++m_leftPressCount;
-        m_lastLeftPressHitItem = indexAt(event->position().toPoint()).isValid();
-    }
-    QAbstractItemView::mousePressEvent(event);
 }
 
 bool GalleryStripe::renameInPlace(const FileItemPtr& item)
@@ -977,12 +900,7 @@ void GalleryDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
     auto* field = qobject_cast<MyTextField*>(editor);
     if (!field)
         return;
-    // An edit ended by a click on another item leaves that item selected instead of the renamed one.
-    QPointer<GalleryStripe> strip = qobject_cast<GalleryStripe*>(field->fileViewWidget());
-    const int presses = strip ? strip->leftPressCount() : 0;
-    field->commit([strip, presses] {
-        return !(strip && strip->leftPressCount() != presses && strip->lastLeftPressHitItem());
-    });
+    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
 }
 
 void GalleryDelegate::updateEditorGeometry(
@@ -1004,15 +922,7 @@ void GalleryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) c
 
 // --- drops --------------------------------------------------------------------------------------------
 
-FileDropPlan GalleryStripe::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
-    Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
-{
-    const QModelIndex index = indexAt(viewportPoint);
-    return planFileDrop(
-        m_states, index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr, data, possible, modifiers);
-}
-
-void GalleryStripe::showDropPlan(const FileDropPlan& plan)
+void GalleryStripe::showDropTarget(const FileDropPlan& plan)
 {
     // The item a drop would go into is drawn as the target.
     const std::optional<int> row = plan.isOnItem() ? m_rows->rowForItem(*plan.item) : std::nullopt;
@@ -1020,39 +930,13 @@ void GalleryStripe::showDropPlan(const FileDropPlan& plan)
         viewport()->update();
 }
 
-void GalleryStripe::dragEnterEvent(QDragEnterEvent* event)
+void GalleryStripe::dragMovedTo(const QPoint& viewportPoint)
 {
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan(plan);
-    answerFileDrag(event, plan, true);
-}
-
-void GalleryStripe::dragMoveEvent(QDragMoveEvent* event)
-{
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan(plan);
-    answerFileDrag(event, plan, false);
     // Near either end the strip scrolls on.
-    const int x = event->position().toPoint().x();
+    const int x = viewportPoint.x();
     QScrollBar* bar = horizontalScrollBar();
     if (x < 24)
         bar->setValue(bar->value() - 12);
     else if (x > viewport()->width() - 24)
         bar->setValue(bar->value() + 12);
-}
-
-void GalleryStripe::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    showDropPlan({});
-    event->accept();
-}
-
-void GalleryStripe::dropEvent(QDropEvent* event)
-{
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan({});
-    answerFileDrop(event, m_states, plan);
 }

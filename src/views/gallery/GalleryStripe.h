@@ -85,8 +85,8 @@ public:
     // The thumbnails of items more than a few screens away from the view go back to the on-disk store.
     void evictThumbnails();
 
-    // The window's table, over the same rows and selection: it keeps the place of a removed item and
-    // passes new windows, tabs and ejections on to the window.
+    // The window's table, over the same rows and selection: it passes new windows, tabs and ejections
+    // on to the window, and its window's Quick Look panel is the strip's.
     void setWindowHost(FileViewHost* table);
 
     // The file-view commands on the strip's items.
@@ -95,31 +95,28 @@ public:
     QList<FileItemPtr> selectedItems() const override;
     bool isShowingMenu() const override { return m_showingMenu; }
     bool renameInPlace(const FileItemPtr& item) override;
-    void rememberSelectionPosition(qsizetype count) override;
     void selectAllItems() override { selectAll(); }
     void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     // The strip's items keep their size: the icon-size commands are the other views'.
     void applyIconSizeCommand(Command command) override { Q_UNUSED(command); }
-    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
     void requestNewWindow(const QUrl& folder) override;
     void requestNewTab(const QUrl& folder) override;
     void requestEject(const DirItemPtr& volume) override;
     bool opensNewWindows() const override;
     bool opensNewTabs() const override;
 
-    // The context menu for a point of the viewport (the selection when the point is on a selected
-    // item, else that item, else the folder); none during a search on empty space. The caller owns it.
-    QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // What the controller asks of the strip.
+    QList<FileItemPtr> itemsToOpen() const override;
+    void showMenuOutline(bool shown, bool onShownFolder) override;
+    void showDropTarget(const FileDropPlan& plan) override;
+    void dragMovedTo(const QPoint& viewportPoint) override;
+    bool handleViewKey(QKeyEvent& event) override;
+    bool typeSelect(QKeyEvent* event) override;
+    QWidget* quickLookOwner() override { return m_windowHostWidget ? m_windowHostWidget.data() : this; }
     // Opens the rename field on the item of `row` (the first selected one when none).
     bool beginRename(std::optional<int> row = std::nullopt);
-    int leftPressCount() const { return m_leftPressCount; }
     std::optional<int> dropRow() const { return m_dropRow; }
-    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
-
-signals:
-    // A double click on an item, or Return: the items to open.
-    void openRequested(const QList<FileItemPtr>& items);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -130,25 +127,16 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void invalidate();
     void ensurePositions() const;
     QModelIndex indexOfPosition(int position) const;
-    QList<FileItemPtr> itemsToOpen() const;
-    bool typeSelect(QKeyEvent* event);
     // The thumbnail of an item in view: its picture when it has one, else it starts the loading once.
     const QImage* thumbnailFor(const FileItemPtr& item);
     bool wantsThumbnail(const FileItem& item) const;
@@ -159,17 +147,11 @@ private:
     FileRowModel* m_rows;
     FileViewHost* m_windowHost = nullptr;
     QPointer<QWidget> m_windowHostWidget;
-    // What a drop at the point does, by the rules every file view shares.
-    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
-        Qt::KeyboardModifiers modifiers) const;
-    void showDropPlan(const FileDropPlan& plan);
 
     // The item a drop would go into (a folder, an application, an archive), drawn as the target.
     std::optional<int> m_dropRow;
     bool m_showingMenu = false;
     bool m_isTarget = false;
-    int m_leftPressCount = 0;
-    bool m_lastLeftPressHitItem = false;
     GalleryDelegate* m_delegate;
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;

@@ -14,10 +14,10 @@
 #include "views/grid/GroupSectionHeaderView.h"
 #include "views/common/ItemDrag.h"
 #include "views/common/FileViewContextMenu.h"
+#include "views/common/FileViewController.h"
 #include "views/common/TargetBorderView.h"
 #include "views/common/ViewHelpers.h"
 #include "views/common/SelectionSettle.h"
-#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -54,6 +54,7 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
     , m_editLabel(new CollectionEditContoller(this))
     , m_settle(new SelectionSettle(this, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}))
 {
+    new FileViewController(this, this, Surface::icons);
     setItemDelegate(new CollectionDelegate(this));
     setSelectionMode(ExtendedSelection);
     // Whole rows: the other views read the selection by rows.
@@ -528,61 +529,26 @@ void MyCollectionView::wheelEvent(QWheelEvent* event)
     QAbstractItemView::wheelEvent(event);
 }
 
-void MyCollectionView::keyPressEvent(QKeyEvent* event)
+bool MyCollectionView::zoomIcons(int step)
 {
-    const Qt::KeyboardModifiers modifiers = plainModifiers(event);
-    const int key = event->key();
-    if (m_editLabel->isActive())
-        return QAbstractItemView::keyPressEvent(event);
-    if (shelveSelectionOnKey(*event)) {
-        event->accept();
-        return;
-    }
+    zoomBy(step);
+    return true;
+}
+
+bool MyCollectionView::handleViewKey(QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = plainModifiers(&event);
+    const int key = event.key();
+    if (!isArrowKey(key))
+        return false;
     // Arrows with Alt or Ctrl belong to the window (back, forward, enclosing folder).
-    if (isArrowKey(key) && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
-        event->ignore();
-        return;
-    }
-    const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (returnKey && !modifiers && Preferences::shared().retKey() == 1) {
-        affectedItems = selectedItems();
-        if (!affectedItems.isEmpty())
-            emit openRequested(affectedItems);
-        event->accept();
-        return;
-    }
-    if (returnKey && !(m_states && m_states->isSearching())) {
-        affectedItems = selectedItems();
-        performAction(Command::rename, {});
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Space && !modifiers) {
-        showSharedQuickLookPanel(this);
-        event->accept();
-        return;
-    }
-    // Escape hands the focus to the window's sidebar.
-    if (key == Qt::Key_Escape && !modifiers) {
-        if (auto* outline = window()->findChild<MyOutlineView*>())
-            outline->setFocus(Qt::OtherFocusReason);
-        event->accept();
-        return;
-    }
-    if (modifiers == Qt::ControlModifier
-        && (key == Qt::Key_Minus || key == Qt::Key_Equal || key == Qt::Key_Plus)) {
-        zoomBy(key == Qt::Key_Minus ? -4 : 4);
-        event->accept();
-        return;
-    }
-    if (!isArrowKey(key)) {
-        if (!typeSelect(event))
-            QAbstractItemView::keyPressEvent(event);
-        return;
+    if (modifiers & (Qt::AltModifier | Qt::ControlModifier)) {
+        event.ignore();
+        return true;
     }
     ensureLayout();
     m_arrowPressed = true;
-    m_settle->keyPressed(*event);
+    m_settle->keyPressed(event);
     const bool extending = modifiers & Qt::ShiftModifier;
     if (const auto focused = focusedIndexPath()) {
         if (const auto target = nextIndexPathForArrow(*focused, key, extending))
@@ -599,7 +565,8 @@ void MyCollectionView::keyPressEvent(QKeyEvent* event)
         if (const auto path = m_source.indexPathAtPosition(start))
             selectPath(*path, false);
     }
-    event->accept();
+    event.accept();
+    return true;
 }
 
 void MyCollectionView::keyReleaseEvent(QKeyEvent* event)
@@ -696,20 +663,6 @@ void MyCollectionView::playOpenZoom(const FileItemPtr& item)
     playOpenZoomFade(image, viewport(), icon, 2.0);
 }
 
-void MyCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        if (const FileItemPtr item = m_rows->itemAtRow(index.row())) {
-            affectedItems = {item};
-            emit openRequested({item});
-        }
-        event->accept();
-        return;
-    }
-    QAbstractItemView::mouseDoubleClickEvent(event);
-}
-
 void MyCollectionView::focusInEvent(QFocusEvent* event)
 {
     QAbstractItemView::focusInEvent(event);
@@ -746,35 +699,16 @@ void MyCollectionView::setTarget(bool target)
 
 // --- context menu and commands --------------------------------------------------------------------
 
-QMenu* MyCollectionView::makeContextMenu(const QPoint& viewportPoint)
+void MyCollectionView::endRenameForMenu()
 {
-    const QModelIndex index = indexAt(viewportPoint);
-    const FileItemPtr clicked = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
-    bool target = false;
-    if (!takeMenuItems(
-            clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), target))
-        return nullptr;
-    setTarget(target);
-    return makeFileViewContextMenu(this, Surface::icons);
-}
-
-void MyCollectionView::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->accept();
     if (m_editLabel->isActive())
         m_editLabel->commit(false);
-    QMenu* menu = makeContextMenu(event->pos());
-    if (!menu)
-        return;
-    QPointer<MyCollectionView> self(this);
-    m_showingMenu = true;
-    viewport()->update();
-    menu->exec(event->globalPos());
-    delete menu;
-    if (!self)
-        return;
-    m_showingMenu = false;
-    setTarget(false);
+}
+
+void MyCollectionView::showMenuOutline(bool shown, bool onShownFolder)
+{
+    m_showingMenu = shown;
+    setTarget(onShownFolder);
     viewport()->update();
 }
 
@@ -786,12 +720,6 @@ bool MyCollectionView::opensNewWindows() const
 bool MyCollectionView::opensNewTabs() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&MyCollectionView::openInNewTabRequested));
-}
-
-void MyCollectionView::rememberSelectionPosition(qsizetype count)
-{
-    if (m_keepPosition)
-        m_keepPosition(count);
 }
 
 void MyCollectionView::selectFirstItem()
@@ -926,15 +854,7 @@ bool MyCollectionView::handleEvent(PreviewPanel*, QKeyEvent* event)
 
 // --- drops ----------------------------------------------------------------------------------------
 
-FileDropPlan MyCollectionView::dropPlan(const QPoint& viewportPoint, const QMimeData* data,
-    Qt::DropActions possible, Qt::KeyboardModifiers modifiers) const
-{
-    const QModelIndex index = indexAt(viewportPoint);
-    return planFileDrop(
-        m_states, index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr, data, possible, modifiers);
-}
-
-void MyCollectionView::showDropPlan(const FileDropPlan& plan)
+void MyCollectionView::showDropTarget(const FileDropPlan& plan)
 {
     const std::optional<int> row = plan.isOnItem() ? m_rows->rowForItem(*plan.item) : std::nullopt;
     if (std::exchange(m_dropRow, row) != row)
@@ -942,39 +862,13 @@ void MyCollectionView::showDropPlan(const FileDropPlan& plan)
     setTarget(plan.kind == FileDropPlan::ShownFolder);
 }
 
-void MyCollectionView::dragEnterEvent(QDragEnterEvent* event)
+void MyCollectionView::dragMovedTo(const QPoint& viewportPoint)
 {
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan(plan);
-    answerFileDrag(event, plan, true);
-}
-
-void MyCollectionView::dragMoveEvent(QDragMoveEvent* event)
-{
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan(plan);
-    answerFileDrag(event, plan, false);
     // Near the top and bottom edges the grid scrolls, so that every folder can be reached.
-    const int y = int(event->position().y());
     const int edge = 24;
+    const int y = viewportPoint.y();
     if (y < edge || y > viewport()->height() - edge)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + (y < edge ? -20 : 20));
-}
-
-void MyCollectionView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    showDropPlan({});
-    event->accept();
-}
-
-void MyCollectionView::dropEvent(QDropEvent* event)
-{
-    const FileDropPlan plan = dropPlan(
-        event->position().toPoint(), event->mimeData(), event->possibleActions(), event->modifiers());
-    showDropPlan({});
-    answerFileDrop(event, m_states, plan);
 }
 
 void MyCollectionView::startDrag(Qt::DropActions supportedActions)

@@ -53,32 +53,25 @@ public:
     QList<FileItemPtr> selectedItems() const override;
     bool isShowingMenu() const override { return m_showingMenu; }
     bool renameInPlace(const FileItemPtr& item) override;
-    void rememberSelectionPosition(qsizetype count) override;
     void selectAllItems() override { selectAll(); }
     void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     // The grid's three sizes: icons of 64, 128 and 256 points.
     void applyIconSizeCommand(Command command) override;
-    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
     void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
     void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
     void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
     bool opensNewWindows() const override;
     bool opensNewTabs() const override;
-    // Where the place of a removed item is kept for the next update (the window's selection is shared
-    // with the table, which keeps it).
-    void setSelectionPositionKeeper(std::function<void(qsizetype)> keeper)
-    {
-        m_keepPosition = std::move(keeper);
-    }
-
-    // The context menu for a point of the viewport: sets the affected items (the selection when the
-    // point is on a selected item, else that item, else none) and builds the menu; none during a
-    // search on empty space. The caller owns the menu.
-    QMenu* makeContextMenu(const QPoint& viewportPoint);
-    // What a drop at a point of the viewport would do.
-    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
-        Qt::KeyboardModifiers modifiers) const;
+    // What the controller asks of the grid.
+    void showMenuOutline(bool shown, bool onShownFolder) override;
+    void showDropTarget(const FileDropPlan& plan) override;
+    void dragMovedTo(const QPoint& viewportPoint) override;
+    bool zoomIcons(int step) override;
+    bool handleViewKey(QKeyEvent& event) override;
+    bool typeSelect(QKeyEvent* event) override;
+    void endRenameForMenu() override;
+    void itemOpening(const FileItemPtr& item) override { playOpenZoom(item); }
     // What a drag of the grid's items offers of `supported`.
     Qt::DropActions sourceOperationMask(Qt::DropActions supported) const;
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
@@ -129,8 +122,6 @@ public:
     bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
 
 signals:
-    // Items to open: a double click, or Return while Return opens.
-    void openRequested(const QList<FileItemPtr>& items);
     // A folder to show in a new window or tab of this window.
     void openInNewWindowRequested(const QUrl& folder);
     void openInNewTabRequested(const QUrl& folder);
@@ -148,19 +139,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -170,15 +154,12 @@ private:
     void invalidateLayout();
     void ensureLayout() const;
     void selectPath(IndexPath path, bool extend);
-    bool typeSelect(QKeyEvent* event);
     void setTarget(bool target);
-    void showDropPlan(const FileDropPlan& plan);
     void paintHeaders(QPainter& painter, const QRect& dirty);
     bool clickStatusBadge(const QPoint& viewportPoint);
 
     QPointer<States> m_states;
     FileRowModel* m_rows;
-    std::function<void(qsizetype)> m_keepPosition;
     QPointer<TargetBorderView> m_border;
     CollectionController* m_controller;
     CollectionEditContoller* m_editLabel;

@@ -7,13 +7,13 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/listing/TableColumns.h"
+#include "views/common/FileViewController.h"
 #include "views/common/TargetBorderView.h"
 #include "views/common/ThumbnailEviction.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/common/SelectionSettle.h"
 #include "views/quicklook/PreviewPanel.h"
-#include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -200,6 +200,7 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     , m_eviction(new ThumbnailEviction(this, 16, true,
           {[this] { return m_rows->items(); }, [this](const QRect& band) { return itemsInBand(band); }}))
 {
+    new FileViewController(this, this, Surface::list);
     m_measureTimer = new QTimer(this);
     m_measureTimer->setSingleShot(true);
     m_measureTimer->setInterval(0);
@@ -266,10 +267,6 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     if (states)
         connect(states, &States::itemCountChanged, this, &FilesList::updateLayers);
     updateLayers();
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
-            emit openRequested({item});
-    });
     // A selection made otherwise than by an arrow key forgets the row the arrows kept.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_settle->isArrowDown())
@@ -925,76 +922,28 @@ QList<FileItemPtr> FilesList::itemsToOpen() const
     return items;
 }
 
-void FilesList::keyPressEvent(QKeyEvent* event)
+bool FilesList::zoomIcons(int step)
+{
+    // Steps of 4, within 0 to 16.
+    Preferences& preferences = Preferences::shared();
+    preferences.setListIconSize(std::clamp(preferences.listIconSize() + step, 0.0, 16.0));
+    invalidateRows();
+    return true;
+}
+
+bool FilesList::handleViewKey(QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (shelveSelectionOnKey(*event)) {
-        event->accept();
-        return;
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Alt or Ctrl with an arrow does nothing here.
+    const bool arrow = event.key() == Qt::Key_Left || event.key() == Qt::Key_Right
+        || event.key() == Qt::Key_Up || event.key() == Qt::Key_Down;
+    if (arrow && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
+        event.accept();
+        return true;
     }
-    // The Return that ends a rename reaches the list too; it only commits.
-    if (returnKey && state() == EditingState) {
-        event->accept();
-        return;
-    }
-    // Return opens when the setting gives it that job and no modifier is held; otherwise it renames
-    // (never while searching).
-    const bool opens = returnKey && Preferences::shared().retKey() == 1 && !modifiers;
-    if (opens || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier)) {
-        affectedItems = itemsToOpen();
-        if (!affectedItems.isEmpty())
-            emit openRequested(affectedItems);
-        event->accept();
-        return;
-    }
-    if (returnKey && !(m_states && m_states->isSearching())) {
-        affectedItems = selectedItems();
-        if (validateAction(Command::rename))
-            performAction(Command::rename, {});
-        event->accept();
-        return;
-    }
-    if (state() != EditingState) {
-        // Space brings the Quick Look panel up (an open one is reloaded, not closed).
-        if (event->key() == Qt::Key_Space && !modifiers) {
-            showSharedQuickLookPanel(this);
-            event->accept();
-            return;
-        }
-        // Escape hands the keyboard to the window's sidebar.
-        if (event->key() == Qt::Key_Escape && !modifiers) {
-            if (auto* outline = window()->findChild<MyOutlineView*>())
-                outline->setFocus(Qt::OtherFocusReason);
-            event->accept();
-            return;
-        }
-        // Ctrl with "=" or "-" grows or shrinks the icons by a step of 4, within 0 to 16.
-        if (modifiers.testFlag(Qt::ControlModifier)
-            && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus
-                || event->key() == Qt::Key_Minus)) {
-            Preferences& preferences = Preferences::shared();
-            const double step = event->key() == Qt::Key_Minus ? -4 : 4;
-            preferences.setListIconSize(std::clamp(preferences.listIconSize() + step, 0.0, 16.0));
-            invalidateRows();
-            event->accept();
-            return;
-        }
-        // Alt or Ctrl with an arrow does nothing here.
-        const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
-            || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
-        if (arrow && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
-            event->accept();
-            return;
-        }
-        m_settle->keyPressed(*event);
-        if (arrow && arrowKey(*event))
-            return;
-    }
-    if (typeSelect(event))
-        return;
-    QAbstractItemView::keyPressEvent(event);
+    m_settle->keyPressed(event);
+    return arrow && arrowKey(event);
 }
 
 bool FilesList::arrowKey(QKeyEvent& event)

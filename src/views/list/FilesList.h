@@ -83,31 +83,23 @@ public:
     QList<FileItemPtr> selectedItems() const override;
     bool isShowingMenu() const override { return m_showingMenu; }
     bool renameInPlace(const FileItemPtr& item) override;
-    void rememberSelectionPosition(qsizetype count) override;
     void selectAllItems() override { selectAll(); }
     void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
-    void requestOpen(const QList<FileItemPtr>& items) override { emit openRequested(items); }
     void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
     void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
     void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
     bool opensNewWindows() const override;
     bool opensNewTabs() const override;
-    // Where the place of a removed item is kept for the next update (the window's selection is shared
-    // with the table, which keeps it).
-    void setSelectionPositionKeeper(std::function<void(qsizetype)> keeper)
-    {
-        m_keepPosition = std::move(keeper);
-    }
-
-    // The context menu for a point of the viewport: sets the affected items (the selection when the
-    // point is on a selected item, else that item, else none) and builds the menu; none during a
-    // search on empty space. The caller owns the menu.
-    QMenu* makeContextMenu(const QPoint& viewportPoint);
-    // What a drop at a point of the viewport would do.
-    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
-        Qt::KeyboardModifiers modifiers) const;
+    // What the controller asks of the list.
+    QList<FileItemPtr> itemsToOpen() const override;
+    void showMenuOutline(bool shown, bool onShownFolder) override;
+    void showDropTarget(const FileDropPlan& plan) override;
+    bool zoomIcons(int step) override;
+    bool handleViewKey(QKeyEvent& event) override;
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event) override;
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
     // Whether the folder itself is the target of the open context menu or of a drag.
@@ -115,9 +107,6 @@ public:
     // Opens the rename field on the current item (the first selected one when none); false when it
     // cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
-    // The left presses on the list so far, and whether the last one was on an item.
-    int leftPressCount() const { return m_leftPressCount; }
-    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
     // What shows over the list: the empty folder's message, the loading indicator, the target border.
     FilesEmptyState* emptyState() const { return m_emptyState; }
     LoadingIndicator* loadingIndicator() const { return m_loading; }
@@ -131,8 +120,6 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
 
 signals:
-    // A double click on an item, or Return: the items to open (the selection, else the current item).
-    void openRequested(const QList<FileItemPtr>& items);
     // A folder to show in a new window or tab of this window.
     void openInNewWindowRequested(const QUrl& folder);
     void openInNewTabRequested(const QUrl& folder);
@@ -153,20 +140,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     // Only a left click on the name of a selected item (no modifier) or F2 and the rename command
     // open the field, and only for items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // The rows changed: sections and widths are read again at the next use.
@@ -188,12 +168,8 @@ private:
     void updateScrollRange();
     std::optional<int> firstColumnInView() const;
     QModelIndex indexOfPath(ColumnFlowLayout::IndexPath path) const;
-    QList<FileItemPtr> itemsToOpen() const;
-    void showDropPlan(const FileDropPlan& plan);
     // Shows the empty-folder message or the loading indicator by the rows and the window's count.
     void updateLayers();
-    // Offers a key to type-to-select; false when it is not for it.
-    bool typeSelect(QKeyEvent* event);
     // An arrow key that leads past either end, or that starts without a current item; false when the
     // usual move takes it.
     bool arrowKey(QKeyEvent& event);
@@ -232,15 +208,12 @@ private:
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
     TypeSelectController m_typeSelect;
-    std::function<void(qsizetype)> m_keepPosition;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
     TargetBorderView* m_border;
     bool m_showingMenu = false;
     bool m_isTarget = false;
     std::optional<int> m_dropRow;
-    int m_leftPressCount = 0;
-    bool m_lastLeftPressHitItem = false;
     // The row Left and Right keep across short columns and groups; taken for a number of items per
     // column and with or without Shift, forgotten when either changes.
     std::optional<int> m_desiredRow;

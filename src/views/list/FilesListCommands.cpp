@@ -3,6 +3,7 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/common/FileViewContextMenu.h"
 
@@ -50,12 +51,6 @@ bool FilesList::opensNewTabs() const
     return isSignalConnected(QMetaMethod::fromSignal(&FilesList::openInNewTabRequested));
 }
 
-void FilesList::rememberSelectionPosition(qsizetype count)
-{
-    if (m_keepPosition)
-        m_keepPosition(count);
-}
-
 void FilesList::selectFirstItem()
 {
     ensureLayout();
@@ -77,43 +72,12 @@ void FilesList::applyIconSizeCommand(Command command)
     invalidateRows();
 }
 
-QMenu* FilesList::makeContextMenu(const QPoint& viewportPoint)
+void FilesList::showMenuOutline(bool shown, bool onShownFolder)
 {
-    const QModelIndex index = indexAt(viewportPoint);
-    const FileItemPtr clicked = index.isValid() ? m_rows->itemAtRow(index.row()) : nullptr;
-    if (!takeMenuItems(
-            clicked, clicked && selectionModel()->isRowSelected(index.row(), QModelIndex()), m_isTarget))
-        return nullptr;
-    return makeFileViewContextMenu(this, Surface::list);
-}
-
-void FilesList::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = makeContextMenu(event->pos());
-    event->accept();
-    if (!menu)
-        return;
-    QPointer<FilesList> self(this);
-    m_showingMenu = true;
+    m_showingMenu = shown;
     viewport()->update();
-    emit targetChanged(m_isTarget);
-    menu->exec(event->globalPos());
-    delete menu;
-    if (!self)
-        return;
-    m_showingMenu = false;
-    viewport()->update();
-    if (std::exchange(m_isTarget, false))
-        emit targetChanged(false);
-}
-
-void FilesList::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        ++m_leftPressCount;
-        m_lastLeftPressHitItem = indexAt(event->position().toPoint()).isValid();
-    }
-    QAbstractItemView::mousePressEvent(event);
+    if (std::exchange(m_isTarget, onShownFolder) != onShownFolder || shown)
+        emit targetChanged(onShownFolder);
 }
 
 bool FilesList::renameInPlace(const FileItemPtr& item)
@@ -193,12 +157,7 @@ void FileListDelegate::setModelData(
     auto* field = qobject_cast<MyTextField*>(editor);
     if (!field)
         return;
-    // An edit ended by a click on an item leaves that item selected instead of the renamed one.
-    QPointer<FilesList> list = qobject_cast<FilesList*>(field->fileViewWidget());
-    const int presses = list ? list->leftPressCount() : 0;
-    field->commit([list, presses] {
-        return !(list && list->leftPressCount() != presses && list->lastLeftPressHitItem());
-    });
+    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
 }
 
 void FileListDelegate::updateEditorGeometry(

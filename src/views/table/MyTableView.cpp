@@ -8,7 +8,7 @@
 #include "views/table/TableDataSource.h"
 #include "views/common/FileCommands.h"
 #include "views/common/FileListDataSource.h"
-#include "views/sidebar/MyOutlineView.h"
+#include "views/common/FileViewController.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -27,6 +27,7 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     : QTableView(parent)
     , m_states(states)
 {
+    new FileViewController(this, this, Surface::table);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
@@ -76,10 +77,6 @@ MyTableView::MyTableView(States* states, QWidget* parent)
             emit columnLayoutChanged();
     });
     header->viewport()->installEventFilter(this);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit openRequested(index.row());
-    });
     // The floating group header is drawn over the rows; a scroll moves the rows beneath it, so the
     // view is drawn again instead of shifted.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -252,78 +249,39 @@ ColumnSettingsMap MyTableView::columnSettings() const
     return settings;
 }
 
-void MyTableView::keyPressEvent(QKeyEvent* event)
+bool MyTableView::zoomIcons(int step)
+{
+    // Steps of 4, within 0 to 16.
+    Preferences& preferences = Preferences::shared();
+    preferences.setTableIconSize(std::clamp(preferences.tableIconSize() + step, 0.0, 16.0));
+    updateRowHeight();
+    return true;
+}
+
+bool MyTableView::handleViewKey(QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers;
-    if (shelveSelectionOnKey(*event)) {
-        event->accept();
-        return;
-    }
-    // The Return that ends a rename reaches the table too; it only commits.
-    if (returnKey && state() == EditingState) {
-        event->accept();
-        return;
-    }
-    // Ctrl with "=" or "-" grows or shrinks the icons by a step of 4, within 0 to 16.
-    if (modifiers.testFlag(Qt::ControlModifier)
-        && (event->text() == u"=" || event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus
-            || event->key() == Qt::Key_Minus)) {
-        Preferences& preferences = Preferences::shared();
-        const double step = event->key() == Qt::Key_Minus ? -4 : 4;
-        preferences.setTableIconSize(std::clamp(preferences.tableIconSize() + step, 0.0, 16.0));
-        updateRowHeight();
-        event->accept();
-        return;
-    }
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     // "=" alone (Shift allowed, for layouts that need it) has the selected folders' sizes calculated.
-    if (event->text() == u"=" && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && state() != EditingState) {
+    if (event.text() == u"=" && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         affectedItems = selectedItems();
         if (validateFileCommand(Command::calculate, FileCommandFacts::of(affectedItems, m_states, isEditing)))
             performAction(Command::calculate, {});
-        event->accept();
-        return;
+        event.accept();
+        return true;
     }
-    // Space brings the Quick Look panel up (an open one is reloaded, not closed).
-    if (event->key() == Qt::Key_Space && !modifiers && state() != EditingState) {
-        showSharedQuickLookPanel(this);
-        event->accept();
-        return;
+    return false;
+}
+
+QList<FileItemPtr> MyTableView::itemsToOpen() const
+{
+    QList<FileItemPtr> items = selectedItems();
+    if (items.isEmpty() && currentIndex().isValid()) {
+        if (auto* source = qobject_cast<FileRowModel*>(model()))
+            if (const FileItemPtr item = source->itemAtRow(currentIndex().row()))
+                items = {item};
     }
-    // Escape hands the focus to the window's sidebar.
-    if (event->key() == Qt::Key_Escape && !modifiers && state() != EditingState) {
-        if (auto* outline = window()->findChild<MyOutlineView*>())
-            outline->setFocus(Qt::OtherFocusReason);
-        event->accept();
-        return;
-    }
-    // Return opens, or renames when the setting gives it that job.
-    if (returnKey && Preferences::shared().retKey() != 1) {
-        beginRename();
-        event->accept();
-        return;
-    }
-    const bool open = returnKey || (event->key() == Qt::Key_Down && modifiers == Qt::ControlModifier);
-    if (open) {
-        // The selection opens, as the Open command does.
-        QList<FileItemPtr> items = selectedItems();
-        if (items.isEmpty() && currentIndex().isValid()) {
-            if (auto* source = qobject_cast<FileRowModel*>(model());
-                source && source->itemAtRow(currentIndex().row()))
-                items = {source->itemAtRow(currentIndex().row())};
-        }
-        if (!items.isEmpty()) {
-            affectedItems = items;
-            emit openItemsRequested(items);
-            event->accept();
-            return;
-        }
-    }
-    if (state() != EditingState && typeSelect(event))
-        return;
-    QTableView::keyPressEvent(event);
+    return items;
 }
 
 void MyTableView::mousePressEvent(QMouseEvent* event)
@@ -341,10 +299,6 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QModelIndex pressed = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
-        ++m_leftPressCount;
-        m_lastLeftPressHitRow = pressed.isValid();
-    }
     QTableView::mousePressEvent(event);
     // A click on a group header selects the group's first item.
     auto* source = qobject_cast<FileRowModel*>(model());

@@ -67,10 +67,6 @@ public:
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
-    // The left presses on the table so far, and whether the last one was on a row.
-    int leftPressCount() const { return m_leftPressCount; }
-    bool lastLeftPressHitRow() const { return m_lastLeftPressHitRow; }
-
     // A context menu of the table is open; its rows are outlined.
     bool isShowingMenu() const override { return m_showingMenu; }
     void setShowingMenu(bool showing);
@@ -90,13 +86,11 @@ public:
     // The commands of the file views, on the table's rows.
     QWidget* fileViewWidget() override { return this; }
     bool renameInPlace(const FileItemPtr& item) override;
-    void rememberSelectionPosition(qsizetype count) override;
     void selectAllItems() override { selectAll(); }
     void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
     void calculateSizes(const QList<FileItemPtr>& items) override;
-    void requestOpen(const QList<FileItemPtr>& items) override { emit openItemsRequested(items); }
     void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
     void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
     void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
@@ -106,18 +100,16 @@ public:
     QList<FileItemPtr> selectedItems() const override;
     // The selected rows (every cell selected) as ascending, disjoint runs.
     QList<ItemRange> selectedRowRanges() const;
-    // The context menu for a point of the viewport: sets the affected items (the selection when the
-    // point is on a selected row, else that row's item, else none) and builds the menu; none during a
-    // search on empty space. The caller owns the menu.
-    QMenu* makeContextMenu(const QPoint& viewportPoint);
-    // After a removal of the one selected item left nothing selected: selects the row now at its place.
-    void applySelectNextTo();
     // Whether the folder itself is the target of the open context menu or of a drag.
     bool isTarget() const { return m_isTarget; }
-
-    // What a drop at a point would do.
-    FileDropPlan dropPlan(const QPoint& viewportPoint, const QMimeData* data, Qt::DropActions possible,
-        Qt::KeyboardModifiers modifiers) const;
+    // What the controller asks of the table.
+    QList<FileItemPtr> itemsToOpen() const override;
+    void showMenuOutline(bool shown, bool onShownFolder) override;
+    void showDropTarget(const FileDropPlan& plan) override;
+    bool zoomIcons(int step) override;
+    bool handleViewKey(QKeyEvent& event) override;
+    // Offers a key to type-to-select; false when it is not for it.
+    bool typeSelect(QKeyEvent* event) override;
 
     // The Quick Look panel: the table controls it while it is the focused view, lists its selected
     // items to it and steps its selection with the arrow keys while the panel is in front.
@@ -143,8 +135,6 @@ public:
         bool forward, const QList<int>& selected, int rowCount, const std::function<bool(int)>& holdsItem);
 
 signals:
-    // Asks the controller to open the items, folders in this window and the rest by their kind.
-    void openItemsRequested(const QList<FileItemPtr>& items);
     // A folder to show in a new window or tab of this window.
     void openInNewWindowRequested(const QUrl& folder);
     void openInNewTabRequested(const QUrl& folder);
@@ -152,13 +142,10 @@ signals:
     void ejectVolumeRequested(const DirItemPtr& volume);
     // The folder itself became, or stopped being, the target of a menu or a drop.
     void targetChanged(bool isTarget);
-    // Open the item of a row (a double click, or Return on the current row).
-    void openRequested(int row);
     // The user moved, resized, showed or hid a column.
     void columnLayoutChanged();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     // Draws each visible row's selection, menu outline and drop feedback beneath the cells.
@@ -167,11 +154,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     // Typing selects by the names through the file views' type-to-select, not Qt's own search.
     void keyboardSearch(const QString& search) override;
     // The arrow, page and Home/End keys pass over group headers.
@@ -186,21 +168,13 @@ private:
     // A group header: its title in bold, its item count and a line beneath, across the whole row.
     void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
     void updateGroupRowHeights();
-    void showDropPlan(const FileDropPlan& plan);
     bool isRowSelected(int row) const;
-    // Offers a key to type-to-select; false when it is not for it.
-    bool typeSelect(QKeyEvent* event);
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
     TypeSelectController m_typeSelect;
     bool m_applying = false;
     bool m_isTarget = false;
-    std::optional<int> m_selectNextTo;
-    // The folder that position belongs to: another folder's rows never take it.
-    QUrl m_selectNextToFolder;
-    int m_leftPressCount = 0;
-    bool m_lastLeftPressHitRow = false;
     bool m_showingMenu = false;
     std::optional<int> m_dropRow;
     QPointer<PreviewPanel> m_previewPanel;

@@ -93,65 +93,9 @@ void MyTableView::selectFirstItem()
         selectRow(*first);
 }
 
-QMenu* MyTableView::makeContextMenu(const QPoint& viewportPoint)
+void MyTableView::showMenuOutline(bool shown, bool onShownFolder)
 {
-    const QModelIndex index = indexAt(viewportPoint);
-    auto* source = qobject_cast<FileRowModel*>(model());
-    const FileItemPtr clicked = source && index.isValid() ? source->itemAtRow(index.row()) : nullptr;
-    if (!takeMenuItems(clicked, index.isValid() && isRowSelected(index.row()), m_isTarget))
-        return nullptr;
-    return makeFileViewContextMenu(this, Surface::table);
-}
-
-void MyTableView::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = makeContextMenu(event->pos());
-    if (!menu) {
-        event->accept();
-        return;
-    }
-    QPointer<MyTableView> self(this);
-    setShowingMenu(true);
-    emit targetChanged(m_isTarget);
-    menu->exec(event->globalPos());
-    delete menu;
-    if (!self)
-        return;
-    setShowingMenu(false);
-    if (std::exchange(m_isTarget, false))
-        emit targetChanged(false);
-    event->accept();
-}
-
-void MyTableView::rememberSelectionPosition(qsizetype count)
-{
-    // After the one item is gone, the row that takes its place is selected.
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    m_selectNextTo = count == 1 && rows.size() == 1 ? std::optional<int>(rows.first().row()) : std::nullopt;
-    m_selectNextToFolder = m_states && m_states->currDir() ? m_states->currDir()->destinationUrl : QUrl();
-}
-
-void MyTableView::applySelectNextTo()
-{
-    if (!m_selectNextTo || !model() || !selectionModel())
-        return;
-    if (!m_states || !m_states->currDir() || m_states->currDir()->destinationUrl != m_selectNextToFolder) {
-        m_selectNextTo.reset();
-        return;
-    }
-    if (!selectedRowRanges().isEmpty())
-        return;
-    // A reload that emptied the list first keeps the position for the rows that come back.
-    const int count = model()->rowCount();
-    if (count == 0)
-        return;
-    int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
-    // In a grouped table the place may now be a header: the nearest item takes it.
-    if (auto* source = qobject_cast<FileRowModel*>(model())) {
-        const std::optional<int> item = source->nearestItemRow(row);
-        if (!item)
-            return;
-        row = *item;
-    }
-    selectRow(row);
+    setShowingMenu(shown);
+    if (std::exchange(m_isTarget, onShownFolder) != onShownFolder || shown)
+        emit targetChanged(onShownFolder);
 }

@@ -42,16 +42,6 @@ TableController::TableController(States* states, FileRowModel* rows, QWidget* pa
     m_tableView->setItemDelegate(m_delegate);
     setFocusProxy(m_tableView);
 
-    connect(m_tableView, &MyTableView::openRequested, this, &TableController::openClickedItem);
-    connect(m_tableView, &MyTableView::openItemsRequested, this, &TableController::openItems);
-    // After a removed item, the row that takes its place is selected; a slow reload may empty the
-    // list and fill it again, so the rows coming back take it too.
-    for (auto rowsChanged : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted}) {
-        connect(rows, rowsChanged, this,
-            [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
-    }
-    connect(rows, &QAbstractItemModel::modelReset, this,
-        [this] { QTimer::singleShot(0, m_tableView, &MyTableView::applySelectNextTo); });
     connect(m_tableView, &MyTableView::columnLayoutChanged, this, &TableController::saveColumnSettings);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
         &TableController::onSortIndicatorChanged);
@@ -283,89 +273,4 @@ bool TableController::selectURLs(const QList<QUrl>& urls)
     m_tableView->selectionModel()->setCurrentIndex(m_rows->index(*first, 0), QItemSelectionModel::NoUpdate);
     m_tableView->scrollTo(m_rows->index(*first, 0));
     return true;
-}
-
-void TableController::openClickedItem(int row)
-{
-    if (const FileItemPtr item = m_rows->itemAtRow(row))
-        openItems({item});
-}
-
-void TableController::openItems(const QList<FileItemPtr>& items)
-{
-    // The first folder opens in this window, every later one in a window of its own.
-    auto navigated = std::make_shared<bool>(false);
-    for (const FileItemPtr& item : items)
-        openItem(item, navigated);
-}
-
-void TableController::openFolder(
-    const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated)
-{
-    if (!m_states)
-        return;
-    if (*navigated) {
-        emit itemOpening(item);
-        emit m_tableView->openInNewWindowRequested(QUrl::fromLocalFile(path));
-        return;
-    }
-    *navigated = true;
-    if (replace)
-        m_states->setReplacePath(path);
-    else
-        m_states->setAppendPath(path);
-}
-
-void TableController::openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated)
-{
-    if (!m_states)
-        return;
-    States& states = *m_states;
-    // A folder of a device: its node in the sidebar, when there is one; it does not count as the
-    // folder opened in this window.
-    if (item->url.scheme() == u"idevice" && item->isDirectory) {
-        if (const DirItemPtr child = dirItemChildForPath(states.currDir(), true, item->fullFileName)) {
-            states.setNavigateToDirItem(child);
-            return;
-        }
-    }
-    const bool searching = states.isSearching() || states.isQuerying;
-    const bool archivesOpen = Preferences::shared().openArchives() == 1;
-    const QString path = item->url.scheme() == u"idevice" ? item->url.path() : item->path();
-    if (item->isDirectory || (item->isArchive && archivesOpen && !item->isSymlink)) {
-        openFolder(item, path, searching, navigated);
-        return;
-    }
-    if (item->isSymlink) {
-        // Whether the target is a folder is asked off the interface thread: it may lie on a share
-        // that does not answer.
-        const std::optional<QString> target = symlinkTargetPath(path);
-        if (target) {
-            QPointer<TableController> self(this);
-            DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
-                const QString resolved = QFileInfo(path).canonicalFilePath();
-                const bool isFolder
-                    = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
-                DispatchQueue::main().async(
-                    [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {
-                        if (!self || !self->m_states)
-                            return;
-                        if (isFolder) {
-                            // In a folder the link's own path; search results show where it leads.
-                            self->openFolder(item, searching ? resolved : path, searching, navigated);
-                            return;
-                        }
-                        if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
-                            self->openFolder(item, resolved, true, navigated);
-                            return;
-                        }
-                        emit self->itemOpening(item);
-                        item->open();
-                    });
-            });
-            return;
-        }
-    }
-    emit itemOpening(item);
-    item->open();
 }

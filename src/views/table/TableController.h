@@ -36,13 +36,6 @@ public:
     // The table's columns over the rows.
     TableDataSource* dataSource() const { return m_dataSource; }
 
-    // A double click or Return on a row: a folder (an archive when archives open as folders, a link
-    // to a folder) becomes a navigation request; anything else opens with its application.
-    void openClickedItem(int row);
-    // Opens the items in order: the first folder in this window, later folders in new windows,
-    // files with their applications.
-    void openItems(const QList<FileItemPtr>& items);
-
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     // Selects the rows of the items with those URLs and scrolls the first into view; false when none
@@ -59,11 +52,6 @@ public:
     void toggleColumn(QAction* item);
     void resetColumnLayout();
 
-signals:
-    // A file is about to open with its application, or a further folder in a window of its own: the
-    // view it was opened from plays its open animation.
-    void itemOpening(const FileItemPtr& item);
-
 private:
     void buildHeaderMenu();
     void onStatesChanged();
@@ -75,9 +63,6 @@ private:
     void publishSelection();
     void saveColumnSettings();
     void runAfterUpdate();
-    void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
-    void openFolder(
-        const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
 
     QPointer<States> m_states;
     FileRowModel* m_rows;

@@ -6,6 +6,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "views/table/MyTableView.h"
+#include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/table/TableDataSource.h"
 
@@ -352,13 +353,7 @@ void TableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
     auto* field = qobject_cast<MyTextField*>(editor);
     if (!field)
         return;
-    // An edit ended by a click on a row leaves that row selected; the click reaches the table only
-    // after the field lost the focus, so the answer is read when the rename is asked for.
-    QPointer<MyTableView> table = qobject_cast<MyTableView*>(field->fileViewWidget());
-    const int presses = table ? table->leftPressCount() : 0;
-    field->commit([table, presses] {
-        return !(table && table->leftPressCount() != presses && table->lastLeftPressHitRow());
-    });
+    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
 }
 
 void TableDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const

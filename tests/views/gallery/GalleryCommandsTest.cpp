@@ -1,5 +1,6 @@
 #include "views/area/FilesViewFixture.h"
 
+#include "views/common/FileViewController.h"
 #include "model/dirs/DirMonitor2.h"
 #include "platform/Pasteboard.h"
 #include "views/common/MyTextField.h"
@@ -179,7 +180,7 @@ TEST_F(GalleryCommandsFixture, returnOpensTheSelectionAndArrowsMoveAlongTheRow)
     QTest::keyClick(strip(), Qt::Key_Right);
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"c.txt"}; }));
 
-    QSignalSpy opened(view->galleryHost(), &FilesGalleryView::openRequested);
+    QSignalSpy opened(strip()->inputController, &FileViewController::openingItems);
     QTest::keyClick(strip(), Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(namesOf(opened.first().first().value<QList<FileItemPtr>>()), QStringList {"c.txt"});

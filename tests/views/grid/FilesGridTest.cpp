@@ -7,6 +7,7 @@
 #include "platform/Pasteboard.h"
 #include "support/RecordingCloudDrive.h"
 #include "support/RecordingLauncher.h"
+#include "views/common/FileViewController.h"
 #include "views/grid/CollectionController.h"
 #include "views/grid/CollectionEditContoller.h"
 #include "views/grid/CollectionItem.h"
@@ -17,7 +18,6 @@
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/ValidatingMenu.h"
-#include "views/sidebar/MyOutlineView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -548,19 +548,6 @@ TEST_F(FilesGridTest, anArrowKeyHeldDownTellsTheWindowOnceAfterItsRelease)
     EXPECT_TRUE(waitUntil([&] { return published() == QStringList {numbered(1)}; }));
 }
 
-TEST_F(FilesGridTest, escapeHandsTheFocusToTheSidebar)
-{
-    temp.write(QStringLiteral("a.txt"), "x");
-    showGrid();
-    auto* sidebar = new MyOutlineView(view.get());
-    sidebar->show();
-    QApplication::setActiveWindow(view.get());
-    grid()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return grid()->hasFocus(); }));
-    QTest::keyClick(grid(), Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }));
-}
-
 TEST_F(FilesGridTest, searchResultsAreDraggedOnlyToBeCopiedOrLinked)
 {
     temp.write(QStringLiteral("a.txt"), "x");
@@ -598,8 +585,8 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
     Preferences::shared().setFolderThumbnails(2);
     for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")})
         model()->itemAtRow(rowOf(name))->thumbnail64 = picture;
-    QSignalSpy windows(table(), &MyTableView::openInNewWindowRequested);
-    controller()->openItems(
+    QSignalSpy windows(grid(), &MyCollectionView::openInNewWindowRequested);
+    grid()->inputController->openItems(
         {model()->itemAtRow(rowOf(QStringLiteral("One"))), model()->itemAtRow(rowOf(QStringLiteral("Two")))});
     EXPECT_EQ(windows.size(), 1);
     EXPECT_EQ(overlays(), 1);

@@ -1,0 +1,364 @@
+#include "views/common/FileViewController.h"
+
+#include "model/archives/ArchiveFormat.h"
+#include "model/dirs/DirItem.h"
+#include "model/listing/FileRowModel.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/dirs/LinkTargetProbes.h"
+#include "model/dirs/PathResolution.h"
+#include "model/utilities/UrlHelpers.h"
+#include "platform/DispatchQueue.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileViewContextMenu.h"
+#include "views/common/FileViewHost.h"
+#include "views/menus/CommandRouter.h"
+#include "views/quicklook/PreviewPanel.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface)
+    : QObject(view)
+    , m_view(view)
+    , m_host(host)
+    , m_viewport(view->viewport())
+    , m_menuSurface(menuSurface)
+{
+    host->inputController = this;
+    // The view's own handlers run after ours; events we take never reach them.
+    view->installEventFilter(this);
+    m_viewport->installEventFilter(this);
+}
+
+States* FileViewController::states() const
+{
+    return m_host->states();
+}
+
+FileItemPtr FileViewController::itemAt(const QPoint& viewportPoint) const
+{
+    auto* rows = qobject_cast<FileRowModel*>(m_view->model());
+    const QModelIndex index = m_view->indexAt(viewportPoint);
+    return rows && index.isValid() ? rows->itemAtRow(index.row()) : nullptr;
+}
+
+bool FileViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Compared as pointers only: a view being destroyed still sends events to its children.
+    const bool onViewport = watched == m_viewport;
+    if (!onViewport && watched != m_view)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return !onViewport && keyPressed(*static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+        if (onViewport) {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::LeftButton) {
+                ++m_leftPressCount;
+                m_lastLeftPressHitItem = m_view->indexAt(press->position().toPoint()).isValid();
+            }
+        }
+        return false;
+    case QEvent::MouseButtonDblClick: {
+        // A double click on an item opens it; elsewhere the view has it.
+        auto* click = static_cast<QMouseEvent*>(event);
+        const FileItemPtr item
+            = onViewport && click->button() == Qt::LeftButton ? itemAt(click->position().toPoint()) : nullptr;
+        if (!item)
+            return false;
+        m_host->affectedItems = {item};
+        openItems({item});
+        event->accept();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        const QPoint point = onViewport ? request->pos() : m_view->viewport()->mapFrom(m_view, request->pos());
+        request->accept();
+        contextMenuRequested(point, request->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (!onViewport)
+            return false;
+        dragged(*static_cast<QDragMoveEvent*>(event), event->type() == QEvent::DragEnter);
+        return true;
+    case QEvent::DragLeave:
+        if (!onViewport)
+            return false;
+        m_host->showDropTarget({});
+        event->accept();
+        return true;
+    case QEvent::Drop:
+        if (!onViewport)
+            return false;
+        dropped(*static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FileViewController::keyPressed(QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers
+        = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event.key();
+    const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool renaming = m_host->isEditing;
+    if (renaming) {
+        // The Return that ends a rename reaches the view too; it only commits.
+        if (returnKey) {
+            event.accept();
+            return true;
+        }
+        return false;
+    }
+    const auto taken = [&event] {
+        event.accept();
+        return true;
+    };
+    if (m_host->shelveSelectionOnKey(event))
+        return taken();
+    // Return opens when the setting gives it that job and no modifier is held; otherwise it renames
+    // (never while searching). Ctrl+Down opens.
+    const bool opens = (returnKey && !modifiers && Preferences::shared().retKey() == 1)
+        || (key == Qt::Key_Down && modifiers == Qt::ControlModifier);
+    if (opens) {
+        m_host->affectedItems = m_host->itemsToOpen();
+        if (!m_host->affectedItems.isEmpty())
+            openItems(m_host->affectedItems);
+        return taken();
+    }
+    if (returnKey) {
+        if (!(states() && states()->isSearching())) {
+            m_host->affectedItems = m_host->selectedItems();
+            if (m_host->validateAction(Command::rename))
+                m_host->performAction(Command::rename, {});
+        }
+        return taken();
+    }
+    // Space brings the Quick Look panel up (an open one is reloaded, not closed).
+    if (key == Qt::Key_Space && !modifiers) {
+        showSharedQuickLookPanel(m_host->quickLookOwner());
+        return taken();
+    }
+    // Escape hands the keyboard to the window's sidebar.
+    if (key == Qt::Key_Escape && !modifiers) {
+        CommandRouter::sendAction(Command::focusSidebar, {}, m_view);
+        return taken();
+    }
+    // Ctrl with "=" or "-" grows or shrinks the icons.
+    if (modifiers.testFlag(Qt::ControlModifier)
+        && (key == Qt::Key_Equal || key == Qt::Key_Plus || key == Qt::Key_Minus || event.text() == u"=")
+        && m_host->zoomIcons(key == Qt::Key_Minus ? -4 : 4))
+        return taken();
+    if (m_host->handleViewKey(event))
+        return true;
+    return m_host->typeSelect(&event);
+}
+
+QMenu* FileViewController::makeContextMenu(const QPoint& viewportPoint)
+{
+    const QModelIndex index = m_view->indexAt(viewportPoint);
+    const FileItemPtr clicked = itemAt(viewportPoint);
+    const bool selected = clicked && m_view->selectionModel()
+        && m_view->selectionModel()->isRowSelected(index.row(), QModelIndex());
+    if (!m_host->takeMenuItems(clicked, selected, m_menuTarget))
+        return nullptr;
+    m_host->showMenuOutline(false, m_menuTarget);
+    return makeFileViewContextMenu(m_host, m_menuSurface);
+}
+
+void FileViewController::contextMenuRequested(const QPoint& viewportPoint, const QPoint& globalPoint)
+{
+    m_host->endRenameForMenu();
+    QMenu* menu = makeContextMenu(viewportPoint);
+    if (!menu)
+        return;
+    QPointer<FileViewController> self(this);
+    m_host->showMenuOutline(true, m_menuTarget);
+    menu->exec(globalPoint);
+    delete menu;
+    if (!self)
+        return;
+    m_menuTarget = false;
+    m_host->showMenuOutline(false, false);
+}
+
+void FileViewController::dragged(QDragMoveEvent& event, bool entering)
+{
+    const QPoint point = event.position().toPoint();
+    const FileDropPlan plan
+        = planFileDrop(states(), itemAt(point), event.mimeData(), event.possibleActions(), event.modifiers());
+    m_host->showDropTarget(plan);
+    answerFileDrag(&event, plan, entering);
+    if (!entering)
+        m_host->dragMovedTo(point);
+}
+
+void FileViewController::dropped(QDropEvent& event)
+{
+    const FileDropPlan plan = planFileDrop(states(), itemAt(event.position().toPoint()), event.mimeData(),
+        event.possibleActions(), event.modifiers());
+    m_host->showDropTarget({});
+    answerFileDrop(&event, states(), plan);
+}
+
+std::function<bool()> FileViewController::renamedItemStaysSelected(FileViewHost* view)
+{
+    QPointer<FileViewController> controller = view ? view->inputController : nullptr;
+    const int presses = controller ? controller->leftPressCount() : 0;
+    return [controller, presses] {
+        return !(controller && controller->leftPressCount() != presses && controller->lastLeftPressHitItem());
+    };
+}
+
+// --- opening ------------------------------------------------------------------------------------------
+
+void FileViewController::openItems(const QList<FileItemPtr>& items)
+{
+    emit openingItems(items);
+    auto navigated = std::make_shared<bool>(false);
+    for (const FileItemPtr& item : items)
+        openItem(item, navigated);
+}
+
+void FileViewController::openFolder(
+    const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated)
+{
+    States* shown = states();
+    if (!shown)
+        return;
+    if (*navigated) {
+        m_host->itemOpening(item);
+        m_host->requestNewWindow(QUrl::fromLocalFile(path));
+        return;
+    }
+    *navigated = true;
+    if (replace)
+        shown->setReplacePath(path);
+    else
+        shown->setAppendPath(path);
+}
+
+void FileViewController::openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated)
+{
+    States* shown = states();
+    if (!shown || !item)
+        return;
+    // A folder of a device: its node in the sidebar, when there is one; it does not count as the
+    // folder opened in this window.
+    if (item->url.scheme() == u"idevice" && item->isDirectory) {
+        if (const DirItemPtr child = dirItemChildForPath(shown->currDir(), true, item->fullFileName)) {
+            shown->setNavigateToDirItem(child);
+            return;
+        }
+    }
+    const bool searching = shown->isSearching() || shown->isQuerying;
+    const bool archivesOpen = Preferences::shared().openArchives() == 1;
+    const QString path = item->url.scheme() == u"idevice" ? item->url.path() : item->path();
+    if (item->isDirectory || (item->isArchive && archivesOpen && !item->isSymlink)) {
+        openFolder(item, path, searching, navigated);
+        return;
+    }
+    if (item->isSymlink) {
+        // Whether the target is a folder is asked off the interface thread: it may lie on a share
+        // that does not answer.
+        const std::optional<QString> target = symlinkTargetPath(path);
+        if (target) {
+            QPointer<FileViewController> self(this);
+            DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
+                const QString resolved = QFileInfo(path).canonicalFilePath();
+                const bool isFolder
+                    = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
+                DispatchQueue::main().async(
+                    [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {
+                        if (!self || !self->states())
+                            return;
+                        if (isFolder) {
+                            // In a folder the link's own path; search results show where it leads.
+                            self->openFolder(item, searching ? resolved : path, searching, navigated);
+                            return;
+                        }
+                        if (archivesOpen && !resolved.isEmpty() && ArchiveFormats::fromUrl(item->url)) {
+                            self->openFolder(item, resolved, true, navigated);
+                            return;
+                        }
+                        self->m_host->itemOpening(item);
+                        item->open();
+                    });
+            });
+            return;
+        }
+    }
+    m_host->itemOpening(item);
+    item->open();
+}
+
+// --- the selection's place ----------------------------------------------------------------------------
+
+void FileViewController::rememberSelectionPosition(qsizetype count)
+{
+    const QModelIndexList rows
+        = m_view->selectionModel() ? m_view->selectionModel()->selectedRows() : QModelIndexList();
+    m_selectNextTo = count == 1 && rows.size() == 1 ? std::optional<int>(rows.first().row()) : std::nullopt;
+    States* shown = states();
+    m_selectNextToFolder = shown && shown->currDir() ? shown->currDir()->destinationUrl : QUrl();
+    if (!m_selectNextTo)
+        return;
+    // After the one item is gone, the row that takes its place is selected; a slow reload may empty
+    // the list and fill it again, so the rows coming back take it too.
+    QAbstractItemModel* model = m_view->model();
+    if (!model)
+        return;
+    for (auto rowsChanged : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(model, rowsChanged, this, &FileViewController::selectionPositionLater, Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, &FileViewController::selectionPositionLater,
+        Qt::UniqueConnection);
+}
+
+void FileViewController::selectionPositionLater()
+{
+    if (m_selectNextTo)
+        QTimer::singleShot(0, this, &FileViewController::applySelectionPosition);
+}
+
+void FileViewController::applySelectionPosition()
+{
+    QAbstractItemModel* model = m_view->model();
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (!m_selectNextTo || !model || !selection)
+        return;
+    States* shown = states();
+    if (!shown || !shown->currDir() || shown->currDir()->destinationUrl != m_selectNextToFolder) {
+        m_selectNextTo.reset();
+        return;
+    }
+    if (selection->hasSelection())
+        return;
+    // A reload that emptied the list first keeps the position for the rows that come back.
+    const int count = model->rowCount();
+    if (count == 0)
+        return;
+    int row = std::clamp(*std::exchange(m_selectNextTo, std::nullopt), 0, count - 1);
+    // In grouped rows the place may now be a header: the nearest item takes it.
+    if (auto* rows = qobject_cast<FileRowModel*>(model)) {
+        const std::optional<int> item = rows->nearestItemRow(row);
+        if (!item)
+            return;
+        row = *item;
+    }
+    const QModelIndex index = model->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/files/FileItem.h"
+#include "views/menus/MenuRegistry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileViewHost;
+class QAbstractItemView;
+class QContextMenuEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class States;
+
+// Takes the input every file view shares, so that a view only lays out and paints: the keys (the
+// shelf, Return, Space for Quick Look, Escape, zoom, type-to-select), left presses and double clicks,
+// drags and drops, and context menus. It asks its view only which row lies at a point (`indexAt`)
+// and hands the view's own keys to `FileViewHost::handleViewKey`. It opens items and keeps the
+// selection's place after removals for its view. Main thread.
+class FileViewController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches `view` and its viewport; `host` is the same view as a file view.
+    FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface);
+
+    // Opens items as a double click does: the first folder in this window, every later one in a
+    // window of its own; documents with their applications.
+    void openItems(const QList<FileItemPtr>& items);
+
+    // The view's context menu for the point (viewport coordinates); null where no menu opens.
+    QMenu* makeContextMenu(const QPoint& viewportPoint);
+
+    // Before `count` items are removed: when one item is selected, the row that takes its place is
+    // selected once they are gone.
+    void rememberSelectionPosition(qsizetype count);
+
+    // Left presses so far and whether the last one was on an item: an edit ended by a click on
+    // another item leaves that item selected instead of the renamed one.
+    int leftPressCount() const { return m_leftPressCount; }
+    bool lastLeftPressHitItem() const { return m_lastLeftPressHitItem; }
+    // For a rename field's commit, asked when the rename is done: whether the renamed item is to be
+    // selected, not when a left press on an item came meanwhile (that item keeps the selection). The
+    // press reaches the view only after the field lost the focus, hence the later answer.
+    static std::function<bool()> renamedItemStaysSelected(FileViewHost* view);
+
+signals:
+    // Items are about to open from this view.
+    void openingItems(const QList<FileItemPtr>& items);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool keyPressed(QKeyEvent& event);
+    void contextMenuRequested(const QPoint& viewportPoint, const QPoint& globalPoint);
+    void dragged(QDragMoveEvent& event, bool entering);
+    void dropped(QDropEvent& event);
+    FileItemPtr itemAt(const QPoint& viewportPoint) const;
+    void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
+    void openFolder(const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
+    void selectionPositionLater();
+    void applySelectionPosition();
+    States* states() const;
+
+    QAbstractItemView* m_view;
+    FileViewHost* m_host;
+    QObject* m_viewport;
+    Surface m_menuSurface;
+    bool m_menuTarget = false;
+    int m_leftPressCount = 0;
+    bool m_lastLeftPressHitItem = false;
+    std::optional<int> m_selectNextTo;
+    QUrl m_selectNextToFolder;
+};
