@@ -164,7 +164,15 @@ bool FileViewController::keyPressed(QKeyEvent& event)
         return taken();
     if (m_host->handleViewKey(event))
         return true;
-    return m_host->typeSelect(&event);
+    return typeSelect(event);
+}
+
+bool FileViewController::typeSelect(QKeyEvent& event)
+{
+    const bool used = m_typeSelect.handleKeyPress(event, m_host->typeSelectItems());
+    if (used)
+        event.accept();
+    return used;
 }
 
 QMenu* FileViewController::makeContextMenu(const QPoint& viewportPoint)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileItem.h"
+#include "views/common/TypeSelect.h"
 #include "views/menus/MenuRegistry.h"
 
 #include <QObject>
@@ -45,6 +46,10 @@ public:
     // selected once they are gone.
     void rememberSelectionPosition(qsizetype count);
 
+    // Selects the item whose name starts with what is typed (also what the view's keyboard search
+    // types); false for keys that type nothing.
+    bool typeSelect(QKeyEvent& event);
+
     // Left presses so far and whether the last one was on an item: an edit ended by a click on
     // another item leaves that item selected instead of the renamed one.
     int leftPressCount() const { return m_leftPressCount; }
@@ -78,6 +83,7 @@ private:
     QObject* m_viewport;
     Surface m_menuSurface;
     bool m_menuTarget = false;
+    TypeSelectController m_typeSelect;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitItem = false;
     std::optional<int> m_selectNextTo;

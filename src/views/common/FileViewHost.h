@@ -3,6 +3,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "model/commands/Responders.h"
+#include "views/common/TypeSelect.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QList>
@@ -74,8 +75,8 @@ public:
     // The view's own keys (arrows, the table's "="), after the shared ones; true when taken (an
     // event taken and ignored goes on to the window).
     virtual bool handleViewKey(QKeyEvent& event) { Q_UNUSED(event); return false; }
-    // Selects the item whose name starts with what is typed; false for keys that type nothing.
-    virtual bool typeSelect(QKeyEvent* event) = 0;
+    // The view's items in display order, for type-to-select.
+    virtual TypeSelectController::Items typeSelectItems() = 0;
     // The widget whose window's Quick Look panel Space brings up.
     virtual QWidget* quickLookOwner() { return fileViewWidget(); }
     // Before a context menu opens: an open rename field commits.

@@ -79,19 +79,19 @@ bool TypeSelectController::handleKeyPress(const QKeyEvent& event, int count,
     return true;
 }
 
-bool TypeSelectController::handleKeyPress(const QKeyEvent& event, const FileListDataSource& source,
-    const FileRowModel& rows, const QModelIndex& current, const std::function<void(int row)>& selectRow)
+TypeSelectController::Items TypeSelectController::itemsOf(const FileListDataSource& source,
+    const FileRowModel& rows, const QModelIndex& current, std::function<void(int row)> selectRow)
 {
-    const auto focused = current.isValid() ? source.flatPosition(current.row()) : std::nullopt;
-    return handleKeyPress(
-        event, source.itemCount(),
-        [&](int position) {
-            const FileItemPtr item = rows.itemAtRow(source.rowAtPosition(position).value_or(-1));
-            return item ? item->fileName : QString();
-        },
-        focused,
-        [&](int position) {
-            if (const auto row = source.rowAtPosition(position))
-                selectRow(*row);
-        });
+    Items items;
+    items.count = source.itemCount();
+    items.focused = current.isValid() ? source.flatPosition(current.row()) : std::nullopt;
+    items.name = [&source, &rows](int position) {
+        const FileItemPtr item = rows.itemAtRow(source.rowAtPosition(position).value_or(-1));
+        return item ? item->fileName : QString();
+    };
+    items.select = [&source, selectRow = std::move(selectRow)](int position) {
+        if (const auto row = source.rowAtPosition(position))
+            selectRow(*row);
+    };
+    return items;
 }

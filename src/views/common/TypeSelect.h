@@ -42,9 +42,24 @@ public:
     bool handleKeyPress(const QKeyEvent& event, int count, const std::function<QString(int)>& name,
         std::optional<int> focused, const std::function<void(int)>& select);
 
-    // The same over a file view's items in display order; the found item's row goes to `selectRow`.
-    bool handleKeyPress(const QKeyEvent& event, const FileListDataSource& source, const FileRowModel& rows,
-        const QModelIndex& current, const std::function<void(int row)>& selectRow);
+    // A view's items in display order: their number, the name at a position, the focused position and
+    // the choice of one.
+    struct Items
+    {
+        int count = 0;
+        std::function<QString(int)> name;
+        std::optional<int> focused;
+        std::function<void(int)> select;
+    };
+    bool handleKeyPress(const QKeyEvent& event, const Items& items)
+    {
+        return handleKeyPress(event, items.count, items.name, items.focused, items.select);
+    }
+
+    // The items of a file view's rows in the order of `source`, which outlives the answer; the found
+    // item's row goes to `selectRow`.
+    static Items itemsOf(const FileListDataSource& source, const FileRowModel& rows, const QModelIndex& current,
+        std::function<void(int row)> selectRow);
 
     const QString& buffer() const { return m_buffer; }
 

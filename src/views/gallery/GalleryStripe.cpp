@@ -579,40 +579,22 @@ void GalleryStripe::focusOutEvent(QFocusEvent* event)
     QAbstractItemView::focusOutEvent(event);
 }
 
-bool GalleryStripe::typeSelect(QKeyEvent* event)
+TypeSelectController::Items GalleryStripe::typeSelectItems()
 {
     ensurePositions();
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    const TypeSelectController::Key key {
-        event->text(), event->modifiers(), event->isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
-    const auto focused = currentIndex().isValid() ? positionOfRow(currentIndex().row()) : std::nullopt;
-    const TypeSelectController::Result result = m_typeSelect.handle(
-        key, int(m_positions.size()),
-        [&](int position) {
-            const FileItemPtr item = m_rows->itemAtRow(m_positions[size_t(position)]);
-            return item ? item->fileName : QString();
-        },
-        focused);
-    switch (result.outcome) {
-    case TypeSelectController::Outcome::Ignored:
-        return false;
-    case TypeSelectController::Outcome::NoMatch:
-        QApplication::beep();
-        break;
-    case TypeSelectController::Outcome::Match: {
-        const QModelIndex index = indexOfPosition(result.position);
-        selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TypeSelectController::Items items;
+    items.count = int(m_positions.size());
+    items.focused = currentIndex().isValid() ? positionOfRow(currentIndex().row()) : std::nullopt;
+    items.name = [this](int position) {
+        const FileItemPtr item = m_rows->itemAtRow(m_positions[size_t(position)]);
+        return item ? item->fileName : QString();
+    };
+    items.select = [this](int position) {
+        const QModelIndex index = indexOfPosition(position);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
-        break;
-    }
-    }
-    event->accept();
-    return true;
+    };
+    return items;
 }
 
 bool GalleryStripe::viewportEvent(QEvent* event)

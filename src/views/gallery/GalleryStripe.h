@@ -112,7 +112,7 @@ public:
     void showDropTarget(const FileDropPlan& plan) override;
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool handleViewKey(QKeyEvent& event) override;
-    bool typeSelect(QKeyEvent* event) override;
+    TypeSelectController::Items typeSelectItems() override;
     QWidget* quickLookOwner() override { return m_windowHostWidget ? m_windowHostWidget.data() : this; }
     // Opens the rename field on the item of `row` (the first selected one when none).
     bool beginRename(std::optional<int> row = std::nullopt);
@@ -155,7 +155,6 @@ private:
     GalleryDelegate* m_delegate;
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;
-    TypeSelectController m_typeSelect;
     QTimer m_evictionTimer;
     // An arrow key is down: the window hears of the selection only once it has rested 0.2 s after
     // the key's release, so that running along the row loads no picture on the way.

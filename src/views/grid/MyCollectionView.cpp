@@ -579,38 +579,21 @@ void MyCollectionView::keyReleaseEvent(QKeyEvent* event)
     QAbstractItemView::keyReleaseEvent(event);
 }
 
-bool MyCollectionView::typeSelect(QKeyEvent* event)
+TypeSelectController::Items MyCollectionView::typeSelectItems()
 {
     ensureLayout();
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    const TypeSelectController::Key key {
-        event->text(), event->modifiers(), event->isAutoRepeat(), double(clock.elapsed()) / 1000 + 1000};
-    const auto focused
-        = currentIndex().isValid() ? m_source.flatPosition(currentIndex().row()) : std::nullopt;
-    const TypeSelectController::Result result = m_typeSelect.handle(
-        key, m_source.itemCount(),
-        [&](int position) {
-            const FileItemPtr item = m_rows->itemAtRow(m_source.rowAtPosition(position).value_or(-1));
-            return item ? item->fileName : QString();
-        },
-        focused);
-    switch (result.outcome) {
-    case TypeSelectController::Outcome::Ignored:
-        return false;
-    case TypeSelectController::Outcome::NoMatch:
-        QApplication::beep();
-        break;
-    case TypeSelectController::Outcome::Match:
-        if (const auto path = m_source.indexPathAtPosition(result.position))
+    TypeSelectController::Items items;
+    items.count = m_source.itemCount();
+    items.focused = currentIndex().isValid() ? m_source.flatPosition(currentIndex().row()) : std::nullopt;
+    items.name = [this](int position) {
+        const FileItemPtr item = m_rows->itemAtRow(m_source.rowAtPosition(position).value_or(-1));
+        return item ? item->fileName : QString();
+    };
+    items.select = [this](int position) {
+        if (const auto path = m_source.indexPathAtPosition(position))
             selectPath(*path, false);
-        break;
-    }
-    event->accept();
-    return true;
+    };
+    return items;
 }
 
 void MyCollectionView::mousePressEvent(QMouseEvent* event)

@@ -69,7 +69,7 @@ public:
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
-    bool typeSelect(QKeyEvent* event) override;
+    TypeSelectController::Items typeSelectItems() override;
     void endRenameForMenu() override;
     void itemOpening(const FileItemPtr& item) override { playOpenZoom(item); }
     // What a drag of the grid's items offers of `supported`.
@@ -179,6 +179,5 @@ private:
     int m_desiredColumnRowWidth = 0;
     bool m_desiredColumnExtending = false;
     bool m_arrowPressed = false;
-    TypeSelectController m_typeSelect;
     QPointer<PreviewPanel> m_previewPanel;
 };

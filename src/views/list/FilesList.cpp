@@ -976,18 +976,14 @@ bool FilesList::arrowKey(QKeyEvent& event)
     return true;
 }
 
-bool FilesList::typeSelect(QKeyEvent* event)
+TypeSelectController::Items FilesList::typeSelectItems()
 {
     ensureLayout();
-    const bool used = m_typeSelect.handleKeyPress(*event, m_source, *m_rows, currentIndex(), [&](int row) {
+    return TypeSelectController::itemsOf(m_source, *m_rows, currentIndex(), [this](int row) {
         const QModelIndex index = m_rows->index(row, 0);
-        selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     });
-    if (used)
-        event->accept();
-    return used;
 }
 
 void FilesList::keyReleaseEvent(QKeyEvent* event)

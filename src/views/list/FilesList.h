@@ -98,8 +98,7 @@ public:
     void showDropTarget(const FileDropPlan& plan) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
-    // Offers a key to type-to-select; false when it is not for it.
-    bool typeSelect(QKeyEvent* event) override;
+    TypeSelectController::Items typeSelectItems() override;
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
     // Whether the folder itself is the target of the open context menu or of a drag.
@@ -207,7 +206,6 @@ private:
     mutable QString m_measuredFont;
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
-    TypeSelectController m_typeSelect;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
     TargetBorderView* m_border;

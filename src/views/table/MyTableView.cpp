@@ -537,26 +537,21 @@ bool MyTableView::showsFocusedSelection() const
 void MyTableView::keyboardSearch(const QString& search)
 {
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, search);
-    typeSelect(&typed);
+    inputController->typeSelect(typed);
 }
 
-bool MyTableView::typeSelect(QKeyEvent* event)
+TypeSelectController::Items MyTableView::typeSelectItems()
 {
     auto* rows = qobject_cast<FileRowModel*>(model());
     if (!rows || !selectionModel())
-        return false;
-    FileListDataSource source;
-    source.rebuild(rows);
+        return {};
+    m_typeSelectOrder.rebuild(rows);
     const int nameColumn = std::max(TableDataSource::columnOfId(QStringLiteral("fileName")), 0);
-    const bool used = m_typeSelect.handleKeyPress(*event, source, *rows, currentIndex(), [&](int row) {
+    return TypeSelectController::itemsOf(m_typeSelectOrder, *rows, currentIndex(), [this, rows, nameColumn](int row) {
         const QModelIndex index = rows->index(row, nameColumn);
-        selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     });
-    if (used)
-        event->accept();
-    return used;
 }
 
 void MyTableView::fitColumnToContent(int column)

@@ -5,6 +5,7 @@
 #include "model/files/FileList.h"
 #include "model/prefs/ColumnSettings.h"
 #include "views/common/FileDrops.h"
+#include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
 #include "views/common/TypeSelect.h"
 #include "views/quicklook/PreviewPanel.h"
@@ -108,8 +109,7 @@ public:
     void showDropTarget(const FileDropPlan& plan) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
-    // Offers a key to type-to-select; false when it is not for it.
-    bool typeSelect(QKeyEvent* event) override;
+    TypeSelectController::Items typeSelectItems() override;
 
     // The Quick Look panel: the table controls it while it is the focused view, lists its selected
     // items to it and steps its selection with the arrow keys while the panel is in front.
@@ -172,7 +172,8 @@ private:
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
-    TypeSelectController m_typeSelect;
+    // The display order type-to-select reads, made afresh at each key.
+    FileListDataSource m_typeSelectOrder;
     bool m_applying = false;
     bool m_isTarget = false;
     bool m_showingMenu = false;
