@@ -1,11 +1,11 @@
 #include "app/AppMenus.h"
 
 #include "app/HelpCommands.h"
-#include "app/SourceControlCommands.h"
+#include "model/commands/ShortcutTable.h"
+#include "model/tools/GitRepo.h"
 #include "platform/DispatchQueue.h"
 #include "settings/SettingsWindow.h"
-#include "model/tools/GitRepo.h"
-#include "model/commands/ShortcutTable.h"
+#include "views/menus/SourceControlMenu.h"
 #include "views/menus/ValidatingMenu.h"
 
 #include <QCoreApplication>
@@ -75,7 +75,9 @@ void completeMenuBar(QMenuBar& bar)
             [] { QTimer::singleShot(0, [] { SettingsWindow::showWindow(); }); });
     }
 
-    QMenu* sourceControl = SourceControlCommands::makeMenu(&bar);
+    // Its commands act on the tab the responder chain reaches: the current tab of the active window.
+    auto* sourceControl = new ValidatingMenu(sourceControlMenuTitle(), &bar);
+    fillSourceControlMenu(*sourceControl);
     QMenu* windowMenu = menuTitled(bar, QCoreApplication::translate("AppMenus", "Window"));
     QAction* sourceControlItem
         = windowMenu ? bar.insertMenu(windowMenu->menuAction(), sourceControl) : bar.addMenu(sourceControl);

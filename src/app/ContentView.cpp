@@ -6,20 +6,18 @@
 #include "app/MainToolbar.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
-#include "views/info/InfoView.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
+#include "model/operations/ClipboardFiles.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/shelf/ShelfStore.h"
 #include "model/utilities/SharedObjects.h"
-#include "views/network/NetworkSheet.h"
-#include "model/operations/ClipboardFiles.h"
-#include "views/operations/OpProgressStripes.h"
+#include "platform/DispatchQueue.h"
 #include "platform/SceneStorage.h"
 #include "platform/UserDefaults.h"
-#include "views/rename/BatchRenameSheet.h"
 #include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
 #include "sheets/GitCommitSheet.h"
@@ -29,24 +27,28 @@
 #include "sheets/SaveTabSetSheet.h"
 #include "sheets/TabCustomizationSheet.h"
 #include "sheets/TabSetStore.h"
-#include "views/shelf/ShelfFlap.h"
-#include "views/shelf/ShelfPanel.h"
-#include "model/shelf/ShelfStore.h"
 #include "views/common/EventMonitorView.h"
+#include "views/info/InfoView.h"
 #include "views/menus/ContextToolbar.h"
 #include "views/menus/NewDocumentMenu.h"
+#include "views/menus/SourceControlMenu.h"
+#include "views/network/NetworkSheet.h"
+#include "views/operations/OpProgressStripes.h"
 #include "views/pathbar/StatusView.h"
+#include "views/rename/BatchRenameSheet.h"
+#include "views/shelf/ShelfFlap.h"
+#include "views/shelf/ShelfPanel.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 
 #if __has_include("views/area/FilesView.h")
-#include "views/grid/MyCollectionView.h"
-#include "views/table/MyTableView.h"
-#include "views/list/FilesList.h"
 #include "views/area/FilesView.h"
 #include "views/common/FileViewHost.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/list/FilesList.h"
+#include "views/table/MyTableView.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -68,6 +70,16 @@ bool canCalcFolderSizes(const FolderViewOptions& applied)
 {
     return !applied.mixesVolumes
         && !(applied.volumeID && applied.volumeID->startsWith(QLatin1String("unresolved:")));
+}
+
+// A request that asks the user first (commit, discard) is raised once the menu that chose it has
+// closed; a tab closed meanwhile raises nothing.
+void raiseAfterMenuCloses(States* states, void (States::*raise)(bool))
+{
+    DispatchQueue::main().async([target = QPointer<States>(states), raise] {
+        if (target)
+            (target.data()->*raise)(true);
+    });
 }
 
 QFrame* makeDivider(QWidget* parent)
@@ -827,6 +839,8 @@ bool ContentView::validateAction(Command action) const
     // New items go into the shown folder when no view with a folder of its own takes the command.
     const bool takesNewItems
         = !s.isSearching() && !s.isQuerying && !(dir && (dir->isArchive || dir->isInTrash));
+    if (isSourceControlCommand(action))
+        return SourceControlFacts::of(m_states).allows(action);
     switch (action) {
     case Command::goBack:
         return !s.navBack().isEmpty();
@@ -903,6 +917,17 @@ const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
         // The window's undo, whatever part has the keyboard (a text field answers first for its text).
         {Command::undo, [](ContentView& view, Argument) { view.m_states->undoManager.undo(); }},
         {Command::redo, [](ContentView& view, Argument) { view.m_states->undoManager.redo(); }},
+        // The git commands are requests of the tab's state, carried out by its listing.
+        {Command::gitCommit,
+            [](ContentView& view, Argument) { raiseAfterMenuCloses(view.m_states, &States::setGitCommit); }},
+        {Command::gitStage, [](ContentView& view, Argument) { view.m_states->setGitStage(true); }},
+        {Command::gitUnstage, [](ContentView& view, Argument) { view.m_states->setGitUnstage(true); }},
+        {Command::gitStageAll, [](ContentView& view, Argument) { view.m_states->setGitStageAll(true); }},
+        {Command::gitUnstageAll, [](ContentView& view, Argument) { view.m_states->setGitUnstageAll(true); }},
+        {Command::gitDiscard,
+            [](ContentView& view, Argument) { raiseAfterMenuCloses(view.m_states, &States::setGitDiscard); }},
+        {Command::gitPull, [](ContentView& view, Argument) { view.m_states->setGitPull(true); }},
+        {Command::gitPush, [](ContentView& view, Argument) { view.m_states->setGitPush(true); }},
     };
     return table;
 }

@@ -1,9 +1,11 @@
 #include "WindowFixture.h"
 
+#include "model/files/FileItem.h"
 #include "model/tools/GitRepo.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 
 namespace {
 
@@ -65,6 +67,56 @@ TEST_F(WindowFixture, everyWindowHasTheWholeMenuBar)
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     }
     EXPECT_EQ(items, 8);
+}
+
+} // namespace
+
+namespace {
+
+// The Source Control items are commands of the registry: the key tab validates them and raises their
+// requests on its own state; Commit and Discard, which ask first, once the menu has closed.
+TEST_F(WindowFixture, sourceControlItemsRaiseTheirRequestsOnTheKeyTab)
+{
+    temp.mkdir(QStringLiteral("Repo"));
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    auto repo = std::make_shared<GitRepo>();
+    // No status is known for the selected item, so the listing runs no git for it.
+    repo->root = temp.filePath(QStringLiteral("Repo"));
+    repo->hasRemote = true;
+    repo->statusByRelPath.insert(
+        QStringLiteral("notes.txt"), GitItemStatus {GitFileStatus::modified, false, true});
+    states->setGitRepo(repo);
+    states->setSelection({std::make_shared<FileItem>(QUrl::fromLocalFile(temp.filePath("Repo/other.txt")))});
+
+    QMenu* sourceControl = menuNamed(window, QStringLiteral("Source Control"));
+    ASSERT_TRUE(sourceControl);
+    emit sourceControl->aboutToShow();
+    QList<QAction*> items;
+    QList<bool> enabled;
+    for (QAction* action : sourceControl->actions()) {
+        if (!action->isSeparator()) {
+            items << action;
+            enabled << action->isEnabled();
+        }
+    }
+    emit sourceControl->aboutToHide();
+    // commit, stage, unstage, stage all, unstage all, discard, pull, push
+    EXPECT_EQ(enabled, (QList<bool> {true, true, true, true, false, true, true, true}));
+    ASSERT_EQ(items.size(), 8);
+
+    // The listing lowers each flag as it takes it: a raise shows as a change.
+    QSignalSpy staged(states, &States::gitStageChanged);
+    QSignalSpy discarded(states, &States::gitDiscardChanged);
+    QSignalSpy pushed(states, &States::gitPushChanged);
+    items[1]->trigger();
+    EXPECT_GT(staged.count(), 0);
+    items[5]->trigger();
+    EXPECT_EQ(discarded.count(), 0);
+    EXPECT_TRUE(waitUntil([&] { return discarded.count() > 0; }));
+    EXPECT_EQ(pushed.count(), 0);
+    EXPECT_FALSE(states->gitStage());
 }
 
 } // namespace

@@ -12,6 +12,9 @@ using S = CommandSurface;
 constexpr CommandRoute chain = CommandRoute::responders;
 constexpr CommandRoute item = CommandRoute::menuItem;
 constexpr QKeySequence::StandardKey noKey = QKeySequence::UnknownKey;
+// The git commands stand in the Source Control menus of the menu bar, the context toolbar and the
+// file views' context menus.
+constexpr CommandSurfaces gitSurfaces = S::sourceControlMenu | S::toolbar | S::fileList;
 
 #define TITLE(text) QT_TRANSLATE_NOOP("Commands", text)
 
@@ -221,6 +224,23 @@ constexpr CommandSpec rows[] = {
         nullptr},
 
     {Command::emptyTrash, "emptyTrash", TITLE("Empty Trash"), nullptr, S::sidebar, chain, noKey, nullptr,
+        nullptr},
+
+    {Command::gitCommit, "gitCommit", TITLE("Commit Changes..."), "checkmark.seal", gitSurfaces, chain, noKey,
+        nullptr, nullptr},
+    {Command::gitStage, "gitStage", TITLE("Stage Selected"), "plus.circle", gitSurfaces, chain, noKey,
+        nullptr, nullptr},
+    {Command::gitUnstage, "gitUnstage", TITLE("Unstage Selected"), "minus.circle", gitSurfaces, chain, noKey,
+        nullptr, nullptr},
+    {Command::gitStageAll, "gitStageAll", TITLE("Stage All"), "plus.circle.fill", gitSurfaces, chain, noKey,
+        nullptr, nullptr},
+    {Command::gitUnstageAll, "gitUnstageAll", TITLE("Unstage All"), "minus.circle.fill", gitSurfaces, chain,
+        noKey, nullptr, nullptr},
+    {Command::gitDiscard, "gitDiscard", TITLE("Discard Changes..."), "arrow.uturn.backward", gitSurfaces,
+        chain, noKey, nullptr, nullptr},
+    {Command::gitPull, "gitPull", TITLE("Pull"), "arrow.down.circle", gitSurfaces, chain, noKey, nullptr,
+        nullptr},
+    {Command::gitPush, "gitPush", TITLE("Push"), "arrow.up.circle", gitSurfaces, chain, noKey, nullptr,
         nullptr},
 
     {Command::preferences, "preferences", TITLE("Preferences..."), "gear", S::editMenu, item, noKey, u"⌘,",

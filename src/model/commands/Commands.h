@@ -127,6 +127,15 @@ enum class Command : quint8 {
     makeDefault,
     makeHome,
     emptyTrash,
+    // Source control: the git work tree of the shown folder.
+    gitCommit,
+    gitStage,
+    gitUnstage,
+    gitStageAll,
+    gitUnstageAll,
+    gitDiscard,
+    gitPull,
+    gitPush,
     // The application.
     preferences,
     about,
@@ -145,6 +154,7 @@ enum class CommandSurface : quint16 {
     fileList = 1 << 7,
     sidebar = 1 << 8,
     textField = 1 << 9,
+    sourceControlMenu = 1 << 10,
 };
 Q_DECLARE_FLAGS(CommandSurfaces, CommandSurface)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CommandSurfaces)

@@ -148,7 +148,7 @@ DirItemPtr shareRootForPath(const QString& path)
         if (!node->isVolume && node->nodeType != QLatin1String("nd")
             && node->nodeType != QLatin1String("remote"))
             continue;
-        if (!(path == node->path || path.startsWith(node->path + QLatin1Char('/'))))
+        if (!isSameOrInsidePath(path, node->path))
             continue;
         if (!best || node->path.size() > best->path.size())
             best = node;

@@ -4,6 +4,7 @@
 #include "model/dirs/MonitorPathIndex.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/SMBChangeWatches.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -492,9 +493,7 @@ bool DirMonitor2::isSuspended(const QUrl& url)
 {
     const QString p = normalisedPath(url);
     for (const auto& [k, count] : suspendCounts()) {
-        if (p == k
-            || (k == QLatin1String("/") ? p.startsWith(QLatin1Char('/'))
-                                        : p.startsWith(k + QLatin1Char('/'))))
+        if (isSameOrInsidePath(p, k))
             return true;
     }
     return false;

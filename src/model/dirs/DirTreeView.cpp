@@ -1,5 +1,7 @@
 #include "model/dirs/DirTreeView.h"
 
+#include "model/utilities/PathHelpers.h"
+
 bool DirTreeView::selectRenamedItem(
     const DirItemPtr& selected, const std::vector<std::pair<DirItemPtr, DirItemPtr>>& renamed)
 {
@@ -8,7 +10,7 @@ bool DirTreeView::selectRenamedItem(
     const QString selectedKey = selected->key();
     for (const auto& [before, after] : renamed) {
         const QString oldKey = before->key();
-        if (selectedKey == oldKey || selectedKey.startsWith(oldKey + QLatin1Char('/'))) {
+        if (isSameOrInsidePath(selectedKey, oldKey)) {
             pendingSelectionIdString = after->key();
             return true;
         }

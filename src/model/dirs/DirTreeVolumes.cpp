@@ -147,7 +147,7 @@ std::optional<QString> movedPath(const QString& path, const QString& oldRoot, co
 {
     if (oldRoot.isEmpty() || oldRoot == QLatin1String("/"))
         return std::nullopt;
-    if (path != oldRoot && !path.startsWith(oldRoot + QLatin1Char('/')))
+    if (!isSameOrInsidePath(path, oldRoot))
         return std::nullopt;
     return newRoot + path.mid(oldRoot.size());
 }
@@ -352,10 +352,10 @@ void DirTree::onVolumeWillUnmount(const QString& path)
     if (volume.isEmpty() || volume == QLatin1String("/"))
         return;
     const QString home = standardizedPath(urlPath(homeDir));
-    const QString fallback = pathIsAtOrBelow(home, volume) ? QStringLiteral("/") : home;
+    const QString fallback = isSameOrInsidePath(home, volume) ? QStringLiteral("/") : home;
     for (const auto& view : pruneOutlineViews()) {
         const std::optional<QUrl> current = view->currentFolderURL();
-        if (!current || !pathIsAtOrBelow(standardizedPath(urlPath(*current)), volume))
+        if (!current || !isSameOrInsidePath(standardizedPath(urlPath(*current)), volume))
             continue;
         view->clearSelection();
         view->replacePath(fallback);

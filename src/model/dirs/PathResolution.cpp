@@ -188,7 +188,7 @@ bool sectionShowsPath(const QString& prefix, const QUrl& url, const QString& pat
         || (prefix == QLatin1String("cs:") && !Preferences::shared().showCS()))
         return false;
     // A whole-component prefix: /home/al holds /home/al/x but not /home/alice.
-    return pathIsAtOrBelow(path, urlPath(url));
+    return isSameOrInsidePath(path, urlPath(url));
 }
 
 QMap<QString, QUrl> prefixesShowingPath(const QMap<QString, QUrl>& prefixes, const QString& path)

@@ -3,6 +3,7 @@
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/MonitorServices.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Volumes.h"
 
@@ -118,7 +119,7 @@ bool SMBChangeWatches::isCandidate(const QUrl& url, const QStringList& mountPoin
         return false;
     const QString path = normalisedPath(url);
     for (const QString& point : mountPoints) {
-        if (path == point || path.startsWith(point == QLatin1String("/") ? point : point + QLatin1Char('/')))
+        if (isSameOrInsidePath(path, point))
             return true;
     }
     return false;

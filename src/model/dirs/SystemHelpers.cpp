@@ -3,6 +3,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -244,7 +245,7 @@ bool isSameOrInside(const QUrl& url, const QUrl& container)
     if (c.isEmpty() || c == u"/" || c == u".")
         return false;
     const QString a = standardizedPath(url);
-    return a == c || a.startsWith(c + u'/');
+    return isSameOrInsidePath(a, c);
 }
 
 void leaveRemovedLocation(const QUrl& location)

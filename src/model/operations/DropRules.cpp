@@ -1,9 +1,18 @@
 #include "model/operations/DropRules.h"
 
+#include "model/archives/ArchiveFormat.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/FolderPaste.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,16 +53,6 @@ std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
         items.push_back(item);
     }
     return items;
-}
-
-bool isSameOrInsidePath(const QString& path, const QString& container)
-{
-    if (container.isEmpty())
-        return false;
-    if (path == container || container == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path.startsWith(container) && path.size() > container.size()
-        && path.at(container.size()) == QLatin1Char('/');
 }
 
 SidebarDropOperation dropOperationFor(Qt::KeyboardModifiers modifiers, Qt::DropActions allowed,
@@ -199,19 +198,6 @@ QList<QUrl> pastedFileURLs(const QMimeData* data)
     return urls;
 }
 
-bool isSameOrBelowPath(const QString& path, const QString& folder)
-{
-    const QStringList inner = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
-    const QStringList outer = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
-    if (inner.size() < outer.size())
-        return false;
-    for (qsizetype i = 0; i < outer.size(); ++i) {
-        if (inner[i] != outer[i])
-            return false;
-    }
-    return true;
-}
-
 std::optional<Qt::DropAction> tableDropAction(
     Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes)
 {
@@ -242,8 +228,124 @@ bool isLaunchableApplication(const QString& path)
     if (!path.endsWith(QLatin1String(".desktop")))
         return false;
     for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        if (isSameOrBelowPath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
+        if (isSameOrInsidePath(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder))
             return true;
     }
     return false;
+}
+
+namespace {
+
+// An archive whose format this build can write takes dropped items as entries.
+bool archiveTakesDroppedEntries(const QUrl& url)
+{
+    const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(url);
+    return format && !ArchiveFormats::isReadOnly(*format) && canCreateArchive(*format);
+}
+
+} // namespace
+
+FileDropPlan planFileDrop(const States* states, const FileItemPtr& item, const QMimeData* data,
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers)
+{
+    FileDropPlan plan;
+    if (!states || !states->currDir())
+        return plan;
+    plan.sources = pastedFileURLs(data);
+    if (plan.sources.isEmpty())
+        return plan;
+    // An item that takes the items as they are: an application opens them, an archive copies them in.
+    const auto copyOntoRow = [&](FileDropPlan::Kind kind) {
+        plan.kind = kind;
+        plan.item = item;
+        plan.destination = item->url;
+        plan.action = Qt::CopyAction;
+        return plan;
+    };
+    if (item && item->isApp && item->url.isLocalFile()) {
+        if (!isLaunchableApplication(item->path()))
+            return plan;
+        return copyOntoRow(FileDropPlan::Application);
+    }
+    if (item && !item->isDirectory && item->url.isLocalFile() && archiveTakesDroppedEntries(item->url)) {
+        // Items go into an archive as copies, never the archive into itself.
+        if (!(possible & Qt::CopyAction) || plan.sources.contains(item->url)
+            || !commonParentURL(plan.sources))
+            return plan;
+        return copyOntoRow(FileDropPlan::ArchiveItem);
+    }
+    if (item && item->isDirectory && item->url.isLocalFile()) {
+        plan.kind = FileDropPlan::FolderItem;
+        plan.item = item;
+        plan.destination = item->url;
+    } else {
+        const DirItemPtr& dir = states->currDir();
+        // Search results and folders inside the Trash take no drops; non-local folders neither.
+        if (states->isSearching() || states->isQuerying || dir->isInTrash || dir->isArchive
+            || !dir->destinationUrl.isLocalFile())
+            return plan;
+        plan.kind = FileDropPlan::ShownFolder;
+        plan.destination = dir->destinationUrl;
+    }
+    const QString destination = localFilePath(plan.destination);
+    bool acrossVolumes = false;
+    const qint64 preference = Preferences::shared().dropOperation();
+    if (preference == 2) {
+        const std::optional<quint64> target = dropFolderDevice(destination);
+        for (const QUrl& url : std::as_const(plan.sources)) {
+            const std::optional<quint64> from = dropFolderDevice(QFileInfo(localFilePath(url)).path());
+            acrossVolumes = acrossVolumes || !from || !target || *from != *target;
+        }
+    }
+    const std::optional<Qt::DropAction> action
+        = tableDropAction(possible, modifiers, preference, acrossVolumes);
+    if (!action) {
+        plan.kind = FileDropPlan::None;
+        return plan;
+    }
+    plan.action = *action;
+    // Links may be made anywhere; the rest is tested again with links resolved at the drop.
+    if (plan.action == Qt::LinkAction)
+        return plan;
+    bool allHere = true;
+    for (const QUrl& url : std::as_const(plan.sources)) {
+        const QString path = localFilePath(url);
+        // A folder never goes into itself or below itself.
+        if (isSameOrInsidePath(destination, path)) {
+            plan.kind = FileDropPlan::None;
+            return plan;
+        }
+        allHere = allHere && QDir::cleanPath(QFileInfo(path).path()) == QDir::cleanPath(destination);
+    }
+    // Moving items to where they already are changes nothing.
+    if (allHere && plan.action == Qt::MoveAction)
+        plan.kind = FileDropPlan::None;
+    return plan;
+}
+
+bool performFileDrop(States* states, const FileDropPlan& plan)
+{
+    if (plan.kind == FileDropPlan::None || !states || plan.sources.isEmpty())
+        return false;
+    if (plan.kind == FileDropPlan::Application) {
+        const QList<QUrl> urls = plan.sources;
+        const QUrl application = plan.destination;
+        // Starting the application reads its entry and starts a process: not on this thread.
+        DispatchQueue::global().async([urls, application] {
+            try {
+                Workspace::openURLs(urls, application);
+            } catch (const std::exception& error) {
+                showError(error);
+            }
+        });
+    } else if (plan.kind == FileDropPlan::ArchiveItem) {
+        FileOperation::create(states)->addEntriesToArchive(
+            plan.sources, *commonParentURL(plan.sources), plan.destination, QString());
+    } else {
+        const FolderTransfer kind = plan.action == Qt::LinkAction ? linkDropTransfer()
+            : plan.action == Qt::CopyAction                       ? FolderTransfer::Copy
+                                                                  : FolderTransfer::Move;
+        transferIntoFolder(states, plan.sources, plan.destination, kind);
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/dirs/DirItem.h"
+#include "model/files/FileItem.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QMimeData;
+class States;
 
 // The rules of pastes and drops, for every view: what a drop does, what is pasted, and that an item
 // never goes into itself.
@@ -33,10 +35,6 @@ struct SidebarDraggedItem
 // Reads the facts of the dragged URLs (local files only). Blocking on a slow volume is bounded by the
 // volume probe: an unresponsive volume's items count as files that cannot be resolved.
 std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls);
-
-// Whether `path` is `container` or lies inside it, by whole path components ("/a/bc" is not inside
-// "/a/b").
-bool isSameOrInsidePath(const QString& path, const QString& container);
 
 // The operation of a drop into a folder from the user's wish (modifier keys), the operations the
 // source allows and the "dropOperation" setting (2: copy when an item comes from another volume).
@@ -84,11 +82,33 @@ std::optional<QList<QUrl>> reorderedFavorites(
 // left out.
 QList<QUrl> pastedFileURLs(const QMimeData* data);
 
-// Whether `path` is `folder` or lies below it, compared by whole path components.
-bool isSameOrBelowPath(const QString& path, const QString& folder);
 // The action of a drop: Ctrl copies, Shift moves, Ctrl+Shift or Alt links; without modifiers a move,
 // or a copy across volumes when the drop setting is 2. None when the drag does not allow it.
 std::optional<Qt::DropAction> tableDropAction(
     Qt::DropActions possible, Qt::KeyboardModifiers modifiers, qint64 dropOperation, bool acrossVolumes);
 // Whether a desktop entry may be started by a drop: a .desktop file in an XDG applications folder.
 bool isLaunchableApplication(const QString& path);
+
+// What a drop onto a file view does, decided the same way in every view: onto a folder item, an
+// application, an archive that takes entries, or the shown folder itself. Main thread.
+struct FileDropPlan
+{
+    enum Kind { None, FolderItem, ShownFolder, Application, ArchiveItem };
+    Kind kind = None;
+    // The item dropped onto (none for the shown folder).
+    FileItemPtr item;
+    QUrl destination;
+    QList<QUrl> sources;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+    bool isOnItem() const { return kind == FolderItem || kind == Application || kind == ArchiveItem; }
+};
+
+// The plan for dropping `data` onto `item` (none: the view's empty space) in the window of `states`.
+// Only local file URLs are taken; an item never goes into itself or below itself, and a move to where
+// the items already are is no drop. The volumes are asked as for a sidebar drop (dropFolderDevice).
+FileDropPlan planFileDrop(const States* states, const FileItemPtr& item, const QMimeData* data,
+    Qt::DropActions possible, Qt::KeyboardModifiers modifiers);
+// Hands the plan to the file operations (or opens the items with the application); false when it
+// handed nothing over.
+bool performFileDrop(States* states, const FileDropPlan& plan);

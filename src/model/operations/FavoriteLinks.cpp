@@ -206,7 +206,7 @@ void addFoldersToFavorites(States* global, const QList<QUrl>& urls)
                 || containsSamePath(taken, item->resolvedPath))
                 continue;
             // The favourites folder itself, or a folder in it, would make the section hold itself.
-            if (pathIsAtOrBelow(item->resolvedPath, favorites))
+            if (isSameOrInsidePath(item->resolvedPath, favorites))
                 continue;
             // The same folder twice in one request is linked once.
             taken.append(item->resolvedPath);

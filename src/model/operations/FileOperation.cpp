@@ -8,19 +8,20 @@
 #include "model/files/CopyNames.h"
 #include "model/files/FileItem.h"
 #include "model/files/ItemOpening.h"
-#include "model/prefs/ErrorReporting.h"
-#include "model/prefs/OperationSounds.h"
-#include "model/prefs/States.h"
-#include "model/prefs/UndoAction.h"
-#include "model/utilities/MyError.h"
-#include "model/utilities/SharedObjects.h"
-#include "model/utilities/UrlHelpers.h"
-#include "model/utilities/VolumeProbes.h"
 #include "model/operations/CopyRun.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/operations/RootHelper.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
@@ -1068,8 +1069,8 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
     CopyFolders folders;
     for (const DirectoryEntry& entry : entries) {
         const QString itemPath = sourceFolder + u'/' + entry.fileName();
-        if (itemPath == tree.destinationPath || tree.destinationPath.startsWith(itemPath + u'/')
-            || itemPath == tree.stagingPath || tree.stagingPath.startsWith(itemPath + u'/'))
+        if (isSameOrInsidePath(tree.destinationPath, itemPath)
+            || isSameOrInsidePath(tree.stagingPath, itemPath))
             continue;
         if (operation.isCancelled)
             return result == Success::fail || result == Success::ignore ? Success::fail : Success::someSuccess;

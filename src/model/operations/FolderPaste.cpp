@@ -61,7 +61,7 @@ bool folderLiesInItem(const QString& folder, const QString& itemPath)
 {
     const QString target = QDir::cleanPath(folder);
     const QString item = QDir::cleanPath(itemPath);
-    if (isSameOrBelowPath(target, item))
+    if (isSameOrInsidePath(target, item))
         return true;
     // Where links lead can only be read while both volumes answer; otherwise the paths as written decide.
     if (!volumeIsResponsive(target) || !volumeIsResponsive(item))
@@ -71,7 +71,7 @@ bool folderLiesInItem(const QString& folder, const QString& itemPath)
     const QString realParent = QFileInfo(info.path()).canonicalFilePath();
     if (realTarget.isEmpty() || realParent.isEmpty())
         return false;
-    return isSameOrBelowPath(realTarget, QDir::cleanPath(realParent + u'/' + info.fileName()));
+    return isSameOrInsidePath(realTarget, QDir::cleanPath(realParent + u'/' + info.fileName()));
 }
 
 FolderTransfer linkDropTransfer()

@@ -1,6 +1,7 @@
 #include "model/prefs/States.h"
 
 #include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool isInsideArchive(const QUrl& url, const QUrl& archive)
 {
     const QString folder = url.adjusted(QUrl::StripTrailingSlash).path();
     const QString root = archive.adjusted(QUrl::StripTrailingSlash).path();
-    return url.scheme() == archive.scheme() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+    return url.scheme() == archive.scheme() && isSameOrInsidePath(folder, root);
 }
 
 void wipe(QString& secret)

@@ -4,10 +4,11 @@
 #include "model/dirs/TagTables.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
+#include "model/search/SpotlightSearch.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SmallFiles.h"
-#include "model/search/SpotlightSearch.h"
 
 #include <QCollator>
 #include <QDir>
@@ -120,7 +121,7 @@ void TagSearch::keepWritten(
     QStringList kept;
     const auto keep = [&](const QString& path) {
         // Items below the searched folder are found by the query itself.
-        const bool inside = path == m_folder || path.startsWith(m_folder + u'/');
+        const bool inside = isSameOrInsidePath(path, m_folder);
         if (!inside && !kept.contains(path) && (tagged.contains(path) || m_writtenSince.contains(path)))
             kept << path;
     };

@@ -39,13 +39,26 @@ QString standardizedPath(const QString& path)
     return clean;
 }
 
-bool pathIsAtOrBelow(const QString& path, const QString& root)
+namespace {
+
+// Most paths are already clean: they are resolved only when they hold something to resolve.
+QString containmentComparable(const QString& path)
 {
-    if (root.isEmpty())
+    const bool clean = !path.contains(QLatin1String("//")) && !path.contains(QLatin1String("/."))
+        && !(path.size() > 1 && path.endsWith(QLatin1Char('/')));
+    return clean ? path : QDir::cleanPath(path);
+}
+
+} // namespace
+
+bool isSameOrInsidePath(const QString& path, const QString& container)
+{
+    if (path.isEmpty() || container.isEmpty())
         return false;
-    if (path == root)
-        return true;
-    if (root.endsWith(QLatin1Char('/')))
-        return path.startsWith(root);
-    return path.size() > root.size() && path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+    const QString inner = containmentComparable(path);
+    const QString outer = containmentComparable(container);
+    if (outer == QLatin1String("/"))
+        return inner.startsWith(QLatin1Char('/'));
+    return inner.startsWith(outer)
+        && (inner.size() == outer.size() || inner.at(outer.size()) == QLatin1Char('/'));
 }

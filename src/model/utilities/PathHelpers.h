@@ -13,5 +13,7 @@ QString urlPath(const QUrl& url);
 QString lastPathComponent(const QString& path);
 // A path with ".", ".." and doubled "/" resolved, no trailing "/" (symbolic links are not resolved).
 QString standardizedPath(const QString& path);
-// `path` equals `root` or lies below it as a whole component.
-bool pathIsAtOrBelow(const QString& path, const QString& root);
+// Whether `path` is `container` or lies inside it, by whole path components: "/a/bc" is not inside
+// "/a/b", and "/" holds every absolute path. Trailing slashes, "." and ".." are resolved first;
+// symbolic links are not. False when either is empty.
+bool isSameOrInsidePath(const QString& path, const QString& container);

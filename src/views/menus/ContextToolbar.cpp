@@ -5,9 +5,10 @@
 #include "model/utilities/Localization.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
-#include "views/operations/DeleteConfirmation.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/SourceControlMenu.h"
+#include "views/menus/ValidatingMenu.h"
+#include "views/operations/DeleteConfirmation.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -267,13 +268,14 @@ QWidget* ContextToolbar::makeItem(const ToolbarItem& item, QWidget* parent)
     case ToolbarItemKind::sourceControlMenu:
     case ToolbarItemKind::actionsMenu: {
         const bool git = item.kind == ToolbarItemKind::sourceControlMenu;
-        const QPointer<States> states = m_states;
         auto* button = new ToolbarMenuButton(
-            [this, git, states](QWidget* owner) -> QMenu* {
+            [this, git](QWidget* owner) -> QMenu* {
                 if (!git)
                     return makeCustomActionsMenu(sendStart(), owner);
-                auto* menu = new QMenu(owner);
-                fillSourceControlMenu(*menu, states);
+                // The bar's own tab takes the git commands, wherever the keyboard is.
+                auto* menu = new ValidatingMenu(QString(), owner);
+                menu->setResponderStart(this);
+                fillSourceControlMenu(*menu);
                 return menu;
             },
             parent);

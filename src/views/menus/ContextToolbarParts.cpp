@@ -11,6 +11,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CustomActionsMenu.h"
+#include "views/menus/SourceControlMenu.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -169,8 +170,7 @@ QList<ToolbarItem> leadingToolbarItems(const ToolbarFacts& f)
     }
     if (f.gitRepo && !f.searching)
         items << ToolbarItem {{}, ToolbarItemKind::sourceControlMenu, Command::nothing,
-            standaloneString("Source Control", QStringLiteral("Source Control")),
-            QStringLiteral("arrow.triangle.branch")};
+            sourceControlMenuTitle(), QString::fromLatin1(sourceControlMenuSymbol)};
     if (isActionsButtonAvailable(f))
         items << ToolbarItem {{}, ToolbarItemKind::actionsMenu, Command::runAction,
             standaloneString("Actions", QStringLiteral("Actions")), QStringLiteral("bolt.fill")};

@@ -367,13 +367,14 @@ MenuEntry commandEntry(const char* id, Surfaces surfaces, std::function<bool(C)>
     return entry;
 }
 
-// An item of the "Source Control" group: the same item the toolbar's menu offers.
-MenuEntry gitEntry(const char* id, int row)
+// An item of the "Source Control" group: the registry's command, validated by the view like the
+// rest of the menu; its id is the command's stored name.
+MenuEntry gitEntry(Command command)
 {
     MenuEntry entry = commandEntry(
-        id, fileViews, [](C) { return true; },
-        [row](C c, QObject* parent) {
-            return makeSourceControlItem(sourceControlRows().at(row), c.global, parent);
+        Commands::spec(command).name, fileViews, [](C) { return true; },
+        [command](C, QObject* parent) {
+            return commandItem(parent, Commands::title(command), command, Commands::spec(command).symbol);
         });
     entry.parent = QStringLiteral("sourceControl");
     return entry;
@@ -728,26 +729,22 @@ QList<MenuEntry> buildTable()
         "sourceControl", fileViews,
         [](C c) { return c.place() == P::normal && !c.isSearching && c.global && c.global->gitRepo(); },
         [](C, QObject* p) {
-            auto* item = new QAction(entryStandalone("Source Control"), p);
-            setSymbol(item, "arrow.triangle.branch");
+            auto* item = new QAction(sourceControlMenuTitle(), p);
+            setSymbol(item, sourceControlMenuSymbol);
             return item;
         });
     sourceControl.kind = MenuEntryKind::group;
     sourceControl.canBeAlternate = false;
     sourceControl.defaultHidden = true;
-    sourceControl.autoenablesItems = false;
     t << sourceControl;
-    t << gitEntry("gitCommit", 0);
-    t << separatorEntry("sep.sourceControl.1", {}, "sourceControl");
-    t << gitEntry("gitStage", 1);
-    t << gitEntry("gitUnstage", 2);
-    t << gitEntry("gitStageAll", 3);
-    t << gitEntry("gitUnstageAll", 4);
-    t << separatorEntry("sep.sourceControl.2", {}, "sourceControl");
-    t << gitEntry("gitDiscard", 5);
-    t << separatorEntry("sep.sourceControl.3", {}, "sourceControl");
-    t << gitEntry("gitPull", 6);
-    t << gitEntry("gitPush", 7);
+    int gitSeparators = 0;
+    for (const SourceControlItem& git : sourceControlItems()) {
+        t << gitEntry(git.command);
+        if (git.separatorAfter) {
+            const QByteArray id = "sep.sourceControl." + QByteArray::number(++gitSeparators);
+            t << separatorEntry(id.constData(), {}, "sourceControl");
+        }
+    }
 
     t << commandEntry(
         "actions", fileViews,

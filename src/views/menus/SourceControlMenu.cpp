@@ -1,25 +1,11 @@
 #include "views/menus/SourceControlMenu.h"
 
 #include "model/prefs/States.h"
-#include "platform/DispatchQueue.h"
-#include "platform/ThemeIcons.h"
 #include "model/tools/GitRepo.h"
+#include "model/utilities/Localization.h"
+#include "views/menus/ValidatingMenu.h"
 
-#include <QCoreApplication>
-#include <QMenu>
-
-ClosureMenuItem::ClosureMenuItem(const QString& title, std::function<void()> handler, QObject* parent)
-    : QAction(title, parent)
-    , m_handler(std::move(handler))
-{
-    connect(this, &QAction::triggered, this, &ClosureMenuItem::fire);
-}
-
-void ClosureMenuItem::fire()
-{
-    if (m_handler)
-        m_handler();
-}
+#include <algorithm>
 
 SourceControlFacts SourceControlFacts::of(const States* states)
 {
@@ -38,53 +24,60 @@ SourceControlFacts SourceControlFacts::of(const States* states)
     return facts;
 }
 
-const QList<SourceControlRow>& sourceControlRows()
+bool SourceControlFacts::allows(Command command) const
 {
-    using F = const SourceControlFacts&;
-    static const QList<SourceControlRow> rows {
-        {QT_TRANSLATE_NOOP("Standalone", "Commit Changes..."), "checkmark.seal", [](F f) { return f.repo; },
-            &States::setGitCommit, true, true},
-        {QT_TRANSLATE_NOOP("Standalone", "Stage Selected"), "plus.circle",
-            [](F f) { return f.repo && f.selection; }, &States::setGitStage, false, false},
-        {QT_TRANSLATE_NOOP("Standalone", "Unstage Selected"), "minus.circle",
-            [](F f) { return f.repo && f.selection; }, &States::setGitUnstage, false, false},
-        {QT_TRANSLATE_NOOP("Standalone", "Stage All"), "plus.circle.fill",
-            [](F f) { return f.repo && f.unstaged; }, &States::setGitStageAll, false, false},
-        {QT_TRANSLATE_NOOP("Standalone", "Unstage All"), "minus.circle.fill",
-            [](F f) { return f.repo && f.staged; }, &States::setGitUnstageAll, false, true},
-        {QT_TRANSLATE_NOOP("Standalone", "Discard Changes..."), "arrow.uturn.backward",
-            [](F f) { return f.repo && f.selection; }, &States::setGitDiscard, true, true},
-        {QT_TRANSLATE_NOOP("Standalone", "Pull"), "arrow.down.circle", [](F f) { return f.repo && f.remote; },
-            &States::setGitPull, false, false},
-        {QT_TRANSLATE_NOOP("Standalone", "Push"), "arrow.up.circle", [](F f) { return f.repo && f.remote; },
-            &States::setGitPush, false, false},
-    };
-    return rows;
+    switch (command) {
+    case Command::gitCommit:
+        return repo;
+    case Command::gitStage:
+    case Command::gitUnstage:
+    case Command::gitDiscard:
+        return repo && selection;
+    case Command::gitStageAll:
+        return repo && unstaged;
+    case Command::gitUnstageAll:
+        return repo && staged;
+    case Command::gitPull:
+    case Command::gitPush:
+        return repo && remote;
+    default:
+        return false;
+    }
 }
 
-ClosureMenuItem* makeSourceControlItem(
-    const SourceControlRow& row, const QPointer<States>& states, QObject* parent)
+const QList<SourceControlItem>& sourceControlItems()
 {
-    auto raise = [states, set = row.raise] {
-        if (states)
-            (states.data()->*set)(true);
+    static const QList<SourceControlItem> items {
+        {Command::gitCommit, true},
+        {Command::gitStage, false},
+        {Command::gitUnstage, false},
+        {Command::gitStageAll, false},
+        {Command::gitUnstageAll, true},
+        {Command::gitDiscard, true},
+        {Command::gitPull, false},
+        {Command::gitPush, false},
     };
-    std::function<void()> handler = raise;
-    if (row.later)
-        handler = [raise] { DispatchQueue::main().async(raise); };
-    auto* item = new ClosureMenuItem(QCoreApplication::translate("Standalone", row.title), handler, parent);
-    item->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(row.symbol))));
-    item->setEnabled(states && row.enabled(SourceControlFacts::of(states)));
-    return item;
+    return items;
 }
 
-void fillSourceControlMenu(QMenu& menu, States* states)
+bool isSourceControlCommand(Command command)
+{
+    const QList<SourceControlItem>& items = sourceControlItems();
+    return std::any_of(items.begin(), items.end(),
+        [command](const SourceControlItem& item) { return item.command == command; });
+}
+
+QString sourceControlMenuTitle()
+{
+    return standaloneString("Source Control", QStringLiteral("Source Control"));
+}
+
+void fillSourceControlMenu(ValidatingMenu& menu)
 {
     menu.clear();
-    const QPointer<States> target(states);
-    for (const SourceControlRow& row : sourceControlRows()) {
-        menu.addAction(makeSourceControlItem(row, target, &menu));
-        if (row.separatorAfter)
+    for (const SourceControlItem& item : sourceControlItems()) {
+        menu.addCommand(item.command);
+        if (item.separatorAfter)
             menu.addSeparator();
     }
 }

@@ -1,29 +1,14 @@
 #pragma once
 
-#include <QAction>
+#include "model/commands/Commands.h"
+
 #include <QList>
-#include <QPointer>
+#include <QString>
 
-#include <functional>
-
-class QMenu;
 class States;
+class ValidatingMenu;
 
-// A menu item that runs a closure when chosen (its own target).
-class ClosureMenuItem : public QAction
-{
-    Q_OBJECT
-
-public:
-    ClosureMenuItem(const QString& title, std::function<void()> handler, QObject* parent = nullptr);
-
-    void fire();
-
-private:
-    std::function<void()> m_handler;
-};
-
-// What the git items read of a window: whether its folder lies in a work tree, and what can be done.
+// What the git commands read of a window: whether its folder lies in a work tree, and what can be done.
 struct SourceControlFacts
 {
     bool repo = false;
@@ -33,28 +18,25 @@ struct SourceControlFacts
     bool remote = false;
 
     static SourceControlFacts of(const States* states);
+    // Whether the git command can run now; false for other commands.
+    bool allows(Command command) const;
 };
 
-// One git item: it raises one request on the window's state, which runs git.
-struct SourceControlRow
+// A git command of the Source Control menus, in menu order.
+struct SourceControlItem
 {
-    const char* title;
-    const char* symbol;
-    bool (*enabled)(const SourceControlFacts&);
-    void (States::*raise)(bool);
-    // Raised on a later turn of the event loop, after the menu has closed (the items that ask first).
-    bool later;
+    Command command;
     // A separator follows it in the menus.
     bool separatorAfter;
 };
+const QList<SourceControlItem>& sourceControlItems();
+bool isSourceControlCommand(Command command);
 
-// The eight items, in menu order.
-const QList<SourceControlRow>& sourceControlRows();
+// The title of the Source Control menus and the symbol of the buttons and items that open one.
+QString sourceControlMenuTitle();
+constexpr const char* sourceControlMenuSymbol = "arrow.triangle.branch";
 
-// The item of `row` for the window of `states`, held weakly: chosen after the window closed, it does
-// nothing. Disabled while its condition does not hold.
-ClosureMenuItem* makeSourceControlItem(
-    const SourceControlRow& row, const QPointer<States>& states, QObject* parent);
-
-// Fills `menu` anew with the items for `states` (none: every item disabled). Main thread.
-void fillSourceControlMenu(QMenu& menu, States* states);
+// Fills `menu` anew with the git commands, their titles and pictures from the registry. The menu
+// validates and sends them through the responder chain from its responder start, so they act on the
+// tab the chain reaches. Main thread.
+void fillSourceControlMenu(ValidatingMenu& menu);

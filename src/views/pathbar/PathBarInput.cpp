@@ -160,7 +160,7 @@ QString typedFormOfPath(
     if (typedText.startsWith(twoBackslashes)) {
         const ShareMount* best = nullptr;
         for (const ShareMount& mount : shares) {
-            if (pathIsAtOrBelow(path, mount.mountPoint)
+            if (isSameOrInsidePath(path, mount.mountPoint)
                 && (!best || mount.mountPoint.size() > best->mountPoint.size()))
                 best = &mount;
         }

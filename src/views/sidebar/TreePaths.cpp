@@ -208,7 +208,7 @@ std::optional<TreePathChoice> chooseTreeSection(
         QString base = urlPath(it.value());
         if (base == QLatin1String("/"))
             base.clear();
-        if (!pathIsAtOrBelow(path, base.isEmpty() ? QStringLiteral("/") : base))
+        if (!isSameOrInsidePath(path, base.isEmpty() ? QStringLiteral("/") : base))
             continue;
         TreePathChoice choice {
             it.key(), base, path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)};

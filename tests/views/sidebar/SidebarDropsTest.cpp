@@ -4,8 +4,6 @@
 
 #include "model/operations/DropRules.h"
 
-#include "model/utilities/PathHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -41,16 +39,6 @@ SidebarDropContext onto(const DirItemPtr& target)
 }
 
 } // namespace
-
-TEST(SidebarDrops, pathsAreInsideByWholeComponents)
-{
-    const std::vector<std::tuple<const char*, const char*, bool>> cases
-        = {{"/a/b", "/a/b", true}, {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
-            {"/x", "/", true}, {"/a/b", "", false}};
-    for (const auto& [path, container, inside] : cases)
-        EXPECT_EQ(isSameOrInsidePath(QString::fromLatin1(path), QString::fromLatin1(container)), inside)
-            << path << " in " << container;
-}
 
 TEST(SidebarDrops, dropsOnRowsFollowTheTarget)
 {

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
+#include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/operations/AliasRecords.h"
 #include "model/operations/ProgressCenter.h"
@@ -166,10 +167,10 @@ TEST(FileCommandValidation, dropsDecideTheirActionAndNeverEnterThemselves)
     EXPECT_EQ(tableDropAction(Qt::CopyAction, {}, 1, false), Qt::CopyAction);
     EXPECT_EQ(tableDropAction(Qt::CopyAction, Qt::ShiftModifier, 1, false), std::nullopt);
 
-    EXPECT_TRUE(isSameOrBelowPath(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
-    EXPECT_TRUE(isSameOrBelowPath(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
-    EXPECT_FALSE(isSameOrBelowPath(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
-    EXPECT_FALSE(isSameOrBelowPath(QStringLiteral("/a"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(isSameOrInsidePath(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(isSameOrInsidePath(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(isSameOrInsidePath(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(isSameOrInsidePath(QStringLiteral("/a"), QStringLiteral("/a/b")));
     EXPECT_FALSE(isLaunchableApplication(QStringLiteral("/tmp/Downloads/evil.desktop")));
 }
 
