@@ -45,10 +45,8 @@
 
 #if __has_include("views/area/FilesView.h")
 #include "views/area/FilesView.h"
+#include "views/common/FileViewController.h"
 #include "views/common/FileViewHost.h"
-#include "views/grid/MyCollectionView.h"
-#include "views/list/FilesList.h"
-#include "views/table/MyTableView.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -203,21 +201,15 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     connect(
         m_dirsView->outlineView(), &MyOutlineView::fileViewFocusRequested, this, &ContentView::focusFileList);
 #ifdef ARVENZO_HAS_FILES_VIEW
-    // Every file view asks the window for new windows, tabs and ejections the same way.
-    const auto connectFileView = [this](auto* view) {
-        using View = std::remove_pointer_t<decltype(view)>;
-        if (!view)
-            return;
-        connect(view, &View::openInNewWindowRequested, this,
+    // Every file view asks the window for new windows, tabs and ejections through its controller.
+    for (auto* controller : m_fileArea->findChildren<FileViewController*>()) {
+        connect(controller, &FileViewController::openInNewWindowRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
-        connect(view, &View::openInNewTabRequested, this,
+        connect(controller, &FileViewController::openInNewTabRequested, this,
             [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
-        connect(view, &View::ejectVolumeRequested, this,
+        connect(controller, &FileViewController::ejectVolumeRequested, this,
             [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
-    };
-    connectFileView(m_fileArea->findChild<MyTableView*>());
-    connectFileView(m_fileArea->findChild<FilesList*>());
-    connectFileView(m_fileArea->findChild<MyCollectionView*>());
+    }
 #endif
 
     m_toolbar = new MainToolbar(m_states, m_menuState);

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "platform/FileSystem.h"
+#include "views/common/FileViewController.h"
 #include "views/table/MyTableView.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
@@ -188,14 +189,14 @@ TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
     // A folder row's URL, with its closing slash.
     const QUrl music = QUrl::fromLocalFile(temp.filePath(QStringLiteral("Music")) + QLatin1Char('/'));
 
-    emit table->openInNewTabRequested(music);
+    emit table->inputController->openInNewTabRequested(music);
     ASSERT_EQ(window->tabCount(), 2);
     EXPECT_TRUE(waitUntil([&] {
         const DirItemPtr dir = statesOf(window, 1)->currDir();
         return dir && dir->path == temp.filePath(QStringLiteral("Music"));
     }));
 
-    emit table->openInNewWindowRequested(music);
+    emit table->inputController->openInNewWindowRequested(music);
     ASSERT_EQ(group->windows().size(), 2);
     EXPECT_TRUE(waitUntil([&] {
         const DirItemPtr dir = statesOf(group->windows().last())->currDir();
@@ -206,7 +207,7 @@ TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
     const QByteArray raw = encodedFileName(temp.path()) + "/caf\xe9";
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     const QString odd = decodedFileName(raw);
-    emit table->openInNewTabRequested(localFileURL(odd + QLatin1Char('/')));
+    emit table->inputController->openInNewTabRequested(localFileURL(odd + QLatin1Char('/')));
     ASSERT_EQ(window->tabCount(), 3);
     EXPECT_TRUE(waitUntil([&] {
         // A new tab opens right after the one asked from.

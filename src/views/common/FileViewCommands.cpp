@@ -337,6 +337,34 @@ void FileViewHost::requestOpen(const QList<FileItemPtr>& items)
         inputController->openItems(items);
 }
 
+void FileViewHost::requestNewWindow(const QUrl& folder)
+{
+    if (inputController)
+        emit inputController->openInNewWindowRequested(folder);
+}
+
+void FileViewHost::requestNewTab(const QUrl& folder)
+{
+    if (inputController)
+        emit inputController->openInNewTabRequested(folder);
+}
+
+void FileViewHost::requestEject(const DirItemPtr& volume)
+{
+    if (inputController)
+        emit inputController->ejectVolumeRequested(volume);
+}
+
+bool FileViewHost::opensNewWindows() const
+{
+    return inputController && inputController->opensNewWindows();
+}
+
+bool FileViewHost::opensNewTabs() const
+{
+    return inputController && inputController->opensNewTabs();
+}
+
 void FileViewHost::rememberSelectionPosition(qsizetype count)
 {
     if (inputController)

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QTimer>
 
 FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface)
@@ -35,6 +36,16 @@ FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* ho
     // The view's own handlers run after ours; events we take never reach them.
     view->installEventFilter(this);
     m_viewport->installEventFilter(this);
+}
+
+bool FileViewController::opensNewWindows() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FileViewController::openInNewWindowRequested));
+}
+
+bool FileViewController::opensNewTabs() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FileViewController::openInNewTabRequested));
 }
 
 States* FileViewController::states() const
@@ -249,7 +260,7 @@ void FileViewController::openFolder(
         return;
     if (*navigated) {
         m_host->itemOpening(item);
-        m_host->requestNewWindow(QUrl::fromLocalFile(path));
+        emit openInNewWindowRequested(QUrl::fromLocalFile(path));
         return;
     }
     *navigated = true;

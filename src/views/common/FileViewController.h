@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
 #include "views/common/TypeSelect.h"
 #include "views/menus/MenuRegistry.h"
@@ -59,9 +60,18 @@ public:
     // press reaches the view only after the field lost the focus, hence the later answer.
     static std::function<bool()> renamedItemStaysSelected(FileViewHost* view);
 
+    // Whether the window listens for new windows and tabs.
+    bool opensNewWindows() const;
+    bool opensNewTabs() const;
+
 signals:
     // Items are about to open from this view.
     void openingItems(const QList<FileItemPtr>& items);
+    // A folder to show in a new window or tab of this window.
+    void openInNewWindowRequested(const QUrl& folder);
+    void openInNewTabRequested(const QUrl& folder);
+    // A volume shown as an item is to be ejected, as the sidebar ejects it.
+    void ejectVolumeRequested(const DirItemPtr& volume);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -52,13 +52,13 @@ public:
     virtual void calculateSizes(const QList<FileItemPtr>& items) { Q_UNUSED(items); }
     // Opens the items as a double click does.
     void requestOpen(const QList<FileItemPtr>& items);
-    // The requests a view passes to its window.
-    virtual void requestNewWindow(const QUrl& folder) = 0;
-    virtual void requestNewTab(const QUrl& folder) = 0;
-    virtual void requestEject(const DirItemPtr& volume) = 0;
+    // The requests a view passes to its window, through its controller.
+    void requestNewWindow(const QUrl& folder);
+    void requestNewTab(const QUrl& folder);
+    void requestEject(const DirItemPtr& volume);
     // Whether the window listens for new windows and tabs.
-    virtual bool opensNewWindows() const = 0;
-    virtual bool opensNewTabs() const = 0;
+    bool opensNewWindows() const;
+    bool opensNewTabs() const;
 
     // What the view's controller asks of the view beyond which row lies at a point.
     // The items Return opens: the selection, or the current item without one.

@@ -33,8 +33,7 @@ public:
     GalleryControlRow* controlRow() const { return m_controls; }
     GalleryStripe* strip() const { return m_strip; }
     QWidget* stripPane() const { return m_pane; }
-    // The window's table, over the same rows: it passes the strip's requests for new windows and tabs
-    // on.
+    // The window's table, over the same rows: the Quick Look panel it controls is the strip's.
     void setWindowHost(FileViewHost* table);
 
 protected:

@@ -749,7 +749,6 @@ void GalleryStripe::evictThumbnails()
 
 void GalleryStripe::setWindowHost(FileViewHost* table)
 {
-    m_windowHost = table;
     m_windowHostWidget = table ? table->fileViewWidget() : nullptr;
 }
 
@@ -773,34 +772,6 @@ void GalleryStripe::selectFirstItem()
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
-}
-
-void GalleryStripe::requestNewWindow(const QUrl& folder)
-{
-    if (m_windowHostWidget)
-        m_windowHost->requestNewWindow(folder);
-}
-
-void GalleryStripe::requestNewTab(const QUrl& folder)
-{
-    if (m_windowHostWidget)
-        m_windowHost->requestNewTab(folder);
-}
-
-void GalleryStripe::requestEject(const DirItemPtr& volume)
-{
-    if (m_windowHostWidget)
-        m_windowHost->requestEject(volume);
-}
-
-bool GalleryStripe::opensNewWindows() const
-{
-    return m_windowHostWidget && m_windowHost->opensNewWindows();
-}
-
-bool GalleryStripe::opensNewTabs() const
-{
-    return m_windowHostWidget && m_windowHost->opensNewTabs();
 }
 
 void GalleryStripe::showMenuOutline(bool shown, bool onShownFolder)

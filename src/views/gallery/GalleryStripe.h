@@ -85,8 +85,8 @@ public:
     // The thumbnails of items more than a few screens away from the view go back to the on-disk store.
     void evictThumbnails();
 
-    // The window's table, over the same rows and selection: it passes new windows, tabs and ejections
-    // on to the window, and its window's Quick Look panel is the strip's.
+    // The window's table, over the same rows and selection: the Quick Look panel it controls is the
+    // strip's.
     void setWindowHost(FileViewHost* table);
 
     // The file-view commands on the strip's items.
@@ -100,11 +100,6 @@ public:
     void selectFirstItem() override;
     // The strip's items keep their size: the icon-size commands are the other views'.
     void applyIconSizeCommand(Command command) override { Q_UNUSED(command); }
-    void requestNewWindow(const QUrl& folder) override;
-    void requestNewTab(const QUrl& folder) override;
-    void requestEject(const DirItemPtr& volume) override;
-    bool opensNewWindows() const override;
-    bool opensNewTabs() const override;
 
     // What the controller asks of the strip.
     QList<FileItemPtr> itemsToOpen() const override;
@@ -145,7 +140,6 @@ private:
 
     QPointer<States> m_states;
     FileRowModel* m_rows;
-    FileViewHost* m_windowHost = nullptr;
     QPointer<QWidget> m_windowHostWidget;
 
     // The item a drop would go into (a folder, an application, an archive), drawn as the target.

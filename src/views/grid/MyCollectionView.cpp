@@ -695,16 +695,6 @@ void MyCollectionView::showMenuOutline(bool shown, bool onShownFolder)
     viewport()->update();
 }
 
-bool MyCollectionView::opensNewWindows() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&MyCollectionView::openInNewWindowRequested));
-}
-
-bool MyCollectionView::opensNewTabs() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&MyCollectionView::openInNewTabRequested));
-}
-
 void MyCollectionView::selectFirstItem()
 {
     ensureLayout();

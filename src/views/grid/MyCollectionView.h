@@ -58,11 +58,6 @@ public:
     void selectFirstItem() override;
     // The grid's three sizes: icons of 64, 128 and 256 points.
     void applyIconSizeCommand(Command command) override;
-    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
-    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
-    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
-    bool opensNewWindows() const override;
-    bool opensNewTabs() const override;
     // What the controller asks of the grid.
     void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
@@ -120,13 +115,6 @@ public:
     QRect sourceFrameOnScreen(PreviewPanel* panel, const QUrl& item) override;
     QPixmap transitionImage(PreviewPanel* panel, const QUrl& item) override;
     bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
-
-signals:
-    // A folder to show in a new window or tab of this window.
-    void openInNewWindowRequested(const QUrl& folder);
-    void openInNewTabRequested(const QUrl& folder);
-    // A volume shown as an item is to be ejected, as the sidebar ejects it.
-    void ejectVolumeRequested(const DirItemPtr& volume);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

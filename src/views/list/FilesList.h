@@ -87,11 +87,6 @@ public:
     void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
-    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
-    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
-    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
-    bool opensNewWindows() const override;
-    bool opensNewTabs() const override;
     // What the controller asks of the list.
     QList<FileItemPtr> itemsToOpen() const override;
     void showMenuOutline(bool shown, bool onShownFolder) override;
@@ -119,11 +114,6 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
 
 signals:
-    // A folder to show in a new window or tab of this window.
-    void openInNewWindowRequested(const QUrl& folder);
-    void openInNewTabRequested(const QUrl& folder);
-    // A volume shown as an item is to be ejected, as the sidebar ejects it.
-    void ejectVolumeRequested(const DirItemPtr& volume);
     // The folder itself became, or stopped being, the target of a menu.
     void targetChanged(bool isTarget);
 

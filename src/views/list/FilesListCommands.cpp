@@ -41,16 +41,6 @@ QList<FileItemPtr> FilesList::selectedItems() const
     return m_rows->itemsInRanges(ranges);
 }
 
-bool FilesList::opensNewWindows() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&FilesList::openInNewWindowRequested));
-}
-
-bool FilesList::opensNewTabs() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&FilesList::openInNewTabRequested));
-}
-
 void FilesList::selectFirstItem()
 {
     ensureLayout();

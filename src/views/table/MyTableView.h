@@ -92,11 +92,6 @@ public:
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
     void calculateSizes(const QList<FileItemPtr>& items) override;
-    void requestNewWindow(const QUrl& folder) override { emit openInNewWindowRequested(folder); }
-    void requestNewTab(const QUrl& folder) override { emit openInNewTabRequested(folder); }
-    void requestEject(const DirItemPtr& volume) override { emit ejectVolumeRequested(volume); }
-    bool opensNewWindows() const override;
-    bool opensNewTabs() const override;
     // The items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const override;
     // The selected rows (every cell selected) as ascending, disjoint runs.
@@ -135,11 +130,6 @@ public:
         bool forward, const QList<int>& selected, int rowCount, const std::function<bool(int)>& holdsItem);
 
 signals:
-    // A folder to show in a new window or tab of this window.
-    void openInNewWindowRequested(const QUrl& folder);
-    void openInNewTabRequested(const QUrl& folder);
-    // A volume shown as a row is to be ejected, as the sidebar ejects it.
-    void ejectVolumeRequested(const DirItemPtr& volume);
     // The folder itself became, or stopped being, the target of a menu or a drop.
     void targetChanged(bool isTarget);
     // The user moved, resized, showed or hid a column.

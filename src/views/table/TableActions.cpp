@@ -53,16 +53,6 @@ QList<FileItemPtr> MyTableView::selectedItems() const
     return source->itemsInRanges(selectedRowRanges());
 }
 
-bool MyTableView::opensNewWindows() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewWindowRequested));
-}
-
-bool MyTableView::opensNewTabs() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&MyTableView::openInNewTabRequested));
-}
-
 bool MyTableView::renameInPlace(const FileItemPtr& item)
 {
     auto* source = qobject_cast<FileRowModel*>(model());

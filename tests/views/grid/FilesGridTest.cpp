@@ -585,7 +585,7 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
     Preferences::shared().setFolderThumbnails(2);
     for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")})
         model()->itemAtRow(rowOf(name))->thumbnail64 = picture;
-    QSignalSpy windows(grid(), &MyCollectionView::openInNewWindowRequested);
+    QSignalSpy windows(grid()->inputController, &FileViewController::openInNewWindowRequested);
     grid()->inputController->openItems(
         {model()->itemAtRow(rowOf(QStringLiteral("One"))), model()->itemAtRow(rowOf(QStringLiteral("Two")))});
     EXPECT_EQ(windows.size(), 1);

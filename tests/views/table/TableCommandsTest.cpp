@@ -1,5 +1,6 @@
 #include "views/area/FilesViewFixture.h"
 
+#include "views/common/FileViewController.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/PathHelpers.h"
@@ -330,7 +331,7 @@ TEST_F(TableCommandsTest, openOpensTheFirstFolderHereAndTheOthersInNewWindows)
     temp.mkdir(QStringLiteral("Two"));
     const QString note = temp.write(QStringLiteral("note.txt"), "text");
     show();
-    QSignalSpy windows(table(), &MyTableView::openInNewWindowRequested);
+    QSignalSpy windows(table()->inputController, &FileViewController::openInNewWindowRequested);
     table()->selectAll();
     QTest::keyClick(table(), Qt::Key_Return);
     EXPECT_EQ(states->appendPath(), temp.filePath(QStringLiteral("One")));
