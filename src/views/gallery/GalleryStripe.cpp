@@ -846,16 +846,6 @@ void GalleryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     field->beginEditing();
 }
 
-void GalleryDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    Q_UNUSED(model);
-    Q_UNUSED(index);
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field)
-        return;
-    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
-}
-
 void GalleryDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -864,13 +854,6 @@ void GalleryDelegate::updateEditorGeometry(
     const QRectF label = labelRect(QRectF(option.rect), stripFontSize());
     const int height = editor->sizeHint().height();
     editor->setGeometry(QRectF(label.left() - 8, label.top(), label.width() + 16, height).toAlignedRect());
-}
-
-void GalleryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* field = qobject_cast<MyTextField*>(editor))
-        field->endEditing();
-    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 // --- drops --------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/common/RenameFieldDelegate.h"
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewHost.h"
@@ -7,7 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <optional>
@@ -18,12 +18,12 @@ class States;
 
 // Paints one item of the strip: its 96-point thumbnail (or icon) with the name under it on up to two
 // lines, the colour-tag circles before the name, and the selection behind both.
-class GalleryDelegate : public QStyledItemDelegate
+class GalleryDelegate : public RenameFieldDelegate
 {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RenameFieldDelegate::RenameFieldDelegate;
 
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -32,10 +32,8 @@ public:
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
     // Every item is this size: 128 points wide, its height from the font size and the status line.
     static QSizeF itemSize(double fontSize, bool supplement);

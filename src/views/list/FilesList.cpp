@@ -44,7 +44,7 @@ double headerHeightFor(const QFontMetricsF& metrics)
 // --- delegate -----------------------------------------------------------------------------------------
 
 FileListDelegate::FileListDelegate(States* states, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : RenameFieldDelegate(parent)
     , m_states(states)
 { }
 

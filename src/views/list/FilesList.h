@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/common/RenameFieldDelegate.h"
 #include "model/files/FileItem.h"
 #include "views/list/ColumnFlowLayout.h"
 #include "views/common/FileDrops.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -28,7 +28,7 @@ class TargetBorderView;
 class States;
 
 // Paints one item of the list: its icon and its name, highlighted when selected.
-class FileListDelegate : public QStyledItemDelegate
+class FileListDelegate : public RenameFieldDelegate
 {
     Q_OBJECT
 
@@ -58,10 +58,8 @@ public:
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
 private:
     QPointer<States> m_states;

@@ -139,17 +139,6 @@ void FileListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     field->beginEditing();
 }
 
-void FileListDelegate::setModelData(
-    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    Q_UNUSED(model);
-    Q_UNUSED(index);
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field)
-        return;
-    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
-}
-
 void FileListDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -165,9 +154,3 @@ void FileListDelegate::updateEditorGeometry(
     editor->setGeometry(rect);
 }
 
-void FileListDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* field = qobject_cast<MyTextField*>(editor))
-        field->endEditing();
-    QStyledItemDelegate::destroyEditor(editor, index);
-}

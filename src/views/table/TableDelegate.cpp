@@ -136,7 +136,7 @@ const CellTextLayout& cellTextLayout(const QStyleOptionViewItem& option, const Q
 } // namespace
 
 TableDelegate::TableDelegate(States* states, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : RenameFieldDelegate(parent)
     , m_states(states)
 { }
 
@@ -346,19 +346,3 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     field->beginEditing();
 }
 
-void TableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    Q_UNUSED(model);
-    Q_UNUSED(index);
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field)
-        return;
-    field->commit(FileViewController::renamedItemStaysSelected(field->fileView()));
-}
-
-void TableDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* field = qobject_cast<MyTextField*>(editor))
-        field->endEditing();
-    QStyledItemDelegate::destroyEditor(editor, index);
-}

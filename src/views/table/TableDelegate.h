@@ -1,14 +1,14 @@
 #pragma once
 
+#include "views/common/RenameFieldDelegate.h"
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 class States;
 
 // Draws the table's cells: the name with the item's icon, its git badge and its colour-tag circles, every
 // text dimmed for hidden items (and names of items marked by the last Cut), and the whole row faded while the
 // window is not the key window. No widget per cell. Main thread.
-class TableDelegate : public QStyledItemDelegate
+class TableDelegate : public RenameFieldDelegate
 {
     Q_OBJECT
 
@@ -24,9 +24,6 @@ public:
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Fills the field once, when editing begins; later changes of the row do not reach an open edit.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    // Commits the typed name through the file operations; the model itself is not written.
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
