@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/InterfaceContext.h"
+#include "model/commands/CommandDispatch.h"
+#include "model/commands/Responders.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/prefs/FolderViewOptions.h"
-#include "model/commands/CommandDispatch.h"
-#include "model/commands/Responders.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,16 +2,16 @@
 
 #include "app/HelpCommands.h"
 #include "platform/Pasteboard.h"
-#include "views/table/MyTableView.h"
-#include "views/table/TableDataSource.h"
 #include "views/common/FileViewHost.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableDataSource.h"
 
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTextBrowser>
@@ -340,8 +340,8 @@ TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
 // Escape in any of the four file views hands the keyboard to the window's sidebar.
 TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
 {
-    for (const Command style : {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons,
-             Command::viewAsGallery}) {
+    for (const Command style :
+        {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons, Command::viewAsGallery}) {
         SCOPED_TRACE(Commands::name(style).toStdString());
         // Chosen in the View menu, as a person does.
         bool chosen = false;

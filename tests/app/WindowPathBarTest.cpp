@@ -2,12 +2,12 @@
 
 #include "platform/FileSystem.h"
 #include "views/common/FileViewController.h"
-#include "views/table/MyTableView.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
 #include "views/sidebar/MyOutlineView.h"
+#include "views/table/MyTableView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

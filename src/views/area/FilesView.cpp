@@ -1,19 +1,19 @@
 #include "views/area/FilesView.h"
 
 #include "model/prefs/States.h"
-#include "platform/DispatchQueue.h"
 #include "model/search/SpotlightSearch.h"
-#include "views/search/MetadataSearchPanel.h"
-#include "views/search/SearchPanel.h"
-#include "views/grid/FilesGrid.h"
-#include "views/grid/MyCollectionView.h"
-#include "views/table/MyTableView.h"
-#include "views/table/TableController.h"
+#include "platform/DispatchQueue.h"
 #include "views/area/FilesArchiveView.h"
-#include "views/list/FilesList.h"
 #include "views/area/FilesTableView.h"
 #include "views/area/FilesViewGit.h"
 #include "views/gallery/FilesGalleryView.h"
+#include "views/grid/FilesGrid.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/list/FilesList.h"
+#include "views/search/MetadataSearchPanel.h"
+#include "views/search/SearchPanel.h"
+#include "views/table/MyTableView.h"
+#include "views/table/TableController.h"
 
 #include <QVBoxLayout>
 

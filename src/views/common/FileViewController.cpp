@@ -2,11 +2,11 @@
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/LinkTargetProbes.h"
+#include "model/dirs/PathResolution.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/dirs/LinkTargetProbes.h"
-#include "model/dirs/PathResolution.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "views/common/FileDrops.h"
@@ -92,7 +92,8 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ContextMenu: {
         auto* request = static_cast<QContextMenuEvent*>(event);
-        const QPoint point = onViewport ? request->pos() : m_view->viewport()->mapFrom(m_view, request->pos());
+        const QPoint point
+            = onViewport ? request->pos() : m_view->viewport()->mapFrom(m_view, request->pos());
         request->accept();
         contextMenuRequested(point, request->globalPos());
         return true;

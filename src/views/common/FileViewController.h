@@ -83,7 +83,8 @@ private:
     void dropped(QDropEvent& event);
     FileItemPtr itemAt(const QPoint& viewportPoint) const;
     void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
-    void openFolder(const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
+    void openFolder(
+        const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
     void selectionPositionLater();
     void applySelectionPosition();
     States* states() const;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/commands/Responders.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
-#include "model/commands/Responders.h"
 #include "views/common/TypeSelect.h"
 #include "views/menus/ValidatingMenu.h"
 
@@ -71,16 +71,24 @@ public:
     // A drag moved to the point: near an edge a view scrolls on.
     virtual void dragMovedTo(const QPoint& viewportPoint) { Q_UNUSED(viewportPoint); }
     // Grows (a positive step) or shrinks the icons; false where the view's icons have one size.
-    virtual bool zoomIcons(int step) { Q_UNUSED(step); return false; }
+    virtual bool zoomIcons(int step)
+    {
+        Q_UNUSED(step);
+        return false;
+    }
     // The view's own keys (arrows, the table's "="), after the shared ones; true when taken (an
     // event taken and ignored goes on to the window).
-    virtual bool handleViewKey(QKeyEvent& event) { Q_UNUSED(event); return false; }
+    virtual bool handleViewKey(QKeyEvent& event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
     // The view's items in display order, for type-to-select.
     virtual TypeSelectController::Items typeSelectItems() = 0;
     // The widget whose window's Quick Look panel Space brings up.
     virtual QWidget* quickLookOwner() { return fileViewWidget(); }
     // Before a context menu opens: an open rename field commits.
-    virtual void endRenameForMenu() {}
+    virtual void endRenameForMenu() { }
     // An item is being opened from this view.
     virtual void itemOpening(const FileItemPtr& item) { Q_UNUSED(item); }
     // The view's context menu at a point of its viewport; null where none opens.

@@ -3,7 +3,8 @@
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 
-void RenameFieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void RenameFieldDelegate::setModelData(
+    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     Q_UNUSED(model);
     Q_UNUSED(index);

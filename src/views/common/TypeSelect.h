@@ -58,8 +58,8 @@ public:
 
     // The items of a file view's rows in the order of `source`, which outlives the answer; the found
     // item's row goes to `selectRow`.
-    static Items itemsOf(const FileListDataSource& source, const FileRowModel& rows, const QModelIndex& current,
-        std::function<void(int row)> selectRow);
+    static Items itemsOf(const FileListDataSource& source, const FileRowModel& rows,
+        const QModelIndex& current, std::function<void(int row)> selectRow);
 
     const QString& buffer() const { return m_buffer; }
 

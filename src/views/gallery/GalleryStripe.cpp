@@ -9,10 +9,10 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "views/common/FileDrops.h"
+#include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
-#include "views/common/FileViewContextMenu.h"
-#include "views/common/FileDrops.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -591,7 +591,8 @@ TypeSelectController::Items GalleryStripe::typeSelectItems()
     };
     items.select = [this](int position) {
         const QModelIndex index = indexOfPosition(position);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     };
     return items;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "views/common/RenameFieldDelegate.h"
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
 
 #include <QAbstractItemView>

@@ -7,17 +7,17 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "views/common/FileViewContextMenu.h"
+#include "views/common/FileViewController.h"
+#include "views/common/ItemDrag.h"
+#include "views/common/SelectionSettle.h"
+#include "views/common/TargetBorderView.h"
+#include "views/common/ViewHelpers.h"
 #include "views/grid/CloudAttachmentCell.h"
 #include "views/grid/CollectionController.h"
 #include "views/grid/CollectionEditContoller.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/GroupSectionHeaderView.h"
-#include "views/common/ItemDrag.h"
-#include "views/common/FileViewContextMenu.h"
-#include "views/common/FileViewController.h"
-#include "views/common/TargetBorderView.h"
-#include "views/common/ViewHelpers.h"
-#include "views/common/SelectionSettle.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

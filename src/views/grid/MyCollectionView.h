@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/files/FileItem.h"
-#include "views/grid/GridLayout.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
 #include "views/common/TypeSelect.h"
+#include "views/grid/GridLayout.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QAbstractItemView>

@@ -1,18 +1,18 @@
 #include "views/list/FilesList.h"
 
-#include "model/prefs/PaletteColors.h"
 #include "model/files/SmallDrawings.h"
 #include "model/listing/FileRowModel.h"
+#include "model/listing/TableColumns.h"
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/listing/TableColumns.h"
 #include "views/common/FileViewController.h"
-#include "views/common/TargetBorderView.h"
-#include "views/common/ThumbnailEviction.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/common/SelectionSettle.h"
+#include "views/common/TargetBorderView.h"
+#include "views/common/ThumbnailEviction.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QApplication>
@@ -981,7 +981,8 @@ TypeSelectController::Items FilesList::typeSelectItems()
     ensureLayout();
     return TypeSelectController::itemsOf(m_source, *m_rows, currentIndex(), [this](int row) {
         const QModelIndex index = m_rows->index(row, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     });
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "views/common/RenameFieldDelegate.h"
 #include "model/files/FileItem.h"
-#include "views/list/ColumnFlowLayout.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
+#include "views/list/ColumnFlowLayout.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>

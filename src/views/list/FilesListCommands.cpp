@@ -3,9 +3,9 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
-#include "views/common/FileViewContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>
@@ -153,4 +153,3 @@ void FileListDelegate::updateEditorGeometry(
     rect.setWidth(std::max(width, rect.width()));
     editor->setGeometry(rect);
 }
-

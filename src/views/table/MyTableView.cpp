@@ -1,14 +1,14 @@
 #include "views/table/MyTableView.h"
 
+#include "model/listing/TableColumns.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/common/MyTextField.h"
-#include "model/listing/TableColumns.h"
-#include "views/table/TableDataSource.h"
 #include "views/common/FileCommands.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewController.h"
+#include "views/common/MyTextField.h"
+#include "views/table/TableDataSource.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -547,11 +547,13 @@ TypeSelectController::Items MyTableView::typeSelectItems()
         return {};
     m_typeSelectOrder.rebuild(rows);
     const int nameColumn = std::max(TableDataSource::columnOfId(QStringLiteral("fileName")), 0);
-    return TypeSelectController::itemsOf(m_typeSelectOrder, *rows, currentIndex(), [this, rows, nameColumn](int row) {
-        const QModelIndex index = rows->index(row, nameColumn);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
-    });
+    return TypeSelectController::itemsOf(
+        m_typeSelectOrder, *rows, currentIndex(), [this, rows, nameColumn](int row) {
+            const QModelIndex index = rows->index(row, nameColumn);
+            selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+        });
 }
 
 void MyTableView::fitColumnToContent(int column)

@@ -1,22 +1,22 @@
 #include "views/table/TableController.h"
 
 #include "model/archives/ArchiveFormat.h"
-#include "model/info/MetadataAttributes.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/PathResolution.h"
 #include "model/files/FileList.h"
+#include "model/info/MetadataAttributes.h"
 #include "model/listing/FileRowModel.h"
+#include "model/listing/TableColumns.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "views/common/ThumbnailEviction.h"
 #include "views/table/MyTableView.h"
-#include "model/listing/TableColumns.h"
 #include "views/table/TableDataSource.h"
 #include "views/table/TableDelegate.h"
-#include "views/common/ThumbnailEviction.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

@@ -5,9 +5,9 @@
 #include "model/files/SmallDrawings.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/table/MyTableView.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
+#include "views/table/MyTableView.h"
 #include "views/table/TableDataSource.h"
 
 #include <QApplication>
@@ -345,4 +345,3 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     field->takeItem(item, item ? index.data(Qt::DisplayRole).toString() : QString());
     field->beginEditing();
 }
-

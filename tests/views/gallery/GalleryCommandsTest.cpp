@@ -1,8 +1,8 @@
 #include "views/area/FilesViewFixture.h"
 
-#include "views/common/FileViewController.h"
 #include "model/dirs/DirMonitor2.h"
 #include "platform/Pasteboard.h"
+#include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/gallery/FilesGalleryView.h"
 #include "views/gallery/GalleryStripe.h"

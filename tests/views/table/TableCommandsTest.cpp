@@ -1,24 +1,24 @@
 #include "views/area/FilesViewFixture.h"
 
-#include "views/common/FileViewController.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagVocabulary.h"
-#include "model/utilities/PathHelpers.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/AliasRecords.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/Trash.h"
 #include "sheets/ArchivePasswordSheets.h"
 #include "support/AlertAnswers.h"
 #include "support/RecordingLauncher.h"
-#include "views/menus/ContextMenuBuilder.h"
-#include "views/menus/ValidatingMenu.h"
-#include "views/common/TargetBorderView.h"
 #include "views/common/FileCommands.h"
+#include "views/common/FileViewController.h"
+#include "views/common/TargetBorderView.h"
 #include "views/menus/CommandRouter.h"
+#include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/CustomActionsMenu.h"
+#include "views/menus/ValidatingMenu.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -791,9 +791,8 @@ TEST_F(TableCommandsTest, theTagRowAndRatingsLabelEveryAffectedItem)
         EXPECT_EQ(labelled.starRating, 3);
     }
     // On empty space the folder is the target: no tags.
-    withContextMenu(QPoint(40, table()->viewport()->height() - 10), [&](ValidatingMenu* menu) {
-        EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("tagRow")));
-    });
+    withContextMenu(QPoint(40, table()->viewport()->height() - 10),
+        [&](ValidatingMenu* menu) { EXPECT_FALSE(shownMenuIds(*menu).contains(QStringLiteral("tagRow"))); });
 }
 
 TEST(CustomActionsMenu, listsTheActionsByNameAndEnablesThoseAvailableForTheItems)
