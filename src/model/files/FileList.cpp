@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
 {
     QList<ItemRange> ranges;
@@ -15,6 +17,22 @@ QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
             ranges.append({position, 1});
     }
     return ranges;
+}
+
+QList<ItemRange> mergedRanges(QList<ItemRange> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(),
+        [](const ItemRange& a, const ItemRange& b) { return a.first < b.first; });
+    QList<ItemRange> merged;
+    for (const ItemRange& range : std::as_const(ranges)) {
+        if (range.count <= 0)
+            continue;
+        if (!merged.isEmpty() && range.first <= merged.last().last() + 1)
+            merged.last().count = std::max(merged.last().count, range.last() - merged.last().first + 1);
+        else
+            merged.append(range);
+    }
+    return merged;
 }
 
 FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after)

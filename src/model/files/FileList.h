@@ -72,6 +72,9 @@ void releaseItemsOffThread(QList<FileItemPtr> items);
 
 // The runs of consecutive positions in an ascending list of positions.
 QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions);
+// The runs in order of their first position, those that touch or overlap made one: a selection's
+// ranges as the views read them.
+QList<ItemRange> mergedRanges(QList<ItemRange> ranges);
 
 // The items one file area shows: `data` in the folder's sort order, `filtered` the displayed part,
 // the signature of the sort, and the thumbnail names claimed for its items. Held by shared pointer

@@ -6,8 +6,6 @@
 #include "views/table/MyTableView.h"
 #include "views/table/TableController.h"
 #include "views/common/TargetBorderView.h"
-#include "views/common/FilesEmptyState.h"
-#include "views/common/LoadingIndicator.h"
 
 #include <QHeaderView>
 
@@ -16,11 +14,9 @@ FilesTableView::FilesTableView(States* states, FileRowModel* rows, QWidget* pare
     , m_states(states)
     , m_rows(rows)
     , m_controller(new TableController(states, rows, this))
-    , m_emptyState(new FilesEmptyState(states, QStringLiteral("folder"), this))
-    , m_loading(new LoadingIndicator(this))
-    , m_border(new TargetBorderView(this))
+    , m_layers(states, QStringLiteral("folder"), this)
 {
-    connect(m_controller->tableView(), &MyTableView::targetChanged, m_border, &TargetBorderView::setTarget);
+    connect(m_controller->tableView(), &MyTableView::targetChanged, m_layers.border(), &TargetBorderView::setTarget);
     setFocusProxy(m_controller);
     connect(rows, &FileRowModel::rowsChanged, this, &FilesTableView::updateLayers);
     if (states)
@@ -35,20 +31,10 @@ void FilesTableView::resizeEvent(QResizeEvent* event)
     // The layers leave the column headers free.
     const int header = m_controller->tableView()->horizontalHeader()->height();
     const QRect below = rect().adjusted(0, header, 0, 0);
-    m_emptyState->setGeometry(below);
-    m_loading->setGeometry(below);
-    m_border->setGeometry(rect());
-    m_border->raise();
+    m_layers.setGeometry(below, rect());
 }
 
 void FilesTableView::updateLayers()
 {
-    const bool empty = !m_rows || !m_rows->fileList() || m_rows->fileList()->count() == 0;
-    // Rows shown while the rest is read are not covered.
-    const bool loading = m_states && m_states->itemCount() == -1 && empty;
-    m_emptyState->setVisible(empty && !loading);
-    m_loading->setVisible(loading);
-    m_emptyState->raise();
-    m_loading->raise();
-    m_border->raise();
+    m_layers.update(!m_rows || !m_rows->fileList() || m_rows->fileList()->count() == 0);
 }

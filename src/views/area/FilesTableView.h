@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/common/FileViewLayers.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,9 +23,9 @@ public:
     FilesTableView(States* states, FileRowModel* rows, QWidget* parent = nullptr);
 
     TableController* controller() const { return m_controller; }
-    FilesEmptyState* emptyState() const { return m_emptyState; }
-    LoadingIndicator* loadingIndicator() const { return m_loading; }
-    TargetBorderView* targetBorder() const { return m_border; }
+    FilesEmptyState* emptyState() const { return m_layers.emptyState(); }
+    LoadingIndicator* loadingIndicator() const { return m_layers.loadingIndicator(); }
+    TargetBorderView* targetBorder() const { return m_layers.border(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -34,7 +36,5 @@ private:
     QPointer<States> m_states;
     QPointer<FileRowModel> m_rows;
     TableController* m_controller;
-    FilesEmptyState* m_emptyState;
-    LoadingIndicator* m_loading;
-    TargetBorderView* m_border;
+    FileViewLayers m_layers;
 };

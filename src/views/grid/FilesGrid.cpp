@@ -4,8 +4,6 @@
 #include "model/prefs/States.h"
 #include "views/grid/MyCollectionView.h"
 #include "views/common/TargetBorderView.h"
-#include "views/common/FilesEmptyState.h"
-#include "views/common/LoadingIndicator.h"
 
 #include <QTimer>
 
@@ -15,11 +13,9 @@ FilesGrid::FilesGrid(
     , m_states(states)
     , m_list(list)
     , m_view(new MyCollectionView(states, rows, this))
-    , m_emptyState(new FilesEmptyState(states, QStringLiteral("folder"), this))
-    , m_loading(new LoadingIndicator(this))
-    , m_border(new TargetBorderView(this))
+    , m_layers(states, QStringLiteral("folder"), this)
 {
-    m_view->setBorderOverlay(m_border);
+    m_view->setBorderOverlay(m_layers.border());
     setFocusProxy(m_view);
     if (list)
         connect(list.get(), &FileList::filteredChanged, this, &FilesGrid::updateLayers);
@@ -40,20 +36,10 @@ void FilesGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_view->setGeometry(rect());
-    m_emptyState->setGeometry(rect());
-    m_loading->setGeometry(rect());
-    m_border->setGeometry(rect());
-    m_border->raise();
+    m_layers.setGeometry(rect(), rect());
 }
 
 void FilesGrid::updateLayers()
 {
-    const bool empty = !m_list || m_list->count() == 0;
-    // Items shown while the rest is read are not covered.
-    const bool loading = m_states && m_states->itemCount() == -1 && empty;
-    m_emptyState->setVisible(empty && !loading);
-    m_loading->setVisible(loading);
-    m_emptyState->raise();
-    m_loading->raise();
-    m_border->raise();
+    m_layers.update(!m_list || m_list->count() == 0);
 }

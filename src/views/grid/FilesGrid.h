@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/common/FileViewLayers.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -25,8 +27,8 @@ public:
         States* states, const std::shared_ptr<FileList>& list, FileRowModel* rows, QWidget* parent = nullptr);
 
     MyCollectionView* collectionView() const { return m_view; }
-    FilesEmptyState* emptyState() const { return m_emptyState; }
-    TargetBorderView* targetBorder() const { return m_border; }
+    FilesEmptyState* emptyState() const { return m_layers.emptyState(); }
+    TargetBorderView* targetBorder() const { return m_layers.border(); }
     // The grid's update counter: every increase reloads the grid, even when its items are the same
     // ones (the listing's redraw counter grew). The grid reloads once soon after it is made.
     void increaseUpdater();
@@ -43,9 +45,7 @@ private:
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_list;
     MyCollectionView* m_view;
-    FilesEmptyState* m_emptyState;
-    LoadingIndicator* m_loading;
-    TargetBorderView* m_border;
+    FileViewLayers m_layers;
     int m_updater = 0;
     int m_lastUpdaterValue = 0;
 };

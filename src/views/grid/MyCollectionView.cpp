@@ -276,16 +276,7 @@ QList<FileItemPtr> MyCollectionView::selectedItems() const
     for (const QItemSelectionRange& range : selectionModel()->selection())
         if (range.isValid() && range.left() == 0)
             ranges.append({range.top(), range.bottom() - range.top() + 1});
-    std::sort(ranges.begin(), ranges.end(),
-        [](const ItemRange& a, const ItemRange& b) { return a.first < b.first; });
-    QList<ItemRange> merged;
-    for (const ItemRange& range : std::as_const(ranges)) {
-        if (!merged.isEmpty() && range.first <= merged.last().last() + 1)
-            merged.last().count = std::max(merged.last().count, range.last() - merged.last().first + 1);
-        else
-            merged.append(range);
-    }
-    return m_rows->itemsInRanges(merged);
+    return m_rows->itemsInRanges(mergedRanges(std::move(ranges)));
 }
 
 void MyCollectionView::paintEvent(QPaintEvent* event)

@@ -193,9 +193,7 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     , m_states(states)
     , m_rows(rows)
     , m_delegate(new FileListDelegate(states, this))
-    , m_emptyState(new FilesEmptyState(states, QStringLiteral("list.bullet"), this))
-    , m_loading(new LoadingIndicator(this))
-    , m_border(new TargetBorderView(this))
+    , m_layers(states, QStringLiteral("list.bullet"), this)
     , m_settle(new SelectionSettle(this, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}))
     , m_eviction(new ThumbnailEviction(this, 16, true,
           {[this] { return m_rows->items(); }, [this](const QRect& band) { return itemsInBand(band); }}))
@@ -263,7 +261,7 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
         if (key == u"listView" || key == u"listGap")
             invalidateLayout();
     });
-    connect(this, &FilesList::targetChanged, m_border, &TargetBorderView::setTarget);
+    connect(this, &FilesList::targetChanged, m_layers.border(), &TargetBorderView::setTarget);
     if (states)
         connect(states, &States::itemCountChanged, this, &FilesList::updateLayers);
     updateLayers();
@@ -296,14 +294,7 @@ void FilesList::invalidateRows()
 
 void FilesList::updateLayers()
 {
-    const bool empty = m_rows->items().isEmpty();
-    // Items shown while the rest is read are not covered.
-    const bool loading = m_states && m_states->itemCount() == -1 && empty;
-    m_emptyState->setVisible(empty && !loading);
-    m_loading->setVisible(loading);
-    m_emptyState->raise();
-    m_loading->raise();
-    m_border->raise();
+    m_layers.update(m_rows->items().isEmpty());
 }
 
 void FilesList::invalidateLayout()
@@ -709,9 +700,7 @@ void FilesList::updateScrollRange()
 void FilesList::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
-    m_emptyState->setGeometry(rect());
-    m_loading->setGeometry(rect());
-    m_border->setGeometry(rect());
+    m_layers.setGeometry(rect(), rect());
     // Another height gives another number of rows per column; the measured widths stay.
     invalidateLayout();
 }

@@ -4,6 +4,7 @@
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/FileViewLayers.h"
 #include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
 #include "views/list/ColumnFlowLayout.h"
@@ -100,8 +101,8 @@ public:
     // cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
     // What shows over the list: the empty folder's message, the loading indicator, the target border.
-    FilesEmptyState* emptyState() const { return m_emptyState; }
-    LoadingIndicator* loadingIndicator() const { return m_loading; }
+    FilesEmptyState* emptyState() const { return m_layers.emptyState(); }
+    LoadingIndicator* loadingIndicator() const { return m_layers.loadingIndicator(); }
 
     FileRowModel* rows() const { return m_rows; }
     const ColumnFlowLayout& flow() const;
@@ -194,9 +195,7 @@ private:
     mutable QString m_measuredFont;
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
-    FilesEmptyState* m_emptyState;
-    LoadingIndicator* m_loading;
-    TargetBorderView* m_border;
+    FileViewLayers m_layers;
     bool m_showingMenu = false;
     bool m_isTarget = false;
     std::optional<int> m_dropRow;

@@ -25,20 +25,12 @@ QList<FileItemPtr> FilesList::selectedItems() const
         return {};
     // Read from the selection's ranges: asking row by row costs every cell, which a Select All of a
     // large folder cannot afford. Rows are in display order, headers never selected.
-    QList<std::pair<int, int>> spans;
+    QList<ItemRange> ranges;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
         if (range.isValid() && range.left() == 0)
-            spans.append({range.top(), range.bottom()});
+            ranges.append({range.top(), range.bottom() - range.top() + 1});
     }
-    std::sort(spans.begin(), spans.end());
-    QList<ItemRange> ranges;
-    for (const auto& [top, bottom] : std::as_const(spans)) {
-        if (!ranges.isEmpty() && top <= ranges.last().last() + 1)
-            ranges.last().count = std::max<qsizetype>(ranges.last().count, bottom - ranges.last().first + 1);
-        else
-            ranges.append({top, bottom - top + 1});
-    }
-    return m_rows->itemsInRanges(ranges);
+    return m_rows->itemsInRanges(mergedRanges(std::move(ranges)));
 }
 
 void FilesList::selectFirstItem()

@@ -19,30 +19,24 @@ QList<ItemRange> MyTableView::selectedRowRanges() const
     // Read from the selection's ranges in one pass: asking row by row (selectedRows) costs every
     // cell of every row, which a Select All of a large folder cannot afford.
     const int lastColumn = model()->columnCount(rootIndex()) - 1;
-    QList<std::pair<int, int>> spans;
+    QList<ItemRange> ranges;
     QList<std::pair<int, int>> partial;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
         if (!range.isValid() || range.parent() != rootIndex())
             continue;
-        (range.left() == 0 && range.right() == lastColumn ? spans : partial)
-            .append({range.top(), range.bottom()});
+        if (range.left() == 0 && range.right() == lastColumn)
+            ranges.append({range.top(), range.bottom() - range.top() + 1});
+        else
+            partial.append({range.top(), range.bottom()});
     }
     // Rows selected cell by cell count when every cell is selected, as selectedRows has it.
     for (const auto& [top, bottom] : std::as_const(partial)) {
         for (int row = top; row <= bottom; ++row) {
             if (selectionModel()->isRowSelected(row, rootIndex()))
-                spans.append({row, row});
+                ranges.append({row, 1});
         }
     }
-    std::sort(spans.begin(), spans.end());
-    QList<ItemRange> ranges;
-    for (const auto& [top, bottom] : std::as_const(spans)) {
-        if (!ranges.isEmpty() && top <= ranges.last().last() + 1)
-            ranges.last().count = std::max<qsizetype>(ranges.last().count, bottom - ranges.last().first + 1);
-        else
-            ranges.append({top, bottom - top + 1});
-    }
-    return ranges;
+    return mergedRanges(std::move(ranges));
 }
 
 QList<FileItemPtr> MyTableView::selectedItems() const

@@ -243,3 +243,23 @@ TEST(FileListChanges, hiddenItemsComeAndGoWithTheSwitch)
 }
 
 } // namespace
+
+// A selection's ranges come in any order and may overlap or touch; the views read them as runs.
+TEST(FileListRanges, mergedRangesAreOrderedAndJoinedWhereTheyTouchOrOverlap)
+{
+    const struct
+    {
+        QList<ItemRange> ranges;
+        QList<ItemRange> merged;
+    } cases[] = {
+        {{}, {}},
+        {{{5, 2}}, {{5, 2}}},
+        {{{5, 2}, {0, 2}}, {{0, 2}, {5, 2}}},
+        {{{0, 2}, {2, 3}}, {{0, 5}}},
+        {{{3, 4}, {0, 5}}, {{0, 7}}},
+        {{{0, 10}, {2, 3}}, {{0, 10}}},
+        {{{0, 2}, {3, 1}, {9, 0}}, {{0, 2}, {3, 1}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mergedRanges(c.ranges), c.merged);
+}
