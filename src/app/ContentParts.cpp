@@ -126,7 +126,7 @@ void FolderStatusLine::refresh()
     QString text = tr("%Ln items", nullptr, int(items));
     if (selected > 0)
         text = archive ? tr("%Ln items selected", nullptr, int(selected))
-                       : tr("%1 of %2 selected").arg(locale.toString(selected), text);
+                       : tr("%1 of %2 selected").arg(locale.toString(selected), locale.toString(items));
     if (selected > 0 && m_states->selectedSize() >= 1)
         text += QStringLiteral(", ") + formatByteCount(m_states->selectedSize(), false, false);
     m_label->setText(text);

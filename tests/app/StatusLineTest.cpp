@@ -65,8 +65,8 @@ TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
         // The count so far shows only while the whole count is unknown.
         {12, 7, 0, 0, QStringLiteral("12 items")},
         {1, 0, 0, 0, QStringLiteral("1 item")},
-        {12, 0, 3, 4096, QStringLiteral("3 of 12 items selected, ") + formatByteCount(4096, false, false)},
-        {12, 0, 3, 0, QStringLiteral("3 of 12 items selected")},
+        {12, 0, 3, 4096, QStringLiteral("3 of 12 selected, ") + formatByteCount(4096, false, false)},
+        {12, 0, 3, 0, QStringLiteral("3 of 12 selected")},
     };
     for (const Case& each : cases) {
         states.setItemCount(each.items);
