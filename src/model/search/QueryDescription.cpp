@@ -2,8 +2,9 @@
 
 #include "model/info/KnownKinds.h"
 #include "model/info/MetadataAttributes.h"
-#include "platform/UniformType.h"
+#include "model/prefs/DateFormatter.h"
 #include "model/search/RawQuery.h"
+#include "platform/UniformType.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -34,7 +35,9 @@ QString trimmedBlanks(QStringView view)
 
 QString mediumDate(const QDateTime& date)
 {
-    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+    return DateFormatter::styled(
+        QLocale().name(), DateFormatter::Style::Medium, DateFormatter::Style::None, false)
+        ->string(date);
 }
 
 // A decimal number in the C locale, no white space around it.

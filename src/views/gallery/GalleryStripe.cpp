@@ -538,6 +538,19 @@ bool GalleryStripe::handleViewKey(QKeyEvent& event)
         m_arrowPressed = true;
         holdDelivery(true);
     }
+    // Without an item to move from, the backward arrow starts at the last item and the forward one
+    // at the first; what is selected stays.
+    if (!currentIndex().isValid() && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+        ensurePositions();
+        if (m_positions.empty())
+            return false;
+        const bool backward = (event.key() == Qt::Key_Left) != isRightToLeft();
+        const QModelIndex start = indexOfPosition(backward ? int(m_positions.size()) - 1 : 0);
+        selectionModel()->setCurrentIndex(start, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        scrollTo(start);
+        event.accept();
+        return true;
+    }
     // An arrow that runs past either end selects the first or the last item alone.
     if (!modifiers && currentIndex().isValid()
         && moveCursor(event.key() == Qt::Key_Left ? MoveLeft : MoveRight, modifiers) == currentIndex()) {

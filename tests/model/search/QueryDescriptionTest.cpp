@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
+// The medium style of the locale the tests run in: month names, not numbers.
 QString date(int year, int month, int day)
 {
-    return QLocale().toString(QDate(year, month, day), QLocale::ShortFormat);
+    return QLocale().toString(QDate(year, month, day), QStringLiteral("MMM d, yyyy"));
 }
+
 
 // What a saved search or the criteria panel looks for, one line per condition.
 TEST(QueryDescription, queriesReadAsOneLinePerCondition)
 {
+    // Dates read in the medium style of the locale, here the United States'.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     const QString quotedReport = QLocale().quoteString(QStringLiteral("report"));
     const struct
     {
@@ -52,8 +58,7 @@ TEST(QueryDescription, queriesReadAsOneLinePerCondition)
          "$time.iso(2024-05-03T00:00:00)",
             "kMDItemFSContentChangeDate >= $time.iso(2024-05-01T00:00:00)\nModification date before "
                 + date(2024, 5, 3)},
-        {"kMDItemFSCreationDate > $time.iso(2024-05-01T00:00:00Z)",
-            "Creation date after " + date(2024, 5, 1)},
+        {"kMDItemFSCreationDate > $time.iso(2024-05-01T00:00:00Z)", "Creation date after May 1, 2024"},
         {"kMDItemFSCreationDate >= $time.today && kMDItemFSCreationDate < $time.tomorrow",
             "Creation date is today"},
         {"kMDItemFSContentChangeDate > $time.now(-604800)", "Modification date within last 1 weeks"},

@@ -186,6 +186,33 @@ TEST_F(GalleryCommandsFixture, returnOpensTheSelectionAndArrowsMoveAlongTheRow)
     EXPECT_EQ(namesOf(opened.first().first().value<QList<FileItemPtr>>()), QStringList {"c.txt"});
 }
 
+// With no item to move from, Left starts at the last item and Right at the first (the other way round
+// in a right-to-left layout).
+TEST_F(GalleryCommandsFixture, anArrowWithoutACurrentItemStartsAtTheEndItPointsFrom)
+{
+    const struct
+    {
+        Qt::Key key;
+        Qt::LayoutDirection direction;
+        const char* selected;
+    } cases[] = {
+        {Qt::Key_Left, Qt::LeftToRight, "c.txt"},
+        {Qt::Key_Right, Qt::LeftToRight, "a.txt"},
+        {Qt::Key_Left, Qt::RightToLeft, "a.txt"},
+        {Qt::Key_Right, Qt::RightToLeft, "c.txt"},
+    };
+    showGalleryOf({"a.txt", "b.txt", "c.txt"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        strip()->setLayoutDirection(c.direction);
+        strip()->selectionModel()->clear();
+        ASSERT_FALSE(strip()->currentIndex().isValid());
+        QTest::keyClick(strip(), c.key);
+        EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QString::fromLatin1(c.selected)}; }));
+    }
+    strip()->setLayoutDirection(Qt::LeftToRight);
+}
+
 // Holding Right Arrow runs along the row without telling the window (so no preview loads on the
 // way); the item stopped on is delivered once, after the key's release.
 TEST_F(GalleryCommandsFixture, aHeldArrowDeliversOnlyTheItemStoppedOnAfterTheRelease)
