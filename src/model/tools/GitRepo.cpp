@@ -13,10 +13,13 @@
 
 namespace {
 
+// The system's git, never a program of that name that a search path puts first.
+const QString gitProgram = QStringLiteral("/usr/bin/git");
+
 bool runGitVersion()
 {
     QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("--version")});
+    git.start(gitProgram, {QStringLiteral("--version")});
     if (!git.waitForFinished(10000)) {
         git.kill();
         git.waitForFinished(1000);
@@ -161,7 +164,7 @@ GitRunResult runGit(const QStringList& arguments, const QString& folder, const G
     settings += options.settings;
     addGitSettings(environment, settings);
     git.setProcessEnvironment(environment);
-    git.start(QStringLiteral("git"), arguments);
+    git.start(gitProgram, arguments);
     GitRunResult result;
     if (!git.waitForStarted()) {
         result.errors = git.errorString().toUtf8();

@@ -1,10 +1,10 @@
 #include "model/tools/Git.h"
+#include "model/tools/GitRepo.h"
 #include "platform/AppIdentity.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/GitTestRepo.h"
 #include "support/TestUtils.h"
-#include "model/tools/GitRepo.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -176,6 +177,25 @@ TEST(GitRepo, readingTheStatusRunsNoProgramOfTheRepository)
     EXPECT_EQ(loaded->statusByRelPath.value(QStringLiteral("a.txt")).status, GitFileStatus::modified);
     EXPECT_FALSE(pathExists(filterMark));
     EXPECT_FALSE(pathExists(monitorMark));
+}
+
+// A program named git earlier on the search path is not the one run.
+TEST(GitRepo, gitIsTheSystemsWhateverTheSearchPathPutsFirst)
+{
+    GitTestRepo repo;
+    commitFiles(repo, {{"a.txt", "1"}});
+    TempDir bin;
+    const QString mark = bin.filePath(QStringLiteral("ran"));
+    bin.write(QStringLiteral("git"), ("#!/bin/sh\ntouch '" + mark + "'\nexit 1\n").toUtf8());
+    ASSERT_EQ(::chmod(encodedFileName(bin.filePath(QStringLiteral("git"))).constData(), 0755), 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", encodedFileName(bin.path()) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    const GitResult result
+        = runGitCommand({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, repo.path());
+    EXPECT_TRUE(result.ok) << result.output.toStdString();
+    EXPECT_FALSE(pathExists(mark));
 }
 
 TEST(Git, stagingTakesNamesLiterallyAndUnstagingUndoesIt)
