@@ -2,9 +2,9 @@
 
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
+#include "model/tools/GitRepo.h"
 #include "platform/DispatchQueue.h"
 #include "sheets/SheetParts.h"
-#include "model/tools/GitRepo.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -37,7 +37,8 @@ GitCommitSheet::GitCommitSheet(States* global, QWidget* parent)
         header->addStretch(1);
     }
     const GitRepoPtr repo = global ? global->gitRepo() : nullptr;
-    m_branch->setText(repo && !repo->branch.isEmpty() ? QLatin1Char('[') + repo->branch + QLatin1Char(']') : QString());
+    m_branch->setText(
+        repo && !repo->branch.isEmpty() ? QLatin1Char('[') + repo->branch + QLatin1Char(']') : QString());
     m_branch->setVisible(!m_branch->text().isEmpty());
 
     m_message = new QPlainTextEdit(this);
@@ -47,6 +48,10 @@ GitCommitSheet::GitCommitSheet(States* global, QWidget* parent)
     option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     m_message->document()->setDefaultTextOption(option);
     column->addWidget(m_message);
+    m_problem = new QLabel(this);
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    column->addWidget(m_problem);
 
     const QList<QPushButton*> buttons = SheetParts::addButtonRow(
         column, this, {}, {tr("Cancel"), QCoreApplication::translate("Standalone", "Commit")});
@@ -72,18 +77,34 @@ void GitCommitSheet::commit()
     if (!repo)
         return;
     m_working = true;
+    m_problem->hide();
     update();
     QPointer<GitCommitSheet> self = this;
     QPointer<States> global = m_global;
-    DispatchQueue::global().async([self, global, message, root = repo->root] {
-        const GitResult result = runGitCommand({QStringLiteral("commit"), QStringLiteral("-m"), message}, root);
-        DispatchQueue::main().async([self, global, result] {
+    DispatchQueue::global().async([self, global, message, root = repo->root, limit = commitTimeLimit] {
+        const GitResult result
+            = runGitCommand({QStringLiteral("commit"), QStringLiteral("-m"), message}, root, limit);
+        DispatchQueue::main().async([self, global, result, limit] {
             if (self) {
                 self->m_working = false;
                 self->update();
             }
             if (!global)
                 return;
+            // A hook that does not end: git and what it started are stopped, and the sheet stays for
+            // another try.
+            if (result.timedOut) {
+                if (self) {
+                    self->m_problem->setText(
+                        QCoreApplication::translate("Standalone",
+                            "The commit did not end within %1 seconds and was stopped; a hook of the "
+                            "repository may be waiting for something.")
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+                    self->m_problem->show();
+                }
+                global->setGitRefresh(true);
+                return;
+            }
             global->setGitCommit(false);
             if (!result.ok)
                 showErrorText(result.output.isEmpty()

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <chrono>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +28,11 @@ public:
 
     void commit();
 
+    // How long a commit may run, its hooks included, before it is stopped.
+    static inline std::chrono::milliseconds commitTimeLimit {std::chrono::minutes(2)};
+    // Why the last commit did not end, shown under the message; empty otherwise.
+    QLabel* problemLabel() const { return m_problem; }
+
 protected:
     void done(int result) override;
 
@@ -35,6 +42,7 @@ private:
     QPointer<States> m_global;
     QLabel* m_branch;
     QPlainTextEdit* m_message;
+    QLabel* m_problem;
     QPushButton* m_commit;
     bool m_working = false;
 };

@@ -1,14 +1,16 @@
 #include "WindowFixture.h"
 
-#include "sheets/GitCommitSheet.h"
 #include "model/tools/GitRepo.h"
+#include "sheets/GitCommitSheet.h"
 #include "views/area/FilesView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -91,7 +93,8 @@ TEST_F(GitCommitSheetTest, commitsTheStagedChangesWithTheTrimmedMessage)
     QTest::mouseClick(sheet->commitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(window->findChild<GitCommitSheet*>());
-    EXPECT_TRUE(states->errorText.contains(QStringLiteral("nothing"), Qt::CaseInsensitive)) << states->errorText.toStdString();
+    EXPECT_TRUE(states->errorText.contains(QStringLiteral("nothing"), Qt::CaseInsensitive))
+        << states->errorText.toStdString();
     EXPECT_TRUE(waitUntil([&] { return refreshChanges > afterFirst; }));
     EXPECT_TRUE(waitUntil(listed));
     QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
@@ -99,3 +102,38 @@ TEST_F(GitCommitSheetTest, commitsTheStagedChangesWithTheTrimmedMessage)
 }
 
 } // namespace
+
+// A hook that never ends is stopped at the time limit: nothing is committed, the sheet says why and
+// takes another try.
+TEST_F(GitCommitSheetTest, aCommitWhoseHookNeverEndsGivesTheSheetBackWithTheReason)
+{
+    temp.mkdir(QStringLiteral("Repo"));
+    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Ada")});
+    git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("ada@example.org")});
+    temp.write(QStringLiteral("Repo/notes.txt"), "first");
+    git({QStringLiteral("add"), QStringLiteral("notes.txt")});
+    const QString hook
+        = temp.write(QStringLiteral("Repo/.git/hooks/pre-commit"), "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto limit = GitCommitSheet::commitTimeLimit;
+    GitCommitSheet::commitTimeLimit = std::chrono::seconds(1);
+    const auto restore = qScopeGuard([limit] { GitCommitSheet::commitTimeLimit = limit; });
+
+    BrowserWindow* window = openWindow();
+    States* states = statesOf(window);
+    ASSERT_TRUE(goTo(states, QStringLiteral("Repo")));
+    auto repo = std::make_shared<GitRepo>();
+    repo->root = repoPath();
+    states->setGitRepo(repo);
+    GitCommitSheet* sheet = openSheet(window);
+    ASSERT_TRUE(sheet);
+    sheet->messageEditor()->setPlainText(QStringLiteral("Keep the notes"));
+    QTest::mouseClick(sheet->commitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->problemLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(sheet->problemLabel()->text().contains(QStringLiteral("hook")));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->commitButton()->isEnabled());
+    EXPECT_TRUE(git({QStringLiteral("log"), QStringLiteral("--oneline")}).isEmpty());
+    sheet->reject();
+}

@@ -193,10 +193,13 @@ GitRunResult runGit(const QStringList& arguments, const QString& folder, const G
     return result;
 }
 
-GitResult runGitCommand(const QStringList& arguments, const QString& folder)
+GitResult runGitCommand(
+    const QStringList& arguments, const QString& folder, std::chrono::milliseconds timeout)
 {
-    const GitRunResult run = runGit(arguments, folder);
-    return {run.ok, (QString::fromUtf8(run.errors) + QString::fromUtf8(run.output)).trimmed()};
+    GitRunOptions options;
+    options.timeout = timeout;
+    const GitRunResult run = runGit(arguments, folder, options);
+    return {run.ok, (QString::fromUtf8(run.errors) + QString::fromUtf8(run.output)).trimmed(), run.timedOut};
 }
 
 std::optional<QString> gitTopLevel(const QString& folder)

@@ -52,11 +52,14 @@ struct GitResult
 {
     bool ok = false;
     QString output;
+    // The run was ended at its time limit.
+    bool timedOut = false;
 };
 
 // Runs git with `arguments` (an argument vector, never a shell line) in `folder` and waits until it
 // ends. The repository's file-system monitor program is never started. Blocks: a worker thread only.
-GitResult runGitCommand(const QStringList& arguments, const QString& folder);
+GitResult runGitCommand(
+    const QStringList& arguments, const QString& folder, std::chrono::milliseconds timeout = {});
 
 // What runGit may add to a run: bytes for git's standard input, settings that override the
 // repository's (`name`, `value`), and environment variables.
