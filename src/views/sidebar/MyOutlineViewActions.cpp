@@ -9,6 +9,13 @@
 #include "model/files/FileItem.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
+#include "model/network/ConnectedShares.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/ClipboardFiles.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/FileOperation.h"
+#include "model/operations/FolderPaste.h"
+#include "model/operations/TrashContents.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/SectionSwitches.h"
 #include "model/prefs/States.h"
@@ -18,24 +25,17 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/network/ConnectedShares.h"
-#include "model/operations/ArchiveCreation.h"
-#include "model/operations/ClipboardFiles.h"
-#include "model/operations/FavoriteLinks.h"
-#include "model/operations/FileOperation.h"
-#include "model/operations/FolderPaste.h"
-#include "model/operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "views/operations/DeleteConfirmation.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/ContextMenuBuilder.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/menus/TagMenuView.h"
+#include "views/operations/DeleteConfirmation.h"
 #include "views/sidebar/SidebarMenus.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -432,6 +432,7 @@ const CommandDispatch<MyOutlineView, Command, QAction*>& MyOutlineView::commandT
         {Command::openNewTab, onNode},
         {Command::revealOriginal, onNode},
         {Command::trash, onNode},
+        {Command::duplicate, onNode},
         {Command::paste, onNode},
         {Command::moveItemHere, onNode},
         {Command::pasteAsSymlinks, onNode},
@@ -515,6 +516,12 @@ void MyOutlineView::performOnNode(Command action, const DirItemPtr& node, QActio
         break;
     case Command::trash:
         trashNode(node);
+        break;
+    case Command::duplicate:
+        // The same rule as the menu, for a command that arrives by key.
+        if (global && validateSidebarAction(Command::duplicate, 0, validationFacts())
+            && node->originalUrl.isLocalFile())
+            FileOperation::create(global)->duplicate({node->originalUrl});
         break;
     case Command::paste:
     case Command::moveItemHere:

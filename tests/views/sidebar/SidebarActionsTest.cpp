@@ -181,6 +181,25 @@ TEST_F(SidebarActions, withoutMenuTheCommandsActOnTheSelectedRow)
     EXPECT_EQ(QDir::cleanPath(copied.first().toLocalFile()), temp.filePath(QStringLiteral("Work")));
 }
 
+// Duplicate in the sidebar's menu makes a copy of the folder beside it.
+TEST_F(SidebarActions, duplicateInTheMenuCopiesTheFolderBesideIt)
+{
+    temp.write(QStringLiteral("Work/notes.txt"), "kept");
+    showWith({QStringLiteral("Work")});
+    std::unique_ptr<QMenu> menu = menuOn(nodeAt(temp.filePath(QStringLiteral("Work"))));
+    ASSERT_TRUE(menu);
+    outline()->setIsShowingMenu(true);
+    emit menu->aboutToShow();
+    QAction* duplicate = actionNamed(*menu, QStringLiteral("duplicate"));
+    ASSERT_TRUE(duplicate);
+    ASSERT_TRUE(duplicate->isEnabled());
+    duplicate->trigger();
+    outline()->setIsShowingMenu(false);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath(QStringLiteral("Work copy/notes.txt"))); },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("Work/notes.txt"))));
+}
+
 TEST(SidebarRenameField, namesAreCleanedCheckedAndSelectedUpToTheExtension)
 {
     const std::vector<std::pair<QString, QString>> cleaned = {{"a/b:c", "abc"}, {"line\nbreak", "linebreak"},
