@@ -1,9 +1,9 @@
 #include "sheets/ArchivePasswordSheets.h"
 
-#include "model/prefs/Preferences.h"
-#include "model/prefs/States.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "platform/FileSystem.h"
 #include "sheets/SheetParts.h"
 
@@ -130,11 +130,23 @@ NewArchivePasswordSheet::NewArchivePasswordSheet(States* global, QWidget* parent
     column->addWidget(text);
     m_password = makeSecretField(this, tr("Password"));
     column->addWidget(m_password);
+    m_verify = makeSecretField(this, tr("Verify"));
+    column->addWidget(m_verify);
+    m_mismatch = makeWrappedLabel(tr("The passwords do not match."), this);
+    // Its room is kept while it is hidden, so that the sheet does not change size when it shows.
+    QSizePolicy kept = m_mismatch->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_mismatch->setSizePolicy(kept);
+    m_mismatch->hide();
+    column->addWidget(m_mismatch);
     const QList<QPushButton*> buttons = SheetParts::addButtonRow(column, this, {}, {tr("Cancel"), tr("OK")});
     m_ok = buttons[1];
     connect(buttons[0], &QPushButton::clicked, this, &NewArchivePasswordSheet::cancel);
     connect(m_ok, &QPushButton::clicked, this, &NewArchivePasswordSheet::confirm);
-    connect(m_password, &QLineEdit::returnPressed, this, &NewArchivePasswordSheet::confirm);
+    connect(m_password, &QLineEdit::returnPressed, m_verify, [this] { m_verify->setFocus(); });
+    connect(m_verify, &QLineEdit::returnPressed, this, &NewArchivePasswordSheet::confirm);
+    for (QLineEdit* field : {m_password, m_verify})
+        connect(field, &QLineEdit::textEdited, m_mismatch, &QWidget::hide);
     m_password->setFocus();
 }
 
@@ -171,8 +183,15 @@ QString NewArchivePasswordSheet::message() const
 
 void NewArchivePasswordSheet::confirm()
 {
-    if (std::exchange(m_finished, true))
+    if (m_finished)
         return;
+    if (m_password->text() != m_verify->text()) {
+        m_mismatch->show();
+        m_verify->selectAll();
+        m_verify->setFocus();
+        return;
+    }
+    m_finished = true;
     if (m_global) {
         const std::optional<ArchiveFormat> format = m_global->archivePasswordFmt();
         const std::optional<QUrl> target = newArchiveURL(format, m_global->urlsToAdd);

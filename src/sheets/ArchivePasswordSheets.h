@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class States;
@@ -51,9 +52,14 @@ public:
 
     // One item: the item beside itself without its last extension, plus the format's. Several: a
     // file named after their deepest common folder, inside it. None without a format or items.
-    static std::optional<QUrl> newArchiveURL(const std::optional<ArchiveFormat>& format, const QList<QUrl>& items);
+    static std::optional<QUrl> newArchiveURL(
+        const std::optional<ArchiveFormat>& format, const QList<QUrl>& items);
 
     QLineEdit* passwordField() const { return m_password; }
+    // The password typed again: a typo would leave an archive no one can open.
+    QLineEdit* verifyField() const { return m_verify; }
+    // Says that the two differ; hidden while they agree.
+    QLabel* mismatchLabel() const { return m_mismatch; }
     QPushButton* okButton() const { return m_ok; }
     QString message() const;
 
@@ -68,6 +74,8 @@ private:
 
     QPointer<States> m_global;
     QLineEdit* m_password;
+    QLineEdit* m_verify;
+    QLabel* m_mismatch;
     QPushButton* m_ok;
     bool m_finished = false;
 };

@@ -101,6 +101,7 @@ void GitCommitSheet::commit()
                             "repository may be waiting for something.")
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
                     self->m_problem->show();
+                    self->adjustSize();
                 }
                 global->setGitRefresh(true);
                 return;

@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
-#include "model/prefs/Preferences.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/Preferences.h"
 #include "sheets/ArchivePasswordSheets.h"
 
 #include <QDir>
@@ -86,9 +86,21 @@ TEST_F(ArchivePasswordSheetsTest, newArchiveSheetCompressesWithThePasswordOrNoth
     sheet = shownSheet<NewArchivePasswordSheet>(window);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
-    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-archive-password"));
+    // A typo in the second field is refused: nothing is made and the sheet stays.
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("s3cret"));
+    // Return in the first field moves on to the second.
+    QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->verifyField()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(sheet->verifyField(), QStringLiteral("s3cert"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->mismatchLabel()->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(states->archivePasswordFmt(), ArchiveFormat::zip);
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-archive-password"));
+    QTest::keyClicks(sheet->verifyField(), QStringLiteral("s3cret"));
+    EXPECT_FALSE(sheet->mismatchLabel()->isVisible());
+    QTest::keyClick(sheet->verifyField(), Qt::Key_Return);
     EXPECT_TRUE(sheetGone<NewArchivePasswordSheet>(window));
     EXPECT_TRUE(states->urlsToAdd.isEmpty());
     EXPECT_FALSE(states->archivePasswordFmt());
@@ -107,8 +119,9 @@ TEST_F(ArchivePasswordSheetsTest, newArchiveSheetCompressesWithThePasswordOrNoth
     QTest::keyClick(locked->passwordField(), Qt::Key_Return);
     EXPECT_TRUE(sheetGone<ArchivePasswordSheet>(window));
     EXPECT_FALSE(states->archivePassword());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Work/Report/Report.pdf"))); },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Work/Report/Report.pdf"))); },
+            std::chrono::seconds(10)));
     Preferences::shared().setLastCompressionFormat(ArchiveFormat::zip);
 }
 
@@ -143,7 +156,8 @@ TEST_F(ArchivePasswordSheetsTest, extractionRoadRetriesWithTheTypedPassword)
     EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("open sesame"));
     QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Vault/plans.txt/plans.txt"))); },
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Vault/plans.txt/plans.txt"))); },
         std::chrono::seconds(10)));
     EXPECT_EQ(states->archiveURL, std::optional<QUrl>(QUrl::fromLocalFile(archive)));
 }

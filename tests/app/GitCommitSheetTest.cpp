@@ -132,6 +132,7 @@ TEST_F(GitCommitSheetTest, aCommitWhoseHookNeverEndsGivesTheSheetBackWithTheReas
     QTest::mouseClick(sheet->commitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->problemLabel()->isVisible(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(sheet->problemLabel()->text().contains(QStringLiteral("hook")));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("git-commit-stopped"));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->commitButton()->isEnabled());
     EXPECT_TRUE(git({QStringLiteral("log"), QStringLiteral("--oneline")}).isEmpty());
