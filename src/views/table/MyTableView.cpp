@@ -8,6 +8,7 @@
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
+#include "views/common/SelectionSettle.h"
 #include "views/table/TableDataSource.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 MyTableView::MyTableView(States* states, QWidget* parent)
     : QTableView(parent)
     , m_states(states)
+    , m_settle(new SelectionSettle(this, {Qt::Key_Up, Qt::Key_Down}))
 {
     new FileViewController(this, this, Surface::table);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -270,6 +272,7 @@ bool MyTableView::handleViewKey(QKeyEvent& event)
         event.accept();
         return true;
     }
+    m_settle->keyPressed(event);
     return false;
 }
 
@@ -392,8 +395,16 @@ void MyTableView::focusInEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+void MyTableView::keyReleaseEvent(QKeyEvent* event)
+{
+    m_settle->keyReleased(*event);
+    QTableView::keyReleaseEvent(event);
+}
+
 void MyTableView::focusOutEvent(QFocusEvent* event)
 {
+    // A key released elsewhere never comes back here: the selection is delivered all the same.
+    m_settle->focusLost();
     QTableView::focusOutEvent(event);
     viewport()->update();
 }

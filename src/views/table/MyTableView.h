@@ -20,6 +20,7 @@
 class QMenu;
 class QMimeData;
 class States;
+class SelectionSettle;
 class TableDataSource;
 
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
@@ -142,6 +143,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     // Typing selects by the names through the file views' type-to-select, not Qt's own search.
@@ -162,6 +164,8 @@ private:
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
+    // While Up or Down is held the window hears only of the row the key stops on.
+    SelectionSettle* m_settle;
     // The display order type-to-select reads, made afresh at each key.
     FileListDataSource m_typeSelectOrder;
     bool m_applying = false;

@@ -616,7 +616,8 @@ TEST_F(TableCommandsTest, compressAndExtractActOnTheSelectedRowsAndSelectWhatThe
     EXPECT_EQ(
         sheet.message(), QStringLiteral("\u201Cnotes.zip\u201D will be created with password protection."));
     QTest::keyClicks(sheet.passwordField(), QStringLiteral("pw"));
-    QTest::keyClick(sheet.passwordField(), Qt::Key_Return);
+    QTest::keyClicks(sheet.verifyField(), QStringLiteral("pw"));
+    QTest::keyClick(sheet.verifyField(), Qt::Key_Return);
     EXPECT_TRUE(states->urlsToAdd.isEmpty());
     EXPECT_FALSE(states->archivePasswordFmt());
     ASSERT_TRUE(

@@ -3,6 +3,7 @@
 #include "model/listing/TableColumns.h"
 
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -135,4 +136,25 @@ TEST_F(TableSelectionTest, columnRanksHoldWhenColumnsAreMovedOrHidden)
         EXPECT_EQ(bool(model()->flags(cell(0, column)) & Qt::ItemIsEditable), column == name) << column;
     ASSERT_TRUE(table()->beginRename(2));
     EXPECT_NE(table()->indexWidget(cell(2, name)), nullptr);
+}
+
+// While Down is held the window is told only of the row it stops on, after the release.
+TEST_F(TableSelectionTest, aHeldArrowTellsTheWindowOnlyOfTheRowItStopsOn)
+{
+    table()->setFocus();
+    clickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"f0.txt"}; }));
+    QSignalSpy told(states.get(), &States::selectionChanged);
+    // A held key repeats as presses marked as repeats.
+    QTest::keyPress(table(), Qt::Key_Down);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(table(), &repeat);
+    QApplication::sendEvent(table(), &repeat);
+    QTest::qWait(50);
+    EXPECT_EQ(table()->currentIndex().row(), 3);
+    EXPECT_EQ(selectedNames(), QStringList {"f0.txt"});
+    EXPECT_EQ(told.count(), 0);
+    QTest::keyRelease(table(), Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"f3.txt"}; }));
+    EXPECT_EQ(told.count(), 1);
 }
