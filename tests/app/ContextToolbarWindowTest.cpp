@@ -1,9 +1,12 @@
 #include "WindowFixture.h"
 
 #include "platform/Pasteboard.h"
-#include "views/table/MyTableView.h"
 #include "views/menus/ContextToolbar.h"
+#include "views/sidebar/DirsView.h"
+#include "views/sidebar/MyOutlineView.h"
+#include "views/table/MyTableView.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -61,6 +64,18 @@ TEST_F(WindowFixture, theActionBarFollowsTheSelectionAndHidesFromItsOwnMenu)
                 || QFileInfo::exists(temp.filePath(QStringLiteral("one copy.txt")));
         },
         std::chrono::seconds(10)));
+
+    // With the keyboard in the sidebar the bar still acts on the file view the user worked in.
+    const auto copies
+        = [&] { return QDir(temp.path()).entryList({QStringLiteral("* copy*")}, QDir::Files).size(); };
+    const qsizetype copiesBefore = copies();
+    ASSERT_TRUE(waitUntil([&] { return !states->selection().isEmpty(); }));
+    MyOutlineView* sidebar = window->currentContent()->dirsView()->outlineView();
+    sidebar->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }));
+    bar->buttonFor(QStringLiteral("edit:duplicate"))->click();
+    EXPECT_TRUE(waitUntil([&] { return copies() > copiesBefore; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(sidebar->hasFocus());
 
     std::unique_ptr<QMenu> menu(bar->makeBarMenu(nullptr));
     menu->actions().first()->trigger();

@@ -67,6 +67,10 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
     if (!onViewport && watched != m_view)
         return false;
     switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!onViewport)
+            CommandRouter::noteFocusedFileView(m_view);
+        return false;
     case QEvent::KeyPress:
         return !onViewport && keyPressed(*static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -178,6 +179,38 @@ private:
 } // namespace
 
 namespace CommandRouter {
+
+namespace {
+
+QHash<const QWidget*, QPointer<QWidget>>& lastFileViews()
+{
+    static QHash<const QWidget*, QPointer<QWidget>> views;
+    return views;
+}
+
+} // namespace
+
+void noteFocusedFileView(QWidget* view)
+{
+    if (!view || !view->window())
+        return;
+    QHash<const QWidget*, QPointer<QWidget>>& views = lastFileViews();
+    // Closed windows leave their entries empty; they go here rather than at every close.
+    views.removeIf([](const auto& entry) { return entry.value().isNull(); });
+    views.insert(view->window(), view);
+}
+
+QWidget* fileCommandStart(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    QWidget* focused = window->focusWidget();
+    const QPointer<QWidget> last = lastFileViews().value(window);
+    if (last && last->window() == window && last->isVisible()
+        && !(focused && (focused == last || last->isAncestorOf(focused))))
+        return last;
+    return focused;
+}
 
 QList<Command> textFieldCommands()
 {

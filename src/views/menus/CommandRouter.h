@@ -33,4 +33,11 @@ CommandResponder* applicationResponder();
 // The edit commands a focused text field answers for its own text.
 QList<Command> textFieldCommands();
 
+// A file view took the keyboard: it is its window's last file view.
+void noteFocusedFileView(QWidget* view);
+// Where the window's action bar sends its commands: the focused widget when it is the window's last
+// file view or inside it, else that file view while it is shown (the keyboard may be in the sidebar),
+// else the focused widget.
+QWidget* fileCommandStart(const QWidget* window);
+
 } // namespace CommandRouter

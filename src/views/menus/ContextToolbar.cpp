@@ -122,10 +122,9 @@ ResponderChainButton::ResponderChainButton(Command command, QWidget* parent)
 
 bool ResponderChainButton::send()
 {
-    // The focused widget of the window is the file view the user worked in: the buttons never take
-    // the focus. Sent only when it validates there.
-    QWidget* start = window() ? window()->focusWidget() : nullptr;
-    return CommandRouter::sendAction(m_command, {}, start);
+    // The file view the user worked in, even while the keyboard is in the sidebar: the buttons never
+    // take the focus. Sent only when it validates there.
+    return CommandRouter::sendAction(m_command, {}, CommandRouter::fileCommandStart(window()));
 }
 
 ToolbarMenuButton::ToolbarMenuButton(std::function<QMenu*(QWidget* parent)> menuBuilder, QWidget* parent)
@@ -248,7 +247,7 @@ void ContextToolbar::setOptPressed(bool pressed)
 
 QWidget* ContextToolbar::sendStart() const
 {
-    return window() ? window()->focusWidget() : nullptr;
+    return CommandRouter::fileCommandStart(window());
 }
 
 QWidget* ContextToolbar::makeItem(const ToolbarItem& item, QWidget* parent)
