@@ -29,19 +29,6 @@ double fontSizeOffset()
     return Preferences::shared().fontSize();
 }
 
-QColor iconTint(const DirItem& node)
-{
-    if (node.tagNumber != 0) {
-        const QColor color = TagTables::tagColorByNumber().value(QString::number(node.tagNumber));
-        if (color.isValid())
-            return color;
-    }
-    const qint64 index = node.colorIndex();
-    if (index > 0 && index < 18)
-        return themedPaletteColors()[size_t(index)].current();
-    return {};
-}
-
 void paintStar(QPainter& painter, const QRectF& rect, bool filled, const QColor& color)
 {
     QPainterPath path;
@@ -70,8 +57,9 @@ void prepareNodeForDrawing(const DirItemPtr& node)
 {
     if (!node->isArchive && !node->isSearchNode && node->destinationUrl.isLocalFile())
         recordTreeNode(node->key(), node->destinationUrl);
-    if (node->isForbidden || node->isArchive || node->populated || node->isPopulating() || node->isNonEnumerable
-        || node->isSearchNode || node->nodeType == QLatin1String("recent") || !node->children)
+    if (node->isForbidden || node->isArchive || node->populated || node->isPopulating()
+        || node->isNonEnumerable || node->isSearchNode || node->nodeType == QLatin1String("recent")
+        || !node->children)
         return;
     static QSet<QString> queued;
     const QString key = node->key();
@@ -304,4 +292,16 @@ void TreeViewDelegate::updateEditorGeometry(
     const int height = std::min(cell.height() - 2, editor->sizeHint().height());
     QRect rect(cell.left() + 4 + side + 3, cell.center().y() - height / 2, cell.width() - side - 11, height);
     editor->setGeometry(QStyle::visualRect(option.direction, cell, rect));
+}
+
+QColor TreeViewDelegate::iconTint(const DirItem& node)
+{
+    if (node.tagNumber != 0)
+        return TagTables::tagColorByNumber().value(QString::number(node.tagNumber));
+    if (Preferences::shared().showFolderColor() && node.labelNumber && *node.labelNumber != 0)
+        return TagTables::tagColorByNumber().value(QString::number(*node.labelNumber));
+    const qint64 index = node.colorIndex();
+    if (index > 0 && index < 18)
+        return themedPaletteColors()[size_t(index)].current();
+    return {};
 }

@@ -25,6 +25,9 @@ public:
     static Button buttonOf(const DirItem& node);
     // Where the button of a row lies.
     static QRect buttonRect(const QRect& cell, Qt::LayoutDirection direction);
+    // The colour of a node's icon: a tag node's tag colour; a folder's colour tag when "Show folder
+    // label color" is on; its section's colour; none for the theme colour.
+    static QColor iconTint(const DirItem& node);
 
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

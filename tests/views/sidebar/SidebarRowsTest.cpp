@@ -1,8 +1,11 @@
 #include "SidebarFixture.h"
 
+#include "model/dirs/TagTables.h"
+#include "model/prefs/Preferences.h"
 #include "views/sidebar/TreeViewDelegate.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -99,6 +102,29 @@ TEST_P(SidebarRows, drawsSelectionTagsButtonsAndStars)
             ++tinted;
     }
     EXPECT_GT(tinted, 20);
+}
+
+// A folder's icon takes its colour tag's colour while "Show folder label color" is on; a tag node
+// always shows its own.
+TEST(SidebarIconTint, aFolderShowsItsLabelColourOnlyWhenTheSettingIsOn)
+{
+    const QColor red = TagTables::tagColorByNumber().value(QStringLiteral("6"));
+    ASSERT_TRUE(red.isValid());
+    const DirItemPtr folder
+        = DirItem::create({.path = QStringLiteral("/tmp/Projects"), .name = QStringLiteral("Projects")});
+    folder->labelNumber = 6;
+    const DirItemPtr tag
+        = DirItem::create({.path = QStringLiteral("/tmp/Red"), .name = QStringLiteral("Red")});
+    tag->tagNumber = 6;
+    const bool before = Preferences::shared().showFolderColor();
+    const auto restore = qScopeGuard([before] { Preferences::shared().setShowFolderColor(before); });
+    Preferences::shared().setShowFolderColor(false);
+    EXPECT_NE(TreeViewDelegate::iconTint(*folder), red);
+    EXPECT_EQ(TreeViewDelegate::iconTint(*tag), red);
+    Preferences::shared().setShowFolderColor(true);
+    EXPECT_EQ(TreeViewDelegate::iconTint(*folder), red);
+    folder->labelNumber = 0;
+    EXPECT_NE(TreeViewDelegate::iconTint(*folder), red);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, SidebarRows,
