@@ -45,6 +45,11 @@ bool isZlibFormat(ArchiveFormat format)
     return format == ArchiveFormat::zlib || format == ArchiveFormat::tarZlib;
 }
 
+bool isGzipFormat(ArchiveFormat format)
+{
+    return format == ArchiveFormat::gz || format == ArchiveFormat::tarGz;
+}
+
 // One item to store: where it is, its name in the archive, and what it is.
 struct SourceEntry
 {
@@ -221,10 +226,6 @@ void configureWriter(archive* writer, ArchiveFormat format)
         break;
     }
     switch (format) {
-    case ArchiveFormat::gz:
-    case ArchiveFormat::tarGz:
-        archive_write_add_filter_gzip(writer);
-        break;
     case ArchiveFormat::bz2:
     case ArchiveFormat::tarBz2:
         archive_write_add_filter_bzip2(writer);
@@ -249,11 +250,14 @@ void configureWriter(archive* writer, ArchiveFormat format)
                       .arg(QString::fromUtf8(reason ? reason : "unknown error")));
 }
 
-// A file written through zlib's deflate: libarchive has no zlib filter.
+// A file written through zlib's deflate: libarchive has no zlib filter, and its gzip filter writes a
+// time stamp and an operating system into every header.
 struct DeflatingSink
 {
     FileDescriptor file;
     z_stream stream {};
+    // A gzip member's header: no name, comment, time or operating system (255, unknown).
+    gz_header header {};
     bool started = false;
     std::vector<unsigned char> output = std::vector<unsigned char>(1 << 16);
 
@@ -323,7 +327,7 @@ ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format
         // A bare stream holds the file's bytes alone, without tar's padding.
         archive_write_set_bytes_in_last_block(writer.get(), 1);
     const QByteArray name = encodedFileName(archivePath);
-    if (!isZlibFormat(format)) {
+    if (!isZlibFormat(format) && !isGzipFormat(format)) {
         if (archive_write_open_filename(writer.get(), name.constData()) != ARCHIVE_OK)
             failWriting(writer.get());
         return writer;
@@ -335,7 +339,17 @@ ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format
         delete sink;
         throw SystemError::file(error, archivePath, true);
     }
-    sink->started = deflateInit(&sink->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    if (isGzipFormat(format)) {
+        // 16 above the window size asks zlib for the gzip form.
+        sink->started
+            = deflateInit2(&sink->stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY)
+            == Z_OK;
+        sink->header.os = 255;
+        if (sink->started)
+            deflateSetHeader(&sink->stream, &sink->header);
+    } else {
+        sink->started = deflateInit(&sink->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
     if (archive_write_open2(writer.get(), sink, nullptr, writeDeflated, closeDeflated, freeDeflated)
         != ARCHIVE_OK)
         failWriting(writer.get());

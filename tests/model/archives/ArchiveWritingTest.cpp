@@ -220,6 +220,32 @@ TEST(ArchiveWriting, zlibStreamsAreWrittenAndReadAndCompressDataKeepsItsOwnReade
     EXPECT_EQ(fileContents(zOut + QStringLiteral("/data")), "compress data");
 }
 
+// A new gzip file's header carries no name, time stamp or operating system, and holds the file.
+TEST(ArchiveWriting, gzipHeadersHoldNoTimeStampAndNoOperatingSystem)
+{
+    TempDir dir(TempDir::root());
+    const QString notes = dir.write(QStringLiteral("notes.txt"), QByteArray(50'000, 'g'));
+    for (const ArchiveFormat format : {ArchiveFormat::gz, ArchiveFormat::tarGz}) {
+        SCOPED_TRACE(int(format));
+        const QString stream = dir.filePath(
+            format == ArchiveFormat::gz ? QStringLiteral("notes.txt.gz") : QStringLiteral("notes.tar.gz"));
+        writeArchive({notes}, dir.path(), stream, format, std::nullopt, {});
+        const QByteArray packed = fileContents(stream);
+        ASSERT_GE(packed.size(), 18);
+        EXPECT_EQ(quint8(packed[0]), 0x1f);
+        EXPECT_EQ(quint8(packed[1]), 0x8b);
+        EXPECT_EQ(quint8(packed[3]), 0) << "no name, comment or extra fields";
+        EXPECT_EQ(packed.mid(4, 4), QByteArray(4, '\0')) << "no time stamp";
+        EXPECT_EQ(quint8(packed[9]), 255) << "no operating system";
+        EXPECT_EQ(listedEntryPaths(stream), QStringList {"notes.txt"});
+        const QString out = dir.mkdir(QStringLiteral("out-%1").arg(int(format)));
+        extractArchiveInto(stream, out,
+            format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt, std::nullopt,
+            {});
+        EXPECT_EQ(fileContents(out + QStringLiteral("/notes.txt")), QByteArray(50'000, 'g'));
+    }
+}
+
 // New archives of the 7z and tar family are marked as just used; zip is not.
 TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
 {
