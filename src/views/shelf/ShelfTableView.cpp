@@ -5,21 +5,21 @@
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/files/FileItem.h"
 #include "model/files/SmallDrawings.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/shelf/ShelfListModel.h"
+#include "model/shelf/ShelfStore.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ArchiveCreation.h"
-#include "model/operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "platform/UndoManager.h"
 #include "platform/Workspace.h"
-#include "model/shelf/ShelfListModel.h"
-#include "model/shelf/ShelfStore.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/OpenWithMenu.h"
@@ -871,6 +871,20 @@ bool ShelfTableView::handleEvent(PreviewPanel*, QKeyEvent* event)
     if (PreviewPanel::sharedExists())
         PreviewPanel::shared()->reloadData();
     return true;
+}
+
+bool ShelfTableView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held
+            = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && held == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QListView::event(event);
 }
 
 void ShelfTableView::keyPressEvent(QKeyEvent* event)

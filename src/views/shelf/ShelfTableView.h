@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/archives/ArchiveFormat.h"
-#include "model/shelf/ShelfEntry.h"
 #include "model/commands/Responders.h"
+#include "model/shelf/ShelfEntry.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -113,6 +113,8 @@ public:
     bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
 
 protected:
+    // Delete and Backspace are the shelf's own while it has the keyboard, before the window's keys.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

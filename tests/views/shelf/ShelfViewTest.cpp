@@ -1,6 +1,6 @@
 #include "model/shelf/ShelfListModel.h"
-#include "views/shelf/ShelfPanel.h"
 #include "model/shelf/ShelfStore.h"
+#include "views/shelf/ShelfPanel.h"
 #include "views/shelf/ShelfTableView.h"
 
 #include "model/files/FileItem.h"
@@ -17,6 +17,7 @@
 #include "views/menus/MenuKeyItems.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +109,27 @@ TEST(ShelfView, deleteRemovesTheSelectedRowsWithAnUndoStep)
     ASSERT_TRUE(w.undo.canUndo());
     w.undo.undo();
     EXPECT_EQ(w.rows(), (QStringList {"a", "b", "c"}));
+}
+
+// The window's own Delete key (Move to Trash) does not take the key from the shelf.
+TEST(ShelfView, deleteReachesTheShelfBeforeTheWindowsShortcut)
+{
+    ShelfWindow w;
+    QAction trash(QStringLiteral("Move to Trash"));
+    trash.setShortcut(QKeySequence(Qt::Key_Delete));
+    trash.setShortcutContext(Qt::WindowShortcut);
+    w.panel.addAction(&trash);
+    QSignalSpy trashed(&trash, &QAction::triggered);
+    w.panel.show();
+    QApplication::setActiveWindow(&w.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.panel));
+    w.store.add(w.files({"a", "b"}));
+    w.store.waitUntilIdle();
+    w.table.setFocus();
+    w.table.selectionModel()->select(w.model.index(0), QItemSelectionModel::Select);
+    QTest::keyClick(&w.table, Qt::Key_Delete);
+    EXPECT_EQ(w.rows(), QStringList {"b"});
+    EXPECT_EQ(trashed.count(), 0);
 }
 
 TEST(ShelfView, dropsAddUrlsAtTheirRowAndRowsDraggedWithinTheShelfMove)
