@@ -12,6 +12,7 @@
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/ItemDrag.h"
 #include "views/menus/CommandRouter.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -245,6 +246,18 @@ std::function<bool()> FileViewController::renamedItemStaysSelected(FileViewHost*
     return [controller, presses] {
         return !(controller && controller->leftPressCount() != presses && controller->lastLeftPressHitItem());
     };
+}
+
+void FileViewController::startDrag(Qt::DropActions supported)
+{
+    startItemDrag(*m_view, dragActions(supported), m_view->defaultDropAction());
+}
+
+Qt::DropActions FileViewController::dragActions(Qt::DropActions supported) const
+{
+    if (states() && states()->isSearching())
+        return supported & (Qt::CopyAction | Qt::LinkAction);
+    return supported;
 }
 
 // --- opening ------------------------------------------------------------------------------------------

@@ -43,6 +43,12 @@ public:
     // The view's context menu for the point (viewport coordinates); null where no menu opens.
     QMenu* makeContextMenu(const QPoint& viewportPoint);
 
+    // A drag of the view's selected items with their picture, offering what `dragActions` leaves of
+    // `supported`.
+    void startDrag(Qt::DropActions supported);
+    // Search results are copied or linked, never moved out of their folders.
+    Qt::DropActions dragActions(Qt::DropActions supported) const;
+
     // Before `count` items are removed: when one item is selected, the row that takes its place is
     // selected once they are gone.
     void rememberSelectionPosition(qsizetype count);

@@ -870,6 +870,11 @@ void GalleryDelegate::updateEditorGeometry(
     editor->setGeometry(QRectF(label.left() - 8, label.top(), label.width() + 16, height).toAlignedRect());
 }
 
+void GalleryStripe::startDrag(Qt::DropActions supportedActions)
+{
+    inputController->startDrag(supportedActions);
+}
+
 // --- drops --------------------------------------------------------------------------------------------
 
 void GalleryStripe::showDropTarget(const FileDropPlan& plan)

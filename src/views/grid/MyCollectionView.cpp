@@ -837,13 +837,6 @@ void MyCollectionView::dragMovedTo(const QPoint& viewportPoint)
 
 void MyCollectionView::startDrag(Qt::DropActions supportedActions)
 {
-    startItemDrag(*this, sourceOperationMask(supportedActions), defaultDropAction());
+    inputController->startDrag(supportedActions);
 }
 
-Qt::DropActions MyCollectionView::sourceOperationMask(Qt::DropActions supported) const
-{
-    // Search results are copied or linked, never moved out of their folders.
-    if (m_states && m_states->isSearching())
-        return supported & (Qt::CopyAction | Qt::LinkAction);
-    return supported;
-}

@@ -67,8 +67,6 @@ public:
     TypeSelectController::Items typeSelectItems() override;
     void endRenameForMenu() override;
     void itemOpening(const FileItemPtr& item) override { playOpenZoom(item); }
-    // What a drag of the grid's items offers of `supported`.
-    Qt::DropActions sourceOperationMask(Qt::DropActions supported) const;
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
     // Whether the folder itself is the target of the open context menu or of a drag.

@@ -1,7 +1,7 @@
 #include "views/list/FilesList.h"
 
 #include "model/listing/FileRowModel.h"
-#include "views/common/ItemDrag.h"
+#include "views/common/FileViewController.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -18,5 +18,5 @@ void FilesList::showDropTarget(const FileDropPlan& plan)
 
 void FilesList::startDrag(Qt::DropActions supportedActions)
 {
-    startItemDrag(*this, supportedActions, defaultDropAction());
+    inputController->startDrag(supportedActions);
 }

@@ -1,6 +1,6 @@
 #include "views/table/MyTableView.h"
 
-#include "views/common/ItemDrag.h"
+#include "views/common/FileViewController.h"
 #include "views/table/TableDataSource.h"
 
 #include <QDragMoveEvent>
@@ -17,5 +17,5 @@ void MyTableView::showDropTarget(const FileDropPlan& plan)
 
 void MyTableView::startDrag(Qt::DropActions supportedActions)
 {
-    startItemDrag(*this, supportedActions, defaultDropAction());
+    inputController->startDrag(supportedActions);
 }

@@ -553,9 +553,9 @@ TEST_F(FilesGridTest, searchResultsAreDraggedOnlyToBeCopiedOrLinked)
     temp.write(QStringLiteral("a.txt"), "x");
     showGrid();
     const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    EXPECT_EQ(grid()->sourceOperationMask(all), all);
+    EXPECT_EQ(grid()->inputController->dragActions(all), all);
     states->setIsSearching(true);
-    EXPECT_EQ(grid()->sourceOperationMask(all), Qt::CopyAction | Qt::LinkAction);
+    EXPECT_EQ(grid()->inputController->dragActions(all), Qt::CopyAction | Qt::LinkAction);
     states->setIsSearching(false);
 }
 
