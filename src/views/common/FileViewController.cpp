@@ -68,6 +68,10 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
     if (!onViewport && watched != m_view)
         return false;
     switch (event->type()) {
+    case QEvent::Resize:
+        if (!onViewport && m_host->isEditing && m_host->resizeEndsRename())
+            cancelRename();
+        return false;
     case QEvent::FocusIn:
         if (!onViewport)
             CommandRouter::noteFocusedFileView(m_view);
@@ -246,6 +250,14 @@ std::function<bool()> FileViewController::renamedItemStaysSelected(FileViewHost*
     return [controller, presses] {
         return !(controller && controller->leftPressCount() != presses && controller->lastLeftPressHitItem());
     };
+}
+
+void FileViewController::cancelRename()
+{
+    // The delegate's own way out, as Escape takes it: the field goes without renaming.
+    QWidget* editor = m_view->indexWidget(m_view->currentIndex());
+    if (editor && m_view->itemDelegate())
+        emit m_view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void FileViewController::startDrag(Qt::DropActions supported)

@@ -43,6 +43,9 @@ public:
     // The view's context menu for the point (viewport coordinates); null where no menu opens.
     QMenu* makeContextMenu(const QPoint& viewportPoint);
 
+    // Closes the view's open rename field without renaming.
+    void cancelRename();
+
     // A drag of the view's selected items with their picture, offering what `dragActions` leaves of
     // `supported`.
     void startDrag(Qt::DropActions supported);

@@ -89,6 +89,9 @@ public:
     virtual QWidget* quickLookOwner() { return fileViewWidget(); }
     // Before a context menu opens: an open rename field commits.
     virtual void endRenameForMenu() { }
+    // Whether a change of the view's size ends an open rename without renaming (live resizing moves
+    // the items under the field).
+    virtual bool resizeEndsRename() const { return false; }
     // An item is being opened from this view.
     virtual void itemOpening(const FileItemPtr& item) { Q_UNUSED(item); }
     // The view's context menu at a point of its viewport; null where none opens.

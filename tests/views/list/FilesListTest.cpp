@@ -2,9 +2,9 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/shelf/ShelfStore.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
-#include "model/shelf/ShelfStore.h"
 #include "views/common/MyTextField.h"
 #include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
@@ -242,6 +242,21 @@ TEST_F(FilesListFixture, theWindowsCommandsActOnTheListsSelection)
     EXPECT_FALSE(CommandRouter::validate(Command::trash, list()));
     EXPECT_TRUE(CommandRouter::validate(Command::newDir, list()));
     Pasteboard::general().clear();
+}
+
+// Resizing the list while a name is edited ends the edit without renaming.
+TEST_F(FilesListFixture, aResizeEndsAnOpenRenameWithoutRenaming)
+{
+    temp.write(QStringLiteral("notes.txt"), "x");
+    showListOf(3);
+    list()->setFocus();
+    clickName("notes.txt");
+    QTest::keyClick(list(), Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    QTest::keyClicks(field(), "other");
+    list()->resize(list()->width() - 40, list()->height() - 40);
+    EXPECT_TRUE(waitUntil([&] { return field() == nullptr && !list()->isEditing; }));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath("notes.txt")));
 }
 
 TEST_F(FilesListFixture, renamingInPlaceCommitsTheCleanedNameOrGoesBackOnEscape)
