@@ -169,18 +169,35 @@ void FileListDelegate::paint(
     painter->restore();
 }
 
-void FileListDelegate::paintHeader(
-    QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette) const
+void FileListDelegate::paintHeader(QPainter* painter, const QRect& rect, const QModelIndex& index,
+    const QPalette& palette, Qt::LayoutDirection direction) const
 {
     painter->save();
-    QFont font = painter->font();
+    // The group's title in bold, then its item count as the locale writes numbers.
+    const QFont countFont = painter->font();
+    QFont font = countFont;
     font.setBold(true);
+    const QString title = index.data(FileRowModel::GroupTitleRole).toString();
+    const QString count = QLocale().toString(index.data(FileRowModel::GroupCountRole).toLongLong());
+    const QRect textRect = rect.adjusted(int(sidePadding), 0, -int(sidePadding), 0);
+    const int gap = 6;
+    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    const QString shownTitle = QFontMetrics(font).elidedText(
+        title, Qt::ElideRight, std::max(textRect.width() - gap - countWidth, 0));
+    const int titleWidth = QFontMetrics(font).horizontalAdvance(shownTitle);
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    const QRect titleRect = rightToLeft
+        ? QRect(textRect.right() - titleWidth, textRect.top(), titleWidth, textRect.height())
+        : QRect(textRect.left(), textRect.top(), titleWidth, textRect.height());
+    const QRect countRect = rightToLeft
+        ? QRect(titleRect.left() - gap - countWidth, textRect.top(), countWidth, textRect.height())
+        : QRect(titleRect.right() + 1 + gap, textRect.top(), countWidth, textRect.height());
     painter->setFont(font);
     painter->setPen(palette.color(QPalette::Text));
-    const QString title = index.data(FileRowModel::GroupTitleRole).toString();
-    const QRect textRect = rect.adjusted(int(sidePadding), 0, 0, 0);
-    painter->drawText(textRect, Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine,
-        QFontMetrics(font).elidedText(title, Qt::ElideRight, textRect.width()));
+    painter->drawText(titleRect, Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, shownTitle);
+    painter->setFont(countFont);
+    painter->setPen(palette.color(QPalette::PlaceholderText));
+    painter->drawText(countRect, Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, count);
     painter->setPen(QPen(palette.color(QPalette::Mid), 1));
     painter->drawLine(rect.bottomLeft() + QPoint(0, 2), rect.bottomRight() + QPoint(0, 2));
     painter->restore();
@@ -733,7 +750,7 @@ void FilesList::paintEvent(QPaintEvent* event)
             const int headerRow = m_source.sections()[size_t(column.section)].headerRow;
             if (header && headerRow >= 0)
                 m_delegate->paintHeader(&painter, header->toAlignedRect().translated(-offset, 0),
-                    m_rows->index(headerRow, 0), palette());
+                    m_rows->index(headerRow, 0), palette(), layoutDirection());
         }
         for (int i = 0; i < column.count; ++i) {
             const ColumnFlowLayout::IndexPath path {column.section, column.firstItem + i};

@@ -39,8 +39,8 @@ public:
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A section's header: the group's title and its item count.
-    void paintHeader(
-        QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette) const;
+    void paintHeader(QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette,
+        Qt::LayoutDirection direction) const;
 
     static double iconSide();
     // The height of every item, from the font and the icon size.

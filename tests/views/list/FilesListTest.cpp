@@ -716,6 +716,7 @@ TEST_F(FilesListFixture, groupedItemsAreAsWideAsTheirOwnNames)
             int(FileListDelegate::preferredWidth(*item, metrics)))
             << item->fileName.toStdString();
     }
+    keepScreenshot(list()->grab().toImage(), QStringLiteral("list-groups"));
     states->setGrouping(FileGroupType::None);
 }
 
