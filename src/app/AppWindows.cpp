@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "platform/FileSystem.h"
 
 #include "app/BrowserWindow.h"
 #include "app/ContentView.h"
@@ -49,7 +50,7 @@ QWidget* openAppWindow(const WindowTarget& target)
         if (!target.selection.isEmpty()) {
             QList<QUrl> urls;
             for (const QString& item : target.selection)
-                urls << QUrl::fromLocalFile(QDir(target.folder).absoluteFilePath(item));
+                urls << localFileURL(QDir(target.folder).absoluteFilePath(item));
             content->states()->pendingSelectURLs = urls;
         }
         if (target.showInfo)

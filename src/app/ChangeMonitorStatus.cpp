@@ -1,4 +1,5 @@
 #include "app/ChangeMonitorStatus.h"
+#include "platform/FileSystem.h"
 
 #include "model/dirs/DirMonitor2.h"
 
@@ -33,7 +34,7 @@ void ChangeMonitorStatus::runStart()
     if (m_starter)
         failure = m_starter();
     else
-        failure = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/"))).start();
+        failure = DirMonitor2::makeShared(localFileURL(QStringLiteral("/"))).start();
     if (failure)
         std::printf("ChangeMonitorStatus.start: %s\n", failure->toLocal8Bit().constData());
     if (failure == m_failure)

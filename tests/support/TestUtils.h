@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Runs the main thread's event loop until `condition` holds or `timeout` passes; returns whether it holds.
 bool waitUntil(const std::function<bool()>& condition,
@@ -28,3 +29,4 @@ bool pathExists(const QString& path);
 QByteArray fileContents(const QString& path);
 // A folder's entries by name, hidden ones included.
 QStringList folderEntries(const QString& folder);
+

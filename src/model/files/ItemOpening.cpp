@@ -1,4 +1,5 @@
 #include "model/files/ItemOpening.h"
+#include "platform/FileSystem.h"
 
 #include "model/files/FileItem.h"
 #include "model/prefs/ErrorReporting.h"
@@ -7,15 +8,15 @@
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdio>
 #include <cerrno>
-#include <sys/stat.h>
+#include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,14 +85,16 @@ void refuseBrokenLinks(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QByteArray path = QFile::encodeName(url.toLocalFile());
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(path.constData(), &info) == 0
-            || errno != ENOENT)
+        const QByteArray path = encodedFileName(localFilePath(url));
+        struct stat info
+        {
+        };
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)
+            || ::stat(path.constData(), &info) == 0 || errno != ENOENT)
             continue;
-        const QString target = QFile::symLinkTarget(url.toLocalFile());
-        throw MyError(QCoreApplication::translate("Localizable",
-            "“%1” can’t be opened because the item it links to, “%2”, is missing.")
+        const QString target = QFile::symLinkTarget(localFilePath(url));
+        throw MyError(QCoreApplication::translate(
+            "Localizable", "“%1” can’t be opened because the item it links to, “%2”, is missing.")
                           .arg(url.adjusted(QUrl::StripTrailingSlash).fileName(), target));
     }
 }

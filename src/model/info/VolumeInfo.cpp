@@ -63,7 +63,7 @@ VolumeInfo deviceVolumeInfo(const QUrl& url, bool allowImportantUsage)
         info.freeSpace = *free;
         return info;
     }
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString path = url.isLocalFile() ? localFilePath(url) : url.path();
     if (path.isEmpty())
         return info;
     const Volumes::Capacity capacity = Volumes::readCapacity(path);

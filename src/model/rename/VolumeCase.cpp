@@ -1,4 +1,5 @@
 #include "model/rename/VolumeCase.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 
@@ -23,7 +24,7 @@ constexpr long FS_CASEFOLD_FL = 0x40000000;
 
 bool volumeHasCaseSensitiveNames(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = encodedFileName(folder);
     struct statfs info
     {
     };

@@ -1,4 +1,5 @@
 #include "model/search/RawQuery.h"
+#include "platform/FileSystem.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/PropertyList.h"
@@ -428,7 +429,7 @@ std::optional<SavedSearch> readSavedSearch(const QString& path)
     const QVariant raw = top.value(QStringLiteral("RawQuery"));
     if (raw.typeId() != QMetaType::QString)
         return std::nullopt;
-    SavedSearch search {raw.toString(), QUrl::fromLocalFile(QStringLiteral("/")), std::nullopt};
+    SavedSearch search {raw.toString(), localFileURL(QStringLiteral("/")), std::nullopt};
     const QVariant scopes
         = top.value(QStringLiteral("RawQueryDict")).toMap().value(QStringLiteral("SearchScopes"));
     if (scopes.typeId() != QMetaType::QVariantList || scopes.toList().isEmpty())
@@ -437,13 +438,13 @@ std::optional<SavedSearch> readSavedSearch(const QString& path)
     if (first.typeId() == QMetaType::QVariantList) {
         const QVariantList paths = first.toList();
         if (!paths.isEmpty() && paths.first().typeId() == QMetaType::QString)
-            search.scopeUrl = QUrl::fromLocalFile(paths.first().toString());
+            search.scopeUrl = localFileURL(paths.first().toString());
     } else if (first.typeId() == QMetaType::QString) {
         const QString text = first.toString();
         if (text.startsWith(QLatin1String("kMDQueryScope")))
             search.scopeConstant = text;
         else
-            search.scopeUrl = QUrl::fromLocalFile(text);
+            search.scopeUrl = localFileURL(text);
     }
     return search;
 }
@@ -462,7 +463,7 @@ QString searchScopeName(const QUrl& scopeUrl, const std::optional<QString>& scop
             return scope.mid(13);
         return scope;
     }
-    const QString path = scopeUrl.toLocalFile();
+    const QString path = localFilePath(scopeUrl);
     // The whole computer is walked from its root.
     if (path.isEmpty() || path == u"/")
         return QCoreApplication::translate("SpotlightSearch", "This Computer");

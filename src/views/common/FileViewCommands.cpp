@@ -1,32 +1,33 @@
+#include "platform/FileSystem.h"
 #include "views/common/FileViewHost.h"
 
 #include "views/common/FileViewController.h"
 
 #include "model/archives/ArchiveFormat.h"
+#include "model/commands/CommandDispatch.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/files/TagChanges.h"
-#include "model/prefs/Preferences.h"
-#include "model/prefs/States.h"
-#include "model/utilities/PathHelpers.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/FolderPaste.h"
 #include "model/operations/TrashContents.h"
-#include "platform/DispatchQueue.h"
-#include "platform/Pasteboard.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "model/shelf/ShelfStore.h"
 #include "model/tools/CustomActionRun.h"
-#include "views/operations/DeleteConfirmation.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Pasteboard.h"
 #include "views/common/FileCommands.h"
 #include "views/common/FileItemValidation.h"
-#include "model/commands/CommandDispatch.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/TagMenuView.h"
+#include "views/operations/DeleteConfirmation.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QFileInfo>
@@ -269,7 +270,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                     DispatchQueue::main().async([states, original] {
                         if (!states || original.isEmpty())
                             return;
-                        states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(original)};
+                        states->pendingSelectURLs = QList<QUrl> {localFileURL(original)};
                         states->setReplacePath(QFileInfo(original).path());
                     });
                 });

@@ -1,12 +1,13 @@
 #include "views/common/FileViewController.h"
+#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/LinkTargetProbes.h"
+#include "model/dirs/PathResolution.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/dirs/LinkTargetProbes.h"
-#include "model/dirs/PathResolution.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "views/common/FileDrops.h"
@@ -92,7 +93,8 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ContextMenu: {
         auto* request = static_cast<QContextMenuEvent*>(event);
-        const QPoint point = onViewport ? request->pos() : m_view->viewport()->mapFrom(m_view, request->pos());
+        const QPoint point
+            = onViewport ? request->pos() : m_view->viewport()->mapFrom(m_view, request->pos());
         request->accept();
         contextMenuRequested(point, request->globalPos());
         return true;
@@ -260,7 +262,7 @@ void FileViewController::openFolder(
         return;
     if (*navigated) {
         m_host->itemOpening(item);
-        emit openInNewWindowRequested(QUrl::fromLocalFile(path));
+        emit openInNewWindowRequested(localFileURL(path));
         return;
     }
     *navigated = true;
@@ -298,8 +300,7 @@ void FileViewController::openItem(const FileItemPtr& item, const std::shared_ptr
             QPointer<FileViewController> self(this);
             DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
                 const QString resolved = QFileInfo(path).canonicalFilePath();
-                const bool isFolder
-                    = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
+                const bool isFolder = !resolved.isEmpty() && isDirectoryResource(localFileURL(resolved));
                 DispatchQueue::main().async(
                     [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {
                         if (!self || !self->states())

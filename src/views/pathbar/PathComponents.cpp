@@ -1,4 +1,5 @@
 #include "views/pathbar/PathComponents.h"
+#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/IDeviceManager.h"
@@ -62,11 +63,11 @@ QList<QUrl> levelsOf(const QUrl& url)
         }
         return levels;
     }
-    QString path = standardizedPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    QString path = standardizedPath(url.isLocalFile() ? localFilePath(url) : url.path());
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         path = QStringLiteral("/");
     while (true) {
-        levels.prepend(QUrl::fromLocalFile(path));
+        levels.prepend(localFileURL(path));
         if (path == u"/")
             break;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
