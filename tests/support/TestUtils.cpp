@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -85,3 +87,40 @@ QStringList folderEntries(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+struct FifoInPlace::Watcher
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread;
+};
+
+FifoInPlace::FifoInPlace(const QString& path, QByteArray contents)
+    : m_watcher(std::make_unique<Watcher>())
+{
+    const QByteArray bytes = encodedFileName(path);
+    if (::mkfifo(bytes.constData(), 0600) != 0)
+        throw std::runtime_error("FifoInPlace: cannot make " + path.toStdString());
+    Watcher* watcher = m_watcher.get();
+    watcher->thread = std::thread([watcher, bytes, contents = std::move(contents)] {
+        std::unique_lock guard(watcher->lock);
+        if (watcher->ended.wait_for(guard, std::chrono::seconds(30), [watcher] { return watcher->done; }))
+            return;
+        // Read-write: opening never waits, whether or not a reader is there.
+        const int fd = ::open(bytes.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const auto written = ::write(fd, contents.constData(), size_t(contents.size()));
+        ::close(fd);
+    });
+}
+
+FifoInPlace::~FifoInPlace()
+{
+    {
+        const std::lock_guard guard(m_watcher->lock);
+        m_watcher->done = true;
+    }
+    m_watcher->ended.notify_all();
+    m_watcher->thread.join();
+}

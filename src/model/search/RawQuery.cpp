@@ -1,5 +1,6 @@
 #include "model/search/RawQuery.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/PropertyList.h"
@@ -419,10 +420,15 @@ QString normalizeRawQuery(const QString& text, const QDateTime& now)
 
 std::optional<SavedSearch> readSavedSearch(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at a click on its sidebar row: a FIFO or a device in its place must not hang the window,
+    // nor an endless or huge file fill the memory.
+    SmallFileLimits limits;
+    limits.maxSize = 4 * 1024 * 1024;
+    limits.followLinks = true;
+    const SmallFileRead read = readSmallFile(path, limits);
+    if (read.outcome != SmallFileRead::Outcome::Read)
         return std::nullopt;
-    const std::optional<QVariant> root = PropertyList::parse(file.readAll());
+    const std::optional<QVariant> root = PropertyList::parse(read.bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap top = root->toMap();

@@ -5,6 +5,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
@@ -462,12 +463,19 @@ void ShelfStore::waitUntilIdle()
 
 void ShelfStore::load()
 {
-    if (m_options.storePath.isEmpty() || !QFileInfo::exists(m_options.storePath))
+    if (m_options.storePath.isEmpty())
         return;
-    QFile file(m_options.storePath);
+    // Read while the first window is made: a FIFO or a device in the file's place is refused at
+    // once instead of blocking the start.
+    SmallFileLimits limits;
+    limits.maxSize = 16 * 1024 * 1024;
+    limits.followLinks = true;
+    const SmallFileRead read = readSmallFile(m_options.storePath, limits);
+    if (read.outcome == SmallFileRead::Outcome::Missing)
+        return;
     std::optional<std::vector<StoredEntry>> stored;
-    if (file.open(QIODevice::ReadOnly))
-        stored = decodeStore(file.read(16 * 1024 * 1024));
+    if (read.outcome == SmallFileRead::Outcome::Read)
+        stored = decodeStore(read.bytes);
     if (!stored) {
         // Kept for the user to look at; a new shelf starts beside it.
         const QString aside = m_options.storePath + QStringLiteral(".unreadable-")

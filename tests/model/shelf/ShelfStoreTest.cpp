@@ -187,6 +187,21 @@ TEST(ShelfStore, keepsItsItemsAcrossLaunchesAndSetsAnUnreadableFileAside)
     }
 }
 
+// The store is read while the first window is made: a FIFO in its place is set aside with the same
+// notice as an unreadable file, never waited on.
+TEST(ShelfStore, aStoreFileThatIsAFifoIsSetAsideWithoutWaiting)
+{
+    TempDir data;
+    const QString storePath = data.filePath("shelf.json");
+    const FifoInPlace inPlace(storePath, R"({"entries": []})");
+    ShelfStore store({.storePath = storePath, .followVolumes = false});
+    QSignalSpy unreadable(&store, &ShelfStore::storeFileUnreadable);
+    ASSERT_TRUE(unreadable.wait(2000));
+    EXPECT_TRUE(pathExists(unreadable.front().front().toString()));
+    EXPECT_FALSE(pathExists(storePath));
+    EXPECT_TRUE(store.entries().empty());
+}
+
 TEST(ShelfStore, removeAfterUseIsKeptInTheSettings)
 {
     UserDefaults::standard().remove(QStringLiteral("shelfRemoveAfterUse"));
