@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -515,8 +514,9 @@ void ShelfStore::save()
     const QString path = m_options.storePath;
     m_worker->async([path, bytes = encodeStore(stored)] {
         QDir().mkpath(QFileInfo(path).path());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            std::fprintf(stdout, "ShelfStore.save: %s\n", qPrintable(file.errorString()));
+        // The settings' rule for atomic saves: never through a link to nothing or to what is no
+        // regular file.
+        if (const std::optional<QString> failure = replaceFileContents(path, bytes, true))
+            std::fprintf(stdout, "ShelfStore.save: %s\n", qPrintable(*failure));
     });
 }

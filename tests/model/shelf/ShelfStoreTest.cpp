@@ -202,6 +202,23 @@ TEST(ShelfStore, aStoreFileThatIsAFifoIsSetAsideWithoutWaiting)
     EXPECT_TRUE(store.entries().empty());
 }
 
+// A store file that is a link to nothing is not written through: a save makes no file where the link
+// points, and the link stays as it was.
+TEST(ShelfStore, aSaveDoesNotCreateTheFileADanglingLinkNames)
+{
+    TempDir data;
+    const QString target = data.filePath("elsewhere.json");
+    const QString storePath = data.symlink(target, "shelf.json");
+    {
+        Shelf shelf(storePath);
+        shelf.add(shelf.files({"a"}));
+        shelf.store->waitUntilIdle();
+        shelf.store.reset();
+    }
+    EXPECT_FALSE(pathExists(target));
+    EXPECT_EQ(readSymbolicLink(storePath), target);
+}
+
 TEST(ShelfStore, removeAfterUseIsKeptInTheSettings)
 {
     UserDefaults::standard().remove(QStringLiteral("shelfRemoveAfterUse"));
