@@ -1,8 +1,8 @@
 #include "app/AppFolders.h"
-#include "platform/FileSystem.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "app/AppRequests.h"
-#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "app/AppWindows.h"
-#include "platform/FileSystem.h"
 
 #include "app/BrowserWindow.h"
 #include "app/ContentView.h"
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "views/area/FilesView.h"
 #include "views/sidebar/DirsView.h"
 

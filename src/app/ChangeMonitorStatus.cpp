@@ -1,7 +1,7 @@
 #include "app/ChangeMonitorStatus.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "platform/FileSystem.h"
 
 #include <QUrl>
 

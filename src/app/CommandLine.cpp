@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
-#include "platform/FileSystem.h"
 
 #include "app/AppRequests.h"
 #include "model/utilities/SchemeURLs.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>

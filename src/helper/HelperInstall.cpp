@@ -1,8 +1,8 @@
 #include "helper/HelperInstall.h"
-#include "platform/FileSystem.h"
 
 #include "helper/HelperProtocol.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 #include <QFile>

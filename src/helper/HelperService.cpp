@@ -1,10 +1,10 @@
 #include "helper/HelperService.h"
-#include "platform/FileSystem.h"
 
 #include "helper/HelperDelegate.h"
 #include "helper/HelperPaths.h"
 #include "helper/HelperProtocol.h"
 #include "helper/PolkitAuthority.h"
+#include "platform/FileSystem.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>

@@ -1,4 +1,5 @@
 #include "platform/ApplicationsForType.h"
+
 #include "platform/FileSystem.h"
 
 // GLib names a struct member "signals", which Qt defines as a keyword.

@@ -1,4 +1,5 @@
 #include "platform/CrashReporter.h"
+
 #include "platform/FileSystem.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "platform/NetworkMount.h"
+
 #include "platform/FileSystem.h"
 
 #include <QFile>

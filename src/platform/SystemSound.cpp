@@ -1,8 +1,8 @@
 #include "platform/SystemSound.h"
-#include "platform/FileSystem.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/SoundPlayback.h"
 

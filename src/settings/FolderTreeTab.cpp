@@ -1,9 +1,9 @@
 #include "settings/FolderTreeTab.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "settings/SettingsBlocks.h"
 #include "settings/SettingsWindow.h"
 

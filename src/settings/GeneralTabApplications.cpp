@@ -1,5 +1,4 @@
 #include "settings/GeneralTabApplications.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/SystemHelpers.h"
 #include "model/prefs/Preferences.h"
@@ -7,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/ModalDepth.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Workspace.h"
 #include "settings/CloudSyncSwitch.h"

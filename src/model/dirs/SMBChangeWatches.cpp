@@ -1,11 +1,11 @@
 #include "model/dirs/SMBChangeWatches.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "model/dirs/WindowFolders.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
+#include "platform/FileSystem.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "model/files/FinderComments.h"
-#include "platform/FileSystem.h"
 
 #include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
@@ -9,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemError.h"
 

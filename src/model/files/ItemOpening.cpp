@@ -1,11 +1,11 @@
 #include "model/files/ItemOpening.h"
-#include "platform/FileSystem.h"
 
 #include "model/files/FileItem.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "model/info/FolderIconAttribute.h"
-#include "platform/FileSystem.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QJsonDocument>

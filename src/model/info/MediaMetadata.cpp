@@ -1,7 +1,7 @@
 #include "model/info/MediaMetadata.h"
-#include "platform/FileSystem.h"
 
 #include "model/devices/DeviceTemporaryCopies.h"
+#include "platform/FileSystem.h"
 
 #include "model/files/FileItem.h"
 #include "model/files/MediaAndImageHeaders.h"

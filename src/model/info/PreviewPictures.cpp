@@ -1,10 +1,10 @@
 #include "model/info/PreviewPictures.h"
-#include "platform/FileSystem.h"
 
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Thumbnailer.h"
 #include "platform/UniformType.h"

@@ -1,5 +1,4 @@
 #include "model/network/NetworkMounter.h"
-#include "platform/FileSystem.h"
 
 #include "model/network/ConnectedShares.h"
 #include "model/network/GvfsFolders.h"
@@ -10,6 +9,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NetworkMount.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"

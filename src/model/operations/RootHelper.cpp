@@ -1,10 +1,10 @@
 #include "model/operations/RootHelper.h"
-#include "platform/FileSystem.h"
 
 #include "helper/HelperProtocol.h"
 #include "helper/PolkitAuthority.h"
 #include "model/utilities/Localization.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,10 +1,10 @@
 #include "model/operations/TrashContents.h"
-#include "platform/FileSystem.h"
 
 #include "model/files/MergedListings.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "model/rename/VolumeCase.h"
+
 #include "platform/FileSystem.h"
 
 #include <QFile>

@@ -1,5 +1,4 @@
 #include "model/search/TagSearch.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TagTables.h"
@@ -8,6 +7,7 @@
 #include "model/search/SpotlightSearch.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SmallFiles.h"
 

@@ -1,4 +1,5 @@
 #include "model/utilities/SchemeURLs.h"
+
 #include "platform/FileSystem.h"
 
 QUrl replacingScheme(const QUrl& url, const QString& scheme)

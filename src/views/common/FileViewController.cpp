@@ -1,5 +1,4 @@
 #include "views/common/FileViewController.h"
-#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
@@ -10,6 +9,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"

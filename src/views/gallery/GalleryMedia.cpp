@@ -1,7 +1,7 @@
 #include "views/gallery/GalleryMedia.h"
-#include "platform/FileSystem.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/MediaDecoding.h"
 #include "views/gallery/GalleryGeometry.h"

@@ -1,10 +1,10 @@
 #include "views/gallery/GalleryPreview.h"
-#include "platform/FileSystem.h"
 
 #include "model/devices/AFCLocalPreview.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ImageTransform.h"
 #include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThemeIcons.h"

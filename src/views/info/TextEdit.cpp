@@ -1,5 +1,4 @@
 #include "views/info/TextEdit.h"
-#include "platform/FileSystem.h"
 
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/info/TextFileReading.h"
@@ -7,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

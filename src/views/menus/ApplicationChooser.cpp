@@ -1,7 +1,7 @@
 #include "views/menus/ApplicationChooser.h"
-#include "platform/FileSystem.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 #include "views/menus/OpenWithMenu.h"
 

@@ -1,9 +1,9 @@
 #include "views/menus/NewDocumentMenu.h"
-#include "platform/FileSystem.h"
 
 #include "model/operations/DocumentTemplates.h"
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"
 #include "views/menus/ValidatingMenu.h"

@@ -1,11 +1,11 @@
 #include "views/menus/OpenWithMenu.h"
-#include "platform/FileSystem.h"
 
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/ModalDepth.h"
 #include "platform/ApplicationsForType.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Workspace.h"
 #include "views/menus/ApplicationChooser.h"

@@ -1,5 +1,4 @@
 #include "views/pathbar/PathBarTextField.h"
-#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
@@ -10,6 +9,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/PathSuggestionsDataSource.h"

@@ -1,10 +1,10 @@
 #include "views/pathbar/PathComponents.h"
-#include "platform/FileSystem.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Volumes.h"
 

@@ -1,10 +1,10 @@
 #include "views/quicklook/MyQLPreviewView.h"
-#include "platform/FileSystem.h"
 
 #include "model/prefs/Preferences.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/ThemeIcons.h"
 #include "views/quicklook/MediaPlayerModule.h"

@@ -1,7 +1,7 @@
 #include "views/quicklook/PreviewPanel.h"
-#include "platform/FileSystem.h"
 
 #include "model/devices/AFCQuickLook.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 
 #include <QApplication>

@@ -1,5 +1,4 @@
 #include "views/rename/BatchRenameSheet.h"
-#include "platform/FileSystem.h"
 
 #include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
@@ -8,6 +7,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/prefs/States.h"
 #include "model/rename/VolumeCase.h"
+#include "platform/FileSystem.h"
 #include "sheets/SheetParts.h"
 #include "views/rename/OpWidget.h"
 

@@ -1,5 +1,4 @@
 #include "views/search/MetadataSearchPanel.h"
-#include "platform/FileSystem.h"
 
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
@@ -9,6 +8,7 @@
 #include "model/search/SavedSearchWriter.h"
 #include "model/search/SpotlightSearch.h"
 #include "model/utilities/MyError.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "views/search/SearchNotice.h"
 #include "views/search/SearchPanel.h"
