@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -16,8 +17,10 @@ namespace {
 
 bool isOwnFolder(const QString& path, bool requirePrivate)
 {
-    struct stat attributes {};
-    if (::lstat(QFile::encodeName(path).constData(), &attributes) != 0)
+    struct stat attributes
+    {
+    };
+    if (::lstat(encodedFileName(path).constData(), &attributes) != 0)
         return false;
     if (!S_ISDIR(attributes.st_mode) || attributes.st_uid != ::geteuid())
         return false;
@@ -28,7 +31,7 @@ bool isOwnFolder(const QString& path, bool requirePrivate)
 std::optional<QString> supportSubfolder(const QString& supportFolder, const QString& name)
 {
     const QString path = supportFolder + u'/' + name;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+    if (::mkdir(encodedFileName(path).constData(), 0700) == 0)
         return path;
     if (errno == EEXIST && isOwnFolder(path, false))
         return path;
@@ -44,12 +47,12 @@ void removeContents(const QString& folder)
     if (!isOwnPrivateFolder(folder))
         return;
     QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         try {
             FileRoutines::removeTree(folder + u'/' + name);
-        } catch (const SystemError&) {
-        }
+        } catch (const SystemError&) { }
     }
 }
 
@@ -59,9 +62,8 @@ void removeTemporaryItems(const QList<QUrl>& items)
         if (!url.isLocalFile())
             continue;
         try {
-            FileRoutines::removeTree(url.toLocalFile());
-        } catch (const SystemError&) {
-        }
+            FileRoutines::removeTree(localFilePath(url));
+        } catch (const SystemError&) { }
     }
 }
 
@@ -85,9 +87,9 @@ WorkingFolderPaths prepareWorkingFolders(const QString& supportFolder, const QSt
     WorkingFolderPaths folders;
     QDir().mkpath(supportFolder);
     folders.privateTrash = supportSubfolder(supportFolder, QStringLiteral("Trash"));
-    QByteArray pattern = QFile::encodeName(runtimeFolder + QStringLiteral("/Arvenzo-XXXXXX"));
+    QByteArray pattern = encodedFileName(runtimeFolder + QStringLiteral("/Arvenzo-XXXXXX"));
     if (::mkdtemp(pattern.data()) != nullptr) {
-        const QString made = QFile::decodeName(pattern);
+        const QString made = decodedFileName(pattern);
         if (isOwnPrivateFolder(made))
             folders.temporary = made;
     }
@@ -106,15 +108,17 @@ void removeItemsAtQuit(const std::optional<QString>& temporaryFolder, const QLis
 {
     cleanTemporaryFolders(temporaryFolder, temporaryItems);
     if (temporaryFolder && isOwnPrivateFolder(*temporaryFolder))
-        ::rmdir(QFile::encodeName(*temporaryFolder).constData());
+        ::rmdir(encodedFileName(*temporaryFolder).constData());
 }
 
 QList<QUrl> prunedFavoritesOrder(const QList<QUrl>& order)
 {
     QList<QUrl> kept;
     for (const QUrl& url : order) {
-        struct stat attributes {};
-        if (url.isLocalFile() && ::lstat(QFile::encodeName(url.toLocalFile()).constData(), &attributes) == 0)
+        struct stat attributes
+        {
+        };
+        if (url.isLocalFile() && ::lstat(encodedFileName(localFilePath(url)).constData(), &attributes) == 0)
             kept << url;
     }
     return kept;

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,13 +75,16 @@ std::optional<TestedItem> testItem(const QString& path, QString& errorName, QStr
         return std::nullopt;
     }
     char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), resolved)) {
+    if (!::realpath(encodedFileName(path).constData(), resolved)) {
         const int error = errno;
-        errorName = QLatin1String(error == ENOENT || error == ENOTDIR ? AppErrors::notFound : AppErrors::invalidArgument);
+        errorName = QLatin1String(
+            error == ENOENT || error == ENOTDIR ? AppErrors::notFound : AppErrors::invalidArgument);
         problem = QString::fromLocal8Bit(std::strerror(error));
         return std::nullopt;
     }
-    struct stat attributes {};
+    struct stat attributes
+    {
+    };
     if (::lstat(resolved, &attributes) != 0) {
         const int error = errno;
         errorName = QLatin1String(AppErrors::notFound);
@@ -88,10 +92,11 @@ std::optional<TestedItem> testItem(const QString& path, QString& errorName, QStr
         return std::nullopt;
     }
     TestedItem item;
-    item.path = QFile::decodeName(resolved);
+    item.path = decodedFileName(resolved);
     item.isFolder = S_ISDIR(attributes.st_mode);
     item.isArchive = S_ISREG(attributes.st_mode)
-        && ArchiveFormats::fromFileName(QStringView(item.path).mid(item.path.lastIndexOf(u'/') + 1)).has_value();
+        && ArchiveFormats::fromFileName(QStringView(item.path).mid(item.path.lastIndexOf(u'/') + 1))
+               .has_value();
     return item;
 }
 
@@ -147,7 +152,8 @@ ResolvedRequest resolveRequest(const AppRequest& request)
         }
         const bool opens = item->isFolder || item->isArchive;
         if (request.kind == AppRequest::Kind::Open && !opens) {
-            fail(itemText, QLatin1String(AppErrors::notFolderOrArchive), requestText("Not a folder or archive."));
+            fail(itemText, QLatin1String(AppErrors::notFolderOrArchive),
+                requestText("Not a folder or archive."));
             continue;
         }
         WindowTarget target;

@@ -5,6 +5,7 @@
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "views/area/FilesView.h"
 #include "views/sidebar/DirsView.h"
 
@@ -49,7 +50,7 @@ QWidget* openAppWindow(const WindowTarget& target)
         if (!target.selection.isEmpty()) {
             QList<QUrl> urls;
             for (const QString& item : target.selection)
-                urls << QUrl::fromLocalFile(QDir(target.folder).absoluteFilePath(item));
+                urls << localFileURL(QDir(target.folder).absoluteFilePath(item));
             content->states()->pendingSelectURLs = urls;
         }
         if (target.showInfo)

@@ -1,5 +1,6 @@
 #include "app/ArvenzoApp.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "views/network/MountCredentialsDialog.h"
 
 #include "app/AppAppearance.h"
@@ -12,19 +13,18 @@
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/Updater.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PreferencesSync.h"
 #include "model/prefs/SettingsCarryOver.h"
 #include "model/prefs/States.h"
+#include "model/search/TagSearch.h"
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
-#include "model/operations/FavoriteLinks.h"
-#include "model/operations/Updater.h"
-#include "views/operations/ProgressPanels.h"
-#include "views/operations/TrashAlerts.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
@@ -34,12 +34,13 @@
 #include "platform/ThemeIcons.h"
 #include "platform/UpdateCheck.h"
 #include "platform/UserDefaults.h"
-#include "model/search/TagSearch.h"
 #include "settings/SettingsWindow.h"
 #include "views/common/ModelAlerts.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/CustomActionsMenu.h"
 #include "views/menus/CustomActionsScriptingTab.h"
+#include "views/operations/ProgressPanels.h"
+#include "views/operations/TrashAlerts.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
@@ -306,7 +307,7 @@ void ArvenzoApp::prepareLaunch()
 
     m_folders = prepareWorkingFolders(m_options.supportFolder, m_options.runtimeFolder);
     const auto url = [](const std::optional<QString>& path) {
-        return path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt;
+        return path ? std::optional<QUrl>(localFileURL(*path)) : std::nullopt;
     };
     // The one record of the working folders; the sidebar reads its favourites and Trash from it.
     workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
@@ -321,7 +322,7 @@ void ArvenzoApp::prepareLaunch()
         m_requestQueue->async([order = *order] {
             QList<QUrl> kept;
             for (const QUrl& item : order) {
-                if (!item.isLocalFile() || !volumeIsResponsive(item.toLocalFile())
+                if (!item.isLocalFile() || !volumeIsResponsive(localFilePath(item))
                     || !prunedFavoritesOrder({item}).isEmpty())
                     kept << item;
             }

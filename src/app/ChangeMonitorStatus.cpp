@@ -1,6 +1,7 @@
 #include "app/ChangeMonitorStatus.h"
 
 #include "model/dirs/DirMonitor2.h"
+#include "platform/FileSystem.h"
 
 #include <QUrl>
 
@@ -33,7 +34,7 @@ void ChangeMonitorStatus::runStart()
     if (m_starter)
         failure = m_starter();
     else
-        failure = DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/"))).start();
+        failure = DirMonitor2::makeShared(localFileURL(QStringLiteral("/"))).start();
     if (failure)
         std::printf("ChangeMonitorStatus.start: %s\n", failure->toLocal8Bit().constData());
     if (failure == m_failure)

@@ -2,6 +2,7 @@
 
 #include "app/AppRequests.h"
 #include "model/utilities/SchemeURLs.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,13 +60,14 @@ std::optional<QString> folderOfArgument(const QString& argument, const QString& 
         case SchemeRequest::Action::NewWindow:
             return QDir::homePath();
         case SchemeRequest::Action::Reveal:
-            return request->fileURL.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toLocalFile();
+            return localFilePath(request->fileURL.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
         case SchemeRequest::Action::Open:
-            return request->fileURL.toLocalFile();
+            return localFilePath(request->fileURL);
         }
     }
-    const QString path = QDir::isRelativePath(argument) ? workingDirectory + QLatin1Char('/') + argument : argument;
-    return localPathOfURL(QUrl::fromLocalFile(path));
+    const QString path
+        = QDir::isRelativePath(argument) ? workingDirectory + QLatin1Char('/') + argument : argument;
+    return localPathOfURL(localFileURL(path));
 }
 
 } // namespace
@@ -141,10 +143,10 @@ CommandLineRequests parseCommandLine(const QStringList& arguments, const QString
                 appendItem(result.requests, AppRequest::Kind::NewWindow, {});
                 break;
             case SchemeRequest::Action::Reveal:
-                appendItem(result.requests, AppRequest::Kind::Reveal, request->fileURL.toLocalFile());
+                appendItem(result.requests, AppRequest::Kind::Reveal, localFilePath(request->fileURL));
                 break;
             case SchemeRequest::Action::Open:
-                appendItem(result.requests, AppRequest::Kind::Show, request->fileURL.toLocalFile());
+                appendItem(result.requests, AppRequest::Kind::Show, localFilePath(request->fileURL));
                 break;
             }
         } else {
@@ -159,13 +161,14 @@ CommandLineRequests parseCommandLine(const QStringList& arguments, const QString
 
 QString commandLineHelp()
 {
-    return commandLineText("Usage: arvenzo [OPTION]... [FOLDER|FILE|URL]...\n"
-                       "Shows folders and items in the running Arvenzo Pro, starting it when needed.\n\n"
-                       "  --new-window     open a window at the default folder\n"
-                       "  --open PATH      open a folder or archive\n"
-                       "  --reveal PATH    show an item selected in its folder\n"
-                       "  --service        start without a window, to answer requests over D-Bus\n"
-                       "  -h, --help       show this help\n\n"
-                       "A folder or archive is opened; any other item is shown in its folder. URLs may be\n"
-                       "file URLs or the application's arvenzo: and arvenzoreveal: URLs.\n");
+    return commandLineText(
+        "Usage: arvenzo [OPTION]... [FOLDER|FILE|URL]...\n"
+        "Shows folders and items in the running Arvenzo Pro, starting it when needed.\n\n"
+        "  --new-window     open a window at the default folder\n"
+        "  --open PATH      open a folder or archive\n"
+        "  --reveal PATH    show an item selected in its folder\n"
+        "  --service        start without a window, to answer requests over D-Bus\n"
+        "  -h, --help       show this help\n\n"
+        "A folder or archive is opened; any other item is shown in its folder. URLs may be\n"
+        "file URLs or the application's arvenzo: and arvenzoreveal: URLs.\n");
 }

@@ -2,6 +2,7 @@
 
 #include "helper/HelperProtocol.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -45,16 +46,16 @@ QString checkFolderChain(const QByteArray& folder)
         }
         struct stat info;
         if (::lstat(path.constData(), &info) != 0)
-            return errnoText(QFile::decodeName(path), errno);
+            return errnoText(decodedFileName(path), errno);
         if (!S_ISDIR(info.st_mode) || !keepsRootsEntries(info))
-            return QStringLiteral("%1 is not a folder that only root can change.").arg(QFile::decodeName(path));
+            return QStringLiteral("%1 is not a folder that only root can change.").arg(decodedFileName(path));
     }
     return QString();
 }
 
 QString copySystemFile(int fromFolder, const QString& name, int toFolder, const QString& toPath)
 {
-    const QByteArray encoded = QFile::encodeName(name);
+    const QByteArray encoded = encodedFileName(name);
     FileDescriptor source(::openat(fromFolder, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
     if (!source.isValid() || ::fstat(source.get(), &info) != 0)
@@ -67,11 +68,12 @@ QString copySystemFile(int fromFolder, const QString& name, int toFolder, const 
 
     const QByteArray temporary = "." + encoded + ".new";
     ::unlinkat(toFolder, temporary.constData(), 0);
-    FileDescriptor target(
-        ::openat(toFolder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileDescriptor target(::openat(
+        toFolder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!target.isValid())
         return errnoText(toPath, errno);
-    const bool written = ::write(target.get(), contents.constData(), size_t(contents.size())) == ssize_t(contents.size())
+    const bool written
+        = ::write(target.get(), contents.constData(), size_t(contents.size())) == ssize_t(contents.size())
         && ::fchmod(target.get(), 0644) == 0 && ::fsync(target.get()) == 0;
     if (!written || ::renameat(toFolder, temporary.constData(), toFolder, encoded.constData()) != 0) {
         const int error = errno;
@@ -91,7 +93,7 @@ Layout installedLayout()
 
 QString installSystemFiles(const Layout& layout)
 {
-    const QByteArray data = QFile::encodeName(layout.dataFolder);
+    const QByteArray data = encodedFileName(layout.dataFolder);
     if (!data.startsWith('/'))
         return QStringLiteral("The helper's data folder is not absolute.");
     if (const QString refusal = checkFolderChain(data); !refusal.isEmpty())
@@ -105,14 +107,15 @@ QString installSystemFiles(const Layout& layout)
         {ArvenzoHelperProtocol::polkitPolicyFileName, layout.polkitActionsFolder},
     };
     for (const auto& [name, folder] : files) {
-        if (!QFile::encodeName(folder).startsWith('/'))
+        if (!encodedFileName(folder).startsWith('/'))
             return QStringLiteral("%1 is not absolute.").arg(folder);
-        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST)
+        if (::mkdir(encodedFileName(folder).constData(), 0755) != 0 && errno != EEXIST)
             return errnoText(folder, errno);
-        const FileDescriptor to = FileRoutines::openFolderWithoutLinks(AT_FDCWD, QFile::encodeName(folder));
+        const FileDescriptor to = FileRoutines::openFolderWithoutLinks(AT_FDCWD, encodedFileName(folder));
         if (!to.isValid())
             return errnoText(folder, errno);
-        if (const QString failure = copySystemFile(from.get(), name, to.get(), folder + QLatin1Char('/') + name);
+        if (const QString failure
+            = copySystemFile(from.get(), name, to.get(), folder + QLatin1Char('/') + name);
             !failure.isEmpty())
             return failure;
     }

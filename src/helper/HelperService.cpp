@@ -4,6 +4,7 @@
 #include "helper/HelperPaths.h"
 #include "helper/HelperProtocol.h"
 #include "helper/PolkitAuthority.h"
+#include "platform/FileSystem.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -35,8 +36,7 @@ QString replyOf(const std::function<void()>& operation)
     } catch (const std::exception& error) {
         if (*error.what())
             return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     return QStringLiteral("The operation couldn’t be completed.");
 }
 
@@ -186,7 +186,8 @@ void HelperService::checkHelperAuthorization(
             call->deleteLater();
             const QDBusPendingReply<QVariantMap> reply = *call;
             bool isNumber = false;
-            const uint processId = reply.isValid() ? reply.value().value(QStringLiteral("ProcessID")).toUInt(&isNumber) : 0;
+            const uint processId
+                = reply.isValid() ? reply.value().value(QStringLiteral("ProcessID")).toUInt(&isNumber) : 0;
             const QString executable = isNumber ? clientExecutable(processId) : QString();
             if (executable.isEmpty()) {
                 done(false, {});
@@ -233,9 +234,9 @@ QString moveItem(const QByteArray& source, const QByteArray& destination)
         refuseIntoItself(source, destination, true);
         const FileRoutines::MoveResult moved = FileRoutines::moveItemAt(from.at(), to.at());
         if (!moved.keptSources.isEmpty())
-            throw HelperPaths::Refusal {
-                QStringLiteral("“%1” was copied, but some of its items changed meanwhile and were left in place.")
-                    .arg(from.path)};
+            throw HelperPaths::Refusal {QStringLiteral(
+                "“%1” was copied, but some of its items changed meanwhile and were left in place.")
+                                            .arg(from.path)};
     });
 }
 
@@ -258,7 +259,7 @@ QString launcherFor(const QString& callerExecutable)
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(launcher).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+    if (::stat(encodedFileName(launcher).constData(), &status) != 0 || !S_ISREG(status.st_mode)
         || (status.st_mode & S_IXUSR) == 0)
         return {};
     return launcher;
@@ -267,7 +268,7 @@ QString launcherFor(const QString& callerExecutable)
 QByteArray launcherScript(const QString& launcher)
 {
     // The one varying part is the verified program's folder, single-quoted for the shell.
-    QByteArray quoted = QFile::encodeName(launcher);
+    QByteArray quoted = encodedFileName(launcher);
     quoted.replace('\'', "'\\''");
     return "#!/bin/sh\n# The arvenzo command of Arvenzo Pro: opens folders and reveals files in it.\nexec '"
         + quoted + "' \"$@\"\n";
@@ -278,7 +279,7 @@ namespace {
 // The launcher's folder, opened without following a link; made when missing (its parent must exist).
 int openLauncherFolder(const QString& folder, bool create)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = encodedFileName(folder);
     int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT && create) {
         if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)

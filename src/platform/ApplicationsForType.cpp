@@ -1,5 +1,7 @@
 #include "platform/ApplicationsForType.h"
 
+#include "platform/FileSystem.h"
+
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -17,7 +19,7 @@ QList<QUrl> applicationsForType(const QString& mimeType)
         const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info));
         if (!file)
             return;
-        const QUrl url = QUrl::fromLocalFile(QString::fromUtf8(file));
+        const QUrl url = localFileURL(QString::fromUtf8(file));
         if (!applications.contains(url))
             applications.append(url);
     };

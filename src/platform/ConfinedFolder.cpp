@@ -277,7 +277,13 @@ void ConfinedFolder::finishFolders()
     std::stable_sort(folders.begin(), folders.end(),
         [](const FolderRecord& a, const FolderRecord& b) { return a.path.count('/') > b.path.count('/'); });
     for (const FolderRecord& folder : folders) {
-        const FileDescriptor fd(openBeneath(m_root.get(), folder.path, O_RDONLY | O_DIRECTORY));
+        // Step by step, as the entries were written: a whole path may be longer than PATH_MAX.
+        FileDescriptor fd(::fcntl(m_root.get(), F_DUPFD_CLOEXEC, 0));
+        const QByteArrayList components = folder.path.split('/');
+        for (qsizetype i = 0; fd.isValid() && i < components.size(); ++i) {
+            const uint64_t flags = i + 1 < components.size() ? O_PATH | O_DIRECTORY : O_RDONLY | O_DIRECTORY;
+            fd = FileDescriptor(openBeneath(fd.get(), components[i], flags));
+        }
         if (!fd.isValid())
             confinedFail(errno, describe(folder.path));
         if (::fchmod(fd.get(), plainMode(folder.mode) | 0700) != 0)

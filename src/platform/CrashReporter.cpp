@@ -1,5 +1,7 @@
 #include "platform/CrashReporter.h"
 
+#include "platform/FileSystem.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -49,7 +51,8 @@ void writeNumber(int fd, long value)
     char digits[24];
     int at = sizeof digits;
     const bool negative = value < 0;
-    unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    unsigned long magnitude
+        = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
         digits[--at] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -73,12 +76,13 @@ void onTerminate()
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& error) {
-            what = QString::fromUtf8(typeid(error).name()) + QStringLiteral(": ") + QString::fromUtf8(error.what());
-        } catch (...) {
-        }
+            what = QString::fromUtf8(typeid(error).name()) + QStringLiteral(": ")
+                + QString::fromUtf8(error.what());
+        } catch (...) { }
     }
     ReportEvent event;
-    event.exceptions << ReportEvent::Exception {QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
+    event.exceptions << ReportEvent::Exception {
+        QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
     event.message = what;
     CrashReporter::shared().send(event);
     std::abort();
@@ -90,7 +94,8 @@ QString eventText(const ReportEvent& event)
                        .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                            QCoreApplication::applicationVersion());
     for (const ReportEvent::Exception& exception : event.exceptions)
-        text += QStringLiteral("exception: %1 (%2)\n").arg(exception.type, exception.mechanism.value_or(QString()));
+        text += QStringLiteral("exception: %1 (%2)\n")
+                    .arg(exception.type, exception.mechanism.value_or(QString()));
     if (!event.message.isEmpty())
         text += QStringLiteral("message: ") + event.message + u'\n';
     for (auto it = event.tags.cbegin(); it != event.tags.cend(); ++it) {
@@ -213,8 +218,8 @@ void CrashReporter::prepareSignalText()
     signalTexts[next][length] = '\0';
     activeText = next;
     if (!m_options.reportsFolder.isEmpty() && !crashPathReady) {
-        const QByteArray path = QFile::encodeName(
-            m_options.reportsFolder + QStringLiteral("/crash-%1.txt").arg(QCoreApplication::applicationPid()));
+        const QByteArray path = encodedFileName(m_options.reportsFolder
+            + QStringLiteral("/crash-%1.txt").arg(QCoreApplication::applicationPid()));
         if (static_cast<size_t>(path.size()) < sizeof crashReportPath) {
             std::memcpy(crashReportPath, path.constData(), static_cast<size_t>(path.size()));
             crashReportPath[path.size()] = '\0';
@@ -238,7 +243,9 @@ void CrashReporter::installSignalHandlers()
     // The first backtrace loads the unwinder, which allocates: do it now, not in the handler.
     void* frames[4];
     ::backtrace(frames, 4);
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -299,7 +306,8 @@ std::optional<QString> CrashReporter::send(const ReportEvent& event)
     if (m_options.beforeSend && !m_options.beforeSend(event))
         return std::nullopt;
     static std::atomic<int> sequence {0};
-    const bool isHang = !event.exceptions.isEmpty() && event.exceptions.first().mechanism == QLatin1String("AppHang");
+    const bool isHang
+        = !event.exceptions.isEmpty() && event.exceptions.first().mechanism == QLatin1String("AppHang");
     const QString path = m_options.reportsFolder
         + QStringLiteral("/%1-%2-%3-%4.txt")
               .arg(isHang ? QStringLiteral("hang") : QStringLiteral("exception"),

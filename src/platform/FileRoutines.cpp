@@ -374,12 +374,12 @@ public:
     void finishFolder(const QString& sourcePath, const QString& destinationPath)
     {
         checkDenied(destinationPath, true);
-        FileDescriptor source(::open(
-            QFile::encodeName(sourcePath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor source(
+            ::open(encodedFileName(sourcePath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!source.isValid())
             fail(errno, sourcePath, false);
         FileDescriptor target(::open(
-            QFile::encodeName(destinationPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            encodedFileName(destinationPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isValid())
             fail(errno, destinationPath, true);
         const FileAttributes attributes = statAttributesAt(source.get(), {}, false);

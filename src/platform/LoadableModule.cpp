@@ -1,6 +1,7 @@
 #include "platform/LoadableModule.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/FileSystem.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -18,10 +19,12 @@ struct LoadedModules
     QHash<QByteArray, void*> objects;
 };
 
+// Never destroyed: static objects made before the first load (the device manager) still ask for
+// their module in their destructors at exit, after a static table would be gone.
 LoadedModules& loadedModules()
 {
-    static LoadedModules instance;
-    return instance;
+    static auto* const instance = new LoadedModules;
+    return *instance;
 }
 
 void* loadObject(const char* name, const char* interfaceName)
@@ -32,7 +35,7 @@ void* loadObject(const char* name, const char* interfaceName)
         const QString path = folder + QLatin1Char('/') + file;
         if (!QFileInfo::exists(path))
             continue;
-        void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = ::dlopen(encodedFileName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             problems << QString::fromLocal8Bit(::dlerror());
             continue;
@@ -45,7 +48,8 @@ void* loadObject(const char* name, const char* interfaceName)
         ::dlclose(handle);
     }
     if (problems.isEmpty())
-        problems << QStringLiteral("%1 is in none of %2").arg(file, LoadableModule::searchFolders().join(QStringLiteral(", ")));
+        problems << QStringLiteral("%1 is in none of %2")
+                        .arg(file, LoadableModule::searchFolders().join(QStringLiteral(", ")));
     writeDiagnostic(QStringLiteral("LoadableModule.object: ") + problems.join(QStringLiteral("; ")));
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/NetworkMount.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QPointer>
 
@@ -344,7 +346,7 @@ void NetworkMount::unmount(const QUrl& location, std::function<void(const QStrin
 {
     GFile* file = nullptr;
     if (location.isLocalFile()) {
-        file = g_file_new_for_path(QFile::encodeName(location.toLocalFile()).constData());
+        file = g_file_new_for_path(encodedFileName(localFilePath(location)).constData());
     } else {
         const QByteArray uri
             = gvfsURL(location).adjusted(QUrl::RemovePassword).toString(QUrl::FullyEncoded).toUtf8();

@@ -1,7 +1,8 @@
 #include "platform/SystemSound.h"
 
-#include "platform/DispatchQueue.h"
 #include "platform/Diagnostics.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/SoundPlayback.h"
 
@@ -43,7 +44,7 @@ QUrl urlForPath(const QString& path)
 {
     if (path.startsWith(QLatin1String(":/")))
         return QUrl(QStringLiteral("qrc") + path);
-    return QUrl::fromLocalFile(path);
+    return localFileURL(path);
 }
 
 } // namespace

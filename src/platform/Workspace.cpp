@@ -144,7 +144,7 @@ Workspace::LaunchedApplication launchProgram(
 {
     QStringList arguments;
     for (const QUrl& url : urls)
-        arguments << (url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+        arguments << (url.isLocalFile() ? localFilePath(url) : url.toString(QUrl::FullyEncoded));
     qint64 pid = 0;
     if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
         throwLaunchFailure(
@@ -162,7 +162,7 @@ namespace Workspace {
 LaunchedApplication openURL(const QUrl& url)
 {
     if (url.isLocalFile()) {
-        const QString path = url.toLocalFile();
+        const QString path = localFilePath(url);
         // Only launchers the user made executable are run; any other entry is a document, so a
         // downloaded .desktop file cannot run a command by being opened.
         if (isDesktopEntryName(path) && ownerMayExecute(path)) {
@@ -178,18 +178,18 @@ LaunchedApplication openURL(const QUrl& url)
     ErrorHolder error;
     GObjectPtr<GAppInfo> handler(g_file_query_default_handler(file.get(), nullptr, &error.error));
     if (!handler)
-        throwGError(error.error, url.isLocalFile() ? url.toLocalFile() : url.toString());
+        throwGError(error.error, url.isLocalFile() ? localFilePath(url) : url.toString());
     LaunchRecorder recorder;
     GObjectPtr<GAppLaunchContext> context = newLaunchContext(recorder);
     GList uris {const_cast<char*>(uri.constData()), nullptr, nullptr};
     if (!g_app_info_launch_uris(handler.get(), &uris, context.get(), &error.error))
-        throwGError(error.error, url.isLocalFile() ? url.toLocalFile() : url.toString());
+        throwGError(error.error, url.isLocalFile() ? localFilePath(url) : url.toString());
     return describe(handler.get(), recorder.pid);
 }
 
 LaunchedApplication openURLs(const QList<QUrl>& urls, const QUrl& applicationURL)
 {
-    const QString path = applicationURL.toLocalFile();
+    const QString path = localFilePath(applicationURL);
     if (isDesktopEntryName(path))
         return launchDesktopEntry(path, urls);
     if (!ownerMayExecute(path))
@@ -200,7 +200,7 @@ LaunchedApplication openURLs(const QList<QUrl>& urls, const QUrl& applicationURL
 
 LaunchedApplication launchApplication(const QUrl& applicationURL, const QString& workingDirectory)
 {
-    const QString path = applicationURL.toLocalFile();
+    const QString path = localFilePath(applicationURL);
     if (!isDesktopEntryName(path))
         return launchProgram(path, {}, workingDirectory);
     GObjectPtr<GDesktopAppInfo> entry = desktopEntry(path);
@@ -264,7 +264,7 @@ std::optional<QString> applicationPathForId(const QString& desktopFileId)
 
 std::optional<QString> applicationDisplayName(const QUrl& applicationURL)
 {
-    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(localFilePath(applicationURL));
     if (!entry)
         return std::nullopt;
     return fromUtf8(g_app_info_get_display_name(G_APP_INFO(entry.get())));
@@ -272,7 +272,7 @@ std::optional<QString> applicationDisplayName(const QUrl& applicationURL)
 
 QString applicationIconName(const QUrl& applicationURL)
 {
-    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(localFilePath(applicationURL));
     if (!entry)
         return {};
     char* icon = g_desktop_app_info_get_string(entry.get(), "Icon");
@@ -283,7 +283,7 @@ QString applicationIconName(const QUrl& applicationURL)
 
 QStringList applicationSupportedTypes(const QUrl& applicationURL)
 {
-    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(applicationURL.toLocalFile());
+    GObjectPtr<GDesktopAppInfo> entry = desktopEntry(localFilePath(applicationURL));
     if (!entry)
         return {};
     QStringList types;
@@ -303,7 +303,7 @@ QList<QUrl> installedApplications()
         if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info))
             continue;
         if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)))
-            applications.append(QUrl::fromLocalFile(decodedFileName(file)));
+            applications.append(localFileURL(decodedFileName(file)));
     }
     g_list_free_full(all, g_object_unref);
     return applications;
@@ -324,7 +324,7 @@ std::optional<QString> desktopFileIdForPath(const QString& path)
 
 void setDefaultApplicationForType(const QUrl& applicationURL, const QString& mimeType)
 {
-    const QString path = applicationURL.toLocalFile();
+    const QString path = localFilePath(applicationURL);
     GObjectPtr<GAppInfo> info;
     ErrorHolder error;
     if (isDesktopEntryName(path)) {

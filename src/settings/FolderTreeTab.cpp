@@ -3,6 +3,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "settings/SettingsBlocks.h"
 #include "settings/SettingsWindow.h"
 
@@ -219,7 +220,7 @@ void reorderFavoritesChanged(Preferences& preferences, bool on)
     if (on) {
         QList<QUrl> order;
         DirTree& tree = DirTree::shared();
-        const DirItemList found = tree.matchRootSections(tree.allData, folder->toLocalFile());
+        const DirItemList found = tree.matchRootSections(tree.allData, localFilePath(*folder));
         if (!found.empty() && found.front()->children) {
             for (const DirItemPtr& child : *found.front()->children)
                 order.append(child->originalUrl);

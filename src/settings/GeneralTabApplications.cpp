@@ -6,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/ModalDepth.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Workspace.h"
 #include "settings/CloudSyncSwitch.h"
@@ -32,7 +33,7 @@ bool isDesktopEntry(const QString& path)
 QIcon terminalIcon(const QString& path)
 {
     if (isDesktopEntry(path)) {
-        const QString icon = Workspace::applicationIconName(QUrl::fromLocalFile(path));
+        const QString icon = Workspace::applicationIconName(localFileURL(path));
         if (icon.startsWith(u'/'))
             return QIcon(icon);
         if (!icon.isEmpty())
@@ -219,7 +220,7 @@ void addSync(SettingsForm& form, SettingsWindow& window)
 bool terminalOpensFolders(const QString& path)
 {
     if (isDesktopEntry(path))
-        return appCanOpenDirectories(QUrl::fromLocalFile(path));
+        return appCanOpenDirectories(localFileURL(path));
     const QFileInfo program(path);
     return program.isFile() && program.isExecutable();
 }
@@ -227,7 +228,7 @@ bool terminalOpensFolders(const QString& path)
 QString terminalDisplayName(const QString& path)
 {
     if (isDesktopEntry(path)) {
-        if (const std::optional<QString> shown = Workspace::applicationDisplayName(QUrl::fromLocalFile(path)))
+        if (const std::optional<QString> shown = Workspace::applicationDisplayName(localFileURL(path)))
             return *shown;
     }
     return QFileInfo(path).fileName();

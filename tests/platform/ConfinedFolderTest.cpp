@@ -1,4 +1,6 @@
 #include "platform/ConfinedFolder.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -8,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,4 +61,41 @@ TEST(ConfinedFolder, inPlaceWritesUseTheNameOnlyWhenItIsFree)
         EXPECT_EQ(allNames(dir.filePath(QStringLiteral("docs"))), QStringList {"a.txt"});
         folder.finishFolders();
     }
+}
+
+// Folders deeper than a whole path may name (PATH_MAX) are made, filled and finished with their modes
+// and times, as their files are: each step is taken from the folder before it.
+TEST(ConfinedFolder, foldersDeeperThanAPathCanNameAreFinished)
+{
+    TempDir dir;
+    ConfinedFolder folder(dir.path());
+    QByteArray deep;
+    for (int level = 0; level < 24; ++level)
+        deep += (level ? "/" : "") + QByteArray(200, char('a' + level % 26));
+    ASSERT_GT(deep.size(), PATH_MAX);
+    folder.makeFolder(deep, 0750, FileTime(std::chrono::seconds(1'000'000'000)));
+    ConfinedFolder::PendingFile file = folder.createPendingFile(deep + "/file.txt");
+    writeAll(file, "deep");
+    folder.placeFile(file, 0640, std::nullopt);
+    folder.finishFolders();
+
+    int at = ::open(encodedFileName(dir.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray& component : deep.split('/')) {
+        const int next = ::openat(at, component.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(next, 0) << component.left(1).constData();
+        at = next;
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::fstatat(at, "", &info, AT_EMPTY_PATH), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(::fstatat(at, "file.txt", &info, 0), 0);
+    EXPECT_EQ(info.st_size, 4);
+    ::close(at);
+    // Removed here: a removal by whole paths would fail on it.
+    FileRoutines::removeTree(dir.filePath(QString::fromLatin1(deep.left(deep.indexOf('/')))));
+    EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
 }

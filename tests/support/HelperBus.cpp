@@ -49,7 +49,8 @@ QString busConfiguration(const QString& socket, const QString& services, const Q
 </busconfig>
 )")
         .arg(socket, services,
-            QStringLiteral(ARVENZO_HELPER_RESOURCES) + QLatin1Char('/') + ArvenzoHelperProtocol::busPolicyFileName,
+            QStringLiteral(ARVENZO_HELPER_RESOURCES) + QLatin1Char('/')
+                + ArvenzoHelperProtocol::busPolicyFileName,
             extraPolicy);
 }
 
@@ -104,7 +105,8 @@ bool HelperBus::start()
     const QString socket = m_folder + QStringLiteral("/bus");
     const QString config = m_folder + QStringLiteral("/bus.conf");
     if (!writeBusFile(config, busConfiguration(socket, services, m_options.extraPolicy))
-        || !writeBusFile(services + QLatin1Char('/') + ArvenzoHelperProtocol::serviceFileName, activationFile(m_options)))
+        || !writeBusFile(
+            services + QLatin1Char('/') + ArvenzoHelperProtocol::serviceFileName, activationFile(m_options)))
         return false;
 
     m_address = QStringLiteral("unix:path=") + socket;
@@ -178,7 +180,8 @@ QDBusConnection HelperBus::connection() const
 
 QDBusConnection HelperBus::connectClient()
 {
-    return QDBusConnection::connectToBus(m_address, m_connectionName + QStringLiteral("-%1").arg(m_clients++));
+    return QDBusConnection::connectToBus(
+        m_address, m_connectionName + QStringLiteral("-%1").arg(m_clients++));
 }
 
 void HelperBus::disconnectClient(QDBusConnection& client)
@@ -196,7 +199,8 @@ QDBusMessage HelperBus::helperCall(const QString& method, const QVariantList& ar
     return call;
 }
 
-QDBusMessage HelperBus::callOn(const QDBusConnection& client, const QString& method, const QVariantList& arguments)
+QDBusMessage HelperBus::callOn(
+    const QDBusConnection& client, const QString& method, const QVariantList& arguments)
 {
     return client.call(helperCall(method, arguments), QDBus::Block, 60000);
 }
@@ -214,6 +218,7 @@ uint HelperBus::helperPid() const
 
 bool HelperBus::helperRunning() const
 {
-    const QDBusReply<bool> reply = connection().interface()->isServiceRegistered(ArvenzoHelperProtocol::serviceName);
+    const QDBusReply<bool> reply
+        = connection().interface()->isServiceRegistered(ArvenzoHelperProtocol::serviceName);
     return reply.isValid() && reply.value();
 }

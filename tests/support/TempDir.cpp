@@ -1,10 +1,13 @@
 #include "TempDir.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -29,7 +32,8 @@ void makeRemovable(const std::filesystem::path& path)
 
 bool TempDir::supportsUserAttributes(const QString& folder)
 {
-    const QString probe = folder + QStringLiteral("/.xattr-probe-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString probe
+        = folder + QStringLiteral("/.xattr-probe-") + QUuid::createUuid().toString(QUuid::Id128);
     QFile file(probe);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -81,10 +85,27 @@ QString TempDir::filePath(const QString& relative) const
     return m_path + QLatin1Char('/') + relative;
 }
 
+namespace {
+
+// A folder and those above it, by the path's own bytes (names need not be UTF-8).
+bool makeTestFolders(const QString& path)
+{
+    const QByteArray bytes = encodedFileName(path);
+    for (qsizetype slash = bytes.indexOf('/', 1);; slash = bytes.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? bytes : bytes.left(slash);
+        if (::mkdir(part.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            return true;
+    }
+}
+
+} // namespace
+
 QString TempDir::mkdir(const QString& relative) const
 {
     const QString path = filePath(relative);
-    if (!QDir().mkpath(path))
+    if (!makeTestFolders(path))
         throw std::runtime_error("TempDir: cannot create " + path.toStdString());
     return path;
 }
@@ -92,9 +113,13 @@ QString TempDir::mkdir(const QString& relative) const
 QString TempDir::write(const QString& relative, const QByteArray& contents) const
 {
     const QString path = filePath(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+    makeTestFolders(path.left(path.lastIndexOf(u'/')));
+    const int fd = ::open(encodedFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written
+        = fd >= 0 && ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
         throw std::runtime_error("TempDir: cannot write " + path.toStdString());
     return path;
 }

@@ -21,8 +21,8 @@ struct TestAuthority::State
     void reply(const QDBusMessage& call, Answer with)
     {
         if (with == Answer::Error) {
-            connection.send(call.createErrorReply(
-                QStringLiteral("org.freedesktop.PolicyKit1.Error.Failed"), QStringLiteral("Refused by the test")));
+            connection.send(call.createErrorReply(QStringLiteral("org.freedesktop.PolicyKit1.Error.Failed"),
+                QStringLiteral("Refused by the test")));
             return;
         }
         PolkitAuthorizationResult result;
@@ -82,8 +82,8 @@ TestAuthority::TestAuthority(const QString& address)
     QObject::connect(&m_thread, &QThread::finished, object, &QObject::deleteLater);
     m_thread.start();
     m_running = m_state->connection.isConnected()
-        && m_state->connection.registerObject(ArvenzoHelperProtocol::polkitObjectPath, object,
-            QDBusConnection::ExportAllSlots)
+        && m_state->connection.registerObject(
+            ArvenzoHelperProtocol::polkitObjectPath, object, QDBusConnection::ExportAllSlots)
         && m_state->connection.registerService(ArvenzoHelperProtocol::polkitService);
 }
 

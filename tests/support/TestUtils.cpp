@@ -1,5 +1,7 @@
 #include "TestUtils.h"
 
+#include "platform/FileSystem.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,9 +9,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -55,17 +61,66 @@ void runOffMainThread(const std::function<void()>& work)
 
 bool pathExists(const QString& path)
 {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    struct stat info
+    {
+    };
+    return ::lstat(encodedFileName(path).constData(), &info) == 0;
 }
 
 QByteArray fileContents(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    QByteArray contents;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, got);
+    ::close(fd);
+    return got < 0 ? QByteArray("<missing>") : contents;
 }
 
 QStringList folderEntries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct FifoInPlace::Watcher
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread;
+};
+
+FifoInPlace::FifoInPlace(const QString& path, QByteArray contents)
+    : m_watcher(std::make_unique<Watcher>())
+{
+    const QByteArray bytes = encodedFileName(path);
+    if (::mkfifo(bytes.constData(), 0600) != 0)
+        throw std::runtime_error("FifoInPlace: cannot make " + path.toStdString());
+    Watcher* watcher = m_watcher.get();
+    watcher->thread = std::thread([watcher, bytes, contents = std::move(contents)] {
+        std::unique_lock guard(watcher->lock);
+        if (watcher->ended.wait_for(guard, std::chrono::seconds(30), [watcher] { return watcher->done; }))
+            return;
+        // Read-write: opening never waits, whether or not a reader is there.
+        const int fd = ::open(bytes.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const auto written = ::write(fd, contents.constData(), size_t(contents.size()));
+        ::close(fd);
+    });
+}
+
+FifoInPlace::~FifoInPlace()
+{
+    {
+        const std::lock_guard guard(m_watcher->lock);
+        m_watcher->done = true;
+    }
+    m_watcher->ended.notify_all();
+    m_watcher->thread.join();
 }

@@ -7,10 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Runs the main thread's event loop until `condition` holds or `timeout` passes; returns whether it holds.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool waitUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there (as `name`.png) to be looked at.
 void keepScreenshot(const QImage& image, const QString& name);
@@ -28,3 +29,19 @@ bool pathExists(const QString& path);
 QByteArray fileContents(const QString& path);
 // A folder's entries by name, hidden ones included.
 QStringList folderEntries(const QString& folder);
+
+// A FIFO made at `path` for a reader that must refuse it. Should the reader block on it instead, a
+// watcher (after a grace long enough for any machine) opens it and writes `contents` to it, so that the
+// reader ends with those contents and the test fails on what it read instead of hanging.
+class FifoInPlace
+{
+public:
+    FifoInPlace(const QString& path, QByteArray contents);
+    ~FifoInPlace();
+    FifoInPlace(const FifoInPlace&) = delete;
+    FifoInPlace& operator=(const FifoInPlace&) = delete;
+
+private:
+    struct Watcher;
+    std::unique_ptr<Watcher> m_watcher;
+};

@@ -46,6 +46,17 @@ QString extractionArchiveName(const QString& archivePath)
                           reason ? QString::fromUtf8(reason) : extractionText("the archive is damaged.")));
 }
 
+[[noreturn]] void throwDamagedEntry(archive* reader, const QString& archivePath, const QByteArray& entryPath)
+{
+    const char* reason = archive_error_string(reader);
+    writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
+        + displayedFileName(decodedFileName(entryPath)) + QStringLiteral(": ")
+        + QString::fromUtf8(reason ? reason : "failed check"));
+    throw MyError(
+        extractionText("“%1” could not be extracted: the item “%2” is damaged.")
+            .arg(extractionArchiveName(archivePath), displayedFileName(decodedFileName(entryPath))));
+}
+
 [[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
 {
     const QString name = extractionArchiveName(archivePath);
@@ -110,6 +121,10 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
                 throwPasswordFailure(archivePath, true);
             throwReadFailure(reader, archivePath);
         }
+        // A warning on an entry's data is a failed check (a zip entry's CRC): its bytes are not the
+        // ones stored.
+        if (status == ARCHIVE_WARN)
+            throwDamagedEntry(reader, archivePath, path);
         // Blocks come with their offset: holes of sparse entries stay holes.
         const char* bytes = static_cast<const char*>(block);
         size_t written = 0;

@@ -5,6 +5,7 @@
 #include "model/archives/LibarchiveReader.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExactProcess.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -47,13 +48,15 @@ CommandResult run(const QStringList& arguments, const std::optional<QString>& pa
 {
     const QString program = SevenZipCommand::programPath();
     QProcess process;
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Names come out as UTF-8, messages in English, whatever the user's locale.
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
+    // Paths are given as their own bytes; names come out as UTF-8, messages in English, whatever the
+    // user's locale.
+    ExactProcessStart start;
+    start.program = encodedFileName(program);
+    for (const QString& argument : arguments)
+        start.arguments.append(encodedFileName(argument));
+    start.variables = {{"LC_ALL", "C.UTF-8"}};
+    start.workingFolder = encodedFileName(workingFolder);
+    startExactProcess(process, start);
     if (!process.waitForStarted(10'000))
         throw MyError(commandText("The 7-Zip command could not be started: %1").arg(process.errorString()));
     process.write(password ? password->toUtf8() + '\n' : QByteArray("\n"));

@@ -3,11 +3,11 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/files/FileResourceValues.h"
+#include "model/network/ShareID.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/network/ShareID.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
@@ -182,7 +182,7 @@ DirItemPtr DirItem::create(const Init& init)
 void DirItem::initialise(const Init& init)
 {
     path = init.path;
-    const bool nameIsArchive = ArchiveFormats::fromUrl(QUrl::fromLocalFile(path)).has_value();
+    const bool nameIsArchive = ArchiveFormats::fromUrl(localFileURL(path)).has_value();
     const bool isFolder = !init.isArchive && !nameIsArchive && !init.isSearchNode;
 
     const bool destinationIsPath = !path.isEmpty() || init.prefix.isEmpty();
@@ -200,7 +200,7 @@ void DirItem::initialise(const Init& init)
             const QUrl fallback(QStringLiteral("texttag:///")
                     + QString::fromLatin1(QUrl::toPercentEncoding(init.prefix, "/:@!$&'()*+,;=")),
                 QUrl::StrictMode);
-            destinationUrl = fallback.isValid() ? fallback : QUrl::fromLocalFile(QStringLiteral("/"));
+            destinationUrl = fallback.isValid() ? fallback : localFileURL(QStringLiteral("/"));
         }
     }
 

@@ -155,6 +155,9 @@ public:
     QList<QColor> colorTags;
     QList<qint64> colorTagNumbers;
     bool populated = false;
+    // The last listing failed (a folder not made yet, refused): drawing the row does not ask again,
+    // so an idle window stays idle; a change notice or an explicit request still lists it.
+    bool listingFailed = false;
     bool expandabilityPending = false;
     bool xattrsPending = false;
     bool wantsDeferredIcon = false;

@@ -204,7 +204,7 @@ void DirMonitor2::receiveEvents(const FileEventBatch& batch)
         if (!trash && services.trashFolderPathMatch(key))
             trash = true;
         if (index.accepts(key))
-            accepted.append(QUrl::fromLocalFile(s.endsWith(QLatin1Char('/')) ? s : s + QLatin1Char('/')));
+            accepted.append(localFileURL(s.endsWith(QLatin1Char('/')) ? s : s + QLatin1Char('/')));
     }
     if (accepted.isEmpty() && !trash && batch.removedPaths.isEmpty())
         return;
@@ -241,8 +241,8 @@ const DirMonitor2::RegistryLookup& DirMonitor2::registryLookup()
     return m_lookup;
 }
 
-void DirMonitor2::handleEvents(
-    const QList<QUrl>& urls, bool trash, const QStringList& removed, const QHash<QString, QSet<QByteArray>>& names)
+void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStringList& removed,
+    const QHash<QString, QSet<QByteArray>>& names)
 {
     const auto& services = MonitorServices::shared();
     const RegistryLookup& lookup = registryLookup();
@@ -422,7 +422,8 @@ void DirMonitor2::markMonitors(const std::vector<MonitorRegistration>& matches,
     }
     // In the shown folder, only the subfolder whose contents changed is to be read again.
     const QString firedPath = normalisedPath(fired);
-    const EntryChanges childChanged {false, {encodedFileName(firedPath.mid(firedPath.lastIndexOf(u'/') + 1))}};
+    const EntryChanges childChanged {
+        false, {encodedFileName(firedPath.mid(firedPath.lastIndexOf(u'/') + 1))}};
     for (const MonitorRegistration& entry : parentMatches) {
         FolderMonitor2* monitor = entry.monitor;
         if (monitor && monitor->suppressed)

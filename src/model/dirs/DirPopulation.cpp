@@ -61,7 +61,8 @@ int favoritesPosition(const DirItem& node, const ChildOrderSettings& settings)
 ChildOrderSettings ChildOrderSettings::current()
 {
     const Preferences& preferences = Preferences::shared();
-    return {workingFolders().favoritesFolderURL(), preferences.reorderFavorites(), preferences.favoritesOrder()};
+    return {
+        workingFolders().favoritesFolderURL(), preferences.reorderFavorites(), preferences.favoritesOrder()};
 }
 
 bool childOrder(const DirItem& a, const DirItem& b, const ChildOrderSettings& settings)
@@ -295,6 +296,7 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
         } catch (const std::exception&) {
             // The folder went away or is refused: the node stays unlisted and may be asked again.
             DispatchQueue::main().async([node, reload] {
+                node->listingFailed = true;
                 if (node->isPopulating())
                     node->setIsPopulating(false);
                 if (reload)
@@ -314,6 +316,7 @@ void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children)
 {
     node->children = std::move(children);
     node->populated = true;
+    node->listingFailed = false;
     node->setIsPopulating(false);
     for (const auto& view : DirTree::shared().pruneOutlineViews())
         view->reloadItem(node, true);

@@ -1,10 +1,10 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/VolumeNames.h"
 
+#include "model/network/ConnectedShares.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/network/ConnectedShares.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -137,7 +137,7 @@ bool requestMatches(
     const QUrl& request, const QString& mountPoint, const std::optional<ConnectedShare>& share)
 {
     if (request.isLocalFile())
-        return standardizedPath(request.toLocalFile()) == standardizedPath(mountPoint);
+        return standardizedPath(localFilePath(request)) == standardizedPath(mountPoint);
     const std::optional<ShareID> requested = shareIDForURL(request);
     return requested && share && *requested == share->id;
 }

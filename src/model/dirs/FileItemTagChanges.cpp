@@ -74,7 +74,7 @@ bool needsNotice(const FileItem& record)
 // Items the writers refuse (device entries, anything not local) are skipped before a record is built.
 bool isWritable(const QUrl& url)
 {
-    return url.isLocalFile() && !url.toLocalFile().isEmpty();
+    return url.isLocalFile() && !localFilePath(url).isEmpty();
 }
 
 template <typename Request> void sendChangeNotices(const QList<Request>& undoList)
@@ -82,7 +82,7 @@ template <typename Request> void sendChangeNotices(const QList<Request>& undoLis
     const QString homePath = Preferences::shared().homePath();
     const QDir home(homePath.isEmpty() ? QDir::homePath() : homePath);
     QList<QUrl> urls {
-        QUrl::fromLocalFile(home.filePath(QStringLiteral("Library/Mobile Documents/com~apple~CloudDocs")))};
+        localFileURL(home.filePath(QStringLiteral("Library/Mobile Documents/com~apple~CloudDocs")))};
     for (const Request& request : undoList) {
         const QUrl parent = request.url.adjusted(QUrl::StripTrailingSlash)
                                 .adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);

@@ -5,6 +5,7 @@
 #include "model/dirs/MonitorServices.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QPointer>
@@ -153,7 +154,7 @@ void SMBChangeWatches::reconcile()
             wantedPaths.append(path);
         };
         for (const QString& point : mountPoints)
-            consider(QUrl::fromLocalFile(point));
+            consider(localFileURL(point));
         for (const MonitorRegistration& entry : monitorRegistry())
             consider(entry.url);
         const auto& nodes = treeNodeURLs();
@@ -307,7 +308,7 @@ void SMBChangeWatches::deliver(const QString& path, std::uint64_t eventTime)
     DirMonitor2* monitor = DirMonitor2::shared();
     if (!monitor)
         return;
-    monitor->fire(QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')));
+    monitor->fire(localFileURL(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')));
     emit delivered(path);
 }
 

@@ -78,7 +78,7 @@ bool usesMergedListing(const QString& folder)
         return false;
     if (folder == u"/Applications" || folder == u"/Applications/Utilities")
         return true;
-    QString home = DirTree::homeDirForNodes().toLocalFile();
+    QString home = localFilePath(DirTree::homeDirForNodes());
     if (home.isEmpty())
         home = QDir::homePath();
     return folder == QDir::cleanPath(home + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs"));
@@ -230,7 +230,8 @@ std::vector<URLResolution> directListing(const QString& base)
         const QString resolved = canonicalOr(link.path);
         // A link to a file is shown as the file it leads to, so both names must be archive names: a
         // link "x.zip" to a text file would otherwise show the text file as a folder.
-        if (!target.isDirectory() && !(isArchiveFileName(link.name) && isArchiveFileName(lastPathComponent(resolved))))
+        if (!target.isDirectory()
+            && !(isArchiveFileName(link.name) && isArchiveFileName(lastPathComponent(resolved))))
             continue;
         if (target.isDirectory() && isFolderOrAncestor(resolved, resolvedBase)) {
             result.push_back(loopingLink(link.path, link.fileID));
@@ -239,8 +240,8 @@ std::vector<URLResolution> directListing(const QString& base)
         if (produced.contains(resolved))
             continue;
         produced.insert(resolved);
-        result.push_back({fileURL(resolved, target.isDirectory()),
-            fileURL(link.path, target.isDirectory()), resolved != link.path, link.fileID});
+        result.push_back({fileURL(resolved, target.isDirectory()), fileURL(link.path, target.isDirectory()),
+            resolved != link.path, link.fileID});
     }
     return result;
 }

@@ -155,7 +155,7 @@ bool finderIsDefaultFileViewer()
 
 void openInTerminal(const QUrl& folder)
 {
-    const QUrl terminal = QUrl::fromLocalFile(Preferences::shared().terminalAppPath());
+    const QUrl terminal = localFileURL(Preferences::shared().terminalAppPath());
     const QString directory = localFilePath(folder);
     launchQueue().async([terminal, directory] {
         try {
@@ -191,7 +191,7 @@ std::optional<QString> iCloudContainerAppName(const QString& containerName)
     const std::optional<QString> path = Workspace::applicationPathForId(id);
     if (!path)
         return std::nullopt;
-    return Workspace::applicationDisplayName(QUrl::fromLocalFile(*path));
+    return Workspace::applicationDisplayName(localFileURL(*path));
 }
 
 std::optional<QImage> iCloudContainerDisplayName(const QImage& baseImage, const QString& containerName)
@@ -202,7 +202,7 @@ std::optional<QImage> iCloudContainerDisplayName(const QImage& baseImage, const 
         path = Workspace::applicationPathForId(iCloudBundleIdRemap().value(id));
     if (!path)
         return std::nullopt;
-    const QString iconName = Workspace::applicationIconName(QUrl::fromLocalFile(*path));
+    const QString iconName = Workspace::applicationIconName(localFileURL(*path));
     const QIcon icon = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
     QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -219,7 +219,7 @@ std::optional<QImage> iCloudContainerDisplayName(const QImage& baseImage, const 
 QUrl commonAncestorURL(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
-        return QUrl::fromLocalFile(QStringLiteral("/"));
+        return localFileURL(QStringLiteral("/"));
     const auto components = [](const QUrl& url) {
         QStringList parts = localFilePath(url).split(u'/');
         parts[0] = QStringLiteral("/");
@@ -252,4 +252,3 @@ void leaveRemovedLocation(const QUrl& location)
 {
     DirTree::shared().onVolumeWillUnmount(location.adjusted(QUrl::StripTrailingSlash).path());
 }
-

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ DirItemPtr homeOrRoot(const Preferences& preferences)
     DirItem::Init init;
     if (preferences.showHome()) {
         // The tree's own form of the path (no trailing "/"), so the node matches the Home root.
-        init.path = DirTree::shared().homeDir.toLocalFile();
+        init.path = localFilePath(DirTree::shared().homeDir);
         while (init.path.size() > 1 && init.path.endsWith(u'/'))
             init.path.chop(1);
         init.prefix = QStringLiteral("home:");

@@ -13,13 +13,13 @@
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -67,15 +67,14 @@ void setHidden(const QString& path, bool hidden)
         lines.removeAll(encoded);
     }
     if (lines.isEmpty()) {
-        if (existing.outcome == SmallFileRead::Outcome::Read && !QFile::remove(listPath))
-            throw SystemError::file(EACCES, listPath, true);
+        if (existing.outcome == SmallFileRead::Outcome::Read
+            && ::unlink(encodedFileName(listPath).constData()) != 0)
+            throw SystemError::file(errno, listPath, true);
         return;
     }
-    QSaveFile file(listPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines.join('\n') + '\n') < 0 || !file.commit()) {
-        const int error = file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
-        throw SystemError::file(error, listPath, true);
-    }
+    if (const std::optional<QString> failure = replaceFileContents(listPath, lines.join('\n') + '\n', false))
+        throw MyError(QCoreApplication::translate("Localizable", "“%1” could not be written: %2")
+                          .arg(displayedFileName(listPath), *failure));
 }
 
 bool currentValue(const QString& path, FileAttributeKey key)
@@ -114,7 +113,7 @@ void writeValue(const QString& path, FileAttributeKey key, bool value)
 
 void changeFileAttribute(const QUrl& url, FileAttributeKey key, bool value, States* global)
 {
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     bool previous = false;
     try {
         previous = currentValue(path, key);
@@ -138,7 +137,7 @@ void changeFileAttribute(const QUrl& url, FileAttributeKey key, bool value, Stat
 
 void changeFilePermissions(const QUrl& url, unsigned permissions, States* global)
 {
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     const unsigned previous = statAttributes(path, false).mode & 07777;
     if (previous == (permissions & 07777))
         return;

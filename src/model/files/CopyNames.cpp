@@ -233,5 +233,5 @@ QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
         QStringLiteral("No free name was found for “%1” after %2 tries.")
             .arg(url.fileName())
             .arg(maximumAttempts),
-        onDevice ? url.toString() : url.toLocalFile(), EEXIST);
+        onDevice ? url.toString() : localFilePath(url), EEXIST);
 }

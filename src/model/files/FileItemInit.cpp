@@ -222,7 +222,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         struct stat target
         {
         };
-        item->isBrokenSymlink = ::stat(QFile::encodeName(path).constData(), &target) != 0 && errno == ENOENT;
+        item->isBrokenSymlink = ::stat(encodedFileName(path).constData(), &target) != 0 && errno == ENOENT;
         item->fileType = item->isBrokenSymlink
             ? QCoreApplication::translate("FileItem", "Broken symbolic link")
             : QCoreApplication::translate("FileItem", "Symbolic link");
@@ -252,7 +252,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
 
     if (options.extras.contains(FileSortType::Folder)) {
         const QUrl parentUrl = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-        const QString parentPath = parentUrl.toLocalFile();
+        const QString parentPath = localFilePath(parentUrl);
         try {
             statAttributes(parentPath.isEmpty() ? QStringLiteral("/") : parentPath, true);
         } catch (const SystemError& error) {

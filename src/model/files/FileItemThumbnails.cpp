@@ -309,7 +309,7 @@ bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumb
     }
 
     Thumbnailer::Request request;
-    request.path = fileUrl.toLocalFile();
+    request.path = localFilePath(fileUrl);
     request.size = size;
     request.scale = scale;
     const bool plainFile = !isApp && !isDirectory && !isSymlink && !isAlias;

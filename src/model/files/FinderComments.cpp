@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemError.h"
 
@@ -21,7 +22,7 @@ enum class Outcome { changed, unchanged, failed };
 Outcome writeComment(const QString& path, const QString& comment, QString& old, QString& failure)
 {
     // Read as the table reads it.
-    FileItem record(QUrl::fromLocalFile(path));
+    FileItem record(localFileURL(path));
     record.readFinderComment();
     old = record.finderComment;
     try {
@@ -47,27 +48,28 @@ Outcome writeComment(const QString& path, const QString& comment, QString& old, 
 void setFinderComment(const QUrl& url, const QString& comment, States* global, std::function<void(bool)> done)
 {
     // Registered now, so that a comment set while undoing is the redo step; withdrawn when nothing changed.
-    auto undo = UndoAction::create(localizedString("Change Comment 1", QStringLiteral("Change Comment"), "Standalone"), global);
+    auto undo = UndoAction::create(
+        localizedString("Change Comment 1", QStringLiteral("Change Comment"), "Standalone"), global);
     DispatchQueue::global().async([url, comment, global = QPointer<States>(global), done = std::move(done),
                                       undo]() mutable {
         QString old;
         QString failure;
-        const Outcome outcome = url.isLocalFile() ? writeComment(url.toLocalFile(), comment, old, failure)
-                                                  : Outcome::failed;
-        DispatchQueue::main().async([url, global, done = std::move(done), undo = std::move(undo), outcome, old,
-                                        failure] {
-            if (outcome != Outcome::changed) {
-                undo->withdraw();
-                if (outcome == Outcome::failed)
-                    writeDiagnostic(QStringLiteral("setFinderComment: ")
-                        + (failure.isEmpty() ? url.toDisplayString() : failure));
-            } else {
-                undo->action = [url, old, global] { setFinderComment(url, old, global); };
-                if (global)
-                    global->setSelectionNeedsUpdate(true);
-            }
-            if (done)
-                done(outcome != Outcome::failed);
-        });
+        const Outcome outcome
+            = url.isLocalFile() ? writeComment(localFilePath(url), comment, old, failure) : Outcome::failed;
+        DispatchQueue::main().async(
+            [url, global, done = std::move(done), undo = std::move(undo), outcome, old, failure] {
+                if (outcome != Outcome::changed) {
+                    undo->withdraw();
+                    if (outcome == Outcome::failed)
+                        writeDiagnostic(QStringLiteral("setFinderComment: ")
+                            + (failure.isEmpty() ? url.toDisplayString() : failure));
+                } else {
+                    undo->action = [url, old, global] { setFinderComment(url, old, global); };
+                    if (global)
+                        global->setSelectionNeedsUpdate(true);
+                }
+                if (done)
+                    done(outcome != Outcome::failed);
+            });
     });
 }

@@ -69,7 +69,8 @@ QString fingerprintOfValues(const FileResourceValues& values)
 {
     if (values.generationIdentifier)
         return QStringLiteral("g") + QString::fromLatin1(values.generationIdentifier->toBase64());
-    return QString::fromLatin1(fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1)));
+    return QString::fromLatin1(
+        fileFingerprint(values.contentModificationDate, values.totalFileSize.value_or(-1)));
 }
 
 std::optional<QString> fingerprintOfFile(const QString& path)
@@ -151,7 +152,7 @@ Style style()
 
 QList<Child> selectChildren(const QUrl& folder, int limit)
 {
-    QString folderPath = folder.toLocalFile();
+    QString folderPath = localFilePath(folder);
     while (folderPath.size() > 1 && folderPath.endsWith(u'/'))
         folderPath.chop(1);
     std::vector<DirectoryEntry> entries;
@@ -177,7 +178,7 @@ QList<Child> selectChildren(const QUrl& folder, int limit)
         if (values.isDirectory.value_or(false) && !values.isPackage.value_or(false))
             continue;
         Child child;
-        child.url = QUrl::fromLocalFile(path);
+        child.url = localFileURL(path);
         child.contentType = *values.contentType;
         child.modificationDate = values.contentModificationDate.value_or(
             values.creationDate.value_or(QDateTime::fromMSecsSinceEpoch(-62135596800000LL, Qt::UTC)));
@@ -203,7 +204,7 @@ QList<ChildThumbnail> childThumbnails(const QUrl& folder, double pointSize)
         if (results.size() >= pictureLimit || std::chrono::steady_clock::now() >= deadline)
             break;
         Thumbnailer::Request request;
-        request.path = child.url.toLocalFile();
+        request.path = localFilePath(child.url);
         request.size = QSizeF(side, side);
         request.scale = 1.0;
         request.representationTypes = Thumbnailer::LowQualityThumbnail | Thumbnailer::Thumbnail;

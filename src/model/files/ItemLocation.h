@@ -40,7 +40,6 @@ public:
     {
         return toUrl().path(options);
     }
-    QString toLocalFile() const { return toUrl().toLocalFile(); }
     QString userName(QUrl::ComponentFormattingOptions options = QUrl::FullyDecoded) const
     {
         return isLocalPath() ? QString() : url().userName(options);

@@ -5,17 +5,18 @@
 #include "model/utilities/MyError.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdio>
 #include <cerrno>
-#include <sys/stat.h>
+#include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,14 +85,16 @@ void refuseBrokenLinks(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QByteArray path = QFile::encodeName(url.toLocalFile());
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(path.constData(), &info) == 0
-            || errno != ENOENT)
+        const QByteArray path = encodedFileName(localFilePath(url));
+        struct stat info
+        {
+        };
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)
+            || ::stat(path.constData(), &info) == 0 || errno != ENOENT)
             continue;
-        const QString target = QFile::symLinkTarget(url.toLocalFile());
-        throw MyError(QCoreApplication::translate("Localizable",
-            "“%1” can’t be opened because the item it links to, “%2”, is missing.")
+        const QString target = QFile::symLinkTarget(localFilePath(url));
+        throw MyError(QCoreApplication::translate(
+            "Localizable", "“%1” can’t be opened because the item it links to, “%2”, is missing.")
                           .arg(url.adjusted(QUrl::StripTrailingSlash).fileName(), target));
     }
 }

@@ -44,7 +44,7 @@ std::optional<QString> privateTrashPath()
     const std::optional<QUrl> url = workingFolders().privateTrashFolderURL();
     if (!url)
         return std::nullopt;
-    return standardizedPath(url->toLocalFile());
+    return standardizedPath(localFilePath(*url));
 }
 
 bool isDirectory(const QString& path, bool followLinks = true)
@@ -122,12 +122,12 @@ const QString& userTrashPath()
 
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
 {
-    const QString path = standardizedPath(folder.toLocalFile());
+    const QString path = standardizedPath(localFilePath(folder));
     QList<QUrl> list = shallowListing(path, options);
 
     if (path == userTrashPath()) {
         for (const QUrl& location : trashLocations())
-            appendListingOrSkip(list, location.toLocalFile(), options);
+            appendListingOrSkip(list, localFilePath(location), options);
         return list;
     }
 
@@ -137,7 +137,7 @@ QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
     if (path == u"/Applications") {
         const QString utilities = QStringLiteral("/System/Applications/Utilities");
         for (const QUrl& url : shallowListing(QStringLiteral("/System/Applications"), options)) {
-            if (url.toLocalFile() != utilities)
+            if (localFilePath(url) != utilities)
                 list.append(url);
         }
     } else if (path == u"/Applications/Utilities") {
@@ -148,12 +148,12 @@ QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
     const QString cloudDrive = mobileDocuments + QStringLiteral("/com~apple~CloudDocs");
     if (path == cloudDrive) {
         for (const QUrl& container : shallowListing(mobileDocuments, ListingOption::None)) {
-            const QString containerPath = container.toLocalFile();
+            const QString containerPath = localFilePath(container);
             if (containerPath == cloudDrive)
                 continue;
             const QString documents = containerPath + QStringLiteral("/Documents");
             if (isDirectory(documents))
-                list.append(QUrl::fromLocalFile(documents));
+                list.append(localFileURL(documents));
         }
         static const std::array<std::pair<const char*, const char*>, 2> finderFolders {
             std::pair {"FXICloudDriveDesktop", "Desktop"}, std::pair {"FXICloudDriveDocuments", "Documents"}};
@@ -162,7 +162,7 @@ QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
                 continue;
             const QString home = homeDir() + u'/' + QLatin1String(name);
             if (isDirectory(home) && !exists(path + u'/' + QLatin1String(name)))
-                list.append(QUrl::fromLocalFile(home));
+                list.append(localFileURL(home));
         }
     }
     return list;
@@ -173,16 +173,16 @@ QList<QUrl> trashLocations()
     QList<QUrl> locations;
     if (const std::optional<QString> privateTrash = privateTrashPath();
         privateTrash && isDirectory(*privateTrash))
-        locations.append(QUrl::fromLocalFile(*privateTrash));
+        locations.append(localFileURL(*privateTrash));
     for (const QString& path : iCloudTrashPaths()) {
         if (isDirectory(path))
-            locations.append(QUrl::fromLocalFile(path));
+            locations.append(localFileURL(path));
     }
     try {
         for (const QUrl& provider : shallowListing(cloudStorageRootPath(), ListingOption::None)) {
-            const QString trash = provider.toLocalFile() + QStringLiteral("/.Trash");
+            const QString trash = localFilePath(provider) + QStringLiteral("/.Trash");
             if (isDirectory(trash))
-                locations.append(QUrl::fromLocalFile(trash));
+                locations.append(localFileURL(trash));
         }
     } catch (const SystemError&) {
         // No cloud-storage providers.
@@ -203,7 +203,7 @@ QList<QUrl> trashLocations()
     const QString home = userTrashPath();
     for (const QString& files : Trash::volumeTrashFilesPaths(tops)) {
         if (standardizedPath(files) != home)
-            locations.append(QUrl::fromLocalFile(files));
+            locations.append(localFileURL(files));
     }
     return locations;
 }
@@ -257,7 +257,11 @@ bool ensureFullDiskAccessForTrash(std::function<void()> onDecline)
     const bool ok = hasFullDiskAccess();
     if (!ok) {
         QMetaObject::invokeMethod(
-            qApp, [onDecline = std::move(onDecline)] { if (fullDiskAccessPromptHook()) fullDiskAccessPromptHook()(onDecline); },
+            qApp,
+            [onDecline = std::move(onDecline)] {
+                if (fullDiskAccessPromptHook())
+                    fullDiskAccessPromptHook()(onDecline);
+            },
             Qt::QueuedConnection);
     }
     return ok;

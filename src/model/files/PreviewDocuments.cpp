@@ -2,6 +2,7 @@
 #include "model/files/PreviewDocuments.h"
 #include "model/files/FileItem.h"
 #include "model/prefs/Preferences.h"
+#include "platform/FileSystem.h"
 
 #include "platform/Volumes.h"
 
@@ -75,5 +76,5 @@ bool isPreviewableDocumentOnLocalVolume(const QUrl& url, const std::optional<Uni
     if (mimeType.isEmpty() || !isPreviewDocumentMimeType(mimeType))
         return false;
     // A volume that cannot be examined counts as local.
-    return !Volumes::shared().isOnNetworkVolume(url.toLocalFile());
+    return !Volumes::shared().isOnNetworkVolume(localFilePath(url));
 }

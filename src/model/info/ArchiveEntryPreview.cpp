@@ -85,7 +85,7 @@ std::optional<QString> copyPath(const EntrySubject& entry)
     if (!entry.tmpDirUrl || !entry.tmpDirUrl->isLocalFile() || !isAcceptableName(entry.fileName)
         || !isAcceptableName(entry.id))
         return std::nullopt;
-    QString folder = entry.tmpDirUrl->toLocalFile();
+    QString folder = localFilePath(*entry.tmpDirUrl);
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     if (folder.isEmpty() || !folder.startsWith(u'/'))

@@ -36,7 +36,7 @@ QList<FilePerms> readFilePerms(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         FilePerms record;
         record.url = url;
-        const QString path = url.toLocalFile();
+        const QString path = localFilePath(url);
         try {
             // The item itself, never what a link points to: that is what the changes act on.
             const FileAttributes attributes = statAttributes(path, false);

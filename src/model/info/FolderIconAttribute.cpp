@@ -1,6 +1,7 @@
 #include "model/info/FolderIconAttribute.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QJsonDocument>
@@ -34,7 +35,7 @@ bool write(const QUrl& folder, const std::optional<QString>& icon)
 {
     if (!folder.isLocalFile())
         return false;
-    const QString path = folder.toLocalFile();
+    const QString path = localFilePath(folder);
     try {
         if (!icon)
             return ExtendedAttributes::remove(path, attributeName());

@@ -1,11 +1,12 @@
 #include "model/info/MediaMetadata.h"
 
 #include "model/devices/DeviceTemporaryCopies.h"
+#include "platform/FileSystem.h"
 
-#include "model/info/MetadataFormatting.h"
-#include "model/info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 #include "model/files/MediaAndImageHeaders.h"
+#include "model/info/MetadataFormatting.h"
+#include "model/info/MetadataReaders.h"
 #include "model/utilities/Formatters.h"
 #include "model/utilities/MyError.h"
 #include "platform/Diagnostics.h"
@@ -269,7 +270,7 @@ QList<MetadataEntry> loadFormatMetadataEntries(const QString& path)
 
 QList<MetadataEntry> loadAllMetadataItems(const QString& path)
 {
-    const std::optional<MediaProperties> media = loadMediaProperties(QUrl::fromLocalFile(path), 5.0);
+    const std::optional<MediaProperties> media = loadMediaProperties(localFileURL(path), 5.0);
     return metadataEntriesOf(
         QList<MediaMetadataFormat> {commonMetadataItems(media), formatMetadataItems(path)});
 }
@@ -282,7 +283,7 @@ MediaMetadataValues loadMediaMetadata(const QUrl& url)
         QList<MetadataEntry> entries
             = metadataEntriesOf(QList<MediaMetadataFormat> {commonMetadataItems(media)});
         if (entries.isEmpty() && !hasIndexedAudioAttributes(url))
-            entries = loadAllMetadataItems(url.toLocalFile());
+            entries = loadAllMetadataItems(localFilePath(url));
         for (const MetadataEntry& entry : entries) {
             // Pictures are never rows.
             if (entry.key == u"artwork")
@@ -313,7 +314,7 @@ std::optional<MediaMetadataValues> loadItemMediaMetadata(const QUrl& url)
         writeDiagnostic(QStringLiteral("MetadataView AFC load: ") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    MediaMetadataValues values = loadMediaMetadata(QUrl::fromLocalFile(copy));
+    MediaMetadataValues values = loadMediaMetadata(localFileURL(copy));
     removeTemporaryCopy(copy);
     return values;
 }

@@ -98,7 +98,7 @@ std::optional<ItemDates> readItemDates(const QUrl& url)
     if (!url.isLocalFile())
         return std::nullopt;
     try {
-        const FileAttributes attributes = statAttributes(url.toLocalFile(), false);
+        const FileAttributes attributes = statAttributes(localFilePath(url), false);
         if (attributes.created)
             dates.creationDate = toDateTime(*attributes.created);
         // Linux keeps no date of joining a folder: absent, not guessed.

@@ -4,6 +4,7 @@
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Thumbnailer.h"
 #include "platform/UniformType.h"
@@ -96,7 +97,7 @@ PreviewSubject PreviewSubject::of(const FileItem& item)
 {
     PreviewSubject subject;
     subject.url = item.url;
-    subject.path = item.url.isLocalFile() ? item.url.toLocalFile() : item.url.path();
+    subject.path = item.url.isLocalFile() ? localFilePath(item.url) : item.url.path();
     subject.iconNames = FileIcons::themeNames(item);
     if (item.isDirectory)
         subject.typeIconNames = folderNames();
@@ -121,7 +122,7 @@ PreviewSubject PreviewSubject::of(const FileItem& item)
 PreviewSubject PreviewSubject::ofLocalFile(const QString& path)
 {
     PreviewSubject subject;
-    subject.url = QUrl::fromLocalFile(path);
+    subject.url = localFileURL(path);
     subject.path = path;
     const UniformType type = UniformType::forPath(path);
     const QString mime = type.preferredMimeType();

@@ -63,7 +63,11 @@ VolumeInfo deviceVolumeInfo(const QUrl& url, bool allowImportantUsage)
         info.freeSpace = *free;
         return info;
     }
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    // A device item's path names a place on the device: read here, it would give this computer's
+    // figures for a disconnected device.
+    if (!url.isLocalFile())
+        return info;
+    const QString path = localFilePath(url);
     if (path.isEmpty())
         return info;
     const Volumes::Capacity capacity = Volumes::readCapacity(path);

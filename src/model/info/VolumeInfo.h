@@ -15,7 +15,8 @@ struct VolumeInfo
 };
 
 // Name, capacity and free space of the volume holding `url`: a connected device's from its file
-// service ("FSTotalBytes", "FSFreeBytes"), a local volume's from statvfs and the mount table.
+// service ("FSTotalBytes", "FSFreeBytes"), a local volume's from statvfs and the mount table; a
+// device that is not connected has none.
 // Figures that cannot be read give total 1 and no free space. `allowImportantUsage` asks for the
 // space the system could free as well; on Linux that is the plain available space. Blocking: never
 // on the main thread.

@@ -1,7 +1,6 @@
 #include "model/listing/FolderListing.h"
 
 #include "model/archives/EntryList.h"
-#include "model/info/MetadataAttributes.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -11,15 +10,16 @@
 #include "model/files/MergedListings.h"
 #include "model/files/SelectionCarryOver.h"
 #include "model/files/SortOrder.h"
+#include "model/info/MetadataAttributes.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/search/SpotlightSearch.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "model/search/SpotlightSearch.h"
 
 #include <QDir>
 #include <QHash>
@@ -678,7 +678,7 @@ FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir) const
         || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
     request.folder = dir->destinationUrl;
     request.workers
-        = folderReadWorkers(dir->destinationUrl.toLocalFile(), ordinary, QThread::idealThreadCount());
+        = folderReadWorkers(localFilePath(dir->destinationUrl), ordinary, QThread::idealThreadCount());
     request.parent = m_fileList;
     request.settings = FileItemSettings::current();
     request.sort = sortFor(options);

@@ -1,14 +1,15 @@
 #include "model/network/NetworkMounter.h"
 
+#include "model/network/ConnectedShares.h"
+#include "model/network/GvfsFolders.h"
+#include "model/network/ShareID.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
 #include "model/prefs/StoredRecords.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/network/ConnectedShares.h"
-#include "model/network/GvfsFolders.h"
-#include "model/network/ShareID.h"
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NetworkMount.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
@@ -58,7 +59,7 @@ QSet<QString> mountedPaths()
 // A share folder the window can show: its volume answers and it can be read. Blocks.
 bool shareFolderIsReadable(const QString& path)
 {
-    return volumeIsResponsive(path) && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+    return volumeIsResponsive(path) && ::access(encodedFileName(path).constData(), R_OK) == 0;
 }
 
 // The desktop's handler for the scheme, on a queue: starting it reads desktop entries.
@@ -194,7 +195,7 @@ void NetworkMounter::finished(const QUuid& request, const QUrl& url, const QSet<
         // the window that asked goes there itself, and the history learns the share.
         const bool gvfsShare = !before.contains(path) && !mountedPaths().contains(path);
         if (gvfsShare) {
-            if (const std::optional<ConnectedShare> share = connectedShares(QUrl::fromLocalFile(path)))
+            if (const std::optional<ConnectedShare> share = connectedShares(localFileURL(path)))
                 updateNetworkHistory(*share, url.host() + url.path());
             NotificationCenter::defaultCenter().post(
                 shareFolderMountedNotification, {{QStringLiteral("path"), path}});
@@ -217,13 +218,13 @@ void NetworkMounter::finished(const QUuid& request, const QUrl& url, const QSet<
 
 void NetworkMounter::unmount(const QUrl& volume, std::function<void(const std::optional<MyError>&)> done)
 {
-    const QString path = QDir::cleanPath(volume.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(volume));
     // A gvfs share is found by its URL: its folder lies on the FUSE mount that carries every share.
     std::optional<QUrl> shareURL;
     if (const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
         mount && mount->fileSystemType == u"fuse.gvfsd-fuse")
         shareURL = gvfsFolderShareURL(QFileInfo(path).fileName());
-    NetworkMount::shared().unmount(shareURL.value_or(QUrl::fromLocalFile(path)),
+    NetworkMount::shared().unmount(shareURL.value_or(localFileURL(path)),
         [path, gvfs = shareURL.has_value(), done = std::move(done)](const QString& error) {
             if (!error.isEmpty()) {
                 done(MyError(error));

@@ -91,7 +91,7 @@ QList<QUrl> ArchiveEntriesMimeData::writtenFiles() const
         return *m_written;
     // A folder of its own for this drop, which nobody else writes into.
     const QString folder
-        = QDir(work->toLocalFile()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        = QDir(localFilePath(*work)).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!QDir().mkpath(folder))
         return *m_written;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -101,7 +101,7 @@ QList<QUrl> ArchiveEntriesMimeData::writtenFiles() const
         const QString place = folder + u'/' + QString::number(index);
         if (const std::optional<QString> copy
             = extractEntryCopy(m_archive, item->path, item->fileName, place, m_password))
-            m_written->append(QUrl::fromLocalFile(*copy));
+            m_written->append(localFileURL(*copy));
     }
     return *m_written;
 }

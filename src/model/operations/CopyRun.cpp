@@ -2,12 +2,12 @@
 
 #include "model/devices/DeviceFiles.h"
 #include "model/files/CopyNames.h"
-#include "model/prefs/ErrorReporting.h"
-#include "model/utilities/MyError.h"
-#include "model/utilities/UrlHelpers.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -55,7 +55,8 @@ void discardStaging(const QString& staging)
     try {
         FileRoutines::removeTree(staging);
     } catch (const std::exception& error) {
-        printDiagnostic(QStringLiteral("copyFolderJob: Removing an unfinished copy: ") + failureDescription(error));
+        printDiagnostic(
+            QStringLiteral("copyFolderJob: Removing an unfinished copy: ") + failureDescription(error));
     }
 }
 
@@ -256,7 +257,7 @@ private:
                         m_operation.placeStaged(staging, localFileURL(destination), true);
                     } catch (...) {
                         copied.reset();
-                        ::unlink(QFile::encodeName(staging).constData());
+                        ::unlink(encodedFileName(staging).constData());
                         throw;
                     }
                 } else {
@@ -331,9 +332,8 @@ private:
 
     void countItem()
     {
-        m_operation.operationProgress().withCounters([](OperationProgress::Counters& counters) {
-            ++counters.itemsCompleted;
-        });
+        m_operation.operationProgress().withCounters(
+            [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
     }
 
     void copyFolderJob(int index, const QUrl& source, QUrl destination)
@@ -347,19 +347,19 @@ private:
                 return;
             try {
                 // The name is tested first, so an existing folder is a conflict before anything is written.
-                if (!replaceExisting && itemExists(destination.toLocalFile()))
-                    throw SystemError::file(EEXIST, destination.toLocalFile(), true);
+                if (!replaceExisting && itemExists(localFilePath(destination)))
+                    throw SystemError::file(EEXIST, localFilePath(destination), true);
                 QString staging;
                 if (folder->inPlace) {
-                    if (replaceExisting && itemExists(destination.toLocalFile()))
+                    if (replaceExisting && itemExists(localFilePath(destination)))
                         m_operation.makeRoom(destination);
-                    staging = QDir::cleanPath(destination.toLocalFile());
+                    staging = QDir::cleanPath(localFilePath(destination));
                 } else {
-                    staging = FileRoutines::temporarySiblingPath(destination.toLocalFile());
+                    staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
                 }
-                m_operation.copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false);
+                m_operation.copyItemWithCopyfile(source, localFileURL(staging), false);
                 folder->staging = staging;
-                folder->folders.emplace_back(source.toLocalFile(), staging);
+                folder->folders.emplace_back(localFilePath(source), staging);
                 break;
             } catch (const std::exception& error) {
                 const CopyErrorResolution answer
@@ -397,17 +397,18 @@ private:
         folder->source = source;
         folder->destination = destination;
         folder->replaceExisting = replaceExisting;
-        walk(folder, source.toLocalFile(), folder->staging);
+        walk(folder, localFilePath(source), folder->staging);
         release(folder);
     }
 
     void mergeInto(int index, const QUrl& source, const QUrl& destination)
     {
         try {
-            DirectoryEnumerator entries(source.toLocalFile());
+            DirectoryEnumerator entries(localFilePath(source));
             PairList children;
             for (const DirectoryEntry& entry : entries.readAll())
-                children.append({childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
+                children.append(
+                    {childURL(source, entry.fileName()), childURL(destination, entry.fileName())});
             m_queue.skipAndAppend(index, children);
         } catch (const std::exception& error) {
             showError(error);
@@ -424,10 +425,11 @@ private:
             entries = enumerator.readAll();
         } catch (const std::exception&) {
             m_operation.askToContinueAfterError(
-                MyError(operationText("Could not enumerate directory contents")), operationText("Error while copying"));
+                MyError(operationText("Could not enumerate directory contents")),
+                operationText("Error while copying"));
             return;
         }
-        const QString destinationPath = QDir::cleanPath(folder->destination.toLocalFile());
+        const QString destinationPath = QDir::cleanPath(localFilePath(folder->destination));
         CopyFolders ownFolders;
         CopyJob::Files files {folderPath, target, {}, folder, {}};
         const auto handOut = [&] {
@@ -450,7 +452,7 @@ private:
                 continue;
             bool isFolder = entry.type == DirectoryEntryType::Directory;
             if (entry.type == DirectoryEntryType::Unknown)
-                isFolder = isDirectoryResource(QUrl::fromLocalFile(itemPathIn(folderPath, name)));
+                isFolder = isDirectoryResource(localFileURL(itemPathIn(folderPath, name)));
             if (isFolder) {
                 subfolders.push_back(name);
                 continue;
@@ -466,7 +468,7 @@ private:
                 return;
             const QString itemPath = folderPath + u'/' + name;
             const QString targetPath = target + u'/' + name;
-            if (makeSubfolder(QUrl::fromLocalFile(itemPath), targetPath)) {
+            if (makeSubfolder(localFileURL(itemPath), targetPath)) {
                 countItem();
                 folder->folders.emplace_back(itemPath, targetPath);
                 walk(folder, itemPath, targetPath);
@@ -478,11 +480,11 @@ private:
     {
         while (!m_operation.isCancelled) {
             try {
-                m_operation.copyItemWithCopyfile(item, QUrl::fromLocalFile(targetPath), false);
+                m_operation.copyItemWithCopyfile(item, localFileURL(targetPath), false);
                 return true;
             } catch (const std::exception& error) {
                 const CopyErrorResolution answer = m_desk.resolve(
-                    error, item, QUrl::fromLocalFile(targetPath), operationText("Error while copying"));
+                    error, item, localFileURL(targetPath), operationText("Error while copying"));
                 switch (answer.kind) {
                 case CopyErrorResolution::Kind::retry:
                 case CopyErrorResolution::Kind::replace:
@@ -525,8 +527,8 @@ private:
                 m_queue.replace(folder->index, {folder->source, destination});
                 return;
             } catch (const std::exception& error) {
-                const CopyErrorResolution answer
-                    = m_desk.resolve(error, folder->source, destination, operationText("Error while copying"));
+                const CopyErrorResolution answer = m_desk.resolve(
+                    error, folder->source, destination, operationText("Error while copying"));
                 if (answer.kind == CopyErrorResolution::Kind::retry) {
                     if (answer.newDestination)
                         destination = *answer.newDestination;
@@ -690,7 +692,8 @@ void CopyErrorDesk::releaseGate()
     m_sheetBusy = false;
 }
 
-bool CopyErrorDesk::applyStandingRootAnswer(const std::exception& error, const QUrl& source, const QUrl& destination)
+bool CopyErrorDesk::applyStandingRootAnswer(
+    const std::exception& error, const QUrl& source, const QUrl& destination)
 {
     const std::optional<OpKind> kind = m_operation.currentOpKind();
     if (m_operation.retryAsRootAllOnError && !m_operation.retryAsRootOnError && kind
@@ -714,7 +717,7 @@ CopyErrorResolution CopyErrorDesk::resolve(
         return {Kind::skip};
     case FailureClass::conflict: {
         const bool folder = source.scheme() == QLatin1String("idevice") ? deviceItemIsDirectory(source)
-                                                                         : isDirectoryResource(source);
+                                                                        : isDirectoryResource(source);
         std::atomic<bool>& applyToAll = folder ? m_operation.applyToAllDirs : m_operation.applyToAllFiles;
         if (!applyToAll) {
             if (!takeGate())
@@ -740,9 +743,10 @@ CopyErrorResolution CopyErrorDesk::resolve(
             return {Kind::replace};
         if (m_operation.replaceOlderFile) {
             try {
-                const FileTime existing = statAttributes(destination.toLocalFile(), false).modified;
-                const FileTime incoming = statAttributes(source.toLocalFile(), false).modified;
-                return existing < incoming ? CopyErrorResolution {Kind::replace} : CopyErrorResolution {Kind::skip};
+                const FileTime existing = statAttributes(localFilePath(destination), false).modified;
+                const FileTime incoming = statAttributes(localFilePath(source), false).modified;
+                return existing < incoming ? CopyErrorResolution {Kind::replace}
+                                           : CopyErrorResolution {Kind::skip};
             } catch (const std::exception& nested) {
                 return resolve(nested, source, destination, title);
             }

@@ -191,7 +191,7 @@ QList<QUrl> pastedFileURLs(const QMimeData* data)
     QList<QUrl> urls;
     for (const QUrl& url : Pasteboard::fileURLs(data)) {
         // Only absolute local paths name something to paste; a relative or foreign entry is refused.
-        if (!url.isLocalFile() || !url.toLocalFile().startsWith(u'/'))
+        if (!url.isLocalFile() || !localFilePath(url).startsWith(u'/'))
             continue;
         urls.append(url);
     }

@@ -1,11 +1,11 @@
 #include "model/operations/FavoriteLinks.h"
 
 #include "model/dirs/FolderMonitor2.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/operations/FileOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 
@@ -49,7 +49,7 @@ std::optional<ExaminedItem> examineFavoriteCandidate(const QUrl& url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = cleanedPath(url.toLocalFile());
+    const QString path = cleanedPath(localFilePath(url));
     if (path.isEmpty() || !volumeIsResponsive(path))
         return std::nullopt;
     const QFileInfo info(path);
@@ -237,19 +237,17 @@ void removeFoldersFromFavorites(States* global, const QList<QUrl>& urls, const Q
             if (const std::optional<ExaminedItem> item = examineFavoriteCandidate(url))
                 targets << item->path << item->resolvedPath;
             else if (url.isLocalFile())
-                targets << url.toLocalFile();
+                targets << localFilePath(url);
         }
         PairList pairs;
         for (const FavoriteLink& link : links) {
             if (containsSamePath(own, link.linkPath))
-                pairs.append(
-                    Pair {QUrl::fromLocalFile(link.resolvedPath), QUrl::fromLocalFile(link.linkPath)});
+                pairs.append(Pair {localFileURL(link.resolvedPath), localFileURL(link.linkPath)});
         }
         if (pairs.isEmpty()) {
             for (const FavoriteLink& link : links) {
                 if (containsSamePath(targets, link.resolvedPath))
-                    pairs.append(
-                        Pair {QUrl::fromLocalFile(link.resolvedPath), QUrl::fromLocalFile(link.linkPath)});
+                    pairs.append(Pair {localFileURL(link.resolvedPath), localFileURL(link.linkPath)});
             }
         }
         DispatchQueue::main().async([window = std::move(window), pairs] {

@@ -167,7 +167,8 @@ void countFolders(TreeCount& count, const std::atomic<bool>& cancelled)
 
 // Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
 // A tree of several folders is counted by a few threads at once.
-std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, const std::atomic<bool>& cancelled)
+std::optional<std::pair<uint64_t, uint64_t>> countTree(
+    const QString& path, const std::atomic<bool>& cancelled)
 {
     constexpr int countingThreads = 4;
     TreeCount count;
@@ -194,9 +195,10 @@ std::optional<std::pair<uint64_t, uint64_t>> countTree(const QString& path, cons
 bool isAppWorkingDirectory(const QUrl& url)
 {
     const WorkingFolders& folders = workingFolders();
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    for (const auto& folder : {folders.privateTrashFolderURL(), folders.appWorkFolderURL(), folders.favoritesFolderURL()})
-        if (folder && QDir::cleanPath(folder->toLocalFile()) == path)
+    const QString path = QDir::cleanPath(localFilePath(url));
+    for (const auto& folder :
+        {folders.privateTrashFolderURL(), folders.appWorkFolderURL(), folders.favoritesFolderURL()})
+        if (folder && QDir::cleanPath(localFilePath(*folder)) == path)
             return true;
     return false;
 }
@@ -347,7 +349,8 @@ void FileOperation::answerDirConflict(DirAnswer answer, bool applyToAll)
 
 void FileOperation::answerError(ErrorAnswer answer)
 {
-    if (answer == ErrorAnswer::retry || answer == ErrorAnswer::skip || answer == ErrorAnswer::retryAsAdministrator) {
+    if (answer == ErrorAnswer::retry || answer == ErrorAnswer::skip
+        || answer == ErrorAnswer::retryAsAdministrator) {
         retryOnError = answer == ErrorAnswer::retry;
         skipOnError = answer == ErrorAnswer::skip;
     }
@@ -379,9 +382,8 @@ void FileOperation::waitWhileUserPaused()
     bool published = false;
     while (isUserPaused && !isCancelled) {
         if (!published) {
-            DispatchQueue::main().async([self = shared_from_this()] {
-                self->operationProgress().setIsUserPaused(true);
-            });
+            DispatchQueue::main().async(
+                [self = shared_from_this()] { self->operationProgress().setIsUserPaused(true); });
             published = true;
         }
         std::this_thread::sleep_for(100ms);
@@ -495,7 +497,9 @@ Success FileOperation::handleError(const std::exception& error, const QString& t
     };
     switch (answer.kind) {
     case CopyErrorResolution::Kind::retry:
-        settle([&](Queue& items) { items.replaceCurrent({source, answer.newDestination.value_or(destination)}); });
+        settle([&](Queue& items) {
+            items.replaceCurrent({source, answer.newDestination.value_or(destination)});
+        });
         return Success::ignore;
     case CopyErrorResolution::Kind::replace:
         settle([&](Queue& items) { items.replaceCurrent({source, destination, true}); });
@@ -514,7 +518,7 @@ Success FileOperation::handleError(const std::exception& error, const QString& t
             if (source.scheme() == QLatin1String("idevice")) {
                 names = deviceFolderNames(source);
             } else {
-                DirectoryEnumerator entries(source.toLocalFile());
+                DirectoryEnumerator entries(localFilePath(source));
                 for (const DirectoryEntry& entry : entries.readAll())
                     names.append(entry.fileName());
             }
@@ -545,11 +549,13 @@ void FileOperation::run(const QString& title, const std::optional<QString>& icon
     m_panelTitle = title;
     m_panelIcon = icon;
     if (m_global && m_global->currDir())
-        m_panelTarget = QUrl::fromLocalFile(m_global->currDir()->path);
-    if (!m_panelTarget.isEmpty() && !m_holdsPanelTarget && isOnNamedVolume(m_panelTarget.toLocalFile())) {
+        m_panelTarget = localFileURL(m_global->currDir()->path);
+    if (!m_panelTarget.isEmpty() && !m_holdsPanelTarget && isOnNamedVolume(localFilePath(m_panelTarget))) {
         for (const MonitorRegistration& entry : monitorRegistry()) {
-            if (entry.owner.data() == static_cast<QObject*>(m_global.data()) && entry.monitor && !entry.monitor->suppressed
-                && entry.url.adjusted(QUrl::StripTrailingSlash) == m_panelTarget.adjusted(QUrl::StripTrailingSlash)) {
+            if (entry.owner.data() == static_cast<QObject*>(m_global.data()) && entry.monitor
+                && !entry.monitor->suppressed
+                && entry.url.adjusted(QUrl::StripTrailingSlash)
+                    == m_panelTarget.adjusted(QUrl::StripTrailingSlash)) {
                 entry.monitor->suppressed = true;
                 m_suppressedMonitor = entry.monitor;
                 break;
@@ -589,7 +595,7 @@ void FileOperation::startWork(std::function<void()> work)
     std::thread([self = shared_from_this(), work = std::move(work)]() mutable {
         work();
         // The operation and what the work captured (undo steps, completions) go back to the main thread.
-        DispatchQueue::main().async([self = std::move(self), work = std::move(work)] { });
+        DispatchQueue::main().async([self = std::move(self), work = std::move(work)] {});
     }).detach();
 }
 
@@ -614,7 +620,7 @@ void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
         if (!global)
             return;
         if (navigate) {
-            const QString folder = QFileInfo(urls.first().toLocalFile()).path();
+            const QString folder = QFileInfo(localFilePath(urls.first())).path();
             if (!global->currDir() || QDir::cleanPath(global->currDir()->path) != folder)
                 global->setReplacePath(folder);
         }
@@ -656,7 +662,7 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine, Tran
             }
             continue;
         }
-        const QString path = pair.source->toLocalFile();
+        const QString path = localFilePath(*pair.source);
         try {
             const FileAttributes attributes = statAttributes(path, false);
             if (!attributes.isDirectory()) {
@@ -665,7 +671,8 @@ void FileOperation::countTotals(const PairList& pairs, const char* routine, Tran
                 continue;
             }
         } catch (const std::exception& error) {
-            printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting file bytes: ") + failureDescription(error));
+            printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting file bytes: ")
+                + failureDescription(error));
             continue;
         }
         if (const auto tree = countTree(path, isCancelled)) {
@@ -725,7 +732,8 @@ void FileOperation::runCopy(PairList pairs, std::shared_ptr<UndoAction> undo)
         results = queue.elements();
     }
     results.removeIf([](const Pair& pair) { return !pair.source || !pair.destination; });
-    finishRun(results, undo,
+    finishRun(
+        results, undo,
         [global = m_global, results, replaced = replacements()] {
             auto fresh = FileOperation::create(global);
             // Once the copies are gone, what they had replaced comes back.
@@ -747,7 +755,8 @@ void FileOperation::sequentialCopy(Queue& queue)
         waitWhileUserPaused();
         if (isCancelled)
             continue;
-        DispatchQueue::main().async([self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
+        DispatchQueue::main().async(
+            [self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
         const Pair pair = queue.current();
         if (pair.source && pair.destination) {
             QUrl destination = *pair.destination;
@@ -792,7 +801,8 @@ void FileOperation::finishRun(
     });
 }
 
-std::function<void(uint64_t)> progressSizeReporter(OperationProgress& progress, const QUrl& source, uint64_t& size)
+std::function<void(uint64_t)> progressSizeReporter(
+    OperationProgress& progress, const QUrl& source, uint64_t& size)
 {
     return [&progress, &source, &size](uint64_t known) {
         size = known;
@@ -858,7 +868,7 @@ FileRoutines::CopiedEntry FileOperation::copyItemWithCopyfile(
     const std::function<void(uint64_t)> bytesCopied
         = [this, &source](uint64_t copied) { copyWithProgressQueue(source, copied); };
     return copyLocalItem(
-        source.toLocalFile(), destination.toLocalFile(), reportProgress ? &bytesCopied : nullptr, context);
+        localFilePath(source), localFilePath(destination), reportProgress ? &bytesCopied : nullptr, context);
 }
 
 FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath,
@@ -936,7 +946,8 @@ void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_
     progress.ongoingFilesBytes.removeValue(source);
     progress.fileEnded(source);
     if (progress.showBytes()) {
-        progress.withCounters([size](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
+        progress.withCounters(
+            [size](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
         progress.updateCompletedBytes();
     } else {
         progress.progress.addCompletedUnitCount(1);
@@ -946,7 +957,7 @@ void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_
 void FileOperation::countCompletedItem(const QUrl& url)
 {
     OperationProgress& progress = *m_operationProgress;
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     try {
         const FileAttributes attributes = statAttributes(path, false);
         if (!attributes.isDirectory()) {
@@ -966,7 +977,7 @@ void FileOperation::countCompletedItem(const QUrl& url)
 void FileOperation::countSkippedFolder(const QUrl& url, int extraItems)
 {
     OperationProgress& progress = *m_operationProgress;
-    if (const auto tree = countTree(url.toLocalFile(), isCancelled)) {
+    if (const auto tree = countTree(localFilePath(url), isCancelled)) {
         progress.withCounters([&](OperationProgress::Counters& counters) {
             counters.completedFilesBytes += tree->second;
             counters.itemsCompleted += tree->first + uint64_t(extraItems);
@@ -977,14 +988,14 @@ void FileOperation::countSkippedFolder(const QUrl& url, int extraItems)
 
 QUrl FileOperation::makeRoom(const QUrl& destination)
 {
-    const QString putAside = Trash::moveToTrash(destination.toLocalFile());
-    addReplacement(destination, QUrl::fromLocalFile(putAside));
-    return QUrl::fromLocalFile(putAside);
+    const QString putAside = Trash::moveToTrash(localFilePath(destination));
+    addReplacement(destination, localFileURL(putAside));
+    return localFileURL(putAside);
 }
 
 void FileOperation::placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting)
 {
-    const QString target = destination.toLocalFile();
+    const QString target = localFilePath(destination);
     if (!replaceExisting || !itemExists(target)) {
         FileRoutines::renameNoReplace(staging, target);
         return;
@@ -1001,19 +1012,19 @@ void FileOperation::placeStaged(const QString& staging, const QUrl& destination,
 bool FileOperation::putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine)
 {
     try {
-        const QString putAside = Trash::moveToTrash(oldItem, destination.toLocalFile());
-        addReplacement(destination, QUrl::fromLocalFile(putAside));
+        const QString putAside = Trash::moveToTrash(oldItem, localFilePath(destination));
+        addReplacement(destination, localFileURL(putAside));
         return true;
     } catch (const std::exception& error) {
         printDiagnostic(QLatin1String(routine) + QStringLiteral(": ") + failureDescription(error));
         try {
-            const QString kept = uniqueDestinationURL(true, destination).toLocalFile();
+            const QString kept = localFilePath(uniqueDestinationURL(true, destination));
             FileRoutines::renameNoReplace(oldItem, kept);
             // Undo puts the kept item back under its name, as it would bring it out of the Trash.
-            addReplacement(destination, QUrl::fromLocalFile(kept));
+            addReplacement(destination, localFileURL(kept));
             showErrorText(operationText("“%1” was replaced, but the replaced item could not be moved to the "
                                         "Trash: %2 It was kept as “%3”.")
-                              .arg(QFileInfo(destination.toLocalFile()).fileName(),
+                              .arg(QFileInfo(localFilePath(destination)).fileName(),
                                   bridgedError(error).localizedDescription, QFileInfo(kept).fileName()));
             return true;
         } catch (const std::exception& keepError) {
@@ -1024,7 +1035,8 @@ bool FileOperation::putReplacedItemAside(const QString& oldItem, const QUrl& des
     }
 }
 
-FileOperation::RootResult FileOperation::retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination)
+FileOperation::RootResult FileOperation::retryItemAsRoot(
+    OpKind kind, const QUrl& source, const QUrl& destination)
 {
     RootPerformer performer;
     {
@@ -1055,7 +1067,7 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
     FileOperation& operation = tree.operation;
     std::vector<DirectoryEntry> entries;
     try {
-        DirectoryEnumerator enumerator(source.toLocalFile());
+        DirectoryEnumerator enumerator(localFilePath(source));
         entries = enumerator.readAll();
     } catch (const std::exception&) {
         throw MyError(operationText("Could not enumerate directory contents"));
@@ -1063,7 +1075,7 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
     if (entries.empty())
         return Success::success;
     Success result = Success::ignore;
-    const QString sourceFolder = QDir::cleanPath(source.toLocalFile());
+    const QString sourceFolder = QDir::cleanPath(localFilePath(source));
     // This folder's files are copied with it and its copy opened once; nothing renames either
     // while its entries are copied.
     CopyFolders folders;
@@ -1073,12 +1085,14 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
             || isSameOrInsidePath(tree.stagingPath, itemPath))
             continue;
         if (operation.isCancelled)
-            return result == Success::fail || result == Success::ignore ? Success::fail : Success::someSuccess;
+            return result == Success::fail || result == Success::ignore ? Success::fail
+                                                                        : Success::someSuccess;
         operation.waitWhileUserPaused();
-        const QUrl item = QUrl::fromLocalFile(itemPath);
-        QUrl itemTarget = QUrl::fromLocalFile(target + u'/' + entry.fileName());
-        const bool isFolder = entry.type == DirectoryEntryType::Unknown ? isDirectoryResource(item)
-                                                                        : entry.type == DirectoryEntryType::Directory;
+        const QUrl item = localFileURL(itemPath);
+        QUrl itemTarget = localFileURL(target + u'/' + entry.fileName());
+        const bool isFolder = entry.type == DirectoryEntryType::Unknown
+            ? isDirectoryResource(item)
+            : entry.type == DirectoryEntryType::Directory;
         Success childResult = Success::fail;
         bool merging = false;
         while (!operation.isCancelled) {
@@ -1093,13 +1107,14 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
             }
             try {
                 if (!merging)
-                    tree.entries.push_back(operation.copyItemWithCopyfile(item, itemTarget, !tree.quiet, context));
+                    tree.entries.push_back(
+                        operation.copyItemWithCopyfile(item, itemTarget, !tree.quiet, context));
                 if (!isFolder)
                     operation.finishItemAccounting(tree.quiet, item, size);
                 if (isFolder) {
-                    childResult = copyChildren(tree, item, itemTarget.toLocalFile());
+                    childResult = copyChildren(tree, item, localFilePath(itemTarget));
                     if (!merging)
-                        operation.finishFolder(itemPath, itemTarget.toLocalFile());
+                        operation.finishFolder(itemPath, localFilePath(itemTarget));
                 } else {
                     childResult = Success::success;
                 }
@@ -1107,8 +1122,8 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
             } catch (const std::exception& error) {
                 if (!isFolder)
                     operation.finishItemAccounting(tree.quiet, item, size);
-                const CopyErrorResolution answer
-                    = operation.errorDesk().resolve(error, item, itemTarget, operationText("Error while copying"));
+                const CopyErrorResolution answer = operation.errorDesk().resolve(
+                    error, item, itemTarget, operationText("Error while copying"));
                 using Kind = CopyErrorResolution::Kind;
                 if (answer.kind == Kind::retry || answer.kind == Kind::replace) {
                     // Inside a folder being built the name cannot change: the item goes where its
@@ -1177,15 +1192,15 @@ void FileOperation::reportKeptSources(const QStringList& kept)
         operationText("Error while deleting"));
 }
 
-Success FileOperation::copyOrMove(
-    const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource, bool quiet, bool replaceExisting)
+Success FileOperation::copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue,
+    bool removeSource, bool quiet, bool replaceExisting)
 {
     if (source.scheme() == QLatin1String("idevice") || destination.scheme() == QLatin1String("idevice"))
         return copyOrMoveDevice(source, destination, queue, removeSource, quiet, replaceExisting);
     waitWhileUserPaused();
     OperationProgress& progress = *m_operationProgress;
     announceItem(source, removeSource, quiet);
-    const QString target = destination.toLocalFile();
+    const QString target = localFilePath(destination);
     std::vector<FileRoutines::CopiedEntry> entries;
     Success result = Success::success;
 
@@ -1198,10 +1213,10 @@ Success FileOperation::copyOrMove(
             if (replaceExisting) {
                 const QString staging = FileRoutines::temporarySiblingPath(target);
                 try {
-                    entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), !quiet, context));
+                    entries.push_back(copyItemWithCopyfile(source, localFileURL(staging), !quiet, context));
                     placeStaged(staging, destination, true);
                 } catch (...) {
-                    ::unlink(QFile::encodeName(staging).constData());
+                    ::unlink(encodedFileName(staging).constData());
                     throw;
                 }
             } else {
@@ -1218,7 +1233,7 @@ Success FileOperation::copyOrMove(
         if (!replaceExisting && itemExists(target))
             throw SystemError::file(EEXIST, target, true);
         const QString staging = FileRoutines::temporarySiblingPath(target);
-        entries.push_back(copyItemWithCopyfile(source, QUrl::fromLocalFile(staging), false));
+        entries.push_back(copyItemWithCopyfile(source, localFileURL(staging), false));
         if (!quiet && !progress.showBytes())
             progress.progress.addCompletedUnitCount(1);
         TreeCopy tree {*this, quiet, QDir::cleanPath(target), staging, {}};
@@ -1226,13 +1241,14 @@ Success FileOperation::copyOrMove(
             result = copyChildren(tree, source, staging);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, target, true);
-            finishFolder(source.toLocalFile(), staging);
+            finishFolder(localFilePath(source), staging);
             placeStaged(staging, destination, replaceExisting);
         } catch (...) {
             try {
                 FileRoutines::removeTree(staging);
             } catch (const std::exception& error) {
-                printDiagnostic(QStringLiteral("copyOrMove: Removing an unfinished copy: ") + failureDescription(error));
+                printDiagnostic(
+                    QStringLiteral("copyOrMove: Removing an unfinished copy: ") + failureDescription(error));
             }
             throw;
         }
@@ -1253,7 +1269,8 @@ Success FileOperation::copyOrMove(
 
 // Move ------------------------------------------------------------------------------------------
 
-void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, const PairList& reversing, bool isUndo)
+void FileOperation::move(
+    const PairList& pairs, std::optional<bool> sameVolume, const PairList& reversing, bool isUndo)
 {
     setCurrentOpKind(OpKind::move);
     PairList working = uniqueDestinationURLs(pairs);
@@ -1279,14 +1296,15 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
                 continue;
             try {
                 const uint64_t destinationDevice
-                    = statAttributes(QFileInfo(pair.destination->toLocalFile()).path(), true).device;
-                const uint64_t sourceDevice = statAttributes(pair.source->toLocalFile(), false).device;
+                    = statAttributes(QFileInfo(localFilePath(*pair.destination)).path(), true).device;
+                const uint64_t sourceDevice = statAttributes(localFilePath(*pair.source), false).device;
                 if (destinationDevice != sourceDevice) {
                     acrossVolumes = true;
                     break;
                 }
             } catch (const std::exception& error) {
-                printDiagnostic(QStringLiteral("FileOperation.move: Volume check: ") + failureDescription(error));
+                printDiagnostic(
+                    QStringLiteral("FileOperation.move: Volume check: ") + failureDescription(error));
                 failed = true;
             }
         }
@@ -1295,20 +1313,24 @@ void FileOperation::move(const PairList& pairs, std::optional<bool> sameVolume, 
     if (!acrossVolumes) {
         m_operationProgress->progress.setTotalUnitCount(working.size());
         if (working.size() >= 2
-            || (working.size() == 1 && working.first().source && isDirectoryResource(*working.first().source)))
+            || (working.size() == 1 && working.first().source
+                && isDirectoryResource(*working.first().source)))
             m_operationProgress->setManyItems(true);
         const QString title = transferTitle(TransferVerb::moving, uint64_t(working.size()));
         m_operationProgress->setTitle(title);
         run(title, std::nullopt);
     } else {
         m_operationProgress->progress.setTotalUnitCount(0);
-        m_operationProgress->setTitle(isUndo ? operationText("Preparing to undo...") : operationText("Preparing to move..."));
-        run(isUndo ? operationText("Undoing...") : operationText("Moving..."), QStringLiteral("arrow.left.arrow.right"));
+        m_operationProgress->setTitle(
+            isUndo ? operationText("Preparing to undo...") : operationText("Preparing to move..."));
+        run(isUndo ? operationText("Undoing...") : operationText("Moving..."),
+            QStringLiteral("arrow.left.arrow.right"));
         if (working.size() >= 2)
             m_operationProgress->setManyItems(true);
     }
     auto undo = UndoAction::create(undoActionName("Move"), m_global);
-    startWork([this, working, acrossVolumes, isUndo, undo] { runMove(working, acrossVolumes, isUndo, undo); });
+    startWork(
+        [this, working, acrossVolumes, isUndo, undo] { runMove(working, acrossVolumes, isUndo, undo); });
 }
 
 void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo)
@@ -1326,7 +1348,8 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
             waitWhileUserPaused();
             if (isCancelled)
                 continue;
-            DispatchQueue::main().async([self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
+            DispatchQueue::main().async(
+                [self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
         }
         const Pair pair = queue.current();
         if (pair.source == pair.destination) {
@@ -1349,38 +1372,41 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
                     *pair.source, false);
             }
         } else if (!pair.source) {
-            const QString folder = pair.destination->toLocalFile();
+            const QString folder = localFilePath(*pair.destination);
             if (!itemExists(folder)) {
                 try {
                     FileRoutines::makeFolder(folder);
                 } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while creating a folder"), &queue, *pair.destination,
-                        QUrl::fromLocalFile(QFileInfo(folder).path()), false);
+                    handleError(error, operationText("Error while creating a folder"), &queue,
+                        *pair.destination, localFileURL(QFileInfo(folder).path()), false);
                 }
             }
         } else if (!pair.destination) {
-            const QString folder = pair.source->toLocalFile();
-            const QUrl parent = QUrl::fromLocalFile(QFileInfo(folder).path());
+            const QString folder = localFilePath(*pair.source);
+            const QUrl parent = localFileURL(QFileInfo(folder).path());
             try {
                 if (isEmptyFolder(folder)) {
                     if (isAppWorkingDirectory(*pair.source))
-                        throw MyForbiddenError(operationText("Could not remove “%1”. This file was created by Arvenzo and "
-                                                    "will be automatically deleted when Arvenzo quits.")
-                                                   .arg(fileNameOf(*pair.source)));
-                    if (::rmdir(QFile::encodeName(folder).constData()) != 0)
+                        throw MyForbiddenError(
+                            operationText("Could not remove “%1”. This file was created by Arvenzo and "
+                                          "will be automatically deleted when Arvenzo quits.")
+                                .arg(fileNameOf(*pair.source)));
+                    if (::rmdir(encodedFileName(folder).constData()) != 0)
                         throw SystemError::file(errno, folder, true);
                 }
             } catch (const std::exception& error) {
-                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source, parent, false);
+                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
+                    parent, false);
             }
         } else if (!acrossVolumes) {
             try {
                 if (isAppWorkingDirectory(*pair.source))
-                    throw MyForbiddenError(operationText("Could not move “%1”. This file was created by Arvenzo and will be "
-                                                "automatically deleted when Arvenzo quits.")
-                                               .arg(fileNameOf(*pair.source)));
-                const QString from = pair.source->toLocalFile();
-                const QString to = pair.destination->toLocalFile();
+                    throw MyForbiddenError(
+                        operationText("Could not move “%1”. This file was created by Arvenzo and will be "
+                                      "automatically deleted when Arvenzo quits.")
+                            .arg(fileNameOf(*pair.source)));
+                const QString from = localFilePath(*pair.source);
+                const QString to = localFilePath(*pair.destination);
                 if (pair.replaceExisting && itemExists(to)) {
                     replaceByExchange(pair, queue);
                 } else {
@@ -1398,7 +1424,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
         } else {
             try {
                 copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
-                Trash::removeRecord(pair.source->toLocalFile());
+                Trash::removeRecord(localFilePath(*pair.source));
                 if (pair.replaceExisting)
                     queue.replaceCurrent({pair.source, pair.destination});
             } catch (const std::exception& error) {
@@ -1413,10 +1439,12 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
     PairList undoPairs;
     for (auto pair = finalPairs.crbegin(); pair != finalPairs.crend(); ++pair)
         undoPairs.append({pair->destination, pair->source});
-    finishRun(finalPairs, undo,
+    finishRun(
+        finalPairs, undo,
         [global = m_global, undoPairs, acrossVolumes, isUndo, replaced = toPairs(replacements())] {
             auto fresh = FileOperation::create(global);
-            fresh->move(undoPairs, acrossVolumes ? std::optional<bool>(false) : std::nullopt, replaced, !isUndo);
+            fresh->move(
+                undoPairs, acrossVolumes ? std::optional<bool>(false) : std::nullopt, replaced, !isUndo);
         },
         true);
 }
@@ -1425,8 +1453,8 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
 
 void FileOperation::replaceByExchange(const Pair& pair, Queue& queue)
 {
-    const QString from = pair.source->toLocalFile();
-    const QString to = pair.destination->toLocalFile();
+    const QString from = localFilePath(*pair.source);
+    const QString to = localFilePath(*pair.destination);
     FileRoutines::exchange(from, to);
     // After the exchange the old item is at the source's place, under the moved item's name.
     if (!putReplacedItemAside(from, *pair.destination, "FileOperation.replaceByExchange")) {
@@ -1465,9 +1493,10 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
                     if (pair.destination->scheme() == QLatin1String("idevice"))
                         removeDeviceCopy(*pair.source, *pair.destination);
                     else
-                        Trash::moveToTrash(pair.destination->toLocalFile());
+                        Trash::moveToTrash(localFilePath(*pair.destination));
                 } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while deleting"), &queue, *pair.destination, *pair.destination, false);
+                    handleError(error, operationText("Error while deleting"), &queue, *pair.destination,
+                        *pair.destination, false);
                 }
             }
             if (queue.count() == 0 || !queue.advance())

@@ -9,15 +9,15 @@
 #include "model/archives/ArchiveWriting.h"
 #include "model/archives/SomeArchive.h"
 #include "model/files/CopyNames.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ArchiveCreation.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileModes.h"
 #include "platform/FileRoutines.h"
@@ -275,7 +275,7 @@ void FileOperation::extractArchive(
         std::exception_ptr failure;
         std::optional<QUrl> made;
         ExtractionResult result;
-        bool unreadable = false;
+        bool needsPassword = false;
         try {
             ExtractionHooks hooks = extractionHooks(*this, password.has_value());
             hooks.privateFolder = true;
@@ -295,21 +295,26 @@ void FileOperation::extractArchive(
         } catch (const SystemError&) {
             failure = std::current_exception();
             removeStaging(staging);
+        } catch (const ArchivePasswordError&) {
+            failure = std::current_exception();
+            // Only contents the format marks as encrypted make the window ask for a password; a wrong
+            // one is said.
+            needsPassword = !password;
+            removeStaging(staging);
         } catch (const std::exception&) {
             failure = std::current_exception();
-            // Without a password, an archive that cannot be read may only be locked: the window asks.
-            unreadable = true;
             removeStaging(staging);
         }
-        if (made && !password && !bareStream && result.writtenItems == 0 && result.refusedEntries.isEmpty()
+        if (made && !bareStream && result.writtenItems == 0 && result.refusedEntries.isEmpty()
             && result.skippedSpecialEntries.isEmpty()) {
             removeStaging(localFilePath(*made));
             made.reset();
-            unreadable = true;
+            failure = std::make_exception_ptr(
+                MyError(operationText("“%1” could not be extracted: it holds no items.").arg(archiveName)));
         }
-        finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, unreadable,
+        finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, needsPassword,
                          undo = std::move(undo)] {
-            if (!made && unreadable && !password && m_global) {
+            if (!made && needsPassword && m_global) {
                 m_global->archiveURL = archive;
                 m_global->unarchiveTo = folderPath;
                 m_global->archivePasswordForBrowsing = false;

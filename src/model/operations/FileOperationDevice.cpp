@@ -5,11 +5,11 @@
 #include "model/devices/DevicePaths.h"
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/devices/IDeviceManager.h"
-#include "model/utilities/MyError.h"
 #include "model/operations/CopyRun.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/Queue.h"
+#include "model/utilities/MyError.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -213,7 +213,7 @@ struct DeviceTransfer
     {
         const QString below = path.mid(topPath.size());
         if (!onDevice)
-            return QUrl::fromLocalFile(QDir::cleanPath(top.toLocalFile()) + below);
+            return localFileURL(QDir::cleanPath(localFilePath(top)) + below);
         return deviceEntryURL(udid, devicePathOf(top) + below).value_or(top);
     }
 
@@ -284,7 +284,7 @@ struct DeviceTransfer
         const FileAttributes attributes = statAttributes(localPath, false);
         FileRoutines::CopiedEntry entry;
         entry.source = localPath;
-        entry.sourceBytes = QFile::encodeName(localPath);
+        entry.sourceBytes = encodedFileName(localPath);
         entry.mode = attributes.mode;
         entry.sourceInode = attributes.inode;
         entry.sourceDevice = attributes.device;
@@ -416,7 +416,7 @@ struct DeviceTransfer
             throw MyError(notFileOrFolderText(devicePath));
         const DeviceFilePermit permit;
         const std::unique_ptr<AfcFile> input = afc.openFile(devicePath, AfcFileMode::read);
-        const QByteArray target = QFile::encodeName(localPath);
+        const QByteArray target = encodedFileName(localPath);
         FileDescriptor output(
             ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!output.isValid())
@@ -523,7 +523,7 @@ void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
     bool unchanged = false;
     try {
         if (source.isLocalFile())
-            localTreeShape(QDir::cleanPath(source.toLocalFile()), QString(), original);
+            localTreeShape(QDir::cleanPath(localFilePath(source)), QString(), original);
         else if (const std::shared_ptr<ConnectedIDevice> home = connectedDeviceForURL(source);
                  home && home->afc)
             deviceTreeShape(*home->afc, devicePathOf(source), QString(), original);
@@ -609,7 +609,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
                     transfer.sourceTop = devicePathOf(source);
                     result = transfer.copyWithin(transfer.sourceTop, staging);
                 } else {
-                    transfer.sourceTop = QDir::cleanPath(source.toLocalFile());
+                    transfer.sourceTop = QDir::cleanPath(localFilePath(source));
                     result = transfer.upload(transfer.sourceTop, staging);
                 }
                 transfer.checkCancelled(target);
@@ -626,7 +626,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
                 throw;
             }
         } else {
-            const QString target = QDir::cleanPath(destination.toLocalFile());
+            const QString target = QDir::cleanPath(localFilePath(destination));
             if (!replaceExisting && itemExists(target))
                 throw SystemError::file(EEXIST, target, true);
             const QString staging = FileRoutines::temporarySiblingPath(target);

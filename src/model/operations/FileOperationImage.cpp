@@ -3,12 +3,12 @@
 #include "model/operations/FileOperation.h"
 
 #include "model/files/CopyNames.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -32,8 +32,10 @@ QUrl imageBackupURL(const QUrl& folder, const QString& path)
 // is, also for the administrator.
 void checkImageWritable(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    const QByteArray encoded = encodedFileName(path);
+    struct stat info
+    {
+    };
     if (::stat(encoded.constData(), &info) != 0)
         throw SystemError::file(errno, path, true);
     if (!S_ISREG(info.st_mode))
@@ -52,7 +54,8 @@ void removeImageLeftover(const QString& path)
 }
 
 // Turns the file and keeps its former contents as a backup in `trash`; gives the backup.
-QUrl transformKeepingBackup(const QString& path, const QString& mimeType, ImageTransform transform, const QUrl& trash)
+QUrl transformKeepingBackup(
+    const QString& path, const QString& mimeType, ImageTransform transform, const QUrl& trash)
 {
     checkImageWritable(path);
     const QByteArray bytes = transformImageFile(path, mimeType, transform);
@@ -141,8 +144,8 @@ void FileOperation::rotateImage(
         } catch (...) {
             failure = std::current_exception();
         }
-        DispatchQueue::main().async([self = std::move(self), path, backup, undoName, failure, undo = std::move(undo),
-                                        done = std::move(done)] {
+        DispatchQueue::main().async([self = std::move(self), path, backup, undoName, failure,
+                                        undo = std::move(undo), done = std::move(done)] {
             if (failure) {
                 undo->withdraw();
                 try {
@@ -180,20 +183,20 @@ void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, con
         } catch (...) {
             failure = std::current_exception();
         }
-        DispatchQueue::main().async([self = std::move(self), item, backup, next, undoName, failure,
-                                        undo = std::move(undo)] {
-            if (failure) {
-                showError(failure);
-                undo->withdraw();
-            } else {
-                undo->action = [global = self->m_global, item, next, undoName] {
-                    performOnNewOperation(global, [item, next, undoName](FileOperation& fresh) {
-                        fresh.restoreImageBackup(item, next, undoName);
-                    });
-                };
-                announceImageFolders({localFilePath(item), localFilePath(backup), localFilePath(next)});
-            }
-            emit self->finished();
-        });
+        DispatchQueue::main().async(
+            [self = std::move(self), item, backup, next, undoName, failure, undo = std::move(undo)] {
+                if (failure) {
+                    showError(failure);
+                    undo->withdraw();
+                } else {
+                    undo->action = [global = self->m_global, item, next, undoName] {
+                        performOnNewOperation(global, [item, next, undoName](FileOperation& fresh) {
+                            fresh.restoreImageBackup(item, next, undoName);
+                        });
+                    };
+                    announceImageFolders({localFilePath(item), localFilePath(backup), localFilePath(next)});
+                }
+                emit self->finished();
+            });
     });
 }

@@ -5,6 +5,9 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
+#include "model/operations/TreeSelectionAfterRename.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -14,9 +17,6 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/UrlHelpers.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
-#include "model/operations/TreeSelectionAfterRename.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -56,8 +56,8 @@ DispatchQueue& renameQueue()
 
 MyForbiddenError workingFolderRenameError(const QString& path)
 {
-    return MyForbiddenError(
-        operationText("Could not rename “%1”. This file was created by Arvenzo.").arg(QFileInfo(path).fileName()));
+    return MyForbiddenError(operationText("Could not rename “%1”. This file was created by Arvenzo.")
+                                .arg(QFileInfo(path).fileName()));
 }
 
 PairList pairsOfReplacements(const QList<QPair<QUrl, QUrl>>& records)
@@ -141,7 +141,7 @@ void FileOperation::performRename(
         if (done)
             done(renamed);
     };
-    if (isAppWorkingDirectory(QUrl::fromLocalFile(oldPath))) {
+    if (isAppWorkingDirectory(localFileURL(oldPath))) {
         showError(workingFolderRenameError(oldPath));
         finish(false);
         return;
@@ -164,12 +164,11 @@ void FileOperation::performRename(
                 DirMonitor2::fireShared(localFileURL(oldParent), EntryChanges {false, {oldName}});
                 DirMonitor2::fireShared(localFileURL(newParent), EntryChanges {false, {newName}});
             }
-            undo->action = [window, oldPath, newPath] {
-                FileOperation(window).performRename(newPath, oldPath, true);
-            };
+            undo->action
+                = [window, oldPath, newPath] { FileOperation(window).performRename(newPath, oldPath, true); };
             recordRecentItems(oldPath, newPath);
         },
-        undo, window, select, QUrl::fromLocalFile(newPath), finish);
+        undo, window, select, localFileURL(newPath), finish);
 }
 
 void FileOperation::renameVolumeOrItem(
@@ -227,12 +226,12 @@ bool batchNeedsStaging(const PairList& pairs)
             || !pair.destination->isLocalFile() || pair.replaceExisting)
             return false;
         // A source that is not there yet (a chain the caller ordered itself) frees no name.
-        if (*pair.source != *pair.destination && itemExists(pair.source->toLocalFile()))
-            sources.insert(pair.source->toLocalFile().toCaseFolded());
+        if (*pair.source != *pair.destination && itemExists(localFilePath(*pair.source)))
+            sources.insert(localFilePath(*pair.source).toCaseFolded());
     }
     for (const Pair& pair : pairs)
         if (*pair.source != *pair.destination
-            && sources.contains(pair.destination->toLocalFile().toCaseFolded()))
+            && sources.contains(localFilePath(*pair.destination).toCaseFolded()))
             return true;
     return false;
 }
@@ -280,7 +279,7 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
         if (*pair.source == *pair.destination)
             continue;
         pairs.append(pair);
-        sources.insert(pair.source->toLocalFile().toCaseFolded());
+        sources.insert(localFilePath(*pair.source).toCaseFolded());
     }
     // Every move made so far, as (from, to), so that a failure can walk them back.
     QList<std::pair<QString, QString>> moves;
@@ -293,11 +292,11 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
     };
     try {
         for (const Pair& pair : pairs) {
-            const QString source = pair.source->toLocalFile();
+            const QString source = localFilePath(*pair.source);
             failedName = QFileInfo(source).fileName();
             if (isAppWorkingDirectory(*pair.source))
                 throw workingFolderRenameError(source);
-            if (sources.contains(pair.destination->toLocalFile().toCaseFolded())) {
+            if (sources.contains(localFilePath(*pair.destination).toCaseFolded())) {
                 const QString temporary = moveToTemporaryName(source);
                 moves.append({source, temporary});
                 current.append(temporary);
@@ -309,16 +308,16 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
         // take theirs.
         QList<int> order;
         for (int i = 0; i < pairs.size(); ++i)
-            if (current[i] == pairs[i].source->toLocalFile())
+            if (current[i] == localFilePath(*pairs[i].source))
                 order.append(i);
         for (int i = 0; i < pairs.size(); ++i)
-            if (current[i] != pairs[i].source->toLocalFile())
+            if (current[i] != localFilePath(*pairs[i].source))
                 order.append(i);
         for (int i : order) {
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
-            failedName = QFileInfo(pairs[i].source->toLocalFile()).fileName();
-            move(current[i], pairs[i].destination->toLocalFile());
+            failedName = QFileInfo(localFilePath(*pairs[i].source)).fileName();
+            move(current[i], localFilePath(*pairs[i].destination));
             countDone();
         }
         return pairs;
@@ -354,8 +353,7 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
     }
     setCurrentOpKind(OpKind::move);
     m_operationProgress->progress.setTotalUnitCount(pairs.size());
-    if (pairs.size() > 1
-        || (pairs.first().source && isDirectoryResource(*pairs.first().source)))
+    if (pairs.size() > 1 || (pairs.first().source && isDirectoryResource(*pairs.first().source)))
         m_operationProgress->setManyItems(true);
     const QString title = operationText("Renaming %n items...", pairs.size());
     m_operationProgress->setTitle(title);
@@ -364,7 +362,8 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
     startWork([this, pairs, undo, completion] { batchRenameRun(pairs, undo, completion); });
 }
 
-void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
+void FileOperation::batchRenameRun(
+    PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
 {
     const bool staged = batchNeedsStaging(pairs);
     Queue queue(staged ? stagedBatchRename(pairs) : pairs);
@@ -378,7 +377,8 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
             break;
         }
         const Pair pair = queue.current();
-        if ((!pair.source && !pair.destination) || (pair.source && pair.destination && *pair.source == *pair.destination)) {
+        if ((!pair.source && !pair.destination)
+            || (pair.source && pair.destination && *pair.source == *pair.destination)) {
             queue.removeCurrent();
             queue.stepBack();
         } else if (!pair.source || !pair.destination) {
@@ -396,9 +396,9 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
                         queue.replaceCurrent({pair.source, pair.destination});
                 } else {
                     if (isAppWorkingDirectory(*pair.source))
-                        throw workingFolderRenameError(pair.source->toLocalFile());
-                    const QString from = pair.source->toLocalFile();
-                    const QString to = pair.destination->toLocalFile();
+                        throw workingFolderRenameError(localFilePath(*pair.source));
+                    const QString from = localFilePath(*pair.source);
+                    const QString to = localFilePath(*pair.destination);
                     if (pair.replaceExisting && itemExists(to))
                         replaceByExchange(pair, queue);
                     else
@@ -425,7 +425,7 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
     finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
         for (const Pair& pair : renamed)
             if (pair.source && pair.destination && pair.source->isLocalFile())
-                updateTreeSelectionAfterRename(pair.source->toLocalFile(), pair.destination->toLocalFile());
+                updateTreeSelectionAfterRename(localFilePath(*pair.source), localFilePath(*pair.destination));
         if (renamed.isEmpty()) {
             withdrawUndo(undo);
         } else {
@@ -434,7 +434,8 @@ void FileOperation::batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> u
                 // Once the names are back, what the renames had replaced comes back too.
                 fresh->batchRename(undoPairs, [global, replaced] {
                     if (!replaced.isEmpty())
-                        FileOperation::create(global)->move({}, std::nullopt, pairsOfReplacements(replaced), true);
+                        FileOperation::create(global)->move(
+                            {}, std::nullopt, pairsOfReplacements(replaced), true);
                 });
             };
             playDoneSound();

@@ -87,7 +87,7 @@ QUrl childURL(const QUrl& folder, const QString& name)
         child.setPath(deviceChildPath(devicePathOf(folder), name), QUrl::DecodedMode);
         return child;
     }
-    return QUrl::fromLocalFile(QDir::cleanPath(folder.toLocalFile()) + u'/' + name);
+    return localFileURL(QDir::cleanPath(localFilePath(folder)) + u'/' + name);
 }
 
 int copyWorkerCount(const PairList& pairs)
@@ -99,7 +99,7 @@ int copyWorkerCount(const PairList& pairs)
     }
     for (const Pair& pair : pairs) {
         if (pair.destination)
-            return isOnNetworkVolume(QUrl::fromLocalFile(parentPath(*pair.destination)))
+            return isOnNetworkVolume(localFileURL(parentPath(*pair.destination)))
                 ? 4
                 // Many small files keep a processor busy each on a local disk, so more workers than
                 // processors mostly queue; but a cold cache wants four reads at a time at least, and
@@ -136,7 +136,7 @@ PairList uniqueDestinationURLs(const PairList& pairs)
 
 bool isOnNetworkVolume(const QUrl& url)
 {
-    const auto info = fileSystemOf(url.toLocalFile());
+    const auto info = fileSystemOf(localFilePath(url));
     return info && isNetworkType(static_cast<unsigned long>(info->f_type));
 }
 
@@ -149,7 +149,7 @@ bool isPermissionError(const BridgedError& error)
 
 bool isOnLocalWritableVolume(const QUrl& url)
 {
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     struct statvfs volume;
     if (::statvfs(encodedFileName(path).constData(), &volume) != 0)
         return false;
@@ -161,7 +161,7 @@ bool isOnLocalWritableVolume(const QUrl& url)
 bool hasImmutableOrRestrictedFlag(const QUrl& url)
 {
     try {
-        const FileAttributes attributes = statAttributes(url.toLocalFile(), false);
+        const FileAttributes attributes = statAttributes(localFilePath(url), false);
         return attributes.isImmutable() || attributes.isAppendOnly();
     } catch (const SystemError&) {
         return false;
@@ -173,7 +173,7 @@ bool isProtectedLocalLocation(const QUrl& url)
     const QString folder = parentPath(url);
     if (::access(encodedFileName(folder).constData(), W_OK) == 0)
         return false;
-    const QUrl folderURL = QUrl::fromLocalFile(folder);
+    const QUrl folderURL = localFileURL(folder);
     if (!isOnLocalWritableVolume(folderURL) || hasImmutableOrRestrictedFlag(folderURL))
         return false;
     return !hasImmutableOrRestrictedFlag(url);
@@ -183,7 +183,7 @@ bool isEscalatable(const std::exception& error, OpKind kind, const QUrl& source,
 {
     if (!isPermissionError(bridgedError(error)))
         return false;
-    const QUrl folder = QUrl::fromLocalFile(parentPath(kind == OpKind::deleteItem ? source : destination));
+    const QUrl folder = localFileURL(parentPath(kind == OpKind::deleteItem ? source : destination));
     if (!isOnLocalWritableVolume(folder) || hasImmutableOrRestrictedFlag(folder))
         return false;
     return kind != OpKind::deleteItem || !hasImmutableOrRestrictedFlag(source);

@@ -4,6 +4,7 @@
 #include "helper/PolkitAuthority.h"
 #include "model/utilities/Localization.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -77,7 +78,7 @@ QDBusConnection RootHelper::bus() const
 
 QString RootHelper::helperPath(const QUrl& url)
 {
-    const QString path = QDir::cleanPath(url.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(url));
     const QFileInfo info(path);
     const QString parent = QFileInfo(info.path()).canonicalFilePath();
     if (parent.isEmpty())
@@ -118,13 +119,15 @@ std::optional<RootHelper::RunResult> RootHelper::ensureInstalled()
         reason = QString::fromLocal8Bit(install.readAllStandardError()).trimmed();
     if (reason.isEmpty())
         reason = standalone("The helper is not registered.");
-    return RunResult {RunResult::Kind::failure, standalone("Could not install the privileged helper. ") + reason};
+    return RunResult {
+        RunResult::Kind::failure, standalone("Could not install the privileged helper. ") + reason};
 }
 
 std::optional<int> RootHelper::fetchVersion()
 {
     QDBusMessage call = QDBusMessage::createMethodCall(ArvenzoHelperProtocol::serviceName,
-        ArvenzoHelperProtocol::objectPath, ArvenzoHelperProtocol::interfaceName, ArvenzoHelperProtocol::versionMethod);
+        ArvenzoHelperProtocol::objectPath, ArvenzoHelperProtocol::interfaceName,
+        ArvenzoHelperProtocol::versionMethod);
     const QDBusMessage reply = bus().call(call, QDBus::Block, m_settings.versionTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
@@ -137,9 +140,11 @@ std::optional<RootHelper::RunResult> RootHelper::checkOwner()
 {
     // Only a helper run by root is ours: anyone may own a name on a bus that allows it.
     QDBusConnectionInterface* daemon = bus().interface();
-    const QDBusReply<uint> owner = daemon ? daemon->serviceUid(ArvenzoHelperProtocol::serviceName) : QDBusReply<uint>();
+    const QDBusReply<uint> owner
+        = daemon ? daemon->serviceUid(ArvenzoHelperProtocol::serviceName) : QDBusReply<uint>();
     if (!owner.isValid() || owner.value() != m_settings.expectedOwnerUid)
-        return RunResult {RunResult::Kind::failure, standalone("Could not connect to the privileged helper.")};
+        return RunResult {
+            RunResult::Kind::failure, standalone("Could not connect to the privileged helper.")};
     return std::nullopt;
 }
 
@@ -189,7 +194,7 @@ RootHelper::RunResult RootHelper::send(
 {
     QString method;
     QVariantList arguments;
-    const auto pathArgument = [](const QUrl& url) { return QVariant(QFile::encodeName(helperPath(url))); };
+    const auto pathArgument = [](const QUrl& url) { return QVariant(encodedFileName(helperPath(url))); };
     switch (kind) {
     case OpKind::copy:
         method = ArvenzoHelperProtocol::copyMethod;
@@ -225,7 +230,8 @@ RootHelper::RunResult RootHelper::sendRequest(
     if (!reply)
         return {RunResult::Kind::cancelled, {}};
     if (reply->type() == QDBusMessage::ErrorMessage)
-        return {RunResult::Kind::failure, reply->errorMessage().isEmpty() ? reply->errorName() : reply->errorMessage()};
+        return {RunResult::Kind::failure,
+            reply->errorMessage().isEmpty() ? reply->errorName() : reply->errorMessage()};
     const QString text = reply->arguments().value(0).toString();
     if (text.isEmpty())
         return {RunResult::Kind::success, {}};
@@ -252,7 +258,8 @@ RootHelper::RunResult RootHelper::authorizedRequest(
                 return;
             }
             result = send();
-            if (result.kind != RunResult::Kind::failure || result.message != ArvenzoHelperProtocol::notAuthorizedReply)
+            if (result.kind != RunResult::Kind::failure
+                || result.message != ArvenzoHelperProtocol::notAuthorizedReply)
                 return;
         }
         // The helper refused the authorization twice.

@@ -4,6 +4,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -14,14 +15,14 @@ QList<QUrl> trashContents()
     QList<QUrl> items;
     QStringList folders {QDir::cleanPath(Trash::homeTrashFilesPath())};
     for (const QUrl& location : trashLocations())
-        folders.append(location.toLocalFile());
+        folders.append(localFilePath(location));
     for (const QString& folder : folders) {
         // Hidden items and broken links too: whatever lies there is in the Trash. A Trash that is
         // missing or cannot be read lists nothing.
         const QStringList names = QDir(folder).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names)
-            items.append(QUrl::fromLocalFile(folder + u'/' + name));
+            items.append(localFileURL(folder + u'/' + name));
     }
     return items;
 }
@@ -31,7 +32,7 @@ QList<QUrl> listTrashForEmptying()
     QList<QUrl> listing;
     QStringList folders {QDir::cleanPath(Trash::homeTrashFilesPath())};
     for (const QUrl& location : trashLocations()) {
-        const QString folder = QDir::cleanPath(location.toLocalFile());
+        const QString folder = QDir::cleanPath(localFilePath(location));
         if (!folders.contains(folder))
             folders.append(folder);
     }
@@ -42,7 +43,7 @@ QList<QUrl> listTrashForEmptying()
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // The delete removes each item's ".trashinfo" record with it.
         for (const QString& name : names)
-            listing.append(QUrl::fromLocalFile(folder + u'/' + name));
+            listing.append(localFileURL(folder + u'/' + name));
     }
     return listing;
 }
@@ -51,7 +52,7 @@ std::optional<QUrl> putBackPlace(const QUrl& trashedItem)
 {
     if (!trashedItem.isLocalFile())
         return std::nullopt;
-    const QString path = QDir::cleanPath(trashedItem.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(trashedItem));
     const QFileInfo item(path);
     if (const std::optional<QString> trash = Trash::trashDirectoryOf(path);
         trash && QDir::cleanPath(item.path()) == QDir::cleanPath(*trash + QStringLiteral("/files"))) {
@@ -62,10 +63,10 @@ std::optional<QUrl> putBackPlace(const QUrl& trashedItem)
         const QString original = Trash::originalPath(*info, *trash);
         if (original.isEmpty())
             return std::nullopt;
-        return QUrl::fromLocalFile(original);
+        return localFileURL(original);
     }
     for (const QPair<QUrl, QUrl>& cut : cutToTrashItems()) {
-        if (cut.second.isLocalFile() && QDir::cleanPath(cut.second.toLocalFile()) == path)
+        if (cut.second.isLocalFile() && QDir::cleanPath(localFilePath(cut.second)) == path)
             return cut.first;
     }
     return std::nullopt;
@@ -77,9 +78,9 @@ PairList takePutBackPairs(const QList<QUrl>& trashedItems)
     for (const QUrl& item : trashedItems) {
         if (const std::optional<QUrl> place = putBackPlace(item)) {
             pairs.append({item, *place});
-            const QString path = QDir::cleanPath(item.toLocalFile());
+            const QString path = QDir::cleanPath(localFilePath(item));
             cutToTrashItems().removeIf([&](const QPair<QUrl, QUrl>& cut) {
-                return cut.second.isLocalFile() && QDir::cleanPath(cut.second.toLocalFile()) == path;
+                return cut.second.isLocalFile() && QDir::cleanPath(localFilePath(cut.second)) == path;
             });
         }
     }

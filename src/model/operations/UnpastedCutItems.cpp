@@ -1,8 +1,8 @@
 #include "model/operations/UnpastedCutItems.h"
 
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/Updater.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
@@ -17,8 +17,10 @@ namespace {
 
 bool unpastedItemExists(const QString& path)
 {
-    struct stat attributes {};
-    return ::lstat(QFile::encodeName(path).constData(), &attributes) == 0;
+    struct stat attributes
+    {
+    };
+    return ::lstat(encodedFileName(path).constData(), &attributes) == 0;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/prefs/ColumnSettings.h"
 #include "model/prefs/FileGroupType.h"
 #include "model/prefs/ViewEnums.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,7 +14,7 @@
 // information is visible, and the table's column layout.
 struct FolderViewOptions
 {
-    QUrl dirURL = QUrl::fromLocalFile(QStringLiteral("/"));
+    QUrl dirURL = localFileURL(QStringLiteral("/"));
     bool isArchive = false;
     bool isRemote = false;
     FileViewType view = FileViewType::Table;

@@ -1,5 +1,7 @@
 #include "model/rename/VolumeCase.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -23,7 +25,7 @@ constexpr long FS_CASEFOLD_FL = 0x40000000;
 
 bool volumeHasCaseSensitiveNames(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = encodedFileName(folder);
     struct statfs info
     {
     };

@@ -1,10 +1,10 @@
 #include "model/search/MetadataQuery.h"
 
-#include "model/info/MetadataAttributes.h"
-#include "model/info/MetadataReaders.h"
 #include "model/dirs/TagTables.h"
 #include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
+#include "model/info/MetadataAttributes.h"
+#include "model/info/MetadataReaders.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
@@ -944,7 +944,7 @@ MetadataQuery::Recheck MetadataQuery::recheck(const QueryNode& query, const QStr
         struct stat facts
         {
         };
-        if (path.mid(slash + 1).startsWith(u'.') || ::lstat(QFile::encodeName(path).constData(), &facts) != 0
+        if (path.mid(slash + 1).startsWith(u'.') || ::lstat(encodedFileName(path).constData(), &facts) != 0
             || S_ISLNK(facts.st_mode)) {
             answer.notMatching << localFileURL(path);
             continue;

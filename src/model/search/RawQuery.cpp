@@ -1,4 +1,6 @@
 #include "model/search/RawQuery.h"
+#include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 
 #include "platform/Diagnostics.h"
 #include "platform/PropertyList.h"
@@ -418,17 +420,22 @@ QString normalizeRawQuery(const QString& text, const QDateTime& now)
 
 std::optional<SavedSearch> readSavedSearch(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at a click on its sidebar row: a FIFO or a device in its place must not hang the window,
+    // nor an endless or huge file fill the memory.
+    SmallFileLimits limits;
+    limits.maxSize = 4 * 1024 * 1024;
+    limits.followLinks = true;
+    const SmallFileRead read = readSmallFile(path, limits);
+    if (read.outcome != SmallFileRead::Outcome::Read)
         return std::nullopt;
-    const std::optional<QVariant> root = PropertyList::parse(file.readAll());
+    const std::optional<QVariant> root = PropertyList::parse(read.bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap top = root->toMap();
     const QVariant raw = top.value(QStringLiteral("RawQuery"));
     if (raw.typeId() != QMetaType::QString)
         return std::nullopt;
-    SavedSearch search {raw.toString(), QUrl::fromLocalFile(QStringLiteral("/")), std::nullopt};
+    SavedSearch search {raw.toString(), localFileURL(QStringLiteral("/")), std::nullopt};
     const QVariant scopes
         = top.value(QStringLiteral("RawQueryDict")).toMap().value(QStringLiteral("SearchScopes"));
     if (scopes.typeId() != QMetaType::QVariantList || scopes.toList().isEmpty())
@@ -437,13 +444,13 @@ std::optional<SavedSearch> readSavedSearch(const QString& path)
     if (first.typeId() == QMetaType::QVariantList) {
         const QVariantList paths = first.toList();
         if (!paths.isEmpty() && paths.first().typeId() == QMetaType::QString)
-            search.scopeUrl = QUrl::fromLocalFile(paths.first().toString());
+            search.scopeUrl = localFileURL(paths.first().toString());
     } else if (first.typeId() == QMetaType::QString) {
         const QString text = first.toString();
         if (text.startsWith(QLatin1String("kMDQueryScope")))
             search.scopeConstant = text;
         else
-            search.scopeUrl = QUrl::fromLocalFile(text);
+            search.scopeUrl = localFileURL(text);
     }
     return search;
 }
@@ -462,7 +469,7 @@ QString searchScopeName(const QUrl& scopeUrl, const std::optional<QString>& scop
             return scope.mid(13);
         return scope;
     }
-    const QString path = scopeUrl.toLocalFile();
+    const QString path = localFilePath(scopeUrl);
     // The whole computer is walked from its root.
     if (path.isEmpty() || path == u"/")
         return QCoreApplication::translate("SpotlightSearch", "This Computer");

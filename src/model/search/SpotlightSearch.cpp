@@ -3,11 +3,11 @@
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/search/DeviceNameSearch.h"
+#include "model/search/RawQuery.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
-#include "model/search/DeviceNameSearch.h"
-#include "model/search/RawQuery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,7 +166,7 @@ void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, b
         return;
     }
     // A location named through links is searched where it lies.
-    const QString path = QDir::cleanPath(folder.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(folder));
     const QString resolved = QFileInfo(path).canonicalFilePath();
     const QStringList scopes
         = wholeComputer ? computerScopes() : QStringList {resolved.isEmpty() ? path : resolved};
@@ -392,11 +392,11 @@ void SpotlightSearch::onFileEvents(quint64 generation, const FileEventBatch& bat
         return;
     if (batch.overflow || m_query.needsLastUse()) {
         const QString listName = QFileInfo(recentlyUsedFilePath()).fileName();
-        const bool listChanged = std::any_of(
-            batch.paths.begin(), batch.paths.end(), [&](const QString& folder) {
-                const auto names = batch.changedNames.constFind(folder);
-                return names == batch.changedNames.constEnd() || names->contains(QFile::encodeName(listName));
-            });
+        const bool listChanged
+            = std::any_of(batch.paths.begin(), batch.paths.end(), [&](const QString& folder) {
+                  const auto names = batch.changedNames.constFind(folder);
+                  return names == batch.changedNames.constEnd() || names->contains(encodedFileName(listName));
+              });
         // Not from within the stream's own delivery, which the new start ends.
         if (batch.overflow || listChanged) {
             QPointer<SpotlightSearch> self(this);
@@ -418,7 +418,7 @@ void SpotlightSearch::onFileEvents(quint64 generation, const FileEventBatch& bat
             continue;
         }
         for (const QByteArray& name : *names)
-            named << folder + u'/' + QFile::decodeName(name);
+            named << folder + u'/' + decodedFileName(name);
     }
     for (const QString& folder : std::as_const(unnamed)) {
         for (const QUrl& url : std::as_const(m_result)) {

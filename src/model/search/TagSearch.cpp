@@ -7,6 +7,7 @@
 #include "model/search/SpotlightSearch.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SmallFiles.h"
 
@@ -36,7 +37,7 @@ TagSearch::TagSearch(QObject* parent, const QString& listPath)
             for (const QVariant& url : note.userInfo.value(QStringLiteral("urls")).toList()) {
                 if (!url.toUrl().isLocalFile())
                     continue;
-                const QString path = url.toUrl().toLocalFile();
+                const QString path = localFilePath(url.toUrl());
                 m_written.removeOne(path);
                 m_written.append(path);
                 m_writtenSince.insert(path);
@@ -52,7 +53,7 @@ void TagSearch::start(const QString& folder)
     m_folder = QDir::cleanPath(folder.isEmpty() ? QDir::homePath() : folder);
     // Every item with at least one tag.
     m_query->rawQuery(QStringLiteral("kMDItemUserTags == \"*\""),
-        QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
+        localFileURL(folder.isEmpty() ? QDir::homePath() : folder));
 }
 
 void TagSearch::collectResults()
@@ -66,7 +67,7 @@ void TagSearch::collectResults()
     QSet<QString> unique(m_written.begin(), m_written.end());
     for (const QUrl& url : m_query->result()) {
         if (url.isLocalFile())
-            unique.insert(url.toLocalFile());
+            unique.insert(localFilePath(url));
     }
     const QStringList snapshot = m_written;
     const QString listPath = std::exchange(m_listLoaded, true) ? QString() : m_listPath;
@@ -105,8 +106,8 @@ QStringList TagSearch::readTaggedItemsList(const QString& listPath)
     QStringList paths;
     for (const QByteArray& line : read.bytes.split('\n')) {
         const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << QDir::cleanPath(url.toLocalFile());
+        if (url.isLocalFile() && !localFilePath(url).isEmpty())
+            paths << QDir::cleanPath(localFilePath(url));
     }
     if (paths.size() > taggedItemsLimit)
         paths = paths.mid(paths.size() - taggedItemsLimit);
@@ -142,7 +143,7 @@ void TagSearch::keepWritten(
     m_saved = m_written;
     QByteArray bytes;
     for (const QString& path : std::as_const(m_written))
-        bytes += QUrl::fromLocalFile(path).toEncoded() + '\n';
+        bytes += localFileURL(path).toEncoded() + '\n';
     const QString listPath = m_listPath;
     // One write after another, so that the last list is the one kept.
     static DispatchQueue* writes = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo.tagged-items"));

@@ -5,6 +5,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -462,12 +462,19 @@ void ShelfStore::waitUntilIdle()
 
 void ShelfStore::load()
 {
-    if (m_options.storePath.isEmpty() || !QFileInfo::exists(m_options.storePath))
+    if (m_options.storePath.isEmpty())
         return;
-    QFile file(m_options.storePath);
+    // Read while the first window is made: a FIFO or a device in the file's place is refused at
+    // once instead of blocking the start.
+    SmallFileLimits limits;
+    limits.maxSize = 16 * 1024 * 1024;
+    limits.followLinks = true;
+    const SmallFileRead read = readSmallFile(m_options.storePath, limits);
+    if (read.outcome == SmallFileRead::Outcome::Missing)
+        return;
     std::optional<std::vector<StoredEntry>> stored;
-    if (file.open(QIODevice::ReadOnly))
-        stored = decodeStore(file.read(16 * 1024 * 1024));
+    if (read.outcome == SmallFileRead::Outcome::Read)
+        stored = decodeStore(read.bytes);
     if (!stored) {
         // Kept for the user to look at; a new shelf starts beside it.
         const QString aside = m_options.storePath + QStringLiteral(".unreadable-")
@@ -507,8 +514,9 @@ void ShelfStore::save()
     const QString path = m_options.storePath;
     m_worker->async([path, bytes = encodeStore(stored)] {
         QDir().mkpath(QFileInfo(path).path());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            std::fprintf(stdout, "ShelfStore.save: %s\n", qPrintable(file.errorString()));
+        // The settings' rule for atomic saves: never through a link to nothing or to what is no
+        // regular file.
+        if (const std::optional<QString> failure = replaceFileContents(path, bytes, true))
+            std::fprintf(stdout, "ShelfStore.save: %s\n", qPrintable(*failure));
     });
 }

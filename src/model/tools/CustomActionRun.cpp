@@ -3,9 +3,10 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ExactProcess.h"
+#include "platform/FileSystem.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <chrono>
 
@@ -106,8 +107,8 @@ DispatchQueue& customActionQueue()
 {
     // Actions may run for long: they get threads of their own rather than the shared short-work pool.
     // The queue is never destroyed, so that quitting does not wait for a command that never ends.
-    static DispatchQueue* queue
-        = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo-pro.custom-actions"), DispatchQueue::Kind::Concurrent);
+    static DispatchQueue* queue = new DispatchQueue(
+        QStringLiteral("com.quenlith.arvenzo-pro.custom-actions"), DispatchQueue::Kind::Concurrent);
     return *queue;
 }
 
@@ -229,22 +230,22 @@ std::optional<QString> runActionCommand(
     if (control && control->isCancelled())
         return std::nullopt;
     QProcess shell;
-    // The script is the argument of -c; "sh" becomes $0 and the item paths $1 onwards.
-    QStringList arguments {QStringLiteral("-c"), command.body, QStringLiteral("sh")};
-    arguments += command.arguments;
-    shell.setProgram(QStringLiteral("/bin/sh"));
-    shell.setArguments(arguments);
-    shell.setWorkingDirectory(urlPath(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The script is the argument of -c; "sh" becomes $0 and the item paths $1 onwards, each the
+    // item's own bytes.
+    ExactProcessStart start;
+    start.program = "/bin/sh";
+    start.arguments = {"-c", command.body.toUtf8(), "sh"};
+    for (const QString& argument : command.arguments)
+        start.arguments.append(encodedFileName(argument));
     for (auto it = command.variables.cbegin(); it != command.variables.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    shell.setProcessEnvironment(environment);
+        start.variables.append({it.key().toUtf8(), encodedFileName(it.value())});
+    start.workingFolder = encodedFileName(urlPath(folder));
+    // A group of its own: a cancel ends what the command started too.
+    start.ownGroup = true;
     shell.setStandardInputFile(QProcess::nullDevice());
     if (!control)
         shell.setStandardOutputFile(QProcess::nullDevice());
-    // A group of its own: a cancel ends what the command started too.
-    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
-    shell.start();
+    startExactProcess(shell, start);
     if (!shell.waitForStarted(-1))
         return shell.errorString();
     // Taken now: once the command has ended QProcess reports 0, and kill(0) would hit this process.

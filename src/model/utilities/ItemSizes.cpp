@@ -29,7 +29,7 @@ public:
         std::unique_ptr<DirectoryEnumerator> root;
         try {
             root = std::make_unique<DirectoryEnumerator>(
-                url.toLocalFile(), DirectoryEnumerator::Option::StatEntries);
+                localFilePath(url), DirectoryEnumerator::Option::StatEntries);
         } catch (const SystemError& error) {
             // A file has nothing below it; anything else that cannot be opened is an error.
             if (error.posixCode() != ENOTDIR)

@@ -1,5 +1,7 @@
 #include "model/utilities/SchemeURLs.h"
 
+#include "platform/FileSystem.h"
+
 QUrl replacingScheme(const QUrl& url, const QString& scheme)
 {
     // Replaced in the text: QUrl::setScheme would drop the empty authority of "file:///".
@@ -44,7 +46,7 @@ QUrl schemeURL(const QUrl& fileURL, const QString& scheme)
 
 QUrl newWindowSchemeURL()
 {
-    return replacingScheme(QUrl::fromLocalFile(QStringLiteral("/#")), openScheme);
+    return replacingScheme(localFileURL(QStringLiteral("/#")), openScheme);
 }
 
 std::optional<QString> localPathOfURL(const QUrl& url)
@@ -81,5 +83,5 @@ std::optional<SchemeRequest> parseSchemeURL(const QUrl& url)
     if (action == SchemeRequest::Action::Open
         && url.toString(QUrl::FullyEncoded) == newWindowSchemeURL().toString(QUrl::FullyEncoded))
         return SchemeRequest {SchemeRequest::Action::NewWindow, {}};
-    return SchemeRequest {action, QUrl::fromLocalFile(*path)};
+    return SchemeRequest {action, localFileURL(*path)};
 }

@@ -14,7 +14,7 @@ bool isDirectoryResource(const QUrl& url)
     if (!url.isLocalFile())
         return false;
     try {
-        return statAttributes(url.toLocalFile(), false).isDirectory();
+        return statAttributes(localFilePath(url), false).isDirectory();
     } catch (const SystemError&) {
         return false;
     }
@@ -43,7 +43,7 @@ std::optional<QString> iconDescriptionFromJSON(const QUrl& url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     QStringList names;
     try {
         names = ExtendedAttributes::list(path, false);

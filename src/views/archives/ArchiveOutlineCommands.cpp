@@ -1,18 +1,18 @@
 // The archive outline's commands, their validation and its context menu.
 
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveOutlineView.h"
 #include "model/dirs/DirItem.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
-#include "views/operations/DeleteConfirmation.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveOutlineView.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/OpenWithMenu.h"
+#include "views/operations/DeleteConfirmation.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -120,7 +120,7 @@ QList<QUrl> ArchiveOutlineView::clipboardFiles() const
     // Files only: other kinds of item have no place in an archive.
     QList<QUrl> files;
     for (const QUrl& url : Pasteboard::general().fileURLs()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+        if (url.isLocalFile() && !localFilePath(url).isEmpty())
             files.append(url);
     }
     return files;

@@ -3,13 +3,13 @@
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveFormat.h"
 #include "model/archives/SomeArchive.h"
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveOutlineView.h"
 #include "model/dirs/DirItem.h"
-#include "model/prefs/States.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
+#include "model/prefs/States.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveOutlineView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ QThreadPool& previewPool()
 QString previewKey(const ArchiveItem& item)
 {
     const std::optional<QUrl> location = item.tmpFileUrl();
-    return location ? location->adjusted(QUrl::StripTrailingSlash).toLocalFile() : QString();
+    return location ? localFilePath(location->adjusted(QUrl::StripTrailingSlash)) : QString();
 }
 
 } // namespace
@@ -66,7 +66,7 @@ QUrl ArchiveDataSource::previewItemAt(PreviewPanel*, int index) const
     const MutableArchiveItemPtr& item = items[index];
     const QString key = previewKey(*item);
     if (m_extractedPreviews.contains(key))
-        return QUrl::fromLocalFile(key);
+        return localFileURL(key);
     extractPreview(item);
     return {};
 }

@@ -1,3 +1,4 @@
+#include "platform/FileSystem.h"
 #include "views/common/FileViewHost.h"
 
 #include "views/common/FileViewController.h"
@@ -269,7 +270,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                     DispatchQueue::main().async([states, original] {
                         if (!states || original.isEmpty())
                             return;
-                        states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(original)};
+                        states->pendingSelectURLs = QList<QUrl> {localFileURL(original)};
                         states->setReplacePath(QFileInfo(original).path());
                     });
                 });

@@ -9,6 +9,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"
@@ -21,10 +22,13 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QTimer>
+
+#include <algorithm>
 
 FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface)
     : QObject(view)
@@ -83,7 +87,17 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
             auto* press = static_cast<QMouseEvent*>(event);
             if (press->button() == Qt::LeftButton) {
                 ++m_leftPressCount;
-                m_lastLeftPressHitItem = m_view->indexAt(press->position().toPoint()).isValid();
+                const QModelIndex index = m_view->indexAt(press->position().toPoint());
+                m_lastLeftPressHitItem = index.isValid();
+                const bool selectable = index.isValid() && (index.flags() & Qt::ItemIsSelectable)
+                    && m_view->selectionMode() == QAbstractItemView::ExtendedSelection;
+                if (selectable && press->modifiers().testFlag(Qt::ShiftModifier)) {
+                    selectRangeTo(index, press->modifiers().testFlag(Qt::ControlModifier));
+                    press->accept();
+                    return true;
+                }
+                if (selectable)
+                    m_rangeAnchor = index;
             }
         }
         return false;
@@ -127,6 +141,36 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void FileViewController::selectRangeTo(const QModelIndex& index, bool adding)
+{
+    QItemSelectionModel* selection = m_view->selectionModel();
+    QAbstractItemModel* model = m_view->model();
+    // Without an anchor of its own (the selection was made by keys), the range starts at the current
+    // item.
+    const QModelIndex anchor = m_rangeAnchor.isValid() && selection->isSelected(m_rangeAnchor)
+        ? QModelIndex(m_rangeAnchor)
+        : selection->currentIndex();
+    const int from = anchor.isValid() ? anchor.row() : index.row();
+    const int first = std::min(from, index.row());
+    const int last = std::max(from, index.row());
+    QItemSelection range;
+    // Group headers between are no items: the runs of items around them are taken.
+    int runStart = -1;
+    for (int row = first; row <= last + 1; ++row) {
+        const bool item = row <= last && (model->index(row, 0).flags() & Qt::ItemIsSelectable);
+        if (item && runStart < 0)
+            runStart = row;
+        if (!item && runStart >= 0) {
+            range.select(model->index(runStart, 0), model->index(row - 1, model->columnCount() - 1));
+            runStart = -1;
+        }
+    }
+    if (!m_rangeAnchor.isValid() && anchor.isValid())
+        m_rangeAnchor = anchor;
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selection->select(range, adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
 }
 
 bool FileViewController::keyPressed(QKeyEvent& event)
@@ -290,7 +334,7 @@ void FileViewController::openFolder(
         return;
     if (*navigated) {
         m_host->itemOpening(item);
-        emit openInNewWindowRequested(QUrl::fromLocalFile(path));
+        emit openInNewWindowRequested(localFileURL(path));
         return;
     }
     *navigated = true;
@@ -328,8 +372,7 @@ void FileViewController::openItem(const FileItemPtr& item, const std::shared_ptr
             QPointer<FileViewController> self(this);
             DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
                 const QString resolved = QFileInfo(path).canonicalFilePath();
-                const bool isFolder
-                    = !resolved.isEmpty() && isDirectoryResource(QUrl::fromLocalFile(resolved));
+                const bool isFolder = !resolved.isEmpty() && isDirectoryResource(localFileURL(resolved));
                 DispatchQueue::main().async(
                     [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {
                         if (!self || !self->states())

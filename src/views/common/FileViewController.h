@@ -6,6 +6,7 @@
 #include "views/menus/MenuRegistry.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QUrl>
 
@@ -87,6 +88,9 @@ protected:
 
 private:
     bool keyPressed(QKeyEvent& event);
+    // A Shift press on an item: the items from the anchor to it, in display order (a rectangle of a
+    // grid or of columns would take items the user did not pick); with Ctrl added to the selection.
+    void selectRangeTo(const QModelIndex& index, bool adding);
     void contextMenuRequested(const QPoint& viewportPoint, const QPoint& globalPoint);
     void dragged(QDragMoveEvent& event, bool entering);
     void dropped(QDropEvent& event);
@@ -106,6 +110,8 @@ private:
     TypeSelectController m_typeSelect;
     int m_leftPressCount = 0;
     bool m_lastLeftPressHitItem = false;
+    // Where a Shift press's range starts: the item of the last press without Shift.
+    QPersistentModelIndex m_rangeAnchor;
     std::optional<int> m_selectNextTo;
     QUrl m_selectNextToFolder;
 };

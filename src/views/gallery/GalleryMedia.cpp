@@ -1,6 +1,7 @@
 #include "views/gallery/GalleryMedia.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/MediaDecoding.h"
 #include "views/gallery/GalleryGeometry.h"
@@ -20,7 +21,7 @@ double aspectOf(const QString& path)
     clock.start();
     // A file that does not answer within a few seconds keeps the wide frame.
     const auto properties
-        = decoder->properties(QFile::encodeName(path), [&clock] { return clock.elapsed() > 5000; });
+        = decoder->properties(encodedFileName(path), [&clock] { return clock.elapsed() > 5000; });
     if (!properties || properties->videoCodec.isEmpty())
         return 16.0 / 9.0;
     return GalleryGeometry::videoAspect(

@@ -1,9 +1,10 @@
 #include "views/gallery/GalleryPreview.h"
 
 #include "model/devices/AFCLocalPreview.h"
-#include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ImageTransform.h"
+#include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThemeIcons.h"
@@ -306,7 +307,7 @@ void GalleryPreview::makePlayer(const QUrl& url, bool video)
         // Its own generation: a selection published again with the same film keeps the player.
         const quint64 generation = ++m_mediaGeneration;
         const FileItemPtr item = m_item;
-        GalleryMedia::loadAspect(url.toLocalFile(), this, [this, generation, item](double aspect) {
+        GalleryMedia::loadAspect(localFilePath(url), this, [this, generation, item](double aspect) {
             // A set-up that finishes after the film was replaced changes nothing.
             if (generation != m_mediaGeneration || !m_player || m_item != item)
                 return;

@@ -260,7 +260,7 @@ void PermissionsView::setPermissionBit(unsigned bit, bool on)
     for (int i = 0; i < files.size() && i < m_perFilePermissions.size(); ++i) {
         if (m_perFilePermissions[i] == -1)
             continue;
-        const QString path = files[i]->url.toLocalFile();
+        const QString path = localFilePath(files[i]->url);
         try {
             // The bit goes on the mode the item has now, not the one loaded earlier: a change made
             // meanwhile elsewhere is kept.

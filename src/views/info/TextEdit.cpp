@@ -2,10 +2,11 @@
 
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/info/TextFileReading.h"
-#include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/States.h"
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -156,7 +157,7 @@ void TextEdit::load(bool fresh)
         TextFileContents contents;
         bool copied = true;
         if (url.isLocalFile()) {
-            contents = readTextFile(url.toLocalFile(), editableSizeLimit);
+            contents = readTextFile(localFilePath(url), editableSizeLimit);
         } else {
             // A device file is read from a private copy, removed again at once.
             try {

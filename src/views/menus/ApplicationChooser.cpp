@@ -1,6 +1,7 @@
 #include "views/menus/ApplicationChooser.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 #include "views/menus/OpenWithMenu.h"
 
@@ -87,7 +88,7 @@ void ApplicationChooser::fill(const QList<QUrl>& apps, const QStringList& names)
     for (qsizetype i = 0; i < apps.size(); ++i) {
         auto* item = new QListWidgetItem(OpenWithMenu::applicationIcon(apps.at(i)), names.at(i), m_list);
         item->setData(Qt::UserRole, apps.at(i));
-        item->setToolTip(apps.at(i).toLocalFile());
+        item->setToolTip(localFilePath(apps.at(i)));
     }
     m_loaded = true;
     applyFilter();
@@ -110,7 +111,7 @@ void ApplicationChooser::chooseProgramFile()
         this, chooserText("Choose a program"), QDir::homePath(), chooserText("Programs (*)"));
     if (chosen.isEmpty())
         return;
-    m_chosen = QUrl::fromLocalFile(chosen);
+    m_chosen = localFileURL(chosen);
     accept();
 }
 

@@ -1,8 +1,9 @@
 #include "views/menus/NewDocumentMenu.h"
 
-#include "model/prefs/States.h"
 #include "model/operations/DocumentTemplates.h"
+#include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/UniformType.h"
 #include "platform/Workspace.h"
 #include "views/menus/ValidatingMenu.h"
@@ -36,7 +37,7 @@ std::optional<QString> applicationFor(const QString& format)
     if (!id)
         return std::nullopt;
     const std::optional<QString> path = Workspace::applicationPathForId(*id);
-    return path ? Workspace::applicationDisplayName(QUrl::fromLocalFile(*path)) : std::nullopt;
+    return path ? Workspace::applicationDisplayName(localFileURL(*path)) : std::nullopt;
 }
 
 // Reads the folder and the applications; off the interface thread.

@@ -5,6 +5,7 @@
 #include "model/utilities/ModalDepth.h"
 #include "platform/ApplicationsForType.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Workspace.h"
 #include "views/menus/ApplicationChooser.h"
@@ -93,7 +94,7 @@ namespace OpenWithMenu {
 
 QString applicationKey(const QUrl& app)
 {
-    const QString path = QDir::cleanPath(app.toLocalFile());
+    const QString path = QDir::cleanPath(localFilePath(app));
     return Workspace::desktopFileIdForPath(path).value_or(path);
 }
 
@@ -102,21 +103,21 @@ std::optional<QUrl> applicationForKey(const QString& key)
     if (key.startsWith(u'/')) {
         if (!QFileInfo::exists(key))
             return std::nullopt;
-        return QUrl::fromLocalFile(key);
+        return localFileURL(key);
     }
     if (!key.endsWith(QStringLiteral(".desktop")))
         return std::nullopt;
     const std::optional<QString> path = Workspace::applicationPathForId(key);
     if (!path)
         return std::nullopt;
-    return QUrl::fromLocalFile(*path);
+    return localFileURL(*path);
 }
 
 QString applicationDisplayName(const QUrl& app)
 {
     if (std::optional<QString> name = Workspace::applicationDisplayName(app); name && !name->isEmpty())
         return *name;
-    QString name = QFileInfo(app.toLocalFile()).fileName();
+    QString name = QFileInfo(localFilePath(app)).fileName();
     if (name.endsWith(QStringLiteral(".desktop")))
         name.chop(8);
     return name;
@@ -150,8 +151,8 @@ std::optional<QString> contentTypeIdentifier(const QUrl& item)
 {
     const QMimeDatabase mimes;
     QMimeType type;
-    if (item.isLocalFile() && QFileInfo::exists(item.toLocalFile())) {
-        type = mimes.mimeTypeForFile(item.toLocalFile());
+    if (item.isLocalFile() && QFileInfo::exists(localFilePath(item))) {
+        type = mimes.mimeTypeForFile(localFilePath(item));
     } else {
         const QString name = QFileInfo(item.path()).fileName();
         if (!QFileInfo(name).suffix().isEmpty())

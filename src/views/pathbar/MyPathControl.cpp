@@ -9,6 +9,8 @@
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/PathResolution.h"
 #include "model/dirs/SystemHelpers.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/FolderPaste.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -16,8 +18,6 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/operations/FavoriteLinks.h"
-#include "model/operations/FolderPaste.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
@@ -90,8 +90,7 @@ std::vector<ChevronEntry> chevronEntries(const QUrl& url)
     for (const auto& key : keys) {
         const FolderChoice& choice = (*choices)[key.second];
         const QString path = prefix + choice.name;
-        entries.push_back(
-            {choice.name, QUrl::fromLocalFile(path), ThemeIcons::icon(pathComponentIconNames(path))});
+        entries.push_back({choice.name, localFileURL(path), ThemeIcons::icon(pathComponentIconNames(path))});
     }
     return entries;
 }
@@ -276,7 +275,7 @@ bool MyPathControl::event(QEvent* event)
             && m_cell.drawnRects().value(hit).width() + 0.5 < hit->cachedSize()->width()
                     + (hit == m_cell.lastComponent() ? MyPathCell::lastComponentExtra : 0)) {
             QToolTip::showText(help->globalPos(),
-                hit->url().isLocalFile() ? hit->url().toLocalFile() : hit->url().toDisplayString(), this);
+                hit->url().isLocalFile() ? localFilePath(hit->url()) : hit->url().toDisplayString(), this);
         } else {
             QToolTip::hideText();
         }
@@ -485,7 +484,7 @@ void MyPathControl::showContextMenu(const QPoint& point)
     // Whether the target is a folder may take a dead share's time: ask off the GUI thread.
     DispatchQueue::global().async([facts, show]() mutable {
         const QString path = urlPath(*facts.target);
-        facts.isFolder = volumeIsResponsive(path) && isDirectoryResource(QUrl::fromLocalFile(path));
+        facts.isFolder = volumeIsResponsive(path) && isDirectoryResource(localFileURL(path));
         DispatchQueue::main().async([facts, show] { show(facts); });
     });
 }

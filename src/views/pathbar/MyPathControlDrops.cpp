@@ -1,13 +1,14 @@
 // Drops on the path bar's components: each component is the folder it names.
 
+#include "platform/FileSystem.h"
 #include "views/pathbar/MyPathControl.h"
 
 #include "model/archives/ArchiveFormat.h"
-#include "model/prefs/Preferences.h"
-#include "model/utilities/PathHelpers.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/FolderPaste.h"
 #include "model/operations/PasteIntoFolder.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -91,7 +92,7 @@ void MyPathControl::dropEvent(QDropEvent* event)
     if (*action == Qt::LinkAction) {
         QList<QUrl> urls;
         for (const SidebarDraggedItem& item : items)
-            urls.append(QUrl::fromLocalFile(item.path));
+            urls.append(localFileURL(item.path));
         transferIntoFolder(m_global, urls, folder, linkDropTransfer());
         event->setDropAction(*action);
         event->accept();
@@ -103,7 +104,7 @@ void MyPathControl::dropEvent(QDropEvent* event)
         // Moving an item to the folder it is in changes nothing.
         if (*action == Qt::MoveAction && item.parentPath == target)
             continue;
-        const QUrl source = QUrl::fromLocalFile(item.path);
+        const QUrl source = localFileURL(item.path);
         pairs.append(Pair {source, transferPairInto(source, folder).second});
     }
     if (pairs.isEmpty()) {

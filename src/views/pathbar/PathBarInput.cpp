@@ -199,7 +199,7 @@ PathBarTarget evaluatePathBarText(const QString& text, const QString& currentFol
     try {
         const FileAttributes attributes = statAttributes(path, true);
         target.valid = attributes.isDirectory()
-            || ArchiveFormats::fromUrl(QUrl::fromLocalFile(standardizedPath(path))).has_value();
+            || ArchiveFormats::fromUrl(localFileURL(standardizedPath(path))).has_value();
     } catch (...) {
         target.valid = false;
     }

@@ -3,12 +3,13 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/network/NetworkMounter.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/PathSuggestionsDataSource.h"
@@ -58,7 +59,7 @@ bool PathBarTextField::beginEditing()
     States* global = m_pathController->global();
     const DirItemPtr current = global->currDir();
     QString text = current ? current->path : QStringLiteral("/");
-    if (!text.endsWith(QLatin1Char('/')) && !ArchiveFormats::fromUrl(QUrl::fromLocalFile(text)))
+    if (!text.endsWith(QLatin1Char('/')) && !ArchiveFormats::fromUrl(localFileURL(text)))
         text += QLatin1Char('/');
     setText(text);
     show();

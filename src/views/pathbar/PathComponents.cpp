@@ -4,6 +4,7 @@
 #include "model/devices/IDeviceManager.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Volumes.h"
 
@@ -62,11 +63,11 @@ QList<QUrl> levelsOf(const QUrl& url)
         }
         return levels;
     }
-    QString path = standardizedPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    QString path = standardizedPath(url.isLocalFile() ? localFilePath(url) : url.path());
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         path = QStringLiteral("/");
     while (true) {
-        levels.prepend(QUrl::fromLocalFile(path));
+        levels.prepend(localFileURL(path));
         if (path == u"/")
             break;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

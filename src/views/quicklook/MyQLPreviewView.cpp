@@ -4,6 +4,7 @@
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/ThemeIcons.h"
 #include "views/quicklook/MediaPlayerModule.h"
@@ -253,7 +254,7 @@ void MyQLPreviewView::load(const QUrl& url, const QPixmap& icon)
         present(waiting);
         return;
     }
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     m_loading = true;
     // Until the read is done: the icon given (or the file's own), with its name.
     PreviewContent early;
@@ -352,7 +353,7 @@ void MyQLPreviewView::present(PreviewContent content)
             showCard(card, {});
             break;
         }
-        m_player = factory->makePlayer(QUrl::fromLocalFile(shown.path), shown.isVideo, m_mediaPage);
+        m_player = factory->makePlayer(localFileURL(shown.path), shown.isVideo, m_mediaPage);
         m_mediaLayout->addWidget(m_player, 1);
         m_stack->setCurrentWidget(m_mediaPage);
         break;

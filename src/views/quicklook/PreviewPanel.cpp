@@ -1,6 +1,7 @@
 #include "views/quicklook/PreviewPanel.h"
 
 #include "model/devices/AFCQuickLook.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 
 #include <QApplication>
@@ -232,7 +233,7 @@ void PreviewPanel::showItem(const QUrl& url)
     QPixmap icon;
     if (PreviewPanelDelegate* view = delegate())
         icon = view->transitionImage(this, url);
-    setWindowTitle(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : tr("Quick Look"));
+    setWindowTitle(url.isLocalFile() ? QFileInfo(localFilePath(url)).fileName() : tr("Quick Look"));
     m_view->setPreviewItem(url, icon);
 }
 

@@ -1,14 +1,15 @@
 #include "views/rename/BatchRenameSheet.h"
 
-#include "model/info/MetadataReaders.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
-#include "model/prefs/States.h"
-#include "model/operations/FileOperation.h"
-#include "views/rename/OpWidget.h"
-#include "model/rename/VolumeCase.h"
-#include "sheets/SheetParts.h"
+#include "model/info/MetadataReaders.h"
 #include "model/listing/ViewThumbnails.h"
+#include "model/operations/FileOperation.h"
+#include "model/prefs/States.h"
+#include "model/rename/VolumeCase.h"
+#include "platform/FileSystem.h"
+#include "sheets/SheetParts.h"
+#include "views/rename/OpWidget.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -202,7 +203,7 @@ void BatchRenameSheet::loadItems()
     // window. Until it answers, names that differ only in case count as the same (the careful rule).
     if (const DirItemPtr& dir = states->currDir(); dir && dir->destinationUrl.isLocalFile()) {
         const QPointer<BatchRenameSheet> sheet = this;
-        QThreadPool::globalInstance()->start([sheet, folder = dir->destinationUrl.toLocalFile()] {
+        QThreadPool::globalInstance()->start([sheet, folder = localFilePath(dir->destinationUrl)] {
             const bool sensitive = volumeHasCaseSensitiveNames(folder);
             QMetaObject::invokeMethod(qApp, [sheet, sensitive] {
                 if (!sheet || sheet->m_caseSensitive == sensitive)

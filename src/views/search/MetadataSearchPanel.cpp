@@ -3,12 +3,13 @@
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/utilities/MyError.h"
-#include "platform/ThemeIcons.h"
 #include "model/search/CriteriaQuery.h"
 #include "model/search/RawQuery.h"
 #include "model/search/SavedSearchWriter.h"
 #include "model/search/SpotlightSearch.h"
+#include "model/utilities/MyError.h"
+#include "platform/FileSystem.h"
+#include "platform/ThemeIcons.h"
 #include "views/search/SearchNotice.h"
 #include "views/search/SearchPanel.h"
 #include "views/search/SpotlightRow.h"
@@ -214,8 +215,7 @@ void MetadataSearchPanel::search()
     const bool wholeComputer = m_searchDir == SearchPanel::thisMacLocation();
     const std::optional<QString> scope
         = wholeComputer ? std::optional<QString>(QStringLiteral("kMDQueryScopeComputer")) : std::nullopt;
-    const QUrl folder
-        = wholeComputer ? QUrl::fromLocalFile(QStringLiteral("/")) : m_searchDir->destinationUrl;
+    const QUrl folder = wholeComputer ? localFileURL(QStringLiteral("/")) : m_searchDir->destinationUrl;
     m_engine->rawQuery(query, folder, scope);
     if (!m_global)
         return;
@@ -228,7 +228,7 @@ QString MetadataSearchPanel::writeSearchTo(const QString& filePath) const
 {
     const QString query = criteriaQuery(criteria());
     const bool wholeComputer = !m_searchDir || m_searchDir == SearchPanel::thisMacLocation();
-    const QString path = wholeComputer ? QStringLiteral("/") : m_searchDir->destinationUrl.toLocalFile();
+    const QString path = wholeComputer ? QStringLiteral("/") : localFilePath(m_searchDir->destinationUrl);
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return writeSavedSearch(
         filePath, savedSearchData(query, wholeComputer, path, resolved.isEmpty() ? path : resolved));

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/WindowFolders.h"
+#include "model/operations/FavoriteLinks.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -12,7 +13,6 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/operations/FavoriteLinks.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
@@ -762,12 +762,12 @@ void DirsView::handleOpenURL(const QUrl& url)
     const std::optional<QString> path = cleanAbsolutePath(raw);
     if (!path)
         return;
-    const bool isArchive = ArchiveFormats::fromUrl(QUrl::fromLocalFile(*path)).has_value();
+    const bool isArchive = ArchiveFormats::fromUrl(localFileURL(*path)).has_value();
     const bool reveal = scheme == QLatin1String("arvenzoreveal")
         || (!raw.endsWith(QLatin1Char('/')) && !isArchive && lastPathComponent(*path) != QLatin1String("#"));
     selectPath(reveal ? parentPath(*path) : *path, false, false, false);
     if (reveal && m_states)
-        m_states->pendingSelectURLs = QList<QUrl> {QUrl::fromLocalFile(*path)};
+        m_states->pendingSelectURLs = QList<QUrl> {localFileURL(*path)};
 }
 
 void DirsView::onStatesChanged()

@@ -1,18 +1,19 @@
 // Dragging sidebar rows out and dropping onto them.
 
+#include "platform/FileSystem.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FavoritesOrder.h"
-#include "model/prefs/Preferences.h"
-#include "model/utilities/PathHelpers.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/FolderPaste.h"
 #include "model/operations/PasteIntoFolder.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/common/ItemDrag.h"
 #include "views/sidebar/TreeViewDataSource.h"
@@ -318,14 +319,14 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
     if (target->isInTrash) {
         QList<QUrl> urls;
         for (const SidebarDraggedItem& item : m_draggedItems)
-            urls.append(QUrl::fromLocalFile(item.path));
+            urls.append(localFileURL(item.path));
         FileOperation::create(global)->moveToTrash(urls);
         return true;
     }
     if (target->isArchive) {
         QList<QUrl> urls;
         for (const SidebarDraggedItem& item : m_draggedItems)
-            urls.append(QUrl::fromLocalFile(item.path));
+            urls.append(localFileURL(item.path));
         const std::optional<QUrl> parent = commonParentURL(urls);
         if (!parent)
             return false;
@@ -335,7 +336,7 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
     if (place.decision.operation == SidebarDropOperation::Link) {
         QList<QUrl> urls;
         for (const SidebarDraggedItem& item : m_draggedItems)
-            urls.append(QUrl::fromLocalFile(item.path));
+            urls.append(localFileURL(item.path));
         // Folders dropped on the Favorites section become favourites: links, never the items moved.
         if (place.context.favoritesPath && destination == QDir::cleanPath(*place.context.favoritesPath))
             addFoldersToFavorites(global, urls);
@@ -349,7 +350,7 @@ bool MyOutlineView::dropIntoFolder(const DropPlace& place)
         // Moving an item to the folder it is in changes nothing.
         if (!copy && item.parentPath == destination)
             continue;
-        const QUrl source = QUrl::fromLocalFile(item.path);
+        const QUrl source = localFileURL(item.path);
         pairs.append(Pair {source, transferPairInto(source, folder).second});
     }
     if (pairs.isEmpty())

@@ -274,7 +274,7 @@ void checkFolderReadable(
         std::exception_ptr error;
         if (!volumeIsResponsive(path)) {
             error = std::make_exception_ptr(MyError(notRespondingText(path)));
-        } else if (!ArchiveFormats::fromUrl(QUrl::fromLocalFile(path))) {
+        } else if (!ArchiveFormats::fromUrl(localFileURL(path))) {
             DIR* folder = ::opendir(encodedFileName(path).constData());
             if (!folder)
                 error = std::make_exception_ptr(SystemError::file(errno, path, false));

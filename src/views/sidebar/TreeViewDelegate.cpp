@@ -57,7 +57,7 @@ void prepareNodeForDrawing(const DirItemPtr& node)
 {
     if (!node->isArchive && !node->isSearchNode && node->destinationUrl.isLocalFile())
         recordTreeNode(node->key(), node->destinationUrl);
-    if (node->isForbidden || node->isArchive || node->populated || node->isPopulating()
+    if (node->isForbidden || node->isArchive || node->populated || node->listingFailed || node->isPopulating()
         || node->isNonEnumerable || node->isSearchNode || node->nodeType == QLatin1String("recent")
         || !node->children)
         return;

@@ -246,6 +246,49 @@ TEST(ArchiveWriting, gzipHeadersHoldNoTimeStampAndNoOperatingSystem)
     }
 }
 
+// A zip entry whose bytes fail its CRC is an error naming it, stored or deflated, and nothing is left
+// under its name; a sound entry beside it is extracted as it is.
+TEST(ArchiveExtraction, aZipEntryThatFailsItsCrcIsAnErrorNamingItAndLeavesNoFile)
+{
+    TempDir dir;
+    const QByteArray sound = incompressibleBytes(3000, 7);
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+    } cases[] = {{"stored", incompressibleBytes(20'000)}, {"deflated", QByteArray(20'000, 'd')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        writeTestZip(zip, {{"sound.bin", sound}, {"damaged.bin", c.data}});
+        QByteArray bytes = fileContents(zip);
+        // A byte in the middle of the second entry's data, stored or as deflate wrote it: after its
+        // local header, whose sizes are read from the header itself.
+        const qsizetype header = bytes.indexOf("damaged.bin") - 30;
+        ASSERT_GE(header, 0);
+        const auto little = [&](qsizetype at, int count) {
+            qsizetype value = 0;
+            for (int i = count - 1; i >= 0; --i)
+                value = value * 256 + quint8(bytes[at + i]);
+            return value;
+        };
+        const qsizetype middle
+            = header + 30 + little(header + 26, 2) + little(header + 28, 2) + little(header + 18, 4) / 2;
+        bytes[middle] = char(bytes[middle] ^ 0x01);
+        dir.write(QFileInfo(zip).fileName(), bytes);
+
+        const QString out = dir.mkdir(QString::fromLatin1(c.name));
+        try {
+            extractArchiveInto(zip, out, std::nullopt, std::nullopt, {});
+            ADD_FAILURE() << "the damaged entry was extracted as good";
+        } catch (const MyError& error) {
+            EXPECT_TRUE(error.text().contains(QStringLiteral("damaged.bin"))) << error.text().toStdString();
+        }
+        EXPECT_FALSE(pathExists(out + QStringLiteral("/damaged.bin")));
+        EXPECT_EQ(folderEntries(out).filter(QStringLiteral("damaged")), QStringList());
+    }
+}
+
 // New archives of the 7z and tar family are marked as just used; zip is not.
 TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
 {

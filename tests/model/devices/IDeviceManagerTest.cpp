@@ -313,3 +313,18 @@ TEST(IDeviceManager, theRealLibraryStartsWithNoDeviceAndReportsNothing)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.notices.isEmpty());
 }
+
+// The shared manager is started before any module is loaded, as at the application's start; the
+// process then ends through its exit handlers, as a quit does. Fresh process: the modules' table is
+// first made by this start, so it goes before the manager does.
+TEST(IDeviceManager, theSharedManagerStartedAtLaunchEndsCleanlyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            IDeviceManager::shared().start();
+            IDeviceManager::shared().queue().waitUntilIdle();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}

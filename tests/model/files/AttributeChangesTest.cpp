@@ -67,6 +67,29 @@ TEST_F(AttributeChanges, hidingWritesTheFoldersHiddenListAndUndoRestoresItExactl
     EXPECT_TRUE(FileItem::fromLocalUrl(item)->isHidden);
 }
 
+// An item in a folder whose name is not UTF-8, beside the look-alike folder that a conversion to text
+// and back would name: its mode and its folder's hidden list change, the look-alike's stay.
+TEST_F(AttributeChanges, anItemInAFolderWhoseNameIsNotUtf8IsTheOneChanged)
+{
+    const QString folder = decodedFileName("dossier\xe9");
+    const QString lookAlike = displayedFileName(folder);
+    const QString item = dir.write(folder + QStringLiteral("/item"));
+    const QString other = dir.write(lookAlike + QStringLiteral("/item"));
+    setPermissions(item, 0644);
+    setPermissions(other, 0644);
+
+    changeFilePermissions(localFileURL(item), 0600, &states);
+    EXPECT_EQ(modeOf(item), 0600u);
+    EXPECT_EQ(modeOf(other), 0644u);
+
+    changeFileAttribute(localFileURL(item), Key::isHidden, true, &states);
+    EXPECT_EQ(fileContents(dir.filePath(folder + QStringLiteral("/.hidden"))), "item\n");
+    EXPECT_FALSE(pathExists(dir.filePath(lookAlike + QStringLiteral("/.hidden"))));
+    EXPECT_TRUE(FileItem::fromLocalUrl(localFileURL(item))->isHidden);
+    EXPECT_FALSE(FileItem::fromLocalUrl(localFileURL(other))->isHidden);
+    EXPECT_FALSE(states.showError());
+}
+
 TEST_F(AttributeChanges, nothingChangedRegistersNothing)
 {
     const QUrl visible = QUrl::fromLocalFile(dir.write(QStringLiteral("visible")));

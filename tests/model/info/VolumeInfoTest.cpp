@@ -97,12 +97,19 @@ TEST_F(VolumeInfoTest, missingOrMalformedDeviceFiguresLeaveTheCapacityUnknown)
     EXPECT_FALSE(gone.freeSpace.has_value());
 }
 
-TEST_F(VolumeInfoTest, aDeviceThatIsNotConnectedIsReadLikeALocalPathAndALocalItemFromItsVolume)
+// A device that is not connected has no figures, whatever folder of this computer its item's path
+// also names; a local item has its volume's.
+TEST_F(VolumeInfoTest, aDeviceThatIsNotConnectedHasNoFiguresAndALocalItemHasItsVolumes)
 {
     afc->setDeviceInfo(AfcAttributes {{"FSTotalBytes", "1000"}, {"FSFreeBytes", "10"}});
-    const VolumeInfo other = readOffMainThread(QUrl(QStringLiteral("idevice://OTHER-DEVICE/no/such/folder")));
-    EXPECT_EQ(other.totalCapacity, 1.0);
-    EXPECT_FALSE(other.freeSpace.has_value());
+    for (const QString& path : {QStringLiteral("/no/such/folder"), QStringLiteral("/"), phone.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        QUrl item(QStringLiteral("idevice://OTHER-DEVICE"));
+        item.setPath(path);
+        const VolumeInfo other = readOffMainThread(item);
+        EXPECT_EQ(other.totalCapacity, 1.0);
+        EXPECT_FALSE(other.freeSpace.has_value());
+    }
 
     struct statvfs figures
     {

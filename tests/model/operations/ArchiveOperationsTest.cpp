@@ -3,10 +3,10 @@
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/SevenZipCommand.h"
 #include "model/archives/SomeArchive.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -524,33 +524,51 @@ TEST_F(ArchiveOperationsTest, theProgressTimersRecountKeepsTheBytesWritten)
     EXPECT_EQ(progress.progress.completedUnitCount(), written);
 }
 
-// Without a password, what cannot be read (locked, not an archive, no entries) raises the window's
-// password sheet with the archive and destination recorded, and nothing is made or reported. With a
-// password, a wrong one is reported and the right one extracts.
-TEST_F(ArchiveOperationsTest, anArchiveThatCannotBeReadAsksTheWindowForAPassword)
+// Without a password, only an archive whose contents are encrypted raises the window's password sheet,
+// with the archive and destination recorded; one that is damaged, is no archive or holds nothing says
+// why, once. Nothing is made either way. With a password, a wrong one is reported and the right one
+// extracts.
+TEST_F(ArchiveOperationsTest, onlyAnEncryptedArchiveAsksTheWindowForAPassword)
 {
     const QString secret = dir.write(QStringLiteral("Vault/secret.txt"), "the plans");
     const QString locked
         = compress({secret}, dir.filePath(QStringLiteral("Vault/secret.zip")), QStringLiteral("opensesame"));
     ASSERT_FALSE(locked.isEmpty());
-    const QString fake = dir.write(QStringLiteral("Vault/fake.zip"), "this is not a zip file at all");
-    // A zip of no entries: only its end-of-directory record.
-    const QString noEntries
-        = dir.write(QStringLiteral("Vault/none.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    const QString plain = compress({secret}, dir.filePath(QStringLiteral("Vault/plain.zip")));
+    ASSERT_FALSE(plain.isEmpty());
+    QByteArray cut = fileContents(plain);
+    cut.truncate(cut.size() / 2);
+    const struct
+    {
+        QString archive;
+        bool asksPassword;
+    } cases[] = {
+        {locked, true},
+        {dir.write(QStringLiteral("Vault/fake.zip"), "this is not a zip file at all"), false},
+        // A zip of no entries: only its end-of-directory record.
+        {dir.write(QStringLiteral("Vault/none.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')),
+            false},
+        {dir.write(QStringLiteral("Vault/cut.zip"), cut), false},
+    };
     const QString out = dir.mkdir(QStringLiteral("out"));
 
-    for (const QString& archive : {locked, fake, noEntries}) {
-        SCOPED_TRACE(archive.toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
         window.errorText.clear();
         window.setArchivePassword(false);
         window.archiveURL.reset();
         window.archivePasswordForBrowsing = true;
-        EXPECT_TRUE(extract(archive, out).isEmpty());
-        EXPECT_TRUE(window.archivePassword());
-        EXPECT_EQ(window.archiveURL, std::optional<QUrl>(archiveTestURL(archive)));
-        EXPECT_EQ(window.unarchiveTo, out);
-        EXPECT_FALSE(window.archivePasswordForBrowsing);
-        EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+        EXPECT_TRUE(extract(c.archive, out).isEmpty());
+        EXPECT_EQ(window.archivePassword(), c.asksPassword);
+        if (c.asksPassword) {
+            EXPECT_EQ(window.archiveURL, std::optional<QUrl>(archiveTestURL(c.archive)));
+            EXPECT_EQ(window.unarchiveTo, out);
+            EXPECT_FALSE(window.archivePasswordForBrowsing);
+            EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+        } else {
+            EXPECT_TRUE(window.errorText.contains(QFileInfo(c.archive).fileName()))
+                << window.errorText.toStdString();
+        }
         EXPECT_TRUE(folderEntries(out).isEmpty());
         EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Compress"));
     }

@@ -1,12 +1,12 @@
 #include "model/operations/CopyRun.h"
 
+#include "OperationTestSupport.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/FileOperation.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "OperationTestSupport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -38,7 +38,8 @@ protected:
     void TearDown() override { keyWindowStates() = previousKeyWindow; }
 
     // Resolves each failure on a worker of its own, all at once; gives the answers in order.
-    std::vector<CopyErrorResolution> resolveTogether(const std::vector<std::function<CopyErrorResolution()>>& failures)
+    std::vector<CopyErrorResolution> resolveTogether(
+        const std::vector<std::function<CopyErrorResolution()>>& failures)
     {
         std::vector<CopyErrorResolution> results(failures.size());
         std::vector<std::thread> workers;
@@ -54,10 +55,12 @@ protected:
         return results;
     }
 
-    CopyErrorResolution resolveOne(const std::exception& error, const QString& source, const QString& destination)
+    CopyErrorResolution resolveOne(
+        const std::exception& error, const QString& source, const QString& destination)
     {
         return resolveTogether({[&] {
-            return operation->errorDesk().resolve(error, url(source), url(destination), QStringLiteral("Error while copying"));
+            return operation->errorDesk().resolve(
+                error, url(source), url(destination), QStringLiteral("Error while copying"));
         }}).front();
     }
 
@@ -74,24 +77,29 @@ TEST_F(CopyErrorDeskTest, errorsAreAskedShownOrDroppedByWhatTheyAre)
     const QString source = dir.write(QStringLiteral("in/a.txt"), "a");
     const QString destination = dir.filePath(QStringLiteral("out/a.txt"));
     // A file error is asked about.
-    EXPECT_EQ(resolveOne(SystemError::file(EIO, destination, true), source, destination).kind, DeskKind::skip);
+    EXPECT_EQ(
+        resolveOne(SystemError::file(EIO, destination, true), source, destination).kind, DeskKind::skip);
     EXPECT_EQ(answers.errorQuestions, 1);
     // A cancel that is not ours is shown, never dropped silently.
-    EXPECT_EQ(resolveOne(SystemError::file(ECANCELED, destination, true), source, destination).kind, DeskKind::skip);
+    EXPECT_EQ(resolveOne(SystemError::file(ECANCELED, destination, true), source, destination).kind,
+        DeskKind::skip);
     EXPECT_TRUE(waitUntil([&] { return window.showError(); }));
     EXPECT_FALSE(window.errorText.isEmpty());
     // An error outside the file errors is shown and skipped, without a question.
-    EXPECT_EQ(resolveOne(SystemError(QStringLiteral("com.example.other"), 2000, QStringLiteral("Something odd")),
-                  source, destination)
-                  .kind,
+    EXPECT_EQ(
+        resolveOne(SystemError(QStringLiteral("com.example.other"), 2000, QStringLiteral("Something odd")),
+            source, destination)
+            .kind,
         DeskKind::skip);
     EXPECT_TRUE(waitUntil([&] { return window.errorText == QLatin1String("Something odd"); }));
     EXPECT_EQ(answers.errorQuestions, 1);
     // Once the operation is cancelled, every failure ends the run without a word, our own cancel too.
     window.errorText.clear();
     operation->isCancelled = true;
-    EXPECT_EQ(resolveOne(SystemError::file(ECANCELED, destination, true), source, destination).kind, DeskKind::cancelAll);
-    EXPECT_EQ(resolveOne(SystemError::file(EIO, destination, true), source, destination).kind, DeskKind::cancelAll);
+    EXPECT_EQ(resolveOne(SystemError::file(ECANCELED, destination, true), source, destination).kind,
+        DeskKind::cancelAll);
+    EXPECT_EQ(
+        resolveOne(SystemError::file(EIO, destination, true), source, destination).kind, DeskKind::cancelAll);
     spinEventLoop(std::chrono::milliseconds(30));
     EXPECT_EQ(answers.errorQuestions, 1);
     EXPECT_TRUE(window.errorText.isEmpty());
@@ -103,7 +111,8 @@ TEST_F(CopyErrorDeskTest, twoRefusalsAtOnceAskOnceWhenTheAnswerIsSkipAll)
     const QString destination = dir.filePath(QStringLiteral("out/x"));
     const auto refused = [&] {
         return operation->errorDesk().resolve(SystemError::file(EACCES, destination, true),
-            url(dir.write(QStringLiteral("in/x"), "x")), url(destination), QStringLiteral("Error while copying"));
+            url(dir.write(QStringLiteral("in/x"), "x")), url(destination),
+            QStringLiteral("Error while copying"));
     };
     const auto results = resolveTogether({refused, refused, refused});
     EXPECT_EQ(answers.errorQuestions, 1);
@@ -112,7 +121,9 @@ TEST_F(CopyErrorDeskTest, twoRefusalsAtOnceAskOnceWhenTheAnswerIsSkipAll)
 
     // Skip All settles errors, not name conflicts: a clash is still asked.
     const QString existing = dir.write(QStringLiteral("out/clash.txt"), "old");
-    EXPECT_EQ(resolveOne(SystemError::file(EEXIST, existing, true), dir.write(QStringLiteral("in/clash.txt"), "new"), existing).kind,
+    EXPECT_EQ(resolveOne(SystemError::file(EEXIST, existing, true),
+                  dir.write(QStringLiteral("in/clash.txt"), "new"), existing)
+                  .kind,
         DeskKind::skip);
     EXPECT_EQ(answers.fileQuestions, 1);
 }
@@ -123,7 +134,8 @@ TEST_F(CopyErrorDeskTest, twoRefusalsAtOnceAskTwiceWhenTheFirstIsRetried)
     const QString destination = dir.filePath(QStringLiteral("out/x"));
     const auto refused = [&] {
         return operation->errorDesk().resolve(SystemError::file(EACCES, destination, true),
-            url(dir.write(QStringLiteral("in/x"), "x")), url(destination), QStringLiteral("Error while copying"));
+            url(dir.write(QStringLiteral("in/x"), "x")), url(destination),
+            QStringLiteral("Error while copying"));
     };
     const auto results = resolveTogether({refused, refused});
     EXPECT_EQ(answers.errorQuestions, 2) << "one after the other";
@@ -166,12 +178,14 @@ TEST_F(CopyErrorDeskTest, fileConflictAnswersDoTheirFileWork)
         const QString existing = dir.write(QStringLiteral("r%1/out/notes.txt").arg(round), "old");
         dir.write(QStringLiteral("r%1/out/notes copy.txt").arg(round), "taken");
         const QDateTime now = QDateTime::currentDateTime();
-        for (const auto& [path, time] : {std::pair {source, now}, std::pair {existing, now.addDays(-testCase.existingOlderByDays)}}) {
+        for (const auto& [path, time] :
+            {std::pair {source, now}, std::pair {existing, now.addDays(-testCase.existingOlderByDays)}}) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             file.setFileTime(time, QFileDevice::FileModificationTime);
         }
-        const CopyErrorResolution result = resolveOne(SystemError::file(EEXIST, existing, true), source, existing);
+        const CopyErrorResolution result
+            = resolveOne(SystemError::file(EEXIST, existing, true), source, existing);
         EXPECT_EQ(answers.fileQuestions, 1);
         EXPECT_EQ(result.kind, testCase.expected);
         if (!testCase.newName.isEmpty()) {
@@ -184,7 +198,8 @@ TEST_F(CopyErrorDeskTest, fileConflictAnswersDoTheirFileWork)
 
 TEST_F(CopyErrorDeskTest, aSkippedFolderCountsItsEntriesAndBytesAsDone)
 {
-    answers.folder = [](FileOperation& asked) { asked.answerDirConflict(FileOperation::DirAnswer::skip, false); };
+    answers.folder
+        = [](FileOperation& asked) { asked.answerDirConflict(FileOperation::DirAnswer::skip, false); };
     const QString source = dir.mkdir(QStringLiteral("in/album"));
     dir.write(QStringLiteral("in/album/a"), QByteArray(100, 'a'));
     dir.write(QStringLiteral("in/album/b"), QByteArray(200, 'b'));
@@ -204,7 +219,8 @@ TEST_F(CopyErrorDeskTest, cancellingEndsTheAskingWorkerAndTheOnesWaitingForTheQu
     const QString destination = dir.filePath(QStringLiteral("out/x"));
     const auto refused = [&] {
         return operation->errorDesk().resolve(SystemError::file(EIO, destination, true),
-            url(dir.write(QStringLiteral("in/x"), "x")), url(destination), QStringLiteral("Error while copying"));
+            url(dir.write(QStringLiteral("in/x"), "x")), url(destination),
+            QStringLiteral("Error while copying"));
     };
     QTimer::singleShot(300, &context, [this] {
         ASSERT_TRUE(operation->operationProgress().noAccess());

@@ -1,9 +1,9 @@
 #include "model/operations/FileOperation.h"
 
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/AliasRecords.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/PrivateVolume.h"
@@ -72,7 +72,10 @@ protected:
     QString homeTrashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
     // Undo (or redo) of a short command: done once the undo stack changed.
-    bool stepAndWait(bool redo, const std::function<bool()>& done) { return opstest::undoStepAndWait(window, redo, done); }
+    bool stepAndWait(bool redo, const std::function<bool()>& done)
+    {
+        return opstest::undoStepAndWait(window, redo, done);
+    }
 
     TempDir dir;
     States window;
@@ -209,15 +212,14 @@ TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
     auto second = makeOperation();
     ASSERT_TRUE(createTestRun(second, [&] { second->duplicate({createTestURL(report)}); }));
     EXPECT_EQ(folderEntries(dir.path()),
-        (QStringList {
-            "Photos", "Photos copy", "report copy 2.txt", "report copy.txt", "report.txt"}));
+        (QStringList {"Photos", "Photos copy", "report copy 2.txt", "report copy.txt", "report.txt"}));
     EXPECT_EQ(fileContents(dir.filePath(QStringLiteral("Photos copy/one.jpg"))), "one");
     EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Duplicate"));
 
     // The copy was changed since: the undo keeps the change within reach, in the Trash.
     dir.write(QStringLiteral("report copy 2.txt"), "edited");
-    ASSERT_TRUE(stepAndWait(
-        false, [&] { return !pathExists(dir.filePath(QStringLiteral("report copy 2.txt"))); }));
+    ASSERT_TRUE(
+        stepAndWait(false, [&] { return !pathExists(dir.filePath(QStringLiteral("report copy 2.txt"))); }));
     EXPECT_EQ(fileContents(homeTrashFiles() + "/report copy 2.txt"), "edited");
     EXPECT_EQ(fileContents(report), "report");
 }
@@ -335,7 +337,8 @@ TEST_F(CreateCommandsTest, touchSetsNowUndoPutsTheEarlierTimesBackAndRedoTouches
 {
     const QString a = dir.write(QStringLiteral("touch/a.txt"), "a");
     const QString b = dir.write(QStringLiteral("touch/b.txt"), "b");
-    const FileTime old = FileTime(std::chrono::seconds(1'000'000'000) + std::chrono::nanoseconds(123'456'789));
+    const FileTime old
+        = FileTime(std::chrono::seconds(1'000'000'000) + std::chrono::nanoseconds(123'456'789));
     for (const QString& path : {a, b})
         setModificationTime(path, old);
     const auto modified = [](const QString& path) { return statAttributes(path).modified; };
@@ -344,8 +347,8 @@ TEST_F(CreateCommandsTest, touchSetsNowUndoPutsTheEarlierTimesBackAndRedoTouches
     auto operation = makeOperation();
     bool finished = false;
     QObject::connect(operation.get(), &FileOperation::finished, [&] { finished = true; });
-    operation->touch({createTestURL(a), createTestURL(dir.filePath(QStringLiteral("touch/gone.txt"))),
-        createTestURL(b)});
+    operation->touch(
+        {createTestURL(a), createTestURL(dir.filePath(QStringLiteral("touch/gone.txt"))), createTestURL(b)});
     ASSERT_TRUE(waitUntil([&] { return finished; }, 10s));
     EXPECT_GE(modified(a), before - std::chrono::seconds(1));
     EXPECT_GE(modified(b), before - std::chrono::seconds(1));
@@ -355,14 +358,15 @@ TEST_F(CreateCommandsTest, touchSetsNowUndoPutsTheEarlierTimesBackAndRedoTouches
     EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Touch"));
     const FileTime redone = std::chrono::system_clock::now();
     ASSERT_TRUE(stepAndWait(true, [&] { return modified(a) != old && modified(b) != old; }));
-    EXPECT_GE(modified(a), redone - std::chrono::seconds(1)) << "the time of the redo, not of the first touch";
+    EXPECT_GE(modified(a), redone - std::chrono::seconds(1))
+        << "the time of the redo, not of the first touch";
     EXPECT_TRUE(window.undoManager.canUndo());
 }
 
 TEST_F(CreateCommandsTest, touchingNothingThatExistsRegistersNothing)
 {
-    for (const QList<QUrl>& urls : {QList<QUrl> {createTestURL(dir.filePath(QStringLiteral("missing.txt")))},
-             QList<QUrl> {}}) {
+    for (const QList<QUrl>& urls :
+        {QList<QUrl> {createTestURL(dir.filePath(QStringLiteral("missing.txt")))}, QList<QUrl> {}}) {
         auto operation = makeOperation();
         bool finished = false;
         QObject::connect(operation.get(), &FileOperation::finished, [&] { finished = true; });
@@ -383,7 +387,8 @@ public:
         , m_work(workingFolders().appWorkFolderURL())
         , m_favorites(workingFolders().favoritesFolderURL())
     {
-        workingFolders().set(m_trash, path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt, m_favorites);
+        workingFolders().set(
+            m_trash, path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt, m_favorites);
     }
     ~ContentsTemporaryFolder() { workingFolders().set(m_trash, m_work, m_favorites); }
 
@@ -394,7 +399,8 @@ private:
 };
 
 // Saves and waits for the end; gives the failure's text, empty on success.
-QString saveContents(FileOperation& operation, const QString& path, const QString& text, const QByteArray& encoding)
+QString saveContents(
+    FileOperation& operation, const QString& path, const QString& text, const QByteArray& encoding)
 {
     bool finished = false;
     QString failure;
@@ -487,7 +493,8 @@ TEST_F(CreateCommandsTest, aSaveThatCannotBeMadeLeavesTheFileAsItWas)
             EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(fileContents(notes), "as it was");
         EXPECT_EQ(folderEntries(work), QStringList {}) << "nothing staged";
-        const QStringList onVolume = c.diskFull ? QStringList {"filler", "notes.txt"} : QStringList {"notes.txt"};
+        const QStringList onVolume
+            = c.diskFull ? QStringList {"filler", "notes.txt"} : QStringList {"notes.txt"};
         EXPECT_EQ(folderEntries(volume.path()), onVolume);
         EXPECT_FALSE(window.undoManager.canUndo());
         QFile::remove(volume.filePath(QStringLiteral("filler")));

@@ -1,7 +1,7 @@
 #include "model/operations/DocumentTemplates.h"
 
-#include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/States.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 

@@ -1,10 +1,10 @@
 #include "model/operations/FavoriteLinks.h"
 
+#include "model/operations/FileOperation.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/FileOperation.h"
 #include "support/OwnFavorites.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"

@@ -1,9 +1,9 @@
 #include "model/operations/FileOperation.h"
 
 #include "OperationTestSupport.h"
+#include "model/operations/ProgressCenter.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
 #include "support/OwnTrashes.h"
 #include "support/PrivateVolume.h"
@@ -115,12 +115,14 @@ protected:
                 continue;
             const QString path = target + u'/' + name;
             if (before.contains(name)) {
-                EXPECT_EQ(treeOf(path), before.value(name)) << "an existing item is untouched: " << name.toStdString();
+                EXPECT_EQ(treeOf(path), before.value(name))
+                    << "an existing item is untouched: " << name.toStdString();
                 continue;
             }
             added.append(name);
             EXPECT_TRUE(sources.contains(name)) << "only items asked for appear: " << name.toStdString();
-            EXPECT_EQ(treeOf(path), treeOf(sources.value(name))) << "a named item is complete: " << name.toStdString();
+            EXPECT_EQ(treeOf(path), treeOf(sources.value(name)))
+                << "a named item is complete: " << name.toStdString();
         }
         for (const QString& name : before.keys())
             EXPECT_TRUE(exists(target + u'/' + name)) << "an existing item stays: " << name.toStdString();
@@ -131,14 +133,16 @@ protected:
         for (const QString& name : added)
             expected.insert(url(target + u'/' + name));
         EXPECT_EQ(selected, expected) << "the selection is what finished";
-        EXPECT_EQ(window.undoManager.canUndo(), !added.isEmpty()) << "an undo step exactly when something finished";
+        EXPECT_EQ(window.undoManager.canUndo(), !added.isEmpty())
+            << "an undo step exactly when something finished";
         if (!added.isEmpty() && window.undoManager.canUndo()) {
             window.undoManager.undo();
             EXPECT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }, 30s));
             for (const QString& name : added)
                 EXPECT_FALSE(exists(target + u'/' + name)) << "undo takes back " << name.toStdString();
             for (const QString& name : before.keys())
-                EXPECT_EQ(treeOf(target + u'/' + name), before.value(name)) << "undo keeps " << name.toStdString();
+                EXPECT_EQ(treeOf(target + u'/' + name), before.value(name))
+                    << "undo keeps " << name.toStdString();
         }
         return added;
     }
@@ -169,7 +173,8 @@ TEST_F(FileOperationFaultTest, aFullDiskLeavesNoPartialFileAndOldContentsIntact)
     for (const DiskFullCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         ++round;
-        const QString source = dir.write(QStringLiteral("in%1/big.bin").arg(round), QByteArray(bigFileBytes, 'b'));
+        const QString source
+            = dir.write(QStringLiteral("in%1/big.bin").arg(round), QByteArray(bigFileBytes, 'b'));
         // A small file system of the test's own (without the right to mount one, the copy routine's
         // writes fail with ENOSPC instead, behind the platform call where the real error comes from).
         PrivateVolume volume(smallVolumeSize);
@@ -186,8 +191,14 @@ TEST_F(FileOperationFaultTest, aFullDiskLeavesNoPartialFileAndOldContentsIntact)
         window.pendingSelectURLs.reset();
         auto operation = makeOperation();
         Answerer answers;
-        answers.file = [&](FileOperation& asked) { asked.answerFileConflict(testCase.conflictAnswer, false); };
-        ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/big.bin")}}); }, answers));
+        answers.file
+            = [&](FileOperation& asked) { asked.answerFileConflict(testCase.conflictAnswer, false); };
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(source), url(target + "/big.bin")}});
+            },
+            answers));
         FileFaults::reset();
         EXPECT_EQ(answers.errorQuestions, 1) << "the full disk is put to the user once";
         EXPECT_EQ(checkOutcome(target, before, {{"big.bin", source}}), QStringList {});
@@ -206,7 +217,12 @@ TEST_F(FileOperationFaultTest, aFullDiskInAFolderKeepsWhatFitAndNothingHalfWritt
         FileFaults::deny(source + "/big.bin", ENOSPC);
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/tree")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/tree")}});
+        },
+        answers));
     FileFaults::reset();
     EXPECT_GE(answers.errorQuestions, 1);
     EXPECT_EQ(leftovers(target), QStringList {});
@@ -217,7 +233,8 @@ TEST_F(FileOperationFaultTest, aFullDiskInAFolderKeepsWhatFitAndNothingHalfWritt
     for (auto item = copied.cbegin(); item != copied.cend(); ++item)
         EXPECT_EQ(item.value(), original.value(item.key())) << item.key().toStdString();
     const bool named = exists(target + "/tree");
-    EXPECT_EQ(window.pendingSelectURLs.value_or(QList<QUrl> {}), named ? QList<QUrl> {url(target + "/tree")} : QList<QUrl> {});
+    EXPECT_EQ(window.pendingSelectURLs.value_or(QList<QUrl> {}),
+        named ? QList<QUrl> {url(target + "/tree")} : QList<QUrl> {});
     EXPECT_EQ(window.undoManager.canUndo(), named);
 }
 
@@ -232,12 +249,14 @@ TEST_F(FileOperationFaultTest, aRefusedItemIsSkippedAndTheRestFinishes)
     FileFaults::deny(dir.filePath(QStringLiteral("in/tree/closed")));
     FileFaults::deny(dir.filePath(QStringLiteral("in/refused.txt")));
 
-    QMap<QString, QString> sources {{"tree", dir.filePath("in/tree")}, {"refused.txt", dir.filePath("in/refused.txt")},
-        {"alone copy.txt", dir.filePath("in/alone.txt")}};
+    QMap<QString, QString> sources {{"tree", dir.filePath("in/tree")},
+        {"refused.txt", dir.filePath("in/refused.txt")}, {"alone copy.txt", dir.filePath("in/alone.txt")}};
     auto operation = makeOperation();
     Answerer answers;
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::keepBoth, false); };
-    ASSERT_TRUE(runToEnd(operation,
+    answers.file
+        = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::keepBoth, false); };
+    ASSERT_TRUE(runToEnd(
+        operation,
         [&] {
             operation->copy({{url(dir.filePath("in/tree")), url(target + "/tree")},
                 {url(dir.filePath("in/alone.txt")), url(target + "/alone.txt")},
@@ -299,7 +318,8 @@ TEST_F(FileOperationFaultTest, aFoldersOtherFilesGoOnWhileOneLargeFileIsCopied)
 TEST_F(FileOperationFaultTest, aSourceChangedWhileCopiedNeverLeavesAPartialCopy)
 {
     const std::vector<SourceChangeCase> cases {
-        {"truncated", [](const QString& source) { ::truncate(QFile::encodeName(source).constData(), 1000); }, false},
+        {"truncated", [](const QString& source) { ::truncate(QFile::encodeName(source).constData(), 1000); },
+            false},
         // The open file keeps its data: the copy has all of it.
         {"deleted", [](const QString& source) { ::unlink(QFile::encodeName(source).constData()); }, true},
     };
@@ -316,7 +336,12 @@ TEST_F(FileOperationFaultTest, aSourceChangedWhileCopiedNeverLeavesAPartialCopy)
         window.pendingSelectURLs.reset();
         auto operation = makeOperation();
         Answerer answers;
-        ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/movie.bin")}}); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(source), url(target + "/movie.bin")}});
+            },
+            answers));
         FileFaults::reset();
         EXPECT_EQ(answers.errorQuestions, testCase.copyEnds ? 0 : 1);
         EXPECT_EQ(leftovers(target), QStringList {});
@@ -349,10 +374,11 @@ TEST_F(FileOperationFaultTest, cancelAtEachPointKeepsOnlyFinishedItems)
         {"before the first block", {{"one.bin", 4}}, 1, false, {}, {"one.bin"}},
         {"in the middle of a file", {{"one.bin", 4}}, 3, false, {}, {"one.bin"}},
         {"between files", {{"first.bin", 1}, {"second.bin", 2}, {"third.bin", 2}}, 2, false, {}, {}},
-        {"in a folder walk", {{"tree/a.bin", 1}, {"tree/sub/b.bin", 2}, {"tree/sub/deeper/c.bin", 2}}, 3, false, {},
-            {"tree"}},
+        {"in a folder walk", {{"tree/a.bin", 1}, {"tree/sub/b.bin", 2}, {"tree/sub/deeper/c.bin", 2}}, 3,
+            false, {}, {"tree"}},
         {"at a question", {{"clash.bin", 1}, {"other.bin", 1}}, 0, false, {}, {"clash.bin"}},
-        {"in the middle of a move to another volume", {{"tree/a.bin", 2}, {"tree/b.bin", 2}}, 3, true, {}, {"tree"}},
+        {"in the middle of a move to another volume", {{"tree/a.bin", 2}, {"tree/b.bin", 2}}, 3, true, {},
+            {"tree"}},
     };
     int round = 0;
     for (const CancelCase& testCase : cases) {
@@ -395,7 +421,8 @@ TEST_F(FileOperationFaultTest, cancelAtEachPointKeepsOnlyFinishedItems)
         Answerer answers;
         // At a question the user presses the panel's Cancel instead of answering.
         answers.file = [](FileOperation& asked) { asked.operationProgress().progress.cancel(); };
-        ASSERT_TRUE(runToEnd(operation,
+        ASSERT_TRUE(runToEnd(
+            operation,
             [&] {
                 if (testCase.move)
                     operation->move(pairs);
@@ -427,7 +454,8 @@ TEST_F(FileOperationFaultTest, cancelAtEachPointKeepsOnlyFinishedItems)
         for (const QString& name : testCase.certainlyNotDone)
             EXPECT_FALSE(added.contains(name)) << name.toStdString();
         for (auto source = sources.cbegin(); source != sources.cend(); ++source)
-            EXPECT_EQ(treeOf(source.value()), sourceTrees.value(source.key())) << "a copy never changes its source";
+            EXPECT_EQ(treeOf(source.value()), sourceTrees.value(source.key()))
+                << "a copy never changes its source";
     }
 }
 
@@ -469,11 +497,19 @@ TEST_F(FileOperationFaultTest, oddItemsInACopiedTreeAreCopiedAsWhatTheyAre)
     const QByteArray longName = QByteArray(251, 'n') + ".txt";
     const std::vector<BadInputCase> cases {
         {"a name that is no UTF-8",
-            [&](const QByteArray& tree) { ::close(::open((tree + '/' + notUtf8).constData(), O_CREAT | O_WRONLY, 0644)); },
-            [&](const QByteArray& copy) { EXPECT_EQ(rawEntries(QFile::decodeName(copy)), QList<QByteArray> {notUtf8}); }},
+            [&](const QByteArray& tree) {
+                ::close(::open((tree + '/' + notUtf8).constData(), O_CREAT | O_WRONLY, 0644));
+            },
+            [&](const QByteArray& copy) {
+                EXPECT_EQ(rawEntries(QFile::decodeName(copy)), QList<QByteArray> {notUtf8});
+            }},
         {"a name of 255 bytes",
-            [&](const QByteArray& tree) { ::close(::open((tree + '/' + longName).constData(), O_CREAT | O_WRONLY, 0644)); },
-            [&](const QByteArray& copy) { EXPECT_EQ(rawEntries(QFile::decodeName(copy)), QList<QByteArray> {longName}); }},
+            [&](const QByteArray& tree) {
+                ::close(::open((tree + '/' + longName).constData(), O_CREAT | O_WRONLY, 0644));
+            },
+            [&](const QByteArray& copy) {
+                EXPECT_EQ(rawEntries(QFile::decodeName(copy)), QList<QByteArray> {longName});
+            }},
         {"a loop of links",
             [](const QByteArray& tree) {
                 ::symlink("b", (tree + "/a").constData());
@@ -496,8 +532,7 @@ TEST_F(FileOperationFaultTest, oddItemsInACopiedTreeAreCopiedAsWhatTheyAre)
                 EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link; its folder is not copied twice";
                 EXPECT_EQ(rawEntries(QFile::decodeName(copy + "/real")), QList<QByteArray> {"inside"});
             }},
-        {"a FIFO",
-            [](const QByteArray& tree) { ::mkfifo((tree + "/pipe").constData(), 0644); },
+        {"a FIFO", [](const QByteArray& tree) { ::mkfifo((tree + "/pipe").constData(), 0644); },
             [](const QByteArray& copy) {
                 struct stat info;
                 ASSERT_EQ(::lstat((copy + "/pipe").constData(), &info), 0);
@@ -513,8 +548,12 @@ TEST_F(FileOperationFaultTest, oddItemsInACopiedTreeAreCopiedAsWhatTheyAre)
         const QString target = dir.mkdir(QStringLiteral("odd%1/out").arg(round));
         auto operation = makeOperation();
         Answerer answers;
-        ASSERT_TRUE(runToEnd(operation,
-            [&] { operation->copy({{url(QFile::decodeName(tree)), url(target + QStringLiteral("/tree"))}}); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(QFile::decodeName(tree)), url(target + QStringLiteral("/tree"))}});
+            },
+            answers));
         EXPECT_EQ(answers.errorQuestions + answers.fileQuestions + answers.folderQuestions, 0);
         testCase.check(QFile::encodeName(target + QStringLiteral("/tree")));
     }
@@ -527,7 +566,12 @@ TEST_F(FileOperationFaultTest, movingAFolderIntoItselfIsRefusedAndChangesNothing
     const QMap<QString, QByteArray> before = treeOf(dir.filePath("album"));
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->move({{url(dir.filePath("album")), url(inner + "/album")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->move({{url(dir.filePath("album")), url(inner + "/album")}});
+        },
+        answers));
     EXPECT_EQ(answers.errorQuestions, 1) << "a clear error, asked once";
     EXPECT_EQ(treeOf(dir.filePath("album")), before);
     EXPECT_FALSE(window.undoManager.canUndo());

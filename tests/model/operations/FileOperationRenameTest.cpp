@@ -1,13 +1,14 @@
 #include "model/operations/FileOperation.h"
 
+#include "OperationTestSupport.h"
+#include "model/operations/ProgressCenter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ProgressCenter.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "OperationTestSupport.h"
 
 #include <QFileInfo>
 
@@ -38,7 +39,8 @@ protected:
     {
         auto operation = FileOperation::create(&window);
         bool done = false;
-        ASSERT_TRUE(runToEnd(operation, [&] { operation->batchRename(pairs, [&] { done = true; }); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation, [&] { operation->batchRename(pairs, [&] { done = true; }); }, answers));
         EXPECT_TRUE(done) << "the completion runs at the end";
         if (completed)
             *completed = done;
@@ -125,8 +127,8 @@ TEST_F(FileOperationRenameTest, aRenamedFolderKeepsItsPlaceInTheHistory)
     const QString old = dir.mkdir(QStringLiteral("Old"));
     const QString inner = dir.mkdir(QStringLiteral("Old/Inner"));
     const QString other = dir.mkdir(QStringLiteral("Other"));
-    Preferences::shared().setHistory({{QStringLiteral("Other"), other}, {QStringLiteral("Old"), old},
-        {QStringLiteral("Inner"), inner}});
+    Preferences::shared().setHistory(
+        {{QStringLiteral("Other"), other}, {QStringLiteral("Old"), old}, {QStringLiteral("Inner"), inner}});
     ASSERT_TRUE(rename(old, dir.filePath(QStringLiteral("New"))));
     const QList<HistoryEntry> history = Preferences::shared().history();
     ASSERT_EQ(history.size(), 3);
@@ -159,7 +161,8 @@ TEST_F(FileOperationRenameTest, batchRenameRenamesInOrderWithOneUndoStepThatUndo
     EXPECT_EQ(readAll(a), "first");
     ASSERT_TRUE(window.undoManager.canRedo());
     window.undoManager.redo();
-    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("c")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return exists(dir.filePath("c")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
     EXPECT_FALSE(exists(a));
 }
 
@@ -193,11 +196,35 @@ TEST_F(FileOperationRenameTest, batchRenameNeverReplacesAndSettlesClashesByTheAn
     }
 }
 
+// In a folder whose name is not UTF-8, beside the look-alike folder that a conversion to text and back
+// would name: a plain rename and a swap (through temporary names) rename the folder's own items.
+TEST_F(FileOperationRenameTest, aBatchRenameInAFolderWhoseNameIsNotUtf8RenamesItsOwnItems)
+{
+    const QString name = decodedFileName("dossier\xe9");
+    for (const QString& folder : {name, displayedFileName(name)})
+        for (const char* item : {"a", "b", "c"})
+            dir.write(folder + u'/' + QLatin1String(item), item);
+    const QString folder = dir.filePath(name);
+    const QString lookAlike = dir.filePath(displayedFileName(name));
+    Answerer answers;
+    batchRename({{url(folder + "/a"), url(folder + "/b")}, {url(folder + "/b"), url(folder + "/a")},
+                    {url(folder + "/c"), url(folder + "/d")}},
+        answers);
+    EXPECT_EQ(readAll(folder + "/a"), "b");
+    EXPECT_EQ(readAll(folder + "/b"), "a");
+    EXPECT_EQ(readAll(folder + "/d"), "c");
+    EXPECT_FALSE(exists(folder + "/c"));
+    for (const char* item : {"a", "b", "c"})
+        EXPECT_EQ(readAll(lookAlike + u'/' + QLatin1String(item)), item) << item;
+    EXPECT_FALSE(exists(lookAlike + "/d"));
+}
+
 TEST_F(FileOperationRenameTest, cancellingABatchRenameKeepsTheRenamesDoneWithTheirUndoStep)
 {
     PairList pairs;
     for (int i = 0; i < 10; ++i)
-        pairs.append({url(dir.write(QStringLiteral("f%1.txt").arg(i), "x")), url(dir.filePath(QStringLiteral("g%1.txt").arg(i)))});
+        pairs.append({url(dir.write(QStringLiteral("f%1.txt").arg(i), "x")),
+            url(dir.filePath(QStringLiteral("g%1.txt").arg(i)))});
     FileFaults::deny(dir.filePath(QStringLiteral("f3.txt")));
     Answerer answers;
     answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::cancel); };
@@ -211,9 +238,11 @@ TEST_F(FileOperationRenameTest, cancellingABatchRenameKeepsTheRenamesDoneWithThe
     expected.sort();
     EXPECT_EQ(entriesOf(dir.path()), expected);
     EXPECT_EQ(window.pendingSelectURLs,
-        (QList<QUrl> {url(dir.filePath("g0.txt")), url(dir.filePath("g1.txt")), url(dir.filePath("g2.txt"))}));
+        (QList<QUrl> {
+            url(dir.filePath("g0.txt")), url(dir.filePath("g1.txt")), url(dir.filePath("g2.txt"))}));
     window.undoManager.undo();
-    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("f0.txt")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return exists(dir.filePath("f0.txt")) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
     EXPECT_EQ(entriesOf(dir.path()).size(), 10);
     EXPECT_FALSE(exists(dir.filePath("g0.txt")));
 }

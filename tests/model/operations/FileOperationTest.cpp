@@ -5,8 +5,8 @@
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/prefs/States.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
 #include "platform/FileRoutines.h"
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
@@ -52,9 +52,13 @@ TEST_F(FileOperationTest, copiesFilesAndFolderTreesWithProgressAndUndo)
 
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] {
-        operation->copy({{url(source + "/a.txt"), url(target + "/a.txt")}, {url(source + "/tree"), url(target + "/tree")}});
-    }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source + "/a.txt"), url(target + "/a.txt")},
+                {url(source + "/tree"), url(target + "/tree")}});
+        },
+        answers));
 
     EXPECT_EQ(readAll(target + "/a.txt"), "alpha");
     EXPECT_EQ(readAll(target + "/tree/b.txt"), "bravo");
@@ -119,8 +123,12 @@ TEST_F(FileOperationTest, treeTotalsAreCountedWholeAndTheCopyReachesThem)
         const QString target = dir.mkdir(name + "/out");
         auto operation = makeOperation();
         Answerer answers;
-        ASSERT_TRUE(runToEnd(operation,
-            [&] { operation->copy({{url(dir.filePath(name + "/in")), url(target + "/in")}}); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(dir.filePath(name + "/in")), url(target + "/in")}});
+            },
+            answers));
         OperationProgress& progress = operation->operationProgress();
         EXPECT_EQ(progress.itemCount.load(), items + 1) << "the folder and everything in it";
         EXPECT_EQ(progress.progress.totalUnitCount(), bytes);
@@ -201,14 +209,20 @@ TEST_F(FileOperationTest, fileConflictsAreSettledByTheAnswer)
         auto operation = makeOperation();
         Answerer answers;
         answers.file = [&](FileOperation& asked) { asked.answerFileConflict(testCase.answer, false); };
-        ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/notes.txt")}}); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(source), url(target + "/notes.txt")}});
+            },
+            answers));
         EXPECT_EQ(answers.fileQuestions, 1);
         EXPECT_EQ(entriesOf(target), testCase.expectedEntries);
         EXPECT_EQ(readAll(target + "/notes.txt"), testCase.expectedContents);
         if (testCase.answer == FileOperation::FileAnswer::replace) {
             const auto replaced = operation->replacements();
             ASSERT_EQ(replaced.size(), 1);
-            EXPECT_EQ(readAll(replaced.first().second.toLocalFile()), "old") << "the replaced file is in the Trash";
+            EXPECT_EQ(readAll(replaced.first().second.toLocalFile()), "old")
+                << "the replaced file is in the Trash";
         }
         Q_UNUSED(folder);
     }
@@ -225,8 +239,15 @@ TEST_F(FileOperationTest, replaceOlderKeepsANewerExistingFile)
     incoming.close();
     auto operation = makeOperation();
     Answerer answers;
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::replaceOlder, false); };
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/notes.txt")}}); }, answers));
+    answers.file = [](FileOperation& asked) {
+        asked.answerFileConflict(FileOperation::FileAnswer::replaceOlder, false);
+    };
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/notes.txt")}});
+        },
+        answers));
     EXPECT_EQ(readAll(target + "/notes.txt"), "newer");
     EXPECT_FALSE(window.undoManager.canUndo()) << "nothing was copied, so no undo step stays";
 }
@@ -242,8 +263,10 @@ TEST_F(FileOperationTest, applyToAllFilesAsksOnce)
     }
     auto operation = makeOperation();
     Answerer answers;
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::replace, true); };
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy(pairs); }, answers));
+    answers.file
+        = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::replace, true); };
+    ASSERT_TRUE(runToEnd(
+        operation, [&] { operation->copy(pairs); }, answers));
     EXPECT_EQ(answers.fileQuestions, 1);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(readAll(target + QStringLiteral("/f%1.txt").arg(i)), "new");
@@ -273,7 +296,12 @@ TEST_F(FileOperationTest, folderConflictsMergeSkipOrReplace)
         auto operation = makeOperation();
         Answerer answers;
         answers.folder = [&](FileOperation& asked) { asked.answerDirConflict(testCase.answer, false); };
-        ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target)}}); }, answers));
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(source), url(target)}});
+            },
+            answers));
         EXPECT_EQ(answers.folderQuestions, 1);
         EXPECT_EQ(entriesOf(target), testCase.expected);
         EXPECT_EQ(entriesOf(QFileInfo(target).path()), QStringList {"album"});
@@ -290,15 +318,19 @@ TEST_F(FileOperationTest, stoppingAtAQuestionLeavesNothingUnderTheFinalName)
     dir.write(QStringLiteral("out/clash.txt"), "old");
     auto operation = makeOperation();
     Answerer answers;
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::stop, false); };
-    ASSERT_TRUE(runToEnd(operation,
+    answers.file
+        = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::stop, false); };
+    ASSERT_TRUE(runToEnd(
+        operation,
         [&] {
-            operation->copy({{url(dir.filePath("in/clash.txt")), url(target + "/clash.txt")}, {url(source), url(target + "/tree")}});
+            operation->copy({{url(dir.filePath("in/clash.txt")), url(target + "/clash.txt")},
+                {url(source), url(target + "/tree")}});
         },
         answers));
     EXPECT_EQ(readAll(target + "/clash.txt"), "old");
     const QStringList left = entriesOf(target);
-    EXPECT_TRUE(left == QStringList {"clash.txt"} || left == (QStringList {"clash.txt", "tree"})) << left.join(u',').toStdString();
+    EXPECT_TRUE(left == QStringList {"clash.txt"} || left == (QStringList {"clash.txt", "tree"}))
+        << left.join(u',').toStdString();
     if (left.contains("tree")) {
         EXPECT_EQ(entriesOf(target + "/tree").size(), 20) << "a named folder is complete";
     }
@@ -312,7 +344,12 @@ TEST_F(FileOperationTest, aDiskFullFailureAsksAndSkipLeavesNoPartialFile)
     FileFaults::failBlock(2, ENOSPC);
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/big.bin")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/big.bin")}});
+        },
+        answers));
     EXPECT_EQ(answers.errorQuestions, 1);
     EXPECT_TRUE(entriesOf(target).isEmpty());
     EXPECT_FALSE(window.undoManager.canUndo());
@@ -327,7 +364,12 @@ TEST_F(FileOperationTest, retryAfterAFailureCopiesTheFile)
     auto operation = makeOperation();
     Answerer answers;
     answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::retry); };
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/big.bin")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/big.bin")}});
+        },
+        answers));
     EXPECT_EQ(answers.errorQuestions, 1);
     EXPECT_EQ(readAll(target + "/big.bin").size(), 3 << 20);
 }
@@ -349,7 +391,12 @@ TEST_F(FileOperationTest, cancelDuringACopyRemovesWhatWasBuilt)
             operation->operationProgress().progress.cancel();
         }
     });
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(target + "/tree")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(target + "/tree")}});
+        },
+        answers));
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(entriesOf(target).isEmpty()) << entriesOf(target).join(u',').toStdString();
     EXPECT_EQ(entriesOf(source).size(), 8);
@@ -361,7 +408,12 @@ TEST_F(FileOperationTest, pastingIntoTheSameFolderMakesACopyName)
     const QString source = dir.write(QStringLiteral("in/photo.jpg"), "jpg");
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(source), url(source)}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(source), url(source)}});
+        },
+        answers));
     EXPECT_EQ(entriesOf(dir.filePath("in")), (QStringList {"photo copy.jpg", "photo.jpg"}));
     EXPECT_EQ(window.pendingSelectURLs, QList<QUrl> {url(dir.filePath("in/photo copy.jpg"))});
 }
@@ -372,7 +424,12 @@ TEST_F(FileOperationTest, copyingAFolderIntoItselfDoesNotRecurse)
     dir.write(QStringLiteral("album/a.txt"), "a");
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy({{url(dir.filePath("album")), url(source + "/album")}}); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->copy({{url(dir.filePath("album")), url(source + "/album")}});
+        },
+        answers));
     EXPECT_EQ(entriesOf(source + "/album"), QStringList {"a.txt"});
     EXPECT_EQ(entriesOf(source), QStringList {"album"});
 }
@@ -384,9 +441,11 @@ TEST_F(FileOperationTest, movesRenameWithinAVolumeAndUndoMovesBack)
     const QString target = dir.mkdir(QStringLiteral("b"));
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation,
+    ASSERT_TRUE(runToEnd(
+        operation,
         [&] {
-            operation->move({{url(source), url(target + "/file.txt")}, {url(dir.filePath("a/tree")), url(target + "/tree")}});
+            operation->move({{url(source), url(target + "/file.txt")},
+                {url(dir.filePath("a/tree")), url(target + "/tree")}});
         },
         answers));
     EXPECT_EQ(entriesOf(target), (QStringList {"file.txt", "tree"}));
@@ -407,15 +466,22 @@ TEST_F(FileOperationTest, movesByCopyingRemoveOnlyCopiedSources)
     dir.write(QStringLiteral("b/tree/two.txt"), "existing");
     auto operation = makeOperation();
     Answerer answers;
-    answers.folder = [](FileOperation& asked) { asked.answerDirConflict(FileOperation::DirAnswer::merge, false); };
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::skip, false); };
-    ASSERT_TRUE(runToEnd(operation,
-        [&] { operation->move({{url(dir.filePath("a/tree")), url(target + "/tree")}}, false); }, answers));
+    answers.folder
+        = [](FileOperation& asked) { asked.answerDirConflict(FileOperation::DirAnswer::merge, false); };
+    answers.file
+        = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::skip, false); };
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->move({{url(dir.filePath("a/tree")), url(target + "/tree")}}, false);
+        },
+        answers));
     EXPECT_EQ(answers.folderQuestions, 1);
     EXPECT_EQ(answers.fileQuestions, 1);
     EXPECT_EQ(readAll(target + "/tree/one.txt"), "1");
     EXPECT_EQ(readAll(target + "/tree/two.txt"), "existing");
-    EXPECT_EQ(entriesOf(dir.filePath("a/tree")), QStringList {"two.txt"}) << "the skipped file and its folder stay";
+    EXPECT_EQ(entriesOf(dir.filePath("a/tree")), QStringList {"two.txt"})
+        << "the skipped file and its folder stay";
 }
 
 TEST_F(FileOperationTest, moveOntoAnExistingNameAsksAndNeverReplacesSilently)
@@ -424,8 +490,14 @@ TEST_F(FileOperationTest, moveOntoAnExistingNameAsksAndNeverReplacesSilently)
     dir.write(QStringLiteral("b/name.txt"), "existing");
     auto operation = makeOperation();
     Answerer answers;
-    answers.file = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::replace, false); };
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->move({{url(source), url(dir.filePath("b/name.txt"))}}); }, answers));
+    answers.file
+        = [](FileOperation& asked) { asked.answerFileConflict(FileOperation::FileAnswer::replace, false); };
+    ASSERT_TRUE(runToEnd(
+        operation,
+        [&] {
+            operation->move({{url(source), url(dir.filePath("b/name.txt"))}});
+        },
+        answers));
     EXPECT_EQ(answers.fileQuestions, 1);
     EXPECT_EQ(readAll(dir.filePath("b/name.txt")), "moved");
     EXPECT_FALSE(exists(source));
@@ -444,12 +516,14 @@ TEST_F(FileOperationTest, permissionFailuresAskWithSkipAllAnsweringTheRest)
     const QString target = dir.mkdir(QStringLiteral("out"));
     PairList pairs;
     for (int i = 0; i < 4; ++i)
-        pairs.append({url(dir.write(QStringLiteral("in/f%1").arg(i), "x")), url(target + QStringLiteral("/f%1").arg(i))});
+        pairs.append({url(dir.write(QStringLiteral("in/f%1").arg(i), "x")),
+            url(target + QStringLiteral("/f%1").arg(i))});
     FileFaults::deny(target);
     auto operation = makeOperation();
     Answerer answers;
     answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::skipAll); };
-    ASSERT_TRUE(runToEnd(operation, [&] { operation->copy(pairs); }, answers));
+    ASSERT_TRUE(runToEnd(
+        operation, [&] { operation->copy(pairs); }, answers));
     EXPECT_EQ(answers.errorQuestions, 1);
     EXPECT_TRUE(entriesOf(target).isEmpty());
 }
@@ -459,7 +533,8 @@ TEST_F(FileOperationTest, uniqueDestinationsWithinOneList)
     const QString target = dir.mkdir(QStringLiteral("out"));
     auto operation = makeOperation();
     Answerer answers;
-    ASSERT_TRUE(runToEnd(operation,
+    ASSERT_TRUE(runToEnd(
+        operation,
         [&] {
             operation->copy({{url(dir.write("x/notes.txt", "1")), url(target + "/notes.txt")},
                 {url(dir.write("y/notes.txt", "2")), url(target + "/notes.txt")},
@@ -479,7 +554,8 @@ TEST(FileOperationVolumeHold, aRunOnANamedVolumeHoldsTheFoldersNoticesUntilItsPa
     TempDir dir;
     const QString volume = dir.mkdir(QStringLiteral("USB"));
     const QString table = dir.write(QStringLiteral("mountinfo"),
-        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n100 1 8:17 / " + QFile::encodeName(volume) + " rw - ext4 /dev/sdb1 rw\n");
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n100 1 8:17 / " + QFile::encodeName(volume)
+            + " rw - ext4 /dev/sdb1 rw\n");
     Volumes volumes(table, std::chrono::hours(1));
     Volumes::setShared(&volumes);
     States window;
@@ -499,7 +575,8 @@ TEST(FileOperationVolumeHold, aRunOnANamedVolumeHoldsTheFoldersNoticesUntilItsPa
 
     // Elsewhere nothing is held.
     States other;
-    other.setCurrDir(DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
+    other.setCurrDir(
+        DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
     auto plain = FileOperation::create(&other);
     plain->run(QStringLiteral("Copying"), std::nullopt);
     EXPECT_FALSE(DirMonitor2::isSuspended(QUrl::fromLocalFile(dir.path())));

@@ -1,9 +1,9 @@
 #include "model/operations/FileOperation.h"
 
 #include "model/files/FileItem.h"
+#include "model/operations/ImageTransform.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ImageTransform.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/PrivateVolume.h"
@@ -102,7 +102,10 @@ protected:
         return imageEditFailureText(failure);
     }
 
-    bool step(bool redo, const std::function<bool()>& done) { return opstest::undoStepAndWait(window, redo, done); }
+    bool step(bool redo, const std::function<bool()>& done)
+    {
+        return opstest::undoStepAndWait(window, redo, done);
+    }
 
     TempDir dir;
     const QString trash = dir.mkdir(QStringLiteral("private-trash"));
@@ -184,9 +187,12 @@ TEST_F(ImageEditsTest, anEditThatCannotBeMadeLeavesTheFileAsItWasAndSaysWhy)
         QString failure;
     };
     const Case cases[] = {
-        {"a type that cannot be written", QStringLiteral("anim.gif"), gif, {}, QStringLiteral("can’t be written")},
-        {"a type outside the list", QStringLiteral("picture.webp"), png, {}, QStringLiteral("can’t be written")},
-        {"not an image", QStringLiteral("notes.png"), "plain text", {}, QStringLiteral("can’t be read as an image")},
+        {"a type that cannot be written", QStringLiteral("anim.gif"), gif, {},
+            QStringLiteral("can’t be written")},
+        {"a type outside the list", QStringLiteral("picture.webp"), png, {},
+            QStringLiteral("can’t be written")},
+        {"not an image", QStringLiteral("notes.png"), "plain text", {},
+            QStringLiteral("can’t be read as an image")},
         {"a read-only file", QStringLiteral("locked.png"), png,
             [](const QString& path) { ::chmod(QFile::encodeName(path).constData(), 0444); }, {}},
         {"a folder that refuses the new file", QStringLiteral("denied.png"), png,
@@ -233,7 +239,8 @@ TEST_F(ImageEditsTest, undoAcrossVolumesNeverLeavesThePlaceEmptyAndAGoneFileEnds
 
     // The step ends once its copy across volumes has also left the place it came from.
     ASSERT_TRUE(step(false, [&] {
-        return opstest::readAll(path) == before && opstest::entriesOf(trash) == QStringList {"picture copy.png"};
+        return opstest::readAll(path) == before
+            && opstest::entriesOf(trash) == QStringList {"picture copy.png"};
     }));
     EXPECT_EQ(opstest::entriesOf(volume.path()), QStringList {"picture.png"}) << "nothing staged stays";
     EXPECT_EQ(opstest::readAll(trash + "/picture copy.png"), after);

@@ -135,7 +135,8 @@ TEST(OperationProgressPosting, requestsFromWorkersCoalesceAndTheLastOneShows)
     for (int worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&progress, worker] {
             for (int request = 0; request < requestsEach; ++request) {
-                const QUrl file = progressFile("/in/w" + QByteArray::number(worker) + "-" + QByteArray::number(request));
+                const QUrl file
+                    = progressFile("/in/w" + QByteArray::number(worker) + "-" + QByteArray::number(request));
                 progress.fileStarted(file, uint64_t(request));
                 progress.scheduleTitle(QStringLiteral("Copying item %1").arg(request));
                 progress.schedulePulse();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "support/TestUtils.h"
 
 #include <QDir>
@@ -25,24 +26,23 @@ namespace opstest {
 
 inline QByteArray readAll(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return fileContents(path);
 }
 
 inline bool exists(const QString& path)
 {
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return pathExists(path);
 }
 
 inline QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 inline QUrl url(const QString& path)
 {
-    return QUrl::fromLocalFile(path);
+    return localFileURL(path);
 }
 
 // Every item below `root` by its relative path: "dir", "link:" and the link's text, or the file's
@@ -80,9 +80,8 @@ struct Answerer
     std::function<void(FileOperation&)> folder = [](FileOperation& operation) {
         operation.answerDirConflict(FileOperation::DirAnswer::skip, false);
     };
-    std::function<void(FileOperation&)> error = [](FileOperation& operation) {
-        operation.answerError(FileOperation::ErrorAnswer::skip);
-    };
+    std::function<void(FileOperation&)> error
+        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
     int fileQuestions = 0;
     int folderQuestions = 0;
     int errorQuestions = 0;
@@ -90,31 +89,35 @@ struct Answerer
 
 // Answers the operation's questions as `answers` says while `context` lives: each question once,
 // when its flag rises, from the event loop.
-inline void answerQuestions(const std::shared_ptr<FileOperation>& operation, Answerer& answers, QObject& context)
+inline void answerQuestions(
+    const std::shared_ptr<FileOperation>& operation, Answerer& answers, QObject& context)
 {
     struct Raised
     {
         bool file = false, folder = false, error = false;
     };
     auto raised = std::make_shared<Raised>();
-    QObject::connect(&operation->operationProgress(), &OperationProgress::changed, &context, [&answers, &context, operation, raised] {
-        OperationProgress& progress = operation->operationProgress();
-        const auto rise = [&](bool now, bool& before, int& count, const std::function<void(FileOperation&)>& answer) {
-            if (now && !before) {
-                ++count;
-                QTimer::singleShot(0, &context, [operation, answer] { answer(*operation); });
-            }
-            before = now;
-        };
-        rise(progress.fileExists(), raised->file, answers.fileQuestions, answers.file);
-        rise(progress.dirExists(), raised->folder, answers.folderQuestions, answers.folder);
-        rise(progress.noAccess(), raised->error, answers.errorQuestions, answers.error);
-    });
+    QObject::connect(&operation->operationProgress(), &OperationProgress::changed, &context,
+        [&answers, &context, operation, raised] {
+            OperationProgress& progress = operation->operationProgress();
+            const auto rise
+                = [&](bool now, bool& before, int& count, const std::function<void(FileOperation&)>& answer) {
+                      if (now && !before) {
+                          ++count;
+                          QTimer::singleShot(0, &context, [operation, answer] { answer(*operation); });
+                      }
+                      before = now;
+                  };
+            rise(progress.fileExists(), raised->file, answers.fileQuestions, answers.file);
+            rise(progress.dirExists(), raised->folder, answers.folderQuestions, answers.folder);
+            rise(progress.noAccess(), raised->error, answers.errorQuestions, answers.error);
+        });
 }
 
 // Starts the operation and runs the event loop until it has finished and its results are selected,
 // answering its questions.
-inline bool runToEnd(const std::shared_ptr<FileOperation>& operation, const std::function<void()>& start, Answerer& answers)
+inline bool runToEnd(
+    const std::shared_ptr<FileOperation>& operation, const std::function<void()>& start, Answerer& answers)
 {
     bool finished = false;
     QObject context;

@@ -41,7 +41,8 @@ TEST(PasteIntoFolder, itemsCutToTheTrashGetTheirFormerNamesBackByTheirExactTrash
 
 TEST(PasteIntoFolder, transferPairsKeepTheNameAndTheFolderMark)
 {
-    EXPECT_EQ(transferPairInto(pastedFile("/a/b.txt"), pastedFile("/dest/")).second, pastedFile("/dest/b.txt"));
+    EXPECT_EQ(
+        transferPairInto(pastedFile("/a/b.txt"), pastedFile("/dest/")).second, pastedFile("/dest/b.txt"));
     EXPECT_EQ(transferPairInto(pastedFile("/a/dir/"), pastedFile("/dest")).second, pastedFile("/dest/dir/"));
     const QUrl device(QStringLiteral("idevice://udid/DCIM/IMG_1.JPG"));
     EXPECT_EQ(transferPairInto(device, pastedFile("/dest")).second, pastedFile("/dest/IMG_1.JPG"));

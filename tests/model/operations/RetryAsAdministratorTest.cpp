@@ -1,15 +1,15 @@
 #include "model/operations/RootHelper.h"
 
+#include "OperationTestSupport.h"
 #include "helper/HelperProtocol.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "support/HelperBus.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "OperationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +65,12 @@ protected:
                 whileAsked(asked);
             asked.answerError(answer);
         };
-        EXPECT_TRUE(runToEnd(operation,
-            [&] { operation->copy({{url(source), url(target + "/report.txt")}, {url(folder), url(target + "/album")}}); },
+        EXPECT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy(
+                    {{url(source), url(target + "/report.txt")}, {url(folder), url(target + "/album")}});
+            },
             answers));
         FileFaults::reset();
         return operation;
@@ -85,10 +89,11 @@ TEST_F(RetryAsAdministratorTest, anAuthorizedRetryCopiesThroughTheHelperAndCount
     Answerer answers;
     bool offered = false;
     bool needsSetup = true;
-    auto operation = copyRefused(FileOperation::ErrorAnswer::retryAsAdministrator, answers, [&](FileOperation& asked) {
-        offered = asked.operationProgress().escalatable();
-        needsSetup = asked.operationProgress().helperNeedsSetup();
-    });
+    auto operation
+        = copyRefused(FileOperation::ErrorAnswer::retryAsAdministrator, answers, [&](FileOperation& asked) {
+              offered = asked.operationProgress().escalatable();
+              needsSetup = asked.operationProgress().helperNeedsSetup();
+          });
     EXPECT_EQ(answers.errorQuestions, 1) << "the answer stands for the second refusal";
     EXPECT_TRUE(offered) << "a refused write on a local volume is offered to the helper";
     EXPECT_FALSE(needsSetup) << "the helper can be started on the bus";
@@ -100,9 +105,9 @@ TEST_F(RetryAsAdministratorTest, anAuthorizedRetryCopiesThroughTheHelperAndCount
     ASSERT_FALSE(checks.isEmpty());
     for (const TestAuthority::Check& check : checks)
         EXPECT_EQ(check.action, ArvenzoHelperProtocol::fileOpAction);
-    EXPECT_TRUE(std::any_of(checks.begin(), checks.end(),
-        [](const TestAuthority::Check& check) { return check.flags & ArvenzoHelperProtocol::polkitAllowUserInteraction; }))
-        << "the application asks with the password dialog allowed";
+    EXPECT_TRUE(std::any_of(checks.begin(), checks.end(), [](const TestAuthority::Check& check) {
+        return check.flags & ArvenzoHelperProtocol::polkitAllowUserInteraction;
+    })) << "the application asks with the password dialog allowed";
     // The helper's copies count as done: every item and byte.
     const OperationProgress::Counters counters = operation->operationProgress().counters();
     EXPECT_EQ(counters.completedFilesBytes, 6u + 5000u + 7000u);
@@ -118,7 +123,8 @@ TEST_F(RetryAsAdministratorTest, aRefusedAuthorizationShowsTheMessageAndSkipsThe
     EXPECT_EQ(answers.errorQuestions, 1);
     EXPECT_TRUE(entriesOf(target).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return window.showError(); }));
-    EXPECT_TRUE(window.errorText.contains(QStringLiteral("not authorized"))) << window.errorText.toStdString();
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("not authorized")))
+        << window.errorText.toStdString();
     EXPECT_FALSE(window.undoManager.canUndo());
 }
 
@@ -129,13 +135,14 @@ TEST_F(RetryAsAdministratorTest, cancellingWhileTheAuthorizationWaitsSkipsSilent
     // Cancel is pressed once the password dialog is up (the authority holds the check).
     std::thread canceller;
     std::atomic<bool> stop {false};
-    auto operation = copyRefused(FileOperation::ErrorAnswer::retryAsAdministrator, answers, [&](FileOperation& asked) {
-        canceller = std::thread([&stop, &asked, authority = bus->authority()] {
-            while (!stop && authority->heldCount() == 0)
-                std::this_thread::sleep_for(10ms);
-            asked.operationProgress().progress.cancel();
-        });
-    });
+    auto operation
+        = copyRefused(FileOperation::ErrorAnswer::retryAsAdministrator, answers, [&](FileOperation& asked) {
+              canceller = std::thread([&stop, &asked, authority = bus->authority()] {
+                  while (!stop && authority->heldCount() == 0)
+                      std::this_thread::sleep_for(10ms);
+                  asked.operationProgress().progress.cancel();
+              });
+          });
     stop = true;
     if (canceller.joinable())
         canceller.join();

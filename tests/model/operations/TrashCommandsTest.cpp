@@ -1,12 +1,12 @@
 #include "model/operations/FileOperation.h"
 
-#include "model/prefs/Preferences.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/operations/UnpastedCutItems.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/Pasteboard.h"
 #include "platform/Trash.h"
@@ -436,9 +436,12 @@ TEST_F(TrashCommandsTest, unpastedCutItemsLeaveThePrivateTrashAndThoseInTheDeskt
     const QString home = dir.write(QStringLiteral("cut/home.txt"), "home");
     auto operation = makeOperation();
     CommandRun run;
-    ASSERT_TRUE(run(operation, [&] { operation->cutViaTrash({trashTestURL(away), trashTestURL(home)}, false); }));
+    ASSERT_TRUE(run(operation, [&] {
+        operation->cutViaTrash({trashTestURL(away), trashTestURL(home)}, false);
+    }));
     const QUrl homeTrashed = trashTestURL(homeTrashFiles() + "/home.txt");
-    ASSERT_EQ(Pasteboard::general().fileURLs(), (QList<QUrl> {trashTestURL(privateTrash + "/away.txt"), homeTrashed}));
+    ASSERT_EQ(Pasteboard::general().fileURLs(),
+        (QList<QUrl> {trashTestURL(privateTrash + "/away.txt"), homeTrashed}));
 
     const UnpastedCutItems outcome = returnUnpastedCutItems(true);
     EXPECT_EQ(outcome.returned, QList<QUrl> {trashTestURL(away)});
@@ -447,7 +450,8 @@ TEST_F(TrashCommandsTest, unpastedCutItemsLeaveThePrivateTrashAndThoseInTheDeskt
     EXPECT_EQ(folderEntries(privateTrash), QStringList {});
     EXPECT_EQ(fileContents(homeTrashed.toLocalFile()), "home");
     EXPECT_EQ(cutToTrashItems(), (QList<QPair<QUrl, QUrl>> {{trashTestURL(home), homeTrashed}}));
-    EXPECT_EQ(Pasteboard::general().fileURLs(), QList<QUrl> {homeTrashed}) << "what is still cut can be pasted";
+    EXPECT_EQ(Pasteboard::general().fileURLs(), QList<QUrl> {homeTrashed})
+        << "what is still cut can be pasted";
 }
 
 TEST_F(TrashCommandsTest, anUnpastedCutItemThatDoesNotFitStaysWholeInThePrivateTrash)

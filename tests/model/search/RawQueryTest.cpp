@@ -3,9 +3,9 @@
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/search/SpotlightSearch.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/PropertyList.h"
-#include "model/search/SpotlightSearch.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -280,6 +280,23 @@ TEST_F(RawQueryTest, savedSearchFilesGiveTheirQueryAndScope)
         EXPECT_FALSE(search.isGathering());
         EXPECT_EQ(states.queryString(), QStringLiteral("before"));
     }
+}
+
+// A saved search is read at a click on its sidebar row: one that is a FIFO, or a link to one, is refused
+// at once instead of being waited on.
+TEST_F(RawQueryTest, aSavedSearchThatIsAFifoOrALinkToOneIsRefusedWithoutWaiting)
+{
+    const QByteArray contents = *PropertyList::serialize(
+        QVariantMap {{"RawQuery", "kMDItemFSName == '*'"}}, PropertyList::Format::Xml);
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink);
+        const QString fifo
+            = temp.filePath(throughLink ? QStringLiteral("target") : QStringLiteral("Plain.savedSearch"));
+        const FifoInPlace inPlace(fifo, contents);
+        const QString path = throughLink ? temp.symlink(fifo, QStringLiteral("Linked.savedSearch")) : fifo;
+        EXPECT_FALSE(readSavedSearch(path));
+    }
+    EXPECT_TRUE(readSavedSearch(temp.write(QStringLiteral("Regular.savedSearch"), contents)));
 }
 
 TEST(NormalizeRawQuery, rewritesTheFormsOtherSearchWindowsSave)

@@ -187,6 +187,38 @@ TEST(ShelfStore, keepsItsItemsAcrossLaunchesAndSetsAnUnreadableFileAside)
     }
 }
 
+// The store is read while the first window is made: a FIFO in its place is set aside with the same
+// notice as an unreadable file, never waited on.
+TEST(ShelfStore, aStoreFileThatIsAFifoIsSetAsideWithoutWaiting)
+{
+    TempDir data;
+    const QString storePath = data.filePath("shelf.json");
+    const FifoInPlace inPlace(storePath, R"({"entries": []})");
+    ShelfStore store({.storePath = storePath, .followVolumes = false});
+    QSignalSpy unreadable(&store, &ShelfStore::storeFileUnreadable);
+    ASSERT_TRUE(unreadable.wait(2000));
+    EXPECT_TRUE(pathExists(unreadable.front().front().toString()));
+    EXPECT_FALSE(pathExists(storePath));
+    EXPECT_TRUE(store.entries().empty());
+}
+
+// A store file that is a link to nothing is not written through: a save makes no file where the link
+// points, and the link stays as it was.
+TEST(ShelfStore, aSaveDoesNotCreateTheFileADanglingLinkNames)
+{
+    TempDir data;
+    const QString target = data.filePath("elsewhere.json");
+    const QString storePath = data.symlink(target, "shelf.json");
+    {
+        Shelf shelf(storePath);
+        shelf.add(shelf.files({"a"}));
+        shelf.store->waitUntilIdle();
+        shelf.store.reset();
+    }
+    EXPECT_FALSE(pathExists(target));
+    EXPECT_EQ(readSymbolicLink(storePath), target);
+}
+
 TEST(ShelfStore, removeAfterUseIsKeptInTheSettings)
 {
     UserDefaults::standard().remove(QStringLiteral("shelfRemoveAfterUse"));

@@ -1,4 +1,5 @@
 #include "model/tools/CustomActionRun.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -26,7 +27,7 @@ QList<QUrl> fileUrls(const TempDir& folder, const QStringList& names)
 {
     QList<QUrl> urls;
     for (const QString& name : names)
-        urls.append(QUrl::fromLocalFile(folder.filePath(name)));
+        urls.append(localFileURL(folder.filePath(name)));
     return urls;
 }
 
@@ -150,6 +151,33 @@ TEST_F(CustomActionRunTest, namesReachTheCommandLiterally)
     for (const char* made : {"pwned", "pwned2", "pwned3"}) {
         EXPECT_FALSE(pathExists(temp.filePath(QString::fromLatin1(made)))) << made;
         EXPECT_FALSE(pathExists(QDir::current().filePath(QString::fromLatin1(made)))) << made;
+    }
+}
+
+// A folder and an item whose names are not UTF-8, each beside the look-alike that a conversion to
+// text and back would name: every way a command is given the item (its arguments, its variables, its
+// working folder) names the item itself.
+TEST_F(CustomActionRunTest, anItemWhoseNameIsNotUtf8IsTheOneTheCommandActsOn)
+{
+    const QString folder = decodedFileName("dossier\xe9");
+    const QString name = decodedFileName("caf\xe9");
+    const QStringList bodies {QStringLiteral("rm -- {path}"), QStringLiteral("rm -- \"{dir}/{name}\""),
+        QStringLiteral("rm -- {name}"), QStringLiteral("rm -- \"$ARVENZO_ACTION_STEM\"")};
+    for (const QString& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        QStringList lookAlikes;
+        for (const QString& inFolder : {folder, displayedFileName(folder)})
+            for (const QString& item : {name, displayedFileName(name)})
+                if (const QString path = temp.write(inFolder + u'/' + item);
+                    path != temp.filePath(folder + u'/' + name))
+                    lookAlikes.append(path);
+        const CustomAction action = shellAction(body, true);
+        const QUrl shown = localFileURL(temp.filePath(folder) + u'/');
+        const QList<QUrl> items {localFileURL(temp.filePath(folder + u'/' + name))};
+        EXPECT_EQ(runActionCommands(actionCommands(action, items, shown), action, shown), QStringList());
+        EXPECT_FALSE(pathExists(temp.filePath(folder + u'/' + name)));
+        for (const QString& lookAlike : std::as_const(lookAlikes))
+            EXPECT_TRUE(pathExists(lookAlike)) << lookAlike.toStdString();
     }
 }
 

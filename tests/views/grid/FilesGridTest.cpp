@@ -177,6 +177,33 @@ TEST_F(FilesGridTest, clicksWithShiftAndCtrlSelectAndTheTableShowsTheSameSelecti
     EXPECT_EQ(selectedNames(), QStringList {numbered(7)});
 }
 
+// Shift+click selects the items from the anchor to the clicked one in display order, across the rows
+// of the grid, never the rectangle between them; a later Shift+click starts again from the anchor.
+TEST_F(FilesGridTest, shiftClicksSelectARangeInDisplayOrderNotARectangle)
+{
+    for (int i = 0; i < 30; ++i)
+        temp.write(numbered(i), "x");
+    showGrid();
+    int columns = 1;
+    while (grid()->visualRect(indexOfName(numbered(columns))).top()
+        == grid()->visualRect(indexOfName(numbered(0))).top())
+        ++columns;
+    ASSERT_GE(columns, 3);
+    const auto range = [](int from, int to) {
+        QStringList names;
+        for (int i = from; i <= to; ++i)
+            names << numbered(i);
+        return names;
+    };
+    click(numbered(columns - 2));
+    click(numbered(columns + 1), Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == range(columns - 2, columns + 1); }))
+        << selectedNames().join(u' ').toStdString();
+    click(numbered(1), Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == range(1, columns - 2); }))
+        << selectedNames().join(u' ').toStdString();
+}
+
 TEST_F(FilesGridTest, arrowsMoveByRowsAndColumnsAndKeepTheColumnOverShortRows)
 {
     // Ten items in rows of four: 0–3, 4–7, 8–9.

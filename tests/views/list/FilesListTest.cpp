@@ -841,3 +841,20 @@ TEST_F(FilesListFixture, anArrowPastEitherEndLeavesNothingSelectedAndTheNextStar
         }
     }
 }
+
+// Shift+click selects the items from the anchor to the clicked one in display order, down one column
+// and on at the top of the next, never the rectangle between them.
+TEST_F(FilesListFixture, shiftClicksSelectARangeInDisplayOrderNotARectangle)
+{
+    showListOf(60);
+    const int perColumn = list()->flow().itemsPerColumn();
+    ASSERT_GT(perColumn, 3);
+    const auto name = [](int i) { return QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    clickName(name(perColumn - 2));
+    clickName(name(perColumn + 1), Qt::ShiftModifier);
+    QStringList expected;
+    for (int i = perColumn - 2; i <= perColumn + 1; ++i)
+        expected << name(i);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == expected; }))
+        << selectedNames().join(u' ').toStdString();
+}

@@ -130,3 +130,44 @@ TEST(SidebarIconTint, aFolderShowsItsLabelColourOnlyWhenTheSettingIsOn)
 INSTANTIATE_TEST_SUITE_P(Directions, SidebarRows,
     ::testing::Values(DirectionCase {Qt::LeftToRight, "ltr"}, DirectionCase {Qt::RightToLeft, "rtl"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A fresh account has no Trash folder yet. The Trash row, drawn and found unlistable, is not listed
+// again while nothing happens: an idle window neither lists nor draws.
+TEST_F(SidebarFixture, theTrashRowOfAnAccountWithoutATrashFolderIsNotRelistedWhileIdle)
+{
+    TempDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", encodedFileName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+    DirTree::resetShared();
+    DirTree::shared().addSectionRoots();
+    showSidebar();
+    DirItemPtr trash;
+    for (const DirItemPtr& root : DirTree::shared().allData)
+        if (root->prefix == QLatin1String("trash:"))
+            trash = root;
+    ASSERT_TRUE(trash);
+    ASSERT_FALSE(pathExists(localFilePath(trash->destinationUrl)));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(trash).isValid(); }));
+    outline()->scrollTo(rowOf(trash));
+    spinEventLoop(std::chrono::milliseconds(200));
+
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    outline()->viewport()->installEventFilter(&counter);
+    int listings = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        spinEventLoop(std::chrono::milliseconds(20));
+        listings += trash->isPopulating() ? 1 : 0;
+    }
+    outline()->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(listings, 0);
+}
