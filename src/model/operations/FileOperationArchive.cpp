@@ -257,8 +257,8 @@ void FileOperation::extractArchive(
 {
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
-    m_operationProgress->setTitle(operationText("Extracting “%1”...").arg(archiveName));
-    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    m_operationProgress->setTitle(operationText("Extracting archive..."));
+    run(operationText("Extracting archive..."), QStringLiteral("arrow.up.archivebox"));
     auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
     startWork([this, archive, archiveName, folderPath, password, undo]() mutable {
         const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
@@ -591,8 +591,8 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
 {
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
-    m_operationProgress->setTitle(operationText("Preparing to add items to “%1”...").arg(archiveName));
-    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    m_operationProgress->setTitle(operationText("Adding entries to archive..."));
+    run(operationText("Adding entries to archive..."), QStringLiteral("doc.zipper"));
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
@@ -802,8 +802,8 @@ void FileOperation::extractArchiveEntries(
     const QStringList& entryPaths, const QUrl& archive, const QString& folderPath)
 {
     m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
-    m_operationProgress->setTitle(operationText("Extracting..."));
-    run(operationText("Extracting..."), QStringLiteral("arrow.up.archivebox"));
+    m_operationProgress->setTitle(operationText("Extracting archive..."));
+    run(operationText("Extracting archive..."), QStringLiteral("arrow.up.archivebox"));
     if (entryPaths.size() >= 2)
         m_operationProgress->setManyItems(true);
     const std::optional<QString> password = windowArchivePassword(m_global);

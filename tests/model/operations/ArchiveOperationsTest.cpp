@@ -732,6 +732,48 @@ TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtrac
         QStringList {});
 }
 
+// Extract, Add and Extract of chosen entries start with the progress titles of their kind.
+TEST_F(ArchiveOperationsTest, archiveOperationsStartWithTheTitlesOfTheirKind)
+{
+    const QString notes = dir.write(QStringLiteral("notes.txt"), "notes");
+    const QString archive = compress({notes}, dir.filePath(QStringLiteral("Notes.zip")));
+    ASSERT_FALSE(archive.isEmpty());
+    const QString more = dir.write(QStringLiteral("more.txt"), "more");
+    const struct
+    {
+        const char* name;
+        std::function<void(FileOperation&)> start;
+        QString title;
+    } cases[] = {
+        {"extract",
+            [&](FileOperation& op) {
+                op.extractArchive(archiveTestURL(archive), dir.mkdir(QStringLiteral("a")), {});
+            },
+            QStringLiteral("Extracting archive...")},
+        {"add",
+            [&](FileOperation& op) {
+                op.addEntriesToArchive(
+                    {archiveTestURL(more)}, archiveTestURL(dir.path()), archiveTestURL(archive), QString());
+            },
+            QStringLiteral("Adding entries to archive...")},
+        {"extract chosen entries",
+            [&](FileOperation& op) {
+                op.extractArchiveEntries(
+                    {QStringLiteral("notes.txt")}, archiveTestURL(archive), dir.mkdir(QStringLiteral("b")));
+            },
+            QStringLiteral("Extracting archive...")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString first;
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            c.start(operation);
+            first = operation.operationProgress().title();
+        }));
+        EXPECT_EQ(first, c.title);
+    }
+}
+
 TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPutsTheEarlierOneBack)
 {
     TempDir workFolder;
