@@ -3,8 +3,6 @@
 #include "model/dirs/DirTree.h"
 #include "model/prefs/Preferences.h"
 
-namespace {
-
 DirItemPtr homeOrRoot(const Preferences& preferences)
 {
     DirItem::Init init;
@@ -24,8 +22,6 @@ DirItemPtr homeOrRoot(const Preferences& preferences)
     }
     return DirItem::create(init);
 }
-
-} // namespace
 
 FolderFacts folderFactsOf(const DirItem& node)
 {
