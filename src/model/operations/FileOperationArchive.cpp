@@ -9,15 +9,15 @@
 #include "model/archives/ArchiveWriting.h"
 #include "model/archives/SomeArchive.h"
 #include "model/files/CopyNames.h"
+#include "model/operations/ArchiveCreation.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/ArchiveCreation.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileModes.h"
 #include "platform/FileRoutines.h"
@@ -794,7 +794,7 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
 // Entries out of archives -------------------------------------------------------------------------
 
 void FileOperation::extractArchiveEntries(
-    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath)
+    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath, bool intoNewFolder)
 {
     m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
     m_operationProgress->setTitle(operationText("Extracting..."));
@@ -803,16 +803,21 @@ void FileOperation::extractArchiveEntries(
         m_operationProgress->setManyItems(true);
     const std::optional<QString> password = windowArchivePassword(m_global);
     auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
-    startWork([this, entryPaths, archive, folderPath, password, undo]() mutable {
+    startWork([this, entryPaths, archive, folderPath, intoNewFolder, password, undo]() mutable {
         const QString folder = QDir::cleanPath(folderPath);
         const QString staging = FileRoutines::temporarySiblingPath(folder + QStringLiteral("/x"));
+        // The new folder is made up in the staging folder and takes its place once complete.
+        const QString gathered = staging + QStringLiteral("/gathered");
         QList<QUrl> made;
+        bool placedNewFolder = false;
         std::exception_ptr failure;
         try {
             const QList<QByteArray> selected = plainEntryPaths(entryPaths);
             startArchiveProgress(
                 operationText("Extracting item %1 of %2").arg(0).arg(selected.size()), selected.size());
             FileRoutines::makeFolder(staging, 0700);
+            if (intoNewFolder)
+                FileRoutines::makeFolder(gathered);
             ExtractionHooks hooks = extractionHooks(*this);
             hooks.placeEntry = placeSelectedEntries(selected);
             // The staging folder takes its place only when complete.
@@ -825,15 +830,25 @@ void FileOperation::extractArchiveEntries(
                 const QString item = staging + u'/' + QString::number(index) + u'/' + name;
                 if (!itemExists(item))
                     continue;
-                made.append(placeArchiveResult(item, localFileURL(folder + u'/' + name)));
+                made.append(placeArchiveResult(
+                    item, localFileURL((intoNewFolder ? gathered : folder) + u'/' + name)));
                 startArchiveProgress(
                     operationText("Extracting item %1 of %2").arg(index + 1).arg(selected.size()),
                     selected.size());
                 m_operationProgress->progress.setCompletedUnitCount(index + 1);
             }
+            if (intoNewFolder && !made.isEmpty() && !isCancelled) {
+                const QString archiveName = QFileInfo(localFilePath(archive)).fileName();
+                const QString name = extractedName(archiveName, ArchiveFormats::fromUrl(archive));
+                made = {placeArchiveResult(gathered, localFileURL(folder + u'/' + name))};
+                placedNewFolder = true;
+            }
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
+        // What was gathered for a new folder that never took its place goes with the staging folder.
+        if (intoNewFolder && !placedNewFolder)
+            made.clear();
         removeStaging(staging);
         finishOnMain([this, failure, made, undo = std::move(undo)] {
             if (failure && !isCancelError(failure))

@@ -1,18 +1,18 @@
 // The archive outline's commands, their validation and its context menu.
 
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveOutlineView.h"
 #include "model/dirs/DirItem.h"
-#include "model/prefs/States.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/FileOperation.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
-#include "views/operations/DeleteConfirmation.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveOutlineView.h"
 #include "views/menus/MenuKeyItems.h"
 #include "views/menus/OpenWithMenu.h"
+#include "views/operations/DeleteConfirmation.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -294,8 +294,8 @@ void ArchiveOutlineView::unarchive()
         FileOperation::create(m_global)->extractArchive(archive, besideArchive);
         return;
     }
-    // Each picked entry beside the archive, under the next free name of its series.
-    FileOperation::create(m_global)->extractArchiveEntries(affectedPaths(), archive, besideArchive);
+    // The picked entries in a new folder beside the archive, never loose among the files there.
+    FileOperation::create(m_global)->extractArchiveEntries(affectedPaths(), archive, besideArchive, true);
 }
 
 void ArchiveOutlineView::paste()

@@ -2,19 +2,19 @@
 #include "views/menus/CommandRouter.h"
 
 #include "model/archives/EntryList.h"
-#include "views/archives/ArchiveController.h"
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveOutlineView.h"
-#include "views/archives/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "support/OwnTrashes.h"
 #include "support/TestArchives.h"
+#include "views/archives/ArchiveController.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveOutlineView.h"
+#include "views/archives/ArchiveView.h"
 #include "views/area/FilesArchiveView.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
@@ -1038,7 +1038,8 @@ TEST_F(FilesViewArchiveTest, aDragOfOnlySymbolicLinkEntriesIsRefused)
 }
 
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
-// lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
+// lists what is left, and undo puts them back; the context menu extracts entries into a new folder
+// named after the archive, never loose among the files beside it.
 TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
 {
     const OwnTrashes trashes(temp);
@@ -1060,8 +1061,8 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
     extract->trigger();
     ASSERT_TRUE(
-        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))); }));
-    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("docs/notes.md"))), "abc");
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("box/docs/readme.txt"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("box/docs/notes.md"))), "abc");
     delete menu;
 
     // File > Extract takes the selected entries while the outline has the focus.
@@ -1070,8 +1071,9 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_FALSE(CommandRouter::validate(Command::unarchive, outline()));
     states->setArchiveSelection({find("top.bin")});
     ASSERT_TRUE(CommandRouter::sendAction(Command::unarchive, {}, outline()));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("top.bin"))); }));
-    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("top.bin"))), "12345678");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("box-1/top.bin"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("box-1/top.bin"))), "12345678");
+    EXPECT_EQ(folderEntries(temp.filePath(QStringLiteral("box"))), QStringList {"docs"});
 
     states->setArchiveSelection({find("top.bin"), find("docs")});
     outline()->setFocus();
@@ -1087,7 +1089,7 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/top.bin")), "12345678");
     EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/docs/readme.txt")), "hello");
     // The table's files were not touched.
-    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("box/docs/readme.txt"))));
 
     EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"));
     const qint64 emptied = QFileInfo(path).size();
