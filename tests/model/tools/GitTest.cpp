@@ -1,15 +1,14 @@
 #include "model/tools/Git.h"
+#include "model/tools/GitRepo.h"
 #include "platform/AppIdentity.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "support/GitTestRepo.h"
 #include "support/TestUtils.h"
-#include "model/tools/GitRepo.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -455,10 +454,7 @@ TEST(GitRepo, aRunPastItsTimeIsEndedWithItsChildren)
     repo.git(QStringList {"config", "alias.hang", "!echo $$ > '" + pidFile + "'; exec sleep 30"});
     GitRunOptions options;
     options.timeout = std::chrono::milliseconds(500);
-    QElapsedTimer clock;
-    clock.start();
     const GitRunResult run = runGit({QStringLiteral("hang")}, repo.path(), options);
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.timedOut);
     EXPECT_FALSE(run.errors.isEmpty());

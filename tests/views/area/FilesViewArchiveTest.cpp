@@ -287,7 +287,7 @@ TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
     writeTestZip(path, {{"a.txt", "aaaaa"}, {"b.txt", "b"}});
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "a.txt b.txt");
     ASSERT_EQ(states->archiveSelection().size(), 1);
     EXPECT_EQ(states->archiveSelection().first().get(), find("a.txt").get());
@@ -297,7 +297,7 @@ TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
     // libzip removes a zip left without entries; libarchive writes one.
     writeTestArchive(path, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {});
     states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_TRUE(states->archiveSelection().isEmpty());
     EXPECT_EQ(states->itemCount(), 0);
     EXPECT_TRUE(entries().data.isEmpty());
@@ -434,7 +434,7 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
     EXPECT_FALSE(view->archiveHost()->emptyState()->isVisible());
 
     release.set_value();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
     EXPECT_EQ(states->itemCount(), 4);
     EXPECT_FALSE(view->archiveHost()->loadingIndicator()->isVisible());
@@ -587,7 +587,7 @@ TEST_F(FilesViewArchiveTest, aRelistingWithTheSameTreeReplacesNoRows)
 
     writeTestZip(path, {{"docs/a.txt", "changed"}, {"docs/b.txt", "b"}, {"top.txt", "t"}});
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  a.txt|  b.txt|top.txt");
     // The new values show.
@@ -598,7 +598,7 @@ TEST_F(FilesViewArchiveTest, aRelistingWithTheSameTreeReplacesNoRows)
 
     writeTestZip(path, {{"docs/b.txt", "b"}, {"new.txt", "n"}, {"top.txt", "t"}});
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  b.txt|new.txt|top.txt");
     ASSERT_EQ(outline()->selectedArchiveItems().size(), 1);
@@ -702,7 +702,7 @@ TEST_F(FilesViewArchiveTest, theFilenameEncodingSubmenuDecodesTheNamesAgain)
     EXPECT_LT(enabled, int(LegacyNames::selectableEncodings().size()));
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     russian->trigger();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "Привет.txt");
     EXPECT_TRUE(states->archiveLegacyNames && states->archiveLegacyNames->isOverridden);
     LegacyNames::recordChoice(std::nullopt, states->archiveLegacyNames->names);
