@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -67,32 +66,38 @@ struct TestedItem
     bool isArchive = false;
 };
 
-std::optional<TestedItem> testItem(const QString& path, QString& errorName, QString& problem)
+// With `itself` the item is taken as it is, a symbolic link as a link (even a dangling one or a
+// loop): only the folders above it are resolved.
+std::optional<TestedItem> testItem(const QString& path, bool itself, QString& errorName, QString& problem)
 {
     if (!volumeIsResponsive(path)) {
         errorName = QLatin1String(AppErrors::notResponding);
         problem = requestText("The volume does not answer.");
         return std::nullopt;
     }
-    char resolved[PATH_MAX];
-    if (!::realpath(encodedFileName(path).constData(), resolved)) {
-        const int error = errno;
+    const auto failed = [&](int error) -> std::optional<TestedItem> {
         errorName = QLatin1String(
             error == ENOENT || error == ENOTDIR ? AppErrors::notFound : AppErrors::invalidArgument);
         problem = QString::fromLocal8Bit(std::strerror(error));
         return std::nullopt;
-    }
+    };
+    const QByteArray encoded = encodedFileName(QDir::cleanPath(path));
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const bool byParent = itself && slash >= 0 && encoded != "/";
+    const QByteArray resolving = !byParent ? encoded : slash == 0 ? QByteArray("/") : encoded.left(slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(resolving.constData(), resolved))
+        return failed(errno);
+    QByteArray bytes(resolved);
+    if (byParent)
+        bytes += (bytes.endsWith('/') ? QByteArray() : QByteArray("/")) + encoded.mid(slash + 1);
     struct stat attributes
     {
     };
-    if (::lstat(resolved, &attributes) != 0) {
-        const int error = errno;
-        errorName = QLatin1String(AppErrors::notFound);
-        problem = QString::fromLocal8Bit(std::strerror(error));
-        return std::nullopt;
-    }
+    if (::lstat(bytes.constData(), &attributes) != 0)
+        return failed(errno);
     TestedItem item;
-    item.path = decodedFileName(resolved);
+    item.path = decodedFileName(bytes);
     item.isFolder = S_ISDIR(attributes.st_mode);
     item.isArchive = S_ISREG(attributes.st_mode)
         && ArchiveFormats::fromFileName(QStringView(item.path).mid(item.path.lastIndexOf(u'/') + 1))
@@ -145,7 +150,10 @@ ResolvedRequest resolveRequest(const AppRequest& request)
             continue;
         }
         QString errorName;
-        const std::optional<TestedItem> item = testItem(*path, errorName, problem);
+        // A revealed item is shown as itself, a link in its own folder; what opens is what it leads to.
+        const bool revealed
+            = request.kind == AppRequest::Kind::Reveal || request.kind == AppRequest::Kind::Properties;
+        const std::optional<TestedItem> item = testItem(*path, revealed, errorName, problem);
         if (!item) {
             fail(itemText, errorName, problem);
             continue;
@@ -157,10 +165,8 @@ ResolvedRequest resolveRequest(const AppRequest& request)
             continue;
         }
         WindowTarget target;
-        const bool reveals
-            = request.kind == AppRequest::Kind::Reveal || request.kind == AppRequest::Kind::Properties;
         target.showInfo = request.kind == AppRequest::Kind::Properties;
-        if (opens && !reveals) {
+        if (opens && !revealed) {
             target.folder = item->path;
         } else if (item->path == QLatin1String("/")) {
             target.folder = item->path;

@@ -43,10 +43,9 @@ QWidget* openAppWindow(const WindowTarget& target)
     WindowGroup* group = WindowGroup::shared();
     if (!group)
         group = new WindowGroup(qApp);
-    BrowserWindow* window = group->newWindow();
+    BrowserWindow* window = group->newWindow({}, target.defaultFolder ? QString() : target.folder);
     if (!target.defaultFolder && !target.folder.isEmpty()) {
         ContentView* content = window->currentContent();
-        content->dirsView()->showHandedOverPath(target.folder);
         if (!target.selection.isEmpty()) {
             QList<QUrl> urls;
             for (const QString& item : target.selection)

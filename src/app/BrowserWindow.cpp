@@ -7,6 +7,7 @@
 #include "app/WindowClosing.h"
 #include "app/WindowGroup.h"
 #include "app/WindowMenus.h"
+#include "model/commands/ShortcutTable.h"
 #include "model/dirs/PathResolution.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -20,7 +21,6 @@
 #include "sheets/TabSetStore.h"
 #include "sheets/TabTitleView.h"
 #include "views/menus/CommandRouter.h"
-#include "model/commands/ShortcutTable.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/TreePaths.h"
@@ -187,7 +187,7 @@ QWidget* BrowserWindow::tabAccessory(int index) const
     return m_tabBar->tabButton(index, QTabBar::RightSide);
 }
 
-ContentView* BrowserWindow::addTab(const std::optional<TabSpec>& spec, int index)
+ContentView* BrowserWindow::addTab(const std::optional<TabSpec>& spec, int index, const QString& folder)
 {
     const QString scene = SceneStorage::newIdentifier();
     if (spec) {
@@ -198,7 +198,7 @@ ContentView* BrowserWindow::addTab(const std::optional<TabSpec>& spec, int index
         storage.set(QStringLiteral("tabTitle"), spec->title);
         storage.set(QStringLiteral("tabColor"), spec->color);
     }
-    auto* content = new ContentView(*m_group, scene);
+    auto* content = new ContentView(*m_group, scene, spec ? QString() : folder);
     if (index < 0)
         index = tabCount() == 0 ? 0 : currentIndex() + 1;
     if (spec) {
@@ -339,12 +339,11 @@ ContentView* BrowserWindow::openElsewhere(const std::optional<QUrl>& url, bool a
         // A device folder has no local path: its node stands for it.
         return openElsewhere(dirItemForPathControl(url->host(), url->path()), asTab, from);
     }
-    ContentView* content = asTab ? addTab(std::nullopt, after) : m_group->newWindow()->currentContent();
-    if (content && url)
-        // A local path keeps the bytes of a name that is not UTF-8; decoding the URL's text would not.
-        content->dirsView()->showHandedOverPath(
-            url->isLocalFile() ? localFilePath(*url) : url->path(QUrl::FullyDecoded));
-    return content;
+    // A local path keeps the bytes of a name that is not UTF-8; decoding the URL's text would not.
+    const QString folder = !url ? QString()
+        : url->isLocalFile()    ? localFilePath(*url)
+                                : url->path(QUrl::FullyDecoded);
+    return asTab ? addTab(std::nullopt, after, folder) : m_group->newWindow({}, folder)->currentContent();
 }
 
 QList<TabSpec> BrowserWindow::tabSpecs() const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/dirs/DirTree.h"
 #include "model/commands/CommandDispatch.h"
 #include "model/commands/Responders.h"
+#include "model/dirs/DirTree.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,7 +31,9 @@ public:
 
     // A new tab after the current one (or at `index`), made current. With a spec it opens at the
     // spec's place with its title and colour.
-    ContentView* addTab(const std::optional<TabSpec>& spec = std::nullopt, int index = -1);
+    // A tab at `spec`'s place, else at `folder`, else at the default folder.
+    ContentView* addTab(
+        const std::optional<TabSpec>& spec = std::nullopt, int index = -1, const QString& folder = {});
     // One new tab for each description, in order; the first becomes current.
     void openTabs(const QList<TabSpec>& specs);
     // A tab taken from another window joins this one, made current.

@@ -91,14 +91,17 @@ QFrame* makeDivider(QWidget* parent)
 
 } // namespace
 
-ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWidget* parent)
+ContentView::ContentView(
+    WindowGroup& group, const QString& sceneIdentifier, const QString& folder, QWidget* parent)
     : QWidget(parent)
     , m_group(&group)
     , m_menuState(&group.menuState())
     , m_sceneIdentifier(sceneIdentifier)
     , m_states(new States(this))
 {
-    startAt(*m_states);
+    // A folder asked for is listed from the start, while the sidebar finds its node.
+    const DirItemPtr start = folder.isEmpty() ? nullptr : DirsView::startNodeForPath(folder);
+    startAt(*m_states, start);
     m_states->window = this;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +120,14 @@ ContentView::ContentView(WindowGroup& group, const QString& sceneIdentifier, QWi
     m_dirsView->setMenuState(m_menuState);
     m_dirsView->setSceneStorage(&sceneStorage());
     sidebarLayout->addWidget(m_dirsView);
+    if (start) {
+        m_dirsView->showHandedOverPath(start->path);
+        // A folder no sidebar place leads to is reported, and the window goes to the default folder.
+        connect(m_dirsView, &DirsView::navigationFailed, this, [this, start] {
+            if (m_states->currDir() == start)
+                setCurrentFolder(*m_states, homeOrRoot(m_states->preferences()));
+        });
+    }
     m_sidebarColumn->setMinimumWidth(245);
 
     m_detailColumn = new TintedBackground(0.055, m_splitter);

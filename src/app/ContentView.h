@@ -46,7 +46,9 @@ class ContentView : public QWidget, public MainMenuResponder
 
 public:
     // `sceneIdentifier` names the tab's scene storage ("tabTitle", "tabColor", "lastDirPathIds").
-    ContentView(WindowGroup& group, const QString& sceneIdentifier, QWidget* parent = nullptr);
+    // A tab at `folder` from its first frame, or at the default folder.
+    ContentView(WindowGroup& group, const QString& sceneIdentifier, const QString& folder = {},
+        QWidget* parent = nullptr);
     ~ContentView() override;
 
     States* states() const { return m_states; }

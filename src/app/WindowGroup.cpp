@@ -45,16 +45,17 @@ WindowGroup* WindowGroup::shared()
     return sharedGroup();
 }
 
-BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs)
+BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs, const QString& folder)
 {
     auto* window = new BrowserWindow(*this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     adoptWindow(window);
-    window->show();
+    // The tabs come first: the window's first frame shows their folders.
     if (tabs.isEmpty())
-        window->addTab();
+        window->addTab(std::nullopt, -1, folder);
     else
         window->openTabs(tabs);
+    window->show();
     return window;
 }
 

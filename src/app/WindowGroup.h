@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/dirs/DirTree.h"
 #include "model/commands/CommandDispatch.h"
 #include "model/commands/Responders.h"
+#include "model/dirs/DirTree.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +32,8 @@ public:
 
     // A new window, shown, with one tab for each description (a fresh tab when the list is empty); the first
     // tab is the current one.
-    BrowserWindow* newWindow(const QList<TabSpec>& tabs = {});
+    // A window with `tabs`, or with one tab at `folder` (the default folder when empty).
+    BrowserWindow* newWindow(const QList<TabSpec>& tabs = {}, const QString& folder = {});
     QList<BrowserWindow*> windows() const;
     // Takes a window made elsewhere (a tab moved out) into the group.
     void adoptWindow(BrowserWindow* window);

@@ -69,6 +69,15 @@ std::optional<QByteArray> ConfinedFolder::confinedPath(const QByteArray& entryPa
     return kept.join('/');
 }
 
+bool ConfinedFolder::namesFolderItself(const QByteArray& entryPath)
+{
+    if (entryPath.isEmpty() || entryPath.startsWith('/'))
+        return false;
+    const QByteArrayList components = entryPath.split('/');
+    return std::all_of(components.cbegin(), components.cend(),
+        [](const QByteArray& component) { return component.isEmpty() || component == "."; });
+}
+
 QString ConfinedFolder::describe(const QByteArray& path) const
 {
     return m_path + u'/' + decodedFileName(path);

@@ -22,6 +22,9 @@ public:
     // The entry path made relative and plain ("./a//b/" gives "a/b"); none when it is empty or
     // absolute, or when a component is "..". Pure.
     static std::optional<QByteArray> confinedPath(const QByteArray& entryPath);
+    // Whether the entry path names the folder itself ("./", "."): nothing to write, and no refusal
+    // either. Pure.
+    static bool namesFolderItself(const QByteArray& entryPath);
 
     // Each call takes a path that confinedPath has accepted; missing folders on the way are made.
     // A folder's mode and time are applied by finishFolders, once nothing more goes into it.

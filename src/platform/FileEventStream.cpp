@@ -210,7 +210,8 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
         }
     }
 
-    void setWanted(const QStringList& folders, const QStringList& withSubfolders)
+    void setWanted(
+        const QStringList& folders, const QStringList& withSubfolders, const std::function<void()>& watched)
     {
         wantedFolders = folders;
         wantedFolderSet = QSet<QString>(folders.begin(), folders.end());
@@ -220,6 +221,11 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 it = subfolders.erase(it);
             else
                 ++it;
+        }
+        // Listing a large folder's subfolders takes a while: the folders themselves are watched first.
+        if (watched) {
+            apply();
+            watched();
         }
         for (const QString& folder : withSubfolders) {
             if (!subfolders.count(folder))
@@ -492,7 +498,8 @@ void registerLiveStream(const std::shared_ptr<FileEventStream::State>& state)
     std::call_once(exitHandler, [] { std::atexit(stopLiveStreams); });
     std::lock_guard lock(liveStreams().mutex);
     auto& states = liveStreams().states;
-    states.erase(std::remove_if(states.begin(), states.end(), [](const auto& weak) { return weak.expired(); }),
+    states.erase(
+        std::remove_if(states.begin(), states.end(), [](const auto& weak) { return weak.expired(); }),
         states.end());
     states.push_back(state);
 }
@@ -537,14 +544,20 @@ bool FileEventStream::isRunning() const
     return m_state->reader.joinable();
 }
 
-void FileEventStream::setWatchedFolders(const QStringList& folders, const QStringList& withSubfolders)
+void FileEventStream::setWatchedFolders(
+    const QStringList& folders, const QStringList& withSubfolders, std::function<void()> watched)
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        if (watched)
+            watched();
         return;
+    }
     std::weak_ptr<State> weak = m_state;
-    m_state->watchQueue.async([weak, folders, withSubfolders] {
+    m_state->watchQueue.async([weak, folders, withSubfolders, watched = std::move(watched)] {
         if (auto self = weak.lock())
-            self->setWanted(folders, withSubfolders);
+            self->setWanted(folders, withSubfolders, watched);
+        else if (watched)
+            watched();
     });
 }
 
@@ -553,7 +566,8 @@ int defaultInotifyWatchBudget()
     static const int budget = [] {
         QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
         bool ok = false;
-        const long long value = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong(&ok) : 0;
+        const long long value
+            = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong(&ok) : 0;
         return ok && value > 16384 ? int(std::min<long long>(value / 2, 1 << 30)) : 8192;
     }();
     return budget;

@@ -67,8 +67,10 @@ public:
     bool isRunning() const;
 
     // Any thread. Watches `folders` and the direct subfolders of `withSubfolders` (which are watched
-    // themselves too), replacing the previous set. Folders that do not exist are skipped.
-    void setWatchedFolders(const QStringList& folders, const QStringList& withSubfolders);
+    // themselves too), replacing the previous set. Folders that do not exist are skipped. `watched`
+    // runs on the watch queue once `folders` are watched, before their subfolders are listed.
+    void setWatchedFolders(
+        const QStringList& folders, const QStringList& withSubfolders, std::function<void()> watched = {});
 
     // Any thread. The inotify watches in use and the paths they stand for.
     int watchCount() const;

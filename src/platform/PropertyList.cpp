@@ -202,13 +202,22 @@ QVariant fromNode(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         QVariantList items;
-        const uint32_t count = plist_array_get_size(node);
-        items.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            QVariant item = fromNode(plist_array_get_item(node, i), depth + 1);
+        items.reserve(plist_array_get_size(node));
+        // The iterator, not the index: the library walks the array from its start for each index.
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        if (!iterator)
+            return QVariant(items);
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iterator, &child);
+            if (!child)
+                break;
+            QVariant item = fromNode(child, depth + 1);
             if (item.isValid())
                 items.append(std::move(item));
         }
+        std::free(iterator);
         return QVariant(items);
     }
     case PLIST_DICT: {

@@ -11,7 +11,8 @@
 
 void PrintTo(const AppRequest& request, std::ostream* out)
 {
-    *out << "{kind " << static_cast<int>(request.kind) << ": " << request.items.join(", ").toStdString() << "}";
+    *out << "{kind " << static_cast<int>(request.kind) << ": " << request.items.join(", ").toStdString()
+         << "}";
 }
 
 void PrintTo(const WindowTarget& target, std::ostream* out)
@@ -32,11 +33,12 @@ AppRequest request(Kind kind, const QStringList& items = {})
     return r;
 }
 
-WindowTarget folderTarget(const QString& folder, const QStringList& selection = {})
+WindowTarget folderTarget(const QString& folder, const QStringList& selection = {}, bool showInfo = false)
 {
     WindowTarget t;
     t.folder = folder;
     t.selection = selection;
+    t.showInfo = showInfo;
     return t;
 }
 
@@ -96,6 +98,8 @@ protected:
     QString archive = dir.write("bundle.zip", "PK");
     QString link = dir.symlink(dir.filePath("Folder"), "link-to-folder");
     QString fileLink = dir.symlink(dir.filePath("Folder/notes.txt"), "link-to-notes");
+    QString dangling = dir.symlink(dir.filePath("gone"), "dangling");
+    QString loop = dir.symlink(dir.filePath("loop"), "loop");
 };
 
 TEST_F(ResolveRequestTest, itemsBecomeWindowsByTheirKind)
@@ -114,8 +118,13 @@ TEST_F(ResolveRequestTest, itemsBecomeWindowsByTheirKind)
         {request(Kind::Open, {QUrl::fromLocalFile(folder).toString()}), {folderTarget(folder)}},
         {request(Kind::Open, {link}), {folderTarget(folder)}},
         {request(Kind::Reveal, {file}), {folderTarget(folder, {file})}},
-        // Reveal shows the link's target, not the link.
-        {request(Kind::Reveal, {fileLink}), {folderTarget(folder, {file})}},
+        // Reveal shows a link itself in its own folder, working, dangling or a loop; only the folders
+        // above it are resolved.
+        {request(Kind::Reveal, {fileLink}), {folderTarget(root, {fileLink})}},
+        {request(Kind::Reveal, {dangling}), {folderTarget(root, {dangling})}},
+        {request(Kind::Reveal, {loop}), {folderTarget(root, {loop})}},
+        {request(Kind::Reveal, {link + "/notes.txt"}), {folderTarget(folder, {file})}},
+        {request(Kind::Properties, {dangling}), {folderTarget(root, {dangling}, true)}},
         {request(Kind::Reveal, {folder}), {folderTarget(root, {folder})}},
         {request(Kind::Reveal, {root + "/Folder/../Folder/notes.txt"}), {folderTarget(folder, {file})}},
         // Duplicates count once; items of one folder share a window.
@@ -125,8 +134,8 @@ TEST_F(ResolveRequestTest, itemsBecomeWindowsByTheirKind)
     };
     for (const Case& c : cases) {
         const ResolvedRequest resolved = resolveRequest(c.request);
-        EXPECT_TRUE(resolved.errorName.isEmpty()) << c.request.items.join(' ').toStdString() << ": "
-                                                  << resolved.errorMessage.toStdString();
+        EXPECT_TRUE(resolved.errorName.isEmpty())
+            << c.request.items.join(' ').toStdString() << ": " << resolved.errorMessage.toStdString();
         EXPECT_EQ(resolved.targets, c.expected) << c.request.items.join(' ').toStdString();
     }
 }
@@ -160,7 +169,8 @@ TEST_F(ResolveRequestTest, badItemsAreRefusedWithAReason)
         EXPECT_TRUE(resolved.targets.isEmpty()) << c.request.items.join(' ').toStdString();
     }
     // A FIFO can be revealed: nothing opens or reads it.
-    EXPECT_EQ(resolveRequest(request(Kind::Reveal, {fifo})).targets, QList<WindowTarget> {folderTarget(dir.path(), {fifo})});
+    EXPECT_EQ(resolveRequest(request(Kind::Reveal, {fifo})).targets,
+        QList<WindowTarget> {folderTarget(dir.path(), {fifo})});
 }
 
 TEST_F(ResolveRequestTest, goodItemsOpenEvenWhenOthersFailAndTheFailureIsStillReported)

@@ -7,12 +7,13 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/files/FileList.h"
+#include "model/listing/FolderListing.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/Updater.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PreferencesSync.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
-#include "model/operations/FavoriteLinks.h"
-#include "model/operations/Updater.h"
 #include "platform/AppIdentity.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -75,8 +77,8 @@ protected:
     QUrl appcast;
 
     // Calls a method of the running application from another connection and waits for its answer.
-    QDBusMessage call(QDBusConnection from, const QString& service, const QString& path, const QString& interface,
-        const QString& method, const QVariantList& arguments = {})
+    QDBusMessage call(QDBusConnection from, const QString& service, const QString& path,
+        const QString& interface, const QString& method, const QVariantList& arguments = {})
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
@@ -160,8 +162,9 @@ TEST_F(ArvenzoAppTest, fileManagerQueuesBehindAnotherOwnerAndThenServesInProcess
 
     const QString file = dir.write("Docs/report.pdf", "x");
     QDBusConnection client = bus.connect();
-    const QDBusMessage reply = call(client, AppBus::fileManagerService, AppBus::fileManagerPath,
-        "org.freedesktop.FileManager1", "ShowItems", {QStringList {QUrl::fromLocalFile(file).toString()}, QString()});
+    const QDBusMessage reply
+        = call(client, AppBus::fileManagerService, AppBus::fileManagerPath, "org.freedesktop.FileManager1",
+            "ShowItems", {QStringList {QUrl::fromLocalFile(file).toString()}, QString()});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].selection, QStringList {file});
@@ -315,12 +318,37 @@ protected:
 
     bool waitForShown(int window, const QString& folder)
     {
-        return waitUntil([&] { return windows.size() > window && shownIn(windows[window]) == std::pair {folder, folder}; },
+        return waitUntil(
+            [&] {
+                return windows.size() > window && shownIn(windows[window]) == std::pair {folder, folder};
+            },
             std::chrono::seconds(20));
+    }
+
+    // Every folder a window was at and every folder it listed, from the moment it opened.
+    void recordFolders(QWidget* window)
+    {
+        ContentView* tab = tabOf(window);
+        ASSERT_TRUE(tab && tab->states()->currDir());
+        QStringList& seen = foldersSeen[window];
+        seen << tab->states()->currDir()->path;
+        States* states = tab->states();
+        QObject::connect(states, &States::currDirChanged, window, [states, &seen] {
+            if (states->currDir())
+                seen << states->currDir()->path;
+        });
+        auto* files = qobject_cast<FilesView*>(tab->fileArea());
+        ASSERT_TRUE(files);
+        FolderListing* listing = files->listing();
+        QObject::connect(listing, &FolderListing::loadFinished, window, [listing, &seen] {
+            if (listing->listedLocation())
+                seen << listing->listedLocation()->path;
+        });
     }
 
     TempDir outside;
     std::unique_ptr<Volumes> ownMountTable;
+    std::map<QWidget*, QStringList> foldersSeen;
 };
 
 } // namespace
@@ -336,10 +364,14 @@ TEST_F(StartFolderTest, foldersOutsideHomeOpenAtStartWhenHandedOverAndForOtherPr
     ASSERT_TRUE(app->ownsFileManager());
 
     app->launch({});
+    // Each window is at its folder from the moment it opens: no other folder is shown or read first.
+    QObject::connect(
+        app.get(), &ArvenzoApp::windowOpened, app.get(), [this](QWidget* window) { recordFolders(window); });
     // The first window asks for its folder while the volumes, the system's disk among them, are
     // still being read.
     ASSERT_GT(DirTree::shared().pendingVolumeEvents(), 0);
     windows << openAppWindow(WindowTarget {false, atStart, {}});
+    recordFolders(windows[0]);
     ASSERT_TRUE(waitForShown(0, atStart)) << shownIn(windows.value(0)).first.toStdString();
     auto* files = qobject_cast<FilesView*>(tabOf(windows[0])->fileArea());
     ASSERT_TRUE(files);
@@ -354,6 +386,12 @@ TEST_F(StartFolderTest, foldersOutsideHomeOpenAtStartWhenHandedOverAndForOtherPr
         "ShowFolders", {QStringList {QUrl::fromLocalFile(forAnotherProgram).toString()}, QString()});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_TRUE(waitForShown(2, forAnotherProgram)) << shownIn(windows.value(2)).first.toStdString();
+    ASSERT_EQ(windows.size(), 3);
+    const QStringList folders {atStart, handedOver, forAnotherProgram};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList& seen = foldersSeen[windows[i]];
+        EXPECT_EQ(seen.count(folders[i]), seen.size()) << seen.join(u' ').toStdString();
+    }
 }
 
 TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
@@ -419,7 +457,8 @@ protected:
     bool waitForName()
     {
         QDBusConnection watcher = bus.connect();
-        return waitUntil([&] { return watcher.interface()->isServiceRegistered(AppBus::serviceName).value(); },
+        return waitUntil(
+            [&] { return watcher.interface()->isServiceRegistered(AppBus::serviceName).value(); },
             std::chrono::seconds(20));
     }
 };

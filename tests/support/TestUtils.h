@@ -10,8 +10,9 @@
 #include <memory>
 
 // Runs the main thread's event loop until `condition` holds or `timeout` passes; returns whether it holds.
+// The default bound only ends a wait for what never comes: a busy machine may take long to get there.
 bool waitUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there (as `name`.png) to be looked at.
 void keepScreenshot(const QImage& image, const QString& name);

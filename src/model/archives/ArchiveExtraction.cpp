@@ -401,16 +401,18 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             throwPasswordFailure(archivePath, false);
         std::optional<QByteArray> path = ConfinedFolder::confinedPath(entryPath);
         if (!path) {
-            result.refusedEntries.append(decodedFileName(entryPath));
+            if (!ConfinedFolder::namesFolderItself(entryPath))
+                result.refusedEntries.append(decodedFileName(entryPath));
             continue;
         }
         if (hooks.placeEntry) {
-            path = hooks.placeEntry(*path);
-            if (!path)
+            const std::optional<QByteArray> placed = hooks.placeEntry(*path);
+            if (!placed)
                 continue;
-            path = ConfinedFolder::confinedPath(*path);
+            path = ConfinedFolder::confinedPath(*placed);
             if (!path) {
-                result.refusedEntries.append(decodedFileName(entryPath));
+                if (!ConfinedFolder::namesFolderItself(*placed))
+                    result.refusedEntries.append(decodedFileName(entryPath));
                 continue;
             }
         }

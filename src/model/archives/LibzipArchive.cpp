@@ -637,7 +637,8 @@ ExtractionResult LibzipArchive::extractAll(const QString& folderPath) const
             cancelled();
         const std::optional<QByteArray> path = ConfinedFolder::confinedPath(encodedFileName(info.name));
         if (!path) {
-            result.refusedEntries.append(info.name);
+            if (!ConfinedFolder::namesFolderItself(encodedFileName(info.name)))
+                result.refusedEntries.append(info.name);
             continue;
         }
         try {

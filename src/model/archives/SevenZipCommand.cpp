@@ -318,6 +318,9 @@ ExtractionResult extractAll(const QString& path, const QString& folder,
         if (name.endsWith(u'/'))
             name.chop(1);
         const std::optional<QByteArray> confined = ConfinedFolder::confinedPath(encodedFileName(name));
+        // The archive's own root ("./") is the destination itself: the command writes nothing for it.
+        if (!confined && ConfinedFolder::namesFolderItself(encodedFileName(name)))
+            continue;
         if (!confined || name.contains(u'\r')) {
             excluded.append(name);
             result.refusedEntries.append(item.entry.path);

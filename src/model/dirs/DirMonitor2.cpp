@@ -133,16 +133,32 @@ void DirMonitor2::scheduleWatchUpdate()
     m_watchUpdateScheduled = true;
     QPointer<DirMonitor2> self(this);
     DispatchQueue::main().async([self] {
-        if (self)
+        if (self && self->m_watchUpdateScheduled)
             self->updateWatches();
     });
 }
 
-void DirMonitor2::updateWatches()
+void DirMonitor2::watchRegisteredNow(std::function<void()> watched)
+{
+    updateWatches(std::move(watched));
+}
+
+void DirMonitor2::watchRegisteredNowShared(std::function<void()> watched)
+{
+    if (auto* monitor = shared())
+        monitor->watchRegisteredNow(std::move(watched));
+    else if (watched)
+        watched();
+}
+
+void DirMonitor2::updateWatches(std::function<void()> watched)
 {
     m_watchUpdateScheduled = false;
-    if (!m_stream)
+    if (!m_stream) {
+        if (watched)
+            watched();
         return;
+    }
     // The stream watches what the index cares about: the registered folders (with their direct
     // subfolders, where changes below a shown folder are reported), the folders holding registered
     // archives, the drawn sidebar folders, and the parents of registered folders (where the folder's
@@ -176,7 +192,7 @@ void DirMonitor2::updateWatches()
         if (nodeUrl.isLocalFile())
             add(normalisedPath(nodeUrl));
     }
-    m_stream->setWatchedFolders(folders, withSubfolders);
+    m_stream->setWatchedFolders(folders, withSubfolders, std::move(watched));
 }
 
 void DirMonitor2::receiveEvents(const FileEventBatch& batch)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,13 @@ public:
     void fire(const QUrl& url);
     void fire(const QUrl& url, const EntryChanges& changes);
 
+    // Places the watches the registry asks for now, instead of on the next turn; `watched` runs, on
+    // the stream's own queue, once the registered folders are watched (at once without a stream), so
+    // that a folder read after it misses no change.
+    void watchRegisteredNow(std::function<void()> watched);
+    // The same on the shared instance; `watched` runs at once before it exists.
+    static void watchRegisteredNowShared(std::function<void()> watched);
+
     // Counted suspensions of paths during file operations; no instance needed.
     static void suspendPath(const QUrl& url);
     static void resumePath(const QUrl& url);
@@ -97,7 +105,7 @@ private:
         const std::vector<MonitorRegistration>& parentMatches, const QUrl& url, const ArchiveSizes& sizes,
         const EntryChanges& changes);
     void scheduleWatchUpdate();
-    void updateWatches();
+    void updateWatches(std::function<void()> watched = {});
 
     std::unique_ptr<FileEventStream> m_stream;
     FileEventStream::Options m_options;

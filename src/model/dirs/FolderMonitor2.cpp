@@ -93,6 +93,13 @@ void FolderMonitor2::unregister(bool all)
             true);
 }
 
+bool FolderMonitor2::isRegistered() const
+{
+    const auto& registry = monitorRegistry();
+    return std::any_of(registry.cbegin(), registry.cend(),
+        [this](const MonitorRegistration& entry) { return entry.monitor == this; });
+}
+
 std::vector<MonitorRegistration>& monitorRegistry()
 {
     static std::vector<MonitorRegistration> registry;

@@ -63,6 +63,7 @@ public:
     void registerMonitor(QObject* owner);
     // Removes the first registration, or all of them.
     void unregister(bool all);
+    bool isRegistered() const;
 
 signals:
     void folderDidChangeChanged(int value);

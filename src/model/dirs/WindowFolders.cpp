@@ -4,8 +4,6 @@
 #include "model/prefs/Preferences.h"
 #include "platform/FileSystem.h"
 
-namespace {
-
 DirItemPtr homeOrRoot(const Preferences& preferences)
 {
     DirItem::Init init;
@@ -25,8 +23,6 @@ DirItemPtr homeOrRoot(const Preferences& preferences)
     }
     return DirItem::create(init);
 }
-
-} // namespace
 
 FolderFacts folderFactsOf(const DirItem& node)
 {

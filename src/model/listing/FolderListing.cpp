@@ -1,6 +1,7 @@
 #include "model/listing/FolderListing.h"
 
 #include "model/archives/EntryList.h"
+#include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -40,6 +41,32 @@ DispatchQueue& folderReadQueue()
     static DispatchQueue* queue = new DispatchQueue(
         QStringLiteral("com.quenlith.arvenzo.folder-read"), DispatchQueue::Kind::Concurrent, 4);
     return *queue;
+}
+
+// How long a folder's read waits for its watch when the watch queue is held up (by a share that
+// stopped answering): the read then starts, and the folder is read again once it is watched.
+constexpr std::chrono::milliseconds folderWatchWait {2000};
+
+// Reads a folder once its watch is in place, so that whatever changes after the read passed it comes
+// as a notice.
+void readFolderOnceWatched(const QUrl& folder, std::function<void()> read)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(read));
+    auto mutex = std::make_shared<std::mutex>();
+    const auto take = [pending, mutex] {
+        const std::lock_guard lock(*mutex);
+        return std::exchange(*pending, {});
+    };
+    DirMonitor2::watchRegisteredNowShared([take, folder] {
+        if (std::function<void()> work = take())
+            folderReadQueue().async(std::move(work));
+        else
+            DispatchQueue::main().async([folder] { DirMonitor2::fireShared(folder); });
+    });
+    folderReadQueue().asyncAfter(folderWatchWait, [take] {
+        if (std::function<void()> work = take())
+            work();
+    });
 }
 
 QUrl parentURL(const QUrl& url)
@@ -740,7 +767,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             });
         };
     }
-    folderReadQueue().async([self, context, request, previous] {
+    auto read = [self, context, request, previous] {
         context->result = readLocalFolder(request, context->task);
         if (context->task.isCancelled())
             return;
@@ -775,7 +802,26 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 self->publishListing(context);
             }
         });
-    });
+    };
+    if (context->virtualListing) {
+        folderReadQueue().async(std::move(read));
+    } else {
+        watchFolder(dir);
+        readFolderOnceWatched(dir->destinationUrl, std::move(read));
+    }
+}
+
+void FolderListing::watchFolder(const DirItemPtr& dir)
+{
+    if (m_folderMonitor->url && sameLocation(*m_folderMonitor->url, dir->destinationUrl)
+        && m_folderMonitor->isRegistered())
+        return;
+    // Changes noted for another folder are covered by this one's read.
+    m_folderMonitor->unregister(false);
+    m_folderMonitor->takeEntryChanges();
+    m_heldChanges = {};
+    m_folderMonitor->url = dir->destinationUrl;
+    m_folderMonitor->registerMonitor(m_states);
 }
 
 void FolderListing::deferredLoadingCheck(quint64 serial, bool clearList)
@@ -881,17 +927,13 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     states.setItemCount(stillSearching ? -1 : m_fileList->count());
     states.setAccessDenied(false);
 
-    // Changes noted for another folder are covered by this listing.
-    if (!m_folderMonitor->url || !sameLocation(*m_folderMonitor->url, context->dir->destinationUrl)
-        || !m_listedDir || !(*m_listedDir == *context->dir)) {
+    // Found files are kept up to date by their search, not by watching a folder.
+    if (context->virtualListing) {
         m_folderMonitor->takeEntryChanges();
         m_heldChanges = {};
-    }
-    m_folderMonitor->unregister(false);
-    // Found files are kept up to date by their search, not by watching a folder.
-    if (!context->virtualListing) {
-        m_folderMonitor->url = context->dir->destinationUrl;
-        m_folderMonitor->registerMonitor(&states);
+        m_folderMonitor->unregister(false);
+    } else {
+        watchFolder(context->dir);
     }
     setListedLocation(context->dir);
 
@@ -921,6 +963,9 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     if (context->completion)
         context->completion();
     emit loadFinished();
+    // What changed while the folder was read is read now.
+    if (!context->virtualListing && (!m_heldChanges.isEmpty() || !m_folderMonitor->entryChanges().isEmpty()))
+        onFolderDidChange();
 }
 
 void FolderListing::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
@@ -987,10 +1032,13 @@ void FolderListing::followFolderChange()
     // An earlier turn took these changes up already; during an edit in place they wait for its end.
     if (m_heldChanges.isEmpty() || !m_states->fileViewAcceptsUpdates)
         return;
+    // A read of the whole folder under way may have passed the changed entries: they are read once
+    // it is published.
+    if (m_isLoading)
+        return;
     const DirItemPtr dir = m_states->currDir();
-    // A read of the whole folder under way may have passed the changed entries: it starts again. A
-    // ".hidden" file decides which of the other entries are hidden.
-    if (m_isLoading || !canReadEntriesOf(dir) || m_heldChanges.unknown
+    // A ".hidden" file decides which of the other entries are hidden.
+    if (!canReadEntriesOf(dir) || m_heldChanges.unknown
         || m_heldChanges.names.contains(QByteArrayLiteral(".hidden"))) {
         m_heldChanges = {};
         QPointer<FolderListing> self(this);
@@ -1034,11 +1082,9 @@ void FolderListing::startEntryRead(const DirItemPtr& dir, const QSet<QByteArray>
 void FolderListing::entryReadEnded()
 {
     m_entryReadRunning = false;
-    // Changes held meanwhile came before the whole read that runs now.
-    if (m_isLoading) {
-        m_heldChanges = {};
+    // The whole read that runs now takes up the changes held meanwhile once it is published.
+    if (m_isLoading)
         return;
-    }
     if (!m_heldChanges.isEmpty() || !m_folderMonitor->entryChanges().isEmpty())
         followFolderChange();
 }

@@ -124,6 +124,8 @@ private:
     // Whether a finished load may reach the window: the newest one, not cancelled (the window then
     // stops loading), while its location is still shown.
     bool endsCurrentLoad(quint64 serial, const TaskHandle& task, const DirItemPtr& dir);
+    // Registers the folder's monitor for `dir` unless it is registered there already.
+    void watchFolder(const DirItemPtr& dir);
     // Empties the list after a failed load; `applyOptions` applies the folder's view options as well.
     void emptyListAfterFailure(const DirItem& dir, bool applyOptions);
     // The sorted records of a large folder read so far: its first rows, then more rows among them,

@@ -440,9 +440,12 @@ public:
     void receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises, const QUrl& archive,
         const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
     // Extracts the entries (each with everything below it) into the folder, each under its own name,
-    // the next free one of its series when that is taken; they are selected. Undo moves what was made
-    // to the Trash.
-    void extractArchiveEntries(const QStringList& entryPaths, const QUrl& archive, const QString& folderPath);
+    // the next free one of its series when that is taken; they are selected. With `intoNewFolder` they
+    // go into a new folder there named after the archive (the next free name of its series), as the
+    // whole archive's extraction makes, and that folder is selected. Undo moves what was made to the
+    // Trash.
+    void extractArchiveEntries(const QStringList& entryPaths, const QUrl& archive, const QString& folderPath,
+        bool intoNewFolder = false);
     // One entry taken out of an archive into the Trash.
     struct TrashedEntry
     {

@@ -799,7 +799,7 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
 // Entries out of archives -------------------------------------------------------------------------
 
 void FileOperation::extractArchiveEntries(
-    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath)
+    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath, bool intoNewFolder)
 {
     m_operationProgress->progress.setTotalUnitCount(int64_t(entryPaths.size()));
     m_operationProgress->setTitle(operationText("Extracting archive..."));
@@ -808,16 +808,21 @@ void FileOperation::extractArchiveEntries(
         m_operationProgress->setManyItems(true);
     const std::optional<QString> password = windowArchivePassword(m_global);
     auto undo = UndoAction::create(undoActionName("Extract Archive"), m_global);
-    startWork([this, entryPaths, archive, folderPath, password, undo]() mutable {
+    startWork([this, entryPaths, archive, folderPath, intoNewFolder, password, undo]() mutable {
         const QString folder = QDir::cleanPath(folderPath);
         const QString staging = FileRoutines::temporarySiblingPath(folder + QStringLiteral("/x"));
+        // The new folder is made up in the staging folder and takes its place once complete.
+        const QString gathered = staging + QStringLiteral("/gathered");
         QList<QUrl> made;
+        bool placedNewFolder = false;
         std::exception_ptr failure;
         try {
             const QList<QByteArray> selected = plainEntryPaths(entryPaths);
             startArchiveProgress(
                 operationText("Extracting item %1 of %2").arg(0).arg(selected.size()), selected.size());
             FileRoutines::makeFolder(staging, 0700);
+            if (intoNewFolder)
+                FileRoutines::makeFolder(gathered);
             ExtractionHooks hooks = extractionHooks(*this);
             hooks.placeEntry = placeSelectedEntries(selected);
             // The staging folder takes its place only when complete.
@@ -830,15 +835,25 @@ void FileOperation::extractArchiveEntries(
                 const QString item = staging + u'/' + QString::number(index) + u'/' + name;
                 if (!itemExists(item))
                     continue;
-                made.append(placeArchiveResult(item, localFileURL(folder + u'/' + name)));
+                made.append(placeArchiveResult(
+                    item, localFileURL((intoNewFolder ? gathered : folder) + u'/' + name)));
                 startArchiveProgress(
                     operationText("Extracting item %1 of %2").arg(index + 1).arg(selected.size()),
                     selected.size());
                 m_operationProgress->progress.setCompletedUnitCount(index + 1);
             }
+            if (intoNewFolder && !made.isEmpty() && !isCancelled) {
+                const QString archiveName = QFileInfo(localFilePath(archive)).fileName();
+                const QString name = extractedName(archiveName, ArchiveFormats::fromUrl(archive));
+                made = {placeArchiveResult(gathered, localFileURL(folder + u'/' + name))};
+                placedNewFolder = true;
+            }
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
+        // What was gathered for a new folder that never took its place goes with the staging folder.
+        if (intoNewFolder && !placedNewFolder)
+            made.clear();
         removeStaging(staging);
         finishOnMain([this, failure, made, undo = std::move(undo)] {
             if (failure && !isCancelError(failure))

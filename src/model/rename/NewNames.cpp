@@ -1,10 +1,11 @@
 #include "model/rename/NewNames.h"
 
+#include "model/utilities/NameCollation.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
 #include <unicode/brkiter.h>
-#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
@@ -602,36 +603,12 @@ void sortForSequence(QList<Entry>& entries, const QList<FileItemPtr>& files, con
     QList<int> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
     if (operation.sort == S::FileName || operation.sort == S::Result) {
-        // The file browser's order: case ignored, digit runs by their value, in the user's locale.
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> collator(
-            icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_SUCCESS(status)) {
-            collator->setStrength(icu::Collator::SECONDARY);
-            collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        }
-        std::vector<std::string> keys;
-        keys.reserve(entries.size());
-        // Most keys fit the buffer at the first call; a longer one is asked for again at its size.
-        std::string buffer(256, '\0');
-        for (const Entry& entry : entries) {
-            const QString& name = operation.sort == S::FileName ? initialNames[entry.item] : entry.name;
-            if (!collator) {
-                keys.push_back(name.toLower().toStdString());
-                continue;
-            }
-            const icu::UnicodeString text = aliasIcu(name);
-            const auto keyInto = [&] {
-                return size_t(collator->getSortKey(
-                    text, reinterpret_cast<uint8_t*>(buffer.data()), int32_t(buffer.size())));
-            };
-            size_t length = keyInto();
-            if (length > buffer.size()) {
-                buffer.resize(length);
-                length = keyInto();
-            }
-            keys.emplace_back(buffer.data(), length);
-        }
+        // The views' own name order, whatever the locale.
+        std::vector<QByteArray> keys;
+        keys.reserve(size_t(entries.size()));
+        for (const Entry& entry : entries)
+            keys.push_back(NameCollation::sortKey(
+                operation.sort == S::FileName ? initialNames[entry.item] : entry.name));
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
     } else if (operation.sort != S::Current) {
         const RenameOperationDate which = operation.sort == S::DateCreated ? RenameOperationDate::DateCreated

@@ -294,8 +294,8 @@ void ArchiveOutlineView::unarchive()
         FileOperation::create(m_global)->extractArchive(archive, besideArchive);
         return;
     }
-    // Each picked entry beside the archive, under the next free name of its series.
-    FileOperation::create(m_global)->extractArchiveEntries(affectedPaths(), archive, besideArchive);
+    // The picked entries in a new folder beside the archive, never loose among the files there.
+    FileOperation::create(m_global)->extractArchiveEntries(affectedPaths(), archive, besideArchive, true);
 }
 
 void ArchiveOutlineView::paste()

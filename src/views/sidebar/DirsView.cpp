@@ -655,6 +655,9 @@ void DirsView::restoreOnAppear()
 {
     DirTree& tree = DirTree::shared();
     tree.rebuildInStoredOrder();
+    // A folder handed over is what the tab shows: nothing else is selected first.
+    if (m_isRevealing)
+        return;
 
     if (tree.pendingDirIds && !tree.pendingDirIds->isEmpty()) {
         const QString pending = *tree.pendingDirIds;
@@ -746,6 +749,22 @@ void DirsView::showHandedOverPath(const QString& path)
     m_deferredRestore.reset();
     if (const std::optional<QString> clean = cleanAbsolutePath(path))
         selectPath(*clean, false, false, false);
+}
+
+DirItemPtr DirsView::startNodeForPath(const QString& path)
+{
+    const std::optional<QString> clean = cleanAbsolutePath(path);
+    if (!clean)
+        return nullptr;
+    // While the volumes are read the sections may not hold the path yet: it then lies under "/",
+    // whose nodes have no prefix.
+    const DirTree& tree = DirTree::shared();
+    const std::optional<TreePathChoice> choice
+        = chooseTreeSection(tree.allData, tree.prefixes, *clean, false);
+    DirItem::Init init;
+    init.path = *clean;
+    init.prefix = choice ? choice->prefix : QString();
+    return DirItem::create(init);
 }
 
 void DirsView::handleOpenURL(const QUrl& url)

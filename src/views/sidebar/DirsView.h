@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/dirs/DirItem.h"
 #include "model/commands/Responders.h"
+#include "model/dirs/DirItem.h"
 
 #include <QPointer>
 #include <QString>
@@ -52,6 +52,9 @@ public:
 
     // A folder handed to a new window or tab (the represented file name): shown once.
     void showHandedOverPath(const QString& path);
+    // A node for a folder handed over, with the identity of the node the sidebar will find for it;
+    // none for a path that is not absolute. Main thread.
+    static DirItemPtr startNodeForPath(const QString& path);
     // An "arvenzo" or "arvenzoreveal" URL: selects the folder, or the item's folder and hands the
     // item to the file view. Only absolute local paths are taken.
     void handleOpenURL(const QUrl& url);

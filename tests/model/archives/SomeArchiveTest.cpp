@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -583,4 +584,41 @@ TEST(SomeArchive, tarInside7zIsReadAndEntriesAreFoundByPath)
     EXPECT_EQ(
         zipped.entry(QStringLiteral("docs/Café.txt")).value_or(SomeArchiveEntry()).uncompressedSize, 10u);
     EXPECT_TRUE(zipped.entriesByPath().contains(QStringLiteral("docs/Café.txt")));
+}
+
+// An archive made of "." (`tar -czf x.tar.gz .`) holds an entry "./" for its own root: it names the
+// destination itself, which is skipped without a word; every real entry is written and none reported.
+TEST(SomeArchive, theRootEntryOfAnArchiveMadeOfItsFolderIsNoRefusal)
+{
+    TempDir temp;
+    const QString source = temp.mkdir(QStringLiteral("source"));
+    temp.write(QStringLiteral("source/a.txt"), "a");
+    temp.write(QStringLiteral("source/docs/b.txt"), "b");
+    for (const char* format : {"x.tar.gz", "x.zip", "x.7z"}) {
+        SCOPED_TRACE(format);
+        const QString archive = temp.filePath(QString::fromLatin1(format));
+        QProcess tar;
+        tar.setWorkingDirectory(source);
+        tar.start(QStringLiteral("bsdtar"), {QStringLiteral("-acf"), archive, QStringLiteral(".")});
+        ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+            << tar.readAllStandardError().toStdString();
+        const QString dest = temp.mkdir(QStringLiteral("dest-") + QString::fromLatin1(format));
+        const ExtractionResult result = extractArchiveInto(archive, dest, std::nullopt, std::nullopt, {});
+        EXPECT_EQ(result.refusedEntries, QStringList {});
+        EXPECT_EQ(fileContents(dest + QStringLiteral("/docs/b.txt")), "b");
+        EXPECT_EQ(folderEntries(dest), (QStringList {"a.txt", "docs"}));
+        if (archive.endsWith(u".zip")) {
+            const QString zipDest = temp.mkdir(QStringLiteral("libzip"));
+            EXPECT_EQ(LibzipArchive(archive, LibzipAccessMode::read).extractAll(zipDest).refusedEntries,
+                QStringList {});
+            EXPECT_EQ(folderEntries(zipDest), (QStringList {"a.txt", "docs"}));
+        }
+        if (archive.endsWith(u".7z")) {
+            const QString commandDest = temp.mkdir(QStringLiteral("7zz"));
+            EXPECT_EQ(
+                SevenZipCommand::extractAll(archive, commandDest, std::nullopt, "x.7z", {}).refusedEntries,
+                QStringList {});
+            EXPECT_EQ(folderEntries(commandDest), (QStringList {"a.txt", "docs"}));
+        }
+    }
 }

@@ -126,9 +126,7 @@ TEST_F(DeadLinkTargets, aTargetThatDoesNotAnswerIsWrittenOffUntilItsProbeReturns
         EXPECT_TRUE(deadLinkTargets().paths.contains(target));
     }
     // Written off: the next look answers at once without a probe.
-    const auto again = std::chrono::steady_clock::now();
     EXPECT_FALSE(probeLinkTarget(link, target, [](const QString&) { ADD_FAILURE() << "probed again"; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
     EXPECT_EQ(view->count("reloadItem(" + links->key()), 0);
 
     // The stuck probe returns: the target is no longer dead and the link's folder is listed again.

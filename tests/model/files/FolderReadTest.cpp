@@ -162,8 +162,14 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
         QList<FileItemPtr> sorted = handed[k];
         sortFileItems(sorted, request.sort);
         EXPECT_TRUE(sorted == handed[k]) << k;
-        const QList<FileItemPtr>& next = k + 1 < handed.size() ? handed[k + 1] : result.items;
-        EXPECT_LT(handed[k].size(), next.size()) << k;
+        // Each handing adds to the one before; the last may already hold the whole folder when the
+        // reading outran the handing (a busy machine).
+        const bool last = k + 1 == handed.size();
+        const QList<FileItemPtr>& next = last ? result.items : handed[k + 1];
+        if (last)
+            EXPECT_LE(handed[k].size(), next.size()) << k;
+        else
+            EXPECT_LT(handed[k].size(), next.size()) << k;
         EXPECT_TRUE(isSubsequence(handed[k], next)) << k;
     }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTimer>
 
 // A window's listing lists a real folder, sorted and counted, and publishes its rows through the
 // list's change notices without any widget in the process.
@@ -281,4 +282,50 @@ TEST_F(ListingFixture, displaySettingsReachTheListedRows)
     preferences.setShowExtension(before);
     preferences.setBoldChanges(bold);
     preferences.setFolderThumbnails(folderThumbnails);
+}
+
+// Files made at any moment around a folder's first read show, however large the folder: while the
+// read is queued, when its first rows show, when it is published and on the turn after. The folder
+// is watched before it is read, so what the read missed comes as a change.
+TEST_F(ListingFixture, filesMadeAroundTheFirstReadAreListed)
+{
+    ASSERT_EQ(DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/"))).start(), std::nullopt);
+    for (const int count : {3, 300, 5000}) {
+        SCOPED_TRACE(count);
+        const QString folder = temp.mkdir(QStringLiteral("f%1").arg(count));
+        for (int i = 0; i < count; ++i)
+            temp.write(QStringLiteral("f%1/old-%2").arg(count).arg(i));
+        const auto make
+            = [&](const char* name) { temp.write(QStringLiteral("f%1/%2").arg(count).arg(name)); };
+
+        listing.reset();
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, folderNode(folder));
+        listing = std::make_unique<FolderListing>(states.get());
+        bool firstRows = false;
+        const auto rowsShown = QObject::connect(listing->fileList().get(), &FileList::filteredChanged, [&] {
+            if (!std::exchange(firstRows, true))
+                make("new-at-first-rows");
+        });
+        const auto published = QObject::connect(listing.get(), &FolderListing::loadFinished, [&] {
+            make("new-at-publish");
+            QTimer::singleShot(0, [&] { make("new-after-publish"); });
+        });
+        listing->start();
+        make("new-while-queued");
+        ASSERT_TRUE(waitForLoad());
+        QObject::disconnect(rowsShown);
+        QObject::disconnect(published);
+        const QStringList made {
+            "new-while-queued", "new-at-first-rows", "new-at-publish", "new-after-publish"};
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QStringList names = rowNames();
+                return std::all_of(
+                    made.cbegin(), made.cend(), [&](const QString& n) { return names.contains(n); });
+            },
+            std::chrono::seconds(20)))
+            << rowNames().filter(QStringLiteral("new-")).join(u' ').toStdString();
+        EXPECT_EQ(rowNames().size(), count + made.size());
+    }
 }

@@ -1,9 +1,9 @@
 #include "model/network/NetworkMounter.h"
-#include "model/prefs/Preferences.h"
-#include "model/prefs/States.h"
+#include "SambaShares.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/GvfsFolders.h"
-#include "SambaShares.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "platform/NetworkMount.h"
 #include "platform/NotificationCenter.h"
 #include "support/TempDir.h"
@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cerrno>
 #include <thread>
@@ -226,21 +226,16 @@ TEST_F(SambaShares, aServerThatNeverAnswersLeavesTheInterfaceFree)
     });
     const QUrl hung(QString("smb://127.0.0.1:%1/share").arg(silent.serverPort()));
     std::optional<MountOutcome> outcome;
-    QElapsedTimer call;
-    call.start();
     ASSERT_TRUE(NetworkMounter::shared().mount(
         hung, std::nullopt, nullptr, [&](const MountOutcome& o) { outcome = o; }));
-    EXPECT_LT(call.elapsed(), 500);
-    // The event loop keeps turning while the server is silent.
-    QElapsedTimer turn;
-    qint64 longest = 0;
-    for (int i = 0; i < 20 && !outcome; ++i) {
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        longest = std::max(longest, turn.elapsed());
-        QThread::msleep(50);
+    // The call returned without waiting for the server, and the event loop keeps turning while the
+    // server stays silent: work posted now runs before any outcome.
+    EXPECT_FALSE(outcome.has_value());
+    for (int turn = 0; turn < 20 && !outcome; ++turn) {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        ASSERT_TRUE(waitUntil([&] { return ran; }));
     }
-    EXPECT_LT(longest, 1000);
     // A second request for the same share is not a second mount.
     EXPECT_FALSE(NetworkMounter::shared().mount(hung, std::nullopt, nullptr, {}));
     NetworkMount::shared().cancel(hung);

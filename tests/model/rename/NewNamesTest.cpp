@@ -1,6 +1,10 @@
 #include "model/rename/NewNames.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -205,6 +209,25 @@ TEST(NewNames, SequenceFollowsTheResultingNamesReversed)
     EXPECT_EQ(namesAfter({QStringLiteral("a10"), QStringLiteral("b"), QStringLiteral("a9")},
                   {prefix, onlyB, sequence}),
         QStringList({QStringLiteral("za101"), QStringLiteral("ab3"), QStringLiteral("za92")}));
+}
+
+// Numbering by name follows the views' name order (case ignored, numbers by value) in every locale,
+// the C locale too, whose ICU default ("en_US_POSIX") puts upper case first.
+TEST(NewNames, SequenceByNameIgnoresCaseInTheCLocale)
+{
+    const icu::Locale icuBefore = icu::Locale::getDefault();
+    const QLocale before;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+    QLocale::setDefault(QLocale::c());
+    RenameOperation sequence;
+    sequence.op = RenameOperationKind::AddSequence;
+    sequence.sort = RenameOperationSort::FileName;
+    sequence.position = P::Beginning;
+    EXPECT_EQ(namesAfter({"B1", "file10", "A2", "b", "a1", "file9"}, {sequence}),
+        QStringList({"4B1", "6file10", "2A2", "3b", "1a1", "5file9"}));
+    icu::Locale::setDefault(icuBefore, status);
+    QLocale::setDefault(before);
 }
 
 TEST(NewNames, InvalidOrRunawayPatternMarksEveryRow)

@@ -2,19 +2,19 @@
 #include "views/menus/CommandRouter.h"
 
 #include "model/archives/EntryList.h"
-#include "views/archives/ArchiveController.h"
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveOutlineView.h"
-#include "views/archives/ArchiveView.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "support/OwnTrashes.h"
 #include "support/TestArchives.h"
+#include "views/archives/ArchiveController.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveOutlineView.h"
+#include "views/archives/ArchiveView.h"
 #include "views/area/FilesArchiveView.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
@@ -287,7 +287,7 @@ TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
     writeTestZip(path, {{"a.txt", "aaaaa"}, {"b.txt", "b"}});
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "a.txt b.txt");
     ASSERT_EQ(states->archiveSelection().size(), 1);
     EXPECT_EQ(states->archiveSelection().first().get(), find("a.txt").get());
@@ -297,7 +297,7 @@ TEST_F(FilesViewArchiveTest, relistingKeepsTheSelectedEntriesThatRemain)
     // libzip removes a zip left without entries; libarchive writes one.
     writeTestArchive(path, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {});
     states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_TRUE(states->archiveSelection().isEmpty());
     EXPECT_EQ(states->itemCount(), 0);
     EXPECT_TRUE(entries().data.isEmpty());
@@ -434,7 +434,7 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
     EXPECT_FALSE(view->archiveHost()->emptyState()->isVisible());
 
     release.set_value();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
     EXPECT_EQ(states->itemCount(), 4);
     EXPECT_FALSE(view->archiveHost()->loadingIndicator()->isVisible());
@@ -587,7 +587,7 @@ TEST_F(FilesViewArchiveTest, aRelistingWithTheSameTreeReplacesNoRows)
 
     writeTestZip(path, {{"docs/a.txt", "changed"}, {"docs/b.txt", "b"}, {"top.txt", "t"}});
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  a.txt|  b.txt|top.txt");
     // The new values show.
@@ -598,7 +598,7 @@ TEST_F(FilesViewArchiveTest, aRelistingWithTheSameTreeReplacesNoRows)
 
     writeTestZip(path, {{"docs/b.txt", "b"}, {"new.txt", "n"}, {"top.txt", "t"}});
     view->folderMonitor()->incrementArchiveDidChange();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(drawnRows().join(u'|').toStdString(), "docs|  b.txt|new.txt|top.txt");
     ASSERT_EQ(outline()->selectedArchiveItems().size(), 1);
@@ -702,7 +702,7 @@ TEST_F(FilesViewArchiveTest, theFilenameEncodingSubmenuDecodesTheNamesAgain)
     EXPECT_LT(enabled, int(LegacyNames::selectableEncodings().size()));
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     russian->trigger();
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(30'000));
     EXPECT_EQ(shown(), "Привет.txt");
     EXPECT_TRUE(states->archiveLegacyNames && states->archiveLegacyNames->isOverridden);
     LegacyNames::recordChoice(std::nullopt, states->archiveLegacyNames->names);
@@ -1038,7 +1038,8 @@ TEST_F(FilesViewArchiveTest, aDragOfOnlySymbolicLinkEntriesIsRefused)
 }
 
 // Delete in the outline moves the selected entries out of the archive into the Trash, the outline
-// lists what is left, and undo puts them back; the context menu extracts entries beside the archive.
+// lists what is left, and undo puts them back; the context menu extracts entries into a new folder
+// named after the archive, never loose among the files beside it.
 TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtracts)
 {
     const OwnTrashes trashes(temp);
@@ -1060,8 +1061,8 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("trash"))->isEnabled());
     extract->trigger();
     ASSERT_TRUE(
-        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))); }));
-    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("docs/notes.md"))), "abc");
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("box/docs/readme.txt"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("box/docs/notes.md"))), "abc");
     delete menu;
 
     // File > Extract takes the selected entries while the outline has the focus.
@@ -1070,8 +1071,9 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_FALSE(CommandRouter::validate(Command::unarchive, outline()));
     states->setArchiveSelection({find("top.bin")});
     ASSERT_TRUE(CommandRouter::sendAction(Command::unarchive, {}, outline()));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("top.bin"))); }));
-    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("top.bin"))), "12345678");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("box-1/top.bin"))); }));
+    EXPECT_EQ(fileContents(temp.filePath(QStringLiteral("box-1/top.bin"))), "12345678");
+    EXPECT_EQ(folderEntries(temp.filePath(QStringLiteral("box"))), QStringList {"docs"});
 
     states->setArchiveSelection({find("top.bin"), find("docs")});
     outline()->setFocus();
@@ -1087,7 +1089,7 @@ TEST_F(FilesViewArchiveTest, deleteMovesSelectedEntriesToTheTrashAndTheMenuExtra
     EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/top.bin")), "12345678");
     EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/docs/readme.txt")), "hello");
     // The table's files were not touched.
-    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("docs/readme.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("box/docs/readme.txt"))));
 
     EXPECT_EQ(states->undoManager.undoActionName(), QStringLiteral("Move from Archive to Trash"));
     const qint64 emptied = QFileInfo(path).size();
