@@ -76,8 +76,9 @@ class TypeRegistry
 public:
     static TypeRegistry& instance()
     {
-        static TypeRegistry registry;
-        return registry;
+        // Never destroyed: a thumbnail worker may still ask for a type while the process exits.
+        static TypeRegistry* const registry = new TypeRegistry;
+        return *registry;
     }
 
     const Record* byIdentifier(const QString& identifier)
