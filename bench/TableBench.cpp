@@ -213,7 +213,7 @@ struct Window
         if (!dir || QDir::cleanPath(dir->destinationUrl.toLocalFile()) != folder || filesView()->isLoading())
             return false;
         const FileItemPtr first = rows() > 0 ? source()->itemAtRow(0) : nullptr;
-        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder;
+        return first && QFileInfo(first->url.localPath()).absolutePath() == folder;
     }
     bool showsLarge() const { return rows() == largeRowCount() && lists(largeFolder()); }
     // Rows of the large folder are on screen, its listing complete or not.
@@ -223,7 +223,7 @@ struct Window
         if (!dir || QDir::cleanPath(dir->destinationUrl.toLocalFile()) != largeFolder() || rows() == 0)
             return false;
         const FileItemPtr first = source()->itemAtRow(0);
-        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == largeFolder();
+        return first && QFileInfo(first->url.localPath()).absolutePath() == largeFolder();
     }
 
     // Navigates as the path bar or Go to Folder does; true once the listing is shown.
@@ -320,7 +320,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
             || files->isLoading())
             return false;
         const FileItemPtr first = files->rows()->itemAtRow(0);
-        return first && QFileInfo(first->url.toLocalFile()).absolutePath() == folder
+        return first && QFileInfo(first->url.localPath()).absolutePath() == folder
             && (!count || files->rows()->rowCount() == *count);
     };
     TurnFigures turns;

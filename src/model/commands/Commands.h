@@ -3,6 +3,7 @@
 #include <QFlags>
 #include <QKeySequence>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 
