@@ -13,6 +13,7 @@
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
+#include "views/common/ViewHelpers.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -153,7 +154,8 @@ void GalleryDelegate::paint(
     const QRectF label = labelRect(cell, stripFontSize());
     const QList<QColor>& tags = item->colorTags();
     const double tagWidth = tags.isEmpty() ? 0 : 6.5 * tags.size() + 5.5 + 4;
-    const QStringList lines = stripNameLines(item->fileName, font, label.width() - tagWidth);
+    const QStringList lines = stripNameLines(
+        directedName(item->fileName, QGuiApplication::isRightToLeft()), font, label.width() - tagWidth);
     const QFontMetricsF metrics(font);
     double y = label.top();
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
+#include "views/common/ViewHelpers.h"
 
 #include <QApplication>
 #include <QCache>
@@ -161,13 +162,6 @@ QStringList CollectionItem::nameLines(
     return shownName(name, font, width, leading, trailing).lines;
 }
 
-QString CollectionItem::displayName(const QString& name, bool rightToLeft)
-{
-    if (!rightToLeft || name.isEmpty() || QChar::isLetter(QStringView(name).left(2).toUcs4().value(0)))
-        return name;
-    return QChar(0x202A) + name;
-}
-
 CollectionItem::ShownName CollectionItem::shownName(
     const QString& name, const QFont& font, double width, double leading, double trailing)
 {
@@ -239,7 +233,7 @@ CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const 
     name.area = nameRect(cell);
     const bool rtl = QApplication::isRightToLeft();
     const ShownName shown
-        = shownName(displayName(item.fileName, rtl), name.font, name.area.width() - 4, dots, badges);
+        = shownName(directedName(item.fileName, rtl), name.font, name.area.width() - 4, dots, badges);
     const QStringList& lines = shown.lines;
     name.lineHeight = metrics.lineSpacing();
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -62,9 +62,6 @@ public:
     // Where the status badge (a cloud item's download state) sits in a cell; none without one. A click
     // there asks for the download.
     static std::optional<QRectF> statusBadgeRect(const QRectF& cell, const FileItem& item, bool bold);
-    // The name as a cell lays it out: in a right-to-left interface a name that does not begin with a
-    // letter is embedded left to right, so that names beginning with digits keep their order.
-    static QString displayName(const QString& name, bool rightToLeft);
     // The rectangle the name takes in a cell, for the rename editor.
     static QRectF nameRect(const QRectF& cell);
     // Where the icon sits in a cell.

@@ -13,6 +13,7 @@
 #include "views/common/SelectionSettle.h"
 #include "views/common/TargetBorderView.h"
 #include "views/common/ThumbnailEviction.h"
+#include "views/common/ViewHelpers.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QApplication>
@@ -139,11 +140,12 @@ void FileListDelegate::paint(
     const double badgeWidth = badge && !badge->isNull() ? badge->width() / badge->devicePixelRatio() + 3 : 0;
     const int nameWidth = std::max(textRect.width() - int(std::ceil(tags + badgeWidth)), 0);
     // Most names fit: they are shaped once for their width, not again for an elided copy.
-    const int fullWidth = metrics.horizontalAdvance(item->fileName);
+    const QString shown = directedName(item->fileName, option.direction == Qt::RightToLeft);
+    const int fullWidth = metrics.horizontalAdvance(shown);
     const QString name = fullWidth <= nameWidth
-        ? item->fileName
-        : metrics.elidedText(item->fileName,
-            Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, nameWidth);
+        ? shown
+        : metrics.elidedText(
+            shown, Preferences::shared().truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, nameWidth);
     painter->setFont(font);
     painter->setPen(option.palette.color(selected && active ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);

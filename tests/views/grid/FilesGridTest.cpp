@@ -10,6 +10,7 @@
 #include "views/common/FileViewController.h"
 #include "views/common/ItemDrag.h"
 #include "views/common/TargetBorderView.h"
+#include "views/common/ViewHelpers.h"
 #include "views/grid/CollectionController.h"
 #include "views/grid/CollectionEditContoller.h"
 #include "views/grid/CollectionItem.h"
@@ -776,5 +777,5 @@ TEST(CollectionItemNames, rightToLeftKeepsTheOrderOfNamesThatBeginWithDigits)
             Case {QStringLiteral("report.txt"), true, QStringLiteral("report.txt")},
             Case {QStringLiteral("2024 report.txt"), false, QStringLiteral("2024 report.txt")},
             Case {QString(), true, QString()}})
-        EXPECT_EQ(CollectionItem::displayName(c.name, c.rightToLeft), c.shown) << c.name.toStdString();
+        EXPECT_EQ(directedName(c.name, c.rightToLeft), c.shown) << c.name.toStdString();
 }
