@@ -2,6 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "model/utilities/SchemeURLs.h"
+#include "platform/FileSystem.h"
 
 #include <QUrl>
 
@@ -18,11 +19,30 @@ bool isStandardPath(const QString& path)
     return true;
 }
 
+// Qt's own encoding of a URL breaks a non-character beyond the first plane (U+1FFFE…).
+bool hasSupplementaryNonCharacter(const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (c > 0xFFFF && QChar::isNonCharacter(c))
+            return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
+    // The scheme URL of a file of any name names that file again.
+    const QString named = u'/' + text;
+    if (isStandardPath(named) && !named.contains(QStringLiteral("//"))
+        && !hasSupplementaryNonCharacter(named)) {
+        const std::optional<SchemeRequest> back = parseSchemeURL(schemeURL(localFileURL(named), openScheme));
+        fuzzCheck(back.has_value(), "the scheme URL of a file parses");
+        fuzzCheck(back->action == SchemeRequest::Action::NewWindow
+                || encodedFileName(localFilePath(back->fileURL)) == encodedFileName(named),
+            "the scheme URL of a file names it");
+    }
     for (const QUrl::ParsingMode mode : {QUrl::TolerantMode, QUrl::StrictMode}) {
         const QUrl url(text, mode);
         if (const std::optional<QString> path = localPathOfURL(url))

@@ -15,6 +15,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,49 @@ void checkExtractionCancelled(const ExtractionHooks& hooks, const QString& archi
 {
     if (hooks.isCancelled && hooks.isCancelled())
         throw SystemError::file(ECANCELED, archivePath, false);
+}
+
+// Whether every gzip member of the file passes the CRC-32 and length its trailer keeps, which
+// libarchive does not check. Bytes after the last member that start no other member are left, as
+// gzip leaves them.
+bool gzipMembersPassTheirChecks(const QString& archivePath, const ExtractionHooks& hooks)
+{
+    const FileDescriptor fd(::open(encodedFileName(archivePath).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
+        throw SystemError::file(errno, archivePath, false);
+    z_stream stream {};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, inflateEnd);
+    std::vector<unsigned char> input(1 << 16);
+    std::vector<unsigned char> output(1 << 16);
+    bool inMember = false;
+    for (;;) {
+        checkExtractionCancelled(hooks, archivePath);
+        const ssize_t read = ::read(fd.get(), input.data(), input.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw SystemError::file(errno, archivePath, false);
+        if (read == 0)
+            return !inMember;
+        stream.next_in = input.data();
+        stream.avail_in = uInt(read);
+        while (stream.avail_in > 0) {
+            if (!inMember && stream.next_in[0] != 0x1f)
+                return true;
+            inMember = true;
+            stream.next_out = output.data();
+            stream.avail_out = uInt(output.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                inflateReset(&stream);
+                inMember = false;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                return false;
+            }
+        }
+    }
 }
 
 std::optional<FileTime> entryModified(archive_entry* entry)
@@ -372,6 +417,16 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         != ARCHIVE_OK)
         throwReadFailure(a, archivePath);
 
+    // Checked before anything is written, so that no damaged file is left under its name.
+    if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP && !gzipMembersPassTheirChecks(archivePath, hooks)) {
+        if (bareStreamName)
+            throw MyError(extractionText("“%1” could not be extracted: the item “%2” is damaged.")
+                              .arg(extractionArchiveName(archivePath),
+                                  displayedFileName(decodedFileName(*bareStreamName))));
+        throw MyError(
+            extractionText("“%1” could not be extracted: %2")
+                .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
+    }
     ConfinedFolder folder(folderPath);
     folder.setWritesInPlace(hooks.privateFolder);
     ExtractionResult result;

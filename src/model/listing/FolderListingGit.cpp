@@ -121,7 +121,8 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
         std::optional<GitFileStatus> state;
         bool staged = false;
         if (repo) {
-            const auto found = children.constFind(item->fullFileName);
+            // By the item's own name: the shown one is cleaned of colons and control characters.
+            const auto found = children.constFind(item->url.name());
             if (found != children.constEnd()) {
                 state = found->status;
                 // Drawn as staged once nothing of the change is left to stage.

@@ -286,7 +286,11 @@ void FileOperation::extractArchive(
                 hooks);
             if (isCancelled)
                 throw SystemError::file(ECANCELED, localFilePath(archive), false);
-            if (bareStream) {
+            if (bareStream && !result.failedEntries.isEmpty()) {
+                // The stream could not be written and the user chose to leave it out: the question
+                // already said why, and nothing was made.
+                removeStaging(staging);
+            } else if (bareStream) {
                 made = placeArchiveResult(staging + u'/' + name, destination);
                 removeStaging(staging);
             } else {

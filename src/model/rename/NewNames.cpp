@@ -1,4 +1,5 @@
 #include "model/rename/NewNames.h"
+#include "platform/FileSystem.h"
 
 #include "model/utilities/NameCollation.h"
 
@@ -638,7 +639,8 @@ NewNameTable computeNewNames(const QList<FileItemPtr>& files, const QList<Rename
     QStringList initialNames;
     initialNames.reserve(files.size());
     for (const FileItemPtr& item : files)
-        initialNames.append(item ? item->fullFileName : QString());
+        // The item's own name: the shown one is cleaned of colons and control characters.
+        initialNames.append(item ? item->url.name() : QString());
     table.names = initialNames;
     table.failed = QList<bool>(files.size(), false);
     Graphemes graphemes;
@@ -827,19 +829,8 @@ bool isAcceptableName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    if (name.toUtf8().size() > 255)
-        return false;
-    const QList<uint> codePoints = name.toUcs4();
-    for (const uint c : codePoints) {
-        if (c == ':' || c == '/' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
-            return false;
-        const QChar::Category category = QChar::category(char32_t(c));
-        if (category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned
-            || QChar::isNonCharacter(char32_t(c)))
-            return false;
-    }
-    return true;
+    const QByteArray bytes = encodedFileName(name);
+    return bytes.size() <= 255 && !bytes.contains('/') && !bytes.contains('\0');
 }
 
 NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable& table, bool caseSensitive)

@@ -50,9 +50,8 @@ QString renameDurationText(double seconds, const RenameOperation& operation);
 // A number of the sequence, zero-filled by hand to `padding` characters (clamped to 0..255).
 QString paddedSequenceNumber(qint64 value, qint64 padding);
 
-// A name the file system takes and the sheet accepts: not empty, "." or ".."; no ":", "/", line
-// break, control or format character, non-character or unassigned code point; at most 255 bytes
-// in UTF-8. Uniqueness is judged over the whole table (checkNewNames).
+// A name the file system takes and the sheet accepts: not empty, "." or ".."; no "/" or NUL; at
+// most 255 bytes. Uniqueness is judged over the whole table (checkNewNames).
 bool isAcceptableName(const QString& name);
 
 struct NewNameChecks

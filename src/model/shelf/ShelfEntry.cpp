@@ -221,10 +221,11 @@ bool ShelfEntry::apply(const Resolution& resolution)
     case Resolution::Kind::moved: {
         missingCount = 0;
         const QUrl old = url();
+        const std::optional<ShelfFileIdentity> oldIdentity = identity;
         item = resolution.item;
         identity = resolution.identity;
         state = isInTrash(url()) ? State::trashed : State::present;
-        return state != before || url() != old;
+        return state != before || url() != old || identity != oldIdentity;
     }
     }
     return false;
@@ -255,6 +256,8 @@ std::vector<ShelfEntry::Resolution> ShelfEntry::resolve(const std::vector<Snapsh
 {
     using Kind = Resolution::Kind;
     std::vector<Resolution> results(snapshots.size());
+    // What lies at each item's path now, when it is not the item the record knows.
+    std::vector<std::optional<ShelfFileIdentity>> atPath(snapshots.size());
     const std::vector<MountEntry> mounts = currentMounts();
     IdentitySearch search(limits);
     QStringList startFolders = changedFolders;
@@ -279,6 +282,7 @@ std::vector<ShelfEntry::Resolution> ShelfEntry::resolve(const std::vector<Snapsh
             continue;
         }
         results[i].kind = Kind::deleted;
+        atPath[i] = here;
         if (!snapshot.identity)
             continue;
         search.want(*snapshot.identity, i);
@@ -306,6 +310,15 @@ std::vector<ShelfEntry::Resolution> ShelfEntry::resolve(const std::vector<Snapsh
         result.kind = Kind::moved;
         result.item = recordOf(localFileURL(place.first));
         result.identity = place.second;
+    }
+    // Not found elsewhere: an item at the path is this one, saved the safe way (a new file renamed
+    // over the old one) or recorded without its identity.
+    for (size_t i = 0; i < snapshots.size(); ++i) {
+        if (results[i].kind != Kind::deleted || !atPath[i])
+            continue;
+        results[i].kind = Kind::moved;
+        results[i].item = recordOf(snapshots[i].url);
+        results[i].identity = atPath[i];
     }
     return results;
 }

@@ -39,27 +39,129 @@ QString actionParentPath(const QString& path)
 
 enum class ShellQuoting { none, single, doubleQuotes };
 
-// The quoting in force at each character of a shell text, as the shell reads quotes and backslashes.
-// What this does not follow (a substitution nested in double quotes) can only leave a value
-// unquoted or literal: the values themselves never become shell text.
+bool isActionPlaceholder(const QString& token)
+{
+    return token == pathPlaceholder || token == dirPlaceholder || token == namePlaceholder
+        || token == stemPlaceholder;
+}
+
+// What the shell is reading at a point of a script: a quoted text, a comment, or code, whose own
+// kind says what ends it.
+enum class ShellReading { script, single, doubleQuotes, commandSubstitution, backticks, parameter, comment };
+
+struct ShellReadingFrame
+{
+    ShellReading reading;
+    // Open parentheses inside a command substitution, which its ")" does not end.
+    int parentheses = 0;
+};
+
+ShellQuoting quotingOfFrames(const QList<ShellReadingFrame>& frames)
+{
+    for (qsizetype i = frames.size() - 1; i >= 0; --i) {
+        switch (frames.at(i).reading) {
+        case ShellReading::single:
+            return ShellQuoting::single;
+        case ShellReading::doubleQuotes:
+            return ShellQuoting::doubleQuotes;
+        case ShellReading::parameter:
+            // "${x:-…}" reads its word in the quoting around it.
+            continue;
+        default:
+            return ShellQuoting::none;
+        }
+    }
+    return ShellQuoting::none;
+}
+
+// A "#" starts a comment only at the start of a word.
+bool startsShellWord(const QString& text, qsizetype i)
+{
+    return i == 0 || QStringLiteral(" \t\n;&|()<>").contains(text.at(i - 1));
+}
+
+// The quoting in force at each character of a shell text, as the shell's grammar nests quotes,
+// comments, "$( … )", backticks and "${ … }": a command substitution inside double quotes starts
+// unquoted again. The placeholders themselves are read as plain words.
 QList<ShellQuoting> shellQuotingOf(const QString& text)
 {
     QList<ShellQuoting> quoting(text.size(), ShellQuoting::none);
-    ShellQuoting state = ShellQuoting::none;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    QList<ShellReadingFrame> frames {{ShellReading::script}};
+    qsizetype i = 0;
+    const auto markNext = [&](ShellQuoting state) {
+        if (i + 1 < text.size())
+            quoting[i + 1] = state;
+        ++i;
+    };
+    for (; i < text.size(); ++i) {
+        const ShellQuoting state = quotingOfFrames(frames);
         quoting[i] = state;
         const QChar c = text.at(i);
-        if (state == ShellQuoting::single) {
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        ShellReadingFrame& frame = frames.last();
+        if (c == u'{') {
+            const qsizetype close = text.indexOf(u'}', i + 1);
+            if (close > i && isActionPlaceholder(text.mid(i, close - i + 1))) {
+                for (; i < close; ++i)
+                    quoting[i + 1] = state;
+                continue;
+            }
+        }
+        switch (frame.reading) {
+        case ShellReading::single:
             if (c == u'\'')
-                state = ShellQuoting::none;
-        } else if (c == u'\\') {
-            if (i + 1 < text.size())
-                quoting[i + 1] = state;
-            ++i;
+                frames.removeLast();
+            continue;
+        case ShellReading::comment:
+            if (c == u'\n')
+                frames.removeLast();
+            continue;
+        case ShellReading::doubleQuotes:
+            if (c == u'\\')
+                markNext(state);
+            else if (c == u'"')
+                frames.removeLast();
+            else if (c == u'`')
+                frames.append({ShellReading::backticks});
+            else if (c == u'$' && next == u'(') {
+                markNext(state);
+                frames.append({ShellReading::commandSubstitution});
+            } else if (c == u'$' && next == u'{') {
+                markNext(state);
+                frames.append({ShellReading::parameter});
+            }
+            continue;
+        default:
+            break;
+        }
+        if (c == u'\\') {
+            markNext(state);
+        } else if (c == u'\'') {
+            frames.append({ShellReading::single});
         } else if (c == u'"') {
-            state = state == ShellQuoting::doubleQuotes ? ShellQuoting::none : ShellQuoting::doubleQuotes;
-        } else if (c == u'\'' && state == ShellQuoting::none) {
-            state = ShellQuoting::single;
+            frames.append({ShellReading::doubleQuotes});
+        } else if (c == u'`') {
+            if (frame.reading == ShellReading::backticks)
+                frames.removeLast();
+            else
+                frames.append({ShellReading::backticks});
+        } else if (c == u'$' && next == u'(') {
+            markNext(state);
+            frames.append({ShellReading::commandSubstitution});
+        } else if (c == u'$' && next == u'{') {
+            markNext(state);
+            frames.append({ShellReading::parameter});
+        } else if (c == u'#' && frame.reading != ShellReading::parameter && startsShellWord(text, i)) {
+            frames.append({ShellReading::comment});
+        } else if (frame.reading == ShellReading::commandSubstitution && c == u'(') {
+            ++frame.parentheses;
+        } else if (frame.reading == ShellReading::commandSubstitution && c == u')') {
+            if (frame.parentheses == 0)
+                frames.removeLast();
+            else
+                --frame.parentheses;
+        } else if (frame.reading == ShellReading::parameter && c == u'}') {
+            frames.removeLast();
         }
     }
     return quoting;
@@ -87,12 +189,6 @@ QString shellReference(const QString& placeholder, ShellQuoting quoting)
         break;
     }
     return QStringLiteral("\"%1\"").arg(reference);
-}
-
-bool isActionPlaceholder(const QString& token)
-{
-    return token == pathPlaceholder || token == dirPlaceholder || token == namePlaceholder
-        || token == stemPlaceholder;
 }
 
 QString appleScriptUnavailableText()

@@ -55,9 +55,12 @@ std::optional<QString> localPathOfURL(const QUrl& url)
         return std::nullopt;
     if (url.hasQuery() || !url.userInfo().isEmpty() || url.port() != -1)
         return std::nullopt;
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+    // Decoded to the bytes themselves: Qt's own decoding turns non-characters such as U+FFFF and
+    // bytes that are not UTF-8 into U+FFFD, which names another file.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.startsWith('/') || bytes.contains('\0'))
         return std::nullopt;
+    const QString path = decodedFileName(bytes);
     // A "#" that was not percent-encoded starts a fragment; it names nothing on disk.
     if (url.hasFragment())
         return std::nullopt;

@@ -74,7 +74,7 @@ public:
         case Qt::DisplayRole:
             return index.row() < table.names.size() ? newName : QStringLiteral("---");
         case Qt::ForegroundRole:
-            if (newName == item->fullFileName)
+            if (newName == item->url.name())
                 return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
             return {};
         case Qt::BackgroundRole:
@@ -197,7 +197,7 @@ void BatchRenameSheet::loadItems()
     else
         m_files = states->selection();
     for (const FileItemPtr& item : m_files)
-        m_initialNames.append(item->fullFileName);
+        m_initialNames.append(item->url.name());
 
     // The volume is asked on a worker: a network mount that stopped answering must not freeze the
     // window. Until it answers, names that differ only in case count as the same (the careful rule).
@@ -366,7 +366,7 @@ void BatchRenameSheet::accept()
     for (int i = 0; i < m_files.size(); ++i) {
         const FileItemPtr& item = m_files[i];
         const QString newName = m_newNames.names.value(i);
-        if (newName == item->fullFileName)
+        if (newName == item->url.name())
             continue;
         // The parent folder's URL with the new name; a folder's own URL may end in a slash.
         QUrl destination = item->url.adjusted(QUrl::StripTrailingSlash).adjusted(QUrl::RemoveFilename);

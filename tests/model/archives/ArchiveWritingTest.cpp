@@ -289,6 +289,35 @@ TEST(ArchiveExtraction, aZipEntryThatFailsItsCrcIsAnErrorNamingItAndLeavesNoFile
     }
 }
 
+// A gzip member whose data fails the CRC-32 or the length its trailer keeps is an error, for a bare
+// stream and for a tar inside one, and nothing is left under its name.
+TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
+{
+    TempDir dir;
+    const QString notes = dir.write(QStringLiteral("notes.txt"), QByteArray(50'000, 'g'));
+    const struct
+    {
+        const char* name;
+        ArchiveFormat format;
+        // The trailer's byte changed, counted from the end: the CRC-32, then the length.
+        int fromEnd;
+    } cases[] = {{"notes.txt.gz", ArchiveFormat::gz, 8}, {"length.gz", ArchiveFormat::gz, 2},
+        {"notes.tar.gz", ArchiveFormat::tarGz, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stream = dir.filePath(QString::fromLatin1(c.name));
+        writeArchive({notes}, dir.path(), stream, c.format, std::nullopt, {});
+        QByteArray bytes = fileContents(stream);
+        bytes[bytes.size() - c.fromEnd] = char(bytes[bytes.size() - c.fromEnd] ^ 0x01);
+        dir.write(QFileInfo(stream).fileName(), bytes);
+        const QString out = dir.mkdir(QStringLiteral("out-") + QString::fromLatin1(c.name));
+        const std::optional<QByteArray> bare
+            = c.format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt;
+        EXPECT_THROW(extractArchiveInto(stream, out, bare, std::nullopt, {}), MyError);
+        EXPECT_EQ(folderEntries(out), QStringList());
+    }
+}
+
 // New archives of the 7z and tar family are marked as just used; zip is not.
 TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
 {

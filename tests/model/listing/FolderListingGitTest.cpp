@@ -49,9 +49,17 @@ protected:
         repo.temp.mkdir(QStringLiteral("build"));
     }
 
+    // The listed record whose own name (the last component of its URL) is `name`.
+    FileItemPtr itemNamed(const QString& name) const
+    {
+        for (const FileItemPtr& item : listing->fileList()->filtered())
+            if (item->url.name() == name)
+                return item;
+        return nullptr;
+    }
     GitMark markOf(const QString& name) const
     {
-        const FileItemPtr item = record(name);
+        const FileItemPtr item = itemNamed(name);
         return item ? GitMark {item->gitStatus, item->gitStaged} : GitMark {};
     }
     bool waitForMark(const QString& name, const GitMark& mark) const
@@ -162,6 +170,33 @@ TEST_F(FolderListingGit, stagingTheSelectionAndItsUndo)
     EXPECT_EQ(repo.status(), before);
     ASSERT_TRUE(redoWhenReady(*states));
     EXPECT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, true}));
+}
+
+// Names with a colon, a control character or bytes that are not UTF-8 get their git state, and
+// Stage stages them.
+TEST_F(FolderListingGit, namesThatAreShownCleanedHaveTheirStateAndStage)
+{
+    const QStringList names {QStringLiteral("10:00 log.txt"), QStringLiteral("bell\a.txt"),
+        QStringLiteral("tab\there.txt"), decodedFileName("caf\xe9.txt")};
+    for (const QString& name : names)
+        repo.temp.write(name, "n");
+    showFolder(repo.path());
+    ASSERT_TRUE(waitForMark(QStringLiteral("changed.txt"), {GitFileStatus::modified, false}));
+    QList<FileItemPtr> selection;
+    for (const QString& name : names) {
+        EXPECT_EQ(markOf(name), (GitMark {GitFileStatus::untracked, false})) << name.toStdString();
+        if (const FileItemPtr item = itemNamed(name))
+            selection.append(item);
+    }
+    ASSERT_EQ(selection.size(), names.size());
+    states->setSelection(selection);
+    states->setGitStage(true);
+    for (const QString& name : names)
+        EXPECT_TRUE(waitForMark(name, {GitFileStatus::added, true})) << name.toStdString();
+    QByteArrayList staged = repo.git({"diff", "--cached", "--name-only", "-z"}).split('\0');
+    staged.removeAll(QByteArray());
+    for (const QString& name : names)
+        EXPECT_TRUE(staged.contains(encodedFileName(name))) << name.toStdString();
 }
 
 // Unstage All unstages every staged change; its undo stages exactly those again (a file staged in

@@ -704,7 +704,8 @@ TEST_F(ArchiveOperationsTest, anUnreadableItemIsAskedAboutAndSkippedRetriedOrSto
 }
 
 // An entry that does not fit the destination's volume is asked about: Skip leaves it out and the rest
-// comes, Stop leaves nothing behind.
+// comes, Stop leaves nothing behind. A bare stream that does not fit is asked about the same way, and
+// Skip or Stop leaves nothing and says nothing more.
 TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtraction)
 {
     PrivateVolume volume("4m");
@@ -721,15 +722,24 @@ TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtrac
     EXPECT_EQ(folderEntries(result + QStringLiteral("/Big")), (QStringList {"small1.txt", "small2.txt"}));
     ASSERT_TRUE(QDir(result).removeRecursively());
 
-    answers.errorQuestions = 0;
-    answers.error
-        = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::cancel); };
-    window.errorText.clear();
-    EXPECT_TRUE(extract(archive, volume.path()).isEmpty());
-    EXPECT_EQ(answers.errorQuestions, 1);
-    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
-    EXPECT_EQ(QDir(volume.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList {});
+    const QString stream = compress({dir.write(QStringLiteral("big.bin"), QByteArray(8 << 20, '\0'))},
+        dir.filePath(QStringLiteral("big.bin.gz")));
+    ASSERT_FALSE(stream.isEmpty());
+    using Answer = FileOperation::ErrorAnswer;
+    const QList<std::pair<QString, Answer>> nothingMade {
+        {archive, Answer::cancel}, {stream, Answer::skip}, {stream, Answer::cancel}};
+    for (const auto& [extracted, answer] : nothingMade) {
+        SCOPED_TRACE(extracted.toStdString());
+        answers.errorQuestions = 0;
+        answers.error = [chosen = answer](FileOperation& operation) { operation.answerError(chosen); };
+        window.errorText.clear();
+        EXPECT_TRUE(extract(extracted, volume.path()).isEmpty());
+        // Said once, in the question.
+        EXPECT_EQ(answers.errorQuestions, 1);
+        EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+        EXPECT_EQ(QDir(volume.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {});
+    }
 }
 
 // Extract, Add and Extract of chosen entries start with the progress titles of their kind.

@@ -1,4 +1,6 @@
 #include "model/rename/NewNames.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +514,32 @@ TEST(NewNames, EditedBackGivesTheEarlierNames)
     namesAfter(names, {addText(QStringLiteral("x"), P::End, A::FileName)});
     EXPECT_EQ(namesAfter(names, {RenameOperation()}), before);
     EXPECT_EQ(before, names);
+}
+
+// A name keeps what the file system allows in it (anything but "/" and NUL): a rename that adds a
+// word keeps a colon, a control character and bytes that are not UTF-8, and such names are taken.
+TEST(NewNames, NamesKeepEveryCharacterTheFileSystemAllows)
+{
+    TempDir temp;
+    const QStringList names {QStringLiteral("10:00 log.txt"), QStringLiteral("bell\a.txt"),
+        QStringLiteral("tab\there.txt"), decodedFileName("caf\xe9.txt")};
+    QList<FileItemPtr> files;
+    for (const QString& name : names)
+        files.append(FileItem::fromLocalUrl(localFileURL(temp.write(name, "x"))));
+    const NewNameTable table
+        = computeNewNames(files, {addText(QStringLiteral("old "), P::Beginning, A::FileName)});
+    QStringList expected;
+    for (const QString& name : names)
+        expected.append(QStringLiteral("old ") + name);
+    EXPECT_EQ(table.names, expected);
+    EXPECT_TRUE(checkNewNames(names, table, true).canRename);
+
+    const QList<std::pair<QString, bool>> cases {{QStringLiteral("a:b"), true},
+        {QStringLiteral("line\nbreak"), true}, {decodedFileName("\xff"), true},
+        {QStringLiteral("a/b"), false}, {QStringLiteral("nul") + QChar(0), false}, {QString(), false},
+        {QStringLiteral(".."), false}, {QString(256, u'x'), false}};
+    for (const auto& [name, accepted] : cases)
+        EXPECT_EQ(isAcceptableName(name), accepted) << name.toStdString();
 }
 
 } // namespace

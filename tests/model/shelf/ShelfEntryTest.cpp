@@ -73,13 +73,21 @@ TEST(ShelfEntry, followsItsItemByIdentityWhereverItWentOnTheVolume)
                 return QString();
             },
             Kind::deleted, ShelfEntry::State::present},
+        // An item at its path stays, with what is there now.
         {"replaced by another file of its name",
             [](const TempDir& dir, const QString& path) {
                 QFile::remove(path);
                 dir.write("a/item.txt", "other");
-                return QString();
+                return path;
             },
-            Kind::deleted, ShelfEntry::State::present},
+            Kind::moved, ShelfEntry::State::present},
+        {"saved the safe way, a new file renamed over it",
+            [](const TempDir& dir, const QString& path) {
+                ::rename(encodedFileName(dir.write("a/.item.txt.new", "saved")).constData(),
+                    encodedFileName(path).constData());
+                return path;
+            },
+            Kind::moved, ShelfEntry::State::present},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +143,23 @@ TEST(ShelfEntry, knowsWhatLiesInATrash)
     };
     for (const auto& [path, trashed] : cases)
         EXPECT_EQ(ShelfEntry::isInTrash(localFileURL(path)), trashed) << path.toStdString();
+}
+
+// A record stored without device and inode keeps an item that is where its URL says, and learns
+// its identity.
+TEST(ShelfEntry, aRecordWithoutIdentityKeepsTheItemAtItsPath)
+{
+    TempDir dir;
+    const QString path = dir.write("a/item.txt", "x");
+    auto entry = std::make_shared<ShelfEntry>(localFileURL(path));
+    const std::optional<ShelfFileIdentity> identity = entry->identity;
+    entry->identity.reset();
+    const ShelfEntry::Resolution resolution = resolveOne(entry);
+    EXPECT_EQ(resolution.kind, Kind::moved);
+    EXPECT_TRUE(entry->apply(resolution));
+    EXPECT_EQ(entry->url(), localFileURL(path));
+    EXPECT_EQ(entry->identity, identity);
+    EXPECT_EQ(resolveOne(entry).kind, Kind::unchanged);
 }
 
 TEST(ShelfEntry, aSearchThatRunsOutOfItsBudgetLeavesTheItemMissing)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -151,6 +153,25 @@ TEST(ShelfStore, anItemFoundMissingTwiceLeavesWithAnUndoStep)
     ASSERT_TRUE(waitUntil([&] { return names(*shelf.store) == QStringList {"b"}; }, 3000ms));
     ASSERT_TRUE(undo.canUndo());
     undo.undo();
+    EXPECT_EQ(names(*shelf.store), (QStringList {"a", "b"}));
+}
+
+// An editor's safe save (a new file renamed over the old one) leaves the item on the shelf, with the
+// new file's identity saved, past the refresh that would confirm it missing.
+TEST(ShelfStore, anItemSavedTheSafeWayStays)
+{
+    Shelf shelf;
+    const QList<QUrl> urls = shelf.files({"a", "b"});
+    shelf.add(urls);
+    const QString fresh = shelf.dir.write(".a.new", "saved");
+    ASSERT_EQ(
+        ::rename(encodedFileName(fresh).constData(), encodedFileName(localFilePath(urls[0])).constData()), 0);
+    shelf.store->refresh();
+    shelf.store->waitUntilIdle();
+    ASSERT_EQ(shelf.store->entries().size(), 2);
+    EXPECT_EQ(shelf.store->entries().front()->identity, readShelfIdentity(localFilePath(urls[0])));
+    shelf.store->refresh();
+    shelf.store->waitUntilIdle();
     EXPECT_EQ(names(*shelf.store), (QStringList {"a", "b"}));
 }
 

@@ -135,10 +135,17 @@ TEST_F(CustomActionRunTest, namesReachTheCommandLiterally)
     const QStringList names {QStringLiteral("two words.txt"), QStringLiteral("it's.txt"),
         QStringLiteral("say \"hi\".txt"), QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned2`"),
         QStringLiteral("line\nbreak.txt"), QStringLiteral("star *.txt"), QStringLiteral("'; touch pwned3; '"),
-        QStringLiteral("{dir}.txt"), QStringLiteral("$HOME")};
+        QStringLiteral("{dir}.txt"), QStringLiteral("$HOME"), QStringLiteral("*"), QStringLiteral("a b"),
+        QStringLiteral("new\nline"), QStringLiteral("-n"), QStringLiteral("$(x)")};
     const QStringList bodies {QStringLiteral("printf %s {name} > {path}.out"),
         QStringLiteral("printf %s \"{name}\" > \"{path}.out\""),
-        QStringLiteral("printf %s '{name}' > '{path}.out'")};
+        QStringLiteral("printf %s '{name}' > '{path}.out'"),
+        // A command substitution inside double quotes reads its words unquoted again.
+        QStringLiteral("printf %s \"$(printf %s {name})\" > \"$(printf %s {path}).out\""),
+        QStringLiteral("printf %s \"$(printf %s \"{name}\")\" > \"`printf %s {path}`.out\""),
+        QStringLiteral("printf %s \"${ARVENZO_UNSET:-{name}}\" > ${ARVENZO_UNSET:-{path}}.out"),
+        // An apostrophe in a comment quotes nothing.
+        QStringLiteral("# it's the name\nprintf %s {name} > {path}.out # and 'its' copy")};
     for (const QString& name : names) {
         temp.write(name, "x");
         for (const QString& body : bodies) {

@@ -2,6 +2,7 @@
 
 #include "model/devices/IDeviceManager.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,21 @@ TEST(UrlHelpersTest, schemeURLsFromOtherProgramsAreStandardised)
     // A scheme URL made here comes back as the same item.
     const QUrl item = QUrl::fromLocalFile(QStringLiteral("/home/me/Ünïcode #1.txt"));
     EXPECT_EQ(parseSchemeURL(schemeURL(item, revealScheme))->fileURL, item);
+}
+
+// The scheme URL of any item names that item again: Unicode non-characters and bytes that are not
+// UTF-8 included.
+TEST(UrlHelpersTest, schemeURLsOfEveryNameComeBackAsTheSameItem)
+{
+    const QStringList paths {QStringLiteral("/tmp/a") + QChar(0xFFFF) + u'b',
+        QStringLiteral("/tmp/a") + QChar(0xFFFE) + u'b', QStringLiteral("/tmp/") + QChar(0xFDD0),
+        decodedFileName("/tmp/caf\xe9/"), QStringLiteral("/tmp/100%.txt")};
+    for (const QString& path : paths) {
+        const std::optional<SchemeRequest> request
+            = parseSchemeURL(schemeURL(localFileURL(path), openScheme));
+        ASSERT_TRUE(request) << path.toStdString();
+        EXPECT_EQ(encodedFileName(localFilePath(request->fileURL)), encodedFileName(path));
+    }
 }
 
 TEST(UrlHelpersTest, onlyRealFoldersAreDirectories)

@@ -41,6 +41,15 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// An operation replacing each `find` with `text`.
+RenameOperation replacing(const QString& find, const QString& text)
+{
+    RenameOperation operation;
+    operation.find = find;
+    operation.text = text;
+    return operation;
+}
+
 class BatchRenameSheetTest : public ::testing::Test
 {
 protected:
@@ -120,13 +129,7 @@ TEST_F(BatchRenameSheetTest, previewsTypedReplacementAndRenamesWithOneUndoStep)
 TEST_F(BatchRenameSheetTest, swapsTwoNamesInOneBatchAndOneUndoSwapsThemBack)
 {
     auto sheet = open(write({"a.txt", "b.txt"}));
-    const auto replace = [](const char* find, const char* text) {
-        RenameOperation operation;
-        operation.find = QString::fromLatin1(find);
-        operation.text = QString::fromLatin1(text);
-        return operation;
-    };
-    sheet->setOperations({replace("a", "x"), replace("b", "a"), replace("x", "b")});
+    sheet->setOperations({replacing("a", "x"), replacing("b", "a"), replacing("x", "b")});
     EXPECT_EQ(shown(*sheet, 0, 1), QStringLiteral("b.txt"));
     EXPECT_EQ(shown(*sheet, 1, 1), QStringLiteral("a.txt"));
     ASSERT_TRUE(sheet->renameButton()->isEnabled());
@@ -139,6 +142,21 @@ TEST_F(BatchRenameSheetTest, swapsTwoNamesInOneBatchAndOneUndoSwapsThemBack)
     ASSERT_TRUE(waitUntil([&] { return readAll(dir.filePath("a.txt")) == "a.txt"; }, 20s));
     ASSERT_TRUE(settled());
     EXPECT_EQ(readAll(dir.filePath("b.txt")), "b.txt");
+}
+
+// A colon is an ordinary character of a name: adding a word keeps it, and an item whose new name is
+// its own is left alone.
+TEST_F(BatchRenameSheetTest, aNameWithAColonKeepsIt)
+{
+    auto sheet = open(write({"10:00 log.txt", "a:b.txt"}));
+    sheet->setOperations({replacing(QStringLiteral("log"), QStringLiteral("old log"))});
+    EXPECT_EQ(shown(*sheet, 0, 1), QStringLiteral("10:00 old log.txt"));
+    EXPECT_FALSE(tinted(*sheet, 1));
+    ASSERT_TRUE(sheet->renameButton()->isEnabled());
+    QTest::mouseClick(sheet->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return exists(dir.filePath("10:00 old log.txt")); }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"10:00 old log.txt", "a:b.txt"}));
 }
 
 TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
@@ -156,8 +174,6 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
         {"the same name twice", QStringLiteral("b"), false, {true, true, false}},
         {"a name differing only in case", QStringLiteral("B"), false, {true, true, false}},
         {"a slash", QStringLiteral("x/y"), false, {true, false, false}},
-        {"a colon", QStringLiteral("x:y"), false, {true, false, false}},
-        {"a line break", QStringLiteral("x\ny"), false, {true, false, false}},
         {"empty", QString(), true, {true, true, true}},
         {"dot-dot", QStringLiteral(".."), true, {true, true, true}},
         {"256 bytes", long255 + QStringLiteral("é"), false, {true, false, false}},
@@ -177,13 +193,15 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
         EXPECT_EQ(tints, c.tints) << c.what;
         EXPECT_FALSE(sheet->renameButton()->isEnabled()) << c.what;
     }
-    // 255 bytes are fine.
-    RenameOperation fits;
-    fits.find = QStringLiteral("a");
-    fits.text = long255;
-    sheet->setOperations({fits});
-    EXPECT_FALSE(tinted(*sheet, 0));
-    EXPECT_TRUE(sheet->renameButton()->isEnabled());
+    // 255 bytes are fine, and so is any character but "/" and NUL.
+    for (const QString& text : {long255, QStringLiteral("x:y"), QStringLiteral("x\ny")}) {
+        RenameOperation fits;
+        fits.find = QStringLiteral("a");
+        fits.text = text;
+        sheet->setOperations({fits});
+        EXPECT_FALSE(tinted(*sheet, 0)) << text.toStdString();
+        EXPECT_TRUE(sheet->renameButton()->isEnabled()) << text.toStdString();
+    }
 }
 
 // The folder's volume is asked in the background; until it answers, names differing only in case
@@ -193,10 +211,7 @@ TEST_F(BatchRenameSheetTest, caseOnlyClashesEndOnceTheVolumeSaysItTellsCaseApart
     states.setCurrDir(
         DirItem::create({.path = dir.path()}), FolderFacts {.url = QUrl::fromLocalFile(dir.path())});
     auto sheet = open(write({"a.txt", "b.txt"}));
-    RenameOperation operation;
-    operation.find = QStringLiteral("b");
-    operation.text = QStringLiteral("A");
-    sheet->setOperations({operation});
+    sheet->setOperations({replacing(QStringLiteral("b"), QStringLiteral("A"))});
     EXPECT_EQ(shown(*sheet, 1, 1), QStringLiteral("A.txt"));
     ASSERT_TRUE(waitUntil([&] { return sheet->caseSensitive(); }, 20s));
     EXPECT_FALSE(tinted(*sheet, 1));
