@@ -28,6 +28,17 @@ protected:
 
     QString repoPath() const { return temp.filePath(QStringLiteral("Repo")); }
 
+    // A work tree "Repo" with notes.txt staged and nothing committed yet.
+    void makeRepoWithStagedNotes()
+    {
+        temp.mkdir(QStringLiteral("Repo"));
+        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Ada")});
+        git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("ada@example.org")});
+        temp.write(QStringLiteral("Repo/notes.txt"), "first");
+        git({QStringLiteral("add"), QStringLiteral("notes.txt")});
+    }
+
     GitCommitSheet* openSheet(BrowserWindow* window)
     {
         activate(window);
@@ -45,12 +56,7 @@ protected:
 // shown. Either way the sheet closes and the window reads its git state again.
 TEST_F(GitCommitSheetTest, commitsTheStagedChangesWithTheTrimmedMessage)
 {
-    temp.mkdir(QStringLiteral("Repo"));
-    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Ada")});
-    git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("ada@example.org")});
-    temp.write(QStringLiteral("Repo/notes.txt"), "first");
-    git({QStringLiteral("add"), QStringLiteral("notes.txt")});
+    makeRepoWithStagedNotes();
 
     BrowserWindow* window = openWindow();
     States* states = statesOf(window);
@@ -107,12 +113,7 @@ TEST_F(GitCommitSheetTest, commitsTheStagedChangesWithTheTrimmedMessage)
 // takes another try.
 TEST_F(GitCommitSheetTest, aCommitWhoseHookNeverEndsGivesTheSheetBackWithTheReason)
 {
-    temp.mkdir(QStringLiteral("Repo"));
-    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Ada")});
-    git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("ada@example.org")});
-    temp.write(QStringLiteral("Repo/notes.txt"), "first");
-    git({QStringLiteral("add"), QStringLiteral("notes.txt")});
+    makeRepoWithStagedNotes();
     const QString hook
         = temp.write(QStringLiteral("Repo/.git/hooks/pre-commit"), "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
