@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "model/utilities/MyError.h"
+
 #include <functional>
 
 class AsyncSemaphore;
@@ -56,6 +58,8 @@ void removeDeviceCopiesFolder(const QString& folder);
 // throwing.
 template <class Body> auto withTmpFileFromAFC(const QUrl& url, Body&& body) -> decltype(body(QString()))
 {
+    if (url.scheme() != QLatin1String("idevice"))
+        throw MyError(QStringLiteral("withTmpFileFromAFC called with non-idevice URL"));
     const QString copy = prepareTmpFileFromAFC(url);
     try {
         if constexpr (std::is_void_v<decltype(body(QString()))>) {

@@ -35,6 +35,36 @@ std::optional<ShareID> shareIDForURL(const QUrl& url)
     return id;
 }
 
+QUrl shareAddressURL(const QString& scheme, const QString& typed)
+{
+    QString text = typed.trimmed();
+    QString chosen = scheme;
+    const qsizetype separator = text.indexOf(QLatin1String("://"));
+    if (separator > 0) {
+        chosen = text.left(separator);
+        text = text.mid(separator + 3);
+    }
+    // The authority ends at the first "/", "?" or "#"; the host follows its last "@".
+    qsizetype end = text.size();
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = text.indexOf(c);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype hostStart = text.lastIndexOf(QLatin1Char('@'), end - 1) + 1;
+    if (hostStart < end && text.at(hostStart) != QLatin1Char('[')) {
+        qsizetype hostEnd = text.indexOf(QLatin1Char(':'), hostStart);
+        if (hostEnd < 0 || hostEnd > end)
+            hostEnd = end;
+        qsizetype kept = hostEnd;
+        while (kept > hostStart + 1 && text.at(kept - 1) == QLatin1Char('.'))
+            --kept;
+        text.remove(kept, hostEnd - kept);
+    }
+    const QUrl url(chosen + QStringLiteral("://") + text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+}
+
 size_t qHash(const ShareID& id, size_t seed)
 {
     return qHashMulti(seed, id.family, id.host, id.share);

@@ -6,6 +6,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/network/ConnectedShares.h"
+#include "model/network/ShareID.h"
 #include "model/network/NetworkMounter.h"
 #include "model/network/ServiceDiscovery.h"
 #include "platform/DispatchQueue.h"
@@ -432,10 +433,7 @@ void NetworkSheet::connectToEntry(const NetworkEntry2& entry)
 
 QUrl NetworkSheet::shareURL() const
 {
-    // The address is taken as typed, after the chosen scheme.
-    const QUrl url(
-        m_scheme->currentData().toString() + QStringLiteral("://") + m_address->text(), QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+    return shareAddressURL(m_scheme->currentData().toString(), m_address->text());
 }
 
 void NetworkSheet::connectToShare()

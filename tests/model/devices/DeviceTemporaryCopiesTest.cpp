@@ -91,6 +91,12 @@ TEST_F(DeviceTemporaryCopiesTest, aBodyThatThrowsLeavesNoCopyAndWrongUrlsAreTold
     EXPECT_EQ(
         withTmpFileFromAFC(onPhone("/a.txt"), [](const QString& copy) { return fileBytes(copy); }), "a");
     EXPECT_TRUE(copiesLeft().isEmpty());
+    try {
+        withTmpFileFromAFC(localFileURL(phone.filePath("a.txt")), [](const QString&) {});
+        ADD_FAILURE() << "ran on a local file";
+    } catch (const MyError& error) {
+        EXPECT_EQ(error.text(), "withTmpFileFromAFC called with non-idevice URL");
+    }
 
     struct Case
     {

@@ -43,6 +43,31 @@ TEST(ShareIdentity, urlsOfOneShareHaveOneIdentity)
     }
 }
 
+TEST(ShareIdentity, typedAddressesBecomeShareUrls)
+{
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"Server.local../x", "smb://server.local/x"},
+        {"  nas/media ", "smb://nas/media"},
+        {"smb://nas/media", "smb://nas/media"},
+        {"afp://nas/media", "afp://nas/media"},
+        {"bob@Server.local.:445/x", "smb://bob@server.local:445/x"},
+        {"[::1]/x", "smb://[::1]/x"},
+        {"nas?x", "smb://nas?x"},
+        {"", ""},
+        {"/share", ""},
+        {"smb://", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(shareAddressURL("smb", QString::fromUtf8(c.typed)).toString(), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(shareIDForURL(shareAddressURL("smb", "Server.local../x")), (ShareID {"smb", "server.local", "x"}));
+}
+
 class ShareHistoryTest : public ::testing::Test
 {
 protected:
