@@ -49,6 +49,7 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -165,6 +166,11 @@ int ArvenzoApp::run(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quenlith.arvenzo-pro"));
+    // The installed icon theme's copy first, so that a theme may draw its own. The resource lives in
+    // a static library, whose initializer nothing else would pull in.
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
     // Servers that want a name and password while a share mounts ask through our own dialog.
     installMountAskers();
 

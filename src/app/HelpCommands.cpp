@@ -181,10 +181,11 @@ void fillHelpMenu(QMenu& menu)
         = menu.addAction(QCoreApplication::translate("HelpCommands", "Acknowledgments..."));
     QObject::connect(acknowledgments, &QAction::triggered, acknowledgments,
         [] { QTimer::singleShot(0, [] { AcknowledgmentsWindow::show(); }); });
+    // A build without an update feed leaves updates to the desktop's package manager.
+    if (UpdateCheck::appcastURL().isEmpty())
+        return;
     menu.addSeparator();
     QAction* updates = menu.addAction(QCoreApplication::translate("Standalone", "Check for Updates..."));
-    // A build without an update feed has nothing to check.
-    updates->setEnabled(!UpdateCheck::appcastURL().isEmpty());
     QObject::connect(updates, &QAction::triggered, updates, [&menu] {
         QWidget* parent = menu.window();
         QTimer::singleShot(0, [parent = QPointer<QWidget>(parent)] { checkForUpdates(parent); });

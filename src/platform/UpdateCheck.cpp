@@ -6,7 +6,7 @@
 #include <QXmlStreamReader>
 
 #ifndef ARVENZO_APPCAST_URL
-#define ARVENZO_APPCAST_URL "https://arvenzo.quenlith.com/appcast.xml"
+#define ARVENZO_APPCAST_URL ""
 #endif
 
 int compareVersions(const QString& left, const QString& right)

@@ -8,6 +8,7 @@
 #include "platform/CloudKeyValueStore.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
+#include "platform/UpdateCheck.h"
 #include "platform/Workspace.h"
 #include "settings/CloudSyncSwitch.h"
 #include "settings/SettingsBlocks.h"
@@ -137,17 +138,20 @@ void addRememberedOptions(SettingsForm& form, SettingsWindow& window)
 void addUpdatesAndQuitting(SettingsForm& form, SettingsWindow& window)
 {
     Preferences& preferences = window.preferences();
-    TitledSection* updates = form.addSection(settingsText("Updates"));
-    updates
-        ->add(boundToggle(QCoreApplication::translate("Standalone", "Check for updates automatically"),
-            preferences, QStringLiteral("SUEnableAutomaticChecks"),
-            &Preferences::checkForUpdatesAutomatically, &Preferences::setCheckForUpdatesAutomatically,
-            updates))
-        ->setObjectName(QStringLiteral("checkForUpdatesToggle"));
-    updates->add(settingsNote(
-        settingsText("At start, Arvenzo reads the release list and tells you of a newer version. "
-                     "Nothing is downloaded."),
-        updates));
+    // A build without an update feed leaves updates to the desktop's package manager.
+    if (!UpdateCheck::appcastURL().isEmpty()) {
+        TitledSection* updates = form.addSection(settingsText("Updates"));
+        updates
+            ->add(boundToggle(QCoreApplication::translate("Standalone", "Check for updates automatically"),
+                preferences, QStringLiteral("SUEnableAutomaticChecks"),
+                &Preferences::checkForUpdatesAutomatically, &Preferences::setCheckForUpdatesAutomatically,
+                updates))
+            ->setObjectName(QStringLiteral("checkForUpdatesToggle"));
+        updates->add(settingsNote(
+            settingsText("At start, Arvenzo reads the release list and tells you of a newer version. "
+                         "Nothing is downloaded."),
+            updates));
+    }
 
     // Windows are always kept for the next start here, so there is no restore row.
     TitledSection* quitting = form.addSection(settingsText("Auto-quit"));
