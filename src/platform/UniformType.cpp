@@ -549,16 +549,20 @@ QStringList UniformType::mimeTypes() const
 QString UniformType::localizedDescription() const
 {
     // Worked out once: the database's text costs a lookup under its lock.
+    // The shared MIME database's text, translated as the desktop's other programs show it, wherever
+    // it knows the type; ours only for the types it has no text for.
     std::call_once(m_record->describeOnce, [record = m_record] {
-        if (record->ownDescription) {
-            record->description = QCoreApplication::translate("UniformType", record->ownDescription);
-        } else if (!record->dynamic && !record->mimeTypes.isEmpty()) {
-            record->description = QMimeDatabase().mimeTypeForName(record->mimeTypes.constFirst()).comment();
-            // The shared MIME database writes its English names in lower case ("plain text
-            // document"); a Kind column starts them with a capital, as the other names there do.
+        if (!record->dynamic && !record->mimeTypes.isEmpty()) {
+            const QMimeType mime = QMimeDatabase().mimeTypeForName(record->mimeTypes.constFirst());
+            if (mime.isValid() && !mime.isDefault())
+                record->description = mime.comment();
+            // The database writes its English names in lower case ("plain text document"); a Kind
+            // column starts them with a capital, as the other names there do.
             if (!record->description.isEmpty())
                 record->description[0] = record->description.at(0).toUpper();
         }
+        if (record->description.isEmpty() && record->ownDescription)
+            record->description = QCoreApplication::translate("UniformType", record->ownDescription);
     });
     return m_record->description;
 }

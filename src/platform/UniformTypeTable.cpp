@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // Parents come before their children. Where two types claim an extension or a MIME type, the first
-// one keeps it. The description is ours only where the MIME database has none or a poor one.
+// one keeps it. The description is used only where the MIME database has no text for the type.
 const std::vector<UniformTypeDeclaration>& uniformTypeDeclarations()
 {
     static const std::vector<UniformTypeDeclaration> table = {

@@ -307,9 +307,32 @@ TEST(UniformType, descriptionsComeFromTheMimeDatabaseOrOurOwnTexts)
     ASSERT_FALSE(plain.isEmpty());
     EXPECT_EQ(UniformType::fromMimeType("text/plain", UniformType::item())->localizedDescription(),
         plain.at(0).toUpper() + plain.mid(1));
-    EXPECT_EQ(UniformType::folder().localizedDescription(), "Folder");
-    EXPECT_EQ(UniformType::application().localizedDescription(), "Application");
-    EXPECT_EQ(UniformType::symbolicLink().localizedDescription(), "Symbolic link");
+    // Where the database has a text for the type, it wins over ours (translated as other programs
+    // show it); ours stand only where it has none, or where the type is the database's default.
+    const auto capitalized = [](const char* mime) {
+        const QString comment = QMimeDatabase().mimeTypeForName(QString::fromLatin1(mime)).comment();
+        return comment.isEmpty() ? comment : comment.at(0).toUpper() + comment.mid(1);
+    };
+    const struct
+    {
+        const char* identifier;
+        QString description;
+    } cases[] = {
+        {"public.folder", capitalized("inode/directory")},
+        {"public.symlink", capitalized("inode/symlink")},
+        {"public.volume", capitalized("inode/mount-point")},
+        {"public.unix-executable", capitalized("application/x-executable")},
+        {"public.data", "Data"},
+        {"public.text", "Text"},
+        {"com.apple.application", "Application"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.description.isEmpty()) << c.identifier;
+        EXPECT_EQ(UniformType::fromIdentifier(QString::fromLatin1(c.identifier))->localizedDescription(),
+            c.description)
+            << c.identifier;
+    }
+    EXPECT_NE(UniformType::fromIdentifier("public.unix-executable")->localizedDescription(), "Unix executable");
     EXPECT_TRUE(UniformType::fromExtension("xyzzy")->localizedDescription().isEmpty());
 }
 
