@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -114,6 +119,91 @@ QString trashNameCandidate(const QString& baseName, int attempt)
         : QStringLiteral("%1.%2.%3").arg(parts.baseName()).arg(number).arg(suffix);
 }
 
+
+// What `du -B1` gives for a folder: the blocks of everything in it, a hard-linked file once.
+thread_local quint64 walkedBytes = 0;
+thread_local std::set<std::pair<dev_t, ino_t>>* walkedLinks = nullptr;
+
+int addBlocks(const char*, const struct stat* st, int, struct FTW*)
+{
+    if (st->st_nlink > 1 && !S_ISDIR(st->st_mode) && !walkedLinks->insert({st->st_dev, st->st_ino}).second)
+        return 0;
+    walkedBytes += quint64(st->st_blocks) * 512;
+    return 0;
+}
+
+std::optional<quint64> diskUseOf(const QString& folder)
+{
+    std::set<std::pair<dev_t, ino_t>> links;
+    walkedLinks = &links;
+    walkedBytes = 0;
+    const int result = ::nftw(encodedFileName(folder).constData(), addBlocks, 32, FTW_PHYS | FTW_MOUNT);
+    walkedLinks = nullptr;
+    if (result != 0)
+        return std::nullopt;
+    return walkedBytes;
+}
+
+// Rewrites the Trash's "directorysizes" with the line of the folder `name` (its bytes) dropped, and
+// `line` added when given.
+// Lines of folders no longer in files/ go too. Other programs read it whole, so it is replaced by a
+// rename; the Trash folder's lock keeps two writers from losing each other's lines.
+void rewriteDirectorySizes(const QString& trash, const QByteArray& name, const QByteArray& line)
+{
+    const int trashFd = ::open(encodedFileName(trash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (trashFd < 0)
+        return;
+    const auto closeTrash = qScopeGuard([trashFd] { ::close(trashFd); });
+    if (::flock(trashFd, LOCK_EX) != 0)
+        return;
+    QByteArray old;
+    const int readFd = ::openat(trashFd, "directorysizes", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (readFd >= 0) {
+        struct stat st
+        {
+        };
+        constexpr qint64 largest = 16 * 1024 * 1024;
+        if (::fstat(readFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest) {
+            old.resize(qsizetype(st.st_size));
+            const ssize_t got = ::read(readFd, old.data(), size_t(old.size()));
+            old.resize(got > 0 ? qsizetype(got) : 0);
+        }
+        ::close(readFd);
+    }
+    QByteArray kept;
+    for (const QByteArray& entry : old.split('\n')) {
+        const QList<QByteArray> fields = entry.split(' ');
+        const QByteArray folderName = fields.size() == 3 ? QByteArray::fromPercentEncoding(fields.at(2)) : QByteArray();
+        if (folderName.isEmpty() || folderName == name || folderName.contains('/'))
+            continue;
+        struct stat st
+        {
+        };
+        const QByteArray folder = "files/" + folderName;
+        if (::fstatat(trashFd, folder.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        kept += entry + '\n';
+    }
+    kept += line;
+    if (kept == old)
+        return;
+    QByteArray temporary = "directorysizes.XXXXXX";
+    const QByteArray whole = encodedFileName(trash) + '/' + temporary;
+    QByteArray pattern = whole;
+    const int writeFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (writeFd < 0)
+        return;
+    const bool written = ::fchmod(writeFd, 0600) == 0
+        && ::write(writeFd, kept.constData(), size_t(kept.size())) == ssize_t(kept.size());
+    ::close(writeFd);
+    if (!written || ::rename(pattern.constData(), (encodedFileName(trash) + "/directorysizes").constData()) != 0)
+        ::unlink(pattern.constData());
+}
+
+QByteArray directorySizesName(const QString& itemName)
+{
+    return encodedFileName(itemName).toPercentEncoding();
+}
 } // namespace
 
 namespace Trash {
@@ -339,6 +429,7 @@ QString moveToTrash(const QString& path, const QString& originalPath)
         const QString target = trash + QStringLiteral("/files/") + name;
         try {
             FileRoutines::renameNoReplace(item, target);
+            recordDirectorySize(target);
             return target;
         } catch (const SystemError& error) {
             ::unlink(encodedFileName(infoPath).constData());
@@ -361,7 +452,30 @@ bool removeRecord(const QString& trashedItemPath)
     if (::lstat(encodedFileName(item).constData(), &st) == 0)
         return false;
     const QString record = infoPathForItem(*trash, QFileInfo(item).fileName());
-    return ::unlink(encodedFileName(record).constData()) == 0;
+    const bool removed = ::unlink(encodedFileName(record).constData()) == 0;
+    if (removed)
+        rewriteDirectorySizes(*trash, encodedFileName(QFileInfo(item).fileName()), {});
+    return removed;
+}
+
+void recordDirectorySize(const QString& trashedItemPath)
+{
+    const QString item = trashPathWithoutSlash(QDir::cleanPath(trashedItemPath));
+    const auto trash = trashDirectoryOf(item);
+    if (!trash || !isRealDirectory(item))
+        return;
+    const QString name = item.section(u'/', -1);
+    struct stat info
+    {
+    };
+    if (::stat(encodedFileName(infoPathForItem(*trash, name)).constData(), &info) != 0)
+        return;
+    const std::optional<quint64> size = diskUseOf(item);
+    if (!size)
+        return;
+    const QByteArray encoded = directorySizesName(name);
+    rewriteDirectorySizes(*trash, encodedFileName(name),
+        QByteArray::number(*size) + ' ' + QByteArray::number(qint64(info.st_mtime)) + ' ' + encoded + '\n');
 }
 
 QString putBack(const QString& trashedItemPath, const QString& destination)

@@ -75,6 +75,11 @@ QString moveToTrash(const QString& path, const QString& originalPath = {});
 // left it; false when there is none. Any other path is left alone.
 bool removeRecord(const QString& trashedItemPath);
 
+// Adds a folder in the Trash to the Trash's "directorysizes" (its disk use, its record's time and its
+// name, one line each), which other programs read for the Trash's size. Files have no line.
+// Failures are passed over: the file is only a cache.
+void recordDirectorySize(const QString& trashedItemPath);
+
 // Moves an item out of the Trash, within its file system, never over an existing item, and removes
 // its record. The destination is the record's original place when `destination` is empty. Gives
 // where the item went. Throws SystemError (Kind::Unsupported across file systems).

@@ -1,11 +1,15 @@
 #include "platform/Trash.h"
 
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,4 +172,65 @@ TEST(Trash, movingInKeepsARecordAndNeverReplaces)
         = Trash::readTrashInfo(Trash::infoPathForItem(trash, QFileInfo(secondInTrash).fileName()));
     ASSERT_TRUE(secondRecord);
     EXPECT_EQ(Trash::originalPath(*secondRecord, trash), dir.filePath(QStringLiteral("elsewhere/report.txt")));
+}
+
+namespace {
+
+// The Trash's directorysizes, line by line, as other programs read it.
+QList<QByteArray> directorySizes(const QString& trash)
+{
+    QFile file(trash + QStringLiteral("/directorysizes"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().split('\n');
+}
+
+} // namespace
+
+TEST(Trash, foldersInTheTrashKeepTheirSizeInDirectorysizes)
+{
+    TempDir dir;
+    // A name that needs encoding, with a byte that is no UTF-8.
+    const QString name = QStringLiteral("big folder ") + decodedFileName(QByteArray("caf\xe9"));
+    dir.write(name + QStringLiteral("/a.bin"), QByteArray(100'000, 'a'));
+    dir.write(name + QStringLiteral("/sub/b.bin"), QByteArray(5000, 'b'));
+    const QString folder = dir.filePath(name);
+    ASSERT_EQ(::link(encodedFileName(folder + QStringLiteral("/a.bin")).constData(),
+                  encodedFileName(folder + QStringLiteral("/sub/a-again.bin")).constData()),
+        0);
+    const QString inTrash = Trash::moveToTrash(folder);
+    const QString trash = *Trash::trashDirectoryOf(inTrash);
+    const QString file = Trash::moveToTrash(dir.write(QStringLiteral("plain.txt"), "x"));
+
+    // du counts what the folder occupies, a hard-linked file once.
+    QProcess du;
+    // The name goes in as its bytes, on standard input.
+    du.start(QStringLiteral("du"), {QStringLiteral("-B1"), QStringLiteral("-s"), QStringLiteral("--files0-from=-")});
+    du.write(encodedFileName(inTrash) + '\0');
+    du.closeWriteChannel();
+    ASSERT_TRUE(du.waitForFinished(30000));
+    const QByteArray expectedSize = du.readAllStandardOutput().split('\t').value(0);
+    struct stat record
+    {
+    };
+    ASSERT_EQ(::stat(encodedFileName(Trash::infoPathForItem(trash, inTrash.section(u'/', -1))).constData(), &record), 0);
+
+    const QByteArray encoded = encodedFileName(inTrash.section(u'/', -1)).toPercentEncoding();
+    const QByteArray line = expectedSize + ' ' + QByteArray::number(qint64(record.st_mtime)) + ' ' + encoded;
+    QList<QByteArray> lines = directorySizes(trash);
+    EXPECT_TRUE(lines.contains(line)) << lines.join('|').toStdString() << " lacks " << line.toStdString();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return !l.isEmpty(); }), 1)
+        << "a file has no line";
+    EXPECT_TRUE(encoded.contains("%20") && encoded.contains("%E9"));
+    struct stat sizes
+    {
+    };
+    ASSERT_EQ(::stat(encodedFileName(trash + QStringLiteral("/directorysizes")).constData(), &sizes), 0);
+    EXPECT_EQ(sizes.st_mode & 0777, 0600u);
+
+    // Put back, the folder's line goes.
+    Trash::putBack(inTrash);
+    lines = directorySizes(trash);
+    EXPECT_FALSE(lines.contains(line));
+    Trash::putBack(file);
 }
