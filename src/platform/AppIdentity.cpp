@@ -39,4 +39,14 @@ QString dataDirectory()
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+QStringList siteConfigDirectories()
+{
+    QStringList folders;
+    const QString list = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    for (const QString& base : (list.isEmpty() ? QStringLiteral("/etc/xdg") : list).split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(base))
+            folders << base + QLatin1Char('/') + QLatin1String(bundleIdentifier);
+    return folders;
+}
+
 } // namespace AppIdentity

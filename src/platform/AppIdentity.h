@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Who the application is on this desktop, and where its per-user files live (XDG base folders).
 namespace AppIdentity {
@@ -17,5 +18,8 @@ QString configDirectory();
 QString cacheDirectory();
 // $XDG_DATA_HOME/com.quenlith.arvenzo-pro, created on demand.
 QString dataDirectory();
+// com.quenlith.arvenzo-pro in each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset), most important
+// first: where a site presets the settings. Not created.
+QStringList siteConfigDirectories();
 
 } // namespace AppIdentity

@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 
 // Writes that follow each other within this time become one write of the file.
 constexpr auto writeDelay = 100ms;
+// A settings file is a few kilobytes; a larger one is not one of ours.
+constexpr qint64 maximumSettingsFileSize = 64 * 1024 * 1024;
 
 // The dictionary a settings file holds; nothing when it holds something else.
 std::optional<QVariantMap> settingsDictionary(const QByteArray& bytes)
@@ -63,14 +65,20 @@ struct UserDefaults::State : WriteBehindStore
 
     // Guarded by `mutex`.
     QVariantMap registered;
+    // The site's presets; read once, never written.
+    QVariantMap site;
 
     void load();
+    void loadSite(const QStringList& paths);
 
     template <typename Accept> QVariant lookup(const QString& key, Accept accept) const
     {
         std::lock_guard lock(mutex);
         auto it = values.constFind(key);
         if (it != values.cend() && accept(*it))
+            return *it;
+        it = site.constFind(key);
+        if (it != site.cend() && accept(*it))
             return *it;
         it = registered.constFind(key);
         if (it != registered.cend() && accept(*it))
@@ -135,7 +143,7 @@ void enrol(const std::shared_ptr<UserDefaults::State>& state)
 
 void UserDefaults::State::load()
 {
-    const SmallFileRead file = readSmallFile(path);
+    const SmallFileRead file = readSmallFile(path, maximumSettingsFileSize);
     switch (file.outcome) {
     case SmallFileRead::Outcome::Missing:
         return;
@@ -151,6 +159,25 @@ void UserDefaults::State::load()
                 QStringLiteral("UserDefaults.load: %1 is not a property-list dictionary; using defaults")
                     .arg(path));
         return;
+    }
+}
+
+void UserDefaults::State::loadSite(const QStringList& paths)
+{
+    // The least important first, so that each more important file overrides it.
+    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
+        const SmallFileRead file = readSmallFile(*path, maximumSettingsFileSize);
+        if (file.outcome == SmallFileRead::Outcome::Missing)
+            continue;
+        const std::optional<QVariantMap> preset
+            = file.outcome == SmallFileRead::Outcome::Read ? settingsDictionary(file.bytes) : std::nullopt;
+        if (!preset) {
+            writeDiagnostic(QStringLiteral("UserDefaults.load: site settings %1 unreadable or no dictionary; passed over")
+                                .arg(*path));
+            continue;
+        }
+        std::lock_guard lock(mutex);
+        site.insert(*preset);
     }
 }
 
@@ -179,7 +206,8 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
             else
                 merged.remove(it.key());
         }
-        std::optional<QByteArray> bytes = PropertyList::serialize(merged);
+        // XML, which a person or a site's tools can read and preset; either form is read.
+        std::optional<QByteArray> bytes = PropertyList::serialize(merged, PropertyList::Format::Xml);
         if (!bytes)
             writeDiagnostic(QStringLiteral("UserDefaults.write: cannot encode the settings of %1").arg(path));
         return bytes;
@@ -190,7 +218,7 @@ bool UserDefaults::State::write(const QString& path, const Changes& changes)
     return writeMergedFile(write);
 }
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+UserDefaults::UserDefaults(const QString& filePath, const QStringList& siteFilePaths, QObject* parent)
     : QObject(parent)
     , m_state(std::make_shared<State>())
 {
@@ -198,6 +226,7 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
         std::lock_guard lock(m_state->mutex);
         m_state->path = filePath;
     }
+    m_state->loadSite(siteFilePaths);
     m_state->load();
     enrol(m_state);
 }
@@ -208,6 +237,14 @@ UserDefaults::~UserDefaults()
 }
 
 namespace {
+
+QStringList sitePaths(const QString& below)
+{
+    QStringList paths;
+    for (const QString& folder : AppIdentity::siteConfigDirectories())
+        paths << folder + below;
+    return paths;
+}
 
 // Objects made on first use from any thread still belong to the GUI thread, where their signals run.
 UserDefaults* adoptedByApplication(UserDefaults* defaults)
@@ -223,8 +260,9 @@ UserDefaults* adoptedByApplication(UserDefaults* defaults)
 UserDefaults& UserDefaults::standard()
 {
     // Never destroyed: pending writes are flushed at quit and exit.
-    static UserDefaults* shared = adoptedByApplication(new UserDefaults(AppIdentity::configDirectory()
-        + QLatin1Char('/') + QLatin1String(AppIdentity::bundleIdentifier) + QStringLiteral(".plist")));
+    const QString name = QLatin1Char('/') + QLatin1String(AppIdentity::bundleIdentifier) + QStringLiteral(".plist");
+    static UserDefaults* shared = adoptedByApplication(
+        new UserDefaults(AppIdentity::configDirectory() + name, sitePaths(name)));
     return *shared;
 }
 
@@ -251,7 +289,8 @@ UserDefaults& UserDefaults::suite(const QString& name)
     UserDefaults*& defaults = (*suites)[name];
     if (!defaults)
         defaults = adoptedByApplication(new UserDefaults(
-            AppIdentity::configDirectory() + QStringLiteral("/suites/") + name + QStringLiteral(".plist")));
+            AppIdentity::configDirectory() + QStringLiteral("/suites/") + name + QStringLiteral(".plist"),
+            sitePaths(QStringLiteral("/suites/") + name + QStringLiteral(".plist"))));
     return *defaults;
 }
 
@@ -412,6 +451,7 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
 {
     std::lock_guard lock(m_state->mutex);
     QVariantMap all = m_state->registered;
+    all.insert(m_state->site);
     all.insert(m_state->values);
     return all;
 }

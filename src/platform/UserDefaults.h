@@ -37,8 +37,10 @@ class UserDefaults : public QObject
 
 public:
     // A store over `filePath`, read at once (for tests and special stores; the application uses
-    // `standard` and `suite`).
-    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    // `standard` and `suite`). The files of `siteFilePaths` (most important first) give values below
+    // the store's own and above the registered defaults; they are read, never written.
+    explicit UserDefaults(
+        const QString& filePath, const QStringList& siteFilePaths = {}, QObject* parent = nullptr);
     // Writes what is still pending.
     ~UserDefaults() override;
 

@@ -53,6 +53,41 @@ QDateTime utc(qint64 msecs)
 
 } // namespace
 
+TEST(UserDefaults, siteSettingsPresetValuesBelowTheUsersAndTheFileIsWrittenAsXml)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("user/Defaults.plist"));
+    // The user's file in the binary form of older versions: still read.
+    dir.write(QStringLiteral("user/Defaults.plist"),
+        *PropertyList::serialize(QVariantMap {{defaultsKey("kept"), QStringLiteral("user")}}, PropertyList::Format::Binary));
+    const QString important = dir.write(QStringLiteral("site1/Defaults.plist"),
+        *PropertyList::serialize(QVariantMap {{defaultsKey("kept"), QStringLiteral("site")},
+                                     {defaultsKey("theme"), QStringLiteral("first site")}},
+            PropertyList::Format::Xml));
+    const QString lesser = dir.write(QStringLiteral("site2/Defaults.plist"),
+        *PropertyList::serialize(QVariantMap {{defaultsKey("theme"), QStringLiteral("second site")},
+                                     {defaultsKey("iconSize"), 64}},
+            PropertyList::Format::Binary));
+    const QString broken = dir.write(QStringLiteral("site3/Defaults.plist"), "not a list");
+    UserDefaults defaults(path, {important, lesser, broken, dir.filePath(QStringLiteral("missing.plist"))});
+    defaults.registerDefaults({{defaultsKey("iconSize"), 16}, {defaultsKey("other"), 1}});
+
+    EXPECT_EQ(defaults.string(defaultsKey("kept")), "user");
+    EXPECT_EQ(defaults.string(defaultsKey("theme")), "first site");
+    EXPECT_EQ(defaults.integer(defaultsKey("iconSize")), 64);
+    EXPECT_EQ(defaults.integer(defaultsKey("other")), 1);
+    EXPECT_FALSE(defaults.contains(defaultsKey("theme")));
+
+    // A write keeps only the user's values, in XML.
+    ASSERT_TRUE(defaults.set(defaultsKey("other"), 2));
+    ASSERT_TRUE(defaults.synchronize());
+    const QByteArray written = readDefaultsFile(path);
+    EXPECT_TRUE(written.startsWith("<?xml")) << written.left(40).toStdString();
+    EXPECT_EQ(storedDictionary(path),
+        (QVariantMap {{defaultsKey("kept"), QStringLiteral("user")}, {defaultsKey("other"), qint64(2)}}));
+    EXPECT_EQ(readDefaultsFile(lesser).left(6), "bplist");
+}
+
 // Each value reads back with its own type, through its typed getter and from a later instance.
 TEST(UserDefaults, valuesKeepTheirTypeInMemoryAndOnDisk)
 {
@@ -83,9 +118,10 @@ TEST(UserDefaults, valuesKeepTheirTypeInMemoryAndOnDisk)
             QVariantList {QStringLiteral("a"), QStringLiteral("b")},
             [](auto& d, auto& k) { return QVariant(d.array(k)); }},
         {"dictionary", nested, nested, [](auto& d, auto& k) { return QVariant(d.dictionary(k)); }},
-        {"date", utc(1718000000123), utc(1718000000123),
+        // The file is XML, whose dates keep whole seconds.
+        {"date", utc(1718000000000), utc(1718000000000),
             [](auto& d, auto& k) { return QVariant(d.date(k)); }},
-        {"dateBefore2001", utc(-1000000000456), utc(-1000000000456),
+        {"dateBefore2001", utc(-1000000000000), utc(-1000000000000),
             [](auto& d, auto& k) { return QVariant(d.date(k)); }},
     };
 
