@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -33,6 +35,29 @@ void runReporting(const QString& label, const DispatchQueue::Work& work)
     } catch (...) {
         reportEscapedException(label, "unknown exception");
     }
+}
+
+// A thread with nothing to do for this long ends; the queue starts another when work comes.
+constexpr auto idleLifetime = std::chrono::seconds(5);
+
+// The queue's label as a thread name (at most 15 bytes on Linux), for top -H and gdb: the
+// application's own prefix left out.
+QByteArray threadNameFor(const QString& label)
+{
+    QString name = label;
+    for (const QLatin1String prefix : {QLatin1String("com.quenlith.arvenzo-pro."), QLatin1String("com.quenlith.arvenzo.")})
+        if (name.startsWith(prefix))
+            name = name.mid(prefix.size());
+    QByteArray bytes = name.toUtf8();
+    if (bytes.size() > 15) {
+        bytes.truncate(15);
+        // Not inside a character.
+        while (!bytes.isEmpty() && (uchar(bytes.back()) & 0xC0) == 0x80)
+            bytes.chop(1);
+        if (!bytes.isEmpty() && uchar(bytes.back()) >= 0xC0)
+            bytes.chop(1);
+    }
+    return bytes.isEmpty() ? QByteArrayLiteral("dispatch") : bytes;
 }
 
 } // namespace
@@ -63,7 +88,10 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
     std::vector<Sleeper*> sleepers;
     std::condition_variable idle;
     std::deque<Item> items;
-    std::vector<std::thread> threads;
+    // Threads live while there is work and a little after; `exited` tells stop() when one ends.
+    int threadCount = 0;
+    std::condition_variable exited;
+    QByteArray threadName;
     int running = 0;
     bool barrierRunning = false;
     bool stopping = false;
@@ -77,9 +105,11 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
             items.push_back(Item {std::move(work), barrier && kind == Kind::Concurrent});
             // Threads start on demand, up to the queue's width.
             const int busy = running;
-            if (int(threads.size()) < maxThreads && busy + int(items.size()) > int(threads.size()))
+            if (threadCount < maxThreads && busy + int(items.size()) > threadCount) {
                 // The thread keeps the queue's state alive, so a queue destroyed by its own item stays sound.
-                threads.emplace_back([self = shared_from_this()] { self->loop(); });
+                std::thread([self = shared_from_this()] { self->loop(); }).detach();
+                ++threadCount;
+            }
             wakeOne();
         }
     }
@@ -102,11 +132,15 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
             wakeOne();
     }
 
-    void sleep(std::unique_lock<std::mutex>& lock)
+    // False when nobody woke the thread within the idle lifetime.
+    bool sleep(std::unique_lock<std::mutex>& lock)
     {
         Sleeper self;
         sleepers.push_back(&self);
-        self.condition.wait(lock, [&self] { return self.woken; });
+        if (self.condition.wait_for(lock, idleLifetime, [&self] { return self.woken; }))
+            return true;
+        std::erase(sleepers, &self);
+        return false;
     }
 
     bool canTakeFront() const
@@ -119,10 +153,12 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
     void loop()
     {
         current = this;
+        ::pthread_setname_np(::pthread_self(), threadName.constData());
         std::unique_lock lock(mutex);
         for (;;) {
-            while (!canTakeFront() && !(stopping && items.empty()))
-                sleep(lock);
+            bool woken = true;
+            while (!canTakeFront() && !(stopping && items.empty()) && (woken || !items.empty()))
+                woken = sleep(lock);
             if (items.empty())
                 break;
             Item item = std::move(items.front());
@@ -145,6 +181,8 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
                 wakeAll();
         }
         current = nullptr;
+        --threadCount;
+        exited.notify_all();
     }
 
     void waitUntilIdle()
@@ -160,12 +198,10 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl>
             stopping = true;
             wakeAll();
         }
-        for (auto& thread : threads) {
-            if (thread.get_id() == std::this_thread::get_id())
-                thread.detach(); // the queue is destroyed by one of its own items
-            else
-                thread.join();
-        }
+        // The queue may be destroyed by one of its own items: that thread ends once the item returns.
+        std::unique_lock lock(mutex);
+        const int own = current == this ? 1 : 0;
+        exited.wait(lock, [this, own] { return threadCount <= own; });
     }
 };
 
@@ -215,6 +251,7 @@ private:
 
     void loop()
     {
+        ::pthread_setname_np(::pthread_self(), "dispatch-timer");
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
             if (m_items.empty()) {
@@ -264,6 +301,7 @@ DispatchQueue::DispatchQueue(const QString& label, Kind kind, int threads)
     : m_impl(std::make_shared<Impl>())
 {
     m_impl->label = label;
+    m_impl->threadName = threadNameFor(label);
     m_impl->kind = kind;
     if (kind == Kind::Serial)
         m_impl->maxThreads = 1;

@@ -3,16 +3,20 @@
 #include "support/TestUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -243,4 +247,59 @@ TEST(DispatchQueue, aQueueCanBeDestroyedByItsOwnItem)
         done = true;
     });
     EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+}
+
+namespace {
+
+QByteArray threadFile(pid_t tid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/%2").arg(tid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+} // namespace
+
+// Threads carry their queue's name and end when the queue has been idle a while; work after that
+// gets a thread again.
+TEST(DispatchQueue, threadsAreNamedAfterTheirQueueAndEndWhenIdle)
+{
+    const struct
+    {
+        QString label;
+        QByteArray name;
+    } cases[] = {
+        {QStringLiteral("com.quenlith.arvenzo-pro.user-defaults"), "user-defaults"},
+        {QStringLiteral("com.quenlith.arvenzo.thumbnail-store"), "thumbnail-store"},
+        {QStringLiteral("monitorReachability"), "monitorReachabi"},
+        {QStringLiteral("com.quenlith.arvenzo.é-é-é-é-é-é"), "é-é-é-é-é-"},
+    };
+    for (const auto& c : cases) {
+        DispatchQueue queue(c.label);
+        pid_t tid = 0;
+        queue.sync([&tid] { tid = ::gettid(); });
+        EXPECT_EQ(threadFile(tid, "comm"), c.name) << c.label.toStdString();
+    }
+
+    DispatchQueue queue(QStringLiteral("com.quenlith.arvenzo.idle-test"), DispatchQueue::Kind::Concurrent, 4);
+    std::set<pid_t> workers;
+    std::mutex mutex;
+    for (int i = 0; i < 8; ++i)
+        queue.async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard lock(mutex);
+            workers.insert(::gettid());
+        });
+    queue.waitUntilIdle();
+    ASSERT_FALSE(workers.empty());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto anyAlive = [&] {
+        return std::any_of(workers.begin(), workers.end(),
+            [](pid_t tid) { return threadFile(tid, "comm") == "idle-test"; });
+    };
+    while (anyAlive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(anyAlive()) << "idle threads are still there";
+    std::atomic<bool> ran = false;
+    queue.sync([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
 }
