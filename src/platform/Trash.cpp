@@ -2,6 +2,7 @@
 
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -285,36 +286,22 @@ QByteArray trashInfoContents(const TrashInfo& info)
 
 std::optional<TrashInfo> parseTrashInfo(const QByteArray& contents)
 {
-    bool inGroup = false;
-    std::optional<QString> path;
-    QDateTime date;
-    for (const QByteArray& rawLine : contents.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[')) {
-            inGroup = line == "[Trash Info]";
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
-            continue;
-        const QByteArray key = line.left(equals).trimmed();
-        const QByteArray value = line.mid(equals + 1).trimmed();
-        if (key == "Path" && !path) {
-            const QByteArray bytes = QByteArray::fromPercentEncoding(value);
-            if (bytes.isEmpty() || bytes.contains('\0'))
-                return std::nullopt;
-            path = decodedFileName(bytes);
-        } else if (key == "DeletionDate" && !date.isValid()) {
-            date = QDateTime::fromString(QString::fromLatin1(value), QLatin1String(dateFormat));
-        }
-    }
-    if (!path || !date.isValid())
+    const std::optional<KeyFile> file = KeyFile::fromData(contents);
+    const QString group = QStringLiteral("Trash Info");
+    if (!file || !file->hasGroup(group))
         return std::nullopt;
-    return TrashInfo {*path, date};
+    // Both values as written: the path is percent-encoded, not escaped.
+    const std::optional<QByteArray> value = file->rawValue(group, QStringLiteral("Path"));
+    const std::optional<QByteArray> dateText = file->rawValue(group, QStringLiteral("DeletionDate"));
+    if (!value || !dateText)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(value->trimmed());
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(QString::fromLatin1(dateText->trimmed()), QLatin1String(dateFormat));
+    if (!date.isValid())
+        return std::nullopt;
+    return TrashInfo {decodedFileName(bytes), date};
 }
 
 std::optional<TrashInfo> readTrashInfo(const QString& infoFilePath)

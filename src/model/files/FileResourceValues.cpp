@@ -1,6 +1,7 @@
 #include "model/files/FileResourceValues.h"
 
 #include "platform/FileSystem.h"
+#include "platform/KeyFile.h"
 #include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
@@ -31,23 +32,9 @@ bool isApplicationFile(const QString& path, const QString& name, const FileAttri
 bool isApplicationDesktopEntry(const QByteArray& contents)
 {
     // The [Desktop Entry] group comes first; its type says whether this starts an application.
-    bool inEntry = false;
-    const QList<QByteArray> lines = contents.split('\n');
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            if (inEntry)
-                break;
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("Type")) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed() == "Type")
-                return line.mid(equals + 1).trimmed() == "Application";
-        }
-    }
-    return false;
+    const std::optional<KeyFile> file = KeyFile::fromData(contents);
+    const QString group = QStringLiteral("Desktop Entry");
+    return file && file->startGroup() == group && file->string(group, QStringLiteral("Type")) == QLatin1String("Application");
 }
 
 QDateTime utcDateTime(FileTime time)

@@ -1,10 +1,11 @@
 #include "model/operations/DocumentTemplates.h"
 
+#include "platform/UserFolders.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -12,33 +13,11 @@
 
 namespace DocumentTemplates {
 
-std::optional<QString> folderInUserDirs(const QByteArray& contents, const QString& home)
-{
-    static const QRegularExpression line(QStringLiteral(R"(^\s*XDG_TEMPLATES_DIR\s*=\s*"([^"]*)\"\s*$)"));
-    for (const QByteArray& text : contents.split('\n')) {
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text).trimmed());
-        if (!match.hasMatch())
-            continue;
-        QString value = match.captured(1);
-        if (value == QLatin1String("$HOME") || value.startsWith(QLatin1String("$HOME/")))
-            value = home + value.mid(5);
-        else if (!value.startsWith(QLatin1Char('/')))
-            continue;
-        return QDir::cleanPath(value);
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> folder()
 {
     const QString home = QDir::cleanPath(QDir::homePath());
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/user-dirs.dirs"));
-    std::optional<QString> configured;
-    // A few lines; the start of anything larger (a link to a device) is enough.
-    if (file.open(QIODevice::ReadOnly))
-        configured = folderInUserDirs(file.read(64 * 1024), home);
-    const QString chosen = configured.value_or(home + QStringLiteral("/Templates"));
+    const QString chosen = QDir::cleanPath(userTemplatesFolder().value_or(home + QStringLiteral("/Templates")));
+    // A desktop that names the home folder has turned templates off.
     if (chosen == home)
         return std::nullopt;
     return chosen;

@@ -23,9 +23,6 @@ namespace DocumentTemplates {
 // The templates folder the user's XDG_TEMPLATES_DIR names (user-dirs.dirs), else ~/Templates; none
 // when it is set to the home folder itself, which is how a desktop turns templates off.
 std::optional<QString> folder();
-// The folder XDG_TEMPLATES_DIR names in the text of a user-dirs.dirs file: a quoted path, absolute or
-// "$HOME/...", made clean; none when the file sets none.
-std::optional<QString> folderInUserDirs(const QByteArray& contents, const QString& home);
 
 // The templates of `folder`, sorted by name: visible regular files (links followed) with an
 // extension, one per format (the first by name). Touches the file system: not on the interface thread.

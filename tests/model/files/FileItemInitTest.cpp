@@ -291,3 +291,25 @@ TEST(FileItemInit, valuesHandedOverAreNotReadAgain)
 }
 
 } // namespace
+
+// Desktop entries are read by the desktop's own key-file rules: comments, escapes, line ends.
+TEST(DesktopEntries, onlyAnApplicationEntryInItsFirstGroupStartsAnApplication)
+{
+    const struct
+    {
+        const char* text;
+        bool application;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=x\n", true},
+        {"# made by hand\n\n[Desktop Entry]\r\nName=X\r\nType=Application\r\n", true},
+        {"[Desktop Entry]\nType = Application\n", true},
+        {"[Desktop Entry]\nType=Link\nURL=https://example.org\n", false},
+        {"[Desktop Action new]\nType=Application\n[Desktop Entry]\nType=Link\n", false},
+        {"[Desktop Entry]\nType=Application;\n", false},
+        {"Type=Application\n", false},
+        {"", false},
+        {"\xff\xfe[Desktop Entry]\nType=Application\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isApplicationDesktopEntry(QByteArray(c.text)), c.application) << c.text;
+}

@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-TEST(DocumentTemplatesTest, theFolderComesFromUserDirsAndTheHomeFolderTurnsTemplatesOff)
+TEST(DocumentTemplatesTest, theFolderComesFromUserDirsAsGLibReadsItAndTheHomeFolderTurnsTemplatesOff)
 {
     const QString home = QDir::cleanPath(QDir::homePath());
     struct Case
@@ -46,14 +46,17 @@ TEST(DocumentTemplatesTest, theFolderComesFromUserDirsAndTheHomeFolderTurnsTempl
         QByteArray line;
         std::optional<QString> folder;
     };
+    // GLib keeps a folder it has read once for the life of the process, even when a later file no
+    // longer sets it (as in every GTK program): the cases without a folder come first.
     const Case cases[] = {
+        {"", home + QStringLiteral("/Templates")},
+        // A relative path is passed over.
+        {"XDG_TEMPLATES_DIR=\"relative/path\"", home + QStringLiteral("/Templates")},
         {"XDG_TEMPLATES_DIR=\"$HOME/Modèles\"", home + QStringLiteral("/Modèles")},
         {"XDG_TEMPLATES_DIR=\"/srv/shared/templates/\"", QStringLiteral("/srv/shared/templates")},
         {"XDG_TEMPLATES_DIR=\"$HOME/\"", std::nullopt},
-        {"XDG_TEMPLATES_DIR=\"relative/path\"", home + QStringLiteral("/Templates")},
-        {"", home + QStringLiteral("/Templates")},
-        // "$HOME" is a folder of its own, not the start of a longer name.
-        {"XDG_TEMPLATES_DIR=\"$HOMEwork/x\"", home + QStringLiteral("/Templates")},
+        // "$HOME" starts the path whatever follows it.
+        {"XDG_TEMPLATES_DIR=\"$HOMEwork/x\"", home + QStringLiteral("/work/x")},
         {"XDG_TEMPLATES_DIR=\"$HOME\"", std::nullopt},
     };
     for (const Case& c : cases) {
