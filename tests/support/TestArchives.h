@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <archive.h>
@@ -121,4 +122,26 @@ inline void writeTestGzip(const QString& path, const QByteArray& name, uint32_t 
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the gzip file");
     file.write(out);
+}
+
+// The entry names of an archive and the contents of its files, as libarchive reads them.
+inline QMap<QString, QByteArray> archiveListing(const QString& path)
+{
+    QMap<QString, QByteArray> listing;
+    archive* reader = archive_read_new();
+    archive_read_support_filter_all(reader);
+    archive_read_support_format_all(reader);
+    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+            QByteArray data;
+            char buffer[4096];
+            la_ssize_t read = 0;
+            while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
+                data.append(buffer, read);
+            listing.insert(QString::fromUtf8(archive_entry_pathname(entry)), data);
+        }
+    }
+    archive_read_free(reader);
+    return listing;
 }

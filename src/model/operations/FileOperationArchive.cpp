@@ -579,9 +579,10 @@ QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
 }
 
 void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned,
+    std::function<void(const QList<QUrl>&)> added)
 {
-    startArchiveAddition(urls, parent, archive, pathInside, planned, false);
+    startArchiveAddition(urls, parent, archive, pathInside, planned, false, std::move(added));
 }
 
 void FileOperation::addDroppedFilesToArchive(
@@ -591,7 +592,8 @@ void FileOperation::addDroppedFilesToArchive(
 }
 
 void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks)
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks,
+    std::function<void(const QList<QUrl>&)> addedHere)
 {
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
@@ -602,7 +604,7 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     const std::optional<QString> password = windowArchivePassword(m_global);
     startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo,
-                  refusingOnlyLinks]() mutable {
+                  refusingOnlyLinks, addedHere = std::move(addedHere)]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         ArchiveAdditionRun added;
@@ -618,11 +620,27 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
             failure = std::current_exception();
         }
         const QUrl changed = localFileURL(archivePath);
-        finishOnMain([this, failure, added, changed, undo = std::move(undo),
-                         redo = [urls, parent, changed, pathInside](
-                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
-                             again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
-                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
+        // Whole in the archive: nothing at or below the item was left out.
+        QList<QUrl> whole;
+        if (!failure && !added.added.isEmpty()) {
+            for (const QUrl& url : urls) {
+                const QString item = QDir::cleanPath(localFilePath(url));
+                const bool partial = std::any_of(added.leftOut.cbegin(), added.leftOut.cend(),
+                    [&](const QString& out) { return out == item || out.startsWith(item + u'/'); });
+                if (!partial)
+                    whole.append(url);
+            }
+        }
+        finishOnMain(
+            [this, failure, added, changed, whole, addedHere = std::move(addedHere), undo = std::move(undo),
+                redo
+                = [urls, parent, changed, pathInside](FileOperation& again, const ArchiveAdditionPlan& plan) {
+                      again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
+                  }] {
+                finishArchiveAddition(failure, added, changed, undo, redo);
+                if (addedHere)
+                    addedHere(whole);
+            });
     });
 }
 
@@ -646,9 +664,10 @@ FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<Q
         });
     };
     hooks.progress = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
+    ArchiveAdditionRun run;
+    hooks.leftOut = [&run](const QString& path) { run.leftOut.append(QDir::cleanPath(path)); };
     // Planned (and asked about) first: the commit is refused when the archive changed since.
     const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
-    ArchiveAdditionRun run;
     run.plan = planned ? *planned
                        : planArchiveAdditions(
                            items, base, archivePath, pathInside,
@@ -668,6 +687,8 @@ FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<Q
         true, identity);
     for (const ArchiveAddition& addition : std::as_const(run.plan.additions))
         run.added.append(addition.entryPath);
+    for (const QString& skipped : std::as_const(run.plan.skipped))
+        run.leftOut.append(QDir::cleanPath(skipped));
     return run;
 }
 

@@ -103,28 +103,6 @@ void writeCraftedArchive(const QString& path, bool zip, const QList<CraftedEntry
     archive_write_free(writer);
 }
 
-// The entry names of an archive and the contents of its files, as libarchive reads them.
-QMap<QString, QByteArray> archiveListing(const QString& path)
-{
-    QMap<QString, QByteArray> listing;
-    archive* reader = archive_read_new();
-    archive_read_support_filter_all(reader);
-    archive_read_support_format_all(reader);
-    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-            QByteArray data;
-            char buffer[4096];
-            la_ssize_t read = 0;
-            while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
-                data.append(buffer, read);
-            listing.insert(QString::fromUtf8(archive_entry_pathname(entry)), data);
-        }
-    }
-    archive_read_free(reader);
-    return listing;
-}
-
 // The application's working folder, where earlier versions of changed archives wait for undo, for one
 // test; set back when it goes.
 class ArchiveWorkFolder
@@ -850,6 +828,73 @@ TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPu
     EXPECT_TRUE(window.errorText.contains(QStringLiteral("cannot be added")))
         << window.errorText.toStdString();
     EXPECT_EQ(fileContents(stream), streamBytes);
+}
+
+// The addition tells which items the archive now holds whole, for each format's way of writing: one
+// skipped at a name conflict, one with an unreadable file inside that was skipped, and a pipe are
+// not among them; a folder merged into the one there whose files all came is.
+TEST_F(ArchiveOperationsTest, theAdditionTellsWhichItemsTheArchiveHoldsWhole)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Work/a.txt"), "old a");
+    dir.write(QStringLiteral("Work/merged/old.txt"), "old");
+    const QString folder = dir.filePath(QStringLiteral("Work"));
+    const QString more = dir.filePath(QStringLiteral("More"));
+    const QString conflicting = dir.write(QStringLiteral("More/a.txt"), "new a");
+    const QString plain = dir.write(QStringLiteral("More/b.txt"), "b");
+    const QString locked = dir.write(QStringLiteral("More/partly/locked.txt"), "locked");
+    dir.write(QStringLiteral("More/partly/fine.txt"), "fine");
+    dir.write(QStringLiteral("More/merged/new.txt"), "new");
+    const QString pipe = more + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    answers.file = [](FileOperation& operation) {
+        operation.answerFileConflict(FileOperation::FileAnswer::skip, false);
+    };
+    answers.folder = [](FileOperation& operation) {
+        operation.answerDirConflict(FileOperation::DirAnswer::merge, false);
+    };
+    answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
+    const QList<QUrl> items {archiveTestURL(conflicting), archiveTestURL(plain),
+        archiveTestURL(more + QStringLiteral("/partly")), archiveTestURL(more + QStringLiteral("/merged")),
+        archiveTestURL(pipe)};
+    const QList<QUrl> whole {archiveTestURL(plain), archiveTestURL(more + QStringLiteral("/merged"))};
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive
+            = compress({folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/merged")},
+                dir.filePath(QStringLiteral("Work.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        FileFaults::deny(locked);
+        std::optional<QList<QUrl>> told;
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive(items, archiveTestURL(more), archiveTestURL(archive), QString(),
+                std::nullopt, [&](const QList<QUrl>& added) { told = added; });
+        }));
+        FileFaults::reset();
+        const QMap<QString, QByteArray> listing = archiveListing(archive);
+        EXPECT_EQ(listing.value(QStringLiteral("a.txt")), "old a");
+        EXPECT_EQ(listing.value(QStringLiteral("b.txt")), "b");
+        EXPECT_EQ(listing.value(QStringLiteral("partly/fine.txt")), "fine");
+        EXPECT_EQ(listing.value(QStringLiteral("merged/new.txt")), "new");
+        EXPECT_FALSE(listing.contains(QStringLiteral("partly/locked.txt")));
+        EXPECT_EQ(told, whole);
+        QFile::remove(archive);
+    }
+
+    // A stop tells of nothing.
+    const QString archive
+        = compress({folder + QStringLiteral("/a.txt")}, dir.filePath(QStringLiteral("s.zip")));
+    answers.file = [](FileOperation& operation) {
+        operation.answerFileConflict(FileOperation::FileAnswer::stop, false);
+    };
+    std::optional<QList<QUrl>> told;
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(plain), archiveTestURL(conflicting)},
+            archiveTestURL(more), archiveTestURL(archive), QString(), std::nullopt,
+            [&](const QList<QUrl>& added) { told = added; });
+    }));
+    EXPECT_EQ(told, QList<QUrl>());
 }
 
 // A name the archive has is asked about in the panel: a replaced entry goes to the Trash first and
