@@ -24,6 +24,8 @@ struct TestArchiveEntry
     // Zip only: AES-256 with the archive's password.
     bool encrypted = false;
     long long modified = 1'600'000'000;
+    // Zip only: stored as it is rather than deflated.
+    bool stored = false;
 };
 
 // Bytes deflate cannot shrink (a fixed series for each seed): entries that span buffers or fill a
@@ -57,6 +59,8 @@ inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& ent
             index = zip_file_add(archive, entry.path.constData(), source, ZIP_FL_ENC_RAW);
             if (index >= 0 && entry.encrypted)
                 zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password.constData());
+            if (index >= 0 && entry.stored)
+                zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
         if (index < 0)
             throw std::runtime_error(zip_strerror(archive));
@@ -64,6 +68,39 @@ inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& ent
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("zip_close failed");
+}
+
+// Flips one byte in the middle of the stored data of the entry `name` of a zip (found through its
+// central directory), leaving every header as it was: the entry then fails its CRC. With
+// `breakInflation`, the first block of a deflated entry gets the reserved block type instead, which
+// no inflation gets past.
+inline void damageZipEntry(const QString& path, const QByteArray& name, bool breakInflation = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open the zip");
+    QByteArray bytes = file.readAll();
+    const auto u16
+        = [&](qsizetype at) { return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0)
+        throw std::runtime_error("no end of central directory");
+    qsizetype at = qsizetype(u32(end + 16));
+    for (quint32 index = 0; index < u16(end + 10); ++index) {
+        const quint32 nameLength = u16(at + 28);
+        if (bytes.mid(at + 46, nameLength) == name) {
+            const qsizetype local = qsizetype(u32(at + 42));
+            const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+            const qsizetype damaged = breakInflation ? data : data + qsizetype(u32(at + 20)) / 2;
+            bytes[damaged] = char(breakInflation ? bytes[damaged] | 0x06 : bytes[damaged] ^ 0x55);
+            file.seek(0);
+            file.write(bytes);
+            return;
+        }
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    throw std::runtime_error("no such entry");
 }
 
 // An archive written through libarchive in `format` (ARCHIVE_FORMAT_*) with `filter`

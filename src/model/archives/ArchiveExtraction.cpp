@@ -54,9 +54,7 @@ QString extractionArchiveName(const QString& archivePath)
     writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
         + displayedFileName(decodedFileName(entryPath)) + QStringLiteral(": ")
         + QString::fromUtf8(reason ? reason : "failed check"));
-    throw MyError(
-        extractionText("“%1” could not be extracted: the item “%2” is damaged.")
-            .arg(extractionArchiveName(archivePath), displayedFileName(decodedFileName(entryPath))));
+    throw damagedEntryError(extractionArchiveName(archivePath), decodedFileName(entryPath));
 }
 
 [[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
@@ -126,20 +124,23 @@ std::optional<FileTime> entryModified(archive_entry* entry)
 
 constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 
+// `name`: the entry's path in the archive, for messages; `path`: its place in the folder.
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
-    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks);
+    const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
+    const ExtractionHooks& hooks);
 
 // The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
 // once its data begins to be read: from then on it cannot be tried again.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
-    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks, bool& dataRead)
+    const QByteArray& name, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks,
+    bool& dataRead)
 {
     if (archive_entry_size_is_set(entry))
         checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
     ConfinedFolder::PendingFile file = folder.createPendingFile(path);
     try {
         dataRead = true;
-        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, archivePath, total, hooks);
+        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, name, archivePath, total, hooks);
         const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
         folder.placeFile(file, mode, entryModified(entry));
     } catch (...) {
@@ -149,7 +150,8 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
 }
 
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
-    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+    const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
+    const ExtractionHooks& hooks)
 {
     int64_t end = 0;
     uint64_t checkedChunks = 0;
@@ -161,15 +163,12 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
-        if (status < ARCHIVE_WARN) {
-            if (archive_entry_is_encrypted(entry))
-                throwPasswordFailure(archivePath, true);
-            throwReadFailure(reader, archivePath);
-        }
-        // A warning on an entry's data is a failed check (a zip entry's CRC): its bytes are not the
-        // ones stored.
-        if (status == ARCHIVE_WARN)
-            throwDamagedEntry(reader, archivePath, path);
+        if (status < ARCHIVE_WARN && archive_entry_is_encrypted(entry))
+            throwPasswordFailure(archivePath, true);
+        // A warning on an entry's data is a failed check (a zip entry's CRC), a failure one of its
+        // inflation or decoding: either way its bytes are not the ones stored.
+        if (status <= ARCHIVE_WARN)
+            throwDamagedEntry(reader, archivePath, name);
         // Blocks come with their offset: holes of sparse entries stay holes.
         const char* bytes = static_cast<const char*>(block);
         size_t written = 0;
@@ -359,6 +358,12 @@ std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries
     };
 }
 
+MyError damagedEntryError(const QString& archiveName, const QString& entryPath)
+{
+    return MyError(extractionText("“%1” could not be extracted: the item “%2” is damaged.")
+                       .arg(archiveName, displayedFileName(entryPath)));
+}
+
 bool isConfinementRefusal(const SystemError& error)
 {
     const int code = error.posixCode();
@@ -420,9 +425,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // Checked before anything is written, so that no damaged file is left under its name.
     if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP && !gzipMembersPassTheirChecks(archivePath, hooks)) {
         if (bareStreamName)
-            throw MyError(extractionText("“%1” could not be extracted: the item “%2” is damaged.")
-                              .arg(extractionArchiveName(archivePath),
-                                  displayedFileName(decodedFileName(*bareStreamName))));
+            throw damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
         throw MyError(
             extractionText("“%1” could not be extracted: %2")
                 .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
@@ -498,7 +501,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 return Placed::written;
             }
             case AE_IFREG:
-                writeEntryData(a, entry, folder, *path, archivePath, total, hooks, dataRead);
+                writeEntryData(a, entry, folder, *path, entryPath, archivePath, total, hooks, dataRead);
                 return Placed::written;
             default:
                 // Device nodes, pipes and sockets from an archive are never made.

@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QFileInfo>
+
 #include <zip.h>
 
 #include <algorithm>
@@ -364,7 +366,8 @@ std::optional<FileTime> fileTimeOf(const std::optional<QDateTime>& date)
 } // namespace
 
 LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
-    : m_mode(mode)
+    : m_name(QFileInfo(path).fileName())
+    , m_mode(mode)
 {
     int error = 0;
     m_archive = zip_open(encodedFileName(path).constData(), openFlags(mode), &error);
@@ -373,7 +376,8 @@ LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
 }
 
 LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
-    : m_mode(LibzipAccessMode::update)
+    : m_name(QFileInfo(path).fileName())
+    , m_mode(LibzipAccessMode::update)
 {
     auto* state = new ChangedArchiveSource;
     zip_error_init(&state->error);
@@ -599,7 +603,7 @@ bool LibzipArchive::extract(const LibzipEntryInfo& info, ConfinedFolder& folder,
                 cancelled();
             const zip_int64_t count = zip_fread(entry.file, buffer.data(), buffer.size());
             if (count < 0)
-                throw LibzipError(LibzipError::readFailed);
+                throw damagedEntryError(m_name, info.name);
             if (count == 0)
                 break;
             // An entry that holds more than it declares is a bomb, or damaged: it stops here.

@@ -852,7 +852,11 @@ void FileOperation::extractArchiveEntries(
             hooks.placeEntry = placeSelectedEntries(selected);
             // The staging folder takes its place only when complete.
             hooks.privateFolder = true;
-            extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
+            // A bare stream's one file has the name the listing gave it.
+            const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+            const bool bareStream = format && ArchiveFormats::isBareStream(*format) && !selected.isEmpty();
+            extractArchiveInto(resolvedArchivePath(archive), staging,
+                bareStream ? std::optional<QByteArray>(selected.first()) : std::nullopt, password, hooks);
             for (qsizetype index = 0; index < selected.size(); ++index) {
                 if (isCancelled)
                     break;

@@ -1,9 +1,12 @@
 #include "model/operations/FileOperation.h"
 
 #include "model/archives/ArchiveExtraction.h"
+#include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
 #include "model/archives/SomeArchive.h"
 #include "model/operations/ArchiveCreation.h"
+#include "model/operations/ArchiveEntriesMimeData.h"
+#include "model/operations/OperationErrors.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
@@ -1234,4 +1237,138 @@ TEST_F(ArchiveOperationsTest, extractingWithAPasswordCountsInThousandths)
     EXPECT_GT(completed, 0);
     EXPECT_LE(completed, 1000);
     EXPECT_EQ(fileContents(out + QStringLiteral("/Vault/secret.txt")).size(), 300'000);
+}
+
+// An entry whose stored bytes fail their check (a zip entry's CRC or inflation, a gzip stream's
+// trailer) is an error naming it on every road that writes an entry out, and no file is left under
+// its name.
+TEST_F(ArchiveOperationsTest, aDamagedEntryIsAnErrorOnEveryRoadAndLeavesNoFile)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    QByteArray text;
+    for (int line = 0; line < 2000; ++line)
+        text += "line " + QByteArray::number(line) + " of the text\n";
+    const auto failureOf = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            return failureDescription(error);
+        }
+        return QString();
+    };
+    // Each road given the archive, the entry's path and an empty folder to write in; it gives the
+    // error it threw or showed.
+    struct Road
+    {
+        const char* name;
+        std::function<QString(const QString& archive, const QString& into)> run;
+        bool zipOnly = false;
+    };
+    const QList<Road> roads {
+        {"the whole archive's extraction",
+            [&](const QString& archive, const QString& into) {
+                const std::optional<QByteArray> stream = archive.endsWith(QStringLiteral(".gz"))
+                    ? std::optional<QByteArray>("bad.txt")
+                    : std::nullopt;
+                return failureOf([&] { extractArchiveInto(archive, into, stream, std::nullopt, {}); });
+            }},
+        {"Extract All",
+            [&](const QString& archive, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchive(archiveTestURL(archive), into);
+                }));
+                return window.errorText;
+            }},
+        {"Extract of the chosen entry",
+            [&](const QString& archive, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchiveEntries(
+                        {QStringLiteral("bad.txt")}, archiveTestURL(archive), into);
+                }));
+                return window.errorText;
+            }},
+        {"a copy of one entry (Open, a promised entry)",
+            [&](const QString& archive, const QString& into) {
+                return failureOf([&] {
+                    SomeArchive::extract(QStringLiteral("bad.txt"), archiveTestURL(archive),
+                        archiveTestURL(into + QStringLiteral("/bad.txt")), std::nullopt);
+                });
+            }},
+        {"a copy for a drag out or Quick Look",
+            [&](const QString& archive, const QString& into) {
+                QString failure;
+                EXPECT_FALSE(extractEntryCopy(archiveTestURL(archive), QStringLiteral("bad.txt"),
+                    QStringLiteral("bad.txt"), into, std::nullopt, &failure));
+                return failure;
+            }},
+        {"entries received by another archive",
+            [&](const QString& archive, const QString& into) {
+                const QString other = into + QStringLiteral("/other.zip");
+                writeTestZip(other, {{"keep.txt", "keep"}});
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.receivePromisedFilesIntoArchive(
+                        {{archiveTestURL(archive), QStringLiteral("bad.txt"), QStringLiteral("bad.txt"), {}}},
+                        archiveTestURL(other), QString());
+                }));
+                EXPECT_EQ(archiveListing(other).keys(), QStringList {"keep.txt"});
+                QFile::remove(other);
+                return window.errorText;
+            }},
+        {"the zip back end",
+            [&](const QString& archive, const QString& into) {
+                return failureOf([&] { LibzipArchive(archive, LibzipAccessMode::read).extractAll(into); });
+            },
+            true},
+    };
+    struct Damage
+    {
+        const char* name;
+        QString archive;
+        bool zip;
+    };
+    const QString deflated = dir.filePath(QStringLiteral("deflated.zip"));
+    writeTestZip(deflated, {{"bad.txt", text}, {"good.txt", "good"}});
+    damageZipEntry(deflated, "bad.txt");
+    const QString uninflatable = dir.filePath(QStringLiteral("uninflatable.zip"));
+    writeTestZip(uninflatable, {{"bad.txt", text}, {"good.txt", "good"}});
+    damageZipEntry(uninflatable, "bad.txt", true);
+    const QString stored = dir.filePath(QStringLiteral("stored.zip"));
+    TestArchiveEntry storedEntry {"bad.txt", text};
+    storedEntry.stored = true;
+    writeTestZip(stored, {storedEntry, {"good.txt", "good"}});
+    damageZipEntry(stored, "bad.txt");
+    const QString gzip = dir.filePath(QStringLiteral("bad.txt.gz"));
+    writeTestGzip(gzip, "bad.txt", 1'600'000'000, text);
+    {
+        QByteArray bytes = fileContents(gzip);
+        bytes[bytes.size() - 8] = char(bytes[bytes.size() - 8] ^ 0x55);
+        QFile file(gzip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QList<Damage> damages {
+        {"a deflated zip entry", deflated, true},
+        {"a zip entry that does not inflate", uninflatable, true},
+        {"a stored zip entry", stored, true},
+        {"a gzip stream", gzip, false},
+    };
+    for (const Damage& damage : damages) {
+        for (const Road& road : roads) {
+            if (road.zipOnly && !damage.zip)
+                continue;
+            SCOPED_TRACE(std::string(damage.name) + " through " + road.name);
+            const QString into = QDir(dir.mkdir(QStringLiteral("into"))).canonicalPath();
+            window.errorText.clear();
+            const QString failure = road.run(damage.archive, into);
+            EXPECT_TRUE(failure.contains(QStringLiteral("“bad.txt”"))) << failure.toStdString();
+            QStringList written;
+            for (const auto& [item, contents] : opstest::itemsBelow(into).asKeyValueRange()) {
+                if (QFileInfo(item).fileName() == u"bad.txt")
+                    written.append(item);
+            }
+            EXPECT_EQ(written, QStringList()) << failure.toStdString();
+            FileRoutines::removeTree(into);
+        }
+    }
 }
