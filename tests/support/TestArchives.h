@@ -13,6 +13,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <optional>
 #include <stdexcept>
 
 struct TestArchiveEntry
@@ -26,6 +27,9 @@ struct TestArchiveEntry
     long long modified = 1'600'000'000;
     // Zip only: stored as it is rather than deflated.
     bool stored = false;
+    // Zip only: the system the entry says it was made on (its "version made by" host byte), when not
+    // libzip's own (Unix).
+    std::optional<zip_uint8_t> madeOn = std::nullopt;
 };
 
 // Bytes deflate cannot shrink (a fixed series for each seed): entries that span buffers or fill a
@@ -64,6 +68,8 @@ inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& ent
         }
         if (index < 0)
             throw std::runtime_error(zip_strerror(archive));
+        if (entry.madeOn)
+            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, *entry.madeOn, 0);
         zip_file_set_mtime(archive, zip_uint64_t(index), time_t(entry.modified), 0);
     }
     if (zip_close(archive) != 0)

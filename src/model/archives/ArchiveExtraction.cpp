@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/LibarchiveReader.h"
+#include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -216,6 +218,35 @@ ExtractionResult extractInnerTar(
     return extractArchiveInto(tar, folderPath, std::nullopt, std::nullopt, hooks);
 }
 
+// libarchive reads every backslash of a zip entry's name as a folder separator; the listing keeps
+// it where the entry was not made on DOS or Windows. Gives back, for the names libarchive reads, the
+// names the listing shows, in the archive's order.
+class ZipNamesAsListed
+{
+public:
+    explicit ZipNamesAsListed(const QString& archivePath)
+    {
+        try {
+            const LibzipArchive zip(archivePath, LibzipAccessMode::read);
+            for (const LibzipEntryInfo& info : zip.entryInfos()) {
+                if (info.name.contains(u'\\'))
+                    m_listed[encodedFileName(QString(info.name).replace(u'\\', u'/'))].append(
+                        encodedFileName(info.name));
+            }
+        } catch (const std::exception&) {
+            // A zip libzip cannot read keeps libarchive's names.
+        }
+    }
+    QByteArray operator()(const QByteArray& read)
+    {
+        const auto listed = m_listed.find(read);
+        return listed == m_listed.end() || listed->isEmpty() ? read : listed->takeFirst();
+    }
+
+private:
+    QHash<QByteArray, QList<QByteArray>> m_listed;
+};
+
 enum class Placed { written, refused, special, failed };
 
 // Places one entry, putting a failure to write it to the user (skip, retry, stop); a refusal of the
@@ -364,6 +395,12 @@ MyError damagedEntryError(const QString& archiveName, const QString& entryPath)
                        .arg(archiveName, displayedFileName(entryPath)));
 }
 
+MyError missingEntryError(const QString& archiveName, const QString& entryPath)
+{
+    return MyError(extractionText("“%1” could not be extracted: it holds no item “%2”.")
+                       .arg(archiveName, displayedFileName(entryPath)));
+}
+
 bool isConfinementRefusal(const SystemError& error)
 {
     const int code = error.posixCode();
@@ -436,6 +473,10 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // Names in an old code page become the names the listing shows.
     EntryNameDecoder decoded(
         archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()), password);
+    std::optional<ZipNamesAsListed> zipNames;
+    if (!bareStreamName
+        && ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::zip)
+        zipNames.emplace(archivePath);
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
         archive_entry* entry = nullptr;
@@ -446,9 +487,11 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             continue;
         if (status < ARCHIVE_WARN)
             throwReadFailure(a, archivePath);
-        const QByteArray entryPath = bareStreamName
+        QByteArray entryPath = bareStreamName
             ? *bareStreamName
             : decoded(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+        if (zipNames)
+            entryPath = (*zipNames)(entryPath);
         if (archive_entry_is_encrypted(entry)
             && (archive_format(a) == ARCHIVE_FORMAT_RAR || archive_format(a) == ARCHIVE_FORMAT_RAR_V5))
             throw MyError(

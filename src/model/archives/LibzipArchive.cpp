@@ -509,10 +509,27 @@ QList<LibzipEntryInfo> LibzipArchive::entryInfos() const
     return result;
 }
 
+bool LibzipArchive::separatesWithBackslash(int64_t index) const
+{
+    zip_uint8_t system = ZIP_OPSYS_UNIX;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_archive, zip_uint64_t(index), 0, &system, &attributes) != 0)
+        return false;
+    // MS-DOS and FAT, NTFS and VFAT: their zip tools may store their own separator. Elsewhere a
+    // backslash is a character of the name, as Info-ZIP's zip stores one on Linux.
+    return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT;
+}
+
 QString LibzipArchive::decodedName(int64_t index) const
 {
     const std::optional<QByteArray> raw = rawName(index);
-    return raw ? LegacyNames::decodeName(*raw, legacyNames()) : QString();
+    if (!raw)
+        return QString();
+    QString name = LegacyNames::decodeName(*raw, legacyNames());
+    // Decoded first: in a legacy code page the byte of a backslash may be part of a character.
+    if (name.contains(u'\\') && separatesWithBackslash(index))
+        name.replace(u'\\', u'/');
+    return name;
 }
 
 QList<QByteArray> LibzipArchive::encodedEntryNames() const
@@ -523,8 +540,9 @@ QList<QByteArray> LibzipArchive::encodedEntryNames() const
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* raw = zip_get_name(m_archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
         const QByteArrayView name(raw ? raw : "");
-        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
-        names.append(ascii ? name.toByteArray() : encodedFileName(decodedName(index)));
+        const bool plain
+            = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80 && c != '\\'; });
+        names.append(plain ? name.toByteArray() : encodedFileName(decodedName(index)));
     }
     return names;
 }
@@ -546,8 +564,7 @@ std::optional<int64_t> LibzipArchive::indexOfEntry(const QString& name) const
 {
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const std::optional<QByteArray> raw = rawName(index);
-        if (raw && sameName(LegacyNames::decodeName(*raw, legacyNames()), name))
+        if (rawName(index) && sameName(decodedName(index), name))
             return index;
     }
     return std::nullopt;
@@ -745,7 +762,7 @@ void LibzipArchive::removeLegacyDuplicate(const QString& name)
         for (zip_int64_t index = 0; index < count; ++index) {
             const std::optional<QByteArray> raw = rawName(index);
             if (raw && !LegacyCodePages::decodeUtf8Strictly(*raw))
-                m_legacyEntries->append({index, LegacyNames::decodeName(*raw, legacyNames())});
+                m_legacyEntries->append({index, decodedName(index)});
         }
     }
     for (auto entry = m_legacyEntries->begin(); entry != m_legacyEntries->end(); ++entry) {

@@ -22,7 +22,8 @@ using LibzipAccessMode = ArchiveAccessMode;
 struct LibzipEntryInfo
 {
     uint64_t index = 0;
-    // Decoded; "/"-separated, a folder's ends with "/". Outside input.
+    // Decoded; "/"-separated (a backslash too, for an entry made on DOS or Windows), a folder's ends
+    // with "/". Outside input.
     QString name;
     uint64_t size = 0;
     uint64_t compressedSize = 0;
@@ -105,7 +106,10 @@ public:
 
 private:
     [[noreturn]] void cancelled() const;
+    // The name as the listing shows it: decoded, a backslash a folder separator only where the
+    // entry was made on a DOS or Windows file system.
     QString decodedName(int64_t index) const;
+    bool separatesWithBackslash(int64_t index) const;
     bool isCancelled() const { return m_isCancelled && m_isCancelled(); }
 
     zip* m_archive = nullptr;

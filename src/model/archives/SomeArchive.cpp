@@ -463,8 +463,7 @@ void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& 
     // Asked for by name, the entry must have been written.
     struct stat info;
     if (::lstat(encodedFileName(target).constData(), &info) != 0)
-        throw MyError(archiveText("“%1” could not be extracted: it holds no item “%2”.")
-                          .arg(QFileInfo(archivePath).fileName(), displayedFileName(path)));
+        throw missingEntryError(QFileInfo(archivePath).fileName(), path);
 }
 
 QStringList sevenZipVolumePaths(const QString& firstVolume)

@@ -421,6 +421,18 @@ QString lastEntryName(const QByteArray& plainPath)
     return decodedFileName(plainPath.mid(plainPath.lastIndexOf('/') + 1));
 }
 
+// The selected entries, each in its numbered folder of `work` as placeSelectedEntries puts them,
+// that the extraction wrote nothing for.
+QStringList unextractedEntries(const QString& work, const QList<QByteArray>& selected)
+{
+    QStringList missing;
+    for (qsizetype index = 0; index < selected.size(); ++index) {
+        if (!itemExists(work + u'/' + QString::number(index) + u'/' + lastEntryName(selected[index])))
+            missing.append(decodedFileName(selected[index]));
+    }
+    return missing;
+}
+
 QStringList decodedPaths(const QList<QByteArray>& paths)
 {
     QStringList decoded;
@@ -841,6 +853,8 @@ void FileOperation::extractArchiveEntries(
         QList<QUrl> made;
         bool placedNewFolder = false;
         std::exception_ptr failure;
+        // Entries asked for that the extraction wrote nothing for; those it wrote are placed all the same.
+        QStringList missing;
         try {
             const QList<QByteArray> selected = plainEntryPaths(entryPaths);
             startArchiveProgress(
@@ -857,6 +871,7 @@ void FileOperation::extractArchiveEntries(
             const bool bareStream = format && ArchiveFormats::isBareStream(*format) && !selected.isEmpty();
             extractArchiveInto(resolvedArchivePath(archive), staging,
                 bareStream ? std::optional<QByteArray>(selected.first()) : std::nullopt, password, hooks);
+            missing = unextractedEntries(staging, selected);
             for (qsizetype index = 0; index < selected.size(); ++index) {
                 if (isCancelled)
                     break;
@@ -884,6 +899,9 @@ void FileOperation::extractArchiveEntries(
         if (intoNewFolder && !placedNewFolder)
             made.clear();
         removeStaging(staging);
+        if (!failure && !isCancelled && !missing.isEmpty())
+            failure = std::make_exception_ptr(
+                missingEntryError(QFileInfo(localFilePath(archive)).fileName(), missing.first()));
         finishOnMain([this, failure, made, undo = std::move(undo)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
@@ -927,6 +945,9 @@ void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, con
                     hooks.isCancelled = [this] { return isCancelled.load(); };
                     hooks.placeEntry = placeSelectedEntries(selected);
                     extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    // An entry without its copy would leave the archive for nowhere.
+                    if (const QStringList missing = unextractedEntries(work, selected); !missing.isEmpty())
+                        throw missingEntryError(QFileInfo(archivePath).fileName(), missing.first());
                     commitArchiveChange(
                         archivePath,
                         [&](const QString& updated) {

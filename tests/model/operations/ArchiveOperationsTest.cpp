@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <archive.h>
@@ -1371,4 +1372,121 @@ TEST_F(ArchiveOperationsTest, aDamagedEntryIsAnErrorOnEveryRoadAndLeavesNoFile)
             FileRoutines::removeTree(into);
         }
     }
+}
+
+// A backslash in a zip entry's name separates folders only where the entry was made on DOS or
+// Windows; elsewhere (Info-ZIP's zip on Linux, libzip) it is part of the name. Every road gives the
+// one file the listing shows.
+TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndWindows)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    const QString unixName = QStringLiteral("back\\slash.txt");
+    const QString source = dir.write(QStringLiteral("Src/") + unixName, "data");
+    const QString infoZip = dir.filePath(QStringLiteral("infozip.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(dir.filePath(QStringLiteral("Src")));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, unixName});
+    ASSERT_TRUE(zip.waitForFinished(60'000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    const auto madeOn = [&](const char* name, std::optional<zip_uint8_t> host) {
+        TestArchiveEntry entry {"back\\slash.txt", "data"};
+        entry.madeOn = host;
+        const QString path = dir.filePath(QLatin1String(name));
+        writeTestZip(path, {entry});
+        return path;
+    };
+    struct Made
+    {
+        const char* name;
+        QString archive;
+        QString file;
+    };
+    const QList<Made> archives {
+        {"Info-ZIP on Linux", infoZip, unixName},
+        {"libzip (Unix)", madeOn("libzip.zip", std::nullopt), unixName},
+        {"MS-DOS", madeOn("dos.zip", ZIP_OPSYS_DOS), QStringLiteral("back/slash.txt")},
+        {"Windows NTFS", madeOn("ntfs.zip", ZIP_OPSYS_WINDOWS_NTFS), QStringLiteral("back/slash.txt")},
+        {"VFAT", madeOn("vfat.zip", ZIP_OPSYS_VFAT), QStringLiteral("back/slash.txt")},
+    };
+    // Each road given the archive, the entry's path as listed and an empty folder; it writes there,
+    // the entry at its path or, for a chosen entry, under its last name.
+    struct Road
+    {
+        const char* name;
+        std::function<void(const QString& archive, const QString& entry, const QString& into)> run;
+        bool underLastName = false;
+    };
+    const QList<Road> roads {
+        {"Extract All",
+            [&](const QString& archive, const QString&, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchive(archiveTestURL(archive), into);
+                }));
+            }},
+        {"Extract of the chosen entry",
+            [&](const QString& archive, const QString& entry, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchiveEntries({entry}, archiveTestURL(archive), into);
+                }));
+            },
+            true},
+        {"a copy for a drag out or Quick Look",
+            [&](const QString& archive, const QString& entry, const QString& into) {
+                QString failure;
+                EXPECT_TRUE(extractEntryCopy(archiveTestURL(archive), entry, entry.section(u'/', -1),
+                    into + u'/' + entry.section(u'/', 0, -2), std::nullopt, &failure))
+                    << failure.toStdString();
+            }},
+        {"the zip back end",
+            [&](const QString& archive, const QString&, const QString& into) {
+                LibzipArchive(archive, LibzipAccessMode::read).extractAll(into);
+            }},
+    };
+    for (const Made& made : archives) {
+        SCOPED_TRACE(made.name);
+        EXPECT_EQ(listedEntryPaths(made.archive), QStringList {made.file});
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            const QString into = dir.mkdir(QStringLiteral("into"));
+            window.errorText.clear();
+            road.run(made.archive, made.file, into);
+            EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+            QMap<QString, QByteArray> files = opstest::itemsBelow(road.name == std::string_view("Extract All")
+                    ? into + QStringLiteral("/") + QFileInfo(made.archive).completeBaseName()
+                    : into);
+            files.removeIf([](const auto& item) { return item.value() == "dir"; });
+            EXPECT_EQ(files,
+                (QMap<QString, QByteArray> {
+                    {road.underLastName ? made.file.section(u'/', -1) : made.file, "data"}}));
+            FileRoutines::removeTree(into);
+        }
+        // Taken out to the Trash under its last name, it leaves the archive.
+        const QString last = made.file.section(u'/', -1);
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.moveArchiveEntriesToTrash({made.file}, archiveTestURL(made.archive));
+        }));
+        EXPECT_EQ(fileContents(trashFiles() + u'/' + last), "data") << window.errorText.toStdString();
+        EXPECT_EQ(listedEntryPaths(made.archive), QStringList());
+        if (opstest::exists(dir.filePath(QStringLiteral("data/Trash"))))
+            FileRoutines::removeTree(dir.filePath(QStringLiteral("data/Trash")));
+    }
+
+    // An entry asked for that the extraction writes nothing for is said, by its name.
+    window.errorText.clear();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.extractArchiveEntries(
+            {QStringLiteral("back")}, archiveTestURL(infoZip), dir.mkdir(QStringLiteral("none")));
+    }));
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("“back”"))) << window.errorText.toStdString();
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("none"))), QStringList());
+
+    // A file of that name added to an archive keeps its name.
+    const QString added = dir.filePath(QStringLiteral("added.zip"));
+    writeTestZip(added, {{"keep.txt", "keep"}});
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(source)},
+            archiveTestURL(dir.filePath(QStringLiteral("Src"))), archiveTestURL(added), QString());
+    }));
+    EXPECT_EQ(listedEntryPaths(added), (QStringList {unixName, QStringLiteral("keep.txt")}));
 }
