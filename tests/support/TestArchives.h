@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <archive.h>
@@ -12,6 +13,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <optional>
 #include <stdexcept>
 
 struct TestArchiveEntry
@@ -23,6 +25,11 @@ struct TestArchiveEntry
     // Zip only: AES-256 with the archive's password.
     bool encrypted = false;
     long long modified = 1'600'000'000;
+    // Zip only: stored as it is rather than deflated.
+    bool stored = false;
+    // Zip only: the system the entry says it was made on (its "version made by" host byte), when not
+    // libzip's own (Unix).
+    std::optional<zip_uint8_t> madeOn = std::nullopt;
 };
 
 // Bytes deflate cannot shrink (a fixed series for each seed): entries that span buffers or fill a
@@ -56,13 +63,50 @@ inline void writeTestZip(const QString& path, const QList<TestArchiveEntry>& ent
             index = zip_file_add(archive, entry.path.constData(), source, ZIP_FL_ENC_RAW);
             if (index >= 0 && entry.encrypted)
                 zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password.constData());
+            if (index >= 0 && entry.stored)
+                zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
         if (index < 0)
             throw std::runtime_error(zip_strerror(archive));
+        if (entry.madeOn)
+            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, *entry.madeOn, 0);
         zip_file_set_mtime(archive, zip_uint64_t(index), time_t(entry.modified), 0);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("zip_close failed");
+}
+
+// Flips one byte in the middle of the stored data of the entry `name` of a zip (found through its
+// central directory), leaving every header as it was: the entry then fails its CRC. With
+// `breakInflation`, the first block of a deflated entry gets the reserved block type instead, which
+// no inflation gets past.
+inline void damageZipEntry(const QString& path, const QByteArray& name, bool breakInflation = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open the zip");
+    QByteArray bytes = file.readAll();
+    const auto u16
+        = [&](qsizetype at) { return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0)
+        throw std::runtime_error("no end of central directory");
+    qsizetype at = qsizetype(u32(end + 16));
+    for (quint32 index = 0; index < u16(end + 10); ++index) {
+        const quint32 nameLength = u16(at + 28);
+        if (bytes.mid(at + 46, nameLength) == name) {
+            const qsizetype local = qsizetype(u32(at + 42));
+            const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+            const qsizetype damaged = breakInflation ? data : data + qsizetype(u32(at + 20)) / 2;
+            bytes[damaged] = char(breakInflation ? bytes[damaged] | 0x06 : bytes[damaged] ^ 0x55);
+            file.seek(0);
+            file.write(bytes);
+            return;
+        }
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    throw std::runtime_error("no such entry");
 }
 
 // An archive written through libarchive in `format` (ARCHIVE_FORMAT_*) with `filter`
@@ -121,4 +165,26 @@ inline void writeTestGzip(const QString& path, const QByteArray& name, uint32_t 
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the gzip file");
     file.write(out);
+}
+
+// The entry names of an archive and the contents of its files, as libarchive reads them.
+inline QMap<QString, QByteArray> archiveListing(const QString& path)
+{
+    QMap<QString, QByteArray> listing;
+    archive* reader = archive_read_new();
+    archive_read_support_filter_all(reader);
+    archive_read_support_format_all(reader);
+    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+            QByteArray data;
+            char buffer[4096];
+            la_ssize_t read = 0;
+            while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
+                data.append(buffer, read);
+            listing.insert(QString::fromUtf8(archive_entry_pathname(entry)), data);
+        }
+    }
+    archive_read_free(reader);
+    return listing;
 }

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/LibarchiveReader.h"
+#include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -54,9 +56,7 @@ QString extractionArchiveName(const QString& archivePath)
     writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
         + displayedFileName(decodedFileName(entryPath)) + QStringLiteral(": ")
         + QString::fromUtf8(reason ? reason : "failed check"));
-    throw MyError(
-        extractionText("“%1” could not be extracted: the item “%2” is damaged.")
-            .arg(extractionArchiveName(archivePath), displayedFileName(decodedFileName(entryPath))));
+    throw damagedEntryError(extractionArchiveName(archivePath), decodedFileName(entryPath));
 }
 
 [[noreturn]] void throwPasswordFailure(const QString& archivePath, bool wrong)
@@ -126,20 +126,23 @@ std::optional<FileTime> entryModified(archive_entry* entry)
 
 constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 
+// `name`: the entry's path in the archive, for messages; `path`: its place in the folder.
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
-    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks);
+    const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
+    const ExtractionHooks& hooks);
 
 // The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
 // once its data begins to be read: from then on it cannot be tried again.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
-    const QString& archivePath, uint64_t total, const ExtractionHooks& hooks, bool& dataRead)
+    const QByteArray& name, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks,
+    bool& dataRead)
 {
     if (archive_entry_size_is_set(entry))
         checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
     ConfinedFolder::PendingFile file = folder.createPendingFile(path);
     try {
         dataRead = true;
-        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, archivePath, total, hooks);
+        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, name, archivePath, total, hooks);
         const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
         folder.placeFile(file, mode, entryModified(entry));
     } catch (...) {
@@ -149,7 +152,8 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
 }
 
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
-    const QByteArray& path, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks)
+    const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
+    const ExtractionHooks& hooks)
 {
     int64_t end = 0;
     uint64_t checkedChunks = 0;
@@ -161,15 +165,12 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
-        if (status < ARCHIVE_WARN) {
-            if (archive_entry_is_encrypted(entry))
-                throwPasswordFailure(archivePath, true);
-            throwReadFailure(reader, archivePath);
-        }
-        // A warning on an entry's data is a failed check (a zip entry's CRC): its bytes are not the
-        // ones stored.
-        if (status == ARCHIVE_WARN)
-            throwDamagedEntry(reader, archivePath, path);
+        if (status < ARCHIVE_WARN && archive_entry_is_encrypted(entry))
+            throwPasswordFailure(archivePath, true);
+        // A warning on an entry's data is a failed check (a zip entry's CRC), a failure one of its
+        // inflation or decoding: either way its bytes are not the ones stored.
+        if (status <= ARCHIVE_WARN)
+            throwDamagedEntry(reader, archivePath, name);
         // Blocks come with their offset: holes of sparse entries stay holes.
         const char* bytes = static_cast<const char*>(block);
         size_t written = 0;
@@ -216,6 +217,35 @@ ExtractionResult extractInnerTar(
         FileRoutines::renameNoReplace(inner, tar);
     return extractArchiveInto(tar, folderPath, std::nullopt, std::nullopt, hooks);
 }
+
+// libarchive reads every backslash of a zip entry's name as a folder separator; the listing keeps
+// it where the entry was not made on DOS or Windows. Gives back, for the names libarchive reads, the
+// names the listing shows, in the archive's order.
+class ZipNamesAsListed
+{
+public:
+    explicit ZipNamesAsListed(const QString& archivePath)
+    {
+        try {
+            const LibzipArchive zip(archivePath, LibzipAccessMode::read);
+            for (const LibzipEntryInfo& info : zip.entryInfos()) {
+                if (info.name.contains(u'\\'))
+                    m_listed[encodedFileName(QString(info.name).replace(u'\\', u'/'))].append(
+                        encodedFileName(info.name));
+            }
+        } catch (const std::exception&) {
+            // A zip libzip cannot read keeps libarchive's names.
+        }
+    }
+    QByteArray operator()(const QByteArray& read)
+    {
+        const auto listed = m_listed.find(read);
+        return listed == m_listed.end() || listed->isEmpty() ? read : listed->takeFirst();
+    }
+
+private:
+    QHash<QByteArray, QList<QByteArray>> m_listed;
+};
 
 enum class Placed { written, refused, special, failed };
 
@@ -359,6 +389,18 @@ std::function<std::optional<QByteArray>(const QByteArray&)> placeSelectedEntries
     };
 }
 
+MyError damagedEntryError(const QString& archiveName, const QString& entryPath)
+{
+    return MyError(extractionText("“%1” could not be extracted: the item “%2” is damaged.")
+                       .arg(archiveName, displayedFileName(entryPath)));
+}
+
+MyError missingEntryError(const QString& archiveName, const QString& entryPath)
+{
+    return MyError(extractionText("“%1” could not be extracted: it holds no item “%2”.")
+                       .arg(archiveName, displayedFileName(entryPath)));
+}
+
 bool isConfinementRefusal(const SystemError& error)
 {
     const int code = error.posixCode();
@@ -420,9 +462,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // Checked before anything is written, so that no damaged file is left under its name.
     if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP && !gzipMembersPassTheirChecks(archivePath, hooks)) {
         if (bareStreamName)
-            throw MyError(extractionText("“%1” could not be extracted: the item “%2” is damaged.")
-                              .arg(extractionArchiveName(archivePath),
-                                  displayedFileName(decodedFileName(*bareStreamName))));
+            throw damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
         throw MyError(
             extractionText("“%1” could not be extracted: %2")
                 .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
@@ -433,6 +473,10 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // Names in an old code page become the names the listing shows.
     EntryNameDecoder decoded(
         archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()), password);
+    std::optional<ZipNamesAsListed> zipNames;
+    if (!bareStreamName
+        && ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::zip)
+        zipNames.emplace(archivePath);
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
         archive_entry* entry = nullptr;
@@ -443,9 +487,11 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             continue;
         if (status < ARCHIVE_WARN)
             throwReadFailure(a, archivePath);
-        const QByteArray entryPath = bareStreamName
+        QByteArray entryPath = bareStreamName
             ? *bareStreamName
             : decoded(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+        if (zipNames)
+            entryPath = (*zipNames)(entryPath);
         if (archive_entry_is_encrypted(entry)
             && (archive_format(a) == ARCHIVE_FORMAT_RAR || archive_format(a) == ARCHIVE_FORMAT_RAR_V5))
             throw MyError(
@@ -498,7 +544,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 return Placed::written;
             }
             case AE_IFREG:
-                writeEntryData(a, entry, folder, *path, archivePath, total, hooks, dataRead);
+                writeEntryData(a, entry, folder, *path, entryPath, archivePath, total, hooks, dataRead);
                 return Placed::written;
             default:
                 // Device nodes, pipes and sockets from an archive are never made.

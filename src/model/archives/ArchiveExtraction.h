@@ -58,6 +58,12 @@ struct ExtractionResult
     uint64_t writtenItems = 0;
 };
 
+// The error of an entry whose stored bytes fail their check (a CRC, an inflation, a length), naming
+// the archive by its file name and the entry by its path.
+MyError damagedEntryError(const QString& archiveName, const QString& entryPath);
+// The error of an entry asked for by its path that the extraction wrote nothing for.
+MyError missingEntryError(const QString& archiveName, const QString& entryPath);
+
 class SystemError;
 // Whether a write failed because the entry's place is not inside the folder (a link or a file on the
 // way, or a folder where a file should go).

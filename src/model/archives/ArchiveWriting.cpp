@@ -95,6 +95,8 @@ std::vector<SourceEntry> collectEntries(
             if (!attributes) {
                 if (skipped)
                     skipped->append(name);
+                if (hooks.leftOut)
+                    hooks.leftOut(path);
                 continue;
             }
             entries.push_back({path, encodedFileName(name), *attributes});
@@ -127,10 +129,14 @@ uint64_t countBytes(const std::vector<SourceEntry>& entries)
     return bytes;
 }
 
+bool isStorableKind(const FileAttributes& attributes)
+{
+    return attributes.isDirectory() || attributes.isSymbolicLink() || attributes.isRegularFile();
+}
+
 bool isStorable(const SourceEntry& entry)
 {
-    const FileAttributes& attributes = entry.attributes;
-    if (attributes.isDirectory() || attributes.isSymbolicLink() || attributes.isRegularFile())
+    if (isStorableKind(entry.attributes))
         return true;
     writeDiagnostic(QStringLiteral("FileOperation.compress: not a file, folder or link: ") + entry.path);
     return false;
@@ -759,8 +765,11 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
                 const ItemFailureAnswer answer = hooks.itemFailed(source, error);
                 if (answer == ItemFailureAnswer::stop)
                     throw SystemError::file(ECANCELED, source, false);
-                if (answer == ItemFailureAnswer::skip)
+                if (answer == ItemFailureAnswer::skip) {
+                    if (hooks.leftOut)
+                        hooks.leftOut(source);
                     break;
+                }
             }
         }
     }
@@ -885,6 +894,12 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
     for (const ArchiveAddition& addition : plain)
         dropped.insert(encodedFileName(addition.entryPath));
     const std::vector<SourceEntry> added = collectEntries(plain, hooks);
+    if (hooks.leftOut) {
+        for (const SourceEntry& entry : added) {
+            if (!isStorableKind(entry.attributes))
+                hooks.leftOut(entry.path);
+        }
+    }
     const uint64_t bytes = countBytes(added);
     if (hooks.counted)
         hooks.counted(added.size(), bytes);

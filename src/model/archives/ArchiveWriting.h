@@ -25,6 +25,9 @@ struct CompressionHooks
     std::function<void(uint64_t done, uint64_t total)> progress;
     // Once the items are counted, before any writing.
     std::function<void(uint64_t items, uint64_t bytes)> counted;
+    // Told of each item the archive will not hold: skipped after a failure, or not a file, folder or
+    // link. Those who take the items away afterwards must leave these in place.
+    std::function<void(const QString& path)> leftOut;
 };
 
 // Whether a new archive of this format can be written: every format but RAR and the volume sets.

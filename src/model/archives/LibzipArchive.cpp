@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
+#include <QFileInfo>
+
 #include <zip.h>
 
 #include <algorithm>
@@ -364,7 +366,8 @@ std::optional<FileTime> fileTimeOf(const std::optional<QDateTime>& date)
 } // namespace
 
 LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
-    : m_mode(mode)
+    : m_name(QFileInfo(path).fileName())
+    , m_mode(mode)
 {
     int error = 0;
     m_archive = zip_open(encodedFileName(path).constData(), openFlags(mode), &error);
@@ -373,7 +376,8 @@ LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
 }
 
 LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
-    : m_mode(LibzipAccessMode::update)
+    : m_name(QFileInfo(path).fileName())
+    , m_mode(LibzipAccessMode::update)
 {
     auto* state = new ChangedArchiveSource;
     zip_error_init(&state->error);
@@ -505,10 +509,27 @@ QList<LibzipEntryInfo> LibzipArchive::entryInfos() const
     return result;
 }
 
+bool LibzipArchive::separatesWithBackslash(int64_t index) const
+{
+    zip_uint8_t system = ZIP_OPSYS_UNIX;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_archive, zip_uint64_t(index), 0, &system, &attributes) != 0)
+        return false;
+    // MS-DOS and FAT, NTFS and VFAT: their zip tools may store their own separator. Elsewhere a
+    // backslash is a character of the name, as Info-ZIP's zip stores one on Linux.
+    return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT;
+}
+
 QString LibzipArchive::decodedName(int64_t index) const
 {
     const std::optional<QByteArray> raw = rawName(index);
-    return raw ? LegacyNames::decodeName(*raw, legacyNames()) : QString();
+    if (!raw)
+        return QString();
+    QString name = LegacyNames::decodeName(*raw, legacyNames());
+    // Decoded first: in a legacy code page the byte of a backslash may be part of a character.
+    if (name.contains(u'\\') && separatesWithBackslash(index))
+        name.replace(u'\\', u'/');
+    return name;
 }
 
 QList<QByteArray> LibzipArchive::encodedEntryNames() const
@@ -519,8 +540,9 @@ QList<QByteArray> LibzipArchive::encodedEntryNames() const
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* raw = zip_get_name(m_archive, zip_uint64_t(index), ZIP_FL_ENC_RAW);
         const QByteArrayView name(raw ? raw : "");
-        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
-        names.append(ascii ? name.toByteArray() : encodedFileName(decodedName(index)));
+        const bool plain
+            = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80 && c != '\\'; });
+        names.append(plain ? name.toByteArray() : encodedFileName(decodedName(index)));
     }
     return names;
 }
@@ -542,8 +564,7 @@ std::optional<int64_t> LibzipArchive::indexOfEntry(const QString& name) const
 {
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const std::optional<QByteArray> raw = rawName(index);
-        if (raw && sameName(LegacyNames::decodeName(*raw, legacyNames()), name))
+        if (rawName(index) && sameName(decodedName(index), name))
             return index;
     }
     return std::nullopt;
@@ -599,7 +620,7 @@ bool LibzipArchive::extract(const LibzipEntryInfo& info, ConfinedFolder& folder,
                 cancelled();
             const zip_int64_t count = zip_fread(entry.file, buffer.data(), buffer.size());
             if (count < 0)
-                throw LibzipError(LibzipError::readFailed);
+                throw damagedEntryError(m_name, info.name);
             if (count == 0)
                 break;
             // An entry that holds more than it declares is a bomb, or damaged: it stops here.
@@ -741,7 +762,7 @@ void LibzipArchive::removeLegacyDuplicate(const QString& name)
         for (zip_int64_t index = 0; index < count; ++index) {
             const std::optional<QByteArray> raw = rawName(index);
             if (raw && !LegacyCodePages::decodeUtf8Strictly(*raw))
-                m_legacyEntries->append({index, LegacyNames::decodeName(*raw, legacyNames())});
+                m_legacyEntries->append({index, decodedName(index)});
         }
     }
     for (auto entry = m_legacyEntries->begin(); entry != m_legacyEntries->end(); ++entry) {

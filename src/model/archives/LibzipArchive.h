@@ -22,7 +22,8 @@ using LibzipAccessMode = ArchiveAccessMode;
 struct LibzipEntryInfo
 {
     uint64_t index = 0;
-    // Decoded; "/"-separated, a folder's ends with "/". Outside input.
+    // Decoded; "/"-separated (a backslash too, for an entry made on DOS or Windows), a folder's ends
+    // with "/". Outside input.
     QString name;
     uint64_t size = 0;
     uint64_t compressedSize = 0;
@@ -79,7 +80,8 @@ public:
     QByteArray readData(int64_t index, const std::optional<QString>& password, uint64_t limit) const;
     // Writes one entry at `path` inside the folder: a file under a hidden name until it is complete
     // and no longer than its declared size; a link only when it points inside the folder (else
-    // false). Throws SystemError, LibzipError, SomeArchiveError::cancelledOperation.
+    // false). Throws SystemError, LibzipError, SomeArchiveError::cancelledOperation, MyError naming the
+    // entry when its bytes fail their check (CRC, inflation).
     bool extract(const LibzipEntryInfo& info, ConfinedFolder& folder, const QByteArray& path) const;
     // Every entry below the existing folder; entries whose path or link leads outside it are left out
     // and named in the result. Checks the free space against the declared sizes first.
@@ -104,10 +106,15 @@ public:
 
 private:
     [[noreturn]] void cancelled() const;
+    // The name as the listing shows it: decoded, a backslash a folder separator only where the
+    // entry was made on a DOS or Windows file system.
     QString decodedName(int64_t index) const;
+    bool separatesWithBackslash(int64_t index) const;
     bool isCancelled() const { return m_isCancelled && m_isCancelled(); }
 
     zip* m_archive = nullptr;
+    // The archive's file name, for messages.
+    QString m_name;
     LibzipAccessMode m_mode;
     std::optional<QByteArray> m_writePassword;
     std::function<bool()> m_isCancelled;

@@ -460,6 +460,10 @@ void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& 
         return std::nullopt;
     };
     extractArchiveInto(archivePath, place.path(), std::nullopt, password, placing);
+    // Asked for by name, the entry must have been written.
+    struct stat info;
+    if (::lstat(encodedFileName(target).constData(), &info) != 0)
+        throw missingEntryError(QFileInfo(archivePath).fileName(), path);
 }
 
 QStringList sevenZipVolumePaths(const QString& firstVolume)

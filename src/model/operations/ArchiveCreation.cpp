@@ -4,8 +4,8 @@
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/SomeArchive.h"
 #include "model/files/CopyNames.h"
-#include "model/utilities/MyError.h"
 #include "model/operations/OperationErrors.h"
+#include "model/utilities/MyError.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
@@ -204,6 +204,7 @@ ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QStr
         case ArchiveNameConflict::stop:
             throw SystemError::file(ECANCELED, archivePath, true);
         case ArchiveNameConflict::skip:
+            plan.skipped.append(source);
             break;
         case ArchiveNameConflict::keepBoth: {
             const QString free = freeCopyName(name, folder, taken);

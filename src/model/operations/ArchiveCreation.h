@@ -40,6 +40,8 @@ struct ArchiveAdditionPlan
     QList<ArchiveAddition> additions;
     // Entries of the archive the additions take the place of.
     QStringList replaced;
+    // Items (and items inside merged folders) left out by a Skip answer.
+    QStringList skipped;
 };
 
 // The additions of the items to the archive at `archivePath`, in its folder `pathInside` ("" for its

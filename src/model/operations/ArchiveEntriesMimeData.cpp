@@ -1,6 +1,8 @@
 #include "model/operations/ArchiveEntriesMimeData.h"
 
 #include "model/archives/SomeArchive.h"
+#include "model/operations/OperationErrors.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
@@ -16,7 +18,7 @@
 #include <sys/stat.h>
 
 std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
-    const QString& folder, const std::optional<QString>& password)
+    const QString& folder, const std::optional<QString>& password, QString* failure)
 {
     const QString target = folder + u'/' + name;
     try {
@@ -35,10 +37,10 @@ std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entr
     } catch (const std::exception& error) {
         writeDiagnostic(QStringLiteral("ArchiveDataSource: ") + entryPath + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
+        if (failure)
+            *failure = failureDescription(error);
         return std::nullopt;
     }
-    if (!QFileInfo::exists(target))
-        return std::nullopt;
     return target;
 }
 
@@ -99,9 +101,12 @@ QList<QUrl> ArchiveEntriesMimeData::writtenFiles() const
         const MutableArchiveItemPtr& item = m_items[index];
         // Each entry in its own numbered folder, so that equal names never meet.
         const QString place = folder + u'/' + QString::number(index);
+        QString failure;
         if (const std::optional<QString> copy
-            = extractEntryCopy(m_archive, item->path, item->fileName, place, m_password))
+            = extractEntryCopy(m_archive, item->path, item->fileName, place, m_password, &failure))
             m_written->append(localFileURL(*copy));
+        else if (!failure.isEmpty())
+            showErrorText(failure);
     }
     return *m_written;
 }

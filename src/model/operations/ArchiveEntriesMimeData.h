@@ -10,10 +10,11 @@
 #include <optional>
 
 // Extracts one entry with everything below it to `folder`/`name`, replacing an earlier copy there;
-// the path of the copy, or none when it could not be made. Entries never land outside the folder.
+// the path of the copy, or none when it could not be made (a damaged entry, one the archive no longer
+// has), and then `failure` gets the message, naming the entry. Entries never land outside the folder.
 // Worker thread, or the interface thread when a drop asks for files.
 std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
-    const QString& folder, const std::optional<QString>& password);
+    const QString& folder, const std::optional<QString>& password, QString* failure = nullptr);
 
 // Entries dragged out of an archive's outline. Nothing is extracted until a drop asks for files
 // ("text/uri-list"): then each entry is written, once, into a fresh private folder in the

@@ -417,8 +417,12 @@ public:
     // changed meanwhile. Undo removes the entries added and puts the replaced ones back (redo adds the
     // items again).
     // With `planned` (a redo), the names settled the first time are used without asking.
+    // `added` gets, on the interface thread at the end, the items of `urls` the archive now holds
+    // whole; an item skipped, left out in part (a skipped or unreadable item inside it) or not
+    // written (a failure, a cancel) is not among them.
     void addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt);
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned = std::nullopt,
+        std::function<void(const QList<QUrl>&)> added = {});
     // The same for files another program dropped onto an archive's outline: a drop of nothing but
     // symbolic links is refused before anything is written, naming them (the interface thread that
     // took the drop does not look at the file system).
@@ -528,9 +532,12 @@ private:
         ArchiveAdditionPlan plan;
         QStringList added;
         QList<QPair<QString, QString>> replaced;
+        // Source paths the archive does not hold: skipped when asked, unreadable, or not storable.
+        QStringList leftOut;
     };
     void startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks);
+        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks,
+        std::function<void(const QList<QUrl>&)> added = {});
     // Adds the items (named by their paths below `base`) to the archive, asking about names it has
     // unless `planned` settles them. Worker thread.
     ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,

@@ -421,6 +421,18 @@ QString lastEntryName(const QByteArray& plainPath)
     return decodedFileName(plainPath.mid(plainPath.lastIndexOf('/') + 1));
 }
 
+// The selected entries, each in its numbered folder of `work` as placeSelectedEntries puts them,
+// that the extraction wrote nothing for.
+QStringList unextractedEntries(const QString& work, const QList<QByteArray>& selected)
+{
+    QStringList missing;
+    for (qsizetype index = 0; index < selected.size(); ++index) {
+        if (!itemExists(work + u'/' + QString::number(index) + u'/' + lastEntryName(selected[index])))
+            missing.append(decodedFileName(selected[index]));
+    }
+    return missing;
+}
+
 QStringList decodedPaths(const QList<QByteArray>& paths)
 {
     QStringList decoded;
@@ -579,9 +591,10 @@ QList<QPair<QString, QString>> FileOperation::trashArchiveEntryCopies(
 }
 
 void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned,
+    std::function<void(const QList<QUrl>&)> added)
 {
-    startArchiveAddition(urls, parent, archive, pathInside, planned, false);
+    startArchiveAddition(urls, parent, archive, pathInside, planned, false, std::move(added));
 }
 
 void FileOperation::addDroppedFilesToArchive(
@@ -591,7 +604,8 @@ void FileOperation::addDroppedFilesToArchive(
 }
 
 void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks)
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks,
+    std::function<void(const QList<QUrl>&)> addedHere)
 {
     const QString archiveName = archiveItemName(archive);
     m_operationProgress->progress.setTotalUnitCount(0);
@@ -602,7 +616,7 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     const std::optional<QString> password = windowArchivePassword(m_global);
     startWork([this, urls, parent, archive, archiveName, pathInside, planned, password, undo,
-                  refusingOnlyLinks]() mutable {
+                  refusingOnlyLinks, addedHere = std::move(addedHere)]() mutable {
         const QString archivePath = resolvedArchivePath(archive);
         std::exception_ptr failure;
         ArchiveAdditionRun added;
@@ -618,11 +632,27 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
             failure = std::current_exception();
         }
         const QUrl changed = localFileURL(archivePath);
-        finishOnMain([this, failure, added, changed, undo = std::move(undo),
-                         redo = [urls, parent, changed, pathInside](
-                                    FileOperation& again, const ArchiveAdditionPlan& plan) {
-                             again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
-                         }] { finishArchiveAddition(failure, added, changed, undo, redo); });
+        // Whole in the archive: nothing at or below the item was left out.
+        QList<QUrl> whole;
+        if (!failure && !added.added.isEmpty()) {
+            for (const QUrl& url : urls) {
+                const QString item = QDir::cleanPath(localFilePath(url));
+                const bool partial = std::any_of(added.leftOut.cbegin(), added.leftOut.cend(),
+                    [&](const QString& out) { return out == item || out.startsWith(item + u'/'); });
+                if (!partial)
+                    whole.append(url);
+            }
+        }
+        finishOnMain(
+            [this, failure, added, changed, whole, addedHere = std::move(addedHere), undo = std::move(undo),
+                redo
+                = [urls, parent, changed, pathInside](FileOperation& again, const ArchiveAdditionPlan& plan) {
+                      again.addEntriesToArchive(urls, parent, changed, pathInside, plan);
+                  }] {
+                finishArchiveAddition(failure, added, changed, undo, redo);
+                if (addedHere)
+                    addedHere(whole);
+            });
     });
 }
 
@@ -646,9 +676,10 @@ FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<Q
         });
     };
     hooks.progress = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
+    ArchiveAdditionRun run;
+    hooks.leftOut = [&run](const QString& path) { run.leftOut.append(QDir::cleanPath(path)); };
     // Planned (and asked about) first: the commit is refused when the archive changed since.
     const ArchiveFileIdentity identity = archiveFileIdentity(archivePath);
-    ArchiveAdditionRun run;
     run.plan = planned ? *planned
                        : planArchiveAdditions(
                            items, base, archivePath, pathInside,
@@ -668,6 +699,8 @@ FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<Q
         true, identity);
     for (const ArchiveAddition& addition : std::as_const(run.plan.additions))
         run.added.append(addition.entryPath);
+    for (const QString& skipped : std::as_const(run.plan.skipped))
+        run.leftOut.append(QDir::cleanPath(skipped));
     return run;
 }
 
@@ -820,6 +853,8 @@ void FileOperation::extractArchiveEntries(
         QList<QUrl> made;
         bool placedNewFolder = false;
         std::exception_ptr failure;
+        // Entries asked for that the extraction wrote nothing for; those it wrote are placed all the same.
+        QStringList missing;
         try {
             const QList<QByteArray> selected = plainEntryPaths(entryPaths);
             startArchiveProgress(
@@ -831,7 +866,12 @@ void FileOperation::extractArchiveEntries(
             hooks.placeEntry = placeSelectedEntries(selected);
             // The staging folder takes its place only when complete.
             hooks.privateFolder = true;
-            extractArchiveInto(resolvedArchivePath(archive), staging, std::nullopt, password, hooks);
+            // A bare stream's one file has the name the listing gave it.
+            const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
+            const bool bareStream = format && ArchiveFormats::isBareStream(*format) && !selected.isEmpty();
+            extractArchiveInto(resolvedArchivePath(archive), staging,
+                bareStream ? std::optional<QByteArray>(selected.first()) : std::nullopt, password, hooks);
+            missing = unextractedEntries(staging, selected);
             for (qsizetype index = 0; index < selected.size(); ++index) {
                 if (isCancelled)
                     break;
@@ -859,6 +899,9 @@ void FileOperation::extractArchiveEntries(
         if (intoNewFolder && !placedNewFolder)
             made.clear();
         removeStaging(staging);
+        if (!failure && !isCancelled && !missing.isEmpty())
+            failure = std::make_exception_ptr(
+                missingEntryError(QFileInfo(localFilePath(archive)).fileName(), missing.first()));
         finishOnMain([this, failure, made, undo = std::move(undo)] {
             if (failure && !isCancelError(failure))
                 showError(failure);
@@ -902,6 +945,9 @@ void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, con
                     hooks.isCancelled = [this] { return isCancelled.load(); };
                     hooks.placeEntry = placeSelectedEntries(selected);
                     extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    // An entry without its copy would leave the archive for nowhere.
+                    if (const QStringList missing = unextractedEntries(work, selected); !missing.isEmpty())
+                        throw missingEntryError(QFileInfo(archivePath).fileName(), missing.first());
                     commitArchiveChange(
                         archivePath,
                         [&](const QString& updated) {

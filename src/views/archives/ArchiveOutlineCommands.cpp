@@ -328,25 +328,17 @@ void ArchiveOutlineView::pasteIntoDir()
 void ArchiveOutlineView::moveItemHere()
 {
     // A file cannot be moved to a path inside another file: the files are added as Paste adds them,
-    // and go to the Trash only once the archive holds them, so that undo can bring both back.
+    // and those the archive then holds whole go to the Trash, so that undo can bring both back.
     const QList<QUrl> files = clipboardFiles();
     const std::optional<QUrl> parent = commonParentURL(files);
     if (files.isEmpty() || !parent)
         return;
-    const std::shared_ptr<FileOperation> add = FileOperation::create(m_global);
     QPointer<States> global = m_global;
-    const QUrl archive = archiveUrl();
-    const qint64 sizeBefore = QFileInfo(localFilePath(archive)).size();
-    const QDateTime changedBefore = QFileInfo(localFilePath(archive)).lastModified();
-    connect(
-        add.get(), &FileOperation::finished, this, [global, files, archive, sizeBefore, changedBefore, add] {
-            const QFileInfo now(localFilePath(archive));
-            if (!global || add->isCancelled
-                || (now.size() == sizeBefore && now.lastModified() == changedBefore))
-                return;
-            FileOperation::create(global)->moveToTrash(files);
+    FileOperation::create(m_global)->addEntriesToArchive(
+        files, *parent, archiveUrl(), QString(), std::nullopt, [global](const QList<QUrl>& added) {
+            if (global && !added.isEmpty())
+                FileOperation::create(global)->moveToTrash(added);
         });
-    add->addEntriesToArchive(files, *parent, archive, QString());
 }
 
 ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)

@@ -5,6 +5,7 @@
 #include "model/archives/SomeArchive.h"
 #include "model/dirs/DirItem.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
@@ -98,13 +99,18 @@ void ArchiveDataSource::extractPreview(const MutableArchiveItemPtr& item) const
     const quint64 generation = m_previewGeneration;
     previewPool().start([self, key, generation, password, archive = item->archiveUrl, path = item->path,
                             name = item->fileName] {
-        const bool made = extractEntryCopy(archive, path, name, QFileInfo(key).path(), password).has_value();
+        QString failure;
+        const bool made
+            = extractEntryCopy(archive, path, name, QFileInfo(key).path(), password, &failure).has_value();
         QMetaObject::invokeMethod(
             self,
-            [self, key, generation, made] {
+            [self, key, generation, made, failure] {
                 // A copy asked for before the entries were replaced is thrown away.
                 if (!self || generation != self->m_previewGeneration)
                     return;
+                // A damaged entry is said once; the panel then shows what it shows for no copy.
+                if (!failure.isEmpty())
+                    showErrorText(failure);
                 self->m_extractingPreviews.remove(key);
                 (made ? self->m_extractedPreviews : self->m_failedPreviews).insert(key);
                 emit self->previewsChanged();

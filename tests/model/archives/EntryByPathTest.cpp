@@ -47,7 +47,8 @@ void writeLinkingArchive(const QString& path, int format, int filter, const QLis
 
 // An entry path dragged out lands at the place the drop names: a folder without an entry of its own
 // comes with everything below it, a decomposed name is found by its composed form, a path the archive
-// lacks writes nothing, and nothing leaves the destination's folder, whatever the entries say.
+// lacks writes nothing and is an error naming it, and nothing leaves the destination's folder, whatever the
+// entries say.
 TEST(SomeArchiveExtractByPath, theNamedEntryOrFolderAppearsAtTheDestinationAndNowhereElse)
 {
     TempDir dir(TempDir::root());
@@ -89,10 +90,17 @@ TEST(SomeArchiveExtractByPath, theNamedEntryOrFolderAppearsAtTheDestinationAndNo
             QStringLiteral("caf\u00e9"), url, localFileURL(drop + QStringLiteral("/composed")), std::nullopt);
         EXPECT_EQ(fileContents(drop + QStringLiteral("/composed/x.txt")), "x");
 
-        SomeArchive::extract(
-            QStringLiteral("missing"), url, localFileURL(drop + QStringLiteral("/missing")), std::nullopt);
-        SomeArchive::extract(
-            QStringLiteral("doc"), url, localFileURL(drop + QStringLiteral("/doc")), std::nullopt);
+        // A name the archive does not hold (nor the start of one) writes nothing, and says so.
+        for (const char* absent : {"missing", "doc"}) {
+            try {
+                SomeArchive::extract(QLatin1String(absent), url,
+                    localFileURL(drop + u'/' + QLatin1String(absent)), std::nullopt);
+                ADD_FAILURE() << absent << " was extracted";
+            } catch (const MyError& error) {
+                EXPECT_TRUE(error.text().contains(u'“' + QLatin1String(absent) + u'”'))
+                    << error.text().toStdString();
+            }
+        }
         EXPECT_EQ(folderEntries(drop), (QStringList {"Docs", "composed", "one.txt"}));
 
         for (const char* invalid : {"../docs", "docs/../..", "", "/"})

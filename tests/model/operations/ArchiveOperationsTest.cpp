@@ -1,9 +1,12 @@
 #include "model/operations/FileOperation.h"
 
 #include "model/archives/ArchiveExtraction.h"
+#include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
 #include "model/archives/SomeArchive.h"
 #include "model/operations/ArchiveCreation.h"
+#include "model/operations/ArchiveEntriesMimeData.h"
+#include "model/operations/OperationErrors.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <archive.h>
@@ -101,28 +105,6 @@ void writeCraftedArchive(const QString& path, bool zip, const QList<CraftedEntry
     }
     archive_write_close(writer);
     archive_write_free(writer);
-}
-
-// The entry names of an archive and the contents of its files, as libarchive reads them.
-QMap<QString, QByteArray> archiveListing(const QString& path)
-{
-    QMap<QString, QByteArray> listing;
-    archive* reader = archive_read_new();
-    archive_read_support_filter_all(reader);
-    archive_read_support_format_all(reader);
-    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-            QByteArray data;
-            char buffer[4096];
-            la_ssize_t read = 0;
-            while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
-                data.append(buffer, read);
-            listing.insert(QString::fromUtf8(archive_entry_pathname(entry)), data);
-        }
-    }
-    archive_read_free(reader);
-    return listing;
 }
 
 // The application's working folder, where earlier versions of changed archives wait for undo, for one
@@ -852,6 +834,73 @@ TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPu
     EXPECT_EQ(fileContents(stream), streamBytes);
 }
 
+// The addition tells which items the archive now holds whole, for each format's way of writing: one
+// skipped at a name conflict, one with an unreadable file inside that was skipped, and a pipe are
+// not among them; a folder merged into the one there whose files all came is.
+TEST_F(ArchiveOperationsTest, theAdditionTellsWhichItemsTheArchiveHoldsWhole)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    dir.write(QStringLiteral("Work/a.txt"), "old a");
+    dir.write(QStringLiteral("Work/merged/old.txt"), "old");
+    const QString folder = dir.filePath(QStringLiteral("Work"));
+    const QString more = dir.filePath(QStringLiteral("More"));
+    const QString conflicting = dir.write(QStringLiteral("More/a.txt"), "new a");
+    const QString plain = dir.write(QStringLiteral("More/b.txt"), "b");
+    const QString locked = dir.write(QStringLiteral("More/partly/locked.txt"), "locked");
+    dir.write(QStringLiteral("More/partly/fine.txt"), "fine");
+    dir.write(QStringLiteral("More/merged/new.txt"), "new");
+    const QString pipe = more + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    answers.file = [](FileOperation& operation) {
+        operation.answerFileConflict(FileOperation::FileAnswer::skip, false);
+    };
+    answers.folder = [](FileOperation& operation) {
+        operation.answerDirConflict(FileOperation::DirAnswer::merge, false);
+    };
+    answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
+    const QList<QUrl> items {archiveTestURL(conflicting), archiveTestURL(plain),
+        archiveTestURL(more + QStringLiteral("/partly")), archiveTestURL(more + QStringLiteral("/merged")),
+        archiveTestURL(pipe)};
+    const QList<QUrl> whole {archiveTestURL(plain), archiveTestURL(more + QStringLiteral("/merged"))};
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive
+            = compress({folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/merged")},
+                dir.filePath(QStringLiteral("Work.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        FileFaults::deny(locked);
+        std::optional<QList<QUrl>> told;
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive(items, archiveTestURL(more), archiveTestURL(archive), QString(),
+                std::nullopt, [&](const QList<QUrl>& added) { told = added; });
+        }));
+        FileFaults::reset();
+        const QMap<QString, QByteArray> listing = archiveListing(archive);
+        EXPECT_EQ(listing.value(QStringLiteral("a.txt")), "old a");
+        EXPECT_EQ(listing.value(QStringLiteral("b.txt")), "b");
+        EXPECT_EQ(listing.value(QStringLiteral("partly/fine.txt")), "fine");
+        EXPECT_EQ(listing.value(QStringLiteral("merged/new.txt")), "new");
+        EXPECT_FALSE(listing.contains(QStringLiteral("partly/locked.txt")));
+        EXPECT_EQ(told, whole);
+        QFile::remove(archive);
+    }
+
+    // A stop tells of nothing.
+    const QString archive
+        = compress({folder + QStringLiteral("/a.txt")}, dir.filePath(QStringLiteral("s.zip")));
+    answers.file = [](FileOperation& operation) {
+        operation.answerFileConflict(FileOperation::FileAnswer::stop, false);
+    };
+    std::optional<QList<QUrl>> told;
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(plain), archiveTestURL(conflicting)},
+            archiveTestURL(more), archiveTestURL(archive), QString(), std::nullopt,
+            [&](const QList<QUrl>& added) { told = added; });
+    }));
+    EXPECT_EQ(told, QList<QUrl>());
+}
+
 // A name the archive has is asked about in the panel: a replaced entry goes to the Trash first and
 // comes back on undo, a folder merges into the one there with its contents asked about one by one,
 // redo repeats the answers without asking, and Stop leaves the archive byte for byte with no undo.
@@ -1189,4 +1238,255 @@ TEST_F(ArchiveOperationsTest, extractingWithAPasswordCountsInThousandths)
     EXPECT_GT(completed, 0);
     EXPECT_LE(completed, 1000);
     EXPECT_EQ(fileContents(out + QStringLiteral("/Vault/secret.txt")).size(), 300'000);
+}
+
+// An entry whose stored bytes fail their check (a zip entry's CRC or inflation, a gzip stream's
+// trailer) is an error naming it on every road that writes an entry out, and no file is left under
+// its name.
+TEST_F(ArchiveOperationsTest, aDamagedEntryIsAnErrorOnEveryRoadAndLeavesNoFile)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    QByteArray text;
+    for (int line = 0; line < 2000; ++line)
+        text += "line " + QByteArray::number(line) + " of the text\n";
+    const auto failureOf = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            return failureDescription(error);
+        }
+        return QString();
+    };
+    // Each road given the archive, the entry's path and an empty folder to write in; it gives the
+    // error it threw or showed.
+    struct Road
+    {
+        const char* name;
+        std::function<QString(const QString& archive, const QString& into)> run;
+        bool zipOnly = false;
+    };
+    const QList<Road> roads {
+        {"the whole archive's extraction",
+            [&](const QString& archive, const QString& into) {
+                const std::optional<QByteArray> stream = archive.endsWith(QStringLiteral(".gz"))
+                    ? std::optional<QByteArray>("bad.txt")
+                    : std::nullopt;
+                return failureOf([&] { extractArchiveInto(archive, into, stream, std::nullopt, {}); });
+            }},
+        {"Extract All",
+            [&](const QString& archive, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchive(archiveTestURL(archive), into);
+                }));
+                return window.errorText;
+            }},
+        {"Extract of the chosen entry",
+            [&](const QString& archive, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchiveEntries(
+                        {QStringLiteral("bad.txt")}, archiveTestURL(archive), into);
+                }));
+                return window.errorText;
+            }},
+        {"a copy of one entry (Open, a promised entry)",
+            [&](const QString& archive, const QString& into) {
+                return failureOf([&] {
+                    SomeArchive::extract(QStringLiteral("bad.txt"), archiveTestURL(archive),
+                        archiveTestURL(into + QStringLiteral("/bad.txt")), std::nullopt);
+                });
+            }},
+        {"a copy for a drag out or Quick Look",
+            [&](const QString& archive, const QString& into) {
+                QString failure;
+                EXPECT_FALSE(extractEntryCopy(archiveTestURL(archive), QStringLiteral("bad.txt"),
+                    QStringLiteral("bad.txt"), into, std::nullopt, &failure));
+                return failure;
+            }},
+        {"entries received by another archive",
+            [&](const QString& archive, const QString& into) {
+                const QString other = into + QStringLiteral("/other.zip");
+                writeTestZip(other, {{"keep.txt", "keep"}});
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.receivePromisedFilesIntoArchive(
+                        {{archiveTestURL(archive), QStringLiteral("bad.txt"), QStringLiteral("bad.txt"), {}}},
+                        archiveTestURL(other), QString());
+                }));
+                EXPECT_EQ(archiveListing(other).keys(), QStringList {"keep.txt"});
+                QFile::remove(other);
+                return window.errorText;
+            }},
+        {"the zip back end",
+            [&](const QString& archive, const QString& into) {
+                return failureOf([&] { LibzipArchive(archive, LibzipAccessMode::read).extractAll(into); });
+            },
+            true},
+    };
+    struct Damage
+    {
+        const char* name;
+        QString archive;
+        bool zip;
+    };
+    const QString deflated = dir.filePath(QStringLiteral("deflated.zip"));
+    writeTestZip(deflated, {{"bad.txt", text}, {"good.txt", "good"}});
+    damageZipEntry(deflated, "bad.txt");
+    const QString uninflatable = dir.filePath(QStringLiteral("uninflatable.zip"));
+    writeTestZip(uninflatable, {{"bad.txt", text}, {"good.txt", "good"}});
+    damageZipEntry(uninflatable, "bad.txt", true);
+    const QString stored = dir.filePath(QStringLiteral("stored.zip"));
+    TestArchiveEntry storedEntry {"bad.txt", text};
+    storedEntry.stored = true;
+    writeTestZip(stored, {storedEntry, {"good.txt", "good"}});
+    damageZipEntry(stored, "bad.txt");
+    const QString gzip = dir.filePath(QStringLiteral("bad.txt.gz"));
+    writeTestGzip(gzip, "bad.txt", 1'600'000'000, text);
+    {
+        QByteArray bytes = fileContents(gzip);
+        bytes[bytes.size() - 8] = char(bytes[bytes.size() - 8] ^ 0x55);
+        QFile file(gzip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QList<Damage> damages {
+        {"a deflated zip entry", deflated, true},
+        {"a zip entry that does not inflate", uninflatable, true},
+        {"a stored zip entry", stored, true},
+        {"a gzip stream", gzip, false},
+    };
+    for (const Damage& damage : damages) {
+        for (const Road& road : roads) {
+            if (road.zipOnly && !damage.zip)
+                continue;
+            SCOPED_TRACE(std::string(damage.name) + " through " + road.name);
+            const QString into = QDir(dir.mkdir(QStringLiteral("into"))).canonicalPath();
+            window.errorText.clear();
+            const QString failure = road.run(damage.archive, into);
+            EXPECT_TRUE(failure.contains(QStringLiteral("“bad.txt”"))) << failure.toStdString();
+            QStringList written;
+            for (const auto& [item, contents] : opstest::itemsBelow(into).asKeyValueRange()) {
+                if (QFileInfo(item).fileName() == u"bad.txt")
+                    written.append(item);
+            }
+            EXPECT_EQ(written, QStringList()) << failure.toStdString();
+            FileRoutines::removeTree(into);
+        }
+    }
+}
+
+// A backslash in a zip entry's name separates folders only where the entry was made on DOS or
+// Windows; elsewhere (Info-ZIP's zip on Linux, libzip) it is part of the name. Every road gives the
+// one file the listing shows.
+TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndWindows)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    const QString unixName = QStringLiteral("back\\slash.txt");
+    const QString source = dir.write(QStringLiteral("Src/") + unixName, "data");
+    const QString infoZip = dir.filePath(QStringLiteral("infozip.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(dir.filePath(QStringLiteral("Src")));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, unixName});
+    ASSERT_TRUE(zip.waitForFinished(60'000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    const auto madeOn = [&](const char* name, std::optional<zip_uint8_t> host) {
+        TestArchiveEntry entry {"back\\slash.txt", "data"};
+        entry.madeOn = host;
+        const QString path = dir.filePath(QLatin1String(name));
+        writeTestZip(path, {entry});
+        return path;
+    };
+    struct Made
+    {
+        const char* name;
+        QString archive;
+        QString file;
+    };
+    const QList<Made> archives {
+        {"Info-ZIP on Linux", infoZip, unixName},
+        {"libzip (Unix)", madeOn("libzip.zip", std::nullopt), unixName},
+        {"MS-DOS", madeOn("dos.zip", ZIP_OPSYS_DOS), QStringLiteral("back/slash.txt")},
+        {"Windows NTFS", madeOn("ntfs.zip", ZIP_OPSYS_WINDOWS_NTFS), QStringLiteral("back/slash.txt")},
+        {"VFAT", madeOn("vfat.zip", ZIP_OPSYS_VFAT), QStringLiteral("back/slash.txt")},
+    };
+    // Each road given the archive, the entry's path as listed and an empty folder; it writes there,
+    // the entry at its path or, for a chosen entry, under its last name.
+    struct Road
+    {
+        const char* name;
+        std::function<void(const QString& archive, const QString& entry, const QString& into)> run;
+        bool underLastName = false;
+    };
+    const QList<Road> roads {
+        {"Extract All",
+            [&](const QString& archive, const QString&, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchive(archiveTestURL(archive), into);
+                }));
+            }},
+        {"Extract of the chosen entry",
+            [&](const QString& archive, const QString& entry, const QString& into) {
+                EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+                    operation.extractArchiveEntries({entry}, archiveTestURL(archive), into);
+                }));
+            },
+            true},
+        {"a copy for a drag out or Quick Look",
+            [&](const QString& archive, const QString& entry, const QString& into) {
+                QString failure;
+                EXPECT_TRUE(extractEntryCopy(archiveTestURL(archive), entry, entry.section(u'/', -1),
+                    into + u'/' + entry.section(u'/', 0, -2), std::nullopt, &failure))
+                    << failure.toStdString();
+            }},
+        {"the zip back end",
+            [&](const QString& archive, const QString&, const QString& into) {
+                LibzipArchive(archive, LibzipAccessMode::read).extractAll(into);
+            }},
+    };
+    for (const Made& made : archives) {
+        SCOPED_TRACE(made.name);
+        EXPECT_EQ(listedEntryPaths(made.archive), QStringList {made.file});
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            const QString into = dir.mkdir(QStringLiteral("into"));
+            window.errorText.clear();
+            road.run(made.archive, made.file, into);
+            EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+            QMap<QString, QByteArray> files = opstest::itemsBelow(road.name == std::string_view("Extract All")
+                    ? into + QStringLiteral("/") + QFileInfo(made.archive).completeBaseName()
+                    : into);
+            files.removeIf([](const auto& item) { return item.value() == "dir"; });
+            EXPECT_EQ(files,
+                (QMap<QString, QByteArray> {
+                    {road.underLastName ? made.file.section(u'/', -1) : made.file, "data"}}));
+            FileRoutines::removeTree(into);
+        }
+        // Taken out to the Trash under its last name, it leaves the archive.
+        const QString last = made.file.section(u'/', -1);
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.moveArchiveEntriesToTrash({made.file}, archiveTestURL(made.archive));
+        }));
+        EXPECT_EQ(fileContents(trashFiles() + u'/' + last), "data") << window.errorText.toStdString();
+        EXPECT_EQ(listedEntryPaths(made.archive), QStringList());
+        if (opstest::exists(dir.filePath(QStringLiteral("data/Trash"))))
+            FileRoutines::removeTree(dir.filePath(QStringLiteral("data/Trash")));
+    }
+
+    // An entry asked for that the extraction writes nothing for is said, by its name.
+    window.errorText.clear();
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.extractArchiveEntries(
+            {QStringLiteral("back")}, archiveTestURL(infoZip), dir.mkdir(QStringLiteral("none")));
+    }));
+    EXPECT_TRUE(window.errorText.contains(QStringLiteral("“back”"))) << window.errorText.toStdString();
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("none"))), QStringList());
+
+    // A file of that name added to an archive keeps its name.
+    const QString added = dir.filePath(QStringLiteral("added.zip"));
+    writeTestZip(added, {{"keep.txt", "keep"}});
+    EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+        operation.addEntriesToArchive({archiveTestURL(source)},
+            archiveTestURL(dir.filePath(QStringLiteral("Src"))), archiveTestURL(added), QString());
+    }));
+    EXPECT_EQ(listedEntryPaths(added), (QStringList {unixName, QStringLiteral("keep.txt")}));
 }

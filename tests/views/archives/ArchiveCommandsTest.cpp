@@ -1,5 +1,18 @@
 #include "model/archives/EntryList.h"
+#include "model/dirs/DirItem.h"
+#include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/Pasteboard.h"
+#include "support/OwnTrashes.h"
+#include "support/TempDir.h"
+#include "support/TestArchives.h"
+#include "support/TestUtils.h"
 #include "views/archives/ArchiveOutlineView.h"
+
+#include "model/operations/OperationTestSupport.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +50,47 @@ QString described(const QList<ArchiveItemWithPath>& pairs)
 }
 
 } // namespace
+
+// Move Item Here adds the clipboard's files to the archive and sends to the Trash only those the
+// archive took: a file whose name the archive has, skipped when asked, stays where it is.
+TEST(ArchiveCommands, moveItemHereTrashesOnlyWhatTheArchiveTook)
+{
+    TempDir temp;
+    const OwnTrashes trashes(temp);
+    States window;
+    const QPointer<States> previousKeyWindow = keyWindowStates();
+    keyWindowStates() = &window;
+    const auto restore = qScopeGuard([&] {
+        keyWindowStates() = previousKeyWindow;
+        Pasteboard::general().clear();
+    });
+    const QString archive = temp.filePath(QStringLiteral("box.zip"));
+    writeTestZip(archive, {{"a.txt", "old a"}});
+    const QString skipped = temp.write(QStringLiteral("Src/a.txt"), "new a");
+    const QString taken = temp.write(QStringLiteral("Src/b.txt"), "b");
+    const QUrl archiveUrl = QUrl::fromLocalFile(archive);
+    window.setCurrDir(DirItem::create({.path = archive, .prefix = "home:", .isArchive = true}),
+        {.url = archiveUrl, .isArchive = true});
+    ArchiveOutlineView view(&window);
+    Pasteboard::general().writeURLs({QUrl::fromLocalFile(skipped), QUrl::fromLocalFile(taken)});
+
+    ASSERT_TRUE(view.validateAction(Command::moveItemHere));
+    view.performAction(Command::moveItemHere, {});
+    ASSERT_FALSE(ProgressCenter::shared().entries().isEmpty());
+    // The conflict over a.txt is answered Skip.
+    opstest::Answerer answers;
+    QObject context;
+    opstest::answerQuestions(ProgressCenter::shared().entries().last()->operation, answers, context);
+    ASSERT_TRUE(
+        waitUntil([&] { return !opstest::exists(taken) && ProgressCenter::shared().entries().isEmpty(); },
+            std::chrono::seconds(60)));
+    EXPECT_EQ(answers.fileQuestions, 1);
+    EXPECT_EQ(archiveListing(archive),
+        (QMap<QString, QByteArray> {{QStringLiteral("a.txt"), "old a"}, {QStringLiteral("b.txt"), "b"}}));
+    EXPECT_EQ(fileContents(trashes.homeTrashFiles + QStringLiteral("/b.txt")), "b");
+    EXPECT_EQ(fileContents(skipped), "new a");
+    EXPECT_FALSE(opstest::exists(trashes.homeTrashFiles + QStringLiteral("/a.txt")));
+}
 
 // Which commands an archive offers, by the facts of the entries, the archive and the clipboard.
 TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
