@@ -1,13 +1,16 @@
 // The headers read before an archive reaches its back end: a gzip file's stored name and time, a
-// RAR archive's main header, and the numbering that finds the other volumes of a RAR or 7z set. The
-// first line of the input holds file names, separated by spaces: the first is the file that gets the
+// RAR archive's main header, and the numbering that finds the other volumes of a RAR or 7z set; gzip
+// data is also unpacked, which checks the CRC-32 and length each member's trailer keeps. The first
+// line of the input holds file names, separated by spaces: the first is the file that gets the
 // rest of the input; the others are written empty beside it (the volumes that may follow it).
 #include "FuzzSupport.h"
 
+#include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveHeaders.h"
 #include "model/archives/LibarchiveReader.h"
 #include "platform/FileSystem.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -50,6 +53,26 @@ void checkVolumes(const QString& path, const QStringList& volumes)
     }
 }
 
+// A gzip file unpacks to its one file, whole, or to nothing under that file's name.
+void checkGzipUnpacking(const QString& path, const QString& folder)
+{
+    const QString into = folder + QStringLiteral("/unpacked");
+    fuzzCheck(QDir().mkpath(into), "the folder to unpack into can be made");
+    bool unpacked = false;
+    try {
+        extractArchiveInto(path, into, QByteArrayLiteral("file"), std::nullopt, {});
+        unpacked = true;
+    } catch (const std::exception&) {
+        // Damaged data, or a member that fails its trailer's checks, is refused.
+    }
+    const QStringList left = QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (unpacked)
+        fuzzCheck(left == QStringList {QStringLiteral("file")} && QFileInfo(into + QStringLiteral("/file")).isFile(),
+            "a gzip file unpacks to its one file alone");
+    else
+        fuzzCheck(!left.contains(QStringLiteral("file")), "a refused gzip file leaves no file under its name");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,5 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString name = QFileInfo(path).fileName();
     checkVolumes(path, archiveVolumePaths(path, ArchiveFormats::fromFileName(name)));
     checkVolumes(path, rarVolumePaths(path));
+    if (bytes.startsWith(QByteArrayLiteral("\x1f\x8b")))
+        checkGzipUnpacking(path, folder);
     return 0;
 }
