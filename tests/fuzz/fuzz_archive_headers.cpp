@@ -54,10 +54,9 @@ void checkVolumes(const QString& path, const QStringList& volumes)
 }
 
 // A gzip file unpacks to its one file, whole, or to nothing under that file's name.
-void checkGzipUnpacking(const QString& path, const QString& folder)
+void checkGzipUnpacking(const QString& path)
 {
-    const QString into = folder + QStringLiteral("/unpacked");
-    fuzzCheck(QDir().mkpath(into), "the folder to unpack into can be made");
+    const QString into = fuzzFolder(QStringLiteral("unpacked"));
     bool unpacked = false;
     try {
         extractArchiveInto(path, into, QByteArrayLiteral("file"), std::nullopt, {});
@@ -93,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkVolumes(path, archiveVolumePaths(path, ArchiveFormats::fromFileName(name)));
     checkVolumes(path, rarVolumePaths(path));
     if (bytes.startsWith(QByteArrayLiteral("\x1f\x8b")))
-        checkGzipUnpacking(path, folder);
+        checkGzipUnpacking(path);
     return 0;
 }
