@@ -142,41 +142,46 @@ std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
     return theme;
 }
 
+// The sizes an index gives are anyone's numbers: they are compared in 64 bits, where no product or
+// sum of two of them overflows.
 bool matchesSize(const Directory& dir, int size, int scale)
 {
     if (dir.scale != scale)
         return false;
+    const qint64 asked = size;
     switch (dir.type) {
     case Directory::Type::Fixed:
-        return size == dir.size;
+        return asked == dir.size;
     case Directory::Type::Scalable:
-        return size >= dir.minSize && size <= dir.maxSize;
+        return asked >= dir.minSize && asked <= dir.maxSize;
     case Directory::Type::Threshold:
-        return size >= dir.size - dir.threshold && size <= dir.size + dir.threshold;
+        return asked >= qint64(dir.size) - dir.threshold && asked <= qint64(dir.size) + dir.threshold;
     }
     return false;
 }
 
 int sizeDistance(const Directory& dir, int size, int scale)
 {
-    const int scaled = size * scale;
+    const qint64 scaled = qint64(size) * scale;
+    const qint64 dirScale = dir.scale;
+    qint64 distance = INT_MAX;
     switch (dir.type) {
     case Directory::Type::Fixed:
-        return std::abs(dir.size * dir.scale - scaled);
+        distance = std::abs(dir.size * dirScale - scaled);
+        break;
     case Directory::Type::Scalable:
-        if (scaled < dir.minSize * dir.scale)
-            return dir.minSize * dir.scale - scaled;
-        if (scaled > dir.maxSize * dir.scale)
-            return scaled - dir.maxSize * dir.scale;
-        return 0;
-    case Directory::Type::Threshold:
-        if (scaled < (dir.size - dir.threshold) * dir.scale)
-            return (dir.size - dir.threshold) * dir.scale - scaled;
-        if (scaled > (dir.size + dir.threshold) * dir.scale)
-            return scaled - (dir.size + dir.threshold) * dir.scale;
-        return 0;
+        distance = scaled < dir.minSize * dirScale ? dir.minSize * dirScale - scaled
+            : scaled > dir.maxSize * dirScale      ? scaled - dir.maxSize * dirScale
+                                                   : 0;
+        break;
+    case Directory::Type::Threshold: {
+        const qint64 least = (qint64(dir.size) - dir.threshold) * dirScale;
+        const qint64 most = (qint64(dir.size) + dir.threshold) * dirScale;
+        distance = scaled < least ? least - scaled : scaled > most ? scaled - most : 0;
+        break;
     }
-    return INT_MAX;
+    }
+    return int(std::min<qint64>(distance, INT_MAX));
 }
 
 // The best of a theme's files of one name: one made for the size, else the closest.

@@ -84,6 +84,24 @@ TEST(ThemeIconFiles, findsTheFileQtWouldPickThroughTheInheritedThemes)
         themes.icon("parent/512x512/mimetypes/application-pdf.png"));
 }
 
+// An index is anyone's file: sizes at the ends of what it can hold are compared without overflow.
+TEST(ThemeIconFiles, sizesAtTheLimitsOfAnIndexAreComparedAsNumbers)
+{
+    TempDir dir;
+    dir.write("icons/extreme/index.theme",
+        "[Icon Theme]\nName=Extreme\nDirectories=huge,wide,near\n\n"
+        "[huge]\nSize=2147483647\nMinSize=-2147483648\nMaxSize=2147483647\nScale=2\nType=Scalable\n\n"
+        "[wide]\nSize=2147483647\nThreshold=-2147483648\n\n"
+        "[near]\nSize=24\nType=Fixed\n");
+    writePng(dir.filePath("icons/extreme/huge/scaled.png"), 16, Qt::red);
+    writePng(dir.filePath("icons/extreme/wide/fixed.png"), 16, Qt::red);
+    writePng(dir.filePath("icons/extreme/near/fixed.png"), 16, Qt::green);
+    const ThemeIconFiles::Setup setup {QStringLiteral("extreme"), QString(), {dir.filePath("icons")}};
+    // The scalable folder of scale 2 spans every size; the threshold folder lies beyond any.
+    EXPECT_EQ(ThemeIconFiles::find(setup, {"scaled"}, 16), dir.filePath("icons/extreme/huge/scaled.png"));
+    EXPECT_EQ(ThemeIconFiles::find(setup, {"fixed"}, 20), dir.filePath("icons/extreme/near/fixed.png"));
+}
+
 TEST(ThemeIconFiles, decodesLargePicturesAtTheSizeDrawnAndNeverEnlargesSmallOnes)
 {
     const Themes themes;

@@ -132,8 +132,9 @@ std::optional<RarMainHeader> readRarMainHeader(const QString& path)
         return header;
     header.isVolume = archiveFlags & 0x0001;
     uint64_t number = 0;
-    // The volume number is stored for every volume but the first.
-    if (archiveFlags & 0x0002 && readVint(bytes, at, number))
+    // The volume number is stored for every volume but the first; an archive of one part is its own
+    // first, whatever number it carries.
+    if (header.isVolume && archiveFlags & 0x0002 && readVint(bytes, at, number))
         header.isFirstVolume = number == 0;
     return header;
 }
@@ -150,7 +151,12 @@ QStringList rarVolumePaths(const QString& firstVolume)
     if (match.hasMatch()) {
         const QString digits = match.captured(2);
         const QString extension = info.fileName().right(3);
-        for (int number = digits.toInt() + 1; paths.size() < maximumVolumes; ++number) {
+        // The number is the file name's: no real set counts its parts past a billion.
+        bool counted = false;
+        const qint64 first = digits.toLongLong(&counted);
+        if (!counted || first > 1'000'000'000)
+            return paths;
+        for (qint64 number = first + 1; paths.size() < maximumVolumes; ++number) {
             const QString next = folder + match.captured(1)
                 + QString::number(number).rightJustified(digits.size(), u'0') + u'.' + extension;
             if (!QFileInfo(next).isFile())

@@ -462,6 +462,12 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
     TempDir temp;
     const QString first = fixture("rar5_multiarchive.part01.rar");
     EXPECT_EQ(rarVolumePaths(first).size(), 8);
+    // A part number at the end of what a number holds names no part after it.
+    for (const QString& last : {QStringLiteral("big.part2147483647.rar"), QStringLiteral("big.part99999999999999999999.rar")}) {
+        const QString path = temp.filePath(last);
+        ASSERT_TRUE(QFile::copy(first, path));
+        EXPECT_EQ(rarVolumePaths(path), QStringList {path});
+    }
     const std::optional<RarMainHeader> header = readRarMainHeader(first);
     ASSERT_TRUE(header);
     EXPECT_TRUE(header->isVolume && header->isFirstVolume);
@@ -469,6 +475,13 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
     EXPECT_TRUE(readRarMainHeader(fixture("rar4_encrypted_filenames.rar"))->encryptedHeaders);
     EXPECT_TRUE(readRarMainHeader(fixture("rar5_encrypted_filenames.rar"))->encryptedHeaders);
     EXPECT_FALSE(readRarMainHeader(fixture("rar.rar"))->isVolume);
+    // A RAR 5 archive of one part that carries a volume number (3) is still its own first part.
+    const QString numbered = temp.write(QStringLiteral("numbered.rar"),
+        QByteArrayLiteral("Rar!\x1a\x07\x01\x00\0\0\0\0\x04\x01\x00\x02\x03"));
+    const std::optional<RarMainHeader> single = readRarMainHeader(numbered);
+    ASSERT_TRUE(single);
+    EXPECT_FALSE(single->isVolume);
+    EXPECT_TRUE(single->isFirstVolume);
 
     const QString whole = temp.mkdir(QStringLiteral("whole"));
     extractArchiveInto(first, whole, std::nullopt, std::nullopt, {});
