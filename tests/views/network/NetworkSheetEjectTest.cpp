@@ -119,7 +119,13 @@ TEST_F(NetworkSheetEject, anEjectThatFailsTwiceGivesTheRowBackAndSaysWhy)
     ASSERT_TRUE(waitUntil([&] { return states.showError(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(states.errorText.isEmpty());
     EXPECT_EQ(rowButtons(*sheet, "eject"), 1);
-    EXPECT_EQ(sheet->connectedShares().size() + sheet->deadShares().size(), 1u);
+    // Only this server's shares: other programs (another run of these tests, the user's own
+    // mounts) may have shares of their own mounted through gvfs meanwhile.
+    const auto ours = [](const std::vector<ConnectedShare>& shares) {
+        return std::count_if(shares.begin(), shares.end(),
+            [](const ConnectedShare& s) { return s.remountUrl.port() == share("guest").port(); });
+    };
+    EXPECT_EQ(ours(sheet->connectedShares()) + ours(sheet->deadShares()), 1);
 }
 
 // The sheet closes while the tries still run: they end without it and the failure is still shown.
