@@ -174,7 +174,9 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     ASSERT_TRUE(drop && archives);
     EXPECT_TRUE(toggle("cutViaTrashToggle"));
     EXPECT_TRUE(toggle("usePrivateTrashToggle"));
-    EXPECT_EQ(drop->currentData().toLongLong(), 1);
+    // The desktop's way: moves within a file system, copies from another (a share, a stick).
+    EXPECT_EQ(drop->currentData().toLongLong(), 2);
+    EXPECT_EQ(drop->count(), 2);
     EXPECT_EQ(archives->currentData().toLongLong(), 1);
     EXPECT_FALSE(enabled("restoreTerminalButton"));
     EXPECT_FALSE(enabled("resetRememberedOptionsButton"));
@@ -191,6 +193,6 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     settings.prefs.setOpenArchives(0);
     EXPECT_EQ(drop->currentIndex(), -1);
     EXPECT_EQ(archives->currentIndex(), -1);
-    choose(drop, 2);
-    EXPECT_EQ(settings.prefs.dropOperation(), 2);
+    choose(drop, 1);
+    EXPECT_EQ(settings.prefs.dropOperation(), 1);
 }
