@@ -182,7 +182,8 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     EXPECT_FALSE(enabled("resetRememberedOptionsButton"));
     EXPECT_FALSE(toggle("inheritSortingToggle"));
     EXPECT_TRUE(toggle("checkForUpdatesToggle"));
-    EXPECT_FALSE(toggle("autoQuitToggle"));
+    // Closing the last window quits, as programs do on the Linux desktop.
+    EXPECT_TRUE(toggle("autoQuitToggle"));
     EXPECT_FALSE(toggle("syncToggle"));
     // Links are symbolic links here: no picker offers aliases.
     EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("linkingPicker")), nullptr);

@@ -108,7 +108,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(QString, terminalAppPath, setTerminalAppPath, "terminalAppPath",                                       \
         Preferences::defaultTerminalAppPath())                                                               \
     X(QString, openWithApps, setOpenWithApps, "openWithApps", QString())                                     \
-    X(bool, autoQuit, setAutoQuit, "autoQuit", false)                                                        \
+    X(bool, autoQuit, setAutoQuit, "autoQuit", true)                                                         \
     X(bool, restoreLastWindow, setRestoreLastWindow, "restoreLastWindow", false)                             \
     X(bool, showUpdates, setShowUpdates, "showUpdates", true)                                                \
     X(bool, checkForUpdatesAutomatically, setCheckForUpdatesAutomatically, "SUEnableAutomaticChecks", true)  \
