@@ -14,6 +14,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/operations/FavoriteLinks.h"
+#include "model/operations/ProgressCenter.h"
 #include "model/operations/Updater.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -53,6 +54,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -503,8 +505,52 @@ void ArvenzoApp::onLastWindowClosed()
 {
     returnUnpastedCutItemsAndTell(true);
     cleanTemporaryFolders(m_folders.temporary, temporaryItemURLs().items());
-    if (Preferences::shared().autoQuit())
+    if (!Preferences::shared().autoQuit() || m_quitWhenDone)
+        return;
+    if (ProgressCenter::shared().entries().isEmpty()) {
         requestQuit();
+        return;
+    }
+    // A copy still runs: it ends first, and the user sees why the program is still there.
+    m_quitWhenDone = true;
+    auto* note = new QMessageBox(QMessageBox::Information, tr("Arvenzo"),
+        tr("Arvenzo will quit when its file operations have ended."), QMessageBox::NoButton);
+    note->setInformativeText(tr("Open a window to keep it running."));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    // Not a window whose closing counts as the last one closing.
+    note->setAttribute(Qt::WA_QuitOnClose, false);
+    note->setWindowModality(Qt::NonModal);
+    QPushButton* ok = note->addButton(tr("OK"), QMessageBox::AcceptRole);
+    QPushButton* quitNow = note->addButton(tr("Quit Now"), QMessageBox::DestructiveRole);
+    note->setDefaultButton(ok);
+    note->setEscapeButton(ok);
+    // Asks as the Quit command does; a "Cancel" there leaves the quit for when the operations end.
+    connect(quitNow, &QPushButton::clicked, this, [this] { requestQuit(); });
+    m_quitNote = note;
+    note->show();
+    connect(&ProgressCenter::shared(), &ProgressCenter::entryRemoved, note,
+        [this] { QTimer::singleShot(0, this, &ArvenzoApp::quitWhenOperationsEnd); });
+    connect(this, &ArvenzoApp::windowOpened, note, [this] { cancelQuitWhenDone(); });
+}
+
+void ArvenzoApp::quitWhenOperationsEnd()
+{
+    if (!m_quitWhenDone || !ProgressCenter::shared().entries().isEmpty())
+        return;
+    m_quitWhenDone = false;
+    if (m_quitNote)
+        m_quitNote->close();
+    // Nothing runs any more, so nothing to ask about.
+    m_quitting = true;
+    applicationQuitInProgress() = true;
+    QCoreApplication::quit();
+}
+
+void ArvenzoApp::cancelQuitWhenDone()
+{
+    m_quitWhenDone = false;
+    if (m_quitNote)
+        m_quitNote->close();
 }
 
 void ArvenzoApp::onAboutToQuit()

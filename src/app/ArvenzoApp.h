@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     // Quit: asks first while operation panels are open; answers whether the application quits.
     bool requestQuit();
     bool shouldTerminate();
+    // The note shown after the last window closed while file operations still ran: the application
+    // quits when they have ended, unless a window opens meanwhile. None otherwise.
+    QWidget* quitWhenDoneNote() const { return m_quitNote; }
 
     const WorkingFolderPaths& workingFolderPaths() const { return m_folders; }
     // The one clipboard watcher every window observes: made at launch, stopped at quit.
@@ -91,6 +95,9 @@ private:
     void completeLaunch();
     void startUpdateCheck();
     void onLastWindowClosed();
+    // Quits once no file operation runs and no window has opened since the last one closed.
+    void quitWhenOperationsEnd();
+    void cancelQuitWhenDone();
     void onAboutToQuit();
     void onFileManagerOwnerChanged(const QString& newOwner);
     QWidget* openWindow(const WindowTarget& target);
@@ -102,6 +109,8 @@ private:
     bool m_ownsFileManager = false;
     bool m_launched = false;
     bool m_quitting = false;
+    bool m_quitWhenDone = false;
+    QPointer<QWidget> m_quitNote;
     WorkingFolderPaths m_folders;
     std::unique_ptr<DispatchQueue> m_requestQueue;
     std::unique_ptr<Updater> m_clipboardWatcher;

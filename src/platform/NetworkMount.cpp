@@ -53,6 +53,16 @@ struct MountCall
     GFile* file = nullptr;
     // A password the URL carried: the first answer to the server, then gone.
     QString presetPassword;
+    // The name and domain of the last answer: a server that refuses it asks again, and gvfs then
+    // offers its own default name ("guest") instead of the one the user typed. Shared with the reply,
+    // which may come after a cancelled mount has ended.
+    struct Answered
+    {
+        bool any = false;
+        QString user;
+        QString domain;
+    };
+    std::shared_ptr<Answered> answered = std::make_shared<Answered>();
 
     ~MountCall()
     {
@@ -71,6 +81,9 @@ void askedPassword(GMountOperation* operation, const char* message, const char* 
     const char* defaultDomain, GAskPasswordFlags flags, gpointer data)
 {
     auto* call = static_cast<MountCall*>(data);
+    // GMountOperation's own handler runs after ours and answers "unhandled" at the next idle: the
+    // mount would fail while the user is still typing, and the user's answer would come too late.
+    g_signal_stop_emission_by_name(operation, "ask-password");
     if (!call->presetPassword.isEmpty() && (flags & G_ASK_PASSWORD_NEED_PASSWORD)) {
         QByteArray password = call->presetPassword.toUtf8();
         wipeSecret(call->presetPassword);
@@ -80,6 +93,7 @@ void askedPassword(GMountOperation* operation, const char* message, const char* 
         g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
         g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
         g_mount_operation_set_password(operation, "");
+        *call->answered = {true, call->url.userName(), QString::fromUtf8(defaultDomain)};
         return;
     }
     if (!call->owner || !call->owner->credentialAsker()) {
@@ -95,43 +109,55 @@ void askedPassword(GMountOperation* operation, const char* message, const char* 
     request.needsPassword = flags & G_ASK_PASSWORD_NEED_PASSWORD;
     request.anonymousAllowed = flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED;
     request.savingSupported = flags & G_ASK_PASSWORD_SAVING_SUPPORTED;
+    if (const auto& last = *call->answered; last.any) {
+        request.refused = true;
+        if (!last.user.isEmpty())
+            request.user = last.user;
+        if (!last.domain.isEmpty())
+            request.domain = last.domain;
+    }
     // The operation lives until the mount ends, which waits for this reply.
     g_object_ref(operation);
-    call->owner->credentialAsker()(call->url, request, [operation](MountCredentials answer) {
-        if (answer.cancelled) {
-            g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
-        } else {
-            g_mount_operation_set_anonymous(operation, answer.anonymous);
-            if (!answer.anonymous) {
-                g_mount_operation_set_username(operation, answer.user.toUtf8().constData());
-                g_mount_operation_set_domain(operation, answer.domain.toUtf8().constData());
-                QByteArray password = answer.password.toUtf8();
-                g_mount_operation_set_password(operation, password.constData());
-                password.fill('\0');
+    call->owner->credentialAsker()(
+        call->url, request, [operation, answered = call->answered](MountCredentials answer) {
+            if (!answer.cancelled)
+                *answered = {true, answer.anonymous ? QString() : answer.user, answer.domain};
+            if (answer.cancelled) {
+                g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
+            } else {
+                g_mount_operation_set_anonymous(operation, answer.anonymous);
+                if (!answer.anonymous) {
+                    g_mount_operation_set_username(operation, answer.user.toUtf8().constData());
+                    g_mount_operation_set_domain(operation, answer.domain.toUtf8().constData());
+                    QByteArray password = answer.password.toUtf8();
+                    g_mount_operation_set_password(operation, password.constData());
+                    password.fill('\0');
+                }
+                switch (answer.remember) {
+                case MountCredentials::Remember::never:
+                    g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
+                    break;
+                case MountCredentials::Remember::forSession:
+                    g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_FOR_SESSION);
+                    break;
+                case MountCredentials::Remember::permanently:
+                    g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_PERMANENTLY);
+                    break;
+                }
+                g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
+                // gvfs has its copy; ours goes.
+                g_mount_operation_set_password(operation, "");
             }
-            switch (answer.remember) {
-            case MountCredentials::Remember::never:
-                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
-                break;
-            case MountCredentials::Remember::forSession:
-                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_FOR_SESSION);
-                break;
-            case MountCredentials::Remember::permanently:
-                g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_PERMANENTLY);
-                break;
-            }
-            g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
-            // gvfs has its copy; ours goes.
-            g_mount_operation_set_password(operation, "");
-        }
-        wipeSecret(answer.password);
-        g_object_unref(operation);
-    });
+            wipeSecret(answer.password);
+            g_object_unref(operation);
+        });
 }
 
 void askedQuestion(GMountOperation* operation, const char* message, const char** choices, gpointer data)
 {
     auto* call = static_cast<MountCall*>(data);
+    // As for a password: the answer is ours alone, given when the user has chosen.
+    g_signal_stop_emission_by_name(operation, "ask-question");
     if (!call->owner || !call->owner->questionAsker()) {
         g_mount_operation_reply(operation, G_MOUNT_OPERATION_UNHANDLED);
         return;

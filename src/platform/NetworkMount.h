@@ -21,6 +21,8 @@ struct MountCredentialRequest
     bool anonymousAllowed = false;
     // Whether the desktop's keyring can keep the password.
     bool savingSupported = false;
+    // Asked again in the same mount: the server refused the last answer, whose name `user` keeps.
+    bool refused = false;
 };
 
 // The answer to a credential request. The password lives only as long as the answer: the mount hands

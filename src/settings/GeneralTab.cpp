@@ -188,7 +188,9 @@ void addFileOperations(SettingsForm& form, SettingsWindow& window)
     drop->setObjectName(QStringLiteral("dropOperationPicker"));
     dragging->add(labelledRow(settingsText("Dragging items:"), drop));
     dragging->add(settingsNote(
-        settingsMarkup(settingsText("Hold **Shift** to always move, **Ctrl** to always copy")), dragging));
+        settingsMarkup(settingsText(
+            "Hold **Shift** to always move, **Ctrl** to always copy, **Ctrl+Shift** to make a link")),
+        dragging));
 
     // No "Create links as:" row: Linux has no alias files, so an alias would be the same symbolic
     // link under another name. The stored choice is kept for the menus that read it.

@@ -9,6 +9,7 @@
 #include "model/files/FileList.h"
 #include "model/listing/FolderListing.h"
 #include "model/operations/FavoriteLinks.h"
+#include "model/operations/FileOperation.h"
 #include "model/operations/Updater.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PreferencesSync.h"
@@ -595,4 +596,59 @@ TEST_F(ArvenzoAppTest, launchStartsSettingsMirroringAndTheUpdateCheck)
 
     Preferences::shared().storage().remove(QStringLiteral("lastProposedUpdate"));
     workingFolders().set(privateTrash, appWork, favorites);
+}
+
+// Closing the last window quits the program, as programs do on the Linux desktop; while a file
+// operation still runs it says so and quits once the operation has ended.
+TEST_F(ArvenzoAppTest, closingTheLastWindowQuitsOnceNoFileOperationRuns)
+{
+    ASSERT_TRUE(Preferences::shared().autoQuit());
+    const struct
+    {
+        const char* what;
+        bool operationRuns;
+    } cases[] = {{"nothing runs", false}, {"a copy runs", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = makeApp(bus.connect());
+        app->launch({});
+        auto* window = new QWidget;
+        windows << window;
+        window->show();
+        States states;
+        std::shared_ptr<FileOperation> operation;
+        if (c.operationRuns) {
+            operation = FileOperation::create(&states);
+            operation->run(QStringLiteral("Copying"), std::nullopt);
+        }
+        bool noteShown = false;
+        bool quitBeforeTheEnd = false;
+        QSignalSpy quits(qApp, &QCoreApplication::aboutToQuit);
+        QObject context;
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &context, [&] {
+            if (!operation)
+                return;
+            // Once the application has heard of the closing, the operation ends.
+            QTimer::singleShot(0, &context, [&] {
+                noteShown = app->quitWhenDoneNote() && app->quitWhenDoneNote()->isVisible();
+                quitBeforeTheEnd = quits.count() > 0;
+                operation->closeProgressPanel();
+            });
+        });
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        // Only a program that never quits meets this bound.
+        bool hung = false;
+        QTimer::singleShot(60000, &context, [&hung] {
+            hung = true;
+            QCoreApplication::exit(1);
+        });
+        const int status = QApplication::exec();
+        EXPECT_FALSE(hung);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(quits.count(), 1);
+        EXPECT_EQ(noteShown, c.operationRuns);
+        EXPECT_FALSE(quitBeforeTheEnd);
+        EXPECT_FALSE(app->quitWhenDoneNote());
+        app.reset();
+    }
 }

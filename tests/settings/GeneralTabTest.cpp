@@ -174,13 +174,16 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     ASSERT_TRUE(drop && archives);
     EXPECT_TRUE(toggle("cutViaTrashToggle"));
     EXPECT_TRUE(toggle("usePrivateTrashToggle"));
-    EXPECT_EQ(drop->currentData().toLongLong(), 1);
+    // The desktop's way: moves within a file system, copies from another (a share, a stick).
+    EXPECT_EQ(drop->currentData().toLongLong(), 2);
+    EXPECT_EQ(drop->count(), 2);
     EXPECT_EQ(archives->currentData().toLongLong(), 1);
     EXPECT_FALSE(enabled("restoreTerminalButton"));
     EXPECT_FALSE(enabled("resetRememberedOptionsButton"));
     EXPECT_FALSE(toggle("inheritSortingToggle"));
     EXPECT_TRUE(toggle("checkForUpdatesToggle"));
-    EXPECT_FALSE(toggle("autoQuitToggle"));
+    // Closing the last window quits, as programs do on the Linux desktop.
+    EXPECT_TRUE(toggle("autoQuitToggle"));
     EXPECT_FALSE(toggle("syncToggle"));
     // Links are symbolic links here: no picker offers aliases.
     EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("linkingPicker")), nullptr);
@@ -191,6 +194,6 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     settings.prefs.setOpenArchives(0);
     EXPECT_EQ(drop->currentIndex(), -1);
     EXPECT_EQ(archives->currentIndex(), -1);
-    choose(drop, 2);
-    EXPECT_EQ(settings.prefs.dropOperation(), 2);
+    choose(drop, 1);
+    EXPECT_EQ(settings.prefs.dropOperation(), 1);
 }

@@ -12,6 +12,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "platform/Volumes.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -28,6 +29,16 @@ std::optional<quint64> dropFolderDevice(const QString& path)
     struct stat info;
     if (::stat(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
+    // gvfs serves every share as a folder of one FUSE mount: each share is a volume of its own, so
+    // a drag from one share to another copies as between any two servers.
+    if (const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
+        mount && mount->fileSystemType == u"fuse.gvfsd-fuse") {
+        const QString below
+            = QDir(QDir::cleanPath(mount->mountPoint)).relativeFilePath(QDir::cleanPath(path));
+        const QString share = below.section(u'/', 0, 0);
+        if (!share.isEmpty() && share != u"." && share != u"..")
+            return quint64(qHashMulti(0, quint64(info.st_dev), share));
+    }
     return quint64(info.st_dev);
 }
 

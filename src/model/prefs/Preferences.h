@@ -75,7 +75,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, systemSounds, setSystemSounds, "systemSounds", false)                                            \
     X(qint64, linking, setLinking, "linking", 2)                                                             \
     X(qint64, openArchives, setOpenArchives, "openArchives", 1)                                              \
-    X(qint64, dropOperation, setDropOperation, "dropOperation", 1)                                           \
+    X(qint64, dropOperation, setDropOperation, "dropOperation", 2)                                           \
     X(bool, shelfEnabled, setShelfEnabled, "shelfEnabled", true)                                             \
     X(qint64, retKey, setRetKey, "return", 1)                                                                \
     X(qint64, listView, setListView, "listView", 2)                                                          \
@@ -108,7 +108,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(QString, terminalAppPath, setTerminalAppPath, "terminalAppPath",                                       \
         Preferences::defaultTerminalAppPath())                                                               \
     X(QString, openWithApps, setOpenWithApps, "openWithApps", QString())                                     \
-    X(bool, autoQuit, setAutoQuit, "autoQuit", false)                                                        \
+    X(bool, autoQuit, setAutoQuit, "autoQuit", true)                                                         \
     X(bool, restoreLastWindow, setRestoreLastWindow, "restoreLastWindow", false)                             \
     X(bool, showUpdates, setShowUpdates, "showUpdates", true)                                                \
     X(bool, checkForUpdatesAutomatically, setCheckForUpdatesAutomatically, "SUEnableAutomaticChecks", true)  \

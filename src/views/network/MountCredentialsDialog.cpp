@@ -30,6 +30,14 @@ MountCredentialsDialog::MountCredentialsDialog(
         this);
     message->setWordWrap(true);
     column->addWidget(message);
+    if (request.refused) {
+        m_refusal = new QLabel(tr("The server did not accept that name and password. Try again."), this);
+        m_refusal->setWordWrap(true);
+        QFont bold = m_refusal->font();
+        bold.setBold(true);
+        m_refusal->setFont(bold);
+        column->addWidget(m_refusal);
+    }
 
     if (request.anonymousAllowed) {
         m_guest = new QRadioButton(tr("Guest"), this);

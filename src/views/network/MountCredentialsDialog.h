@@ -31,6 +31,8 @@ public:
     QComboBox* rememberPicker() const { return m_remember; }
     QRadioButton* guestChoice() const { return m_guest; }
     QLabel* warning() const { return m_warning; }
+    // Shown when the server refused the last answer of the same mount.
+    QLabel* refusal() const { return m_refusal; }
     QPushButton* connectButton() const { return m_connect; }
 
 private:
@@ -44,6 +46,7 @@ private:
     QLineEdit* m_password = nullptr;
     QComboBox* m_remember = nullptr;
     QLabel* m_warning = nullptr;
+    QLabel* m_refusal = nullptr;
     QPushButton* m_connect = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "SambaShares.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/GvfsFolders.h"
+#include "model/operations/DropRules.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "platform/NetworkMount.h"
@@ -212,6 +213,39 @@ TEST_F(SambaShares, aPasswordIsAskedForAndAWrongOneOrACancelEndsTheMount)
     ASSERT_TRUE(outcome);
     ASSERT_EQ(outcome->kind, MountOutcome::Kind::failed);
     EXPECT_FALSE(QString::fromUtf8(outcome->error->what()).isEmpty());
+}
+
+// gvfs serves every share as a folder of one FUSE mount; a drag between two shares still crosses
+// from one server's volume to another's, so it copies.
+TEST_F(SambaShares, eachShareIsAVolumeOfItsOwnForDrops)
+{
+    NetworkMount::shared().setAskers(
+        [](const QUrl&, const MountCredentialRequest& request, std::function<void(MountCredentials)> reply) {
+            MountCredentials answer;
+            answer.anonymous = request.anonymousAllowed && !request.message.contains("secret");
+            answer.user = "alice";
+            answer.password = "wonderland";
+            reply(answer);
+        },
+        {});
+    const std::optional<MountOutcome> guest = mountAndWait(share("guest"));
+    const std::optional<MountOutcome> secret = mountAndWait(share("secret"));
+    ASSERT_TRUE(guest && secret);
+    ASSERT_EQ(guest->kind, MountOutcome::Kind::mounted);
+    ASSERT_EQ(secret->kind, MountOutcome::Kind::mounted) << (secret->error ? secret->error->what() : "");
+    const QString guestFolder = QDir::cleanPath(guest->mountPoints.value(0));
+    const QString secretFolder = QDir::cleanPath(secret->mountPoints.value(0));
+    const std::optional<quint64> guestVolume = dropFolderDevice(guestFolder);
+    const std::optional<quint64> secretVolume = dropFolderDevice(secretFolder);
+    ASSERT_TRUE(guestVolume && secretVolume);
+    EXPECT_NE(*guestVolume, *secretVolume);
+    const std::vector<SidebarDraggedItem> dragged
+        = examineDraggedURLs({QUrl::fromLocalFile(guestFolder + "/hello.txt")});
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0].device, guestVolume);
+    EXPECT_EQ(dropOperationFor({}, Qt::CopyAction | Qt::MoveAction, dragged, secretVolume, 2),
+        SidebarDropOperation::Copy);
+    NetworkMount::shared().setAskers({}, {});
 }
 
 TEST_F(SambaShares, aServerThatNeverAnswersLeavesTheInterfaceFree)

@@ -13,17 +13,15 @@
 class SambaShares : public ::testing::Test
 {
 protected:
+    // One server and one bus for every suite of the program: GIO keeps the first session bus it
+    // reached for the life of the process, so a bus started for a later suite would never be used.
     static void SetUpTestSuite()
     {
+        if (temp)
+            return;
         temp = new TempDir();
         setupFailure = SambaServer::start(temp->path());
-    }
-
-    static void TearDownTestSuite()
-    {
-        SambaServer::stop();
-        delete temp;
-        temp = nullptr;
+        ::testing::AddGlobalTestEnvironment(new StopAtEnd);
     }
 
     void SetUp() override
@@ -44,6 +42,16 @@ protected:
         waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(30));
         return outcome;
     }
+
+    struct StopAtEnd : ::testing::Environment
+    {
+        void TearDown() override
+        {
+            SambaServer::stop();
+            delete temp;
+            temp = nullptr;
+        }
+    };
 
     static inline TempDir* temp = nullptr;
     static inline QString setupFailure;
