@@ -1,5 +1,8 @@
 #include "platform/ThemeIconFiles.h"
 
+#include "platform/KeyFile.h"
+#include "platform/SmallFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,22 +43,18 @@ using Sections = QHash<QString, QHash<QString, QString>>;
 
 Sections readIndex(const QString& path)
 {
+    // An index is a few kilobytes; GLib reads it by the key-file rules every program of the
+    // desktop uses.
     Sections sections;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const SmallFileRead file = readSmallFile(path, 4 * 1024 * 1024);
+    const std::optional<KeyFile> index
+        = file.outcome == SmallFileRead::Outcome::Read ? KeyFile::fromData(file.bytes) : std::nullopt;
+    if (!index)
         return sections;
-    QHash<QString, QString>* section = nullptr;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = &sections[line.mid(1, line.size() - 2)];
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (section && equals > 0)
-            section->insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    for (const QString& group : index->groups()) {
+        QHash<QString, QString>& section = sections[group];
+        for (const QString& key : index->keys(group))
+            section.insert(key, index->string(group, key).value_or(QString()).trimmed());
     }
     return sections;
 }
