@@ -96,6 +96,10 @@ bool FileItem::readStarRating()
         if (value && *value >= INT_MIN && *value <= INT_MAX)
             rating = int(*value);
     }
+    // Another program's rating, where it set one, is the one in force.
+    if (const std::optional<QByteArray> desktop = readAttribute(attributePath(), desktopRatingAttributeName))
+        if (const std::optional<int> stars = starsOfDesktopRating(*desktop))
+            rating = *stars;
     const bool changed = rating != starRating;
     starRating = rating;
     return changed;
@@ -108,9 +112,13 @@ bool FileItem::readFinderComment()
     if (isOnIDevice)
         return false;
     const std::optional<QByteArray> bytes = readAttribute(attributePath(), finderCommentAttributeName);
-    if (!bytes)
+    // Another program's comment, where it wrote one, is the one in force.
+    const std::optional<QByteArray> desktop = readAttribute(attributePath(), desktopCommentAttributeName);
+    if (!bytes && !desktop)
         return false;
-    const QString comment = decodeString(*bytes).value_or(QString());
+    const QString comment = desktop && desktop->size() <= TagVocabulary::maximumTagAttributeBytes
+        ? QString::fromUtf8(*desktop)
+        : decodeString(bytes.value_or(QByteArray())).value_or(QString());
     const bool changed = comment != finderComment;
     finderComment = comment;
     return changed;
@@ -228,10 +236,13 @@ bool FileItem::setStarRating(int rating)
     const QString target = attributePath();
     try {
         if (rating == 0) {
-            if (!ExtendedAttributes::remove(target, starRatingAttributeName))
+            const bool ours = ExtendedAttributes::remove(target, starRatingAttributeName);
+            const bool desktop = ExtendedAttributes::remove(target, desktopRatingAttributeName);
+            if (!ours && !desktop)
                 throw SystemError::posix(ENODATA, QStringLiteral("removexattr"), target);
         } else {
             ExtendedAttributes::set(target, starRatingAttributeName, encoded(qint64(rating), target));
+            ExtendedAttributes::set(target, desktopRatingAttributeName, QByteArray::number(qBound(0, rating, 5) * 2));
         }
     } catch (const SystemError& error) {
         writeDiagnostic(QStringLiteral("Error when setting star rating: ") + error.description());

@@ -30,11 +30,13 @@ Outcome writeComment(const QString& path, const QString& comment, QString& old, 
             return Outcome::unchanged;
         if (comment.isEmpty()) {
             ExtendedAttributes::remove(path, finderCommentAttributeName);
+            ExtendedAttributes::remove(path, desktopCommentAttributeName);
         } else {
             const std::optional<QByteArray> bytes = PropertyList::serialize(comment);
             if (!bytes)
                 throw SystemError::file(EINVAL, path, false);
             ExtendedAttributes::set(path, finderCommentAttributeName, *bytes);
+            ExtendedAttributes::set(path, desktopCommentAttributeName, comment.toUtf8());
         }
         return Outcome::changed;
     } catch (const SystemError& error) {

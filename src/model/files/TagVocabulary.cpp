@@ -314,3 +314,12 @@ void writeTagList(const QString& path, const QStringList& list)
     else
         ExtendedAttributes::set(path, desktopTagsAttributeName, desktop);
 }
+
+std::optional<int> starsOfDesktopRating(const QByteArray& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0 || value > 10)
+        return std::nullopt;
+    return (value + 1) / 2;
+}

@@ -83,3 +83,11 @@ std::optional<QStringList> readTagList(const QString& path);
 void writeTagList(const QString& path, const QStringList& list);
 inline const QString starRatingAttributeName = QStringLiteral("com.apple.metadata:kMDItemStarRating");
 inline const QString finderCommentAttributeName = QStringLiteral("com.apple.metadata:kMDItemFinderComment");
+// The freedesktop comment and the rating desktop search keeps (0 to 10, two for each star, as text),
+// which other file managers read and write; written beside ours, and in force where they differ.
+inline const QString desktopCommentAttributeName = QStringLiteral("xdg.comment");
+inline const QString desktopRatingAttributeName = QStringLiteral("baloo.rating");
+
+// The stars (0 to 5) of a desktop rating's text; a half star counts as a whole one. None when the
+// text is no rating.
+std::optional<int> starsOfDesktopRating(const QByteArray& text);

@@ -92,6 +92,10 @@ public:
                 if (value && value->typeId() == QMetaType::LongLong)
                     m_rating = value->toLongLong();
             }
+            // As the item's own reading: another program's rating is the one in force.
+            if (const std::optional<QByteArray> desktop = attribute(desktopRatingAttributeName))
+                if (const std::optional<int> stars = starsOfDesktopRating(*desktop))
+                    m_rating = *stars;
         }
         return *m_rating;
     }

@@ -65,3 +65,50 @@ TEST(FinderComments, anItemThatCannotTakeTheCommentLeavesNoStep)
     EXPECT_FALSE(window.undoManager.canUndo());
     EXPECT_FALSE(window.selectionNeedsUpdate());
 }
+
+// Comments and ratings are shared with the desktop's other programs through the freedesktop comment
+// and desktop search's rating, read and written beside ours.
+TEST(FinderComments, commentsAndRatingsAreSharedWithOtherProgramsBothWays)
+{
+    TempDir dir;
+    States window;
+    const QString ours = dir.write(QStringLiteral("ours.txt"), "o");
+    ASSERT_EQ(setAndWait(ours, QStringLiteral("für später"), window), true);
+    EXPECT_EQ(ExtendedAttributes::get(ours, desktopCommentAttributeName), QByteArray("für später"));
+    FileItem rated(QUrl::fromLocalFile(ours));
+    ASSERT_TRUE(rated.setStarRating(3));
+    EXPECT_EQ(ExtendedAttributes::get(ours, desktopRatingAttributeName), QByteArray("6"));
+    ASSERT_EQ(setAndWait(ours, QString(), window), true);
+    ASSERT_TRUE(rated.setStarRating(0));
+    EXPECT_FALSE(ExtendedAttributes::get(ours, desktopCommentAttributeName));
+    EXPECT_FALSE(ExtendedAttributes::get(ours, desktopRatingAttributeName));
+
+    // What another program wrote: its value is in force, alone or beside a different one of ours.
+    const struct
+    {
+        const char* rating;
+        std::optional<qint64> ownRating;
+        int stars;
+    } ratings[] = {
+        {"7", std::nullopt, 4}, {"10", 2, 5}, {"1", std::nullopt, 1}, {"0", 3, 0}, {"eleven", 2, 2}, {"11", 2, 2},
+    };
+    for (const auto& r : ratings) {
+        const QString path = dir.write(QStringLiteral("theirs-%1.txt").arg(QLatin1String(r.rating)), "t");
+        ExtendedAttributes::set(path, desktopRatingAttributeName, r.rating);
+        if (r.ownRating)
+            ExtendedAttributes::set(path, starRatingAttributeName, *PropertyList::serialize(*r.ownRating));
+        FileItem item(QUrl::fromLocalFile(path));
+        item.readStarRating();
+        EXPECT_EQ(item.starRating, r.stars) << r.rating;
+    }
+    const QString theirs = dir.write(QStringLiteral("commented.txt"), "c");
+    ExtendedAttributes::set(theirs, desktopCommentAttributeName, "from Dolphin");
+    EXPECT_EQ(storedComment(theirs), "<none>");
+    FileItem item(QUrl::fromLocalFile(theirs));
+    item.readFinderComment();
+    EXPECT_EQ(item.finderComment, "from Dolphin");
+    ExtendedAttributes::set(theirs, finderCommentAttributeName, *PropertyList::serialize(QStringLiteral("older")));
+    FileItem again(QUrl::fromLocalFile(theirs));
+    again.readFinderComment();
+    EXPECT_EQ(again.finderComment, "from Dolphin");
+}
