@@ -2,6 +2,7 @@
 #include "model/dirs/VolumeNames.h"
 
 #include "model/network/ConnectedShares.h"
+#include "model/network/GvfsFolders.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
 #include "model/utilities/PathHelpers.h"
@@ -30,6 +31,10 @@ struct DirTree::VolumeReading
 
 QString volumeDisplayName(const QString& mountPoint)
 {
+    // A share of gvfs's bridge goes by its share and server, as the desktop names it, not by the
+    // folder name the bridge gives it ("smb-share:server=nas,share=media").
+    if (const std::optional<QString> share = gvfsShareDisplayName(mountPoint))
+        return *share;
     if (const std::optional<VolumeDeviceInfo> device = Volumes::shared().deviceInfo(mountPoint)) {
         if (!device->label.isEmpty())
             return device->label;
@@ -163,6 +168,12 @@ bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType,
         return true;
     if (point.isEmpty() || Volumes::isPseudoFileSystem(fileSystemType)
         || lastPathComponent(point).startsWith(QLatin1Char('.')))
+        return false;
+    // The desktop's own FUSE mounts are no drives: gvfs's bridge shows its shares, each of which is
+    // a volume of its own; what lies in the runtime folders (the document portal, another session's
+    // mounts) belongs to the session that made it.
+    if (fileSystemType == QLatin1String("fuse.gvfsd-fuse") || fileSystemType.startsWith(QLatin1String("fuse.portal"))
+        || point.startsWith(QLatin1String("/run/user/")) || point == QLatin1String("/run/user"))
         return false;
     if (Volumes::isNetworkFileSystem(fileSystemType))
         return true;

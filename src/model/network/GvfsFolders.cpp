@@ -3,6 +3,10 @@
 #include "model/utilities/DeadlineWorkers.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QHash>
 #include <QSet>
@@ -97,4 +101,29 @@ QStringList gvfsShareFolderNames(const QString& bridge)
         return {};
     }
     return *names;
+}
+
+std::optional<QString> gvfsShareDisplayNameOfFolder(const QString& folderName)
+{
+    const std::optional<QUrl> url = gvfsFolderShareURL(folderName);
+    if (!url)
+        return std::nullopt;
+    const QString host = url->host();
+    const QString share = url->path(QUrl::FullyDecoded).section(u'/', -1, -1, QString::SectionSkipEmpty);
+    if (url->scheme() == u"ftp" || url->scheme() == u"sftp" || share.isEmpty())
+        return host;
+    //: A network share in the sidebar: "media on nas".
+    return QCoreApplication::translate("GvfsFolders", "%1 on %2").arg(share, host);
+}
+
+std::optional<QString> gvfsShareDisplayName(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const std::optional<MountEntry> mount = Volumes::shared().mountForPath(clean);
+    if (!mount || mount->fileSystemType != u"fuse.gvfsd-fuse")
+        return std::nullopt;
+    const QString point = QDir::cleanPath(mount->mountPoint);
+    if (!clean.startsWith(point + u'/') || clean.mid(point.size() + 1).contains(u'/'))
+        return std::nullopt;
+    return gvfsShareDisplayNameOfFolder(clean.mid(point.size() + 1));
 }

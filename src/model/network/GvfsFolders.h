@@ -18,3 +18,10 @@ std::optional<QUrl> gvfsFolderShareURL(const QString& folderName);
 // runs on a thread of its own and is given up after two seconds, and while one listing of a folder
 // still hangs no other is started. Blocks for at most that long.
 QStringList gvfsShareFolderNames(const QString& bridge);
+
+// How the desktop names the share of a gvfs bridge folder at `path` (a folder directly in a gvfs
+// FUSE mount): "media on nas" for a share of a server, the server for ftp and sftp. None for any
+// other path. Reads the mount table only.
+std::optional<QString> gvfsShareDisplayName(const QString& path);
+// The same for a bridge folder's name alone.
+std::optional<QString> gvfsShareDisplayNameOfFolder(const QString& folderName);

@@ -118,6 +118,13 @@ TEST(DirTreeVolumesRules, browsableVolumes)
         {"/srv/share", "cifs", true},
         {"/home/al/remote", "fuse.sshfs", true},
         {"/srv/.share", "nfs4", false},
+        // The desktop's own FUSE mounts: gvfs's bridge (its shares are volumes one by one), the
+        // document portal, another session's mounts.
+        {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", false},
+        {"/run/user/1000/doc", "fuse.portal", false},
+        {"/run/user/1001/gvfs", "fuse.gvfsd-fuse", false},
+        {"/run/user/1000/mine", "fuse.sshfs", false},
+        {"/home/al/.gvfs", "fuse.gvfsd-fuse", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isBrowsableVolume(c.point, c.type, places), c.browsable) << c.point << " " << c.type;

@@ -100,6 +100,27 @@ TEST(GvfsFolders, folderNamesGiveTheirShares)
     }
 }
 
+TEST(GvfsFolders, sharesAreNamedAsTheDesktopNamesThem)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"smb-share:port=44512,server=127.0.0.1,share=guest", QStringLiteral("guest on 127.0.0.1")},
+        {"smb-share:server=nas,share=My%20Media,user=joe", QStringLiteral("My Media on nas")},
+        {"dav:host=filer,ssl=true,prefix=%2Fteam%2Fdav", QStringLiteral("dav on filer")},
+        {"dav:host=filer,ssl=false", QStringLiteral("filer")},
+        {"sftp:host=box,user=joe", QStringLiteral("box")},
+        {"nfs:host=filer,volume=%2Fexport%2Fhome", QStringLiteral("home on filer")},
+        {"plain folder", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gvfsShareDisplayNameOfFolder(QString::fromUtf8(c.name)), c.expected) << c.name;
+    // Only a folder directly in a gvfs bridge has such a name.
+    EXPECT_FALSE(gvfsShareDisplayName(QStringLiteral("/tmp/smb-share:server=nas,share=media")));
+}
+
 TEST(NetworkMounterRequests, onlyOneShareAtATimeIsMountedAndOnlyNetworkAddressesAreHandedOn)
 {
     NetworkMounter& mounter = NetworkMounter::shared();
