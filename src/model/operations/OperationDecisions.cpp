@@ -83,9 +83,7 @@ QUrl childURL(const QUrl& folder, const QString& name)
 {
     // A device folder's children stay on the device: its URL has no local path.
     if (folder.scheme() == QLatin1String("idevice")) {
-        QUrl child = folder;
-        child.setPath(deviceChildPath(devicePathOf(folder), name), QUrl::DecodedMode);
-        return child;
+        return deviceEntryURL(folder.host(), deviceChildPath(devicePathOf(folder), name)).value_or(QUrl());
     }
     return localFileURL(QDir::cleanPath(localFilePath(folder)) + u'/' + name);
 }
