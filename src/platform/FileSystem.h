@@ -26,8 +26,9 @@ QByteArray encodedFileName(const QString& text);
 // The text as a person sees it: each byte kept that way shows as U+FFFD.
 QString displayedFileName(const QString& text);
 
-// A path's file URL and back, keeping every byte of the path (a byte that is no UTF-8 is
-// percent-encoded in the URL). The same as QUrl::fromLocalFile and toLocalFile for other paths.
+// A path's file URL and back, keeping every byte of the path (a byte that is no UTF-8, and a
+// Unicode non-character, is percent-encoded in the URL). The same as QUrl::fromLocalFile and
+// toLocalFile for other paths.
 QUrl localFileURL(const QString& path);
 QString localFilePath(const QUrl& url);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
@@ -480,6 +481,10 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
         "cut short\xe2\x82",
         "\x80 leading continuation",
         "percent %41 and # and ?",
+        // Unicode non-characters, in the first plane and beyond it.
+        "\xef\xbf\xbf \xef\xbf\xbe \xef\xb7\x90 \xef\xb7\xaf",
+        "\xf0\x9f\xbf\xbe\xf0\x9f\xbf\xbf.txt",
+        "100% \xf4\x8f\xbf\xbe\xf4\x8f\xbf\xbf",
     };
     QSet<QString> texts;
     for (const QByteArray& name : names) {
@@ -491,7 +496,11 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
         const QUrl url = localFileURL(path);
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_EQ(localFilePath(url), path);
-        if (QString::fromUtf8(name).toUtf8() == name) {
+        EXPECT_EQ(localFilePath(QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode)), path);
+        const QList<uint> characters = QString::fromUtf8(name).toUcs4();
+        const bool nonCharacter = std::any_of(
+            characters.cbegin(), characters.cend(), [](uint c) { return QChar::isNonCharacter(c); });
+        if (QString::fromUtf8(name).toUtf8() == name && !nonCharacter) {
             EXPECT_EQ(text, QString::fromUtf8(name));
             EXPECT_EQ(url, QUrl::fromLocalFile(path));
         }
