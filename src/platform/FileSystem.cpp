@@ -197,6 +197,36 @@ FileAttributes statAttributes(const QString& path, bool followLinks)
     return fromStatx(info);
 }
 
+std::optional<FileAttributes> statAttributesIfAny(const QString& path, bool followLinks)
+{
+    struct statx info;
+    const QByteArray encoded = encodedFileName(path);
+    if (encoded.isEmpty() || statxAt(AT_FDCWD, encoded, followLinks, info) != 0)
+        return std::nullopt;
+    return fromStatx(info);
+}
+
+bool pathIsRegularFile(const QString& path)
+{
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    return attributes && attributes->isRegularFile();
+}
+
+bool pathIsFolder(const QString& path)
+{
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    return attributes && attributes->isDirectory();
+}
+
+QString canonicalFilePath(const QString& path)
+{
+    const QByteArray encoded = encodedFileName(path);
+    if (encoded.isEmpty())
+        return {};
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    return resolved ? decodedFileName(resolved.get()) : QString();
+}
+
 void setModificationTime(const QString& path, std::optional<FileTime> time)
 {
     const QByteArray encoded = encodedFileName(path);

@@ -510,3 +510,31 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
     EXPECT_NE(localFileURL(decodedFileName("/srv/bad\xff\xfe.txt")),
         localFileURL(decodedFileName("/srv/bad\xef\xbf\xbd\xef\xbf\xbd.txt")));
 }
+
+// The checks by path read the item itself, not the look-alike a conversion to text and back names.
+TEST(FileSystem, resolvingAndCheckingAPathWhoseNameIsNotUtf8ReachTheItemItself)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir(decodedFileName("dossier\xe9"));
+    const QString item = dir.write(decodedFileName("dossier\xe9/caf\xe9.txt"), "item");
+    dir.write(displayedFileName(decodedFileName("dossier\xe9/caf\xe9.txt")), "the look-alike");
+    const QString link = dir.symlink(item, decodedFileName("link\xe9"));
+    dir.symlink(displayedFileName(item), displayedFileName(decodedFileName("link\xe9")));
+
+    EXPECT_EQ(canonicalFilePath(link), item);
+    EXPECT_EQ(canonicalFilePath(folder + QStringLiteral("/../") + decodedFileName("dossier\xe9/caf\xe9.txt")), item);
+    EXPECT_EQ(canonicalFilePath(dir.filePath(QStringLiteral("missing"))), QString());
+    EXPECT_EQ(canonicalFilePath(QString()), QString());
+
+    ASSERT_TRUE(statAttributesIfAny(link));
+    EXPECT_EQ(statAttributesIfAny(link)->size, 4u);
+    EXPECT_TRUE(statAttributesIfAny(link, false)->isSymbolicLink());
+    EXPECT_TRUE(statAttributesIfAny(folder)->isDirectory());
+    EXPECT_FALSE(statAttributesIfAny(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(statAttributesIfAny(QString()));
+    EXPECT_TRUE(pathIsRegularFile(link));
+    EXPECT_FALSE(pathIsFolder(link));
+    EXPECT_TRUE(pathIsFolder(folder));
+    EXPECT_FALSE(pathIsRegularFile(folder));
+    EXPECT_FALSE(pathIsRegularFile(dir.filePath(decodedFileName("caf\xe9"))));
+}

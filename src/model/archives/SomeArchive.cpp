@@ -429,6 +429,25 @@ LibzipArchive* SomeArchive::libzipArchive() const
     return m_libzip.get();
 }
 
+namespace {
+
+// The folder and those above it that are missing, by the path's own bytes: QDir::mkpath would make
+// a look-alike of a folder whose name is not UTF-8.
+void makeMissingFolders(const QString& path)
+{
+    const QByteArray bytes = encodedFileName(path);
+    for (qsizetype slash = bytes.indexOf('/', 1);; slash = bytes.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? bytes : bytes.left(slash);
+        struct stat info;
+        if (::mkdir(part.constData(), 0777) != 0 && !(errno == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+            throw SystemError::file(errno == EEXIST ? ENOTDIR : errno, decodedFileName(part), true);
+        if (slash < 0)
+            return;
+    }
+}
+
+} // namespace
+
 void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& destination,
     const std::optional<QString>& password, const ExtractionHooks& hooks)
 {
@@ -442,8 +461,7 @@ void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& 
         throw MyError(archiveText("“%1” cannot be written there.").arg(path));
     const QString archivePath = localFilePath(archive);
     const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
-    if (!QDir().mkpath(place.path()))
-        throw SystemError::file(ENOENT, place.path(), true);
+    makeMissingFolders(place.path());
     if (format && ArchiveFormats::isBareStream(*format)) {
         // Its one file, whatever the path calls it.
         extractArchiveInto(archivePath, place.path(), name, password, hooks);
@@ -470,7 +488,7 @@ QStringList sevenZipVolumePaths(const QString& firstVolume)
     const QString stem = firstVolume.chopped(3);
     for (int number = 2; number <= 999; ++number) {
         const QString next = stem + QString::number(number).rightJustified(3, u'0');
-        if (!QFileInfo(next).isFile())
+        if (!pathIsRegularFile(next))
             break;
         paths.append(next);
     }

@@ -167,7 +167,7 @@ void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, b
     }
     // A location named through links is searched where it lies.
     const QString path = QDir::cleanPath(localFilePath(folder));
-    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString resolved = canonicalFilePath(path);
     const QStringList scopes
         = wholeComputer ? computerScopes() : QStringList {resolved.isEmpty() ? path : resolved};
     MetadataQuery::WalkOptions options;
