@@ -336,13 +336,15 @@ void ArchiveOutlineView::moveItemHere()
     const std::shared_ptr<FileOperation> add = FileOperation::create(m_global);
     QPointer<States> global = m_global;
     const QUrl archive = archiveUrl();
-    const qint64 sizeBefore = QFileInfo(localFilePath(archive)).size();
-    const QDateTime changedBefore = QFileInfo(localFilePath(archive)).lastModified();
+    // Read by the path's own bytes: a look-alike's facts would tell nothing of this archive.
+    const auto facts = [archive] {
+        const std::optional<FileAttributes> attributes = statAttributesIfAny(localFilePath(archive));
+        return attributes ? std::pair(attributes->size, attributes->modified) : std::pair(uint64_t(0), FileTime());
+    };
+    const auto before = facts();
     connect(
-        add.get(), &FileOperation::finished, this, [global, files, archive, sizeBefore, changedBefore, add] {
-            const QFileInfo now(localFilePath(archive));
-            if (!global || add->isCancelled
-                || (now.size() == sizeBefore && now.lastModified() == changedBefore))
+        add.get(), &FileOperation::finished, this, [global, files, archive, before, facts, add] {
+            if (!global || add->isCancelled || facts() == before)
                 return;
             FileOperation::create(global)->moveToTrash(files);
         });
