@@ -592,7 +592,14 @@ QByteArray newFileContents(const QString& extension, const std::optional<QByteAr
         templatePath = newFileTemplatePath(extension);
     if (!templatePath)
         return {};
-    // A template in the user's folder may have any name: read by its own bytes.
+    // Our own templates are resources; one in the user's folder may have any name: read by its own
+    // bytes.
+    if (templatePath->startsWith(builtInTemplatesFolder() + u'/')) {
+        QFile resource(*templatePath);
+        if (!resource.open(QIODevice::ReadOnly))
+            throw SystemError::file(EACCES, *templatePath, false);
+        return resource.readAll();
+    }
     const SmallFileRead source = readSmallFile(*templatePath);
     if (source.outcome != SmallFileRead::Outcome::Read)
         throw SystemError::file(EACCES, *templatePath, false);
