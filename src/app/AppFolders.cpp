@@ -46,12 +46,16 @@ void removeContents(const QString& folder)
     // The folder itself must still be ours: never empty what a link or another user put there.
     if (!isOwnPrivateFolder(folder))
         return;
-    QDir dir(folder);
-    const QStringList names
-        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    // By the names' own bytes: a copy whose name is not UTF-8 goes too.
+    std::vector<DirectoryEntry> entries;
+    try {
+        entries = DirectoryEnumerator(folder, DirectoryEnumerator::Option::NamesOnly).readAll();
+    } catch (const SystemError&) {
+        return;
+    }
+    for (const DirectoryEntry& entry : entries) {
         try {
-            FileRoutines::removeTree(folder + u'/' + name);
+            FileRoutines::removeTree(folder + u'/' + entry.fileName());
         } catch (const SystemError&) { }
     }
 }

@@ -197,6 +197,36 @@ FileAttributes statAttributes(const QString& path, bool followLinks)
     return fromStatx(info);
 }
 
+std::optional<FileAttributes> statAttributesIfAny(const QString& path, bool followLinks)
+{
+    struct statx info;
+    const QByteArray encoded = encodedFileName(path);
+    if (encoded.isEmpty() || statxAt(AT_FDCWD, encoded, followLinks, info) != 0)
+        return std::nullopt;
+    return fromStatx(info);
+}
+
+bool pathIsRegularFile(const QString& path)
+{
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    return attributes && attributes->isRegularFile();
+}
+
+bool pathIsFolder(const QString& path)
+{
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    return attributes && attributes->isDirectory();
+}
+
+QString canonicalFilePath(const QString& path)
+{
+    const QByteArray encoded = encodedFileName(path);
+    if (encoded.isEmpty())
+        return {};
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    return resolved ? decodedFileName(resolved.get()) : QString();
+}
+
 void setModificationTime(const QString& path, std::optional<FileTime> time)
 {
     const QByteArray encoded = encodedFileName(path);
@@ -337,6 +367,21 @@ int utf8SequenceLength(const unsigned char* bytes, qsizetype at, qsizetype size)
     return length;
 }
 
+// Qt's URL coding changes these: an escaped byte becomes U+FFFD, and a non-character outside the
+// first plane (U+1FFFE, U+10FFFF...) comes back as two lone surrogates.
+bool needsOwnURLCoding(const QString& path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (isEscapedByte(c.unicode()) || QChar::isNonCharacter(c.unicode()))
+            return true;
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()
+            && QChar::isNonCharacter(QChar::surrogateToUcs4(c, path.at(i + 1))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString decodedFileName(const QByteArray& bytes)
@@ -399,9 +444,7 @@ QString displayedFileName(const QString& text)
 
 QUrl localFileURL(const QString& path)
 {
-    const bool hasEscape
-        = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
-    if (!hasEscape || !path.startsWith(u'/'))
+    if (!needsOwnURLCoding(path) || !path.startsWith(u'/'))
         return QUrl::fromLocalFile(path);
     QUrl url = QUrl::fromLocalFile(QStringLiteral("/"));
     url.setPath(QString::fromLatin1(encodedFileName(path).toPercentEncoding("/")), QUrl::TolerantMode);

@@ -26,8 +26,9 @@ QByteArray encodedFileName(const QString& text);
 // The text as a person sees it: each byte kept that way shows as U+FFFD.
 QString displayedFileName(const QString& text);
 
-// A path's file URL and back, keeping every byte of the path (a byte that is no UTF-8 is
-// percent-encoded in the URL). The same as QUrl::fromLocalFile and toLocalFile for other paths.
+// A path's file URL and back, keeping every byte of the path (a byte that is no UTF-8, and a
+// Unicode non-character, is percent-encoded in the URL). The same as QUrl::fromLocalFile and
+// toLocalFile for other paths.
 QUrl localFileURL(const QString& path);
 QString localFilePath(const QUrl& url);
 
@@ -93,6 +94,16 @@ struct FileAttributes
 // statAttributes follows a final symbolic link by default, as stat does; statAttributesAt does not,
 // as it serves walks over a folder's entries. Neither triggers an automount.
 FileAttributes statAttributes(const QString& path, bool followLinks = true);
+// The same, none when the call fails (the item is missing or cannot be reached): for the checks that
+// only ask whether an item is there and what it is.
+std::optional<FileAttributes> statAttributesIfAny(const QString& path, bool followLinks = true);
+// What the item at the path is, a final link followed (as QFileInfo::isFile and isDir, by the path's
+// own bytes); false when there is none.
+bool pathIsRegularFile(const QString& path);
+bool pathIsFolder(const QString& path);
+// The absolute path with every symbolic link, "." and ".." resolved, by the path's own bytes; empty
+// when it names no item (as QFileInfo::canonicalFilePath, which would resolve a look-alike).
+QString canonicalFilePath(const QString& path);
 // `name` is relative to the open folder `dirFd` (raw bytes: names need not be UTF-8); an empty name
 // stands for `dirFd` itself.
 FileAttributes statAttributesAt(int dirFd, const QByteArray& name, bool followLinks = false);

@@ -1,17 +1,19 @@
 #include "platform/PreviewContent.h"
 
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/PdfRendering.h"
 #include "platform/ThemeIcons.h"
+#include "platform/SmallFiles.h"
+#include "platform/SystemError.h"
 #include "platform/Thumbnailer.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,17 +40,42 @@ bool isTextMimeType(const QMimeType& type)
 
 std::optional<qint64> countEntries(const QString& path, const std::atomic_bool* cancelled)
 {
-    if (!QFileInfo(path).isReadable())
+    // By the folder's own bytes, as every read of an item here.
+    try {
+        DirectoryEnumerator entries(path, DirectoryEnumerator::Option::NamesOnly);
+        qint64 count = 0;
+        for (auto batch = entries.nextBatch(); !batch.empty(); batch = entries.nextBatch()) {
+            count += qint64(batch.size());
+            if (previewCancelled(cancelled))
+                break;
+        }
+        return count;
+    } catch (const SystemError&) {
         return std::nullopt;
-    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    qint64 count = 0;
-    while (entries.hasNext()) {
-        entries.next();
-        ++count;
-        if ((count & 1023) == 0 && previewCancelled(cancelled))
-            break;
     }
-    return count;
+}
+
+// The type by the name and the first bytes, read by the path's own bytes; special files by their kind.
+QMimeType mimeTypeOf(const QMimeDatabase& database, const QString& path, const FileAttributes& attributes)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    switch (attributes.mode & S_IFMT) {
+    case S_IFREG: {
+        const SmallFileRead head
+            = readSmallFile(path, SmallFileLimits {.maxSize = 16 * 1024, .followLinks = true, .prefixOnly = true});
+        return database.mimeTypeForFileNameAndData(name, head.bytes);
+    }
+    case S_IFIFO:
+        return database.mimeTypeForName(QStringLiteral("inode/fifo"));
+    case S_IFSOCK:
+        return database.mimeTypeForName(QStringLiteral("inode/socket"));
+    case S_IFCHR:
+        return database.mimeTypeForName(QStringLiteral("inode/chardevice"));
+    case S_IFBLK:
+        return database.mimeTypeForName(QStringLiteral("inode/blockdevice"));
+    default:
+        return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    }
 }
 
 } // namespace
@@ -95,26 +122,27 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
 {
     PreviewContent content;
     content.path = path;
-    const QFileInfo info(path);
-    content.name = info.fileName().isEmpty() ? path : info.fileName();
-    if (!info.exists()) {
+    const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+    content.name = fileName.isEmpty() ? path : fileName;
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    if (!attributes) {
         content.problem = QCoreApplication::translate("PreviewContent", "The item can no longer be found.");
         content.iconNames = ThemeIcons::namesForMimeType(QStringLiteral("application/octet-stream"));
         return content;
     }
     const QMimeDatabase database;
-    content.isDirectory = info.isDir();
+    content.isDirectory = attributes->isDirectory();
     const QMimeType type = content.isDirectory ? database.mimeTypeForName(QStringLiteral("inode/directory"))
-                                               : database.mimeTypeForFile(info);
+                                               : mimeTypeOf(database, path, *attributes);
     content.mimeType = type.name();
     content.kindDescription
         = content.isDirectory ? QCoreApplication::translate("PreviewContent", "Folder") : type.comment();
     content.iconNames = ThemeIcons::namesForMimeType(content.mimeType);
-    content.modified = info.lastModified();
+    content.modified = toDateTime(attributes->modified);
     if (content.isDirectory)
         content.itemCount = countEntries(path, cancelled);
     else
-        content.size = info.size();
+        content.size = qint64(attributes->size);
     if (previewCancelled(cancelled))
         return content;
 
@@ -122,7 +150,7 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
     case PreviewContent::Kind::Info:
         break;
     case PreviewContent::Kind::Image: {
-        QImageReader reader(path);
+        ItemImageReader reader(path);
         reader.setAutoTransform(true);
         QSize stored = reader.size();
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
@@ -135,14 +163,15 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
         break;
     }
     case PreviewContent::Kind::Text: {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            content.problem = file.errorString();
+        // One byte more than is shown tells whether there is more.
+        const SmallFileRead read = readSmallFile(
+            path, SmallFileLimits {.maxSize = textLimit + 1, .followLinks = true, .prefixOnly = true});
+        if (read.outcome != SmallFileRead::Outcome::Read) {
+            content.problem = read.error;
             break;
         }
-        const QByteArray bytes = file.read(textLimit);
-        content.textTruncated = file.size() > bytes.size() || !file.atEnd();
-        content.text = decodeText(bytes);
+        content.textTruncated = read.bytes.size() > textLimit;
+        content.text = decodeText(read.bytes.left(textLimit));
         content.kind = PreviewContent::Kind::Text;
         break;
     }

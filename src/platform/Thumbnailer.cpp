@@ -4,6 +4,7 @@
 #include "platform/LoadableModule.h"
 #include "platform/MediaDecoding.h"
 #include "platform/PdfRendering.h"
+#include "platform/SmallFiles.h"
 #include "platform/ThemeIcons.h"
 
 #include <QImageReader>
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,9 +31,28 @@ bool isCancelled(const Thumbnailer::CancelFlag* cancelled)
 
 } // namespace
 
+ItemImageReader::ItemImageReader(const QString& path)
+{
+    const int fd = openRegularFile(path, true);
+    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    setDevice(&m_file);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot > path.lastIndexOf(u'/'))
+        setFormat(path.mid(dot + 1).toLower().toLatin1());
+}
+
+ItemImageReader::~ItemImageReader()
+{
+    setDevice(nullptr);
+}
+
 QImage Thumbnailer::fittedImage(const QString& path, QSize bounds, const CancelFlag* cancelled)
 {
-    QImageReader reader(path);
+    ItemImageReader reader(path);
     reader.setAutoTransform(true);
     if (!reader.canRead() || isCancelled(cancelled))
         return {};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSizeF>
 #include <QString>
 
@@ -9,6 +11,21 @@
 #include <optional>
 
 class QThreadPool;
+
+// An image reader of the regular file at `path`, opened by the path's own bytes: QImageReader given
+// the path would read a look-alike of a name that is not UTF-8. Reads nothing (canRead() is false)
+// when the file cannot be opened or is no regular file. The name's extension is the first format tried.
+class ItemImageReader : public QImageReader
+{
+public:
+    explicit ItemImageReader(const QString& path);
+    ~ItemImageReader();
+    ItemImageReader(const ItemImageReader&) = delete;
+    ItemImageReader& operator=(const ItemImageReader&) = delete;
+
+private:
+    QFile m_file;
+};
 
 // Pictures of files for thumbnails: images by scaled decode, the first page of a PDF, a frame of a
 // video, and for anything else (or when the content cannot be read) the icon theme's icon of the

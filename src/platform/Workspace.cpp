@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -139,19 +138,36 @@ Workspace::LaunchedApplication launchDesktopEntry(const QString& entryPath, cons
     return describe(G_APP_INFO(entry.get()), recorder.pid);
 }
 
+// Starts `argv` on its own (GLib reaps it through a child of its own), with the bytes as they are:
+// QProcess would pass each path through UTF-8, so a name that is not UTF-8 would name another file.
+// Returns the started process.
+qint64 spawnDetached(const std::vector<QByteArray>& argv, const QByteArray& workingFolder, bool searchPath,
+    const QString& path)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const QByteArray& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.constData()));
+    pointers.push_back(nullptr);
+    GPid pid = 0;
+    ErrorHolder error;
+    const auto flags = GSpawnFlags(searchPath ? G_SPAWN_SEARCH_PATH : G_SPAWN_DEFAULT);
+    if (!g_spawn_async(workingFolder.isEmpty() ? nullptr : workingFolder.constData(), pointers.data(), nullptr,
+            flags, nullptr, nullptr, &pid, &error.error))
+        throwGError(error.error, path);
+    g_spawn_close_pid(pid);
+    return qint64(pid);
+}
+
 Workspace::LaunchedApplication launchProgram(
     const QString& program, const QList<QUrl>& urls, const QString& workingDirectory)
 {
-    QStringList arguments;
+    std::vector<QByteArray> argv {encodedFileName(program)};
     for (const QUrl& url : urls)
-        arguments << (url.isLocalFile() ? localFilePath(url) : url.toString(QUrl::FullyEncoded));
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
-        throwLaunchFailure(
-            QStringLiteral("“%1” could not be started.").arg(QFileInfo(program).fileName()), program);
+        argv.push_back(url.isLocalFile() ? encodedFileName(localFilePath(url)) : url.toEncoded());
     Workspace::LaunchedApplication launched;
     launched.displayName = QFileInfo(program).fileName();
-    launched.processIdentifier = pid;
+    launched.processIdentifier = spawnDetached(argv, encodedFileName(workingDirectory), false, program);
     return launched;
 }
 
@@ -218,25 +234,18 @@ LaunchedApplication launchApplication(const QUrl& applicationURL, const QString&
             throwGError(error.error, path);
         throwLaunchFailure(QStringLiteral("“%1” has no command.").arg(QFileInfo(path).fileName()), path);
     }
-    QStringList arguments;
+    std::vector<QByteArray> arguments;
     for (int i = 0; i < argc; ++i) {
-        const QString argument = QString::fromUtf8(argv[i]);
-        if (argument == u"%%") {
-            arguments << QStringLiteral("%");
-            continue;
-        }
-        if (argument.size() == 2 && argument.at(0) == u'%')
-            continue;
-        arguments << argument;
+        const QByteArray argument(argv[i]);
+        if (argument == "%%")
+            arguments.push_back("%");
+        else if (!(argument.size() == 2 && argument.at(0) == '%'))
+            arguments.push_back(argument);
     }
     g_strfreev(argv);
-    if (arguments.isEmpty())
+    if (arguments.empty())
         throwLaunchFailure(QStringLiteral("“%1” has no command.").arg(QFileInfo(path).fileName()), path);
-    const QString program = arguments.takeFirst();
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
-        throwLaunchFailure(
-            QStringLiteral("“%1” could not be started.").arg(QFileInfo(path).fileName()), path);
+    const qint64 pid = spawnDetached(arguments, encodedFileName(workingDirectory), true, path);
     return describe(G_APP_INFO(entry.get()), pid);
 }
 

@@ -1,6 +1,8 @@
 #include "app/AppFolders.h"
 
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
+#include "support/TestUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,9 @@ TEST(AppFolders, cleanUpRemovesOnlyWhatThisProcessMade)
     dir.write("support/Trash/trashed.txt", "kept");
     dir.write("support/Favorites/favourite.txt", "kept");
     const QString made = dir.write(QStringLiteral("runtime/%1/copy.bin").arg(QFileInfo(*folders.temporary).fileName()), "x");
+    // A copy of an item whose name is not UTF-8 goes too.
+    const QString odd = dir.write(
+        QStringLiteral("runtime/%1/").arg(QFileInfo(*folders.temporary).fileName()) + decodedFileName("caf\xe9.bin"), "x");
     // Items named like the old rule's UUIDs, which another program made: they stay.
     const QString foreign = dir.mkdir("shared-tmp/1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
     const QString outside = dir.mkdir("outside");
@@ -92,6 +97,7 @@ TEST(AppFolders, cleanUpRemovesOnlyWhatThisProcessMade)
     const QList<QUrl> temporaryItems {QUrl::fromLocalFile(QFileInfo(registered).path())};
     cleanTemporaryFolders(folders.temporary, temporaryItems);
     EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(pathExists(odd));
     EXPECT_TRUE(QFileInfo::exists(*folders.temporary));
     EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(registered).path()));

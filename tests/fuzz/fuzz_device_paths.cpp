@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzCheck(devicePathOf(*url) == path, "a device entry's URL gives back its path");
         fuzzCheck(devicePathOf(QUrl(url->toString(QUrl::FullyEncoded))) == path,
             "a device entry's URL as text gives back its path");
+        fuzzCheck(devicePathOf(QUrl(url->toString())) == path, "a device entry's URL as shown gives back its path");
     }
     return 0;
 }

@@ -19,15 +19,6 @@ bool isStandardPath(const QString& path)
     return true;
 }
 
-// Qt's own encoding of a URL breaks a non-character beyond the first plane (U+1FFFE…).
-bool hasSupplementaryNonCharacter(const QString& text)
-{
-    for (const char32_t c : text.toUcs4())
-        if (c > 0xFFFF && QChar::isNonCharacter(c))
-            return true;
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
     // The scheme URL of a file of any name names that file again.
     const QString named = u'/' + text;
-    if (isStandardPath(named) && !named.contains(QStringLiteral("//"))
-        && !hasSupplementaryNonCharacter(named)) {
+    if (isStandardPath(named) && !named.contains(QStringLiteral("//"))) {
         const std::optional<SchemeRequest> back = parseSchemeURL(schemeURL(localFileURL(named), openScheme));
         fuzzCheck(back.has_value(), "the scheme URL of a file parses");
         fuzzCheck(back->action == SchemeRequest::Action::NewWindow

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
@@ -480,6 +481,10 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
         "cut short\xe2\x82",
         "\x80 leading continuation",
         "percent %41 and # and ?",
+        // Unicode non-characters, in the first plane and beyond it.
+        "\xef\xbf\xbf \xef\xbf\xbe \xef\xb7\x90 \xef\xb7\xaf",
+        "\xf0\x9f\xbf\xbe\xf0\x9f\xbf\xbf.txt",
+        "100% \xf4\x8f\xbf\xbe\xf4\x8f\xbf\xbf",
     };
     QSet<QString> texts;
     for (const QByteArray& name : names) {
@@ -491,7 +496,11 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
         const QUrl url = localFileURL(path);
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_EQ(localFilePath(url), path);
-        if (QString::fromUtf8(name).toUtf8() == name) {
+        EXPECT_EQ(localFilePath(QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode)), path);
+        const QList<uint> characters = QString::fromUtf8(name).toUcs4();
+        const bool nonCharacter = std::any_of(
+            characters.cbegin(), characters.cend(), [](uint c) { return QChar::isNonCharacter(c); });
+        if (QString::fromUtf8(name).toUtf8() == name && !nonCharacter) {
             EXPECT_EQ(text, QString::fromUtf8(name));
             EXPECT_EQ(url, QUrl::fromLocalFile(path));
         }
@@ -500,4 +509,32 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
     EXPECT_EQ(displayedFileName(decodedFileName("bad\xff\xfe.txt")), QStringLiteral("bad\uFFFD\uFFFD.txt"));
     EXPECT_NE(localFileURL(decodedFileName("/srv/bad\xff\xfe.txt")),
         localFileURL(decodedFileName("/srv/bad\xef\xbf\xbd\xef\xbf\xbd.txt")));
+}
+
+// The checks by path read the item itself, not the look-alike a conversion to text and back names.
+TEST(FileSystem, resolvingAndCheckingAPathWhoseNameIsNotUtf8ReachTheItemItself)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir(decodedFileName("dossier\xe9"));
+    const QString item = dir.write(decodedFileName("dossier\xe9/caf\xe9.txt"), "item");
+    dir.write(displayedFileName(decodedFileName("dossier\xe9/caf\xe9.txt")), "the look-alike");
+    const QString link = dir.symlink(item, decodedFileName("link\xe9"));
+    dir.symlink(displayedFileName(item), displayedFileName(decodedFileName("link\xe9")));
+
+    EXPECT_EQ(canonicalFilePath(link), item);
+    EXPECT_EQ(canonicalFilePath(folder + QStringLiteral("/../") + decodedFileName("dossier\xe9/caf\xe9.txt")), item);
+    EXPECT_EQ(canonicalFilePath(dir.filePath(QStringLiteral("missing"))), QString());
+    EXPECT_EQ(canonicalFilePath(QString()), QString());
+
+    ASSERT_TRUE(statAttributesIfAny(link));
+    EXPECT_EQ(statAttributesIfAny(link)->size, 4u);
+    EXPECT_TRUE(statAttributesIfAny(link, false)->isSymbolicLink());
+    EXPECT_TRUE(statAttributesIfAny(folder)->isDirectory());
+    EXPECT_FALSE(statAttributesIfAny(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(statAttributesIfAny(QString()));
+    EXPECT_TRUE(pathIsRegularFile(link));
+    EXPECT_FALSE(pathIsFolder(link));
+    EXPECT_TRUE(pathIsFolder(folder));
+    EXPECT_FALSE(pathIsRegularFile(folder));
+    EXPECT_FALSE(pathIsRegularFile(dir.filePath(decodedFileName("caf\xe9"))));
 }

@@ -1,7 +1,10 @@
 #include "platform/PreviewContent.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Thumbnailer.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -204,6 +207,52 @@ TEST(PreviewContentTest, foldersAndOtherFilesGetTheirFacts)
     const PreviewContent gone = PreviewLoading::load(temp.filePath(QStringLiteral("gone.txt")), {400, 400});
     EXPECT_EQ(gone.kind, PreviewKind::Info);
     EXPECT_FALSE(gone.problem.isEmpty());
+}
+
+// Items whose names are not UTF-8, each beside a look-alike of other contents: the preview and the
+// thumbnail show the item itself.
+TEST(PreviewContentTest, itemsWhoseNamesAreNotUtf8ArePreviewedAsThemselves)
+{
+    TempDir temp;
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return buffer.data();
+    };
+    const struct
+    {
+        QByteArray name;
+        QByteArray contents;
+        QByteArray lookAlikeContents;
+    } items[] = {
+        {"photo\xe9.png", png(60, 30), png(10, 90)},
+        {"note\xe9.txt", "the item's own words", "another file's words, and longer"},
+        {"box\xe9/one", "1", "1"},
+    };
+    for (const auto& item : items) {
+        temp.write(decodedFileName(item.name), item.contents);
+        temp.write(displayedFileName(decodedFileName(item.name)), item.lookAlikeContents);
+    }
+    temp.write(displayedFileName(decodedFileName("box\xe9/two")), "2");
+
+    const PreviewContent photo = PreviewLoading::load(temp.filePath(decodedFileName("photo\xe9.png")), {400, 400});
+    EXPECT_EQ(photo.kind, PreviewKind::Image);
+    EXPECT_EQ(photo.pixelSize, QSize(60, 30));
+    EXPECT_EQ(photo.size, png(60, 30).size());
+    const QImage thumbnail = Thumbnailer::fittedImage(temp.filePath(decodedFileName("photo\xe9.png")), {40, 40});
+    EXPECT_EQ(thumbnail.size(), QSize(40, 20));
+
+    const PreviewContent note = PreviewLoading::load(temp.filePath(decodedFileName("note\xe9.txt")), {400, 400});
+    EXPECT_EQ(note.kind, PreviewKind::Text);
+    EXPECT_EQ(note.text, QStringLiteral("the item's own words"));
+    EXPECT_EQ(note.mimeType, QStringLiteral("text/plain"));
+
+    const PreviewContent box = PreviewLoading::load(temp.filePath(decodedFileName("box\xe9")), {400, 400});
+    EXPECT_TRUE(box.isDirectory);
+    EXPECT_EQ(box.itemCount, 1);
 }
 
 } // namespace

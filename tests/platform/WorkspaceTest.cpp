@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include "support/RecordingLauncher.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -122,4 +125,43 @@ TEST(Workspace, applicationsWithAWorkingFolderAndTheirEntries)
     EXPECT_EQ(Workspace::applicationSupportedTypes(QUrl::fromLocalFile(launcher.entryPath)),
         (QStringList {QStringLiteral("text/plain"), QStringLiteral("inode/directory")}));
     EXPECT_TRUE(Workspace::applicationSupportedTypes(QUrl::fromLocalFile(launcher.scriptPath)).isEmpty());
+}
+
+// An item and a folder whose names are not UTF-8, each beside the look-alike that a conversion to
+// text and back would name: every way of handing them over gives the application the item's bytes.
+TEST(Workspace, itemsWhoseNamesAreNotUtf8ReachTheApplicationAsTheirOwnBytes)
+{
+    RecordingLauncher launcher;
+    TempDir dir;
+    const QString item = dir.write(decodedFileName("caf\xe9.txt"), "hello\n");
+    const QString folder = dir.mkdir(decodedFileName("dossier\xe9"));
+    dir.write(displayedFileName(decodedFileName("caf\xe9.txt")), "hello\n");
+    dir.mkdir(displayedFileName(decodedFileName("dossier\xe9")));
+    const QString arg = QStringLiteral("arg=") + item;
+    const QString cwd = QStringLiteral("cwd=") + folder;
+
+    const struct
+    {
+        const char* road;
+        std::function<void()> launch;
+        QStringList expected; // the lines after the working folder, or all of them
+        bool withFolder;
+    } cases[] = {
+        {"default application", [&] { Workspace::openURL(localFileURL(item)); }, {arg}, false},
+        {"chosen desktop entry", [&] { Workspace::openURLs({localFileURL(item)}, QUrl::fromLocalFile(launcher.entryPath)); },
+            {arg}, false},
+        {"chosen program", [&] { Workspace::openURLs({localFileURL(item)}, QUrl::fromLocalFile(launcher.scriptPath)); },
+            {arg}, false},
+        {"desktop entry in a folder",
+            [&] { Workspace::launchApplication(QUrl::fromLocalFile(launcher.entryPath), folder); }, {cwd}, true},
+        {"program in a folder",
+            [&] { Workspace::launchApplication(QUrl::fromLocalFile(launcher.scriptPath), folder); }, {cwd}, true},
+    };
+    qsizetype count = 0;
+    for (const auto& road : cases) {
+        road.launch();
+        ASSERT_TRUE(launcher.waitForLaunches(++count)) << road.road;
+        const QStringList lines = launcher.launches().at(count - 1);
+        EXPECT_EQ(road.withFolder ? lines : lines.mid(1), road.expected) << road.road;
+    }
 }

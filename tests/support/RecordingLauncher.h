@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -45,7 +46,8 @@ public:
         qputenv("ARVENZO_LAUNCH_RECORD", QFile::encodeName(recordPath));
     }
 
-    // Every launch so far: its lines ("cwd=...", "arg=...") without the closing "end".
+    // Every launch so far: its lines ("cwd=...", "arg=...") without the closing "end", each byte of a
+    // path kept (a name that is not UTF-8 stays that name).
     QList<QStringList> launches() const
     {
         QFile file(recordPath);
@@ -58,7 +60,7 @@ public:
                 all.append(current);
                 current.clear();
             } else if (!line.isEmpty()) {
-                current.append(QString::fromUtf8(line));
+                current.append(decodedFileName(line));
             }
         }
         return all;

@@ -127,8 +127,8 @@ QString TempDir::write(const QString& relative, const QByteArray& contents) cons
 QString TempDir::symlink(const QString& target, const QString& relative) const
 {
     const QString path = filePath(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) != 0)
+    makeTestFolders(path.left(path.lastIndexOf(u'/')));
+    if (::symlink(encodedFileName(target).constData(), encodedFileName(path).constData()) != 0)
         throw std::runtime_error("TempDir: cannot link " + path.toStdString());
     return path;
 }

@@ -159,7 +159,7 @@ QStringList rarVolumePaths(const QString& firstVolume)
         for (qint64 number = first + 1; paths.size() < maximumVolumes; ++number) {
             const QString next = folder + match.captured(1)
                 + QString::number(number).rightJustified(digits.size(), u'0') + u'.' + extension;
-            if (!QFileInfo(next).isFile())
+            if (!pathIsRegularFile(next))
                 break;
             paths.append(next);
         }
@@ -171,7 +171,7 @@ QStringList rarVolumePaths(const QString& firstVolume)
     const QChar r = firstVolume.back().isUpper() ? u'R' : u'r';
     for (int number = 0; number < 100 && paths.size() < maximumVolumes; ++number) {
         const QString next = stem + r + QString::number(number).rightJustified(2, u'0');
-        if (!QFileInfo(next).isFile())
+        if (!pathIsRegularFile(next))
             break;
         paths.append(next);
     }

@@ -68,7 +68,7 @@ void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl
         const FileAttributes attributes = statAttributes(source, true);
         if (!attributes.isRegularFile())
             throw SystemError::file(attributes.isDirectory() ? EISDIR : EINVAL, source, false);
-        const QString resolved = QFileInfo(source).canonicalFilePath();
+        const QString resolved = canonicalFilePath(source);
         if (resolved.isEmpty())
             throw SystemError::file(ENOENT, source, false);
         const QStringList volumes = archiveVolumePaths(resolved, ArchiveFormats::fromUrl(url));

@@ -8,10 +8,10 @@
 #include "platform/ExactProcess.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -271,8 +271,8 @@ QString programPath()
 
 bool isNeededFor(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(6) != QByteArray("7z\xBC\xAF\x27\x1C", 6))
+    const SmallFileRead header = readSmallFile(path, SmallFileLimits {.maxSize = 6, .followLinks = true, .prefixOnly = true});
+    if (header.outcome != SmallFileRead::Outcome::Read || header.bytes != QByteArray("7z\xBC\xAF\x27\x1C", 6))
         return false;
     if (programPath().isEmpty())
         return false;
@@ -332,7 +332,9 @@ ExtractionResult extractAll(const QString& path, const QString& folder,
     }
     checkFreeSpace(folder, declared);
 
-    QTemporaryFile exclusions(QFileInfo(folder).path() + QStringLiteral("/.arvenzo-exclude-XXXXXX"));
+    // In our own temporary folder: Qt would make it beside a look-alike of a folder whose name is
+    // not UTF-8. 7-Zip gets its path as bytes.
+    QTemporaryFile exclusions;
     QStringList arguments {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-sccUTF-8"),
         QStringLiteral("-scsUTF-8"), QStringLiteral("-bsp1"), QStringLiteral("-o") + folder};
     if (!excluded.isEmpty()) {
@@ -403,7 +405,7 @@ void create(const QString& folder, const QStringList& items, const QStringList& 
         throw SystemError::file(ECANCELED, archivePath, true);
     }
     // 1 is a warning: an item that could not be read, which would be missing from the archive.
-    if (result.exitCode != 0 || !QFileInfo(output).isFile()) {
+    if (result.exitCode != 0 || !pathIsRegularFile(output)) {
         QStringList lines = errorLines(result.errors);
         for (const QByteArray& line : result.errors.split('\n')) {
             const QString text = QString::fromUtf8(line).trimmed();

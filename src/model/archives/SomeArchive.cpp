@@ -6,6 +6,7 @@
 #include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
 #include "model/utilities/MyError.h"
+#include "model/utilities/PathHelpers.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -34,7 +35,7 @@ QString archiveText(const char* source)
 [[noreturn]] void throwUnreadable(const QUrl& originalURL, const QString& reason)
 {
     throw MyError(archiveText("\u201C%1\u201D could not be opened: %2")
-                      .arg(QFileInfo(originalURL.path()).fileName(), reason));
+                      .arg(QFileInfo(urlPath(originalURL)).fileName(), reason));
 }
 
 // Opened here rather than by the libraries, so that a refusal keeps its errno.
@@ -131,7 +132,7 @@ SomeArchive::SomeArchive(
         }
         m_innerTarFolder = std::make_shared<PrivateFolder>(PrivateFolder::inWorkingFolder());
         SevenZipCommand::extractAll(
-            path, m_innerTarFolder->path(), password, QFileInfo(m_originalURL.path()).fileName(), {});
+            path, m_innerTarFolder->path(), password, QFileInfo(urlPath(m_originalURL)).fileName(), {});
         DirectoryEnumerator enumerator(m_innerTarFolder->path());
         const std::vector<DirectoryEntry> inner = enumerator.readAll();
         if (inner.size() != 1)
@@ -143,7 +144,7 @@ SomeArchive::SomeArchive(
     }
     if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
         && SevenZipCommand::isNeededFor(path)) {
-        const QString name = QFileInfo(m_originalURL.path()).fileName();
+        const QString name = QFileInfo(urlPath(m_originalURL)).fileName();
         try {
             m_commandEntries = SevenZipCommand::list(path, password, name, &m_commandEncrypted);
         } catch (const ArchivePasswordError& error) {
@@ -281,7 +282,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         // Named after the archive the user sees, not the copy it may be read from.
         throw MyError(
             QString(error.text())
-                .replace(QFileInfo(volumes.front()).fileName(), QFileInfo(m_originalURL.path()).fileName()));
+                .replace(QFileInfo(volumes.front()).fileName(), QFileInfo(urlPath(m_originalURL)).fileName()));
     }
     const auto failure = [&] {
         // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
@@ -310,7 +311,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         if (bare) {
             // A compressed file holds one nameless file: the archive's name without its extension,
             // unless a gzip header names it.
-            entry.path = QFileInfo(m_originalURL.path()).completeBaseName();
+            entry.path = QFileInfo(urlPath(m_originalURL)).completeBaseName();
             if (*m_format == ArchiveFormat::gz) {
                 if (const std::optional<GzipHeader> gzip = readGzipHeader(volumes.front())) {
                     entry.path = gzip->name.value_or(entry.path);
@@ -429,6 +430,25 @@ LibzipArchive* SomeArchive::libzipArchive() const
     return m_libzip.get();
 }
 
+namespace {
+
+// The folder and those above it that are missing, by the path's own bytes: QDir::mkpath would make
+// a look-alike of a folder whose name is not UTF-8.
+void makeMissingFolders(const QString& path)
+{
+    const QByteArray bytes = encodedFileName(path);
+    for (qsizetype slash = bytes.indexOf('/', 1);; slash = bytes.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? bytes : bytes.left(slash);
+        struct stat info;
+        if (::mkdir(part.constData(), 0777) != 0 && !(errno == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+            throw SystemError::file(errno == EEXIST ? ENOTDIR : errno, decodedFileName(part), true);
+        if (slash < 0)
+            return;
+    }
+}
+
+} // namespace
+
 void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& destination,
     const std::optional<QString>& password, const ExtractionHooks& hooks)
 {
@@ -442,8 +462,7 @@ void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& 
         throw MyError(archiveText("“%1” cannot be written there.").arg(path));
     const QString archivePath = localFilePath(archive);
     const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
-    if (!QDir().mkpath(place.path()))
-        throw SystemError::file(ENOENT, place.path(), true);
+    makeMissingFolders(place.path());
     if (format && ArchiveFormats::isBareStream(*format)) {
         // Its one file, whatever the path calls it.
         extractArchiveInto(archivePath, place.path(), name, password, hooks);
@@ -474,7 +493,7 @@ QStringList sevenZipVolumePaths(const QString& firstVolume)
     const QString stem = firstVolume.chopped(3);
     for (int number = 2; number <= 999; ++number) {
         const QString next = stem + QString::number(number).rightJustified(3, u'0');
-        if (!QFileInfo(next).isFile())
+        if (!pathIsRegularFile(next))
             break;
         paths.append(next);
     }

@@ -16,7 +16,10 @@ std::optional<QString> udidOfDevicePrefix(const QString& prefix)
 
 QString devicePathOf(const QUrl& url)
 {
-    const QString path = url.path();
+    // Decoded from the bytes: Qt's own decoding leaves some sequences encoded (a non-character after
+    // a "%"), which names another entry.
+    const QString path
+        = QString::fromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
@@ -32,8 +35,9 @@ std::optional<QUrl> deviceEntryURL(const QString& udid, const QString& fullPath)
     QUrl url;
     url.setScheme(QStringLiteral("idevice"));
     url.setHost(udid);
-    // Decoded mode: Qt encodes what a path may not hold (spaces, "%", non-ASCII) itself.
-    url.setPath(fullPath, QUrl::DecodedMode);
+    // Every byte but the separators encoded here: Qt's own encoding of some names (a "%" before
+    // characters outside ASCII) reads back as another name.
+    url.setPath(QString::fromLatin1(fullPath.toUtf8().toPercentEncoding("/")), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;

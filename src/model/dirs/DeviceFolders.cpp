@@ -56,11 +56,8 @@ QList<QPair<QString, QUrl>> deviceFolderListing(const QUrl& url)
 {
     QList<QPair<QString, QUrl>> entries;
     forEachDeviceSubfolder(url, [&](const QString& name, const QString& path) {
-        QUrl child;
-        child.setScheme(QStringLiteral("idevice"));
-        child.setHost(url.host());
-        child.setPath(path);
-        entries.append({name, child});
+        if (const std::optional<QUrl> child = deviceEntryURL(url.host(), path))
+            entries.append({name, *child});
         return true;
     });
     std::vector<std::pair<QByteArray, qsizetype>> keys;

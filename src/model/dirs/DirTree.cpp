@@ -11,6 +11,7 @@
 #include "model/network/ConnectedShares.h"
 #include "model/network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -365,9 +366,9 @@ void DirTree::forgetHashPrefix(const QUrl& url)
             keep = lastPathComponent(container) == QLatin1String("com~apple~CloudDocs");
     }
     // An item that has just left its place is resolved through its folder.
-    QString resolved = QFileInfo(path).canonicalFilePath();
+    QString resolved = canonicalFilePath(path);
     if (resolved.isEmpty()) {
-        const QString folder = QFileInfo(QFileInfo(path).path()).canonicalFilePath();
+        const QString folder = canonicalFilePath(QFileInfo(path).path());
         if (!folder.isEmpty())
             resolved = standardizedPath(folder + QLatin1Char('/') + lastPathComponent(path));
     }

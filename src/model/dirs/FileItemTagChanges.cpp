@@ -42,7 +42,7 @@ void updateSidebarNodes(const FileItem& record, const QList<int>& numbers)
     if (!record.isDirectory && !ArchiveFormats::fromUrl(record.url)
         && !(record.isSymlink && pointsToDirectory(record)))
         return;
-    const QString canonical = QFileInfo(record.path()).canonicalFilePath();
+    const QString canonical = canonicalFilePath(record.path());
     const QString resolved = canonical.isEmpty() ? QDir::cleanPath(record.path()) : canonical;
     QList<qint64> nodeNumbers;
     QList<QColor> colours;

@@ -4,6 +4,7 @@
 #include "model/prefs/MenuState.h"
 #include "model/prefs/States.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -94,7 +95,9 @@ QString normalisedPath(const QString& path)
 
 QString normalisedPath(const QUrl& url)
 {
-    return normalisedPath(url.path());
+    // A local path by its bytes: two folders whose names differ only in bytes that are no UTF-8
+    // are two places.
+    return normalisedPath(url.isLocalFile() ? localFilePath(url) : url.path());
 }
 
 namespace {
@@ -135,6 +138,8 @@ QUrl urlByDeletingLastPathComponent(const QUrl& url)
     QString path = parentOfNormalisedPath(normalisedPath(url));
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
+    if (url.isLocalFile())
+        return localFileURL(path);
     parent.setPath(path);
     return parent;
 }

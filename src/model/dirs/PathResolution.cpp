@@ -1,6 +1,7 @@
 #include "model/dirs/PathResolution.h"
 
 #include "model/archives/ArchiveFormat.h"
+#include "model/devices/DevicePaths.h"
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/ExpandabilityProbes.h"
@@ -92,10 +93,9 @@ DirItemPtr makeDeviceNode(
 {
     const DirItemPtr node = DirItem::create(
         {.path = path, .prefix = parent->prefix, .name = name, .children = DirItemList(), .parent = parent});
-    const QUrl url(QStringLiteral("idevice://") + udid + path);
-    if (url.isValid()) {
-        node->destinationUrl = url;
-        node->originalUrl = url;
+    if (const std::optional<QUrl> url = deviceEntryURL(udid, path)) {
+        node->destinationUrl = *url;
+        node->originalUrl = *url;
     }
     return node;
 }

@@ -1,5 +1,6 @@
 #include "model/files/CopyNames.h"
 
+#include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -196,7 +197,7 @@ QString copyNameWithNumber(bool copyStyle, const QString& name)
 QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
 {
     const bool onDevice = url.scheme() == QLatin1String("idevice");
-    SplitName parts = split(onDevice ? url.path() : localFilePath(url));
+    SplitName parts = split(onDevice ? devicePathOf(url) : localFilePath(url));
     QUrl candidate = url;
     const QString series = seriesKey(copyStyle, parts);
     if (!onDevice && localItemExists(localFilePath(url))) {
@@ -223,8 +224,7 @@ QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
         lastTaken = parts.stem;
         parts.stem = copyNameWithNumber(copyStyle, parts.stem);
         if (onDevice) {
-            candidate = url;
-            candidate.setPath(join(parts));
+            candidate = deviceEntryURL(url.host(), join(parts)).value_or(url);
         } else {
             candidate = localFileURL(join(parts));
         }

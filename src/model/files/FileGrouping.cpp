@@ -43,7 +43,7 @@ bool isFolder(const FileItem& item)
 {
     if (item.isDirectory)
         return true;
-    return item.isSymlink && QFileInfo(item.path()).isDir();
+    return item.isSymlink && pathIsFolder(item.path());
 }
 
 // --- dates -----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemError.h"
 
@@ -56,7 +57,7 @@ QString FileItem::attributePath() const
     const QString own = path();
     if (!isSymlink)
         return own;
-    const QString target = QFileInfo(own).canonicalFilePath();
+    const QString target = canonicalFilePath(own);
     return target.isEmpty() ? own : target;
 }
 

@@ -5,6 +5,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Thumbnailer.h"
 #include "platform/Diagnostics.h"
 
 #include <QImageReader>
@@ -71,7 +72,7 @@ bool FileItem::loadPixelSize()
             return false;
         properties = readImagePropertiesIncrementally(url);
     } else {
-        QImageReader reader(file);
+        ItemImageReader reader(file);
         const QSize size = reader.size();
         if (size.isValid() || size.width() > 0 || size.height() > 0) {
             properties = QVariantMap();

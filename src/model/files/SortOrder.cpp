@@ -262,7 +262,7 @@ FileSortKey makeKeyWithoutName(const FileItem& item, const SortOptions& options)
     FileSortKey key;
     key.folderLike = item.isDirectory;
     if (!item.isDirectory && item.isSymlink && (options.foldersFirst || options.foldersLast))
-        key.folderLike = QFileInfo(item.path()).isDir();
+        key.folderLike = pathIsFolder(item.path());
     key.dotName = item.fileName.startsWith(u'.');
     FileSortValue primary = makeSortValue(item, options.sorting, options.metadataKey, options.dateOnly);
     key.metadataKind = primary.metadataKind;

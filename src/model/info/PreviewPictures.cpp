@@ -244,7 +244,7 @@ PreviewPicture loadPreviewImage(double scale, const PreviewSubject& item, const 
     if (stopped(cancelled))
         return {};
     if (item.isImage) {
-        QImageReader reader(item.path);
+        ItemImageReader reader(item.path);
         reader.setAutoTransform(true);
         QImage image = reader.read();
         if (!image.isNull())

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -218,10 +219,16 @@ ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QStr
             plan.additions.append({source, name});
             break;
         case ArchiveNameConflict::merge: {
-            QDir dir(source);
-            const QStringList children = dir.entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString& child : children)
+            // By the names' own bytes: a child whose name is not UTF-8 is added as itself.
+            QStringList children;
+            try {
+                for (const DirectoryEntry& entry : DirectoryEnumerator(source).readAll())
+                    children.append(entry.fileName());
+            } catch (const SystemError&) {
+                // A folder that cannot be read adds nothing of its own.
+            }
+            std::sort(children.begin(), children.end());
+            for (const QString& child : std::as_const(children))
                 queue.append({source + u'/' + child, name + u'/' + child});
             break;
         }

@@ -496,7 +496,9 @@ private:
                     m_operation.countCompletedItem(item);
                     return false;
                 case CopyErrorResolution::Kind::merge:
-                    return QFileInfo(targetPath).isDir() && !QFileInfo(targetPath).isSymLink();
+                    if (const std::optional<FileAttributes> target = statAttributesIfAny(targetPath, false))
+                        return target->isDirectory();
+                    return false;
                 case CopyErrorResolution::Kind::skip:
                     return false;
                 case CopyErrorResolution::Kind::cancelAll:

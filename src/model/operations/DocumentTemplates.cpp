@@ -1,5 +1,7 @@
 #include "model/operations/DocumentTemplates.h"
 
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "platform/UserFolders.h"
 
 #include <QCollator>
@@ -10,6 +12,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <vector>
+
+#include <unistd.h>
 
 namespace DocumentTemplates {
 
@@ -25,15 +30,25 @@ std::optional<QString> folder()
 
 QList<DocumentTemplate> list(const QString& folder)
 {
-    QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::NoSort);
+    // Listed by the names' own bytes, so a template whose name is not UTF-8 is read as itself.
+    std::vector<DirectoryEntry> entries;
+    try {
+        entries = DirectoryEnumerator(folder).readAll();
+    } catch (const SystemError&) {
+        return {};
+    }
+    const QString base = QDir(folder).absolutePath() + u'/';
     QList<DocumentTemplate> templates;
-    for (const QFileInfo& entry : entries) {
+    for (const DirectoryEntry& entry : entries) {
         const QString name = entry.fileName();
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (name.startsWith(QLatin1Char('.')) || dot <= 0 || dot == name.size() - 1)
             continue;
-        templates.append({entry.absoluteFilePath(), name.left(dot), name.mid(dot + 1)});
+        const QString path = base + name;
+        // Regular files (or links to them) that can be read, as a template must be.
+        if (!pathIsRegularFile(path) || ::access(encodedFileName(path).constData(), R_OK) != 0)
+            continue;
+        templates.append({path, name.left(dot), name.mid(dot + 1)});
     }
     QCollator collator;
     collator.setNumericMode(true);

@@ -53,10 +53,9 @@ std::vector<SidebarDraggedItem> examineDraggedURLs(const QList<QUrl>& urls)
         item.resolvedPath = item.path;
         item.parentPath = QFileInfo(item.path).path();
         if (volumeIsResponsive(item.path)) {
-            const QFileInfo info(item.path);
             // A link to a folder is dropped as a folder; the link itself is what moves.
-            item.isFolder = info.isDir();
-            const QString resolved = info.canonicalFilePath();
+            item.isFolder = pathIsFolder(item.path);
+            const QString resolved = canonicalFilePath(item.path);
             if (!resolved.isEmpty())
                 item.resolvedPath = resolved;
             item.device = dropFolderDevice(item.parentPath);

@@ -8,6 +8,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,11 +30,19 @@ QString cleanedPath(const QString& path)
 // the first link's own text when its target is gone or on a volume that does not answer. Blocking.
 QString resolvedFavoritePath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? cleanedPath(info.symLinkTarget()) : cleanedPath(path);
+    const std::optional<FileAttributes> own = statAttributesIfAny(path, false);
+    QString target = cleanedPath(path);
+    if (own && own->isSymbolicLink()) {
+        try {
+            const QString text = readSymbolicLink(path);
+            target = cleanedPath(text.startsWith(u'/') ? text : QFileInfo(path).path() + u'/' + text);
+        } catch (const SystemError&) {
+            target.clear();
+        }
+    }
     if (target.isEmpty() || !volumeIsResponsive(target))
         return target.isEmpty() ? cleanedPath(path) : target;
-    const QString canonical = info.canonicalFilePath();
+    const QString canonical = canonicalFilePath(path);
     return canonical.isEmpty() ? target : canonical;
 }
 
@@ -52,10 +61,10 @@ std::optional<ExaminedItem> examineFavoriteCandidate(const QUrl& url)
     const QString path = cleanedPath(localFilePath(url));
     if (path.isEmpty() || !volumeIsResponsive(path))
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.exists())
+    const std::optional<FileAttributes> attributes = statAttributesIfAny(path);
+    if (!attributes)
         return std::nullopt;
-    return ExaminedItem {path, resolvedFavoritePath(path), info.isDir()};
+    return ExaminedItem {path, resolvedFavoritePath(path), attributes->isDirectory()};
 }
 
 QStringList resolvedPathsOf(const QList<FavoriteLink>& links)

@@ -378,7 +378,7 @@ std::shared_ptr<std::mutex> archiveChangeLock(const QString& archivePath)
 // A link to an archive: the archive itself changes, the link stays.
 QString resolvedArchivePath(const QUrl& archive)
 {
-    const QString canonical = QFileInfo(localFilePath(archive)).canonicalFilePath();
+    const QString canonical = canonicalFilePath(localFilePath(archive));
     return canonical.isEmpty() ? localFilePath(archive) : canonical;
 }
 

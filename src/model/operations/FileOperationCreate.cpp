@@ -25,6 +25,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -591,10 +592,18 @@ QByteArray newFileContents(const QString& extension, const std::optional<QByteAr
         templatePath = newFileTemplatePath(extension);
     if (!templatePath)
         return {};
-    QFile source(*templatePath);
-    if (!source.open(QIODevice::ReadOnly))
+    // Our own templates are resources; one in the user's folder may have any name: read by its own
+    // bytes.
+    if (templatePath->startsWith(builtInTemplatesFolder() + u'/')) {
+        QFile resource(*templatePath);
+        if (!resource.open(QIODevice::ReadOnly))
+            throw SystemError::file(EACCES, *templatePath, false);
+        return resource.readAll();
+    }
+    const SmallFileRead source = readSmallFile(*templatePath);
+    if (source.outcome != SmallFileRead::Outcome::Read)
         throw SystemError::file(EACCES, *templatePath, false);
-    return source.readAll();
+    return source.bytes;
 }
 
 MyError newFileRefusal(bool fromClipboard, const QString& name)
@@ -935,7 +944,7 @@ QUrl stageAndReplaceOnDevice(const QUrl& url, const QByteArray& contents, const 
     try {
         replaceDeviceFileContents(url, contents);
     } catch (...) {
-        QFile::remove(localFilePath(staged));
+        ::unlink(encodedFileName(localFilePath(staged)).constData());
         throw;
     }
     return staged;
@@ -957,7 +966,7 @@ void fireParentOfContents(const QString& path)
 // Keeps the file's present contents aside, then gives it `contents`. Gives the staged copy's place.
 QUrl stageAndReplace(const QString& path, const QByteArray& contents, const QUrl& temporaryFolder)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString target = canonicalFilePath(path);
     if (target.isEmpty())
         throw SystemError::file(ENOENT, path, true);
     const QUrl staged = stagedCopyURL(temporaryFolder, target);
@@ -1059,11 +1068,12 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
         std::exception_ptr failure;
         QUrl setAside;
         try {
-            QFile file(localFilePath(staged));
-            if (!file.open(QIODevice::ReadOnly))
-                throw SystemError::file(errno ? errno : ENOENT, localFilePath(staged), false);
-            const QByteArray earlier = file.readAll();
-            file.close();
+            // Named after the item: read by its own bytes.
+            const SmallFileRead read = readSmallFile(localFilePath(staged));
+            if (read.outcome != SmallFileRead::Outcome::Read)
+                throw SystemError::file(
+                    read.outcome == SmallFileRead::Outcome::Missing ? ENOENT : EACCES, localFilePath(staged), false);
+            const QByteArray earlier = read.bytes;
             setAside = stageAndReplaceItem(url, earlier, contentsTemporaryFolder());
             FileRoutines::removeTree(localFilePath(staged));
         } catch (...) {

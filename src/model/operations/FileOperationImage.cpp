@@ -135,7 +135,7 @@ void FileOperation::rotateImage(
             if (!trash)
                 throw MyError(operationText("Could not access temporary directory."));
             // Through a link, the file it leads to changes and the link stays.
-            path = QFileInfo(localFilePath(url)).canonicalFilePath();
+            path = canonicalFilePath(localFilePath(url));
             if (path.isEmpty())
                 throw SystemError::file(ENOENT, localFilePath(url), true);
             backup = transformKeepingBackup(path, mimeType, transform, *trash);

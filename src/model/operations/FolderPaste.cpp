@@ -9,6 +9,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/PasteIntoFolder.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 
 #include <QDir>
@@ -66,9 +67,9 @@ bool folderLiesInItem(const QString& folder, const QString& itemPath)
     // Where links lead can only be read while both volumes answer; otherwise the paths as written decide.
     if (!volumeIsResponsive(target) || !volumeIsResponsive(item))
         return false;
-    const QString realTarget = QFileInfo(target).canonicalFilePath();
+    const QString realTarget = canonicalFilePath(target);
     const QFileInfo info(item);
-    const QString realParent = QFileInfo(info.path()).canonicalFilePath();
+    const QString realParent = canonicalFilePath(info.path());
     if (realTarget.isEmpty() || realParent.isEmpty())
         return false;
     return isSameOrInsidePath(realTarget, QDir::cleanPath(realParent + u'/' + info.fileName()));

@@ -3,9 +3,9 @@
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
 #include "model/operations/OperationErrors.h"
+#include "platform/SmallFiles.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -110,6 +110,9 @@ std::optional<int> estimatedJpegQuality(const QByteArray& jpeg)
 
 namespace {
 
+// Larger than any picture Qt decodes whole.
+constexpr qint64 largestImageFile = qint64(1) << 30;
+
 QString imageItemName(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -193,11 +196,12 @@ QByteArray transformImageFile(const QString& path, const QString& mimeType, Imag
     if (!format || !QImageWriter::supportedImageFormats().contains(*format))
         throw imageError("“%1” can’t be rotated or flipped: images of this type can’t be written.", path,
             mimeType.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mimeType));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw imageError("“%1” can’t be read.", path, file.errorString());
-    const QByteArray original = file.readAll();
-    file.close();
+    // By the path's own bytes: through QFile a name that is not UTF-8 would read a look-alike, whose
+    // picture would then replace the file's.
+    const SmallFileRead read = readSmallFile(path, largestImageFile);
+    if (read.outcome != SmallFileRead::Outcome::Read)
+        throw imageError("“%1” can’t be read.", path, read.error);
+    const QByteArray original = read.bytes;
     QBuffer input;
     input.setData(original);
     input.open(QIODevice::ReadOnly);

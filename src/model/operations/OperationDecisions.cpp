@@ -79,13 +79,29 @@ bool itemExists(const QString& path)
     return ::lstat(encodedFileName(path).constData(), &info) == 0;
 }
 
+QString itemPathOf(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return localFilePath(url);
+    return url.scheme() == QLatin1String("idevice") ? devicePathOf(url) : url.path();
+}
+
+QUrl withItemPath(const QUrl& like, const QString& path)
+{
+    if (like.isLocalFile())
+        return localFileURL(path);
+    if (like.scheme() == QLatin1String("idevice"))
+        return deviceEntryURL(like.host(), path).value_or(QUrl());
+    QUrl url = like;
+    url.setPath(path);
+    return url;
+}
+
 QUrl childURL(const QUrl& folder, const QString& name)
 {
     // A device folder's children stay on the device: its URL has no local path.
     if (folder.scheme() == QLatin1String("idevice")) {
-        QUrl child = folder;
-        child.setPath(deviceChildPath(devicePathOf(folder), name), QUrl::DecodedMode);
-        return child;
+        return deviceEntryURL(folder.host(), deviceChildPath(devicePathOf(folder), name)).value_or(QUrl());
     }
     return localFileURL(QDir::cleanPath(localFilePath(folder)) + u'/' + name);
 }
@@ -117,16 +133,16 @@ PairList uniqueDestinationURLs(const PairList& pairs)
     for (Pair pair : pairs) {
         if (pair.destination) {
             QUrl candidate = *pair.destination;
-            while (taken.contains(QDir::cleanPath(candidate.path()))) {
-                const QString path = QDir::cleanPath(candidate.path());
+            while (taken.contains(QDir::cleanPath(itemPathOf(candidate)))) {
+                const QString path = QDir::cleanPath(itemPathOf(candidate));
                 const QFileInfo info(path);
                 const QString name = info.fileName();
                 const qsizetype dot = name.lastIndexOf(u'.');
                 const QString stem = dot > 0 ? name.left(dot) : name;
                 const QString extension = dot > 0 ? name.mid(dot) : QString();
-                candidate.setPath(info.path() + u'/' + copyNameWithNumber(true, stem) + extension);
+                candidate = withItemPath(candidate, info.path() + u'/' + copyNameWithNumber(true, stem) + extension);
             }
-            taken.insert(QDir::cleanPath(candidate.path()));
+            taken.insert(QDir::cleanPath(itemPathOf(candidate)));
             pair.destination = candidate;
         }
         result.append(pair);

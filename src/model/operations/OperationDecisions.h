@@ -20,6 +20,11 @@ QString transferTitle(TransferVerb verb, uint64_t items);
 bool itemExists(const QString& path);
 // The item `name` in `folder`.
 QUrl childURL(const QUrl& folder, const QString& name);
+// The path a local or device URL names, by its bytes (QUrl::path turns a byte that is no UTF-8 into
+// U+FFFD, naming a look-alike); any other URL's path.
+QString itemPathOf(const QUrl& url);
+// A URL of the kind of `like` (local, device, other) for `path`, every byte of it kept.
+QUrl withItemPath(const QUrl& like, const QString& path);
 
 // Parallel copy workers for a list: 1 for device items, an empty list or no destination; else the
 // first destination's folder decides: 4 on a network volume; on a local one, one per processor the

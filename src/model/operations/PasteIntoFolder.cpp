@@ -1,6 +1,7 @@
 #include "model/operations/PasteIntoFolder.h"
 
 #include "model/utilities/SharedObjects.h"
+#include "model/operations/OperationDecisions.h"
 
 #include "model/operations/Updater.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 QString lastComponentOf(const QUrl& url)
 {
-    QString path = url.path();
+    QString path = itemPathOf(url);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -22,15 +23,14 @@ bool sameItem(const QUrl& a, const QUrl& b)
 
 QPair<QUrl, QUrl> pairNamed(const QUrl& source, const QUrl& folder, const QString& name)
 {
-    QUrl destination = folder;
-    QString path = folder.path();
+    QString path = itemPathOf(folder);
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     path += name;
-    if (source.path().endsWith(QLatin1Char('/')) && source.path().size() > 1)
+    const QString sourcePath = itemPathOf(source);
+    if (sourcePath.endsWith(QLatin1Char('/')) && sourcePath.size() > 1)
         path += QLatin1Char('/');
-    destination.setPath(path);
-    return {source, destination};
+    return {source, withItemPath(folder, path)};
 }
 
 } // namespace

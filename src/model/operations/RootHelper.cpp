@@ -80,7 +80,7 @@ QString RootHelper::helperPath(const QUrl& url)
 {
     const QString path = QDir::cleanPath(localFilePath(url));
     const QFileInfo info(path);
-    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    const QString parent = canonicalFilePath(info.path());
     if (parent.isEmpty())
         return {};
     return parent == QStringLiteral("/") ? parent + info.fileName() : parent + u'/' + info.fileName();

@@ -7,8 +7,35 @@
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Hidden items and broken links too: whatever lies there is in the Trash. Named by their own bytes,
+// so that an item whose name is not UTF-8 is the one deleted or put back. A Trash that is missing or
+// cannot be read lists nothing.
+QList<QUrl> trashedItemURLs(const QString& folder)
+{
+    QStringList names;
+    try {
+        for (const DirectoryEntry& entry : DirectoryEnumerator(folder, DirectoryEnumerator::Option::NamesOnly).readAll())
+            names.append(entry.fileName());
+    } catch (const SystemError&) {
+        return {};
+    }
+    std::sort(names.begin(), names.end());
+    QList<QUrl> urls;
+    for (const QString& name : std::as_const(names))
+        urls.append(localFileURL(folder + u'/' + name));
+    return urls;
+}
+
+} // namespace
 
 QList<QUrl> trashContents()
 {
@@ -17,12 +44,7 @@ QList<QUrl> trashContents()
     for (const QUrl& location : trashLocations())
         folders.append(localFilePath(location));
     for (const QString& folder : folders) {
-        // Hidden items and broken links too: whatever lies there is in the Trash. A Trash that is
-        // missing or cannot be read lists nothing.
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : names)
-            items.append(localFileURL(folder + u'/' + name));
+        items.append(trashedItemURLs(folder));
     }
     return items;
 }
@@ -39,11 +61,8 @@ QList<QUrl> listTrashForEmptying()
     for (const QString& folder : std::as_const(folders)) {
         if (!volumeIsResponsive(folder))
             continue;
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // The delete removes each item's ".trashinfo" record with it.
-        for (const QString& name : names)
-            listing.append(localFileURL(folder + u'/' + name));
+        listing.append(trashedItemURLs(folder));
     }
     return listing;
 }

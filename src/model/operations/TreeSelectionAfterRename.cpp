@@ -27,7 +27,7 @@ void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPa
     struct stat itself {};
     const QByteArray encoded = encodedFileName(newPath);
     const bool isDirectory = ::lstat(encoded.constData(), &itself) == 0 && S_ISDIR(itself.st_mode);
-    const QString resolved = QFileInfo(newPath).canonicalFilePath();
+    const QString resolved = canonicalFilePath(newPath);
     const bool reachedThroughLink = !resolved.isEmpty() && resolved != QDir::cleanPath(newPath);
     if (!isDirectory && !reachedThroughLink)
         return;

@@ -8,6 +8,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 #include "platform/Volumes.h"
@@ -133,11 +134,11 @@ public:
         const std::optional<FileAttributes>& facts = stat();
         if (!facts || !facts->isDirectory())
             return std::nullopt;
-        const QDir folder(path(), QString(), QDir::NoSort,
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        if (!folder.isReadable())
+        try {
+            return qint64(DirectoryEnumerator(path(), DirectoryEnumerator::Option::NamesOnly).readAll().size());
+        } catch (const SystemError&) {
             return std::nullopt;
-        return folder.count();
+        }
     }
 
     // The text of a text file up to the cap; empty for any other item.
@@ -147,9 +148,10 @@ public:
             m_text = QString();
             const std::optional<FileAttributes>& facts = stat();
             if (facts && facts->isRegularFile() && type().conformsTo(QStringLiteral("public.text"))) {
-                QFile file(path());
-                if (file.open(QIODevice::ReadOnly))
-                    m_text = QString::fromUtf8(file.read(textContentLimit));
+                const SmallFileRead read = readSmallFile(path(),
+                    SmallFileLimits {.maxSize = textContentLimit, .followLinks = true, .prefixOnly = true});
+                if (read.outcome == SmallFileRead::Outcome::Read)
+                    m_text = QString::fromUtf8(read.bytes);
             }
         }
         return *m_text;

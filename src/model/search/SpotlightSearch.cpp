@@ -8,6 +8,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,7 +168,7 @@ void SpotlightSearch::nameSearch(const QStringList& terms, const QUrl& folder, b
     }
     // A location named through links is searched where it lies.
     const QString path = QDir::cleanPath(localFilePath(folder));
-    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString resolved = canonicalFilePath(path);
     const QStringList scopes
         = wholeComputer ? computerScopes() : QStringList {resolved.isEmpty() ? path : resolved};
     MetadataQuery::WalkOptions options;
@@ -435,9 +436,14 @@ void SpotlightSearch::onFileEvents(quint64 generation, const FileEventBatch& bat
     changeQueue().async([self, generation, query, known, named, unnamed, removed, task] {
         QStringList paths = named;
         for (const QString& folder : unnamed) {
-            for (const QString& name :
-                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                paths << folder + u'/' + name;
+            // By the names' own bytes: a name that is not UTF-8 is checked as itself.
+            try {
+                for (const DirectoryEntry& entry :
+                    DirectoryEnumerator(folder, DirectoryEnumerator::Option::NamesOnly).readAll())
+                    paths << folder + u'/' + entry.fileName();
+            } catch (const SystemError&) {
+                // A folder that went or cannot be read names nothing more.
+            }
         }
         paths.removeDuplicates();
         const MetadataQuery::Recheck recheck = MetadataQuery::recheck(query, paths, known, task);

@@ -158,7 +158,7 @@ QSet<QString> TagSearch::readTextTags(const QStringList& paths, QSet<QString>* t
 {
     QSet<QString> names;
     for (const QString& path : paths) {
-        const QString target = QFileInfo(path).canonicalFilePath();
+        const QString target = canonicalFilePath(path);
         if (target.isEmpty())
             continue;
         std::optional<QStringList> tags;

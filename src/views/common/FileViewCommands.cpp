@@ -266,7 +266,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 const QString link = call.items.first()->path();
                 QPointer<States> states(view.states());
                 DispatchQueue::global().async([states, link] {
-                    const QString original = QFileInfo(link).canonicalFilePath();
+                    const QString original = canonicalFilePath(link);
                     DispatchQueue::main().async([states, original] {
                         if (!states || original.isEmpty())
                             return;

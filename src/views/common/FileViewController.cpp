@@ -371,7 +371,7 @@ void FileViewController::openItem(const FileItemPtr& item, const std::shared_ptr
         if (target) {
             QPointer<FileViewController> self(this);
             DispatchQueue::global().async([self, item, path, searching, archivesOpen, navigated] {
-                const QString resolved = QFileInfo(path).canonicalFilePath();
+                const QString resolved = canonicalFilePath(path);
                 const bool isFolder = !resolved.isEmpty() && isDirectoryResource(localFileURL(resolved));
                 DispatchQueue::main().async(
                     [self, item, path, resolved, isFolder, searching, archivesOpen, navigated] {

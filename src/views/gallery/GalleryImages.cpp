@@ -36,7 +36,7 @@ bool decodesAsImage(const QString& mimeType)
 
 std::optional<Picture> decodeImage(const QString& path, QSize bounds, const std::atomic_bool* cancelled)
 {
-    QImageReader reader(path);
+    ItemImageReader reader(path);
     reader.setAutoTransform(true);
     if (!reader.canRead() || (cancelled && *cancelled))
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "model/utilities/BulkDirectoryEntries.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QSet>
@@ -23,14 +24,22 @@ std::optional<std::vector<FolderChoice>> listFolderChoices(const QString& path)
         return std::nullopt;
     std::optional<std::vector<BulkDirectoryEntry>> entries = bulkDirectoryEntries(path);
     if (!entries) {
-        QDir folder(path);
-        if (!folder.exists())
+        // By the names' own bytes, so that a folder whose name is not UTF-8 leads to itself.
+        try {
+            DirectoryEnumerator folder(path);
+            entries.emplace();
+            for (const DirectoryEntry& entry : folder.readAll()) {
+                int type = 8;
+                if (entry.type == DirectoryEntryType::SymbolicLink)
+                    type = entryTypeLink;
+                else if (entry.type == DirectoryEntryType::Directory)
+                    type = entryTypeDirectory;
+                else if (entry.type == DirectoryEntryType::Unknown)
+                    type = entryTypeUnknown;
+                entries->push_back({entry.fileName(), type, 0});
+            }
+        } catch (const SystemError&) {
             return std::nullopt;
-        entries.emplace();
-        for (const QFileInfo& info :
-            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            const int type = info.isSymLink() ? entryTypeLink : info.isDir() ? entryTypeDirectory : 8;
-            entries->push_back({info.fileName(), type, 0});
         }
     }
     const QSet<QString> hidden = hiddenNamesOfFolder(path);

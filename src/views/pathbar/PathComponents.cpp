@@ -1,6 +1,7 @@
 #include "views/pathbar/PathComponents.h"
 
 #include "model/archives/ArchiveFormat.h"
+#include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
@@ -47,19 +48,22 @@ QList<QUrl> levelsOf(const QUrl& url)
 {
     QList<QUrl> levels;
     if (url.scheme() == deviceComponentScheme) {
-        QUrl level = url;
-        level.setPath(standardizedPath(url.path().isEmpty() ? QStringLiteral("/") : url.path()));
+        // The device's own names, byte for byte: Qt's decoding of the path changes some of them.
+        QString path = standardizedPath(devicePathOf(url));
         while (true) {
+            QUrl level = url;
+            if (const std::optional<QUrl> entry = deviceEntryURL(url.host(), path))
+                level = *entry;
+            else
+                level.setPath(path);
             levels.prepend(level);
-            const QString path = level.path();
             if (path == u"/" || path.isEmpty())
                 break;
-            QUrl parent = level;
             const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            parent.setPath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
-            if (parent.path().size() >= path.size())
+            const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+            if (parent.size() >= path.size())
                 break;
-            level = parent;
+            path = parent;
         }
         return levels;
     }

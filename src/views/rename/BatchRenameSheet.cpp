@@ -5,6 +5,7 @@
 #include "model/info/MetadataReaders.h"
 #include "model/listing/ViewThumbnails.h"
 #include "model/operations/FileOperation.h"
+#include "model/operations/OperationDecisions.h"
 #include "model/prefs/States.h"
 #include "model/rename/VolumeCase.h"
 #include "platform/FileSystem.h"
@@ -368,10 +369,11 @@ void BatchRenameSheet::accept()
         const QString newName = m_newNames.names.value(i);
         if (newName == item->url.name())
             continue;
-        // The parent folder's URL with the new name; a folder's own URL may end in a slash.
-        QUrl destination = item->url.adjusted(QUrl::StripTrailingSlash).adjusted(QUrl::RemoveFilename);
-        destination.setPath(destination.path() + newName);
-        pairs.append({item->url, destination});
+        // The parent folder with the new name, by the path's bytes; a folder's own URL may end in a slash.
+        const QUrl url = item->url;
+        QString folder = itemPathOf(url.adjusted(QUrl::StripTrailingSlash));
+        folder.truncate(folder.lastIndexOf(u'/') + 1);
+        pairs.append({item->url, withItemPath(url, folder + newName)});
     }
     States* states = m_states.data();
     if (states) {

@@ -229,7 +229,7 @@ QString MetadataSearchPanel::writeSearchTo(const QString& filePath) const
     const QString query = criteriaQuery(criteria());
     const bool wholeComputer = !m_searchDir || m_searchDir == SearchPanel::thisMacLocation();
     const QString path = wholeComputer ? QStringLiteral("/") : localFilePath(m_searchDir->destinationUrl);
-    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString resolved = canonicalFilePath(path);
     return writeSavedSearch(
         filePath, savedSearchData(query, wholeComputer, path, resolved.isEmpty() ? path : resolved));
 }

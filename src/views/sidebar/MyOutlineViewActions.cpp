@@ -698,9 +698,8 @@ void MyOutlineView::revealOriginal(const DirItemPtr& node)
     DispatchQueue::global().async([self, path] {
         std::optional<QString> target;
         if (volumeIsResponsive(path)) {
-            const QFileInfo info(path);
-            const QString resolved = info.canonicalFilePath();
-            if (!resolved.isEmpty() && resolved != QDir::cleanPath(path) && QFileInfo(resolved).isDir())
+            const QString resolved = canonicalFilePath(path);
+            if (!resolved.isEmpty() && resolved != QDir::cleanPath(path) && pathIsFolder(resolved))
                 target = resolved;
         }
         DispatchQueue::main().async([self, target] {

@@ -635,3 +635,27 @@ TEST(SomeArchive, theRootEntryOfAnArchiveMadeOfItsFolderIsNoRefusal)
         }
     }
 }
+
+// A compressed file whose name is not UTF-8 holds a file of its name without the extension, and is
+// extracted into a folder of such a name that is missing yet: every byte of both is kept.
+TEST(SomeArchive, aCompressedFileWhoseNameIsNotUtf8HoldsAndGivesItsOwnName)
+{
+    TempDir temp;
+    QProcess bzip2;
+    bzip2.start(QStringLiteral("/usr/bin/bzip2"), {QStringLiteral("-c")});
+    ASSERT_TRUE(bzip2.waitForStarted());
+    bzip2.write("the item's own text\n");
+    bzip2.closeWriteChannel();
+    ASSERT_TRUE(bzip2.waitForFinished());
+    const QString path = temp.write(decodedFileName("caf\xe9.txt.bz2"), bzip2.readAllStandardOutput());
+    const QUrl url = localFileURL(path);
+    SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+    ASSERT_EQ(archive.entries().size(), 1);
+    const QString entry = archive.entries().at(0).path;
+    EXPECT_EQ(encodedFileName(entry), QByteArray("caf\xe9.txt"));
+
+    const QString target = temp.filePath(decodedFileName("out\xe9/caf\xe9.txt"));
+    SomeArchive::extract(entry, url, localFileURL(target), std::nullopt, {});
+    EXPECT_EQ(fileContents(target), "the item's own text\n");
+    EXPECT_FALSE(pathExists(temp.filePath(displayedFileName(decodedFileName("out\xe9")))));
+}

@@ -2,6 +2,7 @@
 
 #include "model/operations/FileOperation.h"
 #include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -88,6 +89,22 @@ TEST(DocumentTemplatesTest, visibleFilesWithAnExtensionOnePerFormatSortedByName)
         (QStringList {QStringLiteral("Another Sheet|ods"), QStringLiteral("Presentation|odp"),
             QStringLiteral("Text Document|txt")}));
     EXPECT_TRUE(DocumentTemplates::list(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// A templates folder whose name is not UTF-8, beside the look-alike a conversion to text and back
+// names: its own templates are listed, by paths that lead to them.
+TEST(DocumentTemplatesTest, aTemplatesFolderWhoseNameIsNotUtf8ListsItsOwnTemplates)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir(decodedFileName("mod\xe8les"));
+    dir.write(decodedFileName("mod\xe8les/Feuille\xe9.ods"), "PK mine");
+    dir.write(displayedFileName(decodedFileName("mod\xe8les/Feuille\xe9.ods")), "PK look-alike");
+    dir.write(displayedFileName(decodedFileName("mod\xe8les/Lettre.odt")), "PK look-alike");
+
+    const QList<DocumentTemplate> templates = DocumentTemplates::list(folder);
+    ASSERT_EQ(templates.size(), 1);
+    EXPECT_EQ(templates.at(0).title, decodedFileName("Feuille\xe9"));
+    EXPECT_EQ(opstest::readAll(templates.at(0).path), QByteArray("PK mine"));
 }
 
 TEST(DocumentTemplatesTest, aNewDocumentOfATemplatesFormatStartsAsACopyOfIt)

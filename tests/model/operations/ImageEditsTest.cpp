@@ -93,7 +93,7 @@ protected:
     {
         bool finished = false;
         std::exception_ptr failure;
-        const FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(path));
+        const FileItemPtr item = FileItem::fromLocalUrl(localFileURL(path));
         FileOperation::create(&window)->rotateImage(*item, transform, [&](std::exception_ptr error) {
             failure = error;
             finished = true;
@@ -164,6 +164,40 @@ TEST_F(ImageEditsTest, eachEditMovesEveryPixelAndUndoAndRedoSwapTheFileWithItsBa
         window.undoManager.removeAllActions();
         QFile::remove(trash + "/picture.png");
     }
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+QImage imageOf(const QByteArray& bytes)
+{
+    return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture in a folder whose name is not UTF-8, beside the look-alike folder with another picture:
+// the picture itself turns, and the look-alike stays as it was.
+TEST_F(ImageEditsTest, aPictureInAFolderWhoseNameIsNotUtf8IsTheOneTurned)
+{
+    const QString folder = decodedFileName("photos\xe9");
+    const QString path = dir.write(folder + QStringLiteral("/picture.png"), pngOf(imageEditsFixture()));
+    const QByteArray other = pngOf(imageEditsFixture(4, 4).mirrored());
+    const QString lookAlike = dir.write(displayedFileName(folder) + QStringLiteral("/picture.png"), other);
+
+    ASSERT_EQ(edit(path, ImageTransform::rotateClockwise), QString());
+    const QImage turned = imageOf(opstest::readAll(path));
+    const QImage source = imageEditsFixture();
+    ASSERT_EQ(turned.size(), QSize(2, 3));
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x)
+            EXPECT_EQ(turned.pixel(x, y),
+                source.pixel(imageEditSource(ImageTransform::rotateClockwise, x, y, source.width(), source.height())))
+                << x << "," << y;
+    EXPECT_EQ(opstest::readAll(lookAlike), other);
 }
 
 TEST_F(ImageEditsTest, anEditThatCannotBeMadeLeavesTheFileAsItWasAndSaysWhy)

@@ -1,5 +1,8 @@
 #include "model/operations/PasteIntoFolder.h"
 
+#include "model/devices/DevicePaths.h"
+#include "platform/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,4 +49,33 @@ TEST(PasteIntoFolder, transferPairsKeepTheNameAndTheFolderMark)
     EXPECT_EQ(transferPairInto(pastedFile("/a/dir/"), pastedFile("/dest")).second, pastedFile("/dest/dir/"));
     const QUrl device(QStringLiteral("idevice://udid/DCIM/IMG_1.JPG"));
     EXPECT_EQ(transferPairInto(device, pastedFile("/dest")).second, pastedFile("/dest/IMG_1.JPG"));
+}
+
+// Names that are not UTF-8, and device names Qt's decoding changes, keep their bytes in the
+// destination: a look-alike name is never made.
+TEST(PasteIntoFolder, destinationsKeepEveryByteOfTheNameAndTheFolder)
+{
+    const QString deviceName = QStringLiteral("nm%") + QChar(0xFFFF);
+    const QUrl deviceItem = *deviceEntryURL(QStringLiteral("udid"), QStringLiteral("/DCIM/") + deviceName);
+    const QUrl deviceFolder = *deviceEntryURL(QStringLiteral("udid"), decodedFileName("/DCIM/caf\xc3\xa9"));
+    const QUrl localFolder = localFileURL(decodedFileName("/srv/dossier\xe9"));
+    const struct
+    {
+        QUrl source;
+        QUrl folder;
+        QByteArray expected; // the destination's path as bytes
+    } cases[] = {
+        {localFileURL(decodedFileName("/a/caf\xe9.txt")), localFolder, "/srv/dossier\xe9/caf\xe9.txt"},
+        {localFileURL(decodedFileName("/a/dir\xff/")), localFolder, "/srv/dossier\xe9/dir\xff/"},
+        {deviceItem, localFolder, "/srv/dossier\xe9/" + deviceName.toUtf8()},
+        {localFileURL(decodedFileName("/a/100%41")), deviceFolder, "/DCIM/caf\xc3\xa9/100%41"},
+        {deviceItem, deviceFolder, "/DCIM/caf\xc3\xa9/" + deviceName.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        const QUrl destination = transferPairInto(c.source, c.folder).second;
+        const QByteArray path = destination.isLocalFile() ? encodedFileName(localFilePath(destination))
+                                                          : devicePathOf(destination).toUtf8();
+        EXPECT_EQ(path, c.expected) << c.source.toString().toStdString();
+        EXPECT_EQ(destination.scheme(), c.folder.scheme());
+    }
 }

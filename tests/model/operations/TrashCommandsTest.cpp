@@ -3,11 +3,13 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/operations/TrashContents.h"
 #include "model/operations/UnpastedCutItems.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/Trash.h"
 #include "support/OwnTrashes.h"
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -505,4 +509,37 @@ TEST_F(TrashCommandsTest, trashingAndDeletingThroughALinkedFolderDropTheSidebars
         dir.mkdir(QStringLiteral("plain/kept"));
     }
     prefixes.remove(hashPrefix(QUrl::fromLocalFile(plain + "/")));
+}
+
+// Items in the Trash whose names are not UTF-8, beside their look-alikes: each is listed as itself,
+// and emptying removes them all.
+TEST_F(TrashCommandsTest, itemsInTheTrashWhoseNamesAreNotUtf8AreListedAndEmptiedAsThemselves)
+{
+    const QString item = dir.write(QStringLiteral("data/Trash/files/") + decodedFileName("caf\xe9"), "item");
+    const QString lookAlike
+        = dir.write(QStringLiteral("data/Trash/files/") + displayedFileName(decodedFileName("caf\xe9")), "look-alike");
+    const auto inHomeTrash = [&](const QList<QUrl>& urls) {
+        QList<QByteArray> paths;
+        for (const QUrl& url : urls)
+            if (localFilePath(url).startsWith(homeTrashFiles() + u'/'))
+                paths.append(encodedFileName(localFilePath(url)));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    QList<QByteArray> expected {encodedFileName(item), encodedFileName(lookAlike)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inHomeTrash(trashContents()), expected);
+    const QList<QUrl> emptied = listTrashForEmptying();
+    EXPECT_EQ(inHomeTrash(emptied), expected);
+
+    QList<QUrl> ours;
+    for (const QUrl& url : emptied)
+        if (localFilePath(url).startsWith(homeTrashFiles() + u'/'))
+            ours.append(url);
+    auto operation = makeOperation();
+    CommandRun run;
+    ASSERT_TRUE(run(operation, [&] { operation->deleteItems(ours); }));
+    EXPECT_TRUE(run.errorTitles.isEmpty());
+    EXPECT_FALSE(pathExists(item));
+    EXPECT_FALSE(pathExists(lookAlike));
 }

@@ -5,6 +5,7 @@
 #include "model/prefs/States.h"
 #include "model/search/SpotlightSearch.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -381,3 +382,35 @@ TEST(SearchScopeName, namesConstantsAndShortensTheHomeFolder)
 }
 
 } // namespace
+
+// Items whose names are not UTF-8, beside look-alikes of other contents: their texts and counts are
+// their own.
+TEST_F(RawQueryTest, textsAndCountsOfItemsWhoseNamesAreNotUtf8AreTheirOwn)
+{
+    const QString more = temp.mkdir(QStringLiteral("More"));
+    temp.write(decodedFileName("More/note\xe9.txt"), "rendez-vous at noon");
+    temp.write(displayedFileName(decodedFileName("More/note\xe9.txt")), "nothing to see");
+    temp.write(decodedFileName("More/box\xe9/one"), "1");
+    temp.write(displayedFileName(decodedFileName("More/box\xe9/one")), "1");
+    temp.write(displayedFileName(decodedFileName("More/box\xe9/two")), "2");
+    const struct
+    {
+        QString query;
+        QList<QByteArray> expected;
+    } cases[] = {
+        {"kMDItemTextContent == '*rendez*'", {"note\xe9.txt"}},
+        {"kMDItemTextContent == '*nothing*'", {"note\xef\xbf\xbd.txt"}},
+        {"kMDItemFSNodeCount == 1", {"box\xe9"}},
+        {"kMDItemFSNodeCount == 2", {"box\xef\xbf\xbd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        SpotlightSearch search;
+        search.rawQuery(c.query, localFileURL(more));
+        ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+        QList<QByteArray> names;
+        for (const QUrl& url : search.result())
+            names << encodedFileName(localFilePath(url)).mid(encodedFileName(more).size() + 1);
+        EXPECT_EQ(names, c.expected);
+    }
+}

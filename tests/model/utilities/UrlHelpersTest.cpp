@@ -69,6 +69,11 @@ TEST(UrlHelpersTest, schemeURLsOfEveryNameComeBackAsTheSameItem)
 {
     const QStringList paths {QStringLiteral("/tmp/a") + QChar(0xFFFF) + u'b',
         QStringLiteral("/tmp/a") + QChar(0xFFFE) + u'b', QStringLiteral("/tmp/") + QChar(0xFDD0),
+        QStringLiteral("/tmp/") + QChar(0xFDEF) + QChar(0xFFFF),
+        QStringLiteral("/tmp/a") + QString::fromUcs4(U"\U0001FFFE") + u'b',
+        QStringLiteral("/tmp/") + QString::fromUcs4(U"\U0001FFFF\U0002FFFE\U000EFFFF"),
+        QStringLiteral("/tmp/") + QString::fromUcs4(U"\U0010FFFE\U0010FFFF") + QStringLiteral(".txt"),
+        QStringLiteral("/tmp/100%") + QString::fromUcs4(U"\U0010FFFF"),
         decodedFileName("/tmp/caf\xe9/"), QStringLiteral("/tmp/100%.txt")};
     for (const QString& path : paths) {
         const std::optional<SchemeRequest> request

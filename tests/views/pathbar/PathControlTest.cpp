@@ -2,6 +2,7 @@
 
 #include "views/pathbar/PathComponents.h"
 
+#include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/PathHelpers.h"
@@ -50,6 +51,19 @@ TEST_F(PathBarFixture, deviceRootsAreTitledFromTheirURLWhenNotConnected)
     EXPECT_EQ(comps[2].title, QStringLiteral("100APPLE"));
     EXPECT_EQ(
         buildPathComps(QUrl(QStringLiteral("idevice:///"))).value(0).title, QStringLiteral("iOS Device"));
+}
+
+// Every level of a device location names the device's own folder, whatever its name holds.
+TEST_F(PathBarFixture, deviceLevelsKeepTheirNamesByteForByte)
+{
+    const QString name = QStringLiteral("nm%") + QChar(0xFFFF);
+    const QList<PathComp> comps
+        = buildPathComps(*deviceEntryURL(QStringLiteral("00008110abc"), QStringLiteral("/DCIM/") + name + QStringLiteral("/x")));
+    ASSERT_EQ(comps.size(), 4);
+    EXPECT_EQ(devicePathOf(comps[1].url), QStringLiteral("/DCIM"));
+    EXPECT_EQ(devicePathOf(comps[2].url), QStringLiteral("/DCIM/") + name);
+    EXPECT_EQ(devicePathOf(comps[3].url), QStringLiteral("/DCIM/") + name + QStringLiteral("/x"));
+    EXPECT_EQ(comps[2].url.host(), QStringLiteral("00008110abc"));
 }
 
 TEST_F(PathBarFixture, aDeviceRootShowsThePictureOfItsKind)

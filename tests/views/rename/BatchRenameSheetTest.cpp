@@ -3,6 +3,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
 #include "model/operations/ProgressCenter.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -258,4 +259,23 @@ TEST_F(BatchRenameSheetTest, previewRowsShowTheFilesSmallPicturesOnceTheyAreMade
     EXPECT_FALSE(items[1]->thumbnail16);
     const std::lock_guard guard(thumbnailClaimLock());
     EXPECT_FALSE(items[1]->thumbnailsClaimed.contains(16));
+}
+
+// In a folder whose name is not UTF-8, beside the look-alike folder: the items are renamed where
+// they are, and nothing moves into or out of the look-alike.
+TEST_F(BatchRenameSheetTest, itemsInAFolderWhoseNameIsNotUtf8AreRenamedWhereTheyAre)
+{
+    const QString folder = decodedFileName("dossier\xe9");
+    const QString lookAlike = displayedFileName(folder);
+    const QString item = dir.write(folder + QStringLiteral("/a.txt"), "mine");
+    dir.write(lookAlike + QStringLiteral("/a.txt"), "look-alike");
+    auto sheet = open({FileItem::fromLocalUrl(localFileURL(item))});
+    sheet->setOperations({replacing("a", "b")});
+    ASSERT_TRUE(sheet->renameButton()->isEnabled());
+    QTest::mouseClick(sheet->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fileContents(dir.filePath(folder + QStringLiteral("/b.txt"))) == "mine"; }, 20s));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(pathExists(item));
+    EXPECT_EQ(fileContents(dir.filePath(lookAlike + QStringLiteral("/a.txt"))), "look-alike");
+    EXPECT_FALSE(pathExists(dir.filePath(lookAlike + QStringLiteral("/b.txt"))));
 }
