@@ -27,6 +27,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/AppIdentity.h"
+#include "platform/Diagnostics.h"
 #include "platform/CrashReporter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MemoryAllocator.h"
@@ -168,6 +169,8 @@ int ArvenzoApp::run(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quenlith.arvenzo-pro"));
+    // Developers' lines go to the log, not to the terminal the program was started from.
+    writeDiagnosticsTo(AppIdentity::stateDirectory() + QStringLiteral("/diagnostics.log"));
     // The installed icon theme's copy first, so that a theme may draw its own. The resource lives in
     // a static library, whose initializer nothing else would pull in.
     Q_INIT_RESOURCE(icons);

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "platform/FileSystem.h"
+#include "platform/Diagnostics.h"
 
 #include <QUrl>
 
@@ -36,7 +37,7 @@ void ChangeMonitorStatus::runStart()
     else
         failure = DirMonitor2::makeShared(localFileURL(QStringLiteral("/"))).start();
     if (failure)
-        std::printf("ChangeMonitorStatus.start: %s\n", failure->toLocal8Bit().constData());
+        writeDiagnostic(QStringLiteral("ChangeMonitorStatus.start: ") + *failure);
     if (failure == m_failure)
         return;
     m_failure = failure;

@@ -39,6 +39,11 @@ QString dataDirectory()
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+QString stateDirectory()
+{
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 QStringList siteConfigDirectories()
 {
     QStringList folders;

@@ -18,6 +18,8 @@ QString configDirectory();
 QString cacheDirectory();
 // $XDG_DATA_HOME/com.quenlith.arvenzo-pro, created on demand.
 QString dataDirectory();
+// $XDG_STATE_HOME/com.quenlith.arvenzo-pro (~/.local/state/...), created on demand: the diagnostics log.
+QString stateDirectory();
 // com.quenlith.arvenzo-pro in each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset), most important
 // first: where a site presets the settings. Not created.
 QStringList siteConfigDirectories();

@@ -5,6 +5,7 @@
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/ItemSizes.h"
 #include "platform/ThemeIcons.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -209,7 +210,7 @@ void ItemWidget::startCount()
                 }
             });
         } catch (const std::exception& error) {
-            std::printf("ItemWidget.sizeOfDirectory: %s\n", error.what());
+            writeDiagnostic(QStringLiteral("ItemWidget.sizeOfDirectory: ") + QString::fromUtf8(error.what()));
             std::fflush(stdout);
         }
     });

@@ -2,6 +2,7 @@
 
 #include "model/prefs/ErrorReporting.h"
 #include "platform/UserDefaults.h"
+#include "platform/Diagnostics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -139,7 +140,7 @@ void TabSetStore::load()
         return;
     m_unreadable = true;
     m_unreadableBytes = data;
-    std::printf("TabSetStore.load: %d saved tab sets could not be read\n", skipped);
+    writeDiagnostic(QStringLiteral("TabSetStore.load: %1 saved tab sets could not be read").arg(skipped));
 }
 
 void TabSetStore::save()

@@ -132,7 +132,7 @@ constexpr CommandSpec rows[] = {
         noKey, u"F2", nullptr},
     {Command::duplicate, "duplicate", TITLE("Duplicate"), "rectangle.portrait.on.rectangle.portrait",
         S::fileMenu | S::fileList, chain, noKey, u"⌘D", nullptr},
-    {Command::touch, "touch", TITLE("Touch"), "hand.point.up", S::fileMenu, chain, noKey, nullptr, nullptr},
+    {Command::touch, "touch", TITLE("Set Modified Date to Now"), "hand.point.up", S::fileMenu, chain, noKey, nullptr, nullptr},
     {Command::trash, "trash", TITLE("Move to Trash"), "trash", S::fileMenu | S::fileList | S::sidebar, chain,
         noKey, u"⌘⌫", u"⌦"},
     {Command::rm, "rm", TITLE("Delete Permanently"), "trash.fill", S::fileMenu | S::fileList | S::sidebar,

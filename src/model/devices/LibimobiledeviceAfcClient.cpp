@@ -1,6 +1,7 @@
 #include "model/devices/LibimobiledeviceAfcClient.h"
 
 #include "platform/LoadableModule.h"
+#include "platform/Diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +135,7 @@ public:
             m_client.request(
                 "Closing", m_path, [&](IDeviceFileConnection& files) { return files.closeFile(m_handle); });
         } catch (const AfcError& error) {
-            std::fprintf(stdout, "LibimobiledeviceAfcFile.close: %s\n", error.what());
+            writeDiagnostic(QStringLiteral("LibimobiledeviceAfcFile.close: ") + QString::fromUtf8(error.what()));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Volumes.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,14 +91,14 @@ QStringList gvfsShareFolderNames(const QString& bridge)
                         *names << name;
                 }
             } catch (const SystemError& error) {
-                std::fprintf(stderr, "gvfsShareFolderNames: %s\n", error.what());
+                writeDiagnostic(QStringLiteral("gvfsShareFolderNames: ") + QString::fromUtf8(error.what()));
             }
             const std::lock_guard lock(mutex);
             hanging.remove(bridge);
         },
         2000);
     if (!listed) {
-        std::fprintf(stderr, "gvfsShareFolderNames: %s does not answer\n", qPrintable(bridge));
+        writeDiagnostic(QStringLiteral("gvfsShareFolderNames: %1 does not answer").arg(bridge));
         return {};
     }
     return *names;

@@ -882,7 +882,7 @@ void FileOperation::touch(const QList<QUrl>& urls)
     QList<QPair<QUrl, std::optional<FileTime>>> items;
     for (const QUrl& url : urls)
         items.append({url, std::nullopt});
-    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_global);
     // The references move on to the main queue: the operation and its undo step are QObjects that
     // must end on the main thread, never with this block on the worker.
     DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
@@ -901,7 +901,7 @@ void FileOperation::touch(const QList<QUrl>& urls)
 
 void FileOperation::restoreModificationDates(const ModificationDates& record)
 {
-    auto undo = UndoAction::create(undoActionName("Touch"), m_global);
+    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_global);
     QList<QPair<QUrl, std::optional<FileTime>>> items;
     for (const auto& [url, time] : record)
         items.append({url, time});

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SmallFiles.h"
+#include "platform/Diagnostics.h"
 
 #include <QCollator>
 #include <QDir>
@@ -102,7 +103,7 @@ QStringList TagSearch::readTaggedItemsList(const QString& listPath)
 {
     const SmallFileRead read = readSmallFile(listPath, {.maxSize = 16 * 1024 * 1024});
     if (read.outcome == SmallFileRead::Outcome::Unreadable)
-        std::fprintf(stderr, "TagSearch.readTaggedItemsList: %s\n", qPrintable(read.error));
+        writeDiagnostic(QStringLiteral("TagSearch.readTaggedItemsList: ") + read.error);
     QStringList paths;
     for (const QByteArray& line : read.bytes.split('\n')) {
         const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
@@ -150,7 +151,7 @@ void TagSearch::keepWritten(
     writes->async([listPath, bytes] {
         QDir().mkpath(QFileInfo(listPath).absolutePath());
         if (const std::optional<QString> failure = replaceFileContents(listPath, bytes, true))
-            std::fprintf(stderr, "TagSearch.keepWritten: %s\n", qPrintable(*failure));
+            writeDiagnostic(QStringLiteral("TagSearch.keepWritten: ") + *failure);
     });
 }
 

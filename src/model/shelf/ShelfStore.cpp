@@ -9,6 +9,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
+#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -184,7 +185,7 @@ void ShelfWatcher::watch(const QStringList& folders)
     if (!folders.isEmpty() && !m_stream->isRunning()) {
         if (const std::optional<QString> error = m_stream->start()) {
             // The shelf works on without live updates; volume changes still refresh it.
-            std::fprintf(stdout, "ShelfWatcher.watch: %s\n", qPrintable(*error));
+            writeDiagnostic(QStringLiteral("ShelfWatcher.watch: ") + *error);
             return;
         }
     }
@@ -517,6 +518,6 @@ void ShelfStore::save()
         // The settings' rule for atomic saves: never through a link to nothing or to what is no
         // regular file.
         if (const std::optional<QString> failure = replaceFileContents(path, bytes, true))
-            std::fprintf(stdout, "ShelfStore.save: %s\n", qPrintable(*failure));
+            writeDiagnostic(QStringLiteral("ShelfStore.save: ") + *failure);
     });
 }

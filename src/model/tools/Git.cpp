@@ -5,6 +5,7 @@
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <QDir>
 #include <QHash>
@@ -108,7 +109,7 @@ void removeBackupsOfEndedRuns(const QString& parent)
         try {
             FileRoutines::removeTree(parent + u'/' + name);
         } catch (const SystemError& error) {
-            std::fprintf(stderr, "Git.discardChanges: %s\n", qPrintable(error.description()));
+            writeDiagnostic(QStringLiteral("Git.discardChanges: ") + error.description());
         }
     }
 }
@@ -122,7 +123,7 @@ DiscardBackup::~DiscardBackup()
     try {
         FileRoutines::removeTree(folder);
     } catch (const SystemError& error) {
-        std::fprintf(stderr, "DiscardBackup: %s\n", qPrintable(error.description()));
+        writeDiagnostic(QStringLiteral("DiscardBackup: ") + error.description());
     }
 }
 

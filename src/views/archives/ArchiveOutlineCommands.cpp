@@ -280,7 +280,10 @@ void ArchiveOutlineView::trash()
 void ArchiveOutlineView::remove()
 {
     const QStringList paths = affectedPaths();
-    if (!paths.isEmpty() && confirmPermanentDeletion(window(), false))
+    QStringList names;
+    for (const QString& path : paths)
+        names << displayedFileName(path.section(u'/', -1, -1, QString::SectionSkipEmpty));
+    if (!paths.isEmpty() && confirmPermanentDeletion(window(), false, names))
         FileOperation::create(m_global)->deleteArchiveEntries(paths, archiveUrl());
 }
 

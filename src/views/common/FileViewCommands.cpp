@@ -37,6 +37,17 @@
 
 namespace {
 
+// The items' names as the user sees them, for a question that names them.
+QStringList displayedNames(const QList<QUrl>& urls)
+{
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << (url.isLocalFile()
+                ? displayedFileName(localFilePath(url).section(u'/', -1, -1, QString::SectionSkipEmpty))
+                : url.adjusted(QUrl::StripTrailingSlash).fileName());
+    return names;
+}
+
 QUrl parentFolder(const QUrl& url)
 {
     return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename);
@@ -248,7 +259,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
             [](FileViewHost& view, Call call) {
                 if (call.urls.isEmpty() || !view.states()
                     || !confirmPermanentDeletion(
-                        view.fileViewWidget()->window(), view.shownFolderIsInTrash()))
+                        view.fileViewWidget()->window(), view.shownFolderIsInTrash(), displayedNames(call.urls)))
                     return;
                 view.rememberSelectionPosition(call.urls.size());
                 FileOperation::create(view.states())->deleteItems(call.urls);

@@ -143,7 +143,7 @@ QList<ToolbarItem> leadingToolbarItems(const ToolbarFacts& f)
             items << barButton(
                 "edit", Command::duplicate, barText("Duplicate"), "rectangle.portrait.on.rectangle.portrait");
         if (!f.searching && !f.archiveFolder && !f.inTrash && !f.deviceFolder)
-            items << barButton("edit", Command::touch, barText("Touch"), "hand.point.up");
+            items << barButton("edit", Command::touch, barText("Set Modified Date"), "hand.point.up");
         const bool extract = !f.searching && !f.querying && !f.inTrash && !f.deviceFolder
             && ((f.selected == 1 && f.singleIsArchive) || f.archiveFolder);
         if (extract)

@@ -580,7 +580,7 @@ QList<MenuEntry> buildTable()
         });
     t << commandEntry(
         "touch", fileViews, [](C c) { return c.place() == P::normal && !c.isSearching && c.count >= 1; },
-        [](C, QObject* p) { return commandItem(p, entryText("Touch"), Command::touch, "hand.point.up"); });
+        [](C, QObject* p) { return commandItem(p, entryText("Set Modified Date to Now"), Command::touch, "hand.point.up"); });
     t << commandEntry("compress", everyMenu, compressApplies, [](C c, QObject* p) {
         const QString format = compressFormatTitle(
             ArchiveFormats::displayName(Preferences::shared().lastCompressionFormat()), c);
@@ -762,7 +762,7 @@ QList<MenuEntry> buildTable()
         },
         [](C c, QObject* p) {
             QMenu* sizes = makeIconSizeMenu(c, menuParent(p));
-            auto* item = new QAction(entryText("Icons Size"), p);
+            auto* item = new QAction(entryText("Icon Size"), p);
             sizes->setTitle(item->text());
             item->setMenu(sizes);
             return item;

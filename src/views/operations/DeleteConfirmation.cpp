@@ -35,14 +35,17 @@ bool askDestructive(QWidget* parent, const QString& title, const QString& questi
 
 } // namespace
 
-bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash)
+bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash, const QStringList& names)
 {
     if (itemsAreInTrash)
         return true;
-    const QString question = QCoreApplication::translate(
-        "DeleteConfirmation", "Are you sure you want to delete the selected items permanently?");
-    return askDestructive(parent, question, question,
-        QCoreApplication::translate("DeleteConfirmation", "Delete"), QStringLiteral("deleteConfirmation"));
+    const QString question = names.size() == 1
+        ? QCoreApplication::translate("DeleteConfirmation", "Delete “%1” permanently?").arg(names.first())
+        : QCoreApplication::translate("DeleteConfirmation", "Delete the %n selected items permanently?", nullptr,
+            int(names.size()));
+    // The title says what the window is for; the question is said once, in the window.
+    return askDestructive(parent, QCoreApplication::translate("DeleteConfirmation", "Delete Permanently"),
+        question, QCoreApplication::translate("DeleteConfirmation", "Delete"), QStringLiteral("deleteConfirmation"));
 }
 
 bool confirmEmptyTrash(QWidget* parent, int itemCount)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QStringList>
+
 class QWidget;
 class States;
 
 // Asks before items are deleted permanently: a modal alert with "Cancel" (the default) and "Delete",
-// counted in the modal depth. Items in a Trash are deleted without the question. True when the
+// counted in the modal depth, naming the item when there is one ("Delete “report.pdf” permanently?")
+// and counting them otherwise. Items in a Trash are deleted without the question. True when the
 // deletion may go on. Main thread.
-bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash);
+bool confirmPermanentDeletion(QWidget* parent, bool itemsAreInTrash, const QStringList& names);
 
 // Asks before the Trash is emptied, naming how many items go: "Cancel" (the default) and
 // "Empty Trash". True when they may go. Main thread.

@@ -21,6 +21,7 @@
 #include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
+#include "platform/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ bool restoreTargetReachable(const QString& path)
         if (::stat(encoded.constData(), &info) == 0)
             return volumeIsResponsive(path);
     }
-    std::printf("DirsView.restoreTargetResponds: gave up waiting for %s\n", encoded.constData());
+    writeDiagnostic(QStringLiteral("DirsView.restoreTargetResponds: gave up waiting for ") + QString::fromLocal8Bit(encoded));
     return false;
 }
 

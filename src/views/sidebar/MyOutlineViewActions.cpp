@@ -658,7 +658,7 @@ void MyOutlineView::deleteNode(const DirItemPtr& node)
     // The node may change while the question is open: what was asked about is what goes.
     const QUrl url = node->originalUrl;
     QPointer<MyOutlineView> self(this);
-    if (!confirmPermanentDeletion(window(), node->isInTrash) || !self || !self->global)
+    if (!confirmPermanentDeletion(window(), node->isInTrash, QStringList {node->name.value_or(url.fileName())}) || !self || !self->global)
         return;
     // A link node deletes the link, never the folder it points to.
     FileOperation::create(global)->deleteItems({url});

@@ -11,6 +11,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/Diagnostics.h"
 
 #include <QFile>
 #include <QPointer>
@@ -90,7 +91,7 @@ void listNode(const std::shared_ptr<ChainWalk>& walk, const DirItemPtr& node)
         }
         DispatchQueue::main().async([walk, node, children = std::move(children), error]() mutable {
             if (error) {
-                std::printf("DirItem.populateDirSync: %s\n", qPrintable(*error));
+                writeDiagnostic(QStringLiteral("DirItem.populateDirSync: ") + *error);
                 node->setIsPopulating(false);
                 finish(walk, walk->at, false, error);
                 return;

@@ -352,10 +352,10 @@ TEST_F(CreateCommandsTest, touchSetsNowUndoPutsTheEarlierTimesBackAndRedoTouches
     ASSERT_TRUE(waitUntil([&] { return finished; }, 10s));
     EXPECT_GE(modified(a), before - std::chrono::seconds(1));
     EXPECT_GE(modified(b), before - std::chrono::seconds(1));
-    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Touch"));
+    EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Set Modified Date"));
 
     ASSERT_TRUE(stepAndWait(false, [&] { return modified(a) == old && modified(b) == old; }));
-    EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Touch"));
+    EXPECT_EQ(window.undoManager.redoActionName(), QStringLiteral("Set Modified Date"));
     const FileTime redone = std::chrono::system_clock::now();
     ASSERT_TRUE(stepAndWait(true, [&] { return modified(a) != old && modified(b) != old; }));
     EXPECT_GE(modified(a), redone - std::chrono::seconds(1))

@@ -507,9 +507,13 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
 
     // Delete asks; Cancel leaves the item, Delete removes it.
     for (const bool confirm : {false, true}) {
+        AlertTexts shown;
         clickInAlertLater(QStringLiteral("deleteConfirmation"),
-            confirm ? QStringLiteral("Delete") : QStringLiteral("Cancel"));
+            confirm ? QStringLiteral("Delete") : QStringLiteral("Cancel"), &shown);
         ASSERT_TRUE(CommandRouter::sendAction(Command::rm, {}, table()));
+        // The question names the item, and the title does not repeat it.
+        EXPECT_EQ(shown.text, QStringLiteral("Delete “c.txt” permanently?"));
+        EXPECT_EQ(shown.title, QStringLiteral("Delete Permanently"));
         if (!confirm) {
             QTest::qWait(200);
             EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("c.txt"))));
