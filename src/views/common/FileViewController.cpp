@@ -10,6 +10,7 @@
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"
@@ -41,6 +42,11 @@ FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* ho
     // The view's own handlers run after ours; events we take never reach them.
     view->installEventFilter(this);
     m_viewport->installEventFilter(this);
+    // Items a Cut waits to move are drawn dimmed: a new clipboard may mark or release them. Queued,
+    // so that whoever changed the clipboard has set the cut list by then.
+    connect(
+        &Pasteboard::general(), &Pasteboard::changed, this,
+        [viewport = view->viewport()] { viewport->update(); }, Qt::QueuedConnection);
 }
 
 bool FileViewController::opensNewWindows() const
