@@ -213,7 +213,8 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
     setItemDelegate(m_delegate);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(SelectedClicked | EditKeyPressed);
+    // A slow click renames through the controller, which waits for the pointer to rest.
+    setEditTriggers(EditKeyPressed);
     // Items are dragged out as file URLs and taken in by the drop rules every file view shares.
     setDragEnabled(true);
     setDragDropMode(DragDrop);
@@ -820,6 +821,13 @@ bool GalleryStripe::beginRename(std::optional<int> row)
         return false;
     scrollTo(index);
     return edit(index, AllEditTriggers, nullptr);
+}
+
+bool GalleryStripe::slowClickRenamesAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    return index.isValid()
+        && GalleryDelegate::labelRect(QRectF(visualRect(index)), stripFontSize()).contains(viewportPoint);
 }
 
 bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
