@@ -478,8 +478,9 @@ QModelIndex GalleryStripe::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
         return {};
     const QModelIndex current = currentIndex();
     const auto position = current.isValid() ? positionOfRow(current.row()) : std::nullopt;
+    // Without a current item End goes to the last, as in the other views; every other key to the first.
     if (!position)
-        return indexOfPosition(0);
+        return indexOfPosition(cursorAction == MoveEnd ? count - 1 : 0);
     const int perPage
         = std::max(int(viewport()->width() / (itemSize().width() + Preferences::shared().iconGap())), 1);
     // Past either end the first or the last item stays selected.

@@ -736,6 +736,36 @@ TEST_F(TableCommandsTest, aCutOnlyMarksTheItemsAndThePasteMovesThem)
     }
 }
 
+// Ctrl with "=" or "+" (Shift and "=" on most layouts) grows the icons and Ctrl with "-" shrinks them,
+// the keys coming through the window as the desktop sends them.
+TEST_F(TableCommandsTest, ctrlWithPlusOrEqualsGrowsTheIconsAndMinusShrinksThem)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    table()->setFocus();
+    const double kept = Preferences::shared().tableIconSize();
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double size;
+    } cases[] = {
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, 12},
+        {"Ctrl++", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 16},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, 12},
+    };
+    Preferences::shared().setTableIconSize(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(view->windowHandle(), c.key, c.modifiers);
+        EXPECT_EQ(Preferences::shared().tableIconSize(), c.size);
+    }
+    Preferences::shared().setTableIconSize(kept);
+}
+
 TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirNames)
 {
     const QString from = temp.mkdir(QStringLiteral("From"));
