@@ -247,6 +247,7 @@ TEST_F(PathBarWindow, aTypedLocationHandsTheKeyboardBackToTheFileView)
         if (accepted) {
             field->selectAll();
             QTest::keyClicks(field, music);
+            ASSERT_TRUE(waitUntil([&] { return field->hasValidInput() == true; }));
         }
         QTest::keyClick(field, accepted ? Qt::Key_Return : Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));

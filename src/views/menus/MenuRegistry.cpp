@@ -616,7 +616,7 @@ QList<MenuEntry> buildTable()
     t << commandEntry("cut", everyMenu, rmApplies,
         [](C c, QObject* p) { return commandItem(p, cutTitle(c), Command::cut, "scissors"); });
     t << commandEntry("cutViaTrash", fileViews, cutViaTrashApplies, [](C, QObject* p) {
-        return commandItem(p, entryText("Cut via Trash"), Command::cutViaTrash, "tray.and.arrow.down");
+        return commandItem(p, entryText("Cut via Trash"), Command::cutViaTrash, "trash");
     });
     t << commandEntry("copy", everyMenu, copyApplies, [](C c, QObject* p) {
         const QString title = treeOutsideDevice(c) ? entryText("Copy") + symlinkPart(c) : entryText("Copy");
