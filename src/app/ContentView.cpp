@@ -34,6 +34,8 @@
 #include "views/menus/SourceControlMenu.h"
 #include "views/network/NetworkSheet.h"
 #include "views/operations/OpProgressStripes.h"
+#include "views/pathbar/PathBarTextField.h"
+#include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
 #include "views/rename/BatchRenameSheet.h"
 #include "views/shelf/ShelfFlap.h"
@@ -211,6 +213,8 @@ ContentView::ContentView(
         [this](const DirItemPtr& node) { emit openNodeRequested(node, true); });
     connect(
         m_dirsView->outlineView(), &MyOutlineView::fileViewFocusRequested, this, &ContentView::focusFileList);
+    connect(m_pathBar->pathBar()->textField(), &PathBarTextField::keyboardReturned, this,
+        &ContentView::focusFileList);
 #ifdef ARVENZO_HAS_FILES_VIEW
     // Every file view asks the window for new windows, tabs and ejections through its controller.
     for (auto* controller : m_fileArea->findChildren<FileViewController*>()) {

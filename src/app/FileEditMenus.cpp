@@ -202,6 +202,7 @@ ValidatingMenu* makeEditMenu(QWidget* parent)
     });
     edit->addSeparator();
     command(*edit, Command::cut);
+    command(*edit, Command::cutViaTrash);
     QAction* copy = command(*edit, Command::copy);
     keys->addAlternate(copy, command(*edit, Command::copyAsPath));
     QAction* paste = command(*edit, Command::paste);

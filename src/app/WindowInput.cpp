@@ -5,6 +5,7 @@
 #include "views/menus/CommandRouter.h"
 #include "model/commands/Responders.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,9 @@ bool focusTakesText(const QWidget* focus)
         return !plain->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(focus))
         return combo->isEditable();
+    // Item views take input methods only to select by typing; their rename fields are line edits.
+    if (qobject_cast<const QAbstractItemView*>(focus))
+        return false;
     return focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 

@@ -164,10 +164,10 @@ void addFileOperations(SettingsForm& form, SettingsWindow& window)
             &Preferences::cutViaTrash, &Preferences::setCutViaTrash, operations))
         ->setObjectName(QStringLiteral("cutViaTrashToggle"));
     operations->add(
-        settingsNote(settingsText("When checked, the Cut operation will immediately move files to the "
-                                  "Trash and place their URLs to the clipboard (works with other apps). "
-                                  "When unchecked, the Cut operation will mimic the behavior of File "
-                                  "Explorer (works only within Arvenzo)."),
+        settingsNote(settingsText("Cut only marks files; Paste moves them, here or in another file "
+                                  "manager. When checked, the Edit menu and the context menus also offer "
+                                  "Cut via Trash, which moves files to the Trash at once and places their "
+                                  "URLs on the clipboard."),
             operations));
     operations
         ->add(boundToggle(settingsText("Use private Trash"), preferences, QStringLiteral("usePrivateTrash3"),

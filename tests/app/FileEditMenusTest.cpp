@@ -282,8 +282,8 @@ TEST_F(FileEditMenusTest, alternatesShowWithAltAndHiddenItemsOnlyKeepTheirKeys)
     emit edit->aboutToShow();
     edit->findChild<MenuKeyItems*>()->showAlternates(false);
     EXPECT_EQ(shownTitles(edit),
-        (QStringList {"Undo", "Redo", "Cut", "Copy", "Paste", "Paste as Symlinks", "Delete", "Select All",
-            "Preferences..."}));
+        (QStringList {"Undo", "Redo", "Cut", "Cut via Trash", "Copy", "Paste", "Paste as Symlinks", "Delete",
+            "Select All", "Preferences..."}));
     emit edit->aboutToHide();
 }
 

@@ -3,6 +3,7 @@
 #include "app/WindowInput.h"
 #include "views/common/EventMonitorView.h"
 #include "views/menus/CommandRouter.h"
+#include "views/table/MyTableView.h"
 #include "model/commands/Responders.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -89,10 +91,16 @@ TEST_F(DeleteKeyTest, deleteTrashesThroughTheResponderChainButNeverWhileTyping)
     EXPECT_FALSE(states->navigateBack());
 }
 
-TEST_F(DeleteKeyTest, deleteGoesBackWhenAskedAndThereIsHistory)
+// Backspace in the window's file view goes back, by default, as in the desktop's file managers.
+TEST_F(DeleteKeyTest, backspaceInTheFileViewGoesBackByDefaultWhenThereIsHistory)
 {
-    Preferences::shared().setBackWithDelete(true);
-    EXPECT_TRUE(press(&taker));
+    EXPECT_TRUE(Preferences::shared().backWithDelete());
+    auto* table = window->currentContent()->findChild<MyTableView*>();
+    ASSERT_TRUE(table);
+    activate(window);
+    table->setFocus();
+    // Through the window, as the desktop sends keys.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Backspace);
     EXPECT_TRUE(waitUntil([&] { return states->currDir()->path == temp.path(); }));
     // No history left: the key goes on.
     ASSERT_TRUE(waitUntil([&] { return states->navBack().isEmpty(); }));
@@ -110,6 +118,8 @@ TEST(WindowInput, everyKindOfTextInputKeepsItsKeys)
     QComboBox fixed;
     QSpinBox spin;
     QWidget plain;
+    // Item views take input methods for typing to select, but no text.
+    QTableView items;
     QWidget inputMethod;
     inputMethod.setAttribute(Qt::WA_InputMethodEnabled);
     EXPECT_TRUE(focusTakesText(&line));
@@ -119,6 +129,8 @@ TEST(WindowInput, everyKindOfTextInputKeepsItsKeys)
     EXPECT_FALSE(focusTakesText(&fixed));
     EXPECT_TRUE(focusTakesText(&spin));
     EXPECT_FALSE(focusTakesText(&plain));
+    EXPECT_TRUE(items.testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(focusTakesText(&items));
     EXPECT_TRUE(focusTakesText(&inputMethod));
     EXPECT_FALSE(focusTakesText(nullptr));
 }

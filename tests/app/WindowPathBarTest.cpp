@@ -4,6 +4,7 @@
 #include "views/common/FileViewController.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
+#include "views/pathbar/PathBarTextField.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
 #include "views/sidebar/MyOutlineView.h"
@@ -32,15 +33,26 @@ QRect rectInTab(const ContentView* content, const QWidget* widget)
     return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size());
 }
 
-TEST_F(WindowFixture, thePathBarHeadsTheDetailColumnOrSpansTheTabAlongTheBottom)
+// A window of 1000 by 640, active, on the folder "Documents".
+class PathBarWindow : public WindowFixture
 {
-    temp.mkdir(QStringLiteral("Documents"));
-    BrowserWindow* window = openWindow();
-    window->resize(1000, 640);
-    activate(window);
-    ContentView* content = window->currentContent();
+protected:
+    ContentView* openOnDocuments()
+    {
+        temp.mkdir(QStringLiteral("Documents"));
+        BrowserWindow* window = openWindow();
+        window->resize(1000, 640);
+        activate(window);
+        ContentView* content = window->currentContent();
+        return goTo(content->states(), QStringLiteral("Documents")) ? content : nullptr;
+    }
+};
+
+TEST_F(PathBarWindow, thePathBarHeadsTheDetailColumnOrSpansTheTabAlongTheBottom)
+{
+    ContentView* content = openOnDocuments();
+    ASSERT_TRUE(content);
     States* states = content->states();
-    ASSERT_TRUE(goTo(states, QStringLiteral("Documents")));
 
     const PathBarPlace places[] = {
         {1, true, false, PathBarPlace::top},
@@ -214,4 +226,51 @@ TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
         const DirItemPtr dir = statesOf(window, 1)->currDir();
         return dir && dir->path == odd;
     }));
+}
+
+// Typing a location (Ctrl+L), then Return or Escape, hands the keyboard back to the file view: Down
+// moves in the files there, it opens no folder of the sidebar.
+TEST_F(PathBarWindow, aTypedLocationHandsTheKeyboardBackToTheFileView)
+{
+    temp.write(QStringLiteral("Music/a.txt"), "a");
+    temp.write(QStringLiteral("Music/b.txt"), "b");
+    ContentView* content = openOnDocuments();
+    ASSERT_TRUE(content);
+    QWidget* window = content->window();
+    States* states = content->states();
+    PathBarTextField* field = content->pathBar()->pathBar()->textField();
+    const QString music = temp.filePath(QStringLiteral("Music"));
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "Return" : "Escape");
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->hasFocus(); }));
+        if (accepted) {
+            field->selectAll();
+            QTest::keyClicks(field, music);
+            ASSERT_TRUE(waitUntil([&] { return field->hasValidInput() == true; }));
+        }
+        QTest::keyClick(field, accepted ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            const DirItemPtr dir = states->currDir();
+            return dir && dir->path == music;
+        }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused == content->fileArea() || content->fileArea()->isAncestorOf(focused))
+            << focused->metaObject()->className();
+        auto* table = content->findChild<MyTableView*>();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(focused, table);
+        ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 2; }));
+        EXPECT_FALSE(content->dirsView()->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTest::keyClick(focused, Qt::Key_End);
+        // End selects the folder's last file; the window stays in the folder.
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<FileItemPtr> selected = states->selection();
+            return selected.size() == 1 && selected.first()->fullFileName == QStringLiteral("b.txt");
+        }));
+        EXPECT_EQ(states->currDir()->path, music);
+    }
 }

@@ -87,8 +87,9 @@ TEST(GeneralTab, rowsFollowTheStoreAndTheBackspaceTogglesExcludeEachOther)
     choose(position, 2);
     EXPECT_EQ(settings.prefs.pathBarPosition(), 2);
 
-    back->box()->click();
+    // Backspace goes back by default, as in the desktop's other file managers.
     EXPECT_TRUE(settings.prefs.backWithDelete());
+    EXPECT_TRUE(back->isChecked());
     trash->box()->click();
     EXPECT_TRUE(settings.prefs.trashWithDelete());
     EXPECT_FALSE(settings.prefs.backWithDelete());

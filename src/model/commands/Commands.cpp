@@ -176,6 +176,8 @@ constexpr CommandSpec rows[] = {
         u"⇧⌘Z", nullptr},
     {Command::cut, "cut:", TITLE("Cut"), "scissors", S::editMenu | S::fileList | S::sidebar | S::textField,
         chain, QKeySequence::Cut, u"⌘X", nullptr},
+    {Command::cutViaTrash, "cutViaTrash", TITLE("Cut via Trash"), "trash",
+        S::editMenu | S::fileList, chain, noKey, nullptr, nullptr},
     {Command::copy, "copy:", TITLE("Copy"), "doc.on.doc",
         S::editMenu | S::fileList | S::sidebar | S::textField, chain, QKeySequence::Copy, u"⌘C", nullptr},
     {Command::copyAsPath, "copyAsPath", TITLE("Copy as Path"), "doc.viewfinder",

@@ -99,6 +99,7 @@ enum class Command : quint8 {
     undo,
     redo,
     cut,
+    cutViaTrash,
     copy,
     copyAsPath,
     paste,

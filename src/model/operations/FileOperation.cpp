@@ -1295,8 +1295,9 @@ void FileOperation::move(
             if (!pair.source || !pair.destination)
                 continue;
             try {
-                const uint64_t destinationDevice
-                    = statAttributes(QFileInfo(localFilePath(*pair.destination)).path(), true).device;
+                // A folder's URL may end in "/": its parent is the folder above, not itself.
+                const QString destination = QDir::cleanPath(localFilePath(*pair.destination));
+                const uint64_t destinationDevice = statAttributes(QFileInfo(destination).path(), true).device;
                 const uint64_t sourceDevice = statAttributes(localFilePath(*pair.source), false).device;
                 if (destinationDevice != sourceDevice) {
                     acrossVolumes = true;

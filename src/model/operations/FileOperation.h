@@ -265,8 +265,12 @@ public:
     void putBack(const PairList& pairs);
     // Removes the items permanently, without undo; in parallel on local volumes.
     void deleteItems(const QList<QUrl>& urls);
-    // Cut: marks the items for the paste (plain) or moves them to the Trash at once and puts their
-    // places there on the clipboard (`cutToTrashItems`); `isInTrash` when they are shown in a Trash.
+    // Cut: marks the items and puts them on the clipboard as cut; the paste moves them, here or in
+    // another file manager. Nothing moves before that.
+    static void cut(const QList<QUrl>& urls);
+    // Cut via Trash: moves the items to the Trash at once and puts their places there on the clipboard
+    // (`cutToTrashItems`); a plain cut where the Trash is no place for them. `isInTrash` when they
+    // are shown in a Trash.
     void cutViaTrash(const QList<QUrl>& urls, bool isInTrash);
     static bool cutIsPlain(const QList<QUrl>& urls, bool isInTrash);
     // The undo of a cut via Trash: put back, then the cut list is empty.

@@ -465,12 +465,19 @@ bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
     return false;
 }
 
+void FileOperation::cut(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    // The list first: the watcher then finds exactly its items on the clipboard.
+    cutItems() = urls;
+    Pasteboard::general().writeURLs(urls, true);
+}
+
 void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
 {
     if (cutIsPlain(urls, isInTrash)) {
-        // The plain cut: the items are only marked; the paste moves them.
-        Pasteboard::general().writeURLs(urls, true);
-        cutItems() = urls;
+        cut(urls);
         return;
     }
     startMoveToTrash(urls, true);

@@ -28,6 +28,10 @@ Updater::Updater(QObject* parent)
     refreshHasFileURL();
     m_timer.setInterval(700);
     connect(&m_timer, &QTimer::timeout, this, &Updater::pollPasteboard);
+    // A change the clipboard announces is followed at once (the views dim and undim cut items by
+    // the list); queued, as a question may open from here.
+    connect(
+        &Pasteboard::general(), &Pasteboard::changed, this, &Updater::pollPasteboard, Qt::QueuedConnection);
     m_timer.start();
 }
 

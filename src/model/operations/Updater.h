@@ -10,8 +10,9 @@
 
 class QMimeData;
 
-// The clipboard watcher of the file operations. It polls the clipboard's change count every 0.7 s and
-// reads the contents only when the count moved (an owner that does not answer can hold a read for
+// The clipboard watcher of the file operations. It follows the clipboard's change count, at once when
+// the clipboard announces a change and by a poll every 0.7 s, and reads the contents only when the
+// count moved (an owner that does not answer can hold a read for
 // seconds): it publishes whether the clipboard holds file or device items, forgets the marks of a
 // plain cut (`cutItems`) once the clipboard no longer holds exactly those items, and when items cut
 // via the Trash (`cutToTrashItems`) are no longer on it, asks whether to put them back on the

@@ -87,7 +87,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(qint64, dateStyle, setDateStyle, "dateStyle", 2)                                                       \
     X(bool, boldTreeNodes, setBoldTreeNodes, "boldTreeNodes", false)                                         \
     X(bool, boldChanges, setBoldChanges, "boldChanges", true)                                                \
-    X(bool, backWithDelete, setBackWithDelete, "backWithDelete", false)                                      \
+    X(bool, backWithDelete, setBackWithDelete, "backWithDelete", true)                                       \
     X(bool, trashWithDelete, setTrashWithDelete, "trashWithDelete", false)                                   \
     X(bool, truncateAtEnd, setTruncateAtEnd, "truncateAtEnd", false)                                         \
     X(bool, truncateInInfo, setTruncateInInfo, "truncateInInfo", false)                                      \

@@ -5,6 +5,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
@@ -47,6 +48,7 @@ FileCommandFacts FileCommandFacts::of(const QList<FileItemPtr>& items, const Sta
         facts.canRedo = states->undoManager.canRedo();
     }
     facts.cutPending = !cutToTrashItems().isEmpty() || !cutItems().isEmpty();
+    facts.offersCutViaTrash = Preferences::shared().cutViaTrash();
     return facts;
 }
 
@@ -72,14 +74,14 @@ bool validateFileCommand(Command action, const FileCommandFacts& f)
         Command::paste, Command::moveItemHere, Command::pasteIntoDir, Command::pasteAsSymlinks,
         Command::pasteAsAliases, Command::addToFav, Command::removeFromFav, Command::terminal,
         Command::newDir, Command::newDirAndMove, Command::newFile, Command::newClipboardFile, Command::newDoc,
-        Command::revealOriginal, Command::runAction};
+        Command::revealOriginal, Command::runAction, Command::cutViaTrash};
     if (f.inTrash && notInTrash.contains(action))
         return false;
     static const QList<Command> notOnDevice {Command::touch, Command::compress, Command::compressTo,
         Command::pwdCompressTo, Command::unarchive, Command::pasteAsSymlinks, Command::pasteAsAliases,
         Command::addToFav, Command::removeFromFav, Command::terminal, Command::newDirAndMove,
-        Command::revealOriginal, Command::copyAsPath, Command::runAction, Command::calculate,
-        Command::newDoc};
+        Command::revealOriginal, Command::copyAsPath, Command::runAction, Command::calculate, Command::newDoc,
+        Command::cutViaTrash};
     if (f.onDevice) {
         if (notOnDevice.contains(action))
             return false;
@@ -109,6 +111,8 @@ bool validateFileCommand(Command action, const FileCommandFacts& f)
         return n >= 1 && browsing;
     if (action == Command::cut)
         return n >= 1 && !f.searching;
+    if (action == Command::cutViaTrash)
+        return n >= 1 && !f.searching && f.offersCutViaTrash;
     if (action == Command::touch || action == Command::rm || action == Command::trash)
         return n >= 1 && !f.searching && !f.editing;
     if (action == Command::duplicate)

@@ -44,6 +44,8 @@ struct FileCommandFacts
     bool clipboardCanBecomeFile = false;
     // Items wait to be pasted after a Cut (plain, or via the Trash).
     bool cutPending = false;
+    // The setting that offers Cut via Trash beside the plain Cut.
+    bool offersCutViaTrash = false;
     bool canUndo = false;
     bool canRedo = false;
     bool hasKeyWindow = true;

@@ -213,7 +213,8 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                         ? call.items.first()->url.toUrl()
                         : view.shownFolderURL());
             }},
-        {Command::cut,
+        {Command::cut, [](FileViewHost&, Call call) { FileOperation::cut(call.urls); }},
+        {Command::cutViaTrash,
             [](FileViewHost& view, Call call) {
                 if (!call.urls.isEmpty() && view.states())
                     FileOperation::create(view.states())->cutViaTrash(call.urls, view.shownFolderIsInTrash());

@@ -10,6 +10,7 @@
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"
@@ -18,6 +19,7 @@
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -38,9 +40,16 @@ FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* ho
     , m_menuSurface(menuSurface)
 {
     host->inputController = this;
+    m_slowClickTimer.setSingleShot(true);
+    connect(&m_slowClickTimer, &QTimer::timeout, this, &FileViewController::slowClickElapsed);
     // The view's own handlers run after ours; events we take never reach them.
     view->installEventFilter(this);
     m_viewport->installEventFilter(this);
+    // Items a Cut waits to move are drawn dimmed: a new clipboard may mark or release them. Queued,
+    // so that whoever changed the clipboard has set the cut list by then.
+    connect(
+        &Pasteboard::general(), &Pasteboard::changed, this,
+        [viewport = view->viewport()] { viewport->update(); }, Qt::QueuedConnection);
 }
 
 bool FileViewController::opensNewWindows() const
@@ -80,11 +89,21 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
         if (!onViewport)
             CommandRouter::noteFocusedFileView(m_view);
         return false;
+    case QEvent::FocusOut:
+    case QEvent::Wheel:
+        cancelSlowClickRename();
+        return false;
     case QEvent::KeyPress:
-        return !onViewport && keyPressed(*static_cast<QKeyEvent*>(event));
+        if (onViewport)
+            return false;
+        // A key typed before the rename field opened is no part of the name: it selects by typing.
+        cancelSlowClickRename();
+        return keyPressed(*static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:
         if (onViewport) {
             auto* press = static_cast<QMouseEvent*>(event);
+            cancelSlowClickRename();
+            m_click.reset();
             if (press->button() == Qt::LeftButton) {
                 ++m_leftPressCount;
                 const QModelIndex index = m_view->indexAt(press->position().toPoint());
@@ -96,12 +115,24 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
                     press->accept();
                     return true;
                 }
-                if (selectable)
+                if (selectable) {
                     m_rangeAnchor = index;
+                    leftPressed(*press, index);
+                }
             }
         }
         return false;
+    case QEvent::MouseMove:
+        if (onViewport)
+            pointerMoved(*static_cast<QMouseEvent*>(event));
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (onViewport && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            leftReleased(*static_cast<QMouseEvent*>(event));
+        return false;
     case QEvent::MouseButtonDblClick: {
+        cancelSlowClickRename();
+        m_click.reset();
         // A double click on an item opens it; elsewhere the view has it.
         auto* click = static_cast<QMouseEvent*>(event);
         const FileItemPtr item
@@ -172,6 +203,99 @@ void FileViewController::selectRangeTo(const QModelIndex& index, bool adding)
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     selection->select(range, adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
 }
+
+// --- clicks ------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Qt::KeyboardModifiers clickModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+} // namespace
+
+void FileViewController::leftPressed(const QMouseEvent& press, const QModelIndex& index)
+{
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if ((press.modifiers() & clickModifiers) || !selection)
+        return;
+    m_click = Click {index, press.position().toPoint(), selection->isRowSelected(index.row(), index.parent()),
+        selection->selectedRows().size()};
+}
+
+void FileViewController::pointerMoved(const QMouseEvent& move)
+{
+    const QPoint at = move.position().toPoint();
+    const int distance = QApplication::startDragDistance();
+    // A press that moves on is a drag: the selection stays for it.
+    if (m_click && move.buttons().testFlag(Qt::LeftButton)
+        && (at - m_click->point).manhattanLength() >= distance)
+        m_click.reset();
+    if (!m_slowClickTimer.isActive())
+        return;
+    // The field opens once the pointer rests near the click; moving away gives it up.
+    if ((at - m_slowClickPoint).manhattanLength() >= distance)
+        cancelSlowClickRename();
+    else
+        m_slowClickTimer.start();
+}
+
+void FileViewController::leftReleased(const QMouseEvent& release)
+{
+    if (!m_click)
+        return;
+    const Click click = *std::exchange(m_click, std::nullopt);
+    const QPoint at = release.position().toPoint();
+    const QModelIndex index = m_view->indexAt(at);
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (!selection || !index.isValid() || !click.index.isValid() || index.row() != click.index.row()
+        || !click.wasSelected || (release.modifiers() & clickModifiers))
+        return;
+    if (click.selectedCount > 1) {
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_rangeAnchor = index;
+        return;
+    }
+    if (click.selectedCount == 1 && m_host->slowClickRenamesAt(at))
+        startSlowClickRename(index, at);
+}
+
+void FileViewController::startSlowClickRename(const QModelIndex& index, const QPoint& point)
+{
+    m_slowClickIndex = index;
+    m_slowClickPoint = point;
+    // Moves without a button come only while the viewport tracks the pointer.
+    m_trackedBefore = m_view->viewport()->hasMouseTracking();
+    m_view->viewport()->setMouseTracking(true);
+    // A second click within the interval is a double click, which opens instead.
+    m_slowClickTimer.start(QApplication::doubleClickInterval());
+}
+
+void FileViewController::cancelSlowClickRename()
+{
+    if (!m_slowClickIndex.isValid() && !m_slowClickTimer.isActive())
+        return;
+    m_slowClickTimer.stop();
+    m_slowClickIndex = QPersistentModelIndex();
+    m_view->viewport()->setMouseTracking(m_trackedBefore);
+}
+
+void FileViewController::slowClickElapsed()
+{
+    const QPersistentModelIndex index = m_slowClickIndex;
+    cancelSlowClickRename();
+    auto* rows = qobject_cast<FileRowModel*>(m_view->model());
+    const FileItemPtr item = rows && index.isValid() ? rows->itemAtRow(index.row()) : nullptr;
+    if (!item || m_host->isEditing)
+        return;
+    const QList<FileItemPtr> selected = m_host->selectedItems();
+    if (selected.size() != 1 || selected.first() != item)
+        return;
+    m_host->affectedItems = {item};
+    if (m_host->validateAction(Command::rename))
+        m_host->renameInPlace(item);
+}
+
+// --- keys --------------------------------------------------------------------------------------------
 
 bool FileViewController::keyPressed(QKeyEvent& event)
 {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -70,6 +71,9 @@ public:
     // press reaches the view only after the field lost the focus, hence the later answer.
     static std::function<bool()> renamedItemStaysSelected(FileViewHost* view);
 
+    // A slow click on the one selected item waits to open its rename field.
+    bool isRenamePending() const { return m_slowClickTimer.isActive(); }
+
     // Whether the window listens for new windows and tabs.
     bool opensNewWindows() const;
     bool opensNewTabs() const;
@@ -88,6 +92,14 @@ protected:
 
 private:
     bool keyPressed(QKeyEvent& event);
+    // A left press and its release: a click on a selected item of several selects it alone, a slow
+    // click on the one selected item renames it once the pointer rests.
+    void leftPressed(const QMouseEvent& press, const QModelIndex& index);
+    void leftReleased(const QMouseEvent& release);
+    void pointerMoved(const QMouseEvent& move);
+    void startSlowClickRename(const QModelIndex& index, const QPoint& point);
+    void cancelSlowClickRename();
+    void slowClickElapsed();
     // A Shift press on an item: the items from the anchor to it, in display order (a rectangle of a
     // grid or of columns would take items the user did not pick); with Ctrl added to the selection.
     void selectRangeTo(const QModelIndex& index, bool adding);
@@ -112,6 +124,20 @@ private:
     bool m_lastLeftPressHitItem = false;
     // Where a Shift press's range starts: the item of the last press without Shift.
     QPersistentModelIndex m_rangeAnchor;
+    // The press of a click in progress: its item, where it was, whether the item was selected and
+    // how many were.
+    struct Click
+    {
+        QPersistentModelIndex index;
+        QPoint point;
+        bool wasSelected = false;
+        qsizetype selectedCount = 0;
+    };
+    std::optional<Click> m_click;
+    QTimer m_slowClickTimer;
+    QPersistentModelIndex m_slowClickIndex;
+    QPoint m_slowClickPoint;
+    bool m_trackedBefore = false;
     std::optional<int> m_selectNextTo;
     QUrl m_selectNextToFolder;
 };

@@ -89,6 +89,13 @@ public:
     virtual QWidget* quickLookOwner() { return fileViewWidget(); }
     // Before a context menu opens: an open rename field commits.
     virtual void endRenameForMenu() { }
+    // Whether a slow click at the point (viewport coordinates) on the one selected item renames it:
+    // on its name, where the view shows one apart.
+    virtual bool slowClickRenamesAt(const QPoint& viewportPoint) const
+    {
+        Q_UNUSED(viewportPoint);
+        return true;
+    }
     // Whether a change of the view's size ends an open rename without renaming (live resizing moves
     // the items under the field).
     virtual bool resizeEndsRename() const { return false; }

@@ -213,7 +213,8 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
     setItemDelegate(m_delegate);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(SelectedClicked | EditKeyPressed);
+    // A slow click renames through the controller, which waits for the pointer to rest.
+    setEditTriggers(EditKeyPressed);
     // Items are dragged out as file URLs and taken in by the drop rules every file view shares.
     setDragEnabled(true);
     setDragDropMode(DragDrop);
@@ -477,8 +478,9 @@ QModelIndex GalleryStripe::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
         return {};
     const QModelIndex current = currentIndex();
     const auto position = current.isValid() ? positionOfRow(current.row()) : std::nullopt;
+    // Without a current item End goes to the last, as in the other views; every other key to the first.
     if (!position)
-        return indexOfPosition(0);
+        return indexOfPosition(cursorAction == MoveEnd ? count - 1 : 0);
     const int perPage
         = std::max(int(viewport()->width() / (itemSize().width() + Preferences::shared().iconGap())), 1);
     // Past either end the first or the last item stays selected.
@@ -820,6 +822,13 @@ bool GalleryStripe::beginRename(std::optional<int> row)
         return false;
     scrollTo(index);
     return edit(index, AllEditTriggers, nullptr);
+}
+
+bool GalleryStripe::slowClickRenamesAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    return index.isValid()
+        && GalleryDelegate::labelRect(QRectF(visualRect(index)), stripFontSize()).contains(viewportPoint);
 }
 
 bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -106,6 +106,7 @@ public:
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool handleViewKey(QKeyEvent& event) override;
     TypeSelectController::Items typeSelectItems() override;
+    bool slowClickRenamesAt(const QPoint& viewportPoint) const override;
     bool resizeEndsRename() const override { return true; }
     QWidget* quickLookOwner() override { return m_windowHostWidget ? m_windowHostWidget.data() : this; }
     // Opens the rename field on the item of `row` (the first selected one when none).

@@ -267,6 +267,21 @@ void LiveTextLayer::mouseReleaseEvent(QMouseEvent* event)
         emit panEnded();
 }
 
+bool LiveTextLayer::event(QEvent* event)
+{
+    // Copy and Select All are the picked text's while the layer has the keyboard, before the Edit
+    // menu's keys that would copy or select the files.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->matches(QKeySequence::Copy) && !selectedText().isEmpty())
+            || (key->matches(QKeySequence::SelectAll) && !m_analysis.words.isEmpty())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void LiveTextLayer::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {

@@ -679,6 +679,14 @@ void MyCollectionView::endRenameForMenu()
         m_editLabel->commit(false);
 }
 
+bool MyCollectionView::slowClickRenamesAt(const QPoint& viewportPoint) const
+{
+    // The name renames; the icon is what a press drags.
+    const QModelIndex index = indexAt(viewportPoint);
+    const auto frame = index.isValid() ? itemFrame(index.row()) : std::nullopt;
+    return frame && CollectionItem::nameRect(frame->translated(0, -verticalOffset())).contains(viewportPoint);
+}
+
 void MyCollectionView::showMenuOutline(bool shown, bool onShownFolder)
 {
     m_showingMenu = shown;

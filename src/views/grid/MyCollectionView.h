@@ -66,6 +66,7 @@ public:
     bool handleViewKey(QKeyEvent& event) override;
     TypeSelectController::Items typeSelectItems() override;
     void endRenameForMenu() override;
+    bool slowClickRenamesAt(const QPoint& viewportPoint) const override;
     void itemOpening(const FileItemPtr& item) override { playOpenZoom(item); }
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }

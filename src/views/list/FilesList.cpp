@@ -226,8 +226,9 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     setSelectionMode(ExtendedSelection);
     // Whole rows: the table reads the selection by rows.
     setSelectionBehavior(SelectRows);
-    // A click on the name of a selected item (after the double-click time) and F2 rename in place.
-    setEditTriggers(SelectedClicked | EditKeyPressed);
+    // F2 renames in place; a slow click on the selected item does through the controller, which
+    // waits for the pointer to rest.
+    setEditTriggers(EditKeyPressed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);

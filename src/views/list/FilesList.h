@@ -93,6 +93,7 @@ public:
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
     TypeSelectController::Items typeSelectItems() override;
+    bool slowClickRenamesAt(const QPoint& viewportPoint) const override;
     bool resizeEndsRename() const override { return true; }
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }

@@ -86,6 +86,12 @@ bool FilesList::beginRename(std::optional<int> row)
     return edit(index, AllEditTriggers, nullptr);
 }
 
+bool FilesList::slowClickRenamesAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    return index.isValid() && FileListDelegate::nameRect(visualRect(index)).contains(viewportPoint);
+}
+
 bool FilesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     if (!index.isValid())

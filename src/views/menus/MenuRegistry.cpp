@@ -212,16 +212,20 @@ bool treeOutsideDevice(C c)
     return c.isTree() && c.place() != P::device;
 }
 
+// Cut only marks the items, as on this desktop; the paste moves them.
 QString cutTitle(C c)
 {
-    if (c.place() == P::device)
-        return entryText("Cut");
+    if (c.isTree() && c.place() != P::device)
+        return entryText("Cut") + symlinkPart(c);
+    return entryText("Cut");
+}
+
+// Cut via Trash, offered beside Cut by its setting, where the Trash can take the items.
+bool cutViaTrashApplies(C c)
+{
     const Preferences& preferences = Preferences::shared();
-    const bool viaTrash = c.place() == P::normal && preferences.cutViaTrash()
+    return c.place() == P::normal && c.count >= 1 && !c.isSearching && preferences.cutViaTrash()
         && (!preferences.internalCutForCS() || !c.anyInCloudStorage);
-    if (c.isTree())
-        return entryText("Cut") + symlinkPart(c) + (viaTrash ? entryText(" via Trash") : QString());
-    return viaTrash ? entryText("Cut via Trash") : entryText("Cut");
 }
 
 // Links are symbolic links on this desktop: the entry that would paste aliases is left out.
@@ -611,6 +615,9 @@ QList<MenuEntry> buildTable()
     t << separatorEntry("sep.root.8");
     t << commandEntry("cut", everyMenu, rmApplies,
         [](C c, QObject* p) { return commandItem(p, cutTitle(c), Command::cut, "scissors"); });
+    t << commandEntry("cutViaTrash", fileViews, cutViaTrashApplies, [](C, QObject* p) {
+        return commandItem(p, entryText("Cut via Trash"), Command::cutViaTrash, "trash");
+    });
     t << commandEntry("copy", everyMenu, copyApplies, [](C c, QObject* p) {
         const QString title = treeOutsideDevice(c) ? entryText("Copy") + symlinkPart(c) : entryText("Copy");
         return commandItem(p, title, Command::copy, "doc.on.doc");

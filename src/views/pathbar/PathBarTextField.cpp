@@ -210,6 +210,9 @@ void PathBarTextField::endEditing(const std::optional<PathBarTarget>& target)
     m_pendingEnd = PendingEnd::none;
     if (m_pathController)
         m_pathController->suggestionsTextFieldDelegate()->controlTextDidEndEditing();
+    // Before hiding: a hidden focused field would hand the keyboard to the next widget, the sidebar.
+    if (hasFocus())
+        emit keyboardReturned();
     hide();
     if (m_pathController && m_pathController->global())
         m_pathController->global()->setGoToFolder(false);

@@ -44,6 +44,9 @@ signals:
     void validityAnswered(bool valid);
     // Editing ended and the field hid.
     void editingFinishedAndHidden();
+    // Editing ended while the field had the keyboard: the file view is to take it, not the widget
+    // that follows the field.
+    void keyboardReturned();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

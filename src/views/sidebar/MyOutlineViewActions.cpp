@@ -647,7 +647,7 @@ void MyOutlineView::cutNode(const DirItemPtr& node)
     if (!global || !validateSidebarAction(Command::cut, 0, validationFacts()) || node->isVolume
         || node->isCategory || node->originalUrl.isEmpty())
         return;
-    FileOperation::create(global)->cutViaTrash({node->originalUrl}, node->isInTrash);
+    FileOperation::cut({node->originalUrl});
 }
 
 void MyOutlineView::deleteNode(const DirItemPtr& node)

@@ -42,8 +42,8 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
-    // A click on the name of a selected row and F2 rename in place.
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // F2 renames in place; a slow click on the name of the selected row does through the controller.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     // Tab leaves the table for the window's next part instead of walking its cells.
     setTabKeyNavigation(false);
     setAlternatingRowColors(Preferences::shared().alternatingTableBackground());
@@ -312,6 +312,11 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
                 pressed.siblingAtRow(*row), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
     }
+}
+
+bool MyTableView::slowClickRenamesAt(const QPoint& viewportPoint) const
+{
+    return indexAt(viewportPoint).column() == TableDataSource::columnOfId(QStringLiteral("fileName"));
 }
 
 bool MyTableView::beginRename(std::optional<int> row)

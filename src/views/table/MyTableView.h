@@ -106,6 +106,7 @@ public:
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
     TypeSelectController::Items typeSelectItems() override;
+    bool slowClickRenamesAt(const QPoint& viewportPoint) const override;
 
     // The Quick Look panel: the table controls it while it is the focused view, lists its selected
     // items to it and steps its selection with the arrow keys while the panel is in front.

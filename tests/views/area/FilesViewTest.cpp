@@ -6,8 +6,13 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
 #include "support/RecordingLauncher.h"
+#include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
+#include "views/grid/CollectionItem.h"
+#include "views/grid/FilesGrid.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QLabel>
@@ -555,5 +560,80 @@ TEST_F(FilesViewFixture, removedItemsLeaveTheSelectedCount)
                 << selectedNames().join(u',').toStdString();
             EXPECT_EQ(states->selectedCount(), qint64(states->selection().size()));
         }
+    }
+}
+
+// A click on one item of several selects it alone; a slow click on the one selected item opens its
+// rename field once the pointer rests there, while a key typed before that, or moving away, gives
+// the rename up (the key selects by typing).
+TEST_F(FilesViewFixture, aSlowClickRenamesTheOneSelectedItemAndAClickInASelectionSelectsItAlone)
+{
+    for (const char* name : {"apple.txt", "banana.txt", "cherry.txt"})
+        temp.write(QString::fromLatin1(name));
+    showFolder(temp.path());
+    struct Case
+    {
+        const char* name;
+        FileViewType type;
+    };
+    const Case cases[]
+        = {{"table", FileViewType::Table}, {"icons", FileViewType::Icons}, {"list", FileViewType::List}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        states->setViewType(c.type);
+        QAbstractItemView* itemView = nullptr;
+        FileViewHost* host = nullptr;
+        if (c.type == FileViewType::Table) {
+            itemView = table();
+            host = table();
+        } else if (c.type == FileViewType::Icons) {
+            itemView = view->gridHost()->collectionView();
+            host = view->gridHost()->collectionView();
+        } else {
+            itemView = view->listHost();
+            host = view->listHost();
+        }
+        ASSERT_TRUE(waitUntil([&] { return itemView->isVisible(); }));
+        itemView->setFocus();
+        const int nameColumn
+            = c.type == FileViewType::Table ? TableDataSource::columnOfId(QStringLiteral("fileName")) : 0;
+        const auto nameAt = [&](const char* name) {
+            const QRect cell
+                = itemView->visualRect(model()->index(rowOf(QString::fromLatin1(name)), nameColumn));
+            return c.type == FileViewType::Icons ? CollectionItem::nameRect(QRectF(cell)).center().toPoint()
+                                                 : cell.center();
+        };
+        const auto click = [&](const char* name, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::mouseClick(itemView->viewport(), Qt::LeftButton, modifiers, nameAt(name));
+        };
+        const auto pending = [&] { return host->inputController->isRenamePending(); };
+
+        click("apple.txt");
+        click("banana.txt", Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"apple.txt", "banana.txt"}; }));
+        click("banana.txt");
+        EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"banana.txt"}; }));
+        EXPECT_FALSE(pending());
+
+        click("banana.txt");
+        EXPECT_TRUE(pending());
+        ASSERT_TRUE(waitUntil([&] { return host->isEditing; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !host->isEditing; }));
+
+        itemView->setFocus();
+        click("banana.txt");
+        ASSERT_TRUE(pending());
+        QTest::keyClicks(itemView, QStringLiteral("ch"));
+        EXPECT_FALSE(pending());
+        EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"cherry.txt"}; }));
+        EXPECT_FALSE(host->isEditing);
+
+        click("cherry.txt");
+        ASSERT_TRUE(pending());
+        QTest::mouseMove(itemView->viewport(), nameAt("apple.txt"));
+        EXPECT_FALSE(pending());
+        EXPECT_FALSE(host->isEditing);
+        EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("banana.txt"))));
     }
 }

@@ -187,7 +187,7 @@ TEST_F(GalleryCommandsFixture, returnOpensTheSelectionAndArrowsMoveAlongTheRow)
 }
 
 // With no item to move from, Left starts at the last item and Right at the first (the other way round
-// in a right-to-left layout).
+// in a right-to-left layout); End goes to the last item and Home to the first, as in the other views.
 TEST_F(GalleryCommandsFixture, anArrowWithoutACurrentItemStartsAtTheEndItPointsFrom)
 {
     const struct
@@ -200,6 +200,8 @@ TEST_F(GalleryCommandsFixture, anArrowWithoutACurrentItemStartsAtTheEndItPointsF
         {Qt::Key_Right, Qt::LeftToRight, "a.txt"},
         {Qt::Key_Left, Qt::RightToLeft, "a.txt"},
         {Qt::Key_Right, Qt::RightToLeft, "c.txt"},
+        {Qt::Key_End, Qt::LeftToRight, "c.txt"},
+        {Qt::Key_Home, Qt::LeftToRight, "a.txt"},
     };
     showGalleryOf({"a.txt", "b.txt", "c.txt"});
     for (const auto& c : cases) {
@@ -207,6 +209,8 @@ TEST_F(GalleryCommandsFixture, anArrowWithoutACurrentItemStartsAtTheEndItPointsF
         strip()->setLayoutDirection(c.direction);
         strip()->selectionModel()->clear();
         ASSERT_FALSE(strip()->currentIndex().isValid());
+        // The window hears of the empty selection first: the earlier case's item is no answer.
+        ASSERT_TRUE(waitUntil([&] { return selectedNames().isEmpty(); }));
         QTest::keyClick(strip(), c.key);
         EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QString::fromLatin1(c.selected)}; }));
     }

@@ -4,6 +4,7 @@
 #include "views/gallery/GalleryPreview.h"
 #include "views/gallery/LiveTextLayer.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QPainter>
 
@@ -108,6 +109,22 @@ TEST_F(LiveTextFixture, withLiveTextOnTheGalleryPicksWordsOutOfTheSelectedPictur
     EXPECT_EQ(layer->selectedText(), QStringLiteral("these words"));
     QTest::keyClick(layer, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("these words"));
+    // Also with the Edit menu's Copy on the keys (through the window, as the desktop sends them):
+    // the picked words are copied, not the files.
+    int filesCopied = 0;
+    QAction menuCopy;
+    menuCopy.setShortcut(QKeySequence::Copy);
+    menuCopy.setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(&menuCopy, &QAction::triggered, [&] { ++filesCopied; });
+    view->addAction(&menuCopy);
+    QGuiApplication::clipboard()->clear();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    layer->setFocus();
+    QTest::keyClick(view->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("these words"));
+    EXPECT_EQ(filesCopied, 0);
+    view->removeAction(&menuCopy);
 
     // Off, the picture is the preview's own again.
     states->liveText.setValue(false);

@@ -461,7 +461,7 @@ TEST_F(FilesListFixture, aCutInTheListIsPastedBackInAnotherFolder)
     ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
     list()->setFocus();
     clickName(QStringLiteral("cut.txt"));
-    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, list()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cutViaTrash, {}, list()));
     ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(QFileInfo::exists(from + QStringLiteral("/cut.txt")));
     navigate(to);

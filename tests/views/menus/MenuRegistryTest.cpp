@@ -89,9 +89,9 @@ TEST(MenuRegistry, everyEntryHasAUniqueIdAndTheGroupsChildrenFollowIt)
         if (!entry.parent.isEmpty())
             EXPECT_EQ(menuEntry(entry.parent)->kind, MenuEntryKind::group) << entry.id.toStdString();
     }
-    // The 75 entries of the menus, and Put Back for this desktop's Trash.
-    EXPECT_EQ(menuEntryTable().size(), 76);
-    EXPECT_EQ(menuEntryRegistry().size(), 76);
+    // The 75 entries of the menus, Put Back for this desktop's Trash and Cut via Trash beside Cut.
+    EXPECT_EQ(menuEntryTable().size(), 77);
+    EXPECT_EQ(menuEntryRegistry().size(), 77);
 }
 
 TEST(MenuRegistry, thePlaceOfAContextFollowsItsPrecedence)
@@ -245,8 +245,8 @@ TEST(MenuRegistry, tableEntriesFollowTheItemsAndThePlace)
             {"newDir", "newFile", "openWith", "batchRename", "terminal", "iconSize"}},
         {"one file", [] { return tableItems(1); },
             {"newDirAndMove", "open", "openWith", "trash", "alt:rm", "rename", "duplicate", "touch",
-                "compress", "compressTo", "quickLook", "cut", "copy", "alt:copyAsPath", "share", "tagRow",
-                "textTags", "terminal"}},
+                "compress", "compressTo", "quickLook", "cut", "cutViaTrash", "copy", "alt:copyAsPath",
+                "share", "tagRow", "textTags", "terminal"}},
         {"two folders with a file on the clipboard",
             [] {
                 MenuContext c = tableItems(2);
@@ -256,9 +256,9 @@ TEST(MenuRegistry, tableEntriesFollowTheItemsAndThePlace)
                 return c;
             },
             {"newDirAndMove", "open", "openWith", "openNewWin", "openNewTab", "trash", "alt:rm",
-                "batchRename", "duplicate", "touch", "compress", "compressTo", "quickLook", "cut", "copy",
-                "alt:copyAsPath", "paste", "alt:moveItemHere", "pasteAsLinks", "share", "addToFav", "tagRow",
-                "textTags", "calculateSize", "terminal"}},
+                "batchRename", "duplicate", "touch", "compress", "compressTo", "quickLook", "cut",
+                "cutViaTrash", "copy", "alt:copyAsPath", "paste", "alt:moveItemHere", "pasteAsLinks", "share",
+                "addToFav", "tagRow", "textTags", "calculateSize", "terminal"}},
         {"one search result",
             [] {
                 MenuContext c = tableItems(1);
@@ -281,8 +281,8 @@ TEST(MenuRegistry, tableEntriesFollowTheItemsAndThePlace)
                 return c;
             },
             {"newDirAndMove", "open", "openWith", "trash", "alt:rm", "rename", "duplicate", "touch",
-                "compress", "compressTo", "unarchive", "quickLook", "cut", "copy", "alt:copyAsPath", "share",
-                "tagRow", "textTags", "terminal"}},
+                "compress", "compressTo", "unarchive", "quickLook", "cut", "cutViaTrash", "copy",
+                "alt:copyAsPath", "share", "tagRow", "textTags", "terminal"}},
         {"two items on a device",
             [] {
                 MenuContext c = tableItems(2);
@@ -297,7 +297,7 @@ TEST(MenuRegistry, tableEntriesFollowTheItemsAndThePlace)
     Preferences::shared().setCustomActions(actions);
 }
 
-TEST(MenuRegistry, titlesNameLinksDevicesAndTheCutViaTrash)
+TEST(MenuRegistry, titlesNameLinksDevicesAndTheCut)
 {
     const auto titleOf = [](const MenuContext& context, const QString& id) {
         QMenu owner;
@@ -310,8 +310,10 @@ TEST(MenuRegistry, titlesNameLinksDevicesAndTheCutViaTrash)
     EXPECT_EQ(titleOf(link, "rm"), QStringLiteral("Delete Symlink Permanently"));
     EXPECT_EQ(titleOf(link, "copy"), QStringLiteral("Copy Symlink"));
     EXPECT_EQ(titleOf(link, "duplicate"), QStringLiteral("Duplicate Symlink"));
-    EXPECT_EQ(titleOf(link, "cut"), QStringLiteral("Cut Symlink via Trash"));
-    EXPECT_EQ(titleOf(tableItems(1), "cut"), QStringLiteral("Cut via Trash"));
+    EXPECT_EQ(titleOf(link, "cut"), QStringLiteral("Cut Symlink"));
+    // Cut marks; Cut via Trash stands beside it, where its setting offers it.
+    EXPECT_EQ(titleOf(tableItems(1), "cut"), QStringLiteral("Cut"));
+    EXPECT_EQ(titleOf(tableItems(1), "cutViaTrash"), QStringLiteral("Cut via Trash"));
     EXPECT_EQ(titleOf(tableItems(1), "trash"), QStringLiteral("Move to Trash"));
     MenuContext device = link;
     device.isOnIDevice = true;

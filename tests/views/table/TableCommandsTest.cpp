@@ -66,6 +66,11 @@ TEST(FileCommandValidation, eachCommandIsEnabledByItsRule)
             false},
         {Command::pasteAsSymlinks,
             make(0, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.cutPending = true; }), false},
+        {Command::cut, make(1, [](FileCommandFacts& f) { f.inTrash = true; }), true},
+        {Command::cutViaTrash, make(1, [](FileCommandFacts& f) { f.offersCutViaTrash = true; }), true},
+        {Command::cutViaTrash, make(1, plain), false},
+        {Command::cutViaTrash, make(1, [](FileCommandFacts& f) { f.offersCutViaTrash = f.inTrash = true; }),
+            false},
         {Command::pasteIntoDir,
             make(1, [](FileCommandFacts& f) { f.pasteboardHasFiles = f.anyDirectory = true; }), true},
         {Command::pasteIntoDir,
@@ -665,6 +670,106 @@ TEST_F(TableCommandsTest, typingSelectsByNameWhicheverColumnWasClicked)
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("gamma.txt")}; }));
 }
 
+// Cut marks the items (dimmed) and puts them on the clipboard as other file managers read a cut;
+// nothing moves until the paste, and a cut replaced by a copy moves nothing. A cut another program
+// put on the clipboard pastes as a move too.
+TEST_F(TableCommandsTest, aCutOnlyMarksTheItemsAndThePasteMovesThem)
+{
+    enum class Then { paste, copyAnotherThenPaste, cutFromElsewhere };
+    struct Case
+    {
+        const char* name;
+        Then then;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"pasted", Then::paste, true},
+        {"another item copied before the paste", Then::copyAnotherThenPaste, false},
+        {"cut by another file manager", Then::cutFromElsewhere, true},
+    };
+    const int nameColumn = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir place;
+        const QString from = place.mkdir(QStringLiteral("From"));
+        const QString to = place.mkdir(QStringLiteral("To"));
+        const QString cutFile = place.write(QStringLiteral("From/cut.txt"), "cut");
+        const QString other = place.write(QStringLiteral("From/other.txt"), "other");
+        showFolder(from);
+        table()->setFocus();
+        const auto dimmed = [&](const QString& name) {
+            return model()
+                ->data(model()->index(rowOf(name), nameColumn), TableDataSource::DimmedRole)
+                .toBool();
+        };
+        if (c.then == Then::cutFromElsewhere) {
+            auto* data = new QMimeData;
+            const QByteArray url = QUrl::fromLocalFile(cutFile).toEncoded();
+            data->setData(QStringLiteral("text/uri-list"), url + "\r\n");
+            data->setData(QStringLiteral("x-special/gnome-copied-files"), "cut\n" + url);
+            Pasteboard::general().writeData(data);
+        } else {
+            clickRow(rowOf(QStringLiteral("cut.txt")));
+            ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, table()));
+            EXPECT_TRUE(QFileInfo::exists(cutFile));
+            EXPECT_TRUE(dimmed(QStringLiteral("cut.txt")));
+            EXPECT_FALSE(dimmed(QStringLiteral("other.txt")));
+            const QMimeData* clip = Pasteboard::general().mimeData();
+            ASSERT_TRUE(clip);
+            EXPECT_EQ(clip->data(QStringLiteral("x-special/gnome-copied-files")),
+                "cut\n" + QUrl::fromLocalFile(cutFile).toEncoded());
+            EXPECT_EQ(clip->data(QStringLiteral("application/x-kde-cutselection")), "1");
+        }
+        if (c.then == Then::copyAnotherThenPaste) {
+            clickRow(rowOf(QStringLiteral("other.txt")));
+            ASSERT_TRUE(CommandRouter::sendAction(Command::copy, {}, table()));
+            EXPECT_FALSE(dimmed(QStringLiteral("cut.txt")));
+        }
+        navigate(to);
+        ASSERT_TRUE(waitUntil([&] { return states->applied.dirURL.toLocalFile().startsWith(to); }));
+        ASSERT_TRUE(CommandRouter::sendAction(Command::paste, {}, table()));
+        const QString pasted = c.then == Then::copyAnotherThenPaste ? QStringLiteral("/other.txt")
+                                                                    : QStringLiteral("/cut.txt");
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(to + pasted); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitUntil([&] { return !windowHasOperations(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(QFileInfo::exists(cutFile), !c.moved);
+        EXPECT_TRUE(QFileInfo::exists(other));
+        EXPECT_EQ(QFileInfo::exists(to + QStringLiteral("/cut.txt")), c.moved);
+        EXPECT_TRUE(cutItems().isEmpty());
+        EXPECT_TRUE(cutToTrashItems().isEmpty());
+    }
+}
+
+// Ctrl with "=" or "+" (Shift and "=" on most layouts) grows the icons and Ctrl with "-" shrinks them,
+// the keys coming through the window as the desktop sends them.
+TEST_F(TableCommandsTest, ctrlWithPlusOrEqualsGrowsTheIconsAndMinusShrinksThem)
+{
+    temp.write(QStringLiteral("a.txt"));
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    table()->setFocus();
+    const double kept = Preferences::shared().tableIconSize();
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double size;
+    } cases[] = {
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, 12},
+        {"Ctrl++", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 16},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, 12},
+    };
+    Preferences::shared().setTableIconSize(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(view->windowHandle(), c.key, c.modifiers);
+        EXPECT_EQ(Preferences::shared().tableIconSize(), c.size);
+    }
+    Preferences::shared().setTableIconSize(kept);
+}
+
 TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirNames)
 {
     const QString from = temp.mkdir(QStringLiteral("From"));
@@ -673,7 +778,7 @@ TEST_F(TableCommandsTest, aPasteAfterACutViaTheTrashMovesTheItemsBackUnderTheirN
     showFolder(from);
     table()->setFocus();
     table()->selectAll();
-    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cutViaTrash, {}, table()));
     // The cut moves the item to the Trash and records where it went.
     ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(QFileInfo::exists(from + QStringLiteral("/cut.txt")));
@@ -1030,7 +1135,7 @@ TEST_F(TableCommandsTest, inTheTrashItemsArePutBackOrDeletedAndACutItemIsFoundTh
     states->setRefreshFolder(true);
     ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("cut.txt")}; }));
     clickRow(rowOf(QStringLiteral("cut.txt")));
-    ASSERT_TRUE(CommandRouter::sendAction(Command::cut, {}, table()));
+    ASSERT_TRUE(CommandRouter::sendAction(Command::cutViaTrash, {}, table()));
     ASSERT_TRUE(waitUntil([&] { return !cutToTrashItems().isEmpty(); }, std::chrono::seconds(10)));
 
     DirItem::Init init;
