@@ -307,8 +307,9 @@ std::vector<MountEntry> Volumes::parseMountInfo(const QByteArray& text)
 
 bool Volumes::isPseudoFileSystem(const QString& type)
 {
-    // Kernel and memory file systems, and read-only images of installed software.
-    static const QSet<QString> pseudo = {
+    // Kernel and memory file systems, and read-only images of installed software. Never destroyed:
+    // background threads may still ask while the process ends.
+    static const QSet<QString>& pseudo = *new QSet<QString> {
         QStringLiteral("proc"),
         QStringLiteral("sysfs"),
         QStringLiteral("devtmpfs"),
@@ -343,7 +344,7 @@ bool Volumes::isPseudoFileSystem(const QString& type)
 
 bool Volumes::isNetworkFileSystem(const QString& type)
 {
-    static const QSet<QString> network = {
+    static const QSet<QString>& network = *new QSet<QString> {
         QStringLiteral("cifs"),
         QStringLiteral("smb3"),
         QStringLiteral("nfs"),
