@@ -6,11 +6,13 @@
 #include "settings/SettingsWindow.h"
 #include "support/TestUtils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -193,4 +195,26 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     EXPECT_EQ(archives->currentIndex(), -1);
     choose(drop, 2);
     EXPECT_EQ(settings.prefs.dropOperation(), 2);
+}
+
+// A slider keeps the theme colour as its own and takes the rest (its ticks' colour) from the
+// window, so a change of palette reaches it with no restart.
+TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
+{
+    TestSettings settings;
+    settings.prefs.setThemeColorIndex(3);
+    SettingsWindow window(settings.prefs);
+    window.show();
+    QSlider* slider = generalPage(window)->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    const QColor theme = slider->palette().color(QPalette::Highlight);
+    const QPalette saved = QApplication::palette();
+    for (const QColor text : {QColor(0xee, 0xed, 0xec), QColor(0x11, 0x12, 0x13)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        setApplicationPalette(palette);
+        EXPECT_EQ(slider->palette().color(QPalette::WindowText), text);
+        EXPECT_EQ(slider->palette().color(QPalette::Highlight), theme);
+    }
+    setApplicationPalette(saved);
 }

@@ -117,6 +117,7 @@ PairList uniqueDestinationURLs(const PairList& pairs)
     for (Pair pair : pairs) {
         if (pair.destination) {
             QUrl candidate = *pair.destination;
+            std::optional<qsizetype> limit;
             while (taken.contains(QDir::cleanPath(candidate.path()))) {
                 const QString path = QDir::cleanPath(candidate.path());
                 const QFileInfo info(path);
@@ -124,7 +125,9 @@ PairList uniqueDestinationURLs(const PairList& pairs)
                 const qsizetype dot = name.lastIndexOf(u'.');
                 const QString stem = dot > 0 ? name.left(dot) : name;
                 const QString extension = dot > 0 ? name.mid(dot) : QString();
-                candidate.setPath(info.path() + u'/' + copyNameWithNumber(true, stem) + extension);
+                if (!limit)
+                    limit = nameLimitOf(info.path());
+                candidate.setPath(info.path() + u'/' + copyNameWithNumber(true, stem, extension, *limit) + extension);
             }
             taken.insert(QDir::cleanPath(candidate.path()));
             pair.destination = candidate;
