@@ -198,9 +198,19 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
 }
 
 // A slider keeps the theme colour as its own and takes the rest (its ticks' colour) from the
-// window, so a change of palette reaches it with no restart.
+// window, so a change of palette reaches it with no restart, also after a palette of set colours
+// (as the Dark appearance applies).
 TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
 {
+    const QPalette saved = QApplication::palette();
+    const auto withText = [&saved](QColor text) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        return palette;
+    };
+    const QColor light(0xee, 0xed, 0xec);
+    const QColor dark(0x11, 0x12, 0x13);
+    setApplicationPalette(withText(dark));
     TestSettings settings;
     settings.prefs.setThemeColorIndex(3);
     SettingsWindow window(settings.prefs);
@@ -208,11 +218,8 @@ TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
     QSlider* slider = generalPage(window)->findChild<QSlider*>();
     ASSERT_TRUE(slider);
     const QColor theme = slider->palette().color(QPalette::Highlight);
-    const QPalette saved = QApplication::palette();
-    for (const QColor text : {QColor(0xee, 0xed, 0xec), QColor(0x11, 0x12, 0x13)}) {
-        QPalette palette = saved;
-        palette.setColor(QPalette::WindowText, text);
-        setApplicationPalette(palette);
+    for (const QColor text : {light, dark}) {
+        setApplicationPalette(withText(text));
         EXPECT_EQ(slider->palette().color(QPalette::WindowText), text);
         EXPECT_EQ(slider->palette().color(QPalette::Highlight), theme);
     }
