@@ -199,13 +199,14 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
 
 // A slider keeps the theme colour as its own and takes the rest (its ticks' colour) from the
 // window, so a change of palette reaches it with no restart, also after a palette of set colours
-// (as the Dark appearance applies).
+// (as the Dark appearance applies); so does the list of tabs.
 TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
 {
     const QPalette saved = QApplication::palette();
     const auto withText = [&saved](QColor text) {
         QPalette palette = saved;
         palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Window, text.lightness() > 128 ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0));
         return palette;
     };
     const QColor light(0xee, 0xed, 0xec);
@@ -222,6 +223,11 @@ TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
         setApplicationPalette(withText(text));
         EXPECT_EQ(slider->palette().color(QPalette::WindowText), text);
         EXPECT_EQ(slider->palette().color(QPalette::Highlight), theme);
+        // The list of tabs beside it too.
+        auto* tabs = window.findChild<QWidget*>(QStringLiteral("settingsTabList"));
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->palette().color(QPalette::WindowText), text);
+        EXPECT_EQ(tabs->palette().color(QPalette::Base), withText(text).color(QPalette::Window).darker(104));
     }
     setApplicationPalette(saved);
 }
