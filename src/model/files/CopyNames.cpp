@@ -219,6 +219,10 @@ QString fittedStem(const QString& stem, const QString& extension, qsizetype limi
             break;
         }
     }
+    // An inner extension ("report.txt" of "report.txt.zip") stays as well.
+    static const QRegularExpression innerExtension(QStringLiteral(".\\.[^.\\s]{1,8}$"));
+    if (const auto inner = innerExtension.match(stem.left(stem.size() - suffixLength)); inner.hasMatch())
+        suffixLength += inner.capturedLength() - 1;
     const QString suffix = stem.right(suffixLength);
     const qsizetype room = limit - extensionBytes - encodedFileName(suffix).size();
     if (room < 1)
@@ -253,8 +257,19 @@ QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
     const bool onDevice = url.scheme() == QLatin1String("idevice");
     SplitName parts = split(onDevice ? url.path() : localFilePath(url));
     QUrl candidate = url;
+    // A device's file service takes the common limit.
+    const qsizetype limit = onDevice ? 255 : nameLimitOf(parts.folder);
+    const QString extension = parts.extension.isEmpty() ? QString() : QLatin1Char('.') + parts.extension;
+    // A name made longer than the folder takes ("….zip" of a long name) is shortened first.
+    if (const QString fitted = fittedStem(parts.stem, extension, limit); fitted != parts.stem) {
+        parts.stem = fitted;
+        if (onDevice)
+            candidate.setPath(join(parts));
+        else
+            candidate = localFileURL(join(parts));
+    }
     const QString series = seriesKey(copyStyle, parts);
-    if (!onDevice && localItemExists(localFilePath(url))) {
+    if (!onDevice && localItemExists(localFilePath(candidate))) {
         if (const std::optional<QString> taken = SeriesMemory::shared().lastTakenStem(series)) {
             SplitName resumed = parts;
             resumed.stem = *taken;
@@ -264,9 +279,6 @@ QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
             }
         }
     }
-    // A device's file service takes the common limit.
-    const qsizetype limit = onDevice ? 255 : nameLimitOf(parts.folder);
-    const QString extension = parts.extension.isEmpty() ? QString() : QLatin1Char('.') + parts.extension;
     QString lastTaken;
     for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
         if (onDevice) {

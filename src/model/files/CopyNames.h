@@ -12,7 +12,7 @@ QString copyNameWithNumber(bool copyStyle, const QString& name, const QString& e
 
 // `stem` shortened so that it and `extension` (with its dot, or empty) take at most `limit` bytes on
 // disk. Whole user-visible characters go from the end of the part before the series suffix (" copy 3",
-// "-2", " 2"); the suffix and the extension stay. A name that cannot fit so is returned unchanged. Pure.
+// "-2", " 2") and an inner extension (".txt" of "report.txt.zip"); those and the extension stay. A name that cannot fit so is returned unchanged. Pure.
 QString fittedStem(const QString& stem, const QString& extension, qsizetype limit);
 
 // The longest name, in bytes, the file system of `folder` takes (255 when it does not say). Asks the

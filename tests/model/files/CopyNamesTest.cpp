@@ -76,11 +76,12 @@ TEST(CopyNames, namesOfASeriesFitTheLimitInBytes)
             accented.repeated(83) + " copy"},
         {"cut before a space", true, QString(245, u'a') + " bcd", ".txt", QString(245, u'a') + " copy"},
         {"an extension too long to leave room", true, "a", "." + QString(253, u'x'), "a copy"},
+        {"an inner extension stays", false, QString(246, u'a') + ".tar-9", ".gz", QString(245, u'a') + ".tar-10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString next = copyNameWithNumber(c.copyStyle, c.stem, c.extension, 255);
-        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(next.toStdString(), c.next.toStdString());
         if (c.stem.size() > 1 && (c.stem + c.extension).toUtf8().size() <= 255 && c.extension.size() < 200)
             EXPECT_LE((next + c.extension).toUtf8().size(), 255);
         // Never inside a UTF-8 sequence.
@@ -104,6 +105,10 @@ TEST(CopyNames, theCopyOfTheLongestNameIsOneTheFolderTakes)
         ASSERT_FALSE(dir.write(made).isEmpty());
         ASSERT_TRUE(QFileInfo::exists(dir.filePath(made)));
     }
+    // A name made longer than the folder takes, as the archive of that file, is shortened too.
+    const QUrl archive = uniqueDestinationURL(false, QUrl::fromLocalFile(dir.filePath(name + ".zip")));
+    const QString expected = QStringLiteral("\u00e9").repeated(100) + QString(47, u'n') + QStringLiteral(".txt.zip");
+    EXPECT_EQ(QFileInfo(archive.toLocalFile()).fileName().toStdString(), expected.toStdString());
 }
 
 TEST(CopyNames, uniqueDestinationSkipsTakenNamesAndKeepsTheExtension)
