@@ -245,6 +245,13 @@ QString fittedStem(const QString& stem, const QString& extension, qsizetype limi
     return shortened + suffix;
 }
 
+QString fittedFileName(const QString& name, qsizetype limit)
+{
+    SplitName parts = split(name);
+    const QString extension = parts.extension.isEmpty() ? QString() : QLatin1Char('.') + parts.extension;
+    return fittedStem(parts.stem, extension, limit) + extension;
+}
+
 qsizetype nameLimitOf(const QString& folder)
 {
     const long limit = ::pathconf(encodedFileName(folder.isEmpty() ? QStringLiteral("/") : folder).constData(),

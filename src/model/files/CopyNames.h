@@ -15,6 +15,9 @@ QString copyNameWithNumber(bool copyStyle, const QString& name, const QString& e
 // "-2", " 2") and an inner extension (".txt" of "report.txt.zip"); those and the extension stay. A name that cannot fit so is returned unchanged. Pure.
 QString fittedStem(const QString& stem, const QString& extension, qsizetype limit);
 
+// `name` (a file name, its extension after its last dot) fitted into `limit` bytes by fittedStem. Pure.
+QString fittedFileName(const QString& name, qsizetype limit);
+
 // The longest name, in bytes, the file system of `folder` takes (255 when it does not say). Asks the
 // file system: not for the GUI thread.
 qsizetype nameLimitOf(const QString& folder);
