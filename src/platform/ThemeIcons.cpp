@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -261,6 +262,118 @@ private:
     QHash<QString, Entry> m_entries;
 };
 
+// Whether the theme draws the first of `names` it has with a one-colour picture. GUI thread.
+bool isSymbolic(const QStringList& names)
+{
+    static QHash<QString, bool> known;
+    static ThemeIconFiles::Setup knownFor;
+    const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+    if (!(setup == knownFor)) {
+        known.clear();
+        knownFor = setup;
+    }
+    const QString key = names.join(u'|');
+    auto found = known.constFind(key);
+    if (found == known.constEnd()) {
+        const QString file = QFileInfo(ThemeIconFiles::find(setup, names, 16)).fileName();
+        found = known.insert(key, file.contains(QLatin1String("-symbolic.")) || file.endsWith(
+                                                                                   QLatin1String(".symbolic.png")));
+    }
+    return *found;
+}
+
+// The palette a picture drawn by `painter` is coloured for: its widget's, else the application's.
+QPalette paletteOf(QPainter* painter)
+{
+    QPaintDevice* device = painter ? painter->device() : nullptr;
+    // The platform layer has no widgets: a widget's palette is read as its property.
+    if (device && device->devType() == QInternal::Widget) {
+        if (auto* widget = dynamic_cast<QObject*>(device)) {
+            const QVariant palette = widget->property("palette");
+            if (palette.canConvert<QPalette>())
+                return palette.value<QPalette>();
+        }
+    }
+    return QGuiApplication::palette();
+}
+
+// The shape of `source` in one colour; kept, so repaints cost a lookup.
+QPixmap recoloured(QIcon& source, const QSize& size, qreal scale, QIcon::State state, const QColor& color)
+{
+    const QString key = QStringLiteral("arvenzo-symbol:%1:%2x%3@%4:%5:%6")
+                            .arg(source.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(scale)
+                            .arg(int(state))
+                            .arg(color.rgba());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = source.pixmap(size, scale, QIcon::Normal, state);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize() + QSize(1, 1)), color);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void paintRecoloured(QIcon& source, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
+{
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = recoloured(
+        source, source.actualSize(rect.size(), QIcon::Normal, state), scale, state,
+        ThemeIcons::symbolColor(paletteOf(painter), mode));
+    if (pixmap.isNull())
+        return;
+    // Centred, as Qt draws an icon in a larger rect.
+    const QSize drawn = pixmap.deviceIndependentSize().toSize();
+    painter->drawPixmap(QRect(QPoint(rect.x() + (rect.width() - drawn.width()) / 2,
+                                  rect.y() + (rect.height() - drawn.height()) / 2),
+                            drawn),
+        pixmap);
+}
+
+// Any icon drawn as a one-colour symbol. GUI thread.
+class SymbolicIconEngine : public QIconEngine
+{
+public:
+    explicit SymbolicIconEngine(QIcon source)
+        : m_source(std::move(source))
+    { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        paintRecoloured(m_source, painter, rect, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return recoloured(
+            m_source, size, scale, state, ThemeIcons::symbolColor(QGuiApplication::palette(), mode));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.availableSizes(mode, state);
+    }
+    bool isNull() override { return m_source.isNull(); }
+    QString key() const override { return QStringLiteral("ArvenzoSymbolicIconEngine"); }
+    QIconEngine* clone() const override { return new SymbolicIconEngine(m_source); }
+
+private:
+    QIcon m_source;
+};
+
 // Resolves its names on the GUI thread when it is first drawn there.
 class ThemeIconEngine : public QIconEngine
 {
@@ -271,6 +384,10 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
+        if (onGuiThread() && symbolic()) {
+            paintRecoloured(resolved(), painter, rect, mode, state);
+            return;
+        }
         if (onGuiThread()) {
             // Qt looks icons up by the shorter side and stretches the picture to the rect.
             const int side = std::min(rect.width(), rect.height());
@@ -333,6 +450,9 @@ public:
 private:
     QPixmap guiPixmap(const QSize& size, qreal scale, QIcon::Mode mode, QIcon::State state)
     {
+        if (symbolic())
+            return recoloured(
+                resolved(), size, scale, state, ThemeIcons::symbolColor(QGuiApplication::palette(), mode));
         const int side = std::min(size.width(), size.height());
         if (mode == QIcon::Normal && side >= sizedFrom && hasGuiApplication()) {
             if (const auto picture = SizedPictures::shared().picture(m_names, side, scale))
@@ -341,8 +461,16 @@ private:
         return resolved().pixmap(size, scale, mode, state);
     }
 
+    // GUI thread only.
+    bool symbolic()
+    {
+        if (!m_isSymbolic)
+            m_isSymbolic = hasGuiApplication() && isSymbolic(m_names);
+        return *m_isSymbolic;
+    }
+
     // GUI thread only, so it needs no lock.
-    const QIcon& resolved()
+    QIcon& resolved()
     {
         if (!m_isResolved) {
             m_resolved = hasGuiApplication() ? resolve(m_names) : QIcon();
@@ -354,11 +482,31 @@ private:
     QStringList m_names;
     QIcon m_resolved;
     bool m_isResolved = false;
+    std::optional<bool> m_isSymbolic;
 };
 
 } // namespace
 
 namespace ThemeIcons {
+
+QColor symbolColor(const QPalette& palette, QIcon::Mode mode)
+{
+    switch (mode) {
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case QIcon::Active:
+    case QIcon::Normal:
+        break;
+    }
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+QIcon symbolic(const QIcon& icon)
+{
+    return icon.isNull() ? icon : QIcon(new SymbolicIconEngine(icon));
+}
 
 QIcon icon(const QStringList& names)
 {

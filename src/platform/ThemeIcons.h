@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,15 @@ namespace ThemeIcons {
 // The theme icon of the first of `names` the theme knows (none known: a null icon when drawn).
 // Any thread.
 QIcon icon(const QStringList& names);
+
+// Icons of the theme's one-colour ("-symbolic") pictures are drawn in symbolColor of the palette at
+// paint time, the widget's when drawn on one, else the application's, as GTK recolours them.
+
+// The colour a one-colour symbol is drawn in on `palette` in `mode`: the text colour of that state.
+QColor symbolColor(const QPalette& palette, QIcon::Mode mode);
+
+// `icon` drawn as a one-colour symbol: its shape in symbolColor at paint time. GUI thread.
+QIcon symbolic(const QIcon& icon);
 
 // The icon rendered at `pixels` × `pixels`, or none when the theme knows none of `names`, no GUI
 // application runs, or the GUI thread did not answer within `timeout`. Any thread; off the GUI

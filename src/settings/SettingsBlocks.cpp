@@ -261,7 +261,9 @@ QSlider* boundSlider(double minimum, double maximum, int steps, Preferences& pre
 void tintSliderWithTheme(QSlider* slider, Preferences& preferences)
 {
     const auto apply = [slider, &preferences] {
-        QPalette palette = QApplication::palette(slider);
+        // Only the highlight is the slider's own: the ticks and groove follow the window's palette
+        // when it changes.
+        QPalette palette;
         if (paletteIndex(preferences.themeColorIndex()) != 17)
             palette.setColor(QPalette::Highlight, themeColor());
         slider->setPalette(palette);

@@ -113,9 +113,7 @@ SettingsWindow::SettingsWindow(Preferences& preferences, QWidget* parent)
     m_list->setItemDelegate(new TabRowDelegate(m_list));
     m_list->setFocusPolicy(Qt::StrongFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette sidebar = m_list->palette();
-    sidebar.setColor(QPalette::Base, sidebar.color(QPalette::Window).darker(104));
-    m_list->setPalette(sidebar);
+    tintTabList();
     const qreal ratio = devicePixelRatioF();
     for (const SettingsTabSpec& tab : settingsTabs()) {
         auto* row = new QListWidgetItem(settingsTabTitle(tab), m_list);
@@ -233,8 +231,19 @@ void SettingsWindow::showPageOf(int number)
     setWindowTitle(tr("%1 – Arvenzo Pro Settings").arg(settingsTabTitle(*tab)));
 }
 
+void SettingsWindow::tintTabList()
+{
+    // Only the background is the list's own, taken again from each new palette, so its text follows
+    // a change between light and dark.
+    QPalette sidebar;
+    sidebar.setColor(QPalette::Base, palette().color(QPalette::Window).darker(104));
+    m_list->setPalette(sidebar);
+}
+
 bool SettingsWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::PaletteChange)
+        tintTabList();
     if (event->type() == QEvent::WindowActivate) {
         // While the settings are in front, the menu bar's view options reach no browser window.
         keyWindowStates() = nullptr;

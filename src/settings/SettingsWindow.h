@@ -88,6 +88,7 @@ protected:
 
 private:
     void showPageOf(int number);
+    void tintTabList();
     void listSelectionChanged();
 
     Preferences& m_preferences;

@@ -243,3 +243,32 @@ TEST_F(WindowFixture, theSidebarToggleFoldsTheSplitterAndACollapseByDraggingIsRe
 }
 
 } // namespace
+
+// The toolbar's symbols are drawn in the palette's text colour, again when the palette changes.
+TEST_F(WindowFixture, toolbarSymbolsAreRedrawnInTheTextColourOfANewPalette)
+{
+    ThemeIcons::ensureIconTheme();
+    BrowserWindow* window = openWindow();
+    activate(window);
+    MainToolbar* toolbar = window->contentAt(0)->toolbar();
+    toolbar->setItemIdentifiers(MainToolbar::allowedItemIdentifiers());
+    auto* refresh = toolbar->findChild<QToolButton*>(QStringLiteral("refresh"));
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(refresh->isEnabled());
+    const QPalette saved = QApplication::palette();
+    for (const QColor text : {QColor(0xf2, 0xf1, 0xf0), QColor(0x12, 0x13, 0x14)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::Window, text.lightness() > 128 ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white));
+        setApplicationPalette(palette);
+        const QImage shot = refresh->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int inText = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                inText += QColor(shot.pixel(x, y)) == text ? 1 : 0;
+        }
+        EXPECT_GT(inText, 10) << text.name().toStdString();
+    }
+    setApplicationPalette(saved);
+}

@@ -1,5 +1,8 @@
 #include "platform/ThemeIcons.h"
 
+#include <QGuiApplication>
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 TEST(ThemeIcons, eachKindOfDeviceHasAPictureOfItsOwn)
@@ -20,4 +23,65 @@ TEST(ThemeIcons, eachKindOfDeviceHasAPictureOfItsOwn)
     }
     // A picture that is not among the resources falls through to the theme's names.
     EXPECT_FALSE(ThemeIcons::image({":/devices/none.svg"}, 32));
+}
+
+namespace {
+
+// The colours of the fully drawn pixels of `image`, with how many pixels have each.
+QHash<QRgb, int> opaqueColours(const QImage& image)
+{
+    const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (qAlpha(plain.pixel(x, y)) == 255)
+                ++colours[plain.pixel(x, y)];
+        }
+    }
+    return colours;
+}
+
+} // namespace
+
+// The theme's one-colour symbols are drawn in the palette's text colour of their state, for a dark
+// palette as for a light one; pictures in full colour keep their colours.
+TEST(ThemeIcons, oneColourSymbolsTakeTheTextColourOfTheirState)
+{
+    ThemeIcons::ensureIconTheme();
+    const QPalette saved = QGuiApplication::palette();
+    const auto paletteWith = [](QColor text, QColor disabled, QColor selected) {
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+        palette.setColor(QPalette::HighlightedText, selected);
+        return palette;
+    };
+    const QIcon back = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("chevron.backward")));
+    for (const QPalette& palette :
+        {paletteWith(QColor(0xee, 0xee, 0xec), QColor(0x80, 0x80, 0x7e), QColor(0xff, 0xfe, 0xfd)),
+            paletteWith(QColor(0x1d, 0x1d, 0x1f), QColor(0xa0, 0xa0, 0xa2), QColor(0xf0, 0xf0, 0xff))}) {
+        QGuiApplication::setPalette(palette);
+        const struct
+        {
+            QIcon::Mode mode;
+            QColor expected;
+        } states[] = {
+            {QIcon::Normal, palette.color(QPalette::Active, QPalette::WindowText)},
+            {QIcon::Disabled, palette.color(QPalette::Disabled, QPalette::WindowText)},
+            {QIcon::Selected, palette.color(QPalette::Active, QPalette::HighlightedText)},
+        };
+        for (const auto& state : states) {
+            SCOPED_TRACE(testing::Message() << int(state.mode) << " " << state.expected.name().toStdString());
+            for (const qreal scale : {1.0, 2.0}) {
+                const QHash<QRgb, int> colours = opaqueColours(back.pixmap(QSize(16, 16), scale, state.mode).toImage());
+                EXPECT_EQ(colours.keys(), QList<QRgb> {state.expected.rgba()});
+                EXPECT_GT(colours.value(state.expected.rgba()), 10 * scale * scale);
+            }
+        }
+    }
+    // The folder is drawn in its own colours.
+    const QHash<QRgb, int> folder
+        = opaqueColours(ThemeIcons::icon({QStringLiteral("folder")}).pixmap(QSize(16, 16)).toImage());
+    EXPECT_GT(folder.size(), 2);
+    QGuiApplication::setPalette(saved);
 }

@@ -6,11 +6,13 @@
 #include "settings/SettingsWindow.h"
 #include "support/TestUtils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,39 @@ TEST(GeneralTab, aFirstStartShowsTheDefaultsOfEveryRow)
     EXPECT_EQ(archives->currentIndex(), -1);
     choose(drop, 1);
     EXPECT_EQ(settings.prefs.dropOperation(), 1);
+}
+
+// A slider keeps the theme colour as its own and takes the rest (its ticks' colour) from the
+// window, so a change of palette reaches it with no restart, also after a palette of set colours
+// (as the Dark appearance applies); so does the list of tabs.
+TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
+{
+    const QPalette saved = QApplication::palette();
+    const auto withText = [&saved](QColor text) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Window, text.lightness() > 128 ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0));
+        return palette;
+    };
+    const QColor light(0xee, 0xed, 0xec);
+    const QColor dark(0x11, 0x12, 0x13);
+    setApplicationPalette(withText(dark));
+    TestSettings settings;
+    settings.prefs.setThemeColorIndex(3);
+    SettingsWindow window(settings.prefs);
+    window.show();
+    QSlider* slider = generalPage(window)->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    const QColor theme = slider->palette().color(QPalette::Highlight);
+    for (const QColor text : {light, dark}) {
+        setApplicationPalette(withText(text));
+        EXPECT_EQ(slider->palette().color(QPalette::WindowText), text);
+        EXPECT_EQ(slider->palette().color(QPalette::Highlight), theme);
+        // The list of tabs beside it too.
+        auto* tabs = window.findChild<QWidget*>(QStringLiteral("settingsTabList"));
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->palette().color(QPalette::WindowText), text);
+        EXPECT_EQ(tabs->palette().color(QPalette::Base), withText(text).color(QPalette::Window).darker(104));
+    }
+    setApplicationPalette(saved);
 }

@@ -2,7 +2,10 @@
 
 #include "platform/FileSystem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -123,4 +126,12 @@ FifoInPlace::~FifoInPlace()
     }
     m_watcher->ended.notify_all();
     m_watcher->thread.join();
+}
+
+void setApplicationPalette(const QPalette& palette)
+{
+    QApplication::setPalette(palette);
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    for (QWidget* widget : QApplication::allWidgets())
+        QCoreApplication::sendEvent(widget, &changed);
 }

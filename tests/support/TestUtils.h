@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,11 @@ bool waitUntil(
 void keepScreenshot(const QImage& image, const QString& name);
 
 // Runs the main thread's event loop for `duration`.
+// Makes `palette` the application's and hands it to every widget, as a running application does: Qt
+// passes a new application palette on to existing widgets only once exec() was entered, which a test
+// never does.
+void setApplicationPalette(const QPalette& palette);
+
 void spinEventLoop(std::chrono::milliseconds duration);
 
 // Runs `work` on a thread of its own while the main thread's event loop keeps running (for work

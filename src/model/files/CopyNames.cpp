@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -30,6 +31,14 @@ const QRegularExpression& copySuffix()
 const QRegularExpression& hyphenSuffix()
 {
     static const QRegularExpression pattern(QStringLiteral("-[0-9]+$"));
+    return pattern;
+}
+
+// A number a name maker put after the stem ("untitled folder 2").
+const QRegularExpression& spacedNumber()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s[0-9]+$"), QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
@@ -194,13 +203,81 @@ QString copyNameWithNumber(bool copyStyle, const QString& name)
     return dropGraphemes(name, graphemeCount(match.captured())) + QLatin1Char('-') + nextNumberOf(name);
 }
 
+QString copyNameWithNumber(bool copyStyle, const QString& name, const QString& extension, qsizetype limit)
+{
+    return fittedStem(copyNameWithNumber(copyStyle, name), extension, limit);
+}
+
+QString fittedStem(const QString& stem, const QString& extension, qsizetype limit)
+{
+    const qsizetype extensionBytes = encodedFileName(extension).size();
+    if (encodedFileName(stem).size() + extensionBytes <= limit)
+        return stem;
+    qsizetype suffixLength = 0;
+    for (const QRegularExpression* suffix : {&copySuffix(), &hyphenSuffix(), &spacedNumber()}) {
+        if (const auto match = suffix->match(stem); match.hasMatch()) {
+            suffixLength = match.capturedLength();
+            break;
+        }
+    }
+    // An inner extension ("report.txt" of "report.txt.zip") stays as well.
+    static const QRegularExpression innerExtension(QStringLiteral(".\\.[^.\\s]{1,8}$"));
+    if (const auto inner = innerExtension.match(stem.left(stem.size() - suffixLength)); inner.hasMatch())
+        suffixLength += inner.capturedLength() - 1;
+    const QString suffix = stem.right(suffixLength);
+    const qsizetype room = limit - extensionBytes - encodedFileName(suffix).size();
+    if (room < 1)
+        return stem;
+    // Cut only between user-visible characters, so no accent or UTF-8 sequence is split.
+    const QString base = stem.left(stem.size() - suffixLength);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, base);
+    qsizetype kept = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (encodedFileName(base.left(finder.position())).size() > room)
+            break;
+        kept = finder.position();
+    }
+    if (kept == 0)
+        return stem;
+    QString shortened = base.left(kept);
+    // A cut just after a space would leave two before the suffix.
+    while (shortened.size() > 1 && shortened.back().isSpace() && !suffix.isEmpty())
+        shortened.chop(1);
+    return shortened + suffix;
+}
+
+QString fittedFileName(const QString& name, qsizetype limit)
+{
+    SplitName parts = split(name);
+    const QString extension = parts.extension.isEmpty() ? QString() : QLatin1Char('.') + parts.extension;
+    return fittedStem(parts.stem, extension, limit) + extension;
+}
+
+qsizetype nameLimitOf(const QString& folder)
+{
+    const long limit = ::pathconf(encodedFileName(folder.isEmpty() ? QStringLiteral("/") : folder).constData(),
+        _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
 QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
 {
     const bool onDevice = url.scheme() == QLatin1String("idevice");
     SplitName parts = split(onDevice ? devicePathOf(url) : localFilePath(url));
     QUrl candidate = url;
+    // A device's file service takes the common limit.
+    const qsizetype limit = onDevice ? 255 : nameLimitOf(parts.folder);
+    const QString extension = parts.extension.isEmpty() ? QString() : QLatin1Char('.') + parts.extension;
+    // A name made longer than the folder takes ("….zip" of a long name) is shortened first.
+    if (const QString fitted = fittedStem(parts.stem, extension, limit); fitted != parts.stem) {
+        parts.stem = fitted;
+        if (onDevice)
+            candidate.setPath(join(parts));
+        else
+            candidate = localFileURL(join(parts));
+    }
     const QString series = seriesKey(copyStyle, parts);
-    if (!onDevice && localItemExists(localFilePath(url))) {
+    if (!onDevice && localItemExists(localFilePath(candidate))) {
         if (const std::optional<QString> taken = SeriesMemory::shared().lastTakenStem(series)) {
             SplitName resumed = parts;
             resumed.stem = *taken;
@@ -222,7 +299,7 @@ QUrl uniqueDestinationURL(bool copyStyle, const QUrl& url)
             return candidate;
         }
         lastTaken = parts.stem;
-        parts.stem = copyNameWithNumber(copyStyle, parts.stem);
+        parts.stem = copyNameWithNumber(copyStyle, parts.stem, extension, limit);
         if (onDevice) {
             candidate = deviceEntryURL(url.host(), join(parts)).value_or(url);
         } else {

@@ -68,7 +68,8 @@ QString freeCopyName(const QString& name, bool folder, const QSet<QString>& take
     }
     QString candidate = name;
     while (taken.contains(candidate)) {
-        stem = copyNameWithNumber(true, stem);
+        // Names in an archive are extracted later onto file systems that hold 255 bytes.
+        stem = copyNameWithNumber(true, stem, extension, 255);
         candidate = parent + stem + extension;
     }
     return candidate;

@@ -293,7 +293,8 @@ private:
         if (copied && !copied->sourceBytes.isEmpty())
             m_operation.unlinkStagedSource(*copied);
         file.stopped();
-        updateItemTitle(m_operation.operationProgress().itemFinished(file.size));
+        // A skipped file's bytes were not copied: the progress does not count them as done.
+        updateItemTitle(m_operation.operationProgress().itemFinished(result ? file.size : 0));
         return result;
     }
 

@@ -938,7 +938,7 @@ void FileOperation::copyWithProgressQueue()
         progress.schedulePulse();
 }
 
-void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_t size)
+void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_t size, bool completed)
 {
     if (quiet)
         return;
@@ -946,10 +946,11 @@ void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_
     progress.ongoingFilesBytes.removeValue(source);
     progress.fileEnded(source);
     if (progress.showBytes()) {
-        progress.withCounters(
-            [size](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
+        if (completed)
+            progress.withCounters(
+                [size](OperationProgress::Counters& counters) { counters.completedFilesBytes += size; });
         progress.updateCompletedBytes();
-    } else {
+    } else if (completed) {
         progress.progress.addCompletedUnitCount(1);
     }
 }
@@ -1121,7 +1122,7 @@ Success copyChildren(TreeCopy& tree, const QUrl& source, const QString& target)
                 break;
             } catch (const std::exception& error) {
                 if (!isFolder)
-                    operation.finishItemAccounting(tree.quiet, item, size);
+                    operation.finishItemAccounting(tree.quiet, item, size, false);
                 const CopyErrorResolution answer = operation.errorDesk().resolve(
                     error, item, itemTarget, operationText("Error while copying"));
                 using Kind = CopyErrorResolution::Kind;
@@ -1223,7 +1224,7 @@ Success FileOperation::copyOrMove(const QUrl& source, const QUrl& destination, Q
                 entries.push_back(copyItemWithCopyfile(source, destination, !quiet, context));
             }
         } catch (...) {
-            finishItemAccounting(quiet, source, size);
+            finishItemAccounting(quiet, source, size, false);
             throw;
         }
         finishItemAccounting(quiet, source, size);

@@ -243,7 +243,9 @@ public:
     RootResult retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination);
     void countCompletedItem(const QUrl& url);
     void countSkippedFolder(const QUrl& url, int extraItems);
-    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size);
+    // An item's end in the progress; a failed one (`completed` false) leaves its bytes undone, so a
+    // failure never shows as all done.
+    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size, bool completed = true);
 
     // Questions, from the worker: raise the flag on the main thread and wait for the answer.
     void askConflict(const std::exception& error, const QString& title, const QUrl& source,

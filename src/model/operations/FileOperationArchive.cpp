@@ -189,7 +189,11 @@ void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
         const QString destination = localFilePath(archive);
         // Written under its own name in a private folder beside it: a tar.7z names its tar after it.
         const QString staging = FileRoutines::temporarySiblingPath(destination);
-        const QString written = staging + u'/' + QFileInfo(destination).fileName();
+        const QFileInfo target(destination);
+        // The name of a long-named item's archive is shortened to what the folder takes, less the
+        // suffix a writer gives its temporary file (libzip's ".XXXXXX"); it is named in full when placed.
+        const QString written
+            = staging + u'/' + fittedFileName(target.fileName(), nameLimitOf(target.path()) - 8);
         try {
             const std::optional<ArchiveFormat> format = ArchiveFormats::fromUrl(archive);
             const std::optional<QUrl> base = commonParentURL(urls);

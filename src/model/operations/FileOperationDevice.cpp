@@ -579,7 +579,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
         try {
             moveOnDevice(afc, from, to, replaceExisting);
         } catch (...) {
-            finishItemAccounting(quiet, source, bytes);
+            finishItemAccounting(quiet, source, bytes, false);
             throw;
         }
         finishItemAccounting(quiet, source, bytes);
@@ -649,7 +649,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             }
         }
     } catch (...) {
-        finishItemAccounting(quiet, source, transfer.copied);
+        finishItemAccounting(quiet, source, transfer.copied, false);
         throw;
     }
     finishItemAccounting(quiet, source, transfer.copied);

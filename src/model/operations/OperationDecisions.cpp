@@ -133,6 +133,7 @@ PairList uniqueDestinationURLs(const PairList& pairs)
     for (Pair pair : pairs) {
         if (pair.destination) {
             QUrl candidate = *pair.destination;
+            std::optional<qsizetype> limit;
             while (taken.contains(QDir::cleanPath(itemPathOf(candidate)))) {
                 const QString path = QDir::cleanPath(itemPathOf(candidate));
                 const QFileInfo info(path);
@@ -140,7 +141,10 @@ PairList uniqueDestinationURLs(const PairList& pairs)
                 const qsizetype dot = name.lastIndexOf(u'.');
                 const QString stem = dot > 0 ? name.left(dot) : name;
                 const QString extension = dot > 0 ? name.mid(dot) : QString();
-                candidate = withItemPath(candidate, info.path() + u'/' + copyNameWithNumber(true, stem) + extension);
+                if (!limit)
+                    limit = nameLimitOf(info.path());
+                candidate = withItemPath(
+                    candidate, info.path() + u'/' + copyNameWithNumber(true, stem, extension, *limit) + extension);
             }
             taken.insert(QDir::cleanPath(itemPathOf(candidate)));
             pair.destination = candidate;

@@ -2,6 +2,8 @@
 
 #include <QChar>
 #include <QLocale>
+#include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <cstdlib>
@@ -39,5 +41,30 @@ QString spaceBeforeCapitals(const QString& text, char32_t scalar)
     if (QChar::category(scalar) == QChar::Letter_Uppercase)
         result += QLatin1Char(' ');
     result += QString::fromUcs4(&scalar, 1);
+    return result;
+}
+
+QString breakableAnywhere(const QString& text, qsizetype run)
+{
+    QString result;
+    result.reserve(text.size() * 2);
+    QStringList word;
+    const auto flush = [&] {
+        result += word.join(word.size() > run ? QString(QChar(0x200B)) : QString());
+        word.clear();
+    };
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const QString character = text.mid(start, finder.position() - start);
+        start = finder.position();
+        if (character.front().isSpace()) {
+            flush();
+            result += character;
+        } else {
+            word.append(character);
+        }
+    }
+    flush();
     return result;
 }

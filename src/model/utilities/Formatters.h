@@ -20,3 +20,7 @@ qint64 localDayNumber(const QDateTime& date, const QTimeZone& zone = QTimeZone::
 // `text` extended by `scalar`, with a space before an upper-case letter ("ExposureTime" folds into
 // " Exposure Time").
 QString spaceBeforeCapitals(const QString& text, char32_t scalar);
+
+// `text` with a zero-width space between the user-visible characters of each run without a space
+// longer than `run`, so that word wrap can break a long file name anywhere instead of clipping it.
+QString breakableAnywhere(const QString& text, qsizetype run = 16);

@@ -143,13 +143,40 @@ GalleryControlRow::GalleryControlRow(States* states, GalleryPreview* preview, QW
     refresh();
 }
 
+namespace {
+
+// The system text background in a rounded plate, painted from the palette of the moment (a style
+// sheet would keep the colour of when it was set).
+class Capsule : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+} // namespace
+
+void GalleryControlRow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The background buttons' pictures are drawn in palette colours.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 QWidget* GalleryControlRow::makeCapsule(int spacing)
 {
-    auto* capsule = new QWidget(this);
-    capsule->setAttribute(Qt::WA_StyledBackground);
+    auto* capsule = new Capsule(this);
     capsule->setObjectName(QStringLiteral("capsule"));
-    // The system text background, a little translucent, in a rounded plate.
-    capsule->setStyleSheet(QStringLiteral("#capsule { background: palette(base); border-radius: 6px; }"));
     auto* layout = new QHBoxLayout(capsule);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(spacing);

@@ -28,6 +28,9 @@ public:
     // Shows what the preview's state asks for.
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* makeCapsule(int spacing);
     QToolButton* addButton(

@@ -7,6 +7,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
+#include "model/utilities/Formatters.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/MyTextField.h"
 
@@ -150,8 +151,9 @@ void ItemHeader::applyTruncation()
 {
     Preferences& preferences = Preferences::shared();
     if (!preferences.truncateInInfo()) {
+        // A name without spaces is wrapped anywhere rather than cut off.
         m_name->setWordWrap(true);
-        m_name->setText(m_fullName);
+        m_name->setText(breakableAnywhere(m_fullName));
         m_name->setToolTip(QString());
         return;
     }

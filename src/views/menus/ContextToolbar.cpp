@@ -49,7 +49,8 @@ QIcon composedIcon(const QString& symbol, int side, bool chevron)
     const QIcon down = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("chevron.down")));
     painter.drawPixmap(side + 3, (side - chevronSide) / 2, down.pixmap(chevronSide, chevronSide));
     painter.end();
-    return QIcon(composed);
+    // Drawn again in the text colour of the palette it is painted on.
+    return ThemeIcons::symbolic(QIcon(composed));
 }
 
 } // namespace

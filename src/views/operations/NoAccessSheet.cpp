@@ -1,5 +1,6 @@
 #include "views/operations/NoAccessSheet.h"
 
+#include "model/utilities/Formatters.h"
 #include "model/utilities/Localization.h"
 #include "model/operations/FileOperation.h"
 #include "platform/ThemeIcons.h"
@@ -41,7 +42,8 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
     title->setFont(headline);
     header->addWidget(title, 1);
     layout->addLayout(header);
-    auto* message = new QLabel(progress.error(), this);
+    // Long names in the message wrap anywhere rather than run past the sheet's edge.
+    auto* message = new QLabel(breakableAnywhere(progress.error()), this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFixedWidth(350);

@@ -47,6 +47,70 @@ TEST(CopyNames, nextNameOfEachSeries)
     }
 }
 
+// Names made from the longest names still fit the folder's limit in bytes: the stem gives way, whole
+// characters at a time, never the extension or the series number.
+TEST(CopyNames, namesOfASeriesFitTheLimitInBytes)
+{
+    const QString a244 = QString(244, u'a');
+    const QString e = QStringLiteral("\u00e9"); // 2 bytes
+    const QString accented = QStringLiteral("e\u0301"); // one character of 3 bytes
+    struct Case
+    {
+        const char* what;
+        bool copyStyle;
+        QString stem;
+        QString extension;
+        QString next;
+    };
+    const Case cases[] = {
+        {"short name untouched", true, "Report", ".txt", "Report copy"},
+        {"ascii with extension", true, QString(251, u'a'), ".txt", QString(246, u'a') + " copy"},
+        {"ascii without extension", true, QString(255, u'a'), "", QString(250, u'a') + " copy"},
+        {"number 9 to 10", true, a244 + " copy 9", ".txt", QString(243, u'a') + " copy 10"},
+        {"number 2 to 3", true, a244 + " copy 2", ".txt", a244 + " copy 3"},
+        {"hyphen 9 to 10", false, QString(253, u'a') + "-9", "", QString(252, u'a') + "-10"},
+        {"two-byte letters", true, e.repeated(127) + "x", "", e.repeated(125) + " copy"},
+        {"letters of two and one byte", true, e.repeated(85) + QString(81, u'b') + "", ".txt",
+            e.repeated(85) + QString(76, u'b') + " copy"},
+        {"combining accents stay with their letter", true, accented.repeated(85), "",
+            accented.repeated(83) + " copy"},
+        {"cut before a space", true, QString(245, u'a') + " bcd", ".txt", QString(245, u'a') + " copy"},
+        {"an extension too long to leave room", true, "a", "." + QString(253, u'x'), "a copy"},
+        {"an inner extension stays", false, QString(246, u'a') + ".tar-9", ".gz", QString(245, u'a') + ".tar-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString next = copyNameWithNumber(c.copyStyle, c.stem, c.extension, 255);
+        EXPECT_EQ(next.toStdString(), c.next.toStdString());
+        if (c.stem.size() > 1 && (c.stem + c.extension).toUtf8().size() <= 255 && c.extension.size() < 200)
+            EXPECT_LE((next + c.extension).toUtf8().size(), 255);
+        // Never inside a UTF-8 sequence.
+        EXPECT_EQ(QString::fromUtf8(next.toUtf8()), next);
+    }
+}
+
+// A copy of a file whose name has 255 bytes gets a free name that the file system takes.
+TEST(CopyNames, theCopyOfTheLongestNameIsOneTheFolderTakes)
+{
+    TempDir dir;
+    const QString name = QStringLiteral("\u00e9").repeated(100) + QString(51, u'n') + QStringLiteral(".txt");
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    const QUrl original = QUrl::fromLocalFile(dir.write(name));
+    for (int i = 0; i < 11; ++i) {
+        const QString made = QFileInfo(uniqueDestinationURL(true, original).toLocalFile()).fileName();
+        SCOPED_TRACE(made.toStdString());
+        EXPECT_LE(made.toUtf8().size(), 255);
+        EXPECT_TRUE(made.endsWith(i == 0 ? QStringLiteral(" copy.txt") : QStringLiteral(" copy %1.txt").arg(i + 1)));
+        EXPECT_TRUE(made.startsWith(QStringLiteral("\u00e9").repeated(100)));
+        ASSERT_FALSE(dir.write(made).isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(made)));
+    }
+    // A name made longer than the folder takes, as the archive of that file, is shortened too.
+    const QUrl archive = uniqueDestinationURL(false, QUrl::fromLocalFile(dir.filePath(name + ".zip")));
+    const QString expected = QStringLiteral("\u00e9").repeated(100) + QString(47, u'n') + QStringLiteral(".txt.zip");
+    EXPECT_EQ(QFileInfo(archive.toLocalFile()).fileName().toStdString(), expected.toStdString());
+}
+
 TEST(CopyNames, uniqueDestinationSkipsTakenNamesAndKeepsTheExtension)
 {
     TempDir dir;

@@ -296,6 +296,20 @@ TEST_F(ArchiveOperationsTest, filesFoldersLinksAndUnicodeNamesComeBackFromEachFo
     }
 }
 
+// The archive of an item whose name has 255 bytes gets a name the folder takes, its stem shortened.
+TEST_F(ArchiveOperationsTest, theArchiveOfTheLongestNameIsMadeUnderAShortenedName)
+{
+    const QString name = QString(251, u'r') + QStringLiteral(".txt");
+    const QString original = dir.write(name, "long");
+    const QString made = compress({original}, dir.filePath(name + QStringLiteral(".zip")));
+    EXPECT_EQ(QFileInfo(made).fileName().toStdString(),
+        (QString(247, u'r') + QStringLiteral(".txt.zip")).toStdString());
+    // Nothing half-made stays behind under a hidden name.
+    QStringList entries = folderEntries(dir.path());
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList {QFileInfo(made).fileName(), name}));
+}
+
 TEST_F(ArchiveOperationsTest, newArchivesAndFoldersNeverReplaceWhatIsThere)
 {
     const QString notes = dir.write(QStringLiteral("notes.txt"), "notes");

@@ -224,6 +224,33 @@ TEST_F(CreateCommandsTest, duplicatesTakeTheNextCopyNameAndUndoTrashesThem)
     EXPECT_EQ(fileContents(report), "report");
 }
 
+// Duplicate of a file whose name has 255 bytes makes a copy the folder takes. One whose extension
+// leaves no room for " copy" fails, and its progress, while the error is up, does not show it done.
+TEST_F(CreateCommandsTest, duplicateOfTheLongestNameFitsAndAFailureIsNotShownDone)
+{
+    const QString original = dir.write(QString(251, u'r') + QStringLiteral(".txt"), "long");
+    auto operation = makeOperation();
+    QStringList errors;
+    ASSERT_TRUE(createTestRun(operation, [&] { operation->duplicate({createTestURL(original)}); }, &errors));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(fileContents(dir.filePath(QString(246, u'r') + QStringLiteral(" copy.txt"))), "long");
+
+    const QString tight = dir.write(QStringLiteral("t.") + QString(253, u'x'), "tight");
+    auto failing = makeOperation();
+    std::optional<double> doneAtError;
+    QObject context;
+    QObject::connect(&failing->operationProgress(), &OperationProgress::changed, &context, [&] {
+        const OperationProgress& progress = failing->operationProgress();
+        if (progress.noAccess() && !doneAtError)
+            doneAtError = progress.progress.fractionCompleted();
+    });
+    errors.clear();
+    ASSERT_TRUE(createTestRun(failing, [&] { failing->duplicate({createTestURL(tight)}); }, &errors));
+    ASSERT_EQ(errors.size(), 1);
+    ASSERT_TRUE(doneAtError);
+    EXPECT_LT(*doneAtError, 1.0);
+}
+
 TEST_F(CreateCommandsTest, symlinksNeverReplaceAnythingAndUndoRemovesOnlyTheLinks)
 {
     const QString target = dir.write(QStringLiteral("src/report.txt"), "report");

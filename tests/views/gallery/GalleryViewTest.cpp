@@ -247,6 +247,27 @@ TEST_F(GalleryFixture, aPictureIsShownUprightFittedAndZoomedInSteps)
     EXPECT_FALSE(gallery()->controlRow()->transformCapsule()->isVisible());
 }
 
+// The control row's plates are drawn in the palette's text background, again when the palette
+// changes, with no restart.
+TEST_F(GalleryFixture, theControlRowsPlatesFollowAPaletteChange)
+{
+    writeJpeg(temp.filePath("photo.jpg"), QSize(300, 200));
+    showGallery();
+    select({"photo.jpg"});
+    ASSERT_TRUE(waitForPicture());
+    QWidget* plate = gallery()->controlRow()->transformCapsule();
+    ASSERT_TRUE(plate->isVisible());
+    const QPalette saved = QApplication::palette();
+    for (const QColor base : {QColor(0x24, 0x25, 0x26), QColor(0xfb, 0xfa, 0xf9)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Base, base);
+        setApplicationPalette(palette);
+        const QImage shot = plate->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(4, shot.height() / 2)), base) << base.name().toStdString();
+    }
+    setApplicationPalette(saved);
+}
+
 TEST_F(GalleryFixture, draggingAPicturePansItAndReleasingBringsItBack)
 {
     writeJpeg(temp.filePath("wide.jpg"), QSize(300, 200));

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -282,3 +283,39 @@ TEST(FlowLayout, rowsWrapOnlyPastTheWidthAndAWideItemStandsAlone)
 }
 
 } // namespace
+
+// A name of 255 bytes without a space keeps its ending in sight in the header: wrapped anywhere when
+// shown whole, cut in the middle when shown on one line.
+TEST_F(InfoViewTest, theHeaderShowsTheEndingOfALongNameWithoutSpaces)
+{
+    const QString name = QString(244, u'n') + QStringLiteral("-ending.txt");
+    const QString file = temp.write(name, "x");
+    Preferences& preferences = Preferences::shared();
+    const bool truncated = preferences.truncateInInfo();
+    const bool atEnd = preferences.truncateAtEnd();
+    preferences.setTruncateAtEnd(false);
+    panel->show();
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemHeader* header = panel->singleView()->section<ItemHeader>();
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "one line" : "whole");
+        preferences.setTruncateInInfo(oneLine);
+        QLabel* label = nullptr;
+        for (QLabel* each : header->findChildren<QLabel*>()) {
+            if (QString(each->text()).remove(QChar(0x200B)).contains(QStringLiteral("nnn")))
+                label = each;
+        }
+        ASSERT_TRUE(label);
+        const QString shown = label->text();
+        const QRect drawn = QFontMetrics(label->font())
+                                .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, shown);
+        EXPECT_LE(drawn.width(), label->width());
+        EXPECT_TRUE(QString(shown).remove(QChar(0x200B)).endsWith(QStringLiteral("-ending.txt")))
+            << shown.toStdString();
+        if (!oneLine)
+            EXPECT_EQ(QString(shown).remove(QChar(0x200B)), name);
+    }
+    preferences.setTruncateInInfo(truncated);
+    preferences.setTruncateAtEnd(atEnd);
+}

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -309,4 +310,26 @@ TEST_F(OpProgressViewTest, closingTheRunningOperationsPanelAsksWhetherToStopIt)
     ASSERT_TRUE(waitUntil([&] { return finished; }, 20s));
     EXPECT_TRUE(operation->isCancelled);
     EXPECT_NE(readAll(target + "/big.bin"), QByteArray(4 << 20, 'x'));
+}
+
+// An error about an item whose name has 255 bytes and no space shows the whole name, wrapped within
+// the sheet, its ending included.
+TEST_F(OpProgressViewTest, anErrorSheetWrapsALongNameAnywhere)
+{
+    auto operation = FileOperation::create(&window);
+    OperationProgress& progress = operation->operationProgress();
+    const QString name = QString(244, u'n') + QStringLiteral("-ending.txt");
+    progress.setErrorTitle(QStringLiteral("Error while copying"));
+    progress.setError(QStringLiteral("The item “%1” could not be copied: File name too long.").arg(name));
+    NoAccessSheet sheet(operation);
+    QLabel* message = nullptr;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (QString(label->text()).remove(QChar(0x200B)) == progress.error())
+            message = label;
+    }
+    ASSERT_TRUE(message);
+    const QRect drawn = QFontMetrics(message->font())
+                            .boundingRect(QRect(0, 0, message->width(), 100000), Qt::TextWordWrap, message->text());
+    EXPECT_LE(drawn.width(), message->width());
+    EXPECT_LE(drawn.height(), message->minimumHeight());
 }
