@@ -198,10 +198,13 @@ bool publishShared(FileItem& item, int slot, const SharedPlace& place, const Thu
         publish(weak, slot, forSlot(outside.image, place), false);
         return true;
     }
-    if (outside.kind == ExternalThumbnailers::Outcome::Kind::Failed || Thumbnailer::rendersType(mimeType))
-        shared.storeFailure(place.path, *stamp);
-    if (result.kind == Thumbnailer::QLBoundedResult::Kind::Representation)
+    const bool failed
+        = outside.kind == ExternalThumbnailers::Outcome::Kind::Failed || Thumbnailer::rendersType(mimeType);
+    if (!failed && result.kind == Thumbnailer::QLBoundedResult::Kind::Representation)
         return false;
+    // The record of the failure, not our store, keeps it from being tried again.
+    if (failed)
+        shared.storeFailure(place.path, *stamp);
     publishPlaceholder(weak, slot);
     return true;
 }

@@ -62,6 +62,38 @@ bool keysDescribe(const QImage& image, const QByteArray& uri, const SharedThumbn
     return size.isEmpty() || (size.toLongLong(&ok) == stamp.size && ok);
 }
 
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+// The keys as plain tEXt chunks right after the header: GLib checks a thumbnail by reading those
+// alone, and Qt would compress a long URI into a zTXt chunk that GLib then takes for missing.
+QByteArray withTextChunks(const QByteArray& png, const QList<QPair<QByteArray, QByteArray>>& keys)
+{
+    constexpr qsizetype afterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < afterHeader || png.mid(12, 4) != "IHDR")
+        return {};
+    QByteArray chunks;
+    for (const auto& [key, value] : keys) {
+        const QByteArray body = QByteArrayLiteral("tEXt") + key + '\0' + value;
+        chunks += bigEndian(quint32(body.size() - 4)) + body + bigEndian(crc32(body));
+    }
+    return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
 std::optional<QImage> readPng(const QString& file)
 {
     SmallFileLimits limits;
@@ -186,14 +218,10 @@ bool SharedThumbnails::store(const QString& path, int standardSize, const QImage
     const std::optional<QString> file = filePath(path, standardSize);
     if (!file || image.isNull())
         return false;
-    QImage picture = image.width() > standardSize || image.height() > standardSize
+    const QImage picture = image.width() > standardSize || image.height() > standardSize
         ? image.scaled(standardSize, standardSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         : image;
-    picture.setText(QLatin1String(uriKey), QString::fromLatin1(uriOf(path)));
-    picture.setText(QLatin1String(mtimeKey), QString::number(stamp.mtime));
-    picture.setText(QLatin1String(sizeKey), QString::number(stamp.size));
-    picture.setText(QStringLiteral("Software"), QStringLiteral("Arvenzo Pro"));
-    if (!write(*file, picture))
+    if (!write(*file, picture, path, stamp))
         return false;
     const std::lock_guard guard(m_lock);
     m_known.insert(*file);
@@ -207,10 +235,7 @@ bool SharedThumbnails::storeFailure(const QString& path, const Stamp& stamp)
         return false;
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
-    mark.setText(QLatin1String(uriKey), QString::fromLatin1(uriOf(path)));
-    mark.setText(QLatin1String(mtimeKey), QString::number(stamp.mtime));
-    mark.setText(QLatin1String(sizeKey), QString::number(stamp.size));
-    return write(*file, mark);
+    return write(*file, mark, path, stamp);
 }
 
 bool SharedThumbnails::isKnown(const QString& path, int standardSize) const
@@ -220,16 +245,27 @@ bool SharedThumbnails::isKnown(const QString& path, int standardSize) const
     return file && m_known.contains(*file);
 }
 
-bool SharedThumbnails::write(const QString& file, const QImage& image)
+bool SharedThumbnails::write(
+    const QString& file, const QImage& image, const QString& path, const Stamp& stamp)
 {
-    QByteArray bytes;
+    QByteArray encoded;
     {
-        QBuffer buffer(&bytes);
+        QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(image))
+        // Over the pixels alone: whatever text the picture came with (a thumbnailer's own keys) stays out.
+        const QImage pixels
+            = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        const QImage plain(
+            pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format());
+        if (!writer.write(plain))
             return false;
     }
+    const QByteArray bytes = withTextChunks(encoded,
+        {{uriKey, uriOf(path)}, {mtimeKey, QByteArray::number(stamp.mtime)},
+            {sizeKey, QByteArray::number(stamp.size)}, {"Software", "Arvenzo Pro"}});
+    if (bytes.isEmpty())
+        return false;
     const QString folder = file.left(file.lastIndexOf(u'/'));
     if (!makePrivateFolders(folder))
         return false;

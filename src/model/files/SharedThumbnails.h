@@ -69,7 +69,8 @@ public:
     bool isKnown(const QString& path, int standardSize) const;
 
 private:
-    bool write(const QString& file, const QImage& image);
+    // The PNG of `image` with the keys of `path` and `stamp`, written into place.
+    bool write(const QString& file, const QImage& image, const QString& path, const Stamp& stamp);
 
     std::optional<QString> m_root;
     mutable std::mutex m_lock;

@@ -263,6 +263,10 @@ else:
     size = pixbuf.get_option('tEXt::Thumb::Size')
     assert size is None or size == str(os.stat(path).st_size)
     assert stat.S_IMODE(os.stat(place).st_mode) == 0o600 and stat.S_IMODE(os.stat(folder).st_mode) == 0o700
+    # GLib's own check, which reads only plain text chunks.
+    info = Gio.File.new_for_path(path).query_info('thumbnail::path,thumbnail::is-valid', 0, None)
+    assert info.get_attribute_byte_string('thumbnail::path') == place, info.get_attribute_byte_string('thumbnail::path')
+    assert info.get_attribute_boolean('thumbnail::is-valid')
     print('valid', pixbuf.get_width(), pixbuf.get_height())
 )";
     TempDir dir;
