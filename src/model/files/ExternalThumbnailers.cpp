@@ -1,5 +1,6 @@
 #include "model/files/ExternalThumbnailers.h"
 
+#include "model/files/SharedThumbnails.h"
 #include "platform/ExactProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
@@ -324,4 +325,35 @@ ExternalThumbnailers::Outcome ExternalThumbnailers::make(
     if (image.width() > size || image.height() > size)
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return {Outcome::Kind::Made, std::move(image)};
+}
+
+QString ExternalThumbnailers::typeForThumbnailer(const QString& path, const QString& known)
+{
+    if (!known.isEmpty())
+        return known;
+    // By name only: sniffing the content here would read the file once more.
+    return QMimeDatabase()
+        .mimeTypeForFile(path.mid(path.lastIndexOf(u'/') + 1), QMimeDatabase::MatchExtension)
+        .name();
+}
+
+std::optional<QImage> ExternalThumbnailers::sharedOrMade(
+    const QString& path, const QString& mimeType, int standardSize)
+{
+    const std::optional<SharedThumbnails::Stamp> stamp = SharedThumbnails::stampOf(path);
+    if (!stamp)
+        return std::nullopt;
+    SharedThumbnails& shared = SharedThumbnails::shared();
+    if (std::optional<QImage> image = shared.load(path, standardSize, *stamp))
+        return image;
+    if (shared.hasFailed(path, *stamp))
+        return std::nullopt;
+    const Outcome made = current()->make(
+        path, SharedThumbnails::uriOf(path), typeForThumbnailer(path, mimeType), standardSize);
+    if (made.kind == Outcome::Kind::Failed)
+        shared.storeFailure(path, *stamp);
+    if (made.kind != Outcome::Kind::Made)
+        return std::nullopt;
+    shared.store(path, standardSize, made.image, *stamp);
+    return made.image;
 }

@@ -57,6 +57,14 @@ public:
     // A picture of the file at `path`, at most `size` pixels.
     Outcome make(const QString& path, const QByteArray& uri, const QString& mimeType, int size) const;
 
+    // The MIME type of a file for a thumbnailer: `known` when given, else the one its name suggests.
+    static QString typeForThumbnailer(const QString& path, const QString& known);
+
+    // A picture of a local file our makers could not picture: the shared cache's (at `standardSize`
+    // or larger), else one an installed thumbnailer makes, shared from then on; none when neither has
+    // one. Off the interface thread.
+    static std::optional<QImage> sharedOrMade(const QString& path, const QString& mimeType, int standardSize);
+
 private:
     QList<Entry> m_entries;
     double m_timeLimit;

@@ -17,7 +17,6 @@
 #include "platform/Thumbnailer.h"
 
 #include <QCryptographicHash>
-#include <QMimeDatabase>
 
 #include <algorithm>
 #include <cmath>
@@ -185,12 +184,7 @@ bool publishShared(FileItem& item, int slot, const SharedPlace& place, const Thu
         return true;
     }
     // Ours cannot picture it: a thumbnailer another package installed may.
-    QString mimeType = request.mimeType;
-    if (mimeType.isEmpty())
-        mimeType = QMimeDatabase()
-                       .mimeTypeForFile(
-                           place.path.mid(place.path.lastIndexOf(u'/') + 1), QMimeDatabase::MatchExtension)
-                       .name();
+    const QString mimeType = ExternalThumbnailers::typeForThumbnailer(place.path, request.mimeType);
     const ExternalThumbnailers::Outcome outside = ExternalThumbnailers::current()->make(
         place.path, SharedThumbnails::uriOf(place.path), mimeType, place.size);
     if (outside.kind == ExternalThumbnailers::Outcome::Kind::Made) {

@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/files/SharedThumbnails.h"
+#include "model/info/PreviewPictures.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -138,6 +139,18 @@ TEST(ExternalThumbnailers, anInstalledThumbnailerPicturesATypeOursDoNot)
     ASSERT_FALSE(shared.isNull());
     EXPECT_EQ(shared.size(), QSize(256, 128));
     EXPECT_EQ(shared.text(QStringLiteral("Thumb::URI")), QString::fromLatin1(SharedThumbnails::uriOf(path)));
+
+    // The info panel's picture of another font comes from it too, at the panel's size.
+    const QString other = dir.write(QStringLiteral("other.ttf"), QByteArray(2048, '\x02'));
+    PreviewPicture preview;
+    runOffMainThread(
+        [&] { preview = PreviewPictures::loadPreviewImage(2.0, PreviewSubject::ofLocalFile(other)); });
+    EXPECT_TRUE(preview.isThumbnail);
+    ASSERT_FALSE(preview.image.isNull());
+    EXPECT_EQ(preview.image.size(), QSize(400, 200));
+    EXPECT_NEAR(preview.image.pixelColor(20, 20).green(), 200, 30);
+    EXPECT_EQ(fileContents(arguments).split('\n').value(2), "1024");
+    EXPECT_TRUE(QFile::exists(*SharedThumbnails::shared().filePath(other, 1024)));
 }
 
 bool processIsGone(const QByteArray& pidText)
