@@ -2,7 +2,9 @@
 // scrolling from top to bottom a screen at a time (the longest interface-thread turn), and a zoom step
 // that lays every item out again; each beside a plain QListView in icon mode over the same rows in
 // the same run. Then a folder of 2,000 pictures: whether the shown items' thumbnails arrive before any
-// other item's, and how many pictures were made at once at most.
+// other item's, and how many pictures were made at once at most. Last, a folder of photos opened for
+// the first time: how soon the first screen has its thumbnails when another program of the desktop
+// already put them in the shared thumbnail cache, as a ratio to an empty cache.
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
@@ -16,23 +18,28 @@
 #include "support/BenchMain.h"
 #include "support/BenchWait.h"
 #include "support/LargeFolder.h"
+#include "views/area/FilesView.h"
 #include "views/grid/FilesGrid.h"
 #include "views/grid/MyCollectionView.h"
-#include "views/area/FilesView.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWindow>
 #include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +74,19 @@ struct GridWindow
     }
     MyCollectionView* grid() const { return view->gridHost()->collectionView(); }
 };
+
+// The items the grid shows at its scroll position.
+QList<FileItemPtr> shownItems(MyCollectionView* grid)
+{
+    QList<FileItemPtr> shown;
+    for (const GridLayout::Run& run : grid->layout().itemsIn(QRectF(
+             0, grid->verticalScrollBar()->value(), grid->viewport()->width(), grid->viewport()->height()))) {
+        for (int i = 0; i < run.count; ++i)
+            if (const auto row = grid->dataSource().row({run.section, run.firstItem + i}))
+                shown.append(grid->rows()->itemAtRow(*row));
+    }
+    return shown;
+}
 
 // The same rows in Qt's own icon view, for comparison.
 std::unique_ptr<QListView> plainIconView(FileRowModel* rows)
@@ -199,13 +219,7 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         }
         // Scrolled half-way: the shown items are in the middle of the folder.
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
-        QList<FileItemPtr> shown;
-        for (const GridLayout::Run& run : grid->layout().itemsIn(QRectF(0, grid->verticalScrollBar()->value(),
-                 grid->viewport()->width(), grid->viewport()->height()))) {
-            for (int i = 0; i < run.count; ++i)
-                if (const auto row = grid->dataSource().row({run.section, run.firstItem + i}))
-                    shown.append(rows->itemAtRow(*row));
-        }
+        const QList<FileItemPtr> shown = shownItems(grid);
         AsyncSemaphore& permits = fileViewWorkSemaphore();
         // Requests of earlier windows give their permits back first.
         waitUntil([&] { return permits.count() >= 6; }, 30'000);
@@ -237,10 +251,102 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
     }
 }
 
+constexpr int photoCount = 200;
+
+// What a GLib program (Nautilus, Thunar) leaves in the shared cache for a photo: a picture of at most
+// 256 pixels in large/, named by the MD5 of the file's URI, with the keys of the file. Written here
+// without our own cache code.
+QString placeInLarge(const QString& cache, const QString& photo)
+{
+    const QByteArray uri = QUrl::fromLocalFile(photo).toEncoded();
+    return cache + QStringLiteral("/large/")
+        + QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png");
+}
+
+void thumbnailAsAnotherProgram(const QString& cache, const QString& photo)
+{
+    const QByteArray uri = QUrl::fromLocalFile(photo).toEncoded();
+    QImage picture = QImage(photo).scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+    picture.setText(
+        QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(photo).lastModified().toSecsSinceEpoch()));
+    picture.save(placeInLarge(cache, photo), "PNG");
+}
+
+// From the start of the listing until every item of the first screen shows its thumbnail.
+double firstScreenOfThumbnails(const QString& folder, bool& arrived, qsizetype& shownCount)
+{
+    QElapsedTimer clock;
+    clock.start();
+    GridWindow window;
+    if (!window.open(folder)) {
+        arrived = false;
+        return 0;
+    }
+    window.states->setShowThumbnails(true);
+    const QList<FileItemPtr> shown = shownItems(window.grid());
+    shownCount = shown.size();
+    arrived = !shown.isEmpty()
+        && waitUntil(
+            [&] {
+                window.grid()->viewport()->repaint();
+                return std::all_of(shown.cbegin(), shown.cend(),
+                    [](const FileItemPtr& item) { return item->thumbnail64.has_value(); });
+            },
+            120'000);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void FirstScreenOfPhotosWithTheSharedCacheFilled(benchmark::State& state)
+{
+    // Two folders of the same photos, each opened once: nothing of one is in memory for the other.
+    const QStringList filledPhotos = photoBenchFolder(QStringLiteral("grid-photos-filled-cache"), photoCount);
+    const QString empty = photoBenchFolder(QStringLiteral("grid-photos-empty-cache"), photoCount)
+                              .first()
+                              .section(u'/', 0, -2);
+    const QString filled = filledPhotos.first().section(u'/', 0, -2);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/thumbnails");
+    Preferences::shared().setIconSize(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(cache).removeRecursively();
+        QDir().mkpath(cache + QStringLiteral("/large"));
+        QtConcurrent::blockingMap(
+            filledPhotos, [&](const QString& photo) { thumbnailAsAnotherProgram(cache, photo); });
+        state.ResumeTiming();
+        bool emptyArrived = false;
+        bool filledArrived = false;
+        qsizetype shown = 0;
+        const double emptyMs = firstScreenOfThumbnails(empty, emptyArrived, shown);
+        const double filledMs = firstScreenOfThumbnails(filled, filledArrived, shown);
+        if (!emptyArrived || !filledArrived) {
+            state.SkipWithError("the first screen's thumbnails did not arrive");
+            return;
+        }
+        // Pictures the filled run made again instead of reading the other program's.
+        int madeAgain = 0;
+        for (const QString& photo : filledPhotos)
+            madeAgain
+                += QImage(placeInLarge(cache, photo)).text(QStringLiteral("Thumb::Size")).isEmpty() ? 0 : 1;
+        state.counters["photos"] = photoCount;
+        state.counters["first_screen_items"] = double(shown);
+        state.counters["filled_cache_pictures_made_again"] = madeAgain;
+        state.counters["empty_cache_first_screen_ms"] = emptyMs;
+        state.counters["filled_cache_first_screen_ms"] = filledMs;
+        state.counters["filled_to_empty_ratio"] = filledMs / emptyMs;
+    }
+}
+
 } // namespace
 
 BENCHMARK(GridOf100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ThumbnailsOfTheShownItemsFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FirstScreenOfPhotosWithTheSharedCacheFilled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

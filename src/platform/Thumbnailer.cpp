@@ -118,6 +118,14 @@ bool isOfKind(const QMimeType& type, const QString& prefix)
 
 } // namespace
 
+bool Thumbnailer::rendersType(const QString& mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    return type.isValid()
+        && (isOfKind(type, QStringLiteral("image/")) || type.inherits(QStringLiteral("application/pdf"))
+            || isOfKind(type, QStringLiteral("video/")));
+}
+
 Thumbnailer::Thumbnailer()
     : m_pool(std::make_unique<QThreadPool>())
 {

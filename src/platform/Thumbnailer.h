@@ -79,6 +79,9 @@ public:
     // The shared generator; it lives for the rest of the process.
     static Thumbnailer& shared();
 
+    // Whether the files of a MIME type get a picture of their content here (images, PDF, video).
+    static bool rendersType(const QString& mimeType);
+
     // The image file at `path` decoded to fit `bounds` (in pixels, never enlarged), turned upright as
     // its EXIF orientation says; null when it cannot be read or once `cancelled` holds. Any thread.
     static QImage fittedImage(const QString& path, QSize bounds, const CancelFlag* cancelled = nullptr);

@@ -402,6 +402,9 @@ public:
     // Lets go of the slot's picture when the cache holds it, so that it can be read back when its
     // row shows again; true when it went. Main thread.
     bool releaseCachedThumbnail(int slot, bool folderThumbnails);
+    // Whether a cache is known to hold the slot's picture: the desktop's shared cache for a local
+    // file, our own store for anything else. Any thread; reads no disk.
+    bool isThumbnailCached(int slot, bool folderThumbnails) const;
     // After a store: the item's list claims the name, or the transient cache lets it go. Main thread.
     static void claimThumbnailName(const std::weak_ptr<FileItem>& item, const QString& name);
 

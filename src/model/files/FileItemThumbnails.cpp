@@ -2,10 +2,12 @@
 // item lists.
 
 #include "model/devices/DeviceTemporaryCopies.h"
+#include "model/files/ExternalThumbnailers.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/files/FolderThumbnails.h"
+#include "model/files/SharedThumbnails.h"
 #include "model/files/ThumbnailStore.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
@@ -122,6 +124,85 @@ QImage asPoints(QImage image, double points)
     return image;
 }
 
+// Where a local file's picture at a slot goes in the desktop's shared cache: its path and the
+// standard size at or above the pixels the slot shows. Folders, device files and icons keep to our
+// own store.
+struct SharedPlace
+{
+    QString path;
+    int size = 0;
+    int pixels = 0;
+    double points = 0;
+};
+
+std::optional<SharedPlace> sharedPlace(const FileItem& item, int slot)
+{
+    if (item.isOnIDevice || item.isDirectory || item.isSymlink || item.isAlias || item.isApp || item.isPackage
+        || isAwaitingCloud(item.cloudState) || !item.url.isLocalFile())
+        return std::nullopt;
+    const std::optional<double> points = FileItem::thumbnailPointSize(slot);
+    if (!points)
+        return std::nullopt;
+    const int pixels = int(std::lround(*points * thumbnailBackingScale().value()));
+    return SharedPlace {item.path(), SharedThumbnails::standardSize(pixels), pixels, *points};
+}
+
+// A shared picture (up to its standard size) at the pixels the slot shows.
+QImage forSlot(QImage image, const SharedPlace& place)
+{
+    const int longer = std::max(image.width(), image.height());
+    if (longer > place.pixels) {
+        // Rounded, not cut: a picture already fitted once keeps its proportions.
+        const double factor = double(place.pixels) / longer;
+        image = image.scaled(std::max(1, int(std::lround(image.width() * factor))),
+            std::max(1, int(std::lround(image.height() * factor))), Qt::IgnoreAspectRatio,
+            Qt::SmoothTransformation);
+    }
+    image.setText(QString(), QString());
+    return asPoints(std::move(image), place.points);
+}
+
+// Shows and shares what our makers gave for a local file, turning to the installed thumbnailers
+// when they gave no picture of its content. False when all there is is the icon our makers drew,
+// which our own store keeps.
+bool publishShared(FileItem& item, int slot, const SharedPlace& place, const Thumbnailer::Request& request,
+    const Thumbnailer::QLBoundedResult& result)
+{
+    const std::weak_ptr<FileItem> weak = item.weak_from_this();
+    const std::optional<SharedThumbnails::Stamp> stamp = SharedThumbnails::stampOf(place.path);
+    SharedThumbnails& shared = SharedThumbnails::shared();
+    const bool made = result.kind == Thumbnailer::QLBoundedResult::Kind::Representation
+        && result.representation->type != Thumbnailer::Icon;
+    if (made) {
+        if (stamp)
+            shared.store(place.path, place.size, result.representation->image, *stamp);
+        publish(weak, slot, forSlot(result.representation->image, place), false);
+        return true;
+    }
+    if (result.kind == Thumbnailer::QLBoundedResult::Kind::TimedOut || !stamp) {
+        publishPlaceholder(weak, slot);
+        return true;
+    }
+    // Ours cannot picture it: a thumbnailer another package installed may.
+    const QString mimeType = ExternalThumbnailers::typeForThumbnailer(place.path, request.mimeType);
+    const ExternalThumbnailers::Outcome outside = ExternalThumbnailers::current()->make(
+        place.path, SharedThumbnails::uriOf(place.path), mimeType, place.size);
+    if (outside.kind == ExternalThumbnailers::Outcome::Kind::Made) {
+        shared.store(place.path, place.size, outside.image, *stamp);
+        publish(weak, slot, forSlot(outside.image, place), false);
+        return true;
+    }
+    const bool failed
+        = outside.kind == ExternalThumbnailers::Outcome::Kind::Failed || Thumbnailer::rendersType(mimeType);
+    if (!failed && result.kind == Thumbnailer::QLBoundedResult::Kind::Representation)
+        return false;
+    // The record of the failure, not our store, keeps it from being tried again.
+    if (failed)
+        shared.storeFailure(place.path, *stamp);
+    publishPlaceholder(weak, slot);
+    return true;
+}
+
 } // namespace
 
 std::optional<double> FileItem::thumbnailPointSize(int slot)
@@ -172,11 +253,30 @@ std::optional<QString> FileItem::thumbnailKey(int slot, bool folderThumbnails) c
         key += QStringLiteral("|m") + QString::number(referenceDateBits(contentModificationDate)) + u's'
             + QString::number(fileSize());
     }
+    // Our store keeps only the icons of local files, their thumbnails being the shared cache's: a
+    // name of their own leaves the pictures an older version kept here unused.
+    if (sharedPlace(*this, slot))
+        key += QStringLiteral("|icon");
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool FileItem::loadCachedThumbnail(int slot, bool folderThumbnails)
 {
+    if (const std::optional<SharedPlace> place = sharedPlace(*this, slot)) {
+        const std::optional<SharedThumbnails::Stamp> stamp = SharedThumbnails::stampOf(place->path);
+        if (!stamp)
+            return false;
+        SharedThumbnails& shared = SharedThumbnails::shared();
+        if (std::optional<QImage> image = shared.load(place->path, place->size, *stamp)) {
+            publish(weak_from_this(), slot, forSlot(std::move(*image), *place), false);
+            return true;
+        }
+        // Nothing could picture it as it is now: its icon, without trying again.
+        if (shared.hasFailed(place->path, *stamp)) {
+            publishPlaceholder(weak_from_this(), slot);
+            return true;
+        }
+    }
     if (isDirectory && !isReadableFolder(path()))
         return false;
     const std::optional<QString> name = thumbnailKey(slot, folderThumbnails);
@@ -308,10 +408,12 @@ bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumb
         return false;
     }
 
+    // A local file's picture is made at the shared cache's standard size, for every program.
+    const std::optional<SharedPlace> place = fileUrl == url.toUrl() ? sharedPlace(*this, slot) : std::nullopt;
     Thumbnailer::Request request;
     request.path = localFilePath(fileUrl);
-    request.size = size;
-    request.scale = scale;
+    request.size = place ? QSizeF(place->size, place->size) : size;
+    request.scale = place ? 1.0 : scale;
     const bool plainFile = !isApp && !isDirectory && !isSymlink && !isAlias;
     request.representationTypes = !plainFile ? Thumbnailer::Icon
         : slot == 16                         ? Thumbnailer::LowQualityThumbnail
@@ -323,12 +425,16 @@ bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumb
         = Thumbnailer::shared().boundedRepresentation(request, timeLimit);
     if (result.kind == Thumbnailer::QLBoundedResult::Kind::TimedOut && attempt < lastStep)
         return true;
+    if (place && publishShared(*this, slot, *place, request, result))
+        return false;
     if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation) {
         publishPlaceholder(weak, slot);
         return false;
     }
 
-    const QImage bitmap = result.representation->image;
+    // An icon drawn at the shared cache's size is kept at the slot's.
+    const QImage bitmap
+        = place ? forSlot(result.representation->image, *place) : result.representation->image;
     const QImage picture = asPoints(bitmap, *points);
     if ((slot == 64 || slot == 96) && isDirectory && folderThumbnails
         && style != FolderThumbnails::Style::None && storeComposed(picture))
@@ -364,13 +470,21 @@ bool FileItem::releaseCachedThumbnail(int slot, bool folderThumbnails)
     if (!field || !field->has_value())
         return false;
     // A picture the cache cannot give back stays: dropping it would show the icon for good.
-    const std::optional<QString> name = thumbnailKey(slot, folderThumbnails);
-    if (!name || !ThumbnailStore::shared().isStored(*name))
+    if (!isThumbnailCached(slot, folderThumbnails))
         return false;
     field->reset();
     const std::lock_guard guard(thumbnailClaimLock());
     thumbnailsClaimed.remove(slot);
     return true;
+}
+
+bool FileItem::isThumbnailCached(int slot, bool folderThumbnails) const
+{
+    if (const std::optional<SharedPlace> place = sharedPlace(*this, slot);
+        place && SharedThumbnails::shared().isKnown(place->path, place->size))
+        return true;
+    const std::optional<QString> name = thumbnailKey(slot, folderThumbnails);
+    return name && ThumbnailStore::shared().isStored(*name);
 }
 
 void FileItem::claimThumbnailName(const std::weak_ptr<FileItem>& weak, const QString& name)

@@ -39,15 +39,6 @@ bool isThumbnailName(const QString& name)
         [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
-// A PNG is complete only when it ends with its IEND chunk: a file cut short is not a picture.
-bool isCompletePng(const QByteArray& data)
-{
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    static const QByteArray trailer("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    return data.size() > signature.size() + trailer.size() && data.startsWith(signature)
-        && data.endsWith(trailer);
-}
-
 QByteArray encodedPath(const QString& path)
 {
     return encodedFileName(path);
@@ -73,6 +64,14 @@ QString nameOfFile(const QString& path)
 }
 
 } // namespace
+
+bool ThumbnailStore::isCompletePng(const QByteArray& data)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    static const QByteArray trailer("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return data.size() > signature.size() + trailer.size() && data.startsWith(signature)
+        && data.endsWith(trailer);
+}
 
 ThumbnailStore& ThumbnailStore::shared()
 {

@@ -14,7 +14,8 @@
 #include <mutex>
 #include <optional>
 
-// The application's one on-disk cache of rendered thumbnails, addressed by thumbnail name (the
+// The application's own on-disk cache of the thumbnails the desktop's shared cache (SharedThumbnails)
+// has no place for: folder pictures, device files and icons, addressed by thumbnail name (the
 // SHA-256 hex of an item's thumbnail key), under $XDG_CACHE_HOME/com.quenlith.arvenzo-pro/Thumbnails/v1:
 // a subfolder named by the name's first two digits holds "<name>.thumb", a PNG image. Folder
 // pictures carry the record of the children they show in the attribute
@@ -47,6 +48,9 @@ public:
     };
 
     static constexpr qint64 defaultBudget = 1073741824;
+
+    // A PNG is complete only when it ends with its IEND chunk: a file cut short is not a picture.
+    static bool isCompletePng(const QByteArray& data);
 
     // The shared store over defaultRoot(), with the start-up pass.
     static ThumbnailStore& shared();

@@ -1,8 +1,10 @@
 #include "model/info/PreviewPictures.h"
 
 #include "model/devices/DeviceTemporaryCopies.h"
+#include "model/files/ExternalThumbnailers.h"
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
+#include "model/files/SharedThumbnails.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
@@ -67,8 +69,23 @@ std::optional<PreviewPicture> thumbnail(
     if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation || !result.representation)
         return std::nullopt;
     QImage image = result.representation->image;
+    bool isThumbnail = result.representation->type != Thumbnailer::Icon;
+    // What ours only draw as an icon (a font, a RAW photo, an e-book) an installed thumbnailer may
+    // picture, or another program may have already.
+    if (!isThumbnail && !iconOnly) {
+        const int pixels = int(std::lround(
+            std::max(PreviewPictures::requestSize.width(), PreviewPictures::requestSize.height()) * scale));
+        if (std::optional<QImage> made
+            = ExternalThumbnailers::sharedOrMade(path, QString(), SharedThumbnails::standardSize(pixels))) {
+            const QSize bounds = (PreviewPictures::requestSize * scale).toSize();
+            image = made->width() > bounds.width() || made->height() > bounds.height()
+                ? made->scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : std::move(*made);
+            isThumbnail = true;
+        }
+    }
     image.setDevicePixelRatio(scale);
-    return PreviewPicture {image, result.representation->type != Thumbnailer::Icon};
+    return PreviewPicture {image, isThumbnail};
 }
 
 // A thumbnail of a device file, made from a private copy that is removed again.

@@ -1,6 +1,6 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
-#include "model/files/ThumbnailStore.h"
+#include "model/files/SharedThumbnails.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "support/ScriptedDevice.h"
@@ -58,11 +58,12 @@ TEST(FileItemThumbnails, theKeyOfAFileNamesItsPlaceSizeScaleAndVersion)
     item->contentModificationDate = referenceDate.addSecs(700000000);
     item->setFileSize(52011);
     EXPECT_EQ(item->thumbnailKey(64, false),
-        sha(QStringLiteral("file:///Users/x/a.jpg|64|128.0|2.0|m4739155233966391296s52011")));
+        sha(QStringLiteral("file:///Users/x/a.jpg|64|128.0|2.0|m4739155233966391296s52011|icon")));
     EXPECT_EQ(item->thumbnailKey(16, false),
-        sha(QStringLiteral("file:///Users/x/a.jpg|16|32.0|2.0|m4739155233966391296s52011")));
+        sha(QStringLiteral("file:///Users/x/a.jpg|16|32.0|2.0|m4739155233966391296s52011|icon")));
     item->editRare().generation = QByteArray("abc");
-    EXPECT_EQ(item->thumbnailKey(96, true), sha(QStringLiteral("file:///Users/x/a.jpg|96|96.0|2.0|gYWJj")));
+    EXPECT_EQ(
+        item->thumbnailKey(96, true), sha(QStringLiteral("file:///Users/x/a.jpg|96|96.0|2.0|gYWJj|icon")));
 
     const auto noKey = [&](const std::function<void(FileItem&)>& change, int slot) {
         auto other = std::make_shared<FileItem>(QUrl(QStringLiteral("file:///Users/x/b.jpg")));
@@ -117,7 +118,7 @@ TEST(FileItemThumbnails, largeFilesSkipTheShortestTimeLimit)
     EXPECT_EQ(item.thumbnailTimeoutLadder(), (QList<double> {5.0, 10.0, 20.0}));
 }
 
-TEST(FileItemThumbnails, aPictureIsMadeStoredClaimedAndLaterReadFromTheCache)
+TEST(FileItemThumbnails, aPictureIsMadeSharedAndLaterReadFromTheCache)
 {
     QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
     QIcon::setThemeName(QStringLiteral("Adwaita"));
@@ -153,11 +154,10 @@ TEST(FileItemThumbnails, aPictureIsMadeStoredClaimedAndLaterReadFromTheCache)
     // The broken file shows its icon.
     EXPECT_EQ(broken->thumbnail96->size(), QSize(192, 192));
 
-    const QString name = *item->thumbnailKey(96, false);
-    ASSERT_TRUE(waitUntil([&] { return list->thumbnailNames.contains(name); }));
-    EXPECT_EQ(ThumbnailStore::shared().referenceCount(name), 1);
-    EXPECT_TRUE(ThumbnailStore::shared().isStored(name));
-    EXPECT_TRUE(QFile::exists(*ThumbnailStore::shared().filePath(name)));
+    // A local file's picture is the desktop's, in the shared cache, claimed by no list.
+    EXPECT_TRUE(item->isThumbnailCached(96, false));
+    EXPECT_TRUE(QFile::exists(*SharedThumbnails::shared().filePath(path, 256)));
+    EXPECT_TRUE(list->thumbnailNames.isEmpty());
 
     // Another window's item finds it in the cache.
     auto second = std::make_shared<FileList>();
@@ -167,11 +167,8 @@ TEST(FileItemThumbnails, aPictureIsMadeStoredClaimedAndLaterReadFromTheCache)
     bool hit = false;
     runOffMainThread([&] { hit = again->loadCachedThumbnail(96, false); });
     EXPECT_TRUE(hit);
-    ASSERT_TRUE(
-        waitUntil([&] { return again->thumbnail96.has_value() && second->thumbnailNames.contains(name); }));
-    EXPECT_EQ(ThumbnailStore::shared().referenceCount(name), 2);
-    second.reset();
-    EXPECT_EQ(ThumbnailStore::shared().referenceCount(name), 1);
+    ASSERT_TRUE(waitUntil([&] { return again->thumbnail96.has_value(); }));
+    EXPECT_EQ(again->thumbnail96->size(), QSize(192, 128));
 
     {
         const std::lock_guard guard(thumbnailClaimLock());

@@ -2,7 +2,6 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/CloudState.h"
-#include "model/files/ThumbnailStore.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "support/RecordingCloudDrive.h"
@@ -708,8 +707,7 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     ASSERT_TRUE(waitUntil(
         [&] {
             for (int i = 0; i < 120; ++i) {
-                const std::optional<QString> key = item(i)->thumbnailKey(CollectionController::slot, true);
-                if (!key || !ThumbnailStore::shared().isStored(*key))
+                if (!item(i)->isThumbnailCached(CollectionController::slot, true))
                     return false;
             }
             return true;

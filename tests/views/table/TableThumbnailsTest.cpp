@@ -1,7 +1,6 @@
 #include "views/area/FilesViewFixture.h"
 
 #include "model/files/FileItem.h"
-#include "model/files/ThumbnailStore.h"
 
 #include <QIcon>
 #include <QImage>
@@ -90,8 +89,7 @@ TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops
         [&] {
             return std::all_of(names.cbegin(), names.cend(), [&](const QString& name) {
                 const FileItemPtr shown = item(name);
-                return shown->thumbnail16
-                    && ThumbnailStore::shared().isStored(*shown->thumbnailKey(16, true));
+                return shown->thumbnail16 && shown->isThumbnailCached(16, true);
             });
         },
         std::chrono::seconds(30)));
