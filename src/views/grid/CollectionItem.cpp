@@ -49,9 +49,21 @@ QString withoutTrailingSpace(QString text)
 bool twoLines(const QString& text, const QFont& font, double width, double leading, double trailing,
     QStringList& lines, QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere)
 {
+    // A name's extension stays whole: where a word must break, it breaks before the extension's dot
+    // rather than inside it ("holiday_photos_2024" / ".jpg", not "holiday_photos_2024.j" / "pg").
+    QString laidOut = text;
+    constexpr QChar breakHere(0x200B);
+    if (wrap == QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        const qsizetype dot = text.lastIndexOf(u'.');
+        const QString lastWord = text.mid(text.lastIndexOf(u' ') + 1);
+        const bool wordTooWide
+            = QFontMetricsF(font).horizontalAdvance(lastWord) > std::min(width - leading, width - trailing);
+        if (dot > 0 && text.size() - dot <= 8 && !text.at(dot - 1).isSpace() && wordTooWide)
+            laidOut.insert(dot, breakHere);
+    }
     auto layoutWith = [&](double first, double second) {
         lines.clear();
-        QTextLayout layout(text, font);
+        QTextLayout layout(laidOut, font);
         QTextOption option;
         option.setWrapMode(wrap);
         layout.setTextOption(option);
@@ -67,7 +79,7 @@ bool twoLines(const QString& text, const QFont& font, double width, double leadi
                 break;
             }
             line.setLineWidth(std::max(i == 0 ? first : second, 1.0));
-            lines << withoutTrailingSpace(text.mid(line.textStart(), line.textLength()));
+            lines << withoutTrailingSpace(laidOut.mid(line.textStart(), line.textLength()).remove(breakHere));
             lastWidth = line.naturalTextWidth();
         }
         layout.endLayout();

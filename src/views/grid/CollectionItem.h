@@ -73,6 +73,15 @@ public:
     // The colour of selections, menu outlines and drop borders.
     static QColor themeColor();
 
+    // The lines of a name, laid out for drawing.
+    struct ShownName
+    {
+        QStringList lines;
+        QList<QStaticText> texts;
+    };
+    static ShownName shownName(
+        const QString& name, const QFont& font, double width, double leading, double trailing);
+
 private:
     // Where the parts of a cell's name go, for painting and for clicks.
     struct NameLayout
@@ -97,14 +106,6 @@ private:
         QRectF gitRect;
     };
     static NameLayout layOutName(const QRectF& cell, const FileItem& item, bool bold);
-    // The lines of a name, laid out for drawing.
-    struct ShownName
-    {
-        QStringList lines;
-        QList<QStaticText> texts;
-    };
-    static ShownName shownName(
-        const QString& name, const QFont& font, double width, double leading, double trailing);
 };
 
 // A grid cell as the item delegate draws it outside the grid's own painting (the picture of a drag):

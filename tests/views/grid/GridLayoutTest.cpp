@@ -1,4 +1,7 @@
 #include "views/grid/GridLayout.h"
+#include "views/grid/CollectionItem.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +148,26 @@ TEST(GridLayout, aHundredThousandItemsLayOutWithoutAFrameEach)
     const QRectF last = *layout.itemRect({0, 99999});
     EXPECT_DOUBLE_EQ(last.bottom() + 16, layout.contentSize().height());
     EXPECT_EQ(layout.itemAt(last.center()), (Path {0, 99999}));
+}
+
+// A name wraps between words, and where a word must break, before its extension rather than
+// inside it.
+TEST(GridLayout, namesBreakBetweenWordsAndKeepTheirExtensionWhole)
+{
+    const QFont font = CollectionItem::nameFont(false);
+    const QFontMetricsF metrics(font);
+    const struct
+    {
+        QString name;
+        QString widthOf;
+        QStringList lines;
+    } cases[] = {
+        {"holiday_photos_2024_summer.jpeg", "holiday_photos_2024_summer.j", {"holiday_photos_2024_summer", ".jpeg"}},
+        {"annual report.pdf", "annual report.p", {"annual", "report.pdf"}},
+        {"notes.txt", "notes.txt", {"notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        const double width = metrics.horizontalAdvance(c.widthOf) + 1;
+        EXPECT_EQ(CollectionItem::shownName(c.name, font, width, 0, 0).lines, c.lines) << c.name.toStdString();
+    }
 }
