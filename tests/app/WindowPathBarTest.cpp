@@ -274,3 +274,25 @@ TEST_F(PathBarWindow, aTypedLocationHandsTheKeyboardBackToTheFileView)
         EXPECT_EQ(states->currDir()->path, music);
     }
 }
+
+// Ctrl+L and F6 open the location with the current path selected, so that typing replaces it.
+TEST_F(PathBarWindow, theLocationOpensWithItsPathSelectedFromCtrlLAndF6)
+{
+    temp.mkdir(QStringLiteral("Music"));
+    ContentView* content = openOnDocuments();
+    ASSERT_TRUE(content);
+    QWidget* window = content->window();
+    PathBarTextField* field = content->pathBar()->pathBar()->textField();
+    const QString music = temp.filePath(QStringLiteral("Music"));
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_L, Qt::ControlModifier), std::pair(Qt::Key_F6, Qt::NoModifier)}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(window, key, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->hasFocus(); }));
+        EXPECT_FALSE(field->text().isEmpty());
+        EXPECT_EQ(field->selectedText(), field->text());
+        QTest::keyClicks(field, music);
+        EXPECT_EQ(field->text(), music);
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+    }
+}

@@ -54,7 +54,7 @@ constexpr CommandSpec rows[] = {
     {Command::goUp, "goUp", TITLE("Enclosing Folder"), "arrow.turn.left.up", S::goMenu | S::toolbar, chain,
         noKey, u"⌘↑ ⌥↑", nullptr},
     {Command::goToFolder, "goToFolder", TITLE("Go to Folder"), "arrow.forward.folder", S::goMenu, item, noKey,
-        u"⇧⌘G ⌘L", nullptr},
+        u"⇧⌘G ⌘L F6", nullptr},
     {Command::refresh, "refresh", TITLE("Refresh"), nullptr, S::goMenu | S::toolbar, chain, noKey, u"F5",
         nullptr},
     {Command::newFolder, "newFolder", TITLE("New Folder..."), "folder.badge.plus", S::fileMenu | S::toolbar,

@@ -72,8 +72,9 @@ bool PathBarTextField::beginEditing()
     m_editing = true;
     m_pendingEnd = PendingEnd::none;
     m_oldString = text;
-    setCursorPosition(static_cast<int>(text.size()));
-    deselect();
+    // The whole path selected, as the desktop's location fields open: typing replaces it, an arrow
+    // key keeps it to edit.
+    selectAll();
     applyTint(true);
     requestValidity();
 
