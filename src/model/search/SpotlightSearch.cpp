@@ -272,6 +272,16 @@ void SpotlightSearch::stopQuery()
     m_watchLimited = false;
     if (m_rescanTimer)
         m_rescanTimer->stop();
+    // A stopped query waits for nothing more.
+    setIsSearching(false);
+}
+
+void SpotlightSearch::clear()
+{
+    stopQuery();
+    m_result.clear();
+    m_failure.clear();
+    announce();
 }
 
 void SpotlightSearch::announce()

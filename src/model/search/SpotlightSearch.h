@@ -77,6 +77,8 @@ public:
     // The same for the terms of `text`.
     void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
+    // Stops the running query and empties the results: a search with nothing to look for yet.
+    void clear();
     // Ends the running query and empties the results because of `why`, which `failure` then holds.
     void fail(const QString& why);
 
