@@ -1,5 +1,6 @@
 #include "model/search/SpotlightSearch.h"
 
+#include "model/dirs/DirTree.h"
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -500,6 +501,28 @@ void SpotlightSearch::applyRecheck(
         announce();
     else if (itemsChanged)
         emit resultItemsChanged();
+}
+
+bool isSavedSearchFile(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".savedSearch")) && fileName.size() > 12;
+}
+
+DirItemPtr savedSearchLocation(const QString& filePath)
+{
+    const QString path = QDir::cleanPath(filePath);
+    for (const DirItemPtr& root : DirTree::shared().allData) {
+        if (!root || root->nodeType != u"searches" || !root->children)
+            continue;
+        for (const DirItemPtr& node : *root->children) {
+            if (node && node->isSearchNode && node->path == path)
+                return node;
+        }
+    }
+    return DirItem::create({.path = path,
+        .prefix = QStringLiteral("searches:"),
+        .name = QFileInfo(path).completeBaseName(),
+        .isSearchNode = true});
 }
 
 bool listsSearchResults(const DirItem& node)

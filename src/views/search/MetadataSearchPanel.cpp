@@ -1,5 +1,6 @@
 #include "views/search/MetadataSearchPanel.h"
 
+#include "model/dirs/DirTree.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -312,8 +313,19 @@ void MetadataSearchPanel::saveSearch()
             return;
         // A failed save is said, never passed over.
         const QString failure = self->writeSearchTo(withSavedSearchEnding(file));
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
             showErrorText(tr("The search could not be saved: %1").arg(failure));
+            return;
+        }
+        // The sidebar's section lists the new search at once.
+        DirTree& tree = DirTree::shared();
+        for (const DirItemPtr& root : tree.allData) {
+            if (!root || root->nodeType != u"searches")
+                continue;
+            // Listed before, perhaps before its folder existed: it is read again.
+            root->populated = false;
+            tree.populateNode(tree.allData, root->key(), true, true, false);
+        }
     });
     dialog->open();
 }
