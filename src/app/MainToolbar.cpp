@@ -103,6 +103,14 @@ MainToolbar::MainToolbar(States* states, MenuState* menuState, QWidget* parent)
     setIconSize(QSize(18, 18));
     setContextMenuPolicy(Qt::DefaultContextMenu);
     m_identifiers = storedItemIdentifiers();
+    // Typing searches once the keys pause, so each letter does not start a walk of its own.
+    m_typingPause = new QTimer(this);
+    m_typingPause->setSingleShot(true);
+    m_typingPause->setInterval(typingPauseMs);
+    connect(m_typingPause, &QTimer::timeout, this, [this] {
+        if (m_searchField && !m_searchField->text().isEmpty())
+            applySearchText(m_searchField->text());
+    });
     build();
     if (states) {
         connect(states, &States::changed, this, [this] {
@@ -394,6 +402,12 @@ QWidget* MainToolbar::makeItem(const QString& identifier, QWidget* parent)
         m_searchField->installEventFilter(this);
         connect(m_searchField, &QLineEdit::returnPressed, this, &MainToolbar::onSearchReturn);
         connect(m_searchField, &QLineEdit::textChanged, this, &MainToolbar::onSearchTextChanged);
+        connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (text.isEmpty())
+                m_typingPause->stop();
+            else
+                m_typingPause->start();
+        });
         m_widgets.insert(identifier, m_searchField);
         return m_searchField;
     }
@@ -601,24 +615,40 @@ void MainToolbar::focusSearchField()
 
 void MainToolbar::onSearchReturn()
 {
-    QPointer<States> states = m_states;
-    if (!states || !m_searchField)
+    m_typingPause->stop();
+    if (!m_states || !m_searchField)
         return;
-    // Plain text: it becomes the window's search string as it stands.
     const QString text = m_searchField->text();
-    if (text.isEmpty()) {
-        QTimer::singleShot(0, states, [states] {
-            states->setIsSearching(false);
-            states->setIsSpotlightSearching(false);
-            states->setSearchString(QString());
-        });
+    if (!text.isEmpty()) {
+        applySearchText(text);
         return;
     }
+    QPointer<States> states = m_states;
+    const bool searching = states->isSearching() || states->isSpotlightSearching();
+    const DirItemPtr dir = states->currDir();
+    const bool canQuery = dir && !dir->isNonEnumerable && !dir->isArchive && !isDeviceFolder(dir);
+    QTimer::singleShot(0, states, [states, searching, canQuery] {
+        states->setSearchString(QString());
+        // Return on an empty field asks for criteria: the editor opens with one blank row.
+        const bool openEditor = !searching && canQuery;
+        states->setIsSpotlightSearching(openEditor);
+        states->setIsSearching(false);
+    });
+}
+
+void MainToolbar::applySearchText(const QString& text)
+{
+    QPointer<States> states = m_states;
+    if (!states)
+        return;
     const DirItemPtr dir = states->currDir();
     if (dir && (dir->isNonEnumerable || dir->isArchive))
         return;
+    // Plain text: it becomes the window's search string as it stands.
     QTimer::singleShot(0, states, [states, text] {
         states->setSearchString(text);
+        if (states->isSearching() || states->isSpotlightSearching())
+            return; // the search in force takes the new text
         if (isDeviceFolder(states->currDir())) {
             states->setIsSearching(true);
             states->setIsSpotlightSearching(false);
@@ -632,9 +662,16 @@ void MainToolbar::onSearchReturn()
 
 void MainToolbar::onSearchTextChanged(const QString& text)
 {
-    // The clear button (or deleting the whole text) ends the search as an empty Return does.
-    if (text.isEmpty() && m_states && (m_states->isSearching() || m_states->isSpotlightSearching()))
-        onSearchReturn();
+    // The clear button (or deleting the whole text) ends the search.
+    if (text.isEmpty() && m_states && (m_states->isSearching() || m_states->isSpotlightSearching())) {
+        m_typingPause->stop();
+        QPointer<States> states = m_states;
+        QTimer::singleShot(0, states, [states] {
+            states->setIsSearching(false);
+            states->setIsSpotlightSearching(false);
+            states->setSearchString(QString());
+        });
+    }
 }
 
 void MainToolbar::syncSearchField()
@@ -643,9 +680,15 @@ void MainToolbar::syncSearchField()
     if (!m_states || !m_searchField)
         return;
     refreshItems();
-    if (!m_states->isSearching() && !m_states->isSpotlightSearching() && !m_searchField->text().isEmpty()
-        && !m_searchField->hasFocus())
-        m_searchField->clear();
+    if (m_searchField->hasFocus() || m_typingPause->isActive())
+        return;
+    // The field shows the text of the search in force, none when the window does not search.
+    const bool searching = m_states->isSearching() || m_states->isSpotlightSearching();
+    const QString shown = searching ? m_states->searchString() : QString();
+    if (m_searchField->text() != shown) {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->setText(shown);
+    }
 }
 
 void MainToolbar::showEvent(QShowEvent* event)

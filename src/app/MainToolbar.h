@@ -10,6 +10,7 @@
 class MenuState;
 class QButtonGroup;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 class States;
 
@@ -26,6 +27,8 @@ public:
     static const QString space;
     static const QString sidebarTrackingSeparator;
     static const QString settingsKey; // "MainToolbar"
+    // How long typing in the search field pauses before its text is searched.
+    static constexpr int typingPauseMs = 300;
 
     MainToolbar(States* states, MenuState* menuState, QWidget* parent = nullptr);
     ~MainToolbar() override;
@@ -75,6 +78,7 @@ private:
     void rebuildViewPicker();
     void refreshItems();
     void onSearchReturn();
+    void applySearchText(const QString& text);
     void onSearchTextChanged(const QString& text);
     void syncSearchField();
 
@@ -91,4 +95,5 @@ private:
     int m_sidebarWidth = 245;
     bool m_pickerWide = true;
     bool m_syncQueued = false;
+    QTimer* m_typingPause = nullptr;
 };

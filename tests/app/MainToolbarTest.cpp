@@ -1,7 +1,14 @@
 #include "WindowFixture.h"
 
 #include "app/ToolbarCustomizationDialog.h"
+#include "model/files/FileList.h"
+#include "model/listing/FolderListing.h"
+#include "model/search/SpotlightSearch.h"
 #include "platform/ThemeIcons.h"
+#include "views/area/FilesView.h"
+#include "views/search/MetadataSearchPanel.h"
+#include "views/search/SearchPanel.h"
+#include "views/search/SpotlightRow.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -169,7 +176,6 @@ TEST_F(WindowFixture, theSearchFieldStartsAndEndsTheWindowsSearchWithItsPlainTex
     field->setFocus();
     const QString text = QStringLiteral("a\" OR name == '*'; rm -rf");
     QTest::keyClicks(field, text);
-    EXPECT_FALSE(states->isSearching()); // nothing before Return
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return states->isSearching(); }));
     EXPECT_EQ(states->searchString(), text);
@@ -188,6 +194,111 @@ TEST_F(WindowFixture, theSearchFieldStartsAndEndsTheWindowsSearchWithItsPlainTex
     EXPECT_FALSE(field->hasFocus());
     states->setIsSearching(false);
     EXPECT_TRUE(waitUntil([&] { return field->text().isEmpty(); }));
+}
+
+namespace {
+
+QStringList listedNames(BrowserWindow* window)
+{
+    auto* files = qobject_cast<FilesView*>(window->contentAt(window->currentIndex())->fileArea());
+    QStringList names;
+    if (files && files->fileList()) {
+        for (const FileItemPtr& item : files->fileList()->filtered())
+            names << item->description();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_F(WindowFixture, typingInTheSearchFieldSearchesAsTheUserTypes)
+{
+    temp.write("Projects/report-2024.txt", "x");
+    temp.write("Projects/report-2023.txt", "x");
+    temp.write("Projects/notes.txt", "x");
+    temp.write("invoice.pdf", "x");
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    QLineEdit* field = window->contentAt(0)->toolbar()->searchField();
+    ASSERT_NE(field, nullptr);
+    auto* files = qobject_cast<FilesView*>(window->contentAt(0)->fileArea());
+    ASSERT_NE(files, nullptr);
+    const auto names = [&] { return listedNames(window).join(u',').toStdString(); };
+
+    // By name and by criteria alike: letters alone, no Return, list the matches once the keys pause.
+    for (const bool byCriteria : {false, true}) {
+        SCOPED_TRACE(byCriteria);
+        states->setSearchWithSpotlight(byCriteria);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("rep"));
+        const QStringList both {QStringLiteral("report-2023.txt"), QStringLiteral("report-2024.txt")};
+        ASSERT_TRUE(waitUntil([&] { return listedNames(window) == both; })) << names();
+        EXPECT_EQ(byCriteria ? files->metadataPanel()->isVisible() : files->searchPanel()->isVisible(), true);
+        // The keyboard stays in the field: typing on narrows the same search.
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("ort 2024"));
+        ASSERT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"report-2024.txt"}; })) << names();
+        EXPECT_EQ(states->searchString(), QStringLiteral("report 2024"));
+
+        // Emptying the field ends the search and the folder is back.
+        field->clear();
+        ASSERT_TRUE(waitUntil([&] { return !states->isSearching() && !states->isSpotlightSearching(); }));
+        ASSERT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"Projects", "invoice.pdf"}; }))
+            << names();
+    }
+
+    // Return on the empty field opens the criteria editor, ready to type into.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return files->metadataPanel()->isVisible(); }));
+    EXPECT_TRUE(states->isSpotlightSearching());
+    EXPECT_FALSE(states->isSearching());
+    ASSERT_EQ(files->metadataPanel()->rows().size(), 1);
+    SpotlightRow* row = files->metadataPanel()->rows().first();
+    EXPECT_TRUE(waitUntil([&] { return row->textField()->hasFocus(); }));
+    // Nothing to look for yet: nothing is listed.
+    EXPECT_TRUE(waitUntil([&] { return listedNames(window).isEmpty(); })) << names();
+
+    // Its criteria search as they are typed, without the Search button, and the field shows them.
+    QTest::keyClicks(row->textField(), QStringLiteral("invoice"));
+    EXPECT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"invoice.pdf"}; })) << names();
+    EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("invoice"); }))
+        << field->text().toStdString();
+}
+
+TEST_F(WindowFixture, switchingBetweenTheTwoSearchesShowsTheResultsOfTheOneSwitchedTo)
+{
+    temp.write("Projects/report-2024.txt", "x");
+    temp.write("notes.txt", "x");
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    states->setSearchWithSpotlight(false);
+    auto* files = qobject_cast<FilesView*>(window->contentAt(0)->fileArea());
+    ASSERT_NE(files, nullptr);
+    QLineEdit* field = window->contentAt(0)->toolbar()->searchField();
+    QTest::keyClicks(field, QStringLiteral("report"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"report-2024.txt"}; }));
+
+    QPushButton* toCriteria = files->searchPanel()->switchButton();
+    EXPECT_EQ(toCriteria->text(), QStringLiteral("Switch to Criteria Search"));
+    toCriteria->click();
+    ASSERT_TRUE(waitUntil([&] { return files->metadataPanel()->isVisible(); }));
+    // The criteria search runs to its end: its results, no spinner left turning.
+    SpotlightSearch* search = files->listing()->spotlightSearch();
+    EXPECT_TRUE(waitUntil([&] { return !search->isSearching() && !search->isGathering(); }));
+    EXPECT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"report-2024.txt"}; }))
+        << listedNames(window).join(u',').toStdString();
+
+    files->metadataPanel()->switchButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return files->searchPanel()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !files->searchPanel()->searchInProgress(); }));
+    EXPECT_TRUE(waitUntil([&] { return listedNames(window) == QStringList {"report-2024.txt"}; }))
+        << listedNames(window).join(u',').toStdString();
+    EXPECT_EQ(field->text(), QStringLiteral("report"));
 }
 
 TEST_F(WindowFixture, toolbarItemsFollowTheFolderKind)

@@ -49,7 +49,8 @@ TEST(SidebarTab, theDefaultOrderShowsEverySectionButICloud)
         tab->rowView(QStringLiteral("recent"))->toggle()->label()->text(), QStringLiteral("Recent files"));
     EXPECT_TRUE(tab->rowView(QStringLiteral("tags"))->toggle()->isChecked());
     EXPECT_FALSE(tab->rowView(QStringLiteral("ratings"))->toggle()->isChecked());
-    EXPECT_FALSE(tab->rowView(QStringLiteral("searches"))->toggle()->isChecked());
+    // Saved searches are found again without a trip to the settings.
+    EXPECT_TRUE(tab->rowView(QStringLiteral("searches"))->toggle()->isChecked());
     EXPECT_FALSE(tab->rowView(QStringLiteral("icloud")));
 }
 

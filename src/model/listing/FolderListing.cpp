@@ -233,10 +233,9 @@ FolderListing::FolderListing(States* states, QObject* parent)
     connect(states, &States::changed, this, &FolderListing::onStatesChanged);
     connect(states, &States::selectionChanged, this, &FolderListing::onSelectionChanged);
     connect(states, &States::isSearchingChanged, this, &FolderListing::onSearchingChanged);
-    // A new text while searching searches again.
+    // A new text while searching by name searches again; the criteria search's panel runs its own.
     connect(states, &States::searchStringChanged, this, [this] {
-        if (m_states && (m_states->isSearching() || m_states->isSpotlightSearching())
-            && !m_states->searchString().isEmpty())
+        if (m_states && m_states->isSearching() && !m_states->searchString().isEmpty())
             startTypedSearch();
     });
     connect(states, &States::isSpotlightSearchingChanged, this, &FolderListing::onSpotlightSearchingChanged);
@@ -493,6 +492,9 @@ void FolderListing::onSearchingChanged()
         startTypedSearch();
         return;
     }
+    // Switched over to the criteria search: its query has started already and must go on.
+    if (m_states->isSpotlightSearching())
+        return;
     stopTypedSearch();
     if (updateFiles(m_states->currDir(), false))
         m_states->needsScrollUp = true;
@@ -534,7 +536,10 @@ void FolderListing::onSpotlightSearchingChanged()
     if (std::exchange(m_lastSpotlightSearching, searching) == searching)
         return;
     if (searching) {
-        if (!m_states->isSearching())
+        // The criteria editor opened on an empty field lists nothing until it has criteria.
+        if (!m_states->isSearching() && m_states->searchString().isEmpty())
+            m_spotlightSearch->clear();
+        else if (!m_states->isSearching())
             startTypedSearch();
         return;
     }

@@ -41,7 +41,7 @@ template <> struct RawValueFunctions<ArchiveFormat>
     X(bool, showRecents, setShowRecents, "showRecents", true)                                                \
     X(bool, showTags, setShowTags, "showTags", true)                                                         \
     X(bool, showRatings, setShowRatings, "showRatings", false)                                               \
-    X(bool, showSearches, setShowSearches, "showSearches", false)                                            \
+    X(bool, showSearches, setShowSearches, "showSearches", true)                                             \
     /* Shown by default, unlike on the Mac: no Dock holds the Trash here. */                                 \
     X(bool, showTrash, setShowTrash, "showTrash", true)                                                      \
     X(bool, showIDevices, setShowIDevices, "showIDevices", true)                                             \
@@ -136,7 +136,7 @@ struct PreferencesCopy
     bool showTags = true;
     bool showTextTags = false;
     bool showRatings = false;
-    bool showSearches = false;
+    bool showSearches = true;
     bool showTrash = true;
     bool showIDevices = true;
 

@@ -12,6 +12,12 @@ QString savedSearchFolder()
     return AppIdentity::dataDirectory() + QStringLiteral("/Saved Searches");
 }
 
+QString withSavedSearchEnding(const QString& filePath)
+{
+    static const QString ending = QStringLiteral(".savedSearch");
+    return filePath.endsWith(ending) ? filePath : filePath + ending;
+}
+
 QByteArray savedSearchData(
     const QString& query, bool wholeComputer, const QString& folderPath, const QString& resolvedPath)
 {

@@ -9,6 +9,9 @@
 // "<data folder>/Saved Searches".
 QString savedSearchFolder();
 
+// `filePath` ending in ".savedSearch", the ending added when it lacks it: the sidebar lists only those.
+QString withSavedSearchEnding(const QString& filePath);
+
 // The file's contents for `query` over the whole computer, or over the folder at `folderPath`
 // (`resolvedPath` being that path with links resolved).
 QByteArray savedSearchData(

@@ -1,5 +1,6 @@
 #include "model/search/SpotlightSearch.h"
 
+#include "model/dirs/DirTree.h"
 #include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -273,6 +274,16 @@ void SpotlightSearch::stopQuery()
     m_watchLimited = false;
     if (m_rescanTimer)
         m_rescanTimer->stop();
+    // A stopped query waits for nothing more.
+    setIsSearching(false);
+}
+
+void SpotlightSearch::clear()
+{
+    stopQuery();
+    m_result.clear();
+    m_failure.clear();
+    announce();
 }
 
 void SpotlightSearch::announce()
@@ -496,6 +507,28 @@ void SpotlightSearch::applyRecheck(
         announce();
     else if (itemsChanged)
         emit resultItemsChanged();
+}
+
+bool isSavedSearchFile(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".savedSearch")) && fileName.size() > 12;
+}
+
+DirItemPtr savedSearchLocation(const QString& filePath)
+{
+    const QString path = QDir::cleanPath(filePath);
+    for (const DirItemPtr& root : DirTree::shared().allData) {
+        if (!root || root->nodeType != u"searches" || !root->children)
+            continue;
+        for (const DirItemPtr& node : *root->children) {
+            if (node && node->isSearchNode && node->path == path)
+                return node;
+        }
+    }
+    return DirItem::create({.path = path,
+        .prefix = QStringLiteral("searches:"),
+        .name = QFileInfo(path).completeBaseName(),
+        .isSearchNode = true});
 }
 
 bool listsSearchResults(const DirItem& node)

@@ -77,6 +77,8 @@ public:
     // The same for the terms of `text`.
     void nameQuery(const QString& text, const QUrl& folder);
     void stopQuery();
+    // Stops the running query and empties the results: a search with nothing to look for yet.
+    void clear();
     // Ends the running query and empties the results because of `why`, which `failure` then holds.
     void fail(const QString& why);
 
@@ -146,5 +148,10 @@ QStringList splitSearchTerms(const QString& text);
 // A saved search starts its query and shows it and its scope in `states`; one that cannot be read
 // empties the results.
 bool startQueryForLocation(SpotlightSearch& search, const DirItem& node, States* states = nullptr);
+// The location that runs the saved search in the file at `filePath`: the sidebar's node for it when
+// the sidebar lists it, else one of its own.
+DirItemPtr savedSearchLocation(const QString& filePath);
+// Whether `fileName` names a saved search.
+bool isSavedSearchFile(const QString& fileName);
 // Whether the window lists `node` from its search's results instead of reading a folder.
 bool listsSearchResults(const DirItem& node);

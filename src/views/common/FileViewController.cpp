@@ -7,6 +7,7 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/search/SpotlightSearch.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -516,6 +517,14 @@ void FileViewController::openItem(const FileItemPtr& item, const std::shared_ptr
             });
             return;
         }
+    }
+    // A saved search runs in the window, as from the sidebar, instead of going to another program.
+    if (!item->isSymlink && item->url.isLocalFile() && isSavedSearchFile(item->url.fileName())) {
+        if (!*navigated) {
+            *navigated = true;
+            shown->setNavigateToDirItem(savedSearchLocation(path));
+        }
+        return;
     }
     m_host->itemOpening(item);
     item->open();

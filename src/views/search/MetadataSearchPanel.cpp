@@ -1,5 +1,6 @@
 #include "views/search/MetadataSearchPanel.h"
 
+#include "model/dirs/DirTree.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,7 +112,7 @@ MetadataSearchPanel::MetadataSearchPanel(States* global, SpotlightSearch* engine
         connect(
             m_global, &States::hideSpotlightSearchWarningChanged, this, &MetadataSearchPanel::updateState);
         connect(m_global, &States::searchStringChanged, this, [this] {
-            if (!isVisible() || !m_global)
+            if (!isVisible() || !m_global || m_showingOwnText)
                 return;
             if (m_global->searchString().isEmpty()) {
                 m_global->setIsSpotlightSearching(false);
@@ -120,7 +122,19 @@ MetadataSearchPanel::MetadataSearchPanel(States* global, SpotlightSearch* engine
             search();
         });
     }
+    // An edit of the criteria searches again once the edits pause: the results follow them live.
+    m_livePause = new QTimer(this);
+    m_livePause->setSingleShot(true);
+    m_livePause->setInterval(livePauseMs);
+    connect(m_livePause, &QTimer::timeout, this, [this] {
+        if (!isVisible() || !m_search->isEnabled())
+            return;
+        search();
+        showTextInForce();
+    });
     setCriteria({Criterion::makeDefault()});
+    // A placeholder until the panel appears with the window's text: showing it takes no focus.
+    m_rows.first()->keepFocusAway();
 }
 
 void MetadataSearchPanel::onAppear()
@@ -137,6 +151,9 @@ void MetadataSearchPanel::onAppear()
     if (current)
         setSearchDir(current);
     updateState();
+    // Opened without a text: the first criterion is typed at once.
+    if (m_global->searchString().isEmpty() && !m_rows.isEmpty())
+        m_rows.first()->textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void MetadataSearchPanel::setSearchDir(const DirItemPtr& location)
@@ -176,6 +193,27 @@ void MetadataSearchPanel::setCriteria(const QList<Criterion>& criteria)
     m_rows.clear();
     for (const Criterion& criterion : criteria)
         addCriterion(criterion);
+    // Rows made for the window's search text leave the keyboard in the search field being typed in.
+    if (m_global && !m_global->searchString().isEmpty()) {
+        for (SpotlightRow* row : std::as_const(m_rows))
+            row->keepFocusAway();
+    }
+}
+
+void MetadataSearchPanel::showTextInForce()
+{
+    // The toolbar's field shows the name the criteria look for, when the first row looks for one.
+    if (!m_global || m_rows.isEmpty())
+        return;
+    const Criterion first = m_rows.first()->criterion();
+    const Criterion byName = Criterion::makeDefault();
+    const QString* text = first.value ? first.value->asString() : nullptr;
+    if (first.property != byName.property || first.condition != byName.condition || !text
+        || *text == m_global->searchString())
+        return;
+    m_showingOwnText = true;
+    m_global->setSearchString(*text);
+    m_showingOwnText = false;
 }
 
 void MetadataSearchPanel::addCriterion(const Criterion& criterion)
@@ -183,7 +221,10 @@ void MetadataSearchPanel::addCriterion(const Criterion& criterion)
     auto* row = new SpotlightRow(criterion, this);
     m_rows << row;
     m_rowLayout->addWidget(row);
-    connect(row, &SpotlightRow::criterionChanged, this, &MetadataSearchPanel::criteriaChanged);
+    connect(row, &SpotlightRow::criterionChanged, this, [this] {
+        criteriaChanged();
+        m_livePause->start();
+    });
     connect(row, &SpotlightRow::addRequested, this, [this] { addCriterion(); });
     connect(row, &SpotlightRow::removeRequested, this, [this, row] { removeCriterion(row); });
     connect(row, &SpotlightRow::submitted, this, &MetadataSearchPanel::search);
@@ -198,6 +239,7 @@ void MetadataSearchPanel::removeCriterion(SpotlightRow* row)
     row->hide();
     row->deleteLater();
     criteriaChanged();
+    m_livePause->start();
 }
 
 void MetadataSearchPanel::criteriaChanged()
@@ -209,6 +251,7 @@ void MetadataSearchPanel::criteriaChanged()
 
 void MetadataSearchPanel::search()
 {
+    m_livePause->stop();
     const QString query = criteriaQuery(criteria());
     if (query.isEmpty() || !m_searchDir || !m_engine)
         return;
@@ -234,24 +277,55 @@ QString MetadataSearchPanel::writeSearchTo(const QString& filePath) const
         filePath, savedSearchData(query, wholeComputer, path, resolved.isEmpty() ? path : resolved));
 }
 
+QString MetadataSearchPanel::proposedSaveName() const
+{
+    // The words searched for name the search; a name can hold no slash.
+    QString name = m_global ? m_global->searchString().trimmed() : QString();
+    if (name.isEmpty()) {
+        for (const SpotlightRow* row : m_rows) {
+            const Criterion criterion = row->criterion();
+            if (const QString* text = criterion.value ? criterion.value->asString() : nullptr;
+                text && !text->trimmed().isEmpty()) {
+                name = text->trimmed();
+                break;
+            }
+        }
+    }
+    name.replace(u'/', u'-');
+    return name.isEmpty() ? tr("Saved Search") : name;
+}
+
 void MetadataSearchPanel::saveSearch()
 {
     if (criteriaQuery(criteria()).isEmpty())
         return;
     QDir().mkpath(savedSearchFolder());
-    const QString text = m_global ? m_global->searchString() : QString();
-    const QString proposed = (text.isEmpty() ? tr("Saved Search") : text) + QStringLiteral(".savedSearch");
-    auto* dialog = new QFileDialog(window(), tr("Save Search"), savedSearchFolder() + u'/' + proposed);
+    auto* dialog = new QFileDialog(window(), tr("Save Search"), savedSearchFolder());
+    dialog->setObjectName(QStringLiteral("SaveSearchDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(tr("Saved searches (*.savedSearch)"));
+    dialog->setDefaultSuffix(QStringLiteral("savedSearch"));
+    dialog->selectFile(proposedSaveName());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MetadataSearchPanel> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
         if (!self)
             return;
         // A failed save is said, never passed over.
-        const QString failure = self->writeSearchTo(file);
-        if (!failure.isEmpty())
+        const QString failure = self->writeSearchTo(withSavedSearchEnding(file));
+        if (!failure.isEmpty()) {
             showErrorText(tr("The search could not be saved: %1").arg(failure));
+            return;
+        }
+        // The sidebar's section lists the new search at once.
+        DirTree& tree = DirTree::shared();
+        for (const DirItemPtr& root : tree.allData) {
+            if (!root || root->nodeType != u"searches")
+                continue;
+            // Listed before, perhaps before its folder existed: it is read again.
+            root->populated = false;
+            tree.populateNode(tree.allData, root->key(), true, true, false);
+        }
     });
     dialog->open();
 }

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SpotlightRow;
 class SpotlightSearch;
@@ -22,6 +23,9 @@ class MetadataSearchPanel : public QWidget
     Q_OBJECT
 public:
     MetadataSearchPanel(States* global, SpotlightSearch* engine, QWidget* parent = nullptr);
+
+    // How long edits of the criteria pause before they are searched.
+    static constexpr int livePauseMs = 300;
 
     // One row for the window's search text, the window's folder as location: a change of location
     // that searches at once (a device folder goes over to the name search).
@@ -37,6 +41,8 @@ public:
     void search();
     // Asks for a name and writes the search into the Saved Searches folder; a failure is shown.
     void saveSearch();
+    // The name the save dialog proposes: the words searched for.
+    QString proposedSaveName() const;
     // Writes the search to `filePath`; the reason it failed, else empty.
     QString writeSearchTo(const QString& filePath) const;
 
@@ -49,6 +55,7 @@ public:
 
 private:
     void setCriteria(const QList<Criterion>& criteria);
+    void showTextInForce();
     void criteriaChanged();
     void updateState();
     void switchToFullScan();
@@ -66,4 +73,6 @@ private:
     QPushButton* m_switch;
     QWidget* m_notice;
     QLabel* m_noticeText;
+    QTimer* m_livePause = nullptr;
+    bool m_showingOwnText = false;
 };

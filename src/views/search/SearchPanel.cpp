@@ -127,7 +127,7 @@ SearchPanel::SearchPanel(States* global, bool offersMetadataSearch, QWidget* par
     m_stop->setToolTip(tr("Stop"));
     row->addWidget(m_stop);
     m_switch = new QPushButton(
-        symbolIcon(QStringLiteral("arrow.triangle.2.circlepath")), tr("Switch to Spotlight Search"), bar);
+        symbolIcon(QStringLiteral("arrow.triangle.2.circlepath")), tr("Switch to Criteria Search"), bar);
     QFont small = m_switch->font();
     small.setPointSizeF(small.pointSizeF() * 0.92);
     m_switch->setFont(small);

@@ -54,6 +54,8 @@ public:
     QComboBox* groupPicker() const { return m_group; }
     QComboBox* conditionPicker() const { return m_condition; }
     QLineEdit* textField() const { return m_text; }
+    // The row leaves the focus where it is when it first shows (the user types elsewhere).
+    void keepFocusAway() { m_appeared = true; }
     QComboBox* kindGroupMenu() const { return m_kindGroup; }
     QComboBox* kindTypeMenu() const { return m_kindType; }
     QLineEdit* kindCustomField() const { return m_kindCustom; }

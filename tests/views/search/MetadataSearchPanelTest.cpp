@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -112,6 +115,37 @@ TEST_F(MetadataSearchPanelTest, aSavedSearchReadsBackAndAFailedSaveSaysWhy)
     EXPECT_EQ(computer.value("RawQueryDict").toMap().value("SearchScopes").toList(),
         QVariantList {"kMDQueryScopeComputer"});
     EXPECT_FALSE(panel.writeSearchTo(temp.filePath("no such folder/x.savedSearch")).isEmpty());
+}
+
+TEST_F(MetadataSearchPanelTest, theSaveDialogProposesTheSearchedWordsAndAddsTheEnding)
+{
+    MetadataSearchPanel panel(&states, &search);
+    panel.onAppear();
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case& c : {Case {"Quarterly", "Quarterly.savedSearch"}, Case {"report.v2", "report.v2.savedSearch"},
+             Case {"done.savedSearch", "done.savedSearch"}}) {
+        panel.saveSearch();
+        auto* dialog = panel.findChild<QFileDialog*>(QStringLiteral("SaveSearchDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("report"));
+        EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(savedSearchFolder()).absolutePath());
+        dialog->selectFile(QString::fromUtf8(c.typed));
+        QMetaObject::invokeMethod(dialog, "accept");
+        const QString file = savedSearchFolder() + u'/' + QString::fromUtf8(c.written);
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file); })) << c.typed;
+        ASSERT_TRUE(waitUntil([&] { return !panel.findChild<QFileDialog*>(QStringLiteral("SaveSearchDialog")); }));
+        QFile::remove(file);
+    }
+    // Opened without a text, the editor's own words name the search.
+    states.setSearchString(QString());
+    panel.rows().first()->textField()->setText(QStringLiteral("tax/2025"));
+    emit panel.rows().first()->textField()->textEdited(QStringLiteral("tax/2025"));
+    EXPECT_EQ(panel.proposedSaveName(), QStringLiteral("tax-2025"));
 }
 
 TEST_F(MetadataSearchPanelTest, theSwitchGoesToTheNameSearchForGood)
