@@ -17,6 +17,8 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SceneStorage.h"
+#include "platform/Trash.h"
+#include "views/pathbar/PathComponents.h"
 #include "platform/UserDefaults.h"
 #include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
@@ -368,9 +370,12 @@ QString ContentView::folderName() const
     const DirItemPtr& dir = m_states->currDir();
     if (!dir)
         return QString();
+    const QString path = dir->path;
+    // The Trash is "Trash" however it was reached.
+    if (!dir->isIDevice() && QDir::cleanPath(path) == QDir::cleanPath(Trash::homeTrashFilesPath()))
+        return trashTitle();
     if (dir->name && !dir->name->isEmpty())
         return *dir->name;
-    const QString path = dir->path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString last = slash >= 0 ? path.mid(slash + 1) : path;
     return last.isEmpty() ? path : last;

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "platform/Trash.h"
 #include "platform/FileSystem.h"
 #include "views/common/FileViewController.h"
 #include "views/pathbar/MyPathCell.h"
@@ -296,3 +297,4 @@ TEST_F(PathBarWindow, theLocationOpensWithItsPathSelectedFromCtrlLAndF6)
         ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
     }
 }
+

@@ -7,8 +7,10 @@
 #include "model/utilities/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
+#include "platform/Trash.h"
 #include "platform/Volumes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QMimeDatabase>
@@ -70,9 +72,13 @@ QList<QUrl> levelsOf(const QUrl& url)
     QString path = standardizedPath(url.isLocalFile() ? localFilePath(url) : url.path());
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         path = QStringLiteral("/");
+    // The Trash is a place of its own, however it was reached: its folders below its files, not the
+    // data folder that holds it.
+    const QString trash = standardizedPath(Trash::homeTrashFilesPath());
+    const bool inTrash = isSameOrInsidePath(path, trash);
     while (true) {
         levels.prepend(localFileURL(path));
-        if (path == u"/")
+        if (path == u"/" || (inTrash && path == trash))
             break;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
@@ -84,6 +90,11 @@ QList<QUrl> levelsOf(const QUrl& url)
 }
 
 } // namespace
+
+QString trashTitle()
+{
+    return QCoreApplication::translate("PathComponents", "Trash");
+}
 
 QString rootFolderTitle()
 {
@@ -122,6 +133,11 @@ PathComp makePathComp(const QUrl& url)
     comp.url = url;
     if (url.scheme() != deviceComponentScheme) {
         const QString path = urlPath(url);
+        if (standardizedPath(path) == standardizedPath(Trash::homeTrashFilesPath())) {
+            comp.title = trashTitle();
+            comp.icon = ThemeIcons::icon({QStringLiteral("user-trash"), QStringLiteral("folder")});
+            return comp;
+        }
         comp.title = path == u"/" ? rootFolderTitle() : lastPathComponent(path);
         comp.icon = ThemeIcons::icon(pathComponentIconNames(path));
         return comp;

@@ -6,8 +6,11 @@
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/utilities/PathHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -281,4 +284,19 @@ TEST_F(PathBarFixture, theChevronFollowsSubfoldersMadeInTheCurrentFolder)
     watching->incrementFolderDidChange();
     EXPECT_TRUE(waitUntil(
         [&] { return component(QStringLiteral("Empty"))->hasSubDirs == std::optional<bool>(true); }));
+}
+
+// The Trash's folder, reached by its path, is the Trash: one level titled "Trash", then its folders.
+TEST(PathControlTrash, theTrashsFolderIsOneLevelTitledTrash)
+{
+    const QString files = Trash::homeTrashFilesPath();
+    QDir().mkpath(files + QStringLiteral("/old project"));
+    const QList<PathComp> comps = buildPathComps(localFileURL(files + QStringLiteral("/old project")));
+    ASSERT_EQ(comps.size(), 2);
+    EXPECT_EQ(comps.at(0).title, QStringLiteral("Trash"));
+    EXPECT_EQ(comps.at(0).url, localFileURL(files));
+    EXPECT_EQ(comps.at(1).title, QStringLiteral("old project"));
+    EXPECT_EQ(buildPathComps(localFileURL(files)).size(), 1);
+    // Beside the Trash, paths are laid out as ever.
+    EXPECT_GT(buildPathComps(localFileURL(QDir::homePath())).size(), 1);
 }
