@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "platform/Trash.h"
 #include "platform/FileSystem.h"
 #include "views/common/FileViewController.h"
 #include "views/pathbar/MyPathCell.h"
@@ -297,4 +296,3 @@ TEST_F(PathBarWindow, theLocationOpensWithItsPathSelectedFromCtrlLAndF6)
         ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
     }
 }
-
