@@ -46,7 +46,10 @@ bool validateArchiveCommand(Command command, const ArchiveCommandFacts& facts)
         = !facts.searching && !facts.querying && !facts.readOnlyArchive && facts.clipboardHasFiles;
     switch (command) {
     case Command::preview:
+    case Command::copy:
         return facts.hasEntries;
+    case Command::open:
+        return facts.hasFileEntries;
     case Command::trash:
     case Command::rm:
         return facts.hasEntries && !facts.searching && !facts.readOnlyArchive;
@@ -141,6 +144,7 @@ ArchiveCommandFacts ArchiveOutlineView::commandFacts() const
 {
     ArchiveCommandFacts facts;
     facts.hasEntries = !affectedItems.isEmpty();
+    facts.hasFileEntries = !pickedFileEntries().isEmpty();
     if (m_global) {
         facts.searching = m_global->isSearching();
         facts.querying = m_global->isQuerying;
@@ -170,6 +174,8 @@ bool ArchiveOutlineView::respondsToAction(Command action) const
     case Command::rm:
     case Command::unarchive:
     case Command::preview:
+    case Command::open:
+    case Command::copy:
     case Command::paste:
     case Command::moveItemHere:
     case Command::pasteIntoDir:
@@ -206,12 +212,13 @@ std::optional<CommandForm> ArchiveOutlineView::commandForm(Command action) const
 bool ArchiveOutlineView::validateMenuItem(QAction* item)
 {
     if (ValidatingMenu::tagOf(item) == openWithTag) {
-        if (!affectedItems.isEmpty() || !archiveUrl().isLocalFile())
+        if (!archiveUrl().isLocalFile() || (!affectedItems.isEmpty() && pickedFileEntries().isEmpty()))
             return false;
-        // Made afresh at every opening, for the archive itself.
+        // Made afresh at every opening, for the picked entries, else for the archive itself.
         if (QMenu* previous = item->menu())
             previous->deleteLater();
-        item->setMenu(makeOpenWithMenu({archiveUrl()}, this));
+        item->setMenu(
+            affectedItems.isEmpty() ? makeOpenWithMenu({archiveUrl()}, this) : makeEntriesOpenWithMenu(this));
         return true;
     }
     if (ValidatingMenu::tagOf(item) != 0)
@@ -243,6 +250,12 @@ void ArchiveOutlineView::performAction(Command action, const QVariant&)
         break;
     case Command::preview:
         preview();
+        break;
+    case Command::open:
+        openEntries(pickedFileEntries());
+        break;
+    case Command::copy:
+        copyEntries();
         break;
     case Command::paste:
         paste();
@@ -374,11 +387,18 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
         item->setMenu(new QMenu(menu));
     };
     const DirItemPtr dir = m_global ? m_global->currDir() : nullptr;
+    if (entries) {
+        add(Command::open, tr("Open"), "open");
+        addOpenWith();
+        menu->addSeparator();
+    }
     if (dir && dir->isInTrash) {
-        if (entries)
+        if (entries) {
             add(Command::preview, tr("Quick Look"), "preview");
-        else
+            add(Command::copy, tr("Copy"), "copy");
+        } else {
             addOpenWith();
+        }
         return menu;
     }
     const bool readOnly = dir && dir->isReadOnlyArchive;
@@ -392,6 +412,8 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
     if (entries) {
         add(Command::unarchive, tr("Extract"), "extract");
         add(Command::preview, tr("Quick Look"), "preview");
+        menu->addSeparator();
+        add(Command::copy, tr("Copy"), "copy");
     } else {
         add(Command::unarchive, tr("Extract All"), "extractAll");
         menu->addSeparator();

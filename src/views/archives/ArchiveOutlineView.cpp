@@ -1,9 +1,9 @@
 #include "views/archives/ArchiveOutlineView.h"
 
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveTableRowView.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveTableRowView.h"
 #include "views/common/TargetBorderView.h"
 #include "views/sidebar/MyOutlineView.h"
 
@@ -277,6 +277,16 @@ void ArchiveOutlineView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Space && !modifiers) {
         preview();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers) {
+        // Files open; a folder opens or closes in place.
+        refreshAffectedItems();
+        if (validateAction(Command::open))
+            performAction(Command::open, {});
+        else if (currentIndex().isValid() && itemAt(currentIndex()) && itemAt(currentIndex())->isDirectory)
+            setExpanded(currentIndex().siblingAtColumn(0), !isExpanded(currentIndex().siblingAtColumn(0)));
         event->accept();
         return;
     }

@@ -5,14 +5,18 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnTrashes.h"
+#include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
+#include "views/archives/ArchiveController.h"
+#include "views/archives/ArchiveDataSource.h"
 #include "views/archives/ArchiveOutlineView.h"
 
 #include "model/operations/OperationTestSupport.h"
 
 #include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +53,80 @@ QString described(const QList<ArchiveItemWithPath>& pairs)
     return parts.join(u' ');
 }
 
+// The tree of a real archive, as the window lists it.
+ArchiveItemList listedTree(const QString& archive)
+{
+    const QUrl url = QUrl::fromLocalFile(archive);
+    SomeArchive opened(url, SomeArchive::AccessMode::read, std::nullopt, url);
+    ArchiveItemList items;
+    for (const SomeArchiveEntry& entry : opened.entries())
+        items.append(std::make_shared<ArchiveItem>(url, entry));
+    EntryList::buildTree(items, url);
+    return items;
+}
+
 } // namespace
+
+// A file entry opens with its default application and entries copy to the clipboard as files that a
+// paste in any file manager takes: each hands over an extracted copy, folders with their contents.
+TEST(ArchiveCommands, entriesOpenAndCopyAsExtractedFiles)
+{
+    TempDir temp;
+    RecordingLauncher launcher;
+    States window;
+    // The copies go to the application's working folder, made at its start.
+    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(),
+        QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());
+    const auto restore = qScopeGuard([&] {
+        Pasteboard::general().clear();
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), savedWork, workingFolders().favoritesFolderURL());
+    });
+    const QString archive = temp.filePath(QStringLiteral("box.zip"));
+    writeTestZip(archive, {{"docs/note.txt", "note"}, {"top.txt", "top"}});
+    const QUrl archiveUrl = QUrl::fromLocalFile(archive);
+    window.setCurrDir(DirItem::create({.path = archive, .prefix = "home:", .isArchive = true}),
+        {.url = archiveUrl, .isArchive = true});
+    ArchiveController controller(listedTree(archive), {}, &window);
+    controller.resize(600, 300);
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
+    ArchiveOutlineView* view = controller.outlineView();
+    const QModelIndex top = controller.dataSource()->indexOfPath(QStringLiteral("top.txt"));
+    const QModelIndex docs = controller.dataSource()->indexOfPath(QStringLiteral("docs"));
+    ASSERT_TRUE(top.isValid() && docs.isValid());
+
+    // A folder alone has nothing to open.
+    view->selectionModel()->select(docs, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(view->validateAction(Command::open));
+
+    const QPoint onTop = view->visualRect(top).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTop);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onTop);
+    ASSERT_TRUE(launcher.waitForLaunches(1, std::chrono::seconds(60)));
+    QString opened;
+    const QStringList launch = launcher.launches().first();
+    for (const QString& line : launch) {
+        if (line.startsWith(u"arg="))
+            opened = line.mid(4);
+    }
+    EXPECT_TRUE(opened.endsWith(u"/top.txt")) << opened.toStdString();
+    EXPECT_EQ(fileContents(opened), "top");
+    EXPECT_NE(opened, archive + QStringLiteral("/top.txt"));
+
+    view->selectionModel()->select(docs, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->select(top, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(view->validateAction(Command::copy));
+    view->performAction(Command::copy, {});
+    ASSERT_TRUE(
+        waitUntil([] { return Pasteboard::general().fileURLs().size() == 2; }, std::chrono::seconds(60)));
+    const QList<QUrl> copied = Pasteboard::general().fileURLs();
+    EXPECT_EQ(copied[0].fileName(), QStringLiteral("docs"));
+    EXPECT_EQ(fileContents(copied[0].toLocalFile() + QStringLiteral("/note.txt")), "note");
+    EXPECT_EQ(fileContents(copied[1].toLocalFile()), "top");
+    EXPECT_FALSE(Pasteboard::general().isCut());
+}
 
 // Move Item Here adds the clipboard's files to the archive and sends to the Trash only those the
 // archive took: a file whose name the archive has, skipped when asked, stays where it is.
@@ -104,6 +181,7 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     };
     ArchiveCommandFacts entries;
     entries.hasEntries = true;
+    entries.hasFileEntries = true;
     entries.clipboardHasFiles = true;
     entries.hasCommonFolder = true;
     const auto with = [](ArchiveCommandFacts facts, auto change) {
@@ -113,12 +191,17 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     const QList<Case> cases {
         {"entries of a writable archive", entries,
             {Command::trash, Command::rm, Command::unarchive, Command::preview, Command::paste,
-                Command::moveItemHere, Command::pasteIntoDir},
+                Command::moveItemHere, Command::pasteIntoDir, Command::open, Command::copy},
             {Command::deselectAll}},
-        {"nothing picked", with(entries, [](auto& f) { f.hasEntries = f.hasCommonFolder = false; }),
+        {"nothing picked",
+            with(entries, [](auto& f) { f.hasEntries = f.hasFileEntries = f.hasCommonFolder = false; }),
             {Command::unarchive, Command::paste, Command::moveItemHere},
-            {Command::trash, Command::rm, Command::preview, Command::pasteIntoDir}},
-        {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }), {Command::preview},
+            {Command::trash, Command::rm, Command::preview, Command::pasteIntoDir, Command::open,
+                Command::copy}},
+        {"only folders picked", with(entries, [](auto& f) { f.hasFileEntries = false; }),
+            {Command::copy, Command::preview}, {Command::open}},
+        {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }),
+            {Command::preview, Command::open, Command::copy},
             {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir,
                 Command::unarchive}},
         {"read-only format", with(entries, [](auto& f) { f.readOnlyArchive = true; }),
