@@ -1102,6 +1102,79 @@ void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QU
     });
 }
 
+void FileOperation::renameArchiveEntry(const QString& entryPath, const QString& newName, const QUrl& archive,
+    std::function<void(const std::optional<QString>& newPath)> done)
+{
+    m_operationProgress->progress.setTotalUnitCount(1);
+    m_operationProgress->setTitle(operationText("Renaming entry in archive..."));
+    run(operationText("Renaming entry in archive..."), QStringLiteral("archivebox"));
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
+    startWork([this, entryPath, newName, archive, password, undo, done]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::optional<QString> renamed;
+        std::exception_ptr failure;
+        try {
+            const QByteArray old = plainEntryPaths({entryPath}).first();
+            const qsizetype slash = old.lastIndexOf('/');
+            const QByteArray folder = slash < 0 ? QByteArray() : old.left(slash + 1);
+            const std::optional<QByteArray> wanted = plainEntryPath(decodedFileName(folder) + newName);
+            if (newName.isEmpty() || newName.contains(u'/') || !wanted
+                || wanted->count('/') != old.count('/'))
+                throw MyError(operationText("The name “%1” cannot be used.").arg(newName));
+            if (*wanted != old) {
+                if (presentEntryPaths(archivePath, {old}, password).isEmpty())
+                    throw missingEntryError(QFileInfo(archivePath).fileName(), decodedFileName(old));
+                // Another entry by that name would be lost under the renamed one; a change of case only
+                // is the same entry.
+                if (decodedFileName(*wanted).compare(decodedFileName(old), Qt::CaseInsensitive) != 0
+                    && !presentEntryPaths(archivePath, {*wanted}, password).isEmpty())
+                    throw MyError(
+                        operationText("The name “%1” is already taken. Please choose a different name.")
+                            .arg(newName));
+                withPrivateWorkFolder([&](const QString& work) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries({old});
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    const QString copy = work + QStringLiteral("/0/") + lastEntryName(old);
+                    if (!itemExists(copy))
+                        throw missingEntryError(QFileInfo(archivePath).fileName(), decodedFileName(old));
+                    // The entry is written back under its new path and leaves its old one, in one change.
+                    commitArchiveChange(archivePath, [&](const QString& updated) {
+                        CompressionHooks writing;
+                        writing.isCancelled = hooks.isCancelled;
+                        writeChangedArchive(archivePath, updated, {{copy, decodedFileName(*wanted)}},
+                            {decodedFileName(old)}, password, writing);
+                    });
+                });
+            }
+            renamed = decodedFileName(*wanted);
+            m_operationProgress->progress.setCompletedUnitCount(1);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, renamed, entryPath, archive = localFileURL(archivePath),
+                         undo = std::move(undo), done] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!renamed || plainEntryPath(*renamed) == plainEntryPath(entryPath)) {
+                undo->withdraw();
+            } else {
+                const QString oldName = lastEntryName(encodedFileName(entryPath));
+                undo->action = [global = m_global, path = *renamed, oldName, archive] {
+                    performOnNewOperation(global, [path, oldName, archive](FileOperation& fresh) {
+                        fresh.renameArchiveEntry(path, oldName, archive);
+                    });
+                };
+                fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            }
+            if (done)
+                done(renamed);
+        });
+    });
+}
+
 // Undo and redo -----------------------------------------------------------------------------------
 
 void FileOperation::trashArchiveResults(const QList<QUrl>& items, const QString& undoName)

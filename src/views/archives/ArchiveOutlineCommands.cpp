@@ -38,7 +38,7 @@ QIcon mixedStateMark(const QPalette& palette)
 bool validateArchiveCommand(Command command, const ArchiveCommandFacts& facts)
 {
     const bool writes = command == Command::trash || command == Command::rm || command == Command::paste
-        || command == Command::moveItemHere || command == Command::pasteIntoDir
+        || command == Command::rename || command == Command::moveItemHere || command == Command::pasteIntoDir
         || command == Command::unarchive;
     if (facts.archiveInTrash && writes)
         return false;
@@ -53,6 +53,8 @@ bool validateArchiveCommand(Command command, const ArchiveCommandFacts& facts)
     case Command::trash:
     case Command::rm:
         return facts.hasEntries && !facts.searching && !facts.readOnlyArchive;
+    case Command::rename:
+        return facts.hasOneEntry && !facts.searching && !facts.querying && !facts.readOnlyArchive;
     case Command::paste:
     case Command::moveItemHere:
         return pasteAllowed;
@@ -145,6 +147,9 @@ ArchiveCommandFacts ArchiveOutlineView::commandFacts() const
     ArchiveCommandFacts facts;
     facts.hasEntries = !affectedItems.isEmpty();
     facts.hasFileEntries = !pickedFileEntries().isEmpty();
+    facts.hasOneEntry = std::count_if(affectedItems.cbegin(), affectedItems.cend(),
+                            [](const ArchiveItemWithPath& pair) { return !pair.second.contains(u'/'); })
+        == 1;
     if (m_global) {
         facts.searching = m_global->isSearching();
         facts.querying = m_global->isQuerying;
@@ -176,6 +181,7 @@ bool ArchiveOutlineView::respondsToAction(Command action) const
     case Command::preview:
     case Command::open:
     case Command::copy:
+    case Command::rename:
     case Command::paste:
     case Command::moveItemHere:
     case Command::pasteIntoDir:
@@ -257,6 +263,9 @@ void ArchiveOutlineView::performAction(Command action, const QVariant&)
     case Command::copy:
         copyEntries();
         break;
+    case Command::rename:
+        renameEntry();
+        break;
     case Command::paste:
         paste();
         break;
@@ -280,6 +289,21 @@ void ArchiveOutlineView::performAction(Command action, const QVariant&)
         break;
     default:
         break;
+    }
+}
+
+void ArchiveOutlineView::renameEntry()
+{
+    for (const auto& [item, relative] : std::as_const(affectedItems)) {
+        if (relative.contains(u'/'))
+            continue;
+        const QModelIndex name = dataSource()->indexOfPath(item->path);
+        if (!name.isValid())
+            return;
+        scrollTo(name);
+        setCurrentIndex(name);
+        edit(name);
+        return;
     }
 }
 
@@ -413,6 +437,7 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
         add(Command::unarchive, tr("Extract"), "extract");
         add(Command::preview, tr("Quick Look"), "preview");
         menu->addSeparator();
+        add(Command::rename, tr("Rename"), "rename");
         add(Command::copy, tr("Copy"), "copy");
     } else {
         add(Command::unarchive, tr("Extract All"), "extractAll");

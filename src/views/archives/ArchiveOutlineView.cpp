@@ -40,7 +40,8 @@ ArchiveOutlineView::ArchiveOutlineView(States* global, QWidget* parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 and a slow second click on a selected name rename the entry, as in the folder views.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     // The rows draw their selection; a focus frame over them would only repeat it.
     setAllColumnsShowFocus(false);
     setUniformRowHeights(true);

@@ -25,6 +25,8 @@ struct ArchiveCommandFacts
     bool hasEntries = false;
     // Among the picked entries (not only inside them) is a file: something Open hands over.
     bool hasFileEntries = false;
+    // One entry is picked (with whatever lies inside it).
+    bool hasOneEntry = false;
     bool archiveInTrash = false;
     bool readOnlyArchive = false;
     bool searching = false;
@@ -178,6 +180,8 @@ private:
         bool askToRemember = false);
     // Puts copies of the picked entries on the clipboard once they are written.
     void copyEntries();
+    // Opens the name field of the picked entry.
+    void renameEntry();
     QMenu* makeEntriesOpenWithMenu(QWidget* parent);
     void placeBorderOverlay();
     bool isRowOfIndexSelected(const QModelIndex& index) const;

@@ -193,6 +193,15 @@ protected:
 
     QString trashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
+    // "Src" with docs/a.txt, docs/b.txt and c.txt; its path.
+    QString writeDocsAndC()
+    {
+        dir.write(QStringLiteral("Src/docs/a.txt"), "a");
+        dir.write(QStringLiteral("Src/docs/b.txt"), "b");
+        dir.write(QStringLiteral("Src/c.txt"), "c");
+        return dir.filePath(QStringLiteral("Src"));
+    }
+
     TempDir dir;
     States window;
     // A name the archive has already: both are kept unless a test says otherwise.
@@ -976,10 +985,7 @@ TEST_F(ArchiveOperationsTest, entriesMovedToTheTrashComeBackOnUndo)
 {
     TempDir workFolder;
     const ArchiveWorkFolder work(workFolder.path());
-    dir.write(QStringLiteral("Src/docs/a.txt"), "a");
-    dir.write(QStringLiteral("Src/docs/b.txt"), "b");
-    dir.write(QStringLiteral("Src/c.txt"), "c");
-    const QString src = dir.filePath(QStringLiteral("Src"));
+    const QString src = writeDocsAndC();
     for (const char* extension : {"zip", "tar.gz", "7z"}) {
         SCOPED_TRACE(extension);
         const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
@@ -1489,4 +1495,58 @@ TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndW
             archiveTestURL(dir.filePath(QStringLiteral("Src"))), archiveTestURL(added), QString());
     }));
     EXPECT_EQ(listedEntryPaths(added), (QStringList {unixName, QStringLiteral("keep.txt")}));
+}
+
+// An entry takes its new name in its folder of the archive, a folder with everything below it, in a
+// zip, a tar.gz and a 7z alike; undo gives the old name back. A name the folder has already, or one
+// with a slash, changes nothing and says why.
+TEST_F(ArchiveOperationsTest, entriesAreRenamedInsideTheArchiveAndUndoGivesTheOldNameBack)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    const QString src = writeDocsAndC();
+    const auto files = [](const QString& archive) {
+        QMap<QString, QByteArray> listed = archiveListing(archive);
+        QStringList names;
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            if (!it.key().endsWith(u'/'))
+                names.append(it.key() + u'=' + QString::fromUtf8(it.value()));
+        }
+        return names.join(u' ');
+    };
+    const auto rename = [&](const QString& archive, const QString& entry, const QString& name) {
+        window.errorText.clear();
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.renameArchiveEntry(entry, name, archiveTestURL(archive));
+        }));
+    };
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
+            dir.filePath(QStringLiteral("Box.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QString before = files(archive);
+        ASSERT_EQ(before, QStringLiteral("c.txt=c docs/a.txt=a docs/b.txt=b"));
+
+        rename(archive, QStringLiteral("docs/a.txt"), QStringLiteral("Ä new.txt"));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Rename"))
+            << window.errorText.toStdString();
+        EXPECT_EQ(files(archive), QStringLiteral("c.txt=c docs/b.txt=b docs/Ä new.txt=a"));
+        ASSERT_TRUE(undoOrRedo(false, [&] { return files(archive) == before; }));
+
+        rename(archive, QStringLiteral("docs"), QStringLiteral("papers"));
+        EXPECT_EQ(files(archive), QStringLiteral("c.txt=c papers/a.txt=a papers/b.txt=b"))
+            << window.errorText.toStdString();
+        EXPECT_FALSE(archiveListing(archive).contains(QStringLiteral("docs/")));
+
+        window.undoManager.removeAllActions();
+        const QByteArray bytes = fileContents(archive);
+        for (const QString& refused : {QStringLiteral("papers"), QStringLiteral("x/y.txt")}) {
+            rename(archive, QStringLiteral("c.txt"), refused);
+            EXPECT_FALSE(window.errorText.isEmpty()) << refused.toStdString();
+            EXPECT_EQ(fileContents(archive), bytes);
+        }
+        EXPECT_FALSE(window.undoManager.canUndo());
+        QFile::remove(archive);
+    }
 }

@@ -15,6 +15,8 @@
 
 #include "model/operations/OperationTestSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -65,36 +67,67 @@ ArchiveItemList listedTree(const QString& archive)
     return items;
 }
 
+// The application's working folder, made at its start, where copies of entries are written; one of
+// the test's own while it lives.
+class OwnWorkFolder
+{
+public:
+    explicit OwnWorkFolder(TempDir& temp)
+        : m_saved(workingFolders().appWorkFolderURL())
+    {
+        workingFolders().set(workingFolders().privateTrashFolderURL(),
+            QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());
+    }
+    ~OwnWorkFolder()
+    {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), m_saved, workingFolders().favoritesFolderURL());
+    }
+
+private:
+    std::optional<QUrl> m_saved;
+};
+
+// A window, the key one, showing the outline of box.zip (docs/note.txt, top.txt).
+struct ShownZip
+{
+    TempDir temp;
+    States window;
+    QPointer<States> previousKeyWindow = keyWindowStates();
+    OwnWorkFolder work {temp};
+    QString archive = temp.filePath(QStringLiteral("box.zip"));
+    std::unique_ptr<ArchiveController> controller;
+
+    ShownZip()
+    {
+        keyWindowStates() = &window;
+        writeTestZip(archive, {{"docs/note.txt", "note"}, {"top.txt", "top"}});
+        const QUrl archiveUrl = QUrl::fromLocalFile(archive);
+        window.setCurrDir(DirItem::create({.path = archive, .prefix = "home:", .isArchive = true}),
+            {.url = archiveUrl, .isArchive = true});
+        controller = std::make_unique<ArchiveController>(listedTree(archive), nullptr, &window);
+        controller->resize(600, 300);
+        controller->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller.get()));
+    }
+    ~ShownZip() { keyWindowStates() = previousKeyWindow; }
+    ArchiveOutlineView* view() const { return controller->outlineView(); }
+    QModelIndex indexOf(const QString& path) const { return controller->dataSource()->indexOfPath(path); }
+};
+
 } // namespace
 
 // A file entry opens with its default application and entries copy to the clipboard as files that a
 // paste in any file manager takes: each hands over an extracted copy, folders with their contents.
 TEST(ArchiveCommands, entriesOpenAndCopyAsExtractedFiles)
 {
-    TempDir temp;
     RecordingLauncher launcher;
-    States window;
-    // The copies go to the application's working folder, made at its start.
-    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
-    workingFolders().set(workingFolders().privateTrashFolderURL(),
-        QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());
-    const auto restore = qScopeGuard([&] {
-        Pasteboard::general().clear();
-        workingFolders().set(
-            workingFolders().privateTrashFolderURL(), savedWork, workingFolders().favoritesFolderURL());
-    });
-    const QString archive = temp.filePath(QStringLiteral("box.zip"));
-    writeTestZip(archive, {{"docs/note.txt", "note"}, {"top.txt", "top"}});
-    const QUrl archiveUrl = QUrl::fromLocalFile(archive);
-    window.setCurrDir(DirItem::create({.path = archive, .prefix = "home:", .isArchive = true}),
-        {.url = archiveUrl, .isArchive = true});
-    ArchiveController controller(listedTree(archive), {}, &window);
-    controller.resize(600, 300);
-    controller.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
-    ArchiveOutlineView* view = controller.outlineView();
-    const QModelIndex top = controller.dataSource()->indexOfPath(QStringLiteral("top.txt"));
-    const QModelIndex docs = controller.dataSource()->indexOfPath(QStringLiteral("docs"));
+    const ShownZip shown;
+    const auto restore = qScopeGuard([] { Pasteboard::general().clear(); });
+    ArchiveOutlineView* view = shown.view();
+    const QString& archive = shown.archive;
+    const QModelIndex top = shown.indexOf(QStringLiteral("top.txt"));
+    const QModelIndex docs = shown.indexOf(QStringLiteral("docs"));
     ASSERT_TRUE(top.isValid() && docs.isValid());
 
     // A folder alone has nothing to open.
@@ -126,6 +159,27 @@ TEST(ArchiveCommands, entriesOpenAndCopyAsExtractedFiles)
     EXPECT_EQ(fileContents(copied[0].toLocalFile() + QStringLiteral("/note.txt")), "note");
     EXPECT_EQ(fileContents(copied[1].toLocalFile()), "top");
     EXPECT_FALSE(Pasteboard::general().isCut());
+}
+
+// F2 opens the name field of the picked entry, and the name typed there renames it in the archive.
+TEST(ArchiveCommands, theNameFieldRenamesTheEntryInTheArchive)
+{
+    const ShownZip shown;
+    ArchiveOutlineView* view = shown.view();
+    const QString& archive = shown.archive;
+    view->setFocus();
+    view->setCurrentIndex(shown.indexOf(QStringLiteral("docs")));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("docs"));
+    field->setText(QStringLiteral("papers"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return archiveListing(archive).contains(QStringLiteral("papers/note.txt")); },
+        std::chrono::seconds(60)))
+        << shown.window.errorText.toStdString();
+    EXPECT_FALSE(archiveListing(archive).contains(QStringLiteral("docs/note.txt")));
+    EXPECT_EQ(archiveListing(archive).value(QStringLiteral("papers/note.txt")), "note");
 }
 
 // Move Item Here adds the clipboard's files to the archive and sends to the Trash only those the
@@ -182,6 +236,7 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     ArchiveCommandFacts entries;
     entries.hasEntries = true;
     entries.hasFileEntries = true;
+    entries.hasOneEntry = true;
     entries.clipboardHasFiles = true;
     entries.hasCommonFolder = true;
     const auto with = [](ArchiveCommandFacts facts, auto change) {
@@ -191,8 +246,10 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     const QList<Case> cases {
         {"entries of a writable archive", entries,
             {Command::trash, Command::rm, Command::unarchive, Command::preview, Command::paste,
-                Command::moveItemHere, Command::pasteIntoDir, Command::open, Command::copy},
+                Command::moveItemHere, Command::pasteIntoDir, Command::open, Command::copy, Command::rename},
             {Command::deselectAll}},
+        {"several entries", with(entries, [](auto& f) { f.hasOneEntry = false; }), {Command::copy},
+            {Command::rename}},
         {"nothing picked",
             with(entries, [](auto& f) { f.hasEntries = f.hasFileEntries = f.hasCommonFolder = false; }),
             {Command::unarchive, Command::paste, Command::moveItemHere},
@@ -202,11 +259,12 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
             {Command::copy, Command::preview}, {Command::open}},
         {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }),
             {Command::preview, Command::open, Command::copy},
-            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir,
-                Command::unarchive}},
+            {Command::rename, Command::trash, Command::rm, Command::paste, Command::moveItemHere,
+                Command::pasteIntoDir, Command::unarchive}},
         {"read-only format", with(entries, [](auto& f) { f.readOnlyArchive = true; }),
             {Command::unarchive, Command::preview},
-            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+            {Command::rename, Command::trash, Command::rm, Command::paste, Command::moveItemHere,
+                Command::pasteIntoDir}},
         {"searching", with(entries, [](auto& f) { f.searching = true; }),
             {Command::unarchive, Command::preview},
             {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
