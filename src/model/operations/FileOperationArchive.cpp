@@ -124,6 +124,24 @@ QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> f
     return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
 }
 
+QString folderWithSlash(const QString& folder)
+{
+    return folder == u"/" ? folder : folder + u'/';
+}
+
+// The name of the one item of an extraction's folder when that item is a folder (not a link to one).
+std::optional<QString> onlyTopFolder(const QString& staging)
+{
+    DirectoryEnumerator enumerator(staging);
+    const std::vector<DirectoryEntry> items = enumerator.readAll();
+    if (items.size() != 1)
+        return std::nullopt;
+    const QString name = items.front().fileName();
+    if (!statAttributes(staging + u'/' + name, false).isDirectory())
+        return std::nullopt;
+    return name;
+}
+
 // A drop of nothing but symbolic links adds nothing; one whose link status cannot be read counts as
 // a file, and one link among files is added as a link.
 void refuseOnlySymbolicLinks(const QList<QString>& items, const QString& archiveName)
@@ -270,7 +288,7 @@ void FileOperation::extractArchive(
                 name = header->name.value_or(name);
         }
         const QString folder = QDir::cleanPath(folderPath);
-        const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
+        const QUrl destination = localFileURL(folderWithSlash(folder) + name);
         const QString staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
         std::exception_ptr failure;
         std::optional<QUrl> made;
@@ -292,6 +310,12 @@ void FileOperation::extractArchive(
                 removeStaging(staging);
             } else if (bareStream) {
                 made = placeArchiveResult(staging + u'/' + name, destination);
+                removeStaging(staging);
+            } else if (const std::optional<QString> only = onlyTopFolder(staging)) {
+                // An archive of one folder gives that folder, beside the archive, not a folder in a
+                // folder of the same name.
+                made = placeArchiveResult(
+                    staging + u'/' + *only, localFileURL(folderWithSlash(folder) + *only));
                 removeStaging(staging);
             } else {
                 made = placeArchiveResult(staging, destination);

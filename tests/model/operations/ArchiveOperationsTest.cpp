@@ -710,7 +710,9 @@ TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtrac
     answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
     const QString result = extract(archive, volume.path());
     EXPECT_EQ(answers.errorQuestions, 1);
-    EXPECT_EQ(folderEntries(result + QStringLiteral("/Big")), (QStringList {"small1.txt", "small2.txt"}));
+    // The archive's one folder is the result itself.
+    EXPECT_EQ(result, volume.path() + QStringLiteral("/Big"));
+    EXPECT_EQ(folderEntries(result), (QStringList {"small1.txt", "small2.txt"}));
     ASSERT_TRUE(QDir(result).removeRecursively());
 
     const QString stream = compress({dir.write(QStringLiteral("big.bin"), QByteArray(8 << 20, '\0'))},
@@ -1458,7 +1460,9 @@ TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndW
             window.errorText.clear();
             road.run(made.archive, made.file, into);
             EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
-            QMap<QString, QByteArray> files = opstest::itemsBelow(road.name == std::string_view("Extract All")
+            // An archive of one folder extracts that folder itself.
+            QMap<QString, QByteArray> files = opstest::itemsBelow(
+                road.name == std::string_view("Extract All") && !made.file.contains(u'/')
                     ? into + QStringLiteral("/") + QFileInfo(made.archive).completeBaseName()
                     : into);
             files.removeIf([](const auto& item) { return item.value() == "dir"; });
@@ -1548,5 +1552,47 @@ TEST_F(ArchiveOperationsTest, entriesAreRenamedInsideTheArchiveAndUndoGivesTheOl
         }
         EXPECT_FALSE(window.undoManager.canUndo());
         QFile::remove(archive);
+    }
+}
+
+// An archive whose only top item is a folder gives that folder beside the archive (the next free
+// name when it is taken), not a folder of the archive's name around it; any other archive extracts
+// into a folder named after it.
+TEST_F(ArchiveOperationsTest, anArchiveOfOneFolderExtractsThatFolderBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        QList<TestArchiveEntry> entries;
+        bool projectTaken;
+        QString made;
+        QString inside;
+    };
+    const QList<Case> cases {
+        {"one folder", {{"project/src/main.c", "main"}, {"project/README", "read"}}, false,
+            QStringLiteral("project"), QStringLiteral("src/main.c")},
+        {"one folder, its name taken", {{"project/src/main.c", "main"}}, true, QStringLiteral("project-1"),
+            QStringLiteral("src/main.c")},
+        {"a folder and a file", {{"project/src/main.c", "main"}, {"notes.txt", "n"}}, false,
+            QStringLiteral("Box"), QStringLiteral("project/src/main.c")},
+        {"one file", {{"notes.txt", "n"}}, false, QStringLiteral("Box"), QStringLiteral("notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir place;
+        const QString archive = place.filePath(QStringLiteral("Box.zip"));
+        writeTestZip(archive, c.entries);
+        if (c.projectTaken)
+            place.write(QStringLiteral("project/mine.txt"), "mine");
+        const QString made = extract(archive, place.path());
+        EXPECT_EQ(made, place.filePath(c.made)) << made.toStdString() << window.errorText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(made + u'/' + c.inside)) << c.inside.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(made + QStringLiteral("/project/project")));
+        if (c.projectTaken)
+            EXPECT_EQ(fileContents(place.filePath(QStringLiteral("project/mine.txt"))), "mine");
+        // Nothing is left of the staging folder.
+        QStringList names = folderEntries(place.path());
+        names.removeAll(QStringLiteral("Box.zip"));
+        EXPECT_EQ(names.size(), c.projectTaken ? 2 : 1) << names.join(u',').toStdString();
     }
 }
