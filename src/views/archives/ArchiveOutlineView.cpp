@@ -281,7 +281,9 @@ void ArchiveOutlineView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers) {
+    // The Return that ends a name field's editing comes here too: it renames, it does not open.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers
+        && state() != QAbstractItemView::EditingState) {
         // Files open; a folder opens or closes in place.
         refreshAffectedItems();
         if (validateAction(Command::open))

@@ -161,25 +161,28 @@ TEST(ArchiveCommands, entriesOpenAndCopyAsExtractedFiles)
     EXPECT_FALSE(Pasteboard::general().isCut());
 }
 
-// F2 opens the name field of the picked entry, and the name typed there renames it in the archive.
+// F2 opens the name field of the picked entry, and the name typed there renames it in the archive;
+// the Return that ends the typing opens nothing.
 TEST(ArchiveCommands, theNameFieldRenamesTheEntryInTheArchive)
 {
+    RecordingLauncher launcher;
     const ShownZip shown;
     ArchiveOutlineView* view = shown.view();
     const QString& archive = shown.archive;
     view->setFocus();
-    view->setCurrentIndex(shown.indexOf(QStringLiteral("docs")));
+    view->setCurrentIndex(shown.indexOf(QStringLiteral("top.txt")));
     QTest::keyClick(view, Qt::Key_F2);
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->text(), QStringLiteral("docs"));
-    field->setText(QStringLiteral("papers"));
+    EXPECT_EQ(field->text(), QStringLiteral("top.txt"));
+    field->setText(QStringLiteral("memo.txt"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return archiveListing(archive).contains(QStringLiteral("papers/note.txt")); },
+    ASSERT_TRUE(waitUntil([&] { return archiveListing(archive).contains(QStringLiteral("memo.txt")); },
         std::chrono::seconds(60)))
         << shown.window.errorText.toStdString();
-    EXPECT_FALSE(archiveListing(archive).contains(QStringLiteral("docs/note.txt")));
-    EXPECT_EQ(archiveListing(archive).value(QStringLiteral("papers/note.txt")), "note");
+    EXPECT_EQ(archiveListing(archive).keys(), (QStringList {"docs/note.txt", "memo.txt"}));
+    EXPECT_EQ(archiveListing(archive).value(QStringLiteral("memo.txt")), "top");
+    EXPECT_TRUE(launcher.launches().isEmpty());
 }
 
 // Move Item Here adds the clipboard's files to the archive and sends to the Trash only those the
