@@ -1596,3 +1596,28 @@ TEST_F(ArchiveOperationsTest, anArchiveOfOneFolderExtractsThatFolderBesideIt)
         EXPECT_EQ(names.size(), c.projectTaken ? 2 : 1) << names.join(u',').toStdString();
     }
 }
+
+// A disk image (ISO 9660) is browsed and extracted as an archive: its files and folders are listed,
+// Extract writes them, and nothing offers to change or create one.
+TEST_F(ArchiveOperationsTest, aDiskImageIsListedAndExtractedLikeAnArchive)
+{
+    const QString image = dir.filePath(QStringLiteral("Disc.iso"));
+    writeTestArchive(image, ARCHIVE_FORMAT_ISO9660, ARCHIVE_FILTER_NONE,
+        {{"Install/setup.sh", "setup"}, {"Install/Data/Read Me.txt", "read"}, {"autorun.inf", "auto"}});
+    ASSERT_EQ(ArchiveFormats::fromUrl(archiveTestURL(image)), ArchiveFormat::iso);
+    EXPECT_FALSE(canCreateArchive(ArchiveFormat::iso));
+    QStringList files;
+    SomeArchive opened(archiveTestURL(image), ArchiveAccessMode::read, std::nullopt, archiveTestURL(image));
+    for (const SomeArchiveEntry& entry : opened.entries()) {
+        if (entry.type == ArchiveEntryType::file)
+            files.append(entry.path);
+    }
+    files.sort();
+    EXPECT_EQ(files, (QStringList {"Install/Data/Read Me.txt", "Install/setup.sh", "autorun.inf"}));
+
+    const QString made = extract(image, dir.path());
+    EXPECT_EQ(made, dir.filePath(QStringLiteral("Disc"))) << window.errorText.toStdString();
+    EXPECT_EQ(fileContents(made + QStringLiteral("/Install/Data/Read Me.txt")), "read");
+    EXPECT_EQ(fileContents(made + QStringLiteral("/Install/setup.sh")), "setup");
+    EXPECT_EQ(fileContents(made + QStringLiteral("/autorun.inf")), "auto");
+}
