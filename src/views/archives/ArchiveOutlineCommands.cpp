@@ -411,7 +411,8 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
         item->setMenu(new QMenu(menu));
     };
     const DirItemPtr dir = m_global ? m_global->currDir() : nullptr;
-    if (entries) {
+    // Folders open in the outline itself: Open is for files.
+    if (!pickedFileEntries().isEmpty()) {
         add(Command::open, tr("Open"), "open");
         addOpenWith();
         menu->addSeparator();
@@ -437,7 +438,8 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
         add(Command::unarchive, tr("Extract"), "extract");
         add(Command::preview, tr("Quick Look"), "preview");
         menu->addSeparator();
-        add(Command::rename, tr("Rename"), "rename");
+        if (!readOnly)
+            add(Command::rename, tr("Rename"), "rename");
         add(Command::copy, tr("Copy"), "copy");
     } else {
         add(Command::unarchive, tr("Extract All"), "extractAll");
