@@ -294,6 +294,7 @@ void FileOperation::extractArchive(
         std::optional<QUrl> made;
         ExtractionResult result;
         bool needsPassword = false;
+        QString passwordProblem;
         try {
             ExtractionHooks hooks = extractionHooks(*this, password.has_value());
             hooks.privateFolder = true;
@@ -323,11 +324,13 @@ void FileOperation::extractArchive(
         } catch (const SystemError&) {
             failure = std::current_exception();
             removeStaging(staging);
-        } catch (const ArchivePasswordError&) {
+        } catch (const ArchivePasswordError& error) {
             failure = std::current_exception();
             // Only contents the format marks as encrypted make the window ask for a password; a wrong
-            // one is said.
-            needsPassword = !password;
+            // one is said on the sheet, which asks again.
+            needsPassword = true;
+            if (password)
+                passwordProblem = failureDescription(error);
             removeStaging(staging);
         } catch (const std::exception&) {
             failure = std::current_exception();
@@ -341,8 +344,9 @@ void FileOperation::extractArchive(
                 MyError(operationText("“%1” could not be extracted: it holds no items.").arg(archiveName)));
         }
         finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, needsPassword,
-                         undo = std::move(undo)] {
+                         passwordProblem, undo = std::move(undo)] {
             if (!made && needsPassword && m_global) {
+                m_global->archivePasswordProblem = passwordProblem;
                 m_global->archiveURL = archive;
                 m_global->unarchiveTo = folderPath;
                 m_global->archivePasswordForBrowsing = false;

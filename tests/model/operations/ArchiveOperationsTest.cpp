@@ -566,14 +566,23 @@ TEST_F(ArchiveOperationsTest, onlyAnEncryptedArchiveAsksTheWindowForAPassword)
 
     window.setArchivePassword(false);
     window.errorText.clear();
+    // A wrong password is said on the sheet, which asks again; no alert beside it.
     EXPECT_TRUE(extract(locked, out, QStringLiteral("guess")).isEmpty());
-    EXPECT_FALSE(window.archivePassword());
-    EXPECT_TRUE(window.errorText.contains(QStringLiteral("incorrect"))) << window.errorText.toStdString();
+    EXPECT_TRUE(window.archivePassword());
+    EXPECT_TRUE(window.archivePasswordProblem.contains(QStringLiteral("incorrect")))
+        << window.archivePasswordProblem.toStdString();
+    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+    EXPECT_EQ(window.archiveURL, std::optional<QUrl>(archiveTestURL(locked)));
     EXPECT_TRUE(folderEntries(out).isEmpty());
+    window.setArchivePassword(false);
 
     const QString result = extract(locked, out, QStringLiteral("opensesame"));
     EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
     EXPECT_FALSE(window.archivePassword());
+    // The first asking says nothing of a wrong password.
+    EXPECT_TRUE(extract(locked, dir.mkdir(QStringLiteral("again"))).isEmpty());
+    EXPECT_TRUE(window.archivePassword());
+    EXPECT_TRUE(window.archivePasswordProblem.isEmpty());
 }
 
 // Compress with a password writes a 7z or tar.7z whose names and contents need it: Extract asks the
