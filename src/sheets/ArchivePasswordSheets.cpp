@@ -46,6 +46,12 @@ ArchivePasswordSheet::ArchivePasswordSheet(States* global, QWidget* parent)
     SheetParts::addHeader(column, this, QStringLiteral("lock.doc"), tr("Archive Locked"));
     column->addWidget(
         makeWrappedLabel(tr("The archive is corrupted, empty, or protected with a password."), this));
+    // Asked again after a wrong password: what went wrong is said under the message.
+    if (m_global && !m_global->archivePasswordProblem.isEmpty()) {
+        QLabel* problem = makeWrappedLabel(m_global->archivePasswordProblem, this);
+        problem->setObjectName(QStringLiteral("problem"));
+        column->addWidget(problem);
+    }
     m_password = makeSecretField(this, tr("Archive password"));
     column->addWidget(m_password);
     QLabel* note = makeWrappedLabel(
@@ -77,6 +83,7 @@ void ArchivePasswordSheet::confirm()
         return;
     QDialog::accept();
     if (m_global) {
+        m_global->archivePasswordProblem.clear();
         const QString typed = m_password->text();
         if (!m_global->archivePasswordForBrowsing) {
             // Nothing recorded to extract: the sheet only closes.
@@ -100,6 +107,7 @@ void ArchivePasswordSheet::cancel()
         return;
     QDialog::reject();
     if (m_global) {
+        m_global->archivePasswordProblem.clear();
         m_global->archivePasswordForBrowsing = false;
         m_global->setArchivePasswordValue(QString());
         m_global->archiveURL.reset();

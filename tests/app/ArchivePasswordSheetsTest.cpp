@@ -140,19 +140,23 @@ TEST_F(ArchivePasswordSheetsTest, extractionRoadRetriesWithTheTypedPassword)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(states->unarchiveTo, folder);
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("archive-locked"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("problem")), nullptr);
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("wrong"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
-    EXPECT_TRUE(sheetGone<ArchivePasswordSheet>(window));
-    ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(states->errorText.contains(QStringLiteral("incorrect"))) << states->errorText.toStdString();
-    EXPECT_FALSE(states->archivePassword());
-    QTest::keyClick(window->findChild<QMessageBox*>(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !states->showError(); }));
 
-    // Asked again from the start: the earlier text is gone.
-    states->setArchivePassword(true);
-    sheet = shownSheet<ArchivePasswordSheet>(window);
-    ASSERT_TRUE(sheet);
+    // A wrong password brings the sheet back empty, saying so, with no alert beside it.
+    sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ArchivePasswordSheet* shown : window->findChildren<ArchivePasswordSheet*>()) {
+            if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("problem")))
+                sheet = shown;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_TRUE(
+        sheet->findChild<QLabel*>(QStringLiteral("problem"))->text().contains(QStringLiteral("incorrect")));
+    keepScreenshot(sheet->grab().toImage(), QStringLiteral("archive-wrong-password"));
+    EXPECT_FALSE(states->showError()) << states->errorText.toStdString();
     EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("open sesame"));
     QTest::keyClick(sheet->passwordField(), Qt::Key_Return);

@@ -13,7 +13,7 @@ struct FormatInfo
     bool isReadOnly;
 };
 
-constexpr std::array<FormatInfo, 16> formatTable {{
+constexpr std::array<FormatInfo, 17> formatTable {{
     {ArchiveFormat::zip, "zip", "zip", ".ZIP", false},
     {ArchiveFormat::sevenZ, "7z", "7z", ".7Z", false},
     {ArchiveFormat::xz, "xz", "xz", "XZ", true},
@@ -30,6 +30,7 @@ constexpr std::array<FormatInfo, 16> formatTable {{
     {ArchiveFormat::tarBz2, "tarBz2", "tar.bz2", "(.TAR).BZ2", false},
     {ArchiveFormat::tarLz4, "tarLz4", "tar.lz4", "(.TAR).LZ4", false},
     {ArchiveFormat::tarZlib, "tarZlib", "tar.zlib", "(.TAR).ZLIB", false},
+    {ArchiveFormat::iso, "iso", "iso", "ISO", true},
 }};
 
 const FormatInfo& info(ArchiveFormat format)
@@ -90,6 +91,8 @@ std::optional<ArchiveFormat> fromFileName(QStringView name)
         return tarInner ? ArchiveFormat::tarLz4 : ArchiveFormat::lz4;
     if (ext == u"zlib" || ext == u"z")
         return tarInner ? ArchiveFormat::tarZlib : ArchiveFormat::zlib;
+    if (ext == u"iso")
+        return ArchiveFormat::iso;
     if (ext == u"001" && inner == u"7z")
         return ArchiveFormat::sevenZVolume;
     return std::nullopt;

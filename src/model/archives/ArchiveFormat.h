@@ -23,6 +23,8 @@ enum class ArchiveFormat {
     tarBz2,
     tarLz4,
     tarZlib,
+    // A CD or DVD image (ISO 9660), read by libarchive; never written.
+    iso,
 };
 
 namespace ArchiveFormats {

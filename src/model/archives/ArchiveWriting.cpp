@@ -798,7 +798,8 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
 
 bool canCreateArchive(ArchiveFormat format)
 {
-    return format != ArchiveFormat::rar && format != ArchiveFormat::sevenZVolume;
+    return format != ArchiveFormat::rar && format != ArchiveFormat::sevenZVolume
+        && format != ArchiveFormat::iso;
 }
 
 void writeArchive(const QList<QString>& items, const QString& base, const QString& archivePath,

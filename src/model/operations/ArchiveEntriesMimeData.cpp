@@ -5,12 +5,14 @@
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUuid>
 
 #include <cerrno>
@@ -42,6 +44,54 @@ std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entr
         return std::nullopt;
     }
     return target;
+}
+
+QList<ArchiveEntryToCopy> entriesToCopy(const QList<MutableArchiveItemPtr>& items)
+{
+    QList<ArchiveEntryToCopy> entries;
+    for (const MutableArchiveItemPtr& item : items)
+        entries.append({item->path, item->fileName});
+    return entries;
+}
+
+ArchiveEntryCopies extractEntryCopies(
+    const QUrl& archive, const QList<ArchiveEntryToCopy>& items, const std::optional<QString>& password)
+{
+    ArchiveEntryCopies copies;
+    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
+    if (!work || !archive.isLocalFile() || items.isEmpty())
+        return copies;
+    // A folder of its own for these copies, which nobody else writes into.
+    const QString folder
+        = QDir(localFilePath(*work)).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!QDir().mkpath(folder))
+        return copies;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const ArchiveEntryToCopy& item = items[index];
+        const QString place = folder + u'/' + QString::number(index);
+        QString failure;
+        if (const std::optional<QString> copy
+            = extractEntryCopy(archive, item.path, item.name, place, password, &failure))
+            copies.files.append(localFileURL(*copy));
+        else if (!failure.isEmpty())
+            copies.failures.append(failure);
+    }
+    return copies;
+}
+
+void extractEntryCopiesLater(const QUrl& archive, const QList<ArchiveEntryToCopy>& entries,
+    const std::optional<QString>& password, const QObject* context,
+    std::function<void(const ArchiveEntryCopies& copies)> done)
+{
+    QPointer<const QObject> guard(context);
+    DispatchQueue::global().async([archive, own = entries, password, guard, done = std::move(done)] {
+        const ArchiveEntryCopies copies = extractEntryCopies(archive, own, password);
+        DispatchQueue::main().async([guard, copies, done] {
+            if (guard && done)
+                done(copies);
+        });
+    });
 }
 
 ArchiveEntriesMimeData::ArchiveEntriesMimeData(const QUrl& archive, const QList<MutableArchiveItemPtr>& items,
@@ -87,27 +137,10 @@ QList<QUrl> ArchiveEntriesMimeData::writtenFiles() const
 {
     if (m_written)
         return *m_written;
-    m_written = QList<QUrl>();
-    const std::optional<QUrl> work = workingFolders().appWorkFolderURL();
-    if (!work || !m_archive.isLocalFile())
-        return *m_written;
-    // A folder of its own for this drop, which nobody else writes into.
-    const QString folder
-        = QDir(localFilePath(*work)).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!QDir().mkpath(folder))
-        return *m_written;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (qsizetype index = 0; index < m_items.size(); ++index) {
-        const MutableArchiveItemPtr& item = m_items[index];
-        // Each entry in its own numbered folder, so that equal names never meet.
-        const QString place = folder + u'/' + QString::number(index);
-        QString failure;
-        if (const std::optional<QString> copy
-            = extractEntryCopy(m_archive, item->path, item->fileName, place, m_password, &failure))
-            m_written->append(localFileURL(*copy));
-        else if (!failure.isEmpty())
-            showErrorText(failure);
-    }
+    const ArchiveEntryCopies copies = extractEntryCopies(m_archive, entriesToCopy(m_items), m_password);
+    for (const QString& failure : copies.failures)
+        showErrorText(failure);
+    m_written = copies.files;
     return *m_written;
 }
 

@@ -16,6 +16,28 @@
 std::optional<QString> extractEntryCopy(const QUrl& archive, const QString& entryPath, const QString& name,
     const QString& folder, const std::optional<QString>& password, QString* failure = nullptr);
 
+// Copies of entries, each written with everything below it into a fresh private folder of the
+// application's working folder (each in a numbered folder of its own, so that equal names never
+// meet); the copies made, in the order asked, and the failures of those that could not be. Worker
+// thread, or the interface thread when a drop asks for files.
+struct ArchiveEntryToCopy
+{
+    QString path;
+    QString name;
+};
+QList<ArchiveEntryToCopy> entriesToCopy(const QList<MutableArchiveItemPtr>& items);
+struct ArchiveEntryCopies
+{
+    QList<QUrl> files;
+    QStringList failures;
+};
+ArchiveEntryCopies extractEntryCopies(
+    const QUrl& archive, const QList<ArchiveEntryToCopy>& entries, const std::optional<QString>& password);
+// The same on a worker; then `done` on the main thread, unless `context` is gone by then.
+void extractEntryCopiesLater(const QUrl& archive, const QList<ArchiveEntryToCopy>& entries,
+    const std::optional<QString>& password, const QObject* context,
+    std::function<void(const ArchiveEntryCopies& copies)> done);
+
 // Entries dragged out of an archive's outline. Nothing is extracted until a drop asks for files
 // ("text/uri-list"): then each entry is written, once, into a fresh private folder in the
 // application's working folder and offered by its URL. Inside the application the entries travel

@@ -468,6 +468,12 @@ public:
     void restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive);
     // Removes the entries (each with everything below it) for good.
     void deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive);
+    // Gives the entry (with everything below it) the name `newName` in its folder of the archive, which
+    // is written anew; a name the folder has already, or one with "/", is refused with a message.
+    // Undo gives the old name back. `done` gets, on the interface thread, the entry's new path, or none
+    // when nothing was renamed.
+    void renameArchiveEntry(const QString& entryPath, const QString& newName, const QUrl& archive,
+        std::function<void(const std::optional<QString>& newPath)> done = {});
 
     // Asks in the panel whether an item that cannot be read or written is left out (this once or
     // from now on), tried again, or the run stopped; a standing "skip all" answers without asking. Worker

@@ -124,6 +124,24 @@ QString extractedName(const QString& archiveName, std::optional<ArchiveFormat> f
     return dot > 0 ? archiveName.left(dot) : archiveName + QStringLiteral(" contents");
 }
 
+QString folderWithSlash(const QString& folder)
+{
+    return folder == u"/" ? folder : folder + u'/';
+}
+
+// The name of the one item of an extraction's folder when that item is a folder (not a link to one).
+std::optional<QString> onlyTopFolder(const QString& staging)
+{
+    DirectoryEnumerator enumerator(staging);
+    const std::vector<DirectoryEntry> items = enumerator.readAll();
+    if (items.size() != 1)
+        return std::nullopt;
+    const QString name = items.front().fileName();
+    if (!statAttributes(staging + u'/' + name, false).isDirectory())
+        return std::nullopt;
+    return name;
+}
+
 // A drop of nothing but symbolic links adds nothing; one whose link status cannot be read counts as
 // a file, and one link among files is added as a link.
 void refuseOnlySymbolicLinks(const QList<QString>& items, const QString& archiveName)
@@ -274,12 +292,13 @@ void FileOperation::extractArchive(
                 name = header->name.value_or(name);
         }
         const QString folder = QDir::cleanPath(folderPath);
-        const QUrl destination = localFileURL((folder == u"/" ? folder : folder + u'/') + name);
+        const QUrl destination = localFileURL(folderWithSlash(folder) + name);
         const QString staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
         std::exception_ptr failure;
         std::optional<QUrl> made;
         ExtractionResult result;
         bool needsPassword = false;
+        QString passwordProblem;
         try {
             ExtractionHooks hooks = extractionHooks(*this, password.has_value());
             hooks.privateFolder = true;
@@ -297,17 +316,25 @@ void FileOperation::extractArchive(
             } else if (bareStream) {
                 made = placeArchiveResult(staging + u'/' + name, destination);
                 removeStaging(staging);
+            } else if (const std::optional<QString> only = onlyTopFolder(staging)) {
+                // An archive of one folder gives that folder, beside the archive, not a folder in a
+                // folder of the same name.
+                made = placeArchiveResult(
+                    staging + u'/' + *only, localFileURL(folderWithSlash(folder) + *only));
+                removeStaging(staging);
             } else {
                 made = placeArchiveResult(staging, destination);
             }
         } catch (const SystemError&) {
             failure = std::current_exception();
             removeStaging(staging);
-        } catch (const ArchivePasswordError&) {
+        } catch (const ArchivePasswordError& error) {
             failure = std::current_exception();
             // Only contents the format marks as encrypted make the window ask for a password; a wrong
-            // one is said.
-            needsPassword = !password;
+            // one is said on the sheet, which asks again.
+            needsPassword = true;
+            if (password)
+                passwordProblem = failureDescription(error);
             removeStaging(staging);
         } catch (const std::exception&) {
             failure = std::current_exception();
@@ -321,8 +348,9 @@ void FileOperation::extractArchive(
                 MyError(operationText("“%1” could not be extracted: it holds no items.").arg(archiveName)));
         }
         finishOnMain([this, failure, made, result, archive, archiveName, folderPath, password, needsPassword,
-                         undo = std::move(undo)] {
+                         passwordProblem, undo = std::move(undo)] {
             if (!made && needsPassword && m_global) {
+                m_global->archivePasswordProblem = passwordProblem;
                 m_global->archiveURL = archive;
                 m_global->unarchiveTo = folderPath;
                 m_global->archivePasswordForBrowsing = false;
@@ -1102,6 +1130,79 @@ void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QU
                 showError(failure);
             fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
             playDeleteSound();
+        });
+    });
+}
+
+void FileOperation::renameArchiveEntry(const QString& entryPath, const QString& newName, const QUrl& archive,
+    std::function<void(const std::optional<QString>& newPath)> done)
+{
+    m_operationProgress->progress.setTotalUnitCount(1);
+    m_operationProgress->setTitle(operationText("Renaming entry in archive..."));
+    run(operationText("Renaming entry in archive..."), QStringLiteral("archivebox"));
+    const std::optional<QString> password = windowArchivePassword(m_global);
+    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
+    startWork([this, entryPath, newName, archive, password, undo, done]() mutable {
+        const QString archivePath = resolvedArchivePath(archive);
+        std::optional<QString> renamed;
+        std::exception_ptr failure;
+        try {
+            const QByteArray old = plainEntryPaths({entryPath}).first();
+            const qsizetype slash = old.lastIndexOf('/');
+            const QByteArray folder = slash < 0 ? QByteArray() : old.left(slash + 1);
+            const std::optional<QByteArray> wanted = plainEntryPath(decodedFileName(folder) + newName);
+            if (newName.isEmpty() || newName.contains(u'/') || !wanted
+                || wanted->count('/') != old.count('/'))
+                throw MyError(operationText("The name “%1” cannot be used.").arg(newName));
+            if (*wanted != old) {
+                if (presentEntryPaths(archivePath, {old}, password).isEmpty())
+                    throw missingEntryError(QFileInfo(archivePath).fileName(), decodedFileName(old));
+                // Another entry by that name would be lost under the renamed one; a change of case only
+                // is the same entry.
+                if (decodedFileName(*wanted).compare(decodedFileName(old), Qt::CaseInsensitive) != 0
+                    && !presentEntryPaths(archivePath, {*wanted}, password).isEmpty())
+                    throw MyError(
+                        operationText("The name “%1” is already taken. Please choose a different name.")
+                            .arg(newName));
+                withPrivateWorkFolder([&](const QString& work) {
+                    ExtractionHooks hooks;
+                    hooks.isCancelled = [this] { return isCancelled.load(); };
+                    hooks.placeEntry = placeSelectedEntries({old});
+                    extractArchiveInto(archivePath, work, std::nullopt, password, hooks);
+                    const QString copy = work + QStringLiteral("/0/") + lastEntryName(old);
+                    if (!itemExists(copy))
+                        throw missingEntryError(QFileInfo(archivePath).fileName(), decodedFileName(old));
+                    // The entry is written back under its new path and leaves its old one, in one change.
+                    commitArchiveChange(archivePath, [&](const QString& updated) {
+                        CompressionHooks writing;
+                        writing.isCancelled = hooks.isCancelled;
+                        writeChangedArchive(archivePath, updated, {{copy, decodedFileName(*wanted)}},
+                            {decodedFileName(old)}, password, writing);
+                    });
+                });
+            }
+            renamed = decodedFileName(*wanted);
+            m_operationProgress->progress.setCompletedUnitCount(1);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        finishOnMain([this, failure, renamed, entryPath, archive = localFileURL(archivePath),
+                         undo = std::move(undo), done] {
+            if (failure && !isCancelError(failure))
+                showError(failure);
+            if (!renamed || plainEntryPath(*renamed) == plainEntryPath(entryPath)) {
+                undo->withdraw();
+            } else {
+                const QString oldName = lastEntryName(encodedFileName(entryPath));
+                undo->action = [global = m_global, path = *renamed, oldName, archive] {
+                    performOnNewOperation(global, [path, oldName, archive](FileOperation& fresh) {
+                        fresh.renameArchiveEntry(path, oldName, archive);
+                    });
+                };
+                fireFolderChanges({localFileURL(QFileInfo(localFilePath(archive)).path())});
+            }
+            if (done)
+                done(renamed);
         });
     });
 }

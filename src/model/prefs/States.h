@@ -231,6 +231,8 @@ public:
     std::optional<QUrl> archiveURL;
     QString unarchiveTo;
     bool archivePasswordForBrowsing = false;
+    // Why the password sheet asks again (a wrong password was tried); empty the first time.
+    QString archivePasswordProblem;
     std::shared_ptr<const LegacyNames> archiveLegacyNames;
     bool needsScrollUp = false;
     // The window's sort keys, primary first (kept by the file area; see model/listing/SortDescriptors.h).

@@ -1,11 +1,11 @@
 #include "views/archives/ArchiveController.h"
 
 #include "model/archives/EntryList.h"
+#include "model/prefs/Preferences.h"
+#include "model/prefs/States.h"
 #include "views/archives/ArchiveDataSource.h"
 #include "views/archives/ArchiveOutlineView.h"
 #include "views/archives/MyArchiveHeaderView.h"
-#include "model/prefs/Preferences.h"
-#include "model/prefs/States.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -248,8 +248,12 @@ void ArchiveController::showSortIndicator()
 void ArchiveController::doubleClick(const QModelIndex& index)
 {
     const MutableArchiveItemPtr item = m_dataSource->itemAt(index);
-    if (!item || !item->isDirectory)
+    if (!item)
         return;
+    if (!item->isDirectory) {
+        m_outlineView->performAction(Command::open, {});
+        return;
+    }
     const QModelIndex row = index.siblingAtColumn(0);
     m_outlineView->setExpanded(row, !m_outlineView->isExpanded(row));
 }

@@ -1,6 +1,8 @@
 #include "views/archives/ArchiveDataSource.h"
 
 #include "model/archives/EntryList.h"
+#include "model/dirs/DirItem.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -317,6 +319,8 @@ QVariant ArchiveDataSource::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return objectValue(*item, columnIds().value(index.column())).text;
+    case Qt::EditRole:
+        return index.column() == NameColumn ? QVariant(item->fileName) : QVariant();
     case Qt::DecorationRole:
         return index.column() == NameColumn ? QVariant(item->icon) : QVariant();
     case HiddenRole:
@@ -348,5 +352,27 @@ Qt::ItemFlags ArchiveDataSource::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (const MutableArchiveItemPtr item = itemAt(index); item && item->isDirectory)
         flags |= Qt::ItemIsDropEnabled;
+    if (index.column() == NameColumn && entriesCanBeRenamed())
+        flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool ArchiveDataSource::entriesCanBeRenamed() const
+{
+    const DirItemPtr dir = m_global ? m_global->currDir() : nullptr;
+    return dir && dir->isArchive && !dir->isReadOnlyArchive && !dir->isInTrash && !m_global->isSearching()
+        && !m_global->isQuerying;
+}
+
+bool ArchiveDataSource::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const MutableArchiveItemPtr item = itemAt(index);
+    const QString name = value.toString();
+    if (!item || role != Qt::EditRole || index.column() != NameColumn || name.isEmpty()
+        || name == item->fileName || !entriesCanBeRenamed())
+        return false;
+    // The archive is written anew off the interface thread; the row shows the new name once it is
+    // listed again.
+    FileOperation::create(m_global)->renameArchiveEntry(item->path, name, item->archiveUrl);
+    return false;
 }

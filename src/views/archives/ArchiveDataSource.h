@@ -88,6 +88,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A new name typed for an entry renames it in the archive.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Whether names can be edited: a writable archive, shown outside the Trash and any search.
+    bool entriesCanBeRenamed() const;
 
     // The Quick Look panel's items: the selected entries, in row order, each as a copy extracted on
     // demand into the archive's temporary folder (a few at a time, reading the archive in place).

@@ -38,7 +38,7 @@ QIcon mixedStateMark(const QPalette& palette)
 bool validateArchiveCommand(Command command, const ArchiveCommandFacts& facts)
 {
     const bool writes = command == Command::trash || command == Command::rm || command == Command::paste
-        || command == Command::moveItemHere || command == Command::pasteIntoDir
+        || command == Command::rename || command == Command::moveItemHere || command == Command::pasteIntoDir
         || command == Command::unarchive;
     if (facts.archiveInTrash && writes)
         return false;
@@ -46,10 +46,15 @@ bool validateArchiveCommand(Command command, const ArchiveCommandFacts& facts)
         = !facts.searching && !facts.querying && !facts.readOnlyArchive && facts.clipboardHasFiles;
     switch (command) {
     case Command::preview:
+    case Command::copy:
         return facts.hasEntries;
+    case Command::open:
+        return facts.hasFileEntries;
     case Command::trash:
     case Command::rm:
         return facts.hasEntries && !facts.searching && !facts.readOnlyArchive;
+    case Command::rename:
+        return facts.hasOneEntry && !facts.searching && !facts.querying && !facts.readOnlyArchive;
     case Command::paste:
     case Command::moveItemHere:
         return pasteAllowed;
@@ -141,6 +146,10 @@ ArchiveCommandFacts ArchiveOutlineView::commandFacts() const
 {
     ArchiveCommandFacts facts;
     facts.hasEntries = !affectedItems.isEmpty();
+    facts.hasFileEntries = !pickedFileEntries().isEmpty();
+    facts.hasOneEntry = std::count_if(affectedItems.cbegin(), affectedItems.cend(),
+                            [](const ArchiveItemWithPath& pair) { return !pair.second.contains(u'/'); })
+        == 1;
     if (m_global) {
         facts.searching = m_global->isSearching();
         facts.querying = m_global->isQuerying;
@@ -170,6 +179,9 @@ bool ArchiveOutlineView::respondsToAction(Command action) const
     case Command::rm:
     case Command::unarchive:
     case Command::preview:
+    case Command::open:
+    case Command::copy:
+    case Command::rename:
     case Command::paste:
     case Command::moveItemHere:
     case Command::pasteIntoDir:
@@ -206,12 +218,13 @@ std::optional<CommandForm> ArchiveOutlineView::commandForm(Command action) const
 bool ArchiveOutlineView::validateMenuItem(QAction* item)
 {
     if (ValidatingMenu::tagOf(item) == openWithTag) {
-        if (!affectedItems.isEmpty() || !archiveUrl().isLocalFile())
+        if (!archiveUrl().isLocalFile() || (!affectedItems.isEmpty() && pickedFileEntries().isEmpty()))
             return false;
-        // Made afresh at every opening, for the archive itself.
+        // Made afresh at every opening, for the picked entries, else for the archive itself.
         if (QMenu* previous = item->menu())
             previous->deleteLater();
-        item->setMenu(makeOpenWithMenu({archiveUrl()}, this));
+        item->setMenu(
+            affectedItems.isEmpty() ? makeOpenWithMenu({archiveUrl()}, this) : makeEntriesOpenWithMenu(this));
         return true;
     }
     if (ValidatingMenu::tagOf(item) != 0)
@@ -244,6 +257,15 @@ void ArchiveOutlineView::performAction(Command action, const QVariant&)
     case Command::preview:
         preview();
         break;
+    case Command::open:
+        openEntries(pickedFileEntries());
+        break;
+    case Command::copy:
+        copyEntries();
+        break;
+    case Command::rename:
+        renameEntry();
+        break;
     case Command::paste:
         paste();
         break;
@@ -267,6 +289,21 @@ void ArchiveOutlineView::performAction(Command action, const QVariant&)
         break;
     default:
         break;
+    }
+}
+
+void ArchiveOutlineView::renameEntry()
+{
+    for (const auto& [item, relative] : std::as_const(affectedItems)) {
+        if (relative.contains(u'/'))
+            continue;
+        const QModelIndex name = dataSource()->indexOfPath(item->path);
+        if (!name.isValid())
+            return;
+        scrollTo(name);
+        setCurrentIndex(name);
+        edit(name);
+        return;
     }
 }
 
@@ -377,11 +414,19 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
         item->setMenu(new QMenu(menu));
     };
     const DirItemPtr dir = m_global ? m_global->currDir() : nullptr;
+    // Folders open in the outline itself: Open is for files.
+    if (!pickedFileEntries().isEmpty()) {
+        add(Command::open, tr("Open"), "open");
+        addOpenWith();
+        menu->addSeparator();
+    }
     if (dir && dir->isInTrash) {
-        if (entries)
+        if (entries) {
             add(Command::preview, tr("Quick Look"), "preview");
-        else
+            add(Command::copy, tr("Copy"), "copy");
+        } else {
             addOpenWith();
+        }
         return menu;
     }
     const bool readOnly = dir && dir->isReadOnlyArchive;
@@ -395,6 +440,10 @@ ValidatingMenu* ArchiveOutlineView::makeContextMenu(const QPoint& viewportPoint)
     if (entries) {
         add(Command::unarchive, tr("Extract"), "extract");
         add(Command::preview, tr("Quick Look"), "preview");
+        menu->addSeparator();
+        if (!readOnly)
+            add(Command::rename, tr("Rename"), "rename");
+        add(Command::copy, tr("Copy"), "copy");
     } else {
         add(Command::unarchive, tr("Extract All"), "extractAll");
         menu->addSeparator();

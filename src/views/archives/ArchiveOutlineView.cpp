@@ -1,9 +1,9 @@
 #include "views/archives/ArchiveOutlineView.h"
 
-#include "views/archives/ArchiveDataSource.h"
-#include "views/archives/ArchiveTableRowView.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/archives/ArchiveDataSource.h"
+#include "views/archives/ArchiveTableRowView.h"
 #include "views/common/TargetBorderView.h"
 #include "views/sidebar/MyOutlineView.h"
 
@@ -40,7 +40,8 @@ ArchiveOutlineView::ArchiveOutlineView(States* global, QWidget* parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 and a slow second click on a selected name rename the entry, as in the folder views.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     // The rows draw their selection; a focus frame over them would only repeat it.
     setAllColumnsShowFocus(false);
     setUniformRowHeights(true);
@@ -277,6 +278,18 @@ void ArchiveOutlineView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Space && !modifiers) {
         preview();
+        event->accept();
+        return;
+    }
+    // The Return that ends a name field's editing comes here too: it renames, it does not open.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers
+        && state() != QAbstractItemView::EditingState) {
+        // Files open; a folder opens or closes in place.
+        refreshAffectedItems();
+        if (validateAction(Command::open))
+            performAction(Command::open, {});
+        else if (currentIndex().isValid() && itemAt(currentIndex()) && itemAt(currentIndex())->isDirectory)
+            setExpanded(currentIndex().siblingAtColumn(0), !isExpanded(currentIndex().siblingAtColumn(0)));
         event->accept();
         return;
     }

@@ -23,6 +23,10 @@ struct ArchiveCommandFacts
 {
     // The entries the command acts on (the open menu's, else the selection with what is inside it).
     bool hasEntries = false;
+    // Among the picked entries (not only inside them) is a file: something Open hands over.
+    bool hasFileEntries = false;
+    // One entry is picked (with whatever lies inside it).
+    bool hasOneEntry = false;
     bool archiveInTrash = false;
     bool readOnlyArchive = false;
     bool searching = false;
@@ -167,6 +171,18 @@ private:
     void remove();
     void unarchive();
     void preview();
+    // The window's password for the archive's entries; none without one.
+    std::optional<QString> entriesPassword() const;
+    // The picked file entries, without what lies inside picked folders.
+    QList<MutableArchiveItemPtr> pickedFileEntries() const;
+    // Opens copies of the entries with the application, else each with its default one.
+    void openEntries(const QList<MutableArchiveItemPtr>& entries, const std::optional<QUrl>& application = {},
+        bool askToRemember = false);
+    // Puts copies of the picked entries on the clipboard once they are written.
+    void copyEntries();
+    // Opens the name field of the picked entry.
+    void renameEntry();
+    QMenu* makeEntriesOpenWithMenu(QWidget* parent);
     void placeBorderOverlay();
     bool isRowOfIndexSelected(const QModelIndex& index) const;
 

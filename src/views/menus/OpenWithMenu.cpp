@@ -436,20 +436,26 @@ void askToRememberApp(const QUrl& app, const QList<QUrl>& items, std::function<v
 
 QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent)
 {
+    return makeOpenWithMenu(urls, parent,
+        [urls](const QUrl& app, bool askToRemember) { openURLsWithApplication(urls, app, askToRemember); });
+}
+
+QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent, OpenWithOpener open)
+{
     auto* menu = new QMenu(QObject::tr("Open With"), parent);
     QAction* other = menu->addAction(menuText("Other App..."));
     other->setObjectName(QStringLiteral("openWithOther"));
-    QObject::connect(other, &QAction::triggered, menu, [urls, parent = QPointer<QWidget>(parent)] {
+    QObject::connect(other, &QAction::triggered, menu, [open, parent = QPointer<QWidget>(parent)] {
         if (const std::optional<QUrl> app = openWithOtherApp(parent))
-            openURLsWithApplication(urls, *app, true);
+            open(*app, true);
     });
     if (urls.isEmpty())
         return menu;
     QPointer<QMenu> guard(menu);
     const OpenWithMenu::RememberedApps remembered = OpenWithMenu::loadRememberedApps();
-    DispatchQueue::global().async([guard, urls, remembered] {
+    DispatchQueue::global().async([guard, urls, remembered, open] {
         const OpenWithMenu::Candidates found = OpenWithMenu::findCandidates(urls, remembered, false);
-        DispatchQueue::main().async([guard, urls, found] {
+        DispatchQueue::main().async([guard, open, found] {
             if (!guard)
                 return;
             QAction* before = guard->actions().value(0);
@@ -457,8 +463,7 @@ QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent)
                 for (const QUrl& app : apps) {
                     auto* item = new OpenWithMenuItem(found.names.value(app), app, guard);
                     item->setIcon(OpenWithMenu::applicationIcon(app));
-                    QObject::connect(item, &QAction::triggered, guard,
-                        [urls, app] { openURLsWithApplication(urls, app); });
+                    QObject::connect(item, &QAction::triggered, guard, [open, app] { open(app, false); });
                     guard->insertAction(before, item);
                 }
             };

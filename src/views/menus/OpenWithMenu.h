@@ -102,6 +102,11 @@ void askToRememberApp(const QUrl& app, const QList<QUrl>& items, std::function<v
 // the user pick one, opens the items with it and asks whether to remember it. The applications are
 // found off the GUI thread and fill the menu when they arrive. Main thread.
 QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent);
+// The same menu for items that are made only when an application is chosen (entries of an archive):
+// `urls` name them for finding the applications; `open` then opens them with the application,
+// asking to remember it when the second argument is set.
+using OpenWithOpener = std::function<void(const QUrl& app, bool askToRemember)>;
+QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent, OpenWithOpener open);
 
 // Opens the items with the application and returns at once; then OpenWithMenu::finishOpening runs
 // on the main thread with the outcome.

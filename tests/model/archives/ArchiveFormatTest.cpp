@@ -43,6 +43,8 @@ TEST(ArchiveFormat, recognisesFormatsFromTheNameAlone)
         {"README", std::nullopt},
         {".zip", std::nullopt},
         {"folder.zip/", ArchiveFormat::zip},
+        {"debian-12.ISO", ArchiveFormat::iso},
+        {"disc.iso", ArchiveFormat::iso},
     };
     for (const NameCase& c : cases) {
         const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/x/") + QString::fromUtf8(c.name));
@@ -61,6 +63,8 @@ TEST(ArchiveFormat, rawValuesAndReadOnlyFormats)
     EXPECT_FALSE(ArchiveFormats::isReadOnly(ArchiveFormat::tar7z));
     EXPECT_FALSE(ArchiveFormats::isReadOnly(ArchiveFormat::sevenZ));
     EXPECT_TRUE(ArchiveFormats::isReadOnly(ArchiveFormat::sevenZVolume));
+    // A disk image is read, never written.
+    EXPECT_TRUE(ArchiveFormats::isReadOnly(ArchiveFormat::iso));
     EXPECT_EQ(ArchiveFormats::fileExtension(ArchiveFormat::sevenZVolume), u"7z.001");
     EXPECT_EQ(ArchiveFormats::displayName(ArchiveFormat::tarXz), u"(.TAR).XZ");
 }

@@ -193,6 +193,15 @@ protected:
 
     QString trashFiles() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
+    // "Src" with docs/a.txt, docs/b.txt and c.txt; its path.
+    QString writeDocsAndC()
+    {
+        dir.write(QStringLiteral("Src/docs/a.txt"), "a");
+        dir.write(QStringLiteral("Src/docs/b.txt"), "b");
+        dir.write(QStringLiteral("Src/c.txt"), "c");
+        return dir.filePath(QStringLiteral("Src"));
+    }
+
     TempDir dir;
     States window;
     // A name the archive has already: both are kept unless a test says otherwise.
@@ -571,14 +580,23 @@ TEST_F(ArchiveOperationsTest, onlyAnEncryptedArchiveAsksTheWindowForAPassword)
 
     window.setArchivePassword(false);
     window.errorText.clear();
+    // A wrong password is said on the sheet, which asks again; no alert beside it.
     EXPECT_TRUE(extract(locked, out, QStringLiteral("guess")).isEmpty());
-    EXPECT_FALSE(window.archivePassword());
-    EXPECT_TRUE(window.errorText.contains(QStringLiteral("incorrect"))) << window.errorText.toStdString();
+    EXPECT_TRUE(window.archivePassword());
+    EXPECT_TRUE(window.archivePasswordProblem.contains(QStringLiteral("incorrect")))
+        << window.archivePasswordProblem.toStdString();
+    EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
+    EXPECT_EQ(window.archiveURL, std::optional<QUrl>(archiveTestURL(locked)));
     EXPECT_TRUE(folderEntries(out).isEmpty());
+    window.setArchivePassword(false);
 
     const QString result = extract(locked, out, QStringLiteral("opensesame"));
     EXPECT_EQ(fileContents(result + QStringLiteral("/secret.txt")), "the plans");
     EXPECT_FALSE(window.archivePassword());
+    // The first asking says nothing of a wrong password.
+    EXPECT_TRUE(extract(locked, dir.mkdir(QStringLiteral("again"))).isEmpty());
+    EXPECT_TRUE(window.archivePassword());
+    EXPECT_TRUE(window.archivePasswordProblem.isEmpty());
 }
 
 // Compress with a password writes a 7z or tar.7z whose names and contents need it: Extract asks the
@@ -715,7 +733,9 @@ TEST_F(ArchiveOperationsTest, anEntryThatCannotBeWrittenIsAskedAboutDuringExtrac
     answers.error = [](FileOperation& operation) { operation.answerError(FileOperation::ErrorAnswer::skip); };
     const QString result = extract(archive, volume.path());
     EXPECT_EQ(answers.errorQuestions, 1);
-    EXPECT_EQ(folderEntries(result + QStringLiteral("/Big")), (QStringList {"small1.txt", "small2.txt"}));
+    // The archive's one folder is the result itself.
+    EXPECT_EQ(result, volume.path() + QStringLiteral("/Big"));
+    EXPECT_EQ(folderEntries(result), (QStringList {"small1.txt", "small2.txt"}));
     ASSERT_TRUE(QDir(result).removeRecursively());
 
     const QString stream = compress({dir.write(QStringLiteral("big.bin"), QByteArray(8 << 20, '\0'))},
@@ -990,10 +1010,7 @@ TEST_F(ArchiveOperationsTest, entriesMovedToTheTrashComeBackOnUndo)
 {
     TempDir workFolder;
     const ArchiveWorkFolder work(workFolder.path());
-    dir.write(QStringLiteral("Src/docs/a.txt"), "a");
-    dir.write(QStringLiteral("Src/docs/b.txt"), "b");
-    dir.write(QStringLiteral("Src/c.txt"), "c");
-    const QString src = dir.filePath(QStringLiteral("Src"));
+    const QString src = writeDocsAndC();
     for (const char* extension : {"zip", "tar.gz", "7z"}) {
         SCOPED_TRACE(extension);
         const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
@@ -1466,7 +1483,9 @@ TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndW
             window.errorText.clear();
             road.run(made.archive, made.file, into);
             EXPECT_TRUE(window.errorText.isEmpty()) << window.errorText.toStdString();
-            QMap<QString, QByteArray> files = opstest::itemsBelow(road.name == std::string_view("Extract All")
+            // An archive of one folder extracts that folder itself.
+            QMap<QString, QByteArray> files = opstest::itemsBelow(
+                road.name == std::string_view("Extract All") && !made.file.contains(u'/')
                     ? into + QStringLiteral("/") + QFileInfo(made.archive).completeBaseName()
                     : into);
             files.removeIf([](const auto& item) { return item.value() == "dir"; });
@@ -1503,4 +1522,125 @@ TEST_F(ArchiveOperationsTest, aBackslashInAZipNameSeparatesFoldersOnlyForDosAndW
             archiveTestURL(dir.filePath(QStringLiteral("Src"))), archiveTestURL(added), QString());
     }));
     EXPECT_EQ(listedEntryPaths(added), (QStringList {unixName, QStringLiteral("keep.txt")}));
+}
+
+// An entry takes its new name in its folder of the archive, a folder with everything below it, in a
+// zip, a tar.gz and a 7z alike; undo gives the old name back. A name the folder has already, or one
+// with a slash, changes nothing and says why.
+TEST_F(ArchiveOperationsTest, entriesAreRenamedInsideTheArchiveAndUndoGivesTheOldNameBack)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    const QString src = writeDocsAndC();
+    const auto files = [](const QString& archive) {
+        QMap<QString, QByteArray> listed = archiveListing(archive);
+        QStringList names;
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            if (!it.key().endsWith(u'/'))
+                names.append(it.key() + u'=' + QString::fromUtf8(it.value()));
+        }
+        return names.join(u' ');
+    };
+    const auto rename = [&](const QString& archive, const QString& entry, const QString& name) {
+        window.errorText.clear();
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.renameArchiveEntry(entry, name, archiveTestURL(archive));
+        }));
+    };
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive = compress({src + QStringLiteral("/docs"), src + QStringLiteral("/c.txt")},
+            dir.filePath(QStringLiteral("Box.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QString before = files(archive);
+        ASSERT_EQ(before, QStringLiteral("c.txt=c docs/a.txt=a docs/b.txt=b"));
+
+        rename(archive, QStringLiteral("docs/a.txt"), QStringLiteral("Ä new.txt"));
+        EXPECT_EQ(window.undoManager.undoActionName(), QStringLiteral("Rename"))
+            << window.errorText.toStdString();
+        EXPECT_EQ(files(archive), QStringLiteral("c.txt=c docs/b.txt=b docs/Ä new.txt=a"));
+        ASSERT_TRUE(undoOrRedo(false, [&] { return files(archive) == before; }));
+
+        rename(archive, QStringLiteral("docs"), QStringLiteral("papers"));
+        EXPECT_EQ(files(archive), QStringLiteral("c.txt=c papers/a.txt=a papers/b.txt=b"))
+            << window.errorText.toStdString();
+        EXPECT_FALSE(archiveListing(archive).contains(QStringLiteral("docs/")));
+
+        window.undoManager.removeAllActions();
+        const QByteArray bytes = fileContents(archive);
+        for (const QString& refused : {QStringLiteral("papers"), QStringLiteral("x/y.txt")}) {
+            rename(archive, QStringLiteral("c.txt"), refused);
+            EXPECT_FALSE(window.errorText.isEmpty()) << refused.toStdString();
+            EXPECT_EQ(fileContents(archive), bytes);
+        }
+        EXPECT_FALSE(window.undoManager.canUndo());
+        QFile::remove(archive);
+    }
+}
+
+// An archive whose only top item is a folder gives that folder beside the archive (the next free
+// name when it is taken), not a folder of the archive's name around it; any other archive extracts
+// into a folder named after it.
+TEST_F(ArchiveOperationsTest, anArchiveOfOneFolderExtractsThatFolderBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        QList<TestArchiveEntry> entries;
+        bool projectTaken;
+        QString made;
+        QString inside;
+    };
+    const QList<Case> cases {
+        {"one folder", {{"project/src/main.c", "main"}, {"project/README", "read"}}, false,
+            QStringLiteral("project"), QStringLiteral("src/main.c")},
+        {"one folder, its name taken", {{"project/src/main.c", "main"}}, true, QStringLiteral("project-1"),
+            QStringLiteral("src/main.c")},
+        {"a folder and a file", {{"project/src/main.c", "main"}, {"notes.txt", "n"}}, false,
+            QStringLiteral("Box"), QStringLiteral("project/src/main.c")},
+        {"one file", {{"notes.txt", "n"}}, false, QStringLiteral("Box"), QStringLiteral("notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir place;
+        const QString archive = place.filePath(QStringLiteral("Box.zip"));
+        writeTestZip(archive, c.entries);
+        if (c.projectTaken)
+            place.write(QStringLiteral("project/mine.txt"), "mine");
+        const QString made = extract(archive, place.path());
+        EXPECT_EQ(made, place.filePath(c.made)) << made.toStdString() << window.errorText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(made + u'/' + c.inside)) << c.inside.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(made + QStringLiteral("/project/project")));
+        if (c.projectTaken)
+            EXPECT_EQ(fileContents(place.filePath(QStringLiteral("project/mine.txt"))), "mine");
+        // Nothing is left of the staging folder.
+        QStringList names = folderEntries(place.path());
+        names.removeAll(QStringLiteral("Box.zip"));
+        EXPECT_EQ(names.size(), c.projectTaken ? 2 : 1) << names.join(u',').toStdString();
+    }
+}
+
+// A disk image (ISO 9660) is browsed and extracted as an archive: its files and folders are listed,
+// Extract writes them, and nothing offers to change or create one.
+TEST_F(ArchiveOperationsTest, aDiskImageIsListedAndExtractedLikeAnArchive)
+{
+    const QString image = dir.filePath(QStringLiteral("Disc.iso"));
+    writeTestArchive(image, ARCHIVE_FORMAT_ISO9660, ARCHIVE_FILTER_NONE,
+        {{"Install/setup.sh", "setup"}, {"Install/Data/Read Me.txt", "read"}, {"autorun.inf", "auto"}});
+    ASSERT_EQ(ArchiveFormats::fromUrl(archiveTestURL(image)), ArchiveFormat::iso);
+    EXPECT_FALSE(canCreateArchive(ArchiveFormat::iso));
+    QStringList files;
+    SomeArchive opened(archiveTestURL(image), ArchiveAccessMode::read, std::nullopt, archiveTestURL(image));
+    for (const SomeArchiveEntry& entry : opened.entries()) {
+        if (entry.type == ArchiveEntryType::file)
+            files.append(entry.path);
+    }
+    files.sort();
+    EXPECT_EQ(files, (QStringList {"Install/Data/Read Me.txt", "Install/setup.sh", "autorun.inf"}));
+
+    const QString made = extract(image, dir.path());
+    EXPECT_EQ(made, dir.filePath(QStringLiteral("Disc"))) << window.errorText.toStdString();
+    EXPECT_EQ(fileContents(made + QStringLiteral("/Install/Data/Read Me.txt")), "read");
+    EXPECT_EQ(fileContents(made + QStringLiteral("/Install/setup.sh")), "setup");
+    EXPECT_EQ(fileContents(made + QStringLiteral("/autorun.inf")), "auto");
 }

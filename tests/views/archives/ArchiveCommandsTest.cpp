@@ -5,14 +5,20 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "support/OwnTrashes.h"
+#include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
 #include "support/TestArchives.h"
 #include "support/TestUtils.h"
+#include "views/archives/ArchiveController.h"
+#include "views/archives/ArchiveDataSource.h"
 #include "views/archives/ArchiveOutlineView.h"
 
 #include "model/operations/OperationTestSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +55,135 @@ QString described(const QList<ArchiveItemWithPath>& pairs)
     return parts.join(u' ');
 }
 
+// The tree of a real archive, as the window lists it.
+ArchiveItemList listedTree(const QString& archive)
+{
+    const QUrl url = QUrl::fromLocalFile(archive);
+    SomeArchive opened(url, SomeArchive::AccessMode::read, std::nullopt, url);
+    ArchiveItemList items;
+    for (const SomeArchiveEntry& entry : opened.entries())
+        items.append(std::make_shared<ArchiveItem>(url, entry));
+    EntryList::buildTree(items, url);
+    return items;
+}
+
+// The application's working folder, made at its start, where copies of entries are written; one of
+// the test's own while it lives.
+class OwnWorkFolder
+{
+public:
+    explicit OwnWorkFolder(TempDir& temp)
+        : m_saved(workingFolders().appWorkFolderURL())
+    {
+        workingFolders().set(workingFolders().privateTrashFolderURL(),
+            QUrl::fromLocalFile(temp.mkdir(QStringLiteral("work"))), workingFolders().favoritesFolderURL());
+    }
+    ~OwnWorkFolder()
+    {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), m_saved, workingFolders().favoritesFolderURL());
+    }
+
+private:
+    std::optional<QUrl> m_saved;
+};
+
+// A window, the key one, showing the outline of box.zip (docs/note.txt, top.txt).
+struct ShownZip
+{
+    TempDir temp;
+    States window;
+    QPointer<States> previousKeyWindow = keyWindowStates();
+    OwnWorkFolder work {temp};
+    QString archive = temp.filePath(QStringLiteral("box.zip"));
+    std::unique_ptr<ArchiveController> controller;
+
+    ShownZip()
+    {
+        keyWindowStates() = &window;
+        writeTestZip(archive, {{"docs/note.txt", "note"}, {"top.txt", "top"}});
+        const QUrl archiveUrl = QUrl::fromLocalFile(archive);
+        window.setCurrDir(DirItem::create({.path = archive, .prefix = "home:", .isArchive = true}),
+            {.url = archiveUrl, .isArchive = true});
+        controller = std::make_unique<ArchiveController>(listedTree(archive), nullptr, &window);
+        controller->resize(600, 300);
+        controller->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller.get()));
+    }
+    ~ShownZip() { keyWindowStates() = previousKeyWindow; }
+    ArchiveOutlineView* view() const { return controller->outlineView(); }
+    QModelIndex indexOf(const QString& path) const { return controller->dataSource()->indexOfPath(path); }
+};
+
 } // namespace
+
+// A file entry opens with its default application and entries copy to the clipboard as files that a
+// paste in any file manager takes: each hands over an extracted copy, folders with their contents.
+TEST(ArchiveCommands, entriesOpenAndCopyAsExtractedFiles)
+{
+    RecordingLauncher launcher;
+    const ShownZip shown;
+    const auto restore = qScopeGuard([] { Pasteboard::general().clear(); });
+    ArchiveOutlineView* view = shown.view();
+    const QString& archive = shown.archive;
+    const QModelIndex top = shown.indexOf(QStringLiteral("top.txt"));
+    const QModelIndex docs = shown.indexOf(QStringLiteral("docs"));
+    ASSERT_TRUE(top.isValid() && docs.isValid());
+
+    // A folder alone has nothing to open.
+    view->selectionModel()->select(docs, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(view->validateAction(Command::open));
+
+    const QPoint onTop = view->visualRect(top).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTop);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onTop);
+    ASSERT_TRUE(launcher.waitForLaunches(1, std::chrono::seconds(60)));
+    QString opened;
+    const QStringList launch = launcher.launches().first();
+    for (const QString& line : launch) {
+        if (line.startsWith(u"arg="))
+            opened = line.mid(4);
+    }
+    EXPECT_TRUE(opened.endsWith(u"/top.txt")) << opened.toStdString();
+    EXPECT_EQ(fileContents(opened), "top");
+    EXPECT_NE(opened, archive + QStringLiteral("/top.txt"));
+
+    view->selectionModel()->select(docs, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->select(top, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(view->validateAction(Command::copy));
+    view->performAction(Command::copy, {});
+    ASSERT_TRUE(
+        waitUntil([] { return Pasteboard::general().fileURLs().size() == 2; }, std::chrono::seconds(60)));
+    const QList<QUrl> copied = Pasteboard::general().fileURLs();
+    EXPECT_EQ(copied[0].fileName(), QStringLiteral("docs"));
+    EXPECT_EQ(fileContents(copied[0].toLocalFile() + QStringLiteral("/note.txt")), "note");
+    EXPECT_EQ(fileContents(copied[1].toLocalFile()), "top");
+    EXPECT_FALSE(Pasteboard::general().isCut());
+}
+
+// F2 opens the name field of the picked entry, and the name typed there renames it in the archive;
+// the Return that ends the typing opens nothing.
+TEST(ArchiveCommands, theNameFieldRenamesTheEntryInTheArchive)
+{
+    RecordingLauncher launcher;
+    const ShownZip shown;
+    ArchiveOutlineView* view = shown.view();
+    const QString& archive = shown.archive;
+    view->setFocus();
+    view->setCurrentIndex(shown.indexOf(QStringLiteral("top.txt")));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("top.txt"));
+    field->setText(QStringLiteral("memo.txt"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return archiveListing(archive).contains(QStringLiteral("memo.txt")); },
+        std::chrono::seconds(60)))
+        << shown.window.errorText.toStdString();
+    EXPECT_EQ(archiveListing(archive).keys(), (QStringList {"docs/note.txt", "memo.txt"}));
+    EXPECT_EQ(archiveListing(archive).value(QStringLiteral("memo.txt")), "top");
+    EXPECT_TRUE(launcher.launches().isEmpty());
+}
 
 // Move Item Here adds the clipboard's files to the archive and sends to the Trash only those the
 // archive took: a file whose name the archive has, skipped when asked, stays where it is.
@@ -104,6 +238,8 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     };
     ArchiveCommandFacts entries;
     entries.hasEntries = true;
+    entries.hasFileEntries = true;
+    entries.hasOneEntry = true;
     entries.clipboardHasFiles = true;
     entries.hasCommonFolder = true;
     const auto with = [](ArchiveCommandFacts facts, auto change) {
@@ -113,17 +249,25 @@ TEST(ArchiveCommands, validationFollowsTheArchiveAndTheEntries)
     const QList<Case> cases {
         {"entries of a writable archive", entries,
             {Command::trash, Command::rm, Command::unarchive, Command::preview, Command::paste,
-                Command::moveItemHere, Command::pasteIntoDir},
+                Command::moveItemHere, Command::pasteIntoDir, Command::open, Command::copy, Command::rename},
             {Command::deselectAll}},
-        {"nothing picked", with(entries, [](auto& f) { f.hasEntries = f.hasCommonFolder = false; }),
+        {"several entries", with(entries, [](auto& f) { f.hasOneEntry = false; }), {Command::copy},
+            {Command::rename}},
+        {"nothing picked",
+            with(entries, [](auto& f) { f.hasEntries = f.hasFileEntries = f.hasCommonFolder = false; }),
             {Command::unarchive, Command::paste, Command::moveItemHere},
-            {Command::trash, Command::rm, Command::preview, Command::pasteIntoDir}},
-        {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }), {Command::preview},
-            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir,
-                Command::unarchive}},
+            {Command::trash, Command::rm, Command::preview, Command::pasteIntoDir, Command::open,
+                Command::copy}},
+        {"only folders picked", with(entries, [](auto& f) { f.hasFileEntries = false; }),
+            {Command::copy, Command::preview}, {Command::open}},
+        {"in the Trash", with(entries, [](auto& f) { f.archiveInTrash = true; }),
+            {Command::preview, Command::open, Command::copy},
+            {Command::rename, Command::trash, Command::rm, Command::paste, Command::moveItemHere,
+                Command::pasteIntoDir, Command::unarchive}},
         {"read-only format", with(entries, [](auto& f) { f.readOnlyArchive = true; }),
             {Command::unarchive, Command::preview},
-            {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},
+            {Command::rename, Command::trash, Command::rm, Command::paste, Command::moveItemHere,
+                Command::pasteIntoDir}},
         {"searching", with(entries, [](auto& f) { f.searching = true; }),
             {Command::unarchive, Command::preview},
             {Command::trash, Command::rm, Command::paste, Command::moveItemHere, Command::pasteIntoDir}},

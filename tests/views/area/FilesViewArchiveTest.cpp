@@ -626,13 +626,15 @@ TEST_F(FilesViewArchiveTest, theContextMenuOffersWhatTheArchiveAllows)
     };
     const QList<Case> cases {
         {"a folder, files on the clipboard", writable, "docs", true, false,
-            "trash|-|extract|preview|-|paste|pasteIntoDir"},
+            "trash|-|extract|preview|-|rename|copy|-|paste|pasteIntoDir"},
         {"the same with Alt", writable, "docs", true, true,
-            "rm|-|extract|preview|-|moveItemHere|pasteIntoDir"},
-        {"a file", writable, "top.txt", false, false, "trash|-|extract|preview|-"},
+            "rm|-|extract|preview|-|rename|copy|-|moveItemHere|pasteIntoDir"},
+        {"a file", writable, "top.txt", false, false,
+            "open|openWith|-|trash|-|extract|preview|-|rename|copy|-"},
         {"the archive itself", writable, nullptr, true, false, "extractAll|-|openWith|-|paste"},
         {"a read-only archive", readOnly, nullptr, true, false, "extractAll|-|openWith|-"},
-        {"an entry of a read-only archive", readOnly, "menu.txt", true, false, "extract|preview|-"},
+        {"an entry of a read-only archive", readOnly, "menu.txt", true, false,
+            "open|openWith|-|extract|preview|-|copy|-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

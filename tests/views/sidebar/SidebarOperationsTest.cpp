@@ -5,12 +5,12 @@
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/archives/ArchiveWriting.h"
-#include "model/prefs/Preferences.h"
-#include "model/utilities/SharedObjects.h"
 #include "model/operations/AliasRecords.h"
 #include "model/operations/ArchiveEntriesMimeData.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/Preferences.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
 #include "views/sidebar/SidebarMenus.h"
 
@@ -423,9 +423,10 @@ TEST_F(SidebarOperations, compressPutsTheArchiveBesideTheFolderAndExtractUnpacks
     ASSERT_TRUE(relistUntil(
         homeNode(), {QStringLiteral("Keep"), QStringLiteral("Photos"), QStringLiteral("Photos.zip")}));
     trigger(nodeAt(archive), QStringLiteral("unarchive"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))); }, 30s));
-    EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos-1/Photos/one.jpg"))), QByteArray("one"));
+    // The archive holds one folder, which comes out beside it under the next free name.
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo::exists(temp.filePath(QStringLiteral("Photos-1/one.jpg"))); }, 30s));
+    EXPECT_EQ(sidebarOpsRead(temp.filePath(QStringLiteral("Photos-1/one.jpg"))), QByteArray("one"));
 
     // Files dropped on the archive's node become its entries; the folder they came from keeps them.
     temp.write(QStringLiteral("Keep/note.txt"), "note");
