@@ -11,3 +11,12 @@ QString benchFolder(const QString& name);
 // A folder `name` (as benchFolder) of `count` single-colour pictures of `size`, named
 // "pic00000.<suffix>" on, the colour changing from one to the next; made on every core.
 QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix);
+
+// A camera-like photo of 3000 × 2000 (gradients, shapes and per-pixel sensor noise, JPEG at quality
+// 90) for the picture `seed`: made once into the benchmarks' photo cache, which is kept between runs
+// ($ARVENZO_BENCH_PHOTOS, or "bench-photo-cache" in the current folder), and read from there after.
+QString cachedPhoto(int seed);
+
+// A folder `name` (as benchFolder) of `count` photos named "IMG_00000.jpg" on: links to `distinct`
+// cached photos in turn (copies where the cache is on another file system).
+QString photoBenchFolder(const QString& name, int count, int distinct = 16);
