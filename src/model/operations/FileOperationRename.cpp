@@ -256,9 +256,11 @@ class BatchRenamer
 public:
     void rename(const QString& from, const QString& to)
     {
-        FileRoutines::renameNoReplaceAt(itemAt(from), itemAt(to));
-        forget(from);
-        forget(to);
+        const FileRoutines::ItemAt source = itemAt(from);
+        const FileRoutines::ItemAt destination = itemAt(to);
+        FileRoutines::renameNoReplaceAt(source, destination);
+        forget(source.path);
+        forget(destination.path);
     }
 
     void forget(const QString& path)
@@ -574,8 +576,8 @@ void FileOperation::batchRenameRun(
                     const QString to = localFilePath(*pair.destination);
                     if (pair.replaceExisting && itemExists(to)) {
                         replaceByExchange(pair, queue);
-                        renamer.forget(from);
-                        renamer.forget(to);
+                        renamer.forget(QDir::cleanPath(from));
+                        renamer.forget(QDir::cleanPath(to));
                     } else {
                         renamer.rename(from, to);
                     }
