@@ -465,23 +465,21 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
     BatchRenamer renamer;
     // Every move made so far, as (from, to), so that a failure can walk them back.
     QList<std::pair<QString, QString>> moves;
-    QString failedName;
+    // The item being renamed, named only when something failed.
+    qsizetype failedIndex = 0;
     std::optional<QString> failure;
     try {
         const WorkingFolderPaths working;
-        for (const QString& source : sources) {
-            if (working.contains(source)) {
-                failedName = QFileInfo(source).fileName();
-                throw workingFolderRenameError(source);
-            }
-        }
+        for (failedIndex = 0; failedIndex < sources.size(); ++failedIndex)
+            if (working.contains(sources[failedIndex]))
+                throw workingFolderRenameError(sources[failedIndex]);
         // Where each item is now: its own name, or the temporary name a cycle put it at.
         QStringList current = sources;
         for (const StagedStep& step : stagedOrder(sources, destinations)) {
             const int i = step.index;
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
-            failedName = QFileInfo(sources[i]).fileName();
+            failedIndex = i;
             if (step.fromTemporary) {
                 current[i] = moveToTemporaryName(renamer, sources[i]);
                 moves.append({sources[i], current[i]});
@@ -505,6 +503,7 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
     }
     if (isCancelled && stranded.isEmpty())
         return {};
+    const QString failedName = QFileInfo(sources.value(failedIndex)).fileName();
     QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
     text += stranded.isEmpty() ? operationText("No item was renamed.")
                                : operationText("These items could not be given their old names back: %1")
