@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -97,11 +99,13 @@ PairList reversed(const PairList& pairs)
 // Timed until the operation calls its completion; its progress entry is let go untimed.
 void runOperation(benchmark::State& state, States& window, const PairList& pairs)
 {
-    bool done = false;
-    FileOperation::create(&window)->batchRename(pairs, [&done] { done = true; });
+    // The interface thread sleeps in its event loop until then, as the application's does (a loop of
+    // processEvents with a time limit never sleeps).
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    FileOperation::create(&window)->batchRename(pairs, [&loop] { loop.quit(); });
+    loop.exec();
     QDeadlineTimer deadline(std::chrono::minutes(2));
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     state.PauseTiming();
     while (!ProgressCenter::shared().entries().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

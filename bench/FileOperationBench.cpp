@@ -2,8 +2,9 @@
 // system: one 1 GiB file against cp, and 20,000 files of 4 KiB in 200 folders against cp -r and
 // against four cp -r run side by side on a quarter of the folders each; each copy warm (its source
 // read into the page cache first) and cold (the page cache dropped first, which needs root: without
-// it the "cold" cases say so in their label and are warm). Then a move of 10,000 items within one file
-// system (renames), and one copy with and without the progress record and its timer. The copy path
+// it the "cold" cases say so in their label and are warm; the virtual disk's own cache is primed
+// first, see primeDiskCache). Then a move of 10,000 items within one file system (renames), and one
+// copy with and without the progress record and its timer. The copy path
 // the engine took is reported as a label. The sources are written once per run.
 
 #include "model/operations/FileOperation.h"
@@ -16,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,17 +76,64 @@ QString smallTree()
     return path;
 }
 
-// Writes out dirty pages and drops the clean ones, so the next read comes from the disk. True when
-// the kernel took the request (root only).
+// Writes out dirty pages and drops the clean page cache, so the next read comes from the disk. True
+// when the kernel took the request (root only).
 bool dropCaches()
 {
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool dropped = ::write(fd, "3\n", 2) == 2;
+    const bool dropped = ::write(fd, "1\n", 2) == 2;
     ::close(fd);
     return dropped;
+}
+
+// A virtual disk has a cache of its own below this system's: a file read lately comes at the speed
+// of memory (1 GiB in about 0.4 s) even with the page cache dropped, one untouched for long at the
+// disk's (2-3 s), and which one a cold copy met used to split its times into two groups. Each file is
+// read once past the page cache (O_DIRECT) before the drop, so that a cold copy meets the disk's cache
+// rather than chance; the speed of that read is reported per run, so that a disk slowed by others'
+// work below (which no drop here reaches) shows beside the copy's time.
+struct DiskPriming
+{
+    qint64 bytes = 0;
+    qint64 ns = 0;
+};
+
+DiskPriming& diskPriming()
+{
+    static DiskPriming priming;
+    return priming;
+}
+
+void primeDiskCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr size_t chunk = 8 << 20;
+    void* buffer = nullptr;
+    if (::posix_memalign(&buffer, 4096, chunk) == 0) {
+        QElapsedTimer clock;
+        clock.start();
+        ssize_t got;
+        while ((got = ::read(fd, buffer, chunk)) > 0)
+            diskPriming().bytes += got;
+        diskPriming().ns += clock.nsecsElapsed();
+        std::free(buffer);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void primeDiskCacheOf(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        return primeDiskCache(path);
+    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        primeDiskCache(files.next());
 }
 
 // The label of a case: "cold" only where the cache really was dropped.
@@ -90,7 +141,17 @@ std::string cacheLabel(bool cold, bool dropped)
 {
     if (!cold)
         return "warm";
-    return dropped ? "cold" : "cold asked, warm (page cache not dropped: not root)";
+    return dropped ? "cold (page cache dropped, the virtual disk's cache primed)"
+                   : "cold asked, warm (page cache not dropped: not root)";
+}
+
+// The speed of the priming reads, beside a cold case's time.
+void reportPriming(benchmark::State& state, bool cold)
+{
+    if (cold && diskPriming().ns > 0)
+        state.counters["disk_read_MBps"]
+            = double(diskPriming().bytes) / 1e6 / (double(diskPriming().ns) / 1e9);
+    diskPriming() = {};
 }
 
 // Processor time of this process, or of its ended children, in milliseconds: user, then system.
@@ -137,6 +198,8 @@ private:
 // Puts a source in the state the case asks for; true when a cold start really is cold.
 bool prepareSource(const QString& source, bool cold)
 {
+    if (cold)
+        primeDiskCacheOf(source);
     const bool dropped = dropCaches();
     if (!cold)
         warmCache(source);
@@ -164,6 +227,7 @@ void copyBigFileEngine(benchmark::State& state)
         return result.method ? names[int(*result.method)] : "none";
     }();
     state.SetLabel(std::string(method) + ", " + cacheLabel(cold, dropped));
+    reportPriming(state, cold);
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clearItem(target);
 }
@@ -182,6 +246,7 @@ void copyBigFileCp(benchmark::State& state)
         runCommand({QStringLiteral("cp"), source, target});
     }
     state.SetLabel("cp (reflink=auto), " + cacheLabel(cold, dropped));
+    reportPriming(state, cold);
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clearItem(target);
 }
@@ -206,6 +271,7 @@ void copySmallFilesEngine(benchmark::State& state)
     state.SetLabel(
         std::to_string(copyWorkerCount({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(target)}}))
         + " workers, " + cacheLabel(cold, dropped));
+    reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
 }
@@ -228,6 +294,7 @@ void copySmallFilesCp(benchmark::State& state)
     }
     processor.report(state);
     state.SetLabel(cacheLabel(cold, dropped));
+    reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
 }
@@ -264,6 +331,7 @@ void copySmallFilesFourCp(benchmark::State& state)
     }
     processor.report(state);
     state.SetLabel(cacheLabel(cold, dropped));
+    reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
 }

@@ -1,7 +1,7 @@
 // The gallery, each case beside its reference in the same run:
 // - the strip over the generated folder of 100,000 entries: its first screen painted after the
 //   listing was published, and scrolling it a screen at a time (the longest interface-thread turn);
-// - a 24-megapixel JPEG selected until the fitted preview is shown, beside a bare scaled
+// - a 6-megapixel camera-like JPEG selected until the fitted preview is shown, beside a bare scaled
 //   QImageReader decode of the same file to the same size (also run after each preview:
 //   ratioToBareDecode);
 // - live text of a 1920 × 1080 screenshot of printed lines, beside the `tesseract` command on it.
@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
@@ -168,22 +169,12 @@ BENCHMARK(BM_StripScrollingLongestTurn)->UseManualTime()->Unit(benchmark::kMilli
 
 // --- the preview of a large photograph ----------------------------------------------------------------
 
+// A camera-like photo of 3000 × 2000 (see cachedPhoto) in a folder of its own.
 const QString& photoFolder()
 {
     static const QString folder = [] {
         const QString dir = benchFolder(QStringLiteral("gallery-bench-photo"));
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 6000, 4000);
-        gradient.setColorAt(0, QColor(30, 90, 160));
-        gradient.setColorAt(1, QColor(220, 160, 60));
-        painter.fillRect(image.rect(), gradient);
-        for (int i = 0; i < 60; ++i) {
-            painter.setBrush(QColor::fromHsv(i * 6, 180, 200));
-            painter.drawEllipse(QPointF((i * 977) % 6000, (i * 613) % 4000), 300.0, 200.0);
-        }
-        painter.end();
-        image.save(dir + QStringLiteral("/photo.jpg"), "JPEG", 90);
+        QFile::copy(cachedPhoto(0), dir + QStringLiteral("/photo.jpg"));
         return dir;
     }();
     return folder;
@@ -206,7 +197,7 @@ void bareScaledDecode(QSize bounds)
     benchmark::DoNotOptimize(image.constBits());
 }
 
-void BM_PreviewFitted24MegapixelJpeg(benchmark::State& state)
+void BM_PreviewFittedCameraJpeg(benchmark::State& state)
 {
     Gallery gallery(photoFolder());
     if (!waitUntil([&] { return gallery.loaded(); })) {
@@ -249,16 +240,16 @@ void BM_PreviewFitted24MegapixelJpeg(benchmark::State& state)
     state.counters["bareDecodeMs"] = double(bareTotal) / 1e6 / double(state.iterations());
     state.counters["ratioToBareDecode"] = double(previewTotal) / double(std::max<qint64>(bareTotal, 1));
 }
-BENCHMARK(BM_PreviewFitted24MegapixelJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PreviewFittedCameraJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_BareScaledDecode24MegapixelJpeg(benchmark::State& state)
+void BM_BareScaledDecodeCameraJpeg(benchmark::State& state)
 {
     // The size the preview above decoded to.
     const QSize bounds = previewDecodedSize();
     for (auto _ : state)
         bareScaledDecode(bounds);
 }
-BENCHMARK(BM_BareScaledDecode24MegapixelJpeg)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareScaledDecodeCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // --- live text ----------------------------------------------------------------------------------------
 

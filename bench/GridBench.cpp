@@ -301,11 +301,11 @@ double firstScreenOfThumbnails(const QString& folder, bool& arrived, qsizetype& 
 void FirstScreenOfPhotosWithTheSharedCacheFilled(benchmark::State& state)
 {
     // Two folders of the same photos, each opened once: nothing of one is in memory for the other.
-    const QStringList filledPhotos = photoBenchFolder(QStringLiteral("grid-photos-filled-cache"), photoCount);
-    const QString empty = photoBenchFolder(QStringLiteral("grid-photos-empty-cache"), photoCount)
-                              .first()
-                              .section(u'/', 0, -2);
-    const QString filled = filledPhotos.first().section(u'/', 0, -2);
+    const QString filled = photoBenchFolder(QStringLiteral("grid-photos-filled-cache"), photoCount);
+    const QString empty = photoBenchFolder(QStringLiteral("grid-photos-empty-cache"), photoCount);
+    QStringList filledPhotos;
+    for (int i = 0; i < photoCount; ++i)
+        filledPhotos.append(filled + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/thumbnails");
     Preferences::shared().setIconSize(0);

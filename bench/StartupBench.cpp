@@ -187,45 +187,39 @@ void EmptyQtWidgetsWindow(benchmark::State& state)
     }
 }
 
-// The instance the second starts hand their folder to; it lives for the whole program.
-QProcess*& runningInstance()
-{
-    static QProcess* running = nullptr;
-    return running;
-}
-
-QByteArray& runningOutput()
-{
-    static QByteArray output;
-    return output;
-}
-
+// Each repetition starts the instance the second starts hand their folder to and stops it when done,
+// so that no later case finds the application's name taken.
 void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
 {
     StartupWorld& w = world();
-    if (!runningInstance()) {
-        w.waitUntilNameIsFree();
-        runningInstance() = new QProcess;
-        runningInstance()->setProcessEnvironment(w.environment);
-        runningInstance()->start(QStringLiteral(ARVENZO_BINARY), {w.first});
-        if (!waitForWindowShown(*runningInstance(), runningOutput(), w.first)) {
-            state.SkipWithError("the running instance did not start");
-            return;
-        }
+    if (!w.waitUntilNameIsFree()) {
+        state.SkipWithError("an earlier instance did not end");
+        return;
+    }
+    QProcess running;
+    running.setProcessEnvironment(w.environment);
+    QByteArray runningOutput;
+    running.start(QStringLiteral(ARVENZO_BINARY), {w.first});
+    if (!waitForWindowShown(running, runningOutput, w.first)) {
+        stop(running);
+        state.SkipWithError("the running instance did not start");
+        return;
     }
     for (auto _ : state) {
         QProcess later;
         later.setProcessEnvironment(w.environment);
         const qint64 started = monotonicNanoseconds();
         later.start(QStringLiteral(ARVENZO_BINARY), {w.second});
-        const std::optional<qint64> shown = waitForWindowShown(*runningInstance(), runningOutput(), w.second);
-        later.waitForFinished(10'000);
+        const std::optional<qint64> shown = waitForWindowShown(running, runningOutput, w.second);
+        if (!later.waitForFinished(10'000))
+            stop(later);
         if (!shown || later.exitCode() != 0) {
             state.SkipWithError("the running instance did not show the second start's folder");
             break;
         }
         state.SetIterationTime(double(*shown - started) / 1e9);
     }
+    stop(running);
 }
 
 // --- memory per listed item --------------------------------------------------------------------
@@ -367,12 +361,5 @@ BENCHMARK(Reference_QFileSystemModelPeakBytesPerListedItem)
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv, BenchApplication::Core, [] {
-        if (QProcess* running = runningInstance()) {
-            stop(*running);
-            delete running;
-            runningInstance() = nullptr;
-        }
-        worldSlot().reset();
-    });
+    return runBenchmarks(argc, argv, BenchApplication::Core, [] { worldSlot().reset(); });
 }

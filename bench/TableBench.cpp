@@ -1,6 +1,7 @@
 // The table of a browser window on the generated folder of 100,000 entries, each case beside its
 // reference, in one run:
-// - opening the folder until the first rows are painted and until the complete sorted listing,
+// - opening the folder until the first screen of rows that stays is painted and until the complete
+//   sorted listing,
 //   beside one batched getdents64 + statx pass over the folder and beside QFileSystemModel +
 //   QTableView loading it to its complete row count, with the longest turn of the interface thread
 //   in both;
@@ -166,16 +167,39 @@ int largeRowCount()
     return count;
 }
 
-// Notes the first paint of a viewport after it was armed.
+// Notes each paint of a table's viewport: when it came and which items its first screen showed
+// (none while the rows are not the large folder's).
 class PaintWatch : public QObject
 {
 public:
-    bool painted = false;
+    struct Paint
+    {
+        qint64 ns;
+        QStringList screen;
+    };
+    QElapsedTimer clock;
+    QList<Paint> paints;
+    std::function<QStringList()> screen;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            painted = true;
+            paints.append({clock.nsecsElapsed(), screen()});
         return QObject::eventFilter(watched, event);
+    }
+    // The first paint with rows, and the paint from which on every paint showed `final`.
+    std::optional<qint64> firstRowsNs() const
+    {
+        for (const Paint& paint : paints)
+            if (!paint.screen.isEmpty())
+                return paint.ns;
+        return std::nullopt;
+    }
+    std::optional<qint64> stayingScreenNs(const QStringList& final) const
+    {
+        std::optional<qint64> since;
+        for (auto paint = paints.crbegin(); paint != paints.crend() && paint->screen == final; ++paint)
+            since = paint->ns;
+        return since;
     }
 };
 
@@ -257,46 +281,74 @@ Window& sharedWindow()
 
 // --- opening ---------------------------------------------------------------------------------------
 
-// Navigates from the home to the large folder; `firstPaint` stops at the first paint of the table
-// with rows of that folder (its first rows, before the listing is complete), otherwise at the
-// complete listing.
-void openLarge(benchmark::State& state, bool firstPaint)
+// The items of the rows the table shows at its top, when they are the large folder's.
+QStringList firstScreen(const Window& w)
+{
+    QStringList items;
+    MyTableView* table = w.table();
+    if (!table || !w.showsLargeRows())
+        return items;
+    const int top = std::max(0, table->rowAt(0));
+    int bottom = table->rowAt(table->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = w.rows() - 1;
+    for (int row = top; row <= bottom; ++row)
+        if (const FileItemPtr item = w.source()->itemAtRow(row))
+            items.append(item->path());
+    return items;
+}
+
+// Navigates from the home to the large folder until the complete sorted listing, or, with
+// `firstScreen`, until the first screen of rows that stays: the paint from which on the table's top
+// rows are those of the complete listing (a first batch that the rest of the listing pushes off the
+// screen does not count). The first paint with any rows is reported beside it.
+void openLarge(benchmark::State& state, bool untilFirstScreen)
 {
     Window& w = sharedWindow();
     PaintWatch watch;
+    watch.screen = [&w] { return firstScreen(w); };
     TurnFigures turns;
+    std::vector<double> firstRowsMs;
     for (auto _ : state) {
-        state.PauseTiming();
         if (!w.showHome())
             state.SkipWithError("the home folder never showed");
         QCoreApplication::processEvents();
         MyTableView* table = w.table();
         table->viewport()->installEventFilter(&watch);
-        watch.painted = false;
-        state.ResumeTiming();
+        watch.paints.clear();
+        watch.clock.start();
         w.states()->setAppendPath(largeFolder());
-        const bool ok = firstPaint ? waitUntil([&] {
-            if (!w.showsLargeRows()) {
-                watch.painted = false;
-                return false;
-            }
-            return watch.painted;
-        })
-                                   : waitUntil([&] { return w.showsLarge(); });
-        state.PauseTiming();
+        bool ok = waitUntil([&] { return w.showsLarge(); });
+        const qint64 completeNs = watch.clock.nsecsElapsed();
         turns.take();
-        if (!ok || !waitUntil([&] { return w.showsLarge(); }))
-            state.SkipWithError("the table never showed the folder");
+        QStringList final;
+        if (ok && untilFirstScreen) {
+            final = firstScreen(w);
+            // The complete listing's first screen may be painted a little after the listing is complete.
+            ok = waitUntil(
+                [&] { return !watch.paints.isEmpty() && watch.paints.last().screen == final; }, 10'000);
+        }
         if (w.table())
             w.table()->viewport()->removeEventFilter(&watch);
-        state.ResumeTiming();
+        const std::optional<qint64> stays = watch.stayingScreenNs(final);
+        if (!ok || (untilFirstScreen && !stays)) {
+            state.SkipWithError("the table never showed the folder");
+            break;
+        }
+        state.SetIterationTime(double(untilFirstScreen ? *stays : completeNs) / 1e9);
+        if (const std::optional<qint64> first = watch.firstRowsNs())
+            firstRowsMs.push_back(double(*first) / 1e6);
     }
     state.counters["rows"] = largeRowCount();
+    if (!firstRowsMs.empty()) {
+        std::sort(firstRowsMs.begin(), firstRowsMs.end());
+        state.counters["first_rows_painted_median_ms"] = firstRowsMs[firstRowsMs.size() / 2];
+    }
     // The rest of the time the listing is read off the interface thread.
     turns.report(state);
 }
 
-void Table_OpenUntilFirstRowsPainted(benchmark::State& state)
+void Table_OpenUntilFirstScreenThatStays(benchmark::State& state)
 {
     openLarge(state, true);
 }
@@ -755,8 +807,11 @@ void Reference_BareRenameat2(benchmark::State& state)
 }
 
 BENCHMARK(Reference_GetdentsStatxPass)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(Table_OpenUntilFirstRowsPainted)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(Table_OpenUntilCompleteSortedListing)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Table_OpenUntilFirstScreenThatStays)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(Table_OpenUntilCompleteSortedListing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 BENCHMARK(Reference_QFileSystemModelTableView)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Table_ResortOnHeaderClick)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(Table_PaintOneScreen)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();

@@ -1,5 +1,6 @@
-// Thumbnails of a folder of 500 camera-sized JPEG photos: made from scratch on every core and
-// written to the cache, then read back from the cache.
+// Thumbnails of a folder of 500 camera-like JPEG photos of 3000 × 2000: made from scratch on every core
+// and written to the cache, beside a bare scaled decode of the same photos; then read back from the
+// cache.
 #include "platform/Thumbnailer.h"
 
 #include "model/files/ThumbnailStore.h"
@@ -10,7 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -23,10 +24,17 @@ constexpr int photoCount = 500;
 constexpr double points = 96.0;
 constexpr double scale = 2.0;
 
-// The generated photos, made once per run (on all cores) and removed at exit.
+// Camera-like photos of 3000 × 2000 (see cachedPhoto), made once into the photo cache and linked
+// into a folder of this run.
 const QStringList& photos()
 {
-    static const QStringList paths = photoBenchFolder(QStringLiteral("thumbnail-bench-photos"), photoCount);
+    static const QStringList paths = [] {
+        const QString dir = photoBenchFolder(QStringLiteral("thumbnail-bench-photos"), photoCount);
+        QStringList list;
+        for (int i = 0; i < photoCount; ++i)
+            list.append(dir + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        return list;
+    }();
     return paths;
 }
 
@@ -77,6 +85,32 @@ void ColdGeneration(benchmark::State& state)
     state.counters["threads"] = QThread::idealThreadCount();
 }
 
+// The peer of ColdGeneration: a bare QImageReader decode of every photo scaled to the same slot, one
+// photo per task over every core, nothing encoded or written.
+void Reference_BareScaledDecode(benchmark::State& state)
+{
+    const QStringList& paths = photos();
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    const int side = int(points * scale);
+    for (auto _ : state) {
+        std::atomic_int decoded {0};
+        for (const QString& path : paths) {
+            pool.start([&decoded, path, side] {
+                QImageReader reader(path);
+                reader.setScaledSize(reader.size().scaled(side, side, Qt::KeepAspectRatio));
+                if (!reader.read().isNull())
+                    ++decoded;
+            });
+        }
+        pool.waitForDone();
+        if (decoded != photoCount)
+            state.SkipWithError("a photo did not decode");
+    }
+    state.counters["photos/s"]
+        = benchmark::Counter(double(photoCount) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 // Read all 500 back from a warm cache on one thread, as a view's loading task does.
 void WarmReads(benchmark::State& state)
 {
@@ -99,6 +133,7 @@ void WarmReads(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ColdGeneration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Reference_BareScaledDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(WarmReads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -1,8 +1,9 @@
-// Scrolling a table of 20,000 pictures from top to bottom with thumbnails on, a screen at a time,
-// each screen shown until its pictures are in: how many pictures the rows hold at the end and at
-// most on the way, against what holding every picture would cost, and how the heap grew. Run twice:
-// pausing for 300 ms after every tenth screen, as a person looking through them does (the far rows
-// let their pictures go at each pause), and without a pause (nothing goes until the end).
+// Scrolling a table of 20,000 camera-like photos of 3000 × 2000 from top to bottom with thumbnails
+// on, a screen at a time, each screen shown until its pictures are in: how many pictures the rows
+// hold at the end and at most on the way, against what holding every picture would cost, and how the
+// heap grew. Run twice: pausing for 300 ms after every tenth screen, as a person looking through them
+// does (the far rows let their pictures go at each pause), and without a pause (nothing goes until
+// the end).
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
@@ -39,8 +40,8 @@ constexpr int pictureCount = 20'000;
 
 const QString& pictureFolder()
 {
-    static const QString folder = pictureBenchFolder(
-        QStringLiteral("thumbnail-scroll-bench"), pictureCount, QSize(64, 64), QStringLiteral("png"));
+    // Camera-like photos, as a folder of a person's pictures holds (see cachedPhoto).
+    static const QString folder = photoBenchFolder(QStringLiteral("thumbnail-scroll-bench"), pictureCount);
     return folder;
 }
 

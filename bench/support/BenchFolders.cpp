@@ -2,14 +2,20 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <numeric>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,27 +65,83 @@ QString pictureBenchFolder(const QString& name, int count, QSize size, const QSt
     return dir;
 }
 
-QStringList photoBenchFolder(const QString& name, int count)
+namespace {
+
+QImage cameraLikePicture(int seed)
 {
-    const QString dir = benchFolder(name);
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list.append(dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-    QtConcurrent::blockingMap(list, [](const QString& path) {
-        QImage image(3000, 2000, QImage::Format_RGB32);
-        const uint seed = qHash(path.mid(path.lastIndexOf(u'/')));
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 3000, 2000);
-        gradient.setColorAt(0, QColor::fromHsv(int(seed % 360), 200, 220));
-        gradient.setColorAt(1, QColor::fromHsv(int((seed / 7) % 360), 160, 90));
-        painter.fillRect(image.rect(), gradient);
-        for (int j = 0; j < 40; ++j) {
-            painter.setBrush(QColor::fromHsv(int((seed + j * 37) % 360), 180, 200));
-            painter.drawEllipse(
-                QPointF((seed * (j + 3)) % 3000, (seed / (j + 1)) % 2000), 150.0 + j * 5, 90.0 + j * 3);
+    constexpr int width = 3000;
+    constexpr int height = 2000;
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, width * 0.3, height);
+    sky.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 150, 230));
+    sky.setColorAt(1, QColor::fromHsv((seed * 47 + 150) % 360, 190, 70));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    quint32 state = 2463534242u ^ quint32(seed * 2654435761u);
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int i = 0; i < 120; ++i) {
+        QRadialGradient blob(QPointF(next() % width, next() % height), 40 + next() % 400);
+        blob.setColorAt(
+            0, QColor::fromHsv(int(next() % 360), 120 + int(next() % 120), 80 + int(next() % 170), 220));
+        blob.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.setBrush(blob);
+        painter.drawEllipse(blob.center(), blob.radius(), blob.radius() * (0.4 + (next() % 100) / 100.0));
+    }
+    painter.end();
+    // Sensor noise: what makes a photo's JPEG as large and as slow to decode as a camera's.
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 noise = next();
+            const auto jitter = [noise](int value, int shift) {
+                return std::clamp(value + int((noise >> shift) & 31) - 16, 0, 255);
+            };
+            const QRgb pixel = line[x];
+            line[x] = qRgb(jitter(qRed(pixel), 0), jitter(qGreen(pixel), 8), jitter(qBlue(pixel), 16));
         }
-        painter.end();
-        image.save(path, "JPEG", 90);
-    });
-    return list;
+    }
+    return image;
+}
+
+QString photoCacheFolder()
+{
+    const QString folder = qEnvironmentVariable(
+        "ARVENZO_BENCH_PHOTOS", QDir::currentPath() + QStringLiteral("/bench-photo-cache"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+QString cachedPhoto(int seed)
+{
+    const QString path = photoCacheFolder() + QStringLiteral("/photo-3000x2000-%1.jpg").arg(seed);
+    if (QFileInfo::exists(path))
+        return path;
+    // Written whole or not at all: benchmarks run side by side share the cache.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && cameraLikePicture(seed).save(&file, "JPEG", 90))
+        file.commit();
+    return path;
+}
+
+QString photoBenchFolder(const QString& name, int count, int distinct)
+{
+    QList<int> seeds(distinct);
+    std::iota(seeds.begin(), seeds.end(), 0);
+    QStringList photos = QtConcurrent::blockingMapped(seeds, [](int seed) { return cachedPhoto(seed); });
+    const QString dir = benchFolder(name);
+    for (int i = 0; i < count; ++i) {
+        const QString& photo = photos[i % distinct];
+        const QString target = dir + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        if (::link(QFile::encodeName(photo).constData(), QFile::encodeName(target).constData()) != 0)
+            QFile::copy(photo, target);
+    }
+    return dir;
 }

@@ -2,7 +2,6 @@
 
 #include <QSize>
 #include <QString>
-#include <QStringList>
 
 // An empty folder `name` for a benchmark's generated files, under $ARVENZO_BENCH_TMP or else the
 // current folder (a disk file system, where /tmp may be tmpfs). Whatever was left there by an
@@ -13,6 +12,11 @@ QString benchFolder(const QString& name);
 // "pic00000.<suffix>" on, the colour changing from one to the next; made on every core.
 QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix);
 
-// A folder `name` (as benchFolder) of `count` camera-sized JPEG photos (3000 × 2000, gradients and
-// shapes), named "IMG_0000.jpg" on; made on every core. Answers their paths.
-QStringList photoBenchFolder(const QString& name, int count);
+// A camera-like photo of 3000 × 2000 (gradients, shapes and per-pixel sensor noise, JPEG at quality
+// 90) for the picture `seed`: made once into the benchmarks' photo cache, which is kept between runs
+// ($ARVENZO_BENCH_PHOTOS, or "bench-photo-cache" in the current folder), and read from there after.
+QString cachedPhoto(int seed);
+
+// A folder `name` (as benchFolder) of `count` photos named "IMG_00000.jpg" on: links to `distinct`
+// cached photos in turn (copies where the cache is on another file system).
+QString photoBenchFolder(const QString& name, int count, int distinct = 16);

@@ -1004,7 +1004,7 @@ void renameNoReplace(const QString& source, const QString& destination)
     checkDenied(destination, true);
     const Place from = placeOf(source);
     const Place to = placeOf(destination);
-    if (const int error = renameNoReplaceAt(from.folder.get(), from.name, to.folder.get(), to.name))
+    if (const int error = ::renameNoReplaceAt(from.folder.get(), from.name, to.folder.get(), to.name))
         fail(error, error == EEXIST ? to.path : from.path, true);
 }
 
@@ -1076,6 +1076,17 @@ void removeTreeAt(const ItemAt& item, const std::function<bool()>& isCancelled)
     if (::fstatat(item.folder, item.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         fail(errno, item.path, true);
     removeAt(item.folder, item.name, item.path, isCancelled);
+}
+
+void renameNoReplaceAt(const ItemAt& source, const ItemAt& destination)
+{
+    checkItemAt(source);
+    checkItemAt(destination);
+    checkDenied(source.path, true);
+    checkDenied(destination.path, true);
+    if (const int error
+        = ::renameNoReplaceAt(source.folder, source.name, destination.folder, destination.name))
+        fail(error, error == EEXIST ? destination.path : source.path, true);
 }
 
 void makeFolderAt(const ItemAt& item, unsigned mode)

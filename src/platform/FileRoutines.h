@@ -171,6 +171,7 @@ CopyResult copyTreeAt(const ItemAt& source, const ItemAt& destination, const Cop
 MoveResult moveItemAt(const ItemAt& source, const ItemAt& destination, const CopyOptions& options = {});
 void removeTreeAt(const ItemAt& item, const std::function<bool()>& isCancelled = {});
 void makeFolderAt(const ItemAt& item, unsigned mode = 0777);
+void renameNoReplaceAt(const ItemAt& source, const ItemAt& destination);
 
 // Opens the folder `path` (relative to the open folder `base`, or absolute) for the *At calls, refusing
 // any symbolic link on the way (ELOOP). Invalid with errno set when it cannot be opened.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -175,11 +176,11 @@ QVariant fromNode(plist_t node, int depth)
     case PLIST_STRING: {
         uint64_t length = 0;
         const char* text = plist_get_string_ptr(node, &length);
-        const QString string = QString::fromUtf8(text, qsizetype(length));
-        // A binary list's text may hold NUL, which no property list can be written with.
-        if (string.contains(QChar(0)))
+        // A binary list's text may hold NUL, which no property list can be written with; in UTF-8 only
+        // a zero byte reads as NUL.
+        if (length > 0 && std::memchr(text, 0, size_t(length)))
             return {};
-        return QVariant(string);
+        return QVariant(QString::fromUtf8(text, qsizetype(length)));
     }
     case PLIST_DATA: {
         uint64_t length = 0;

@@ -503,12 +503,13 @@ private:
     void sequentialCopy(Queue& queue);
     void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
-    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): every
-    // such item goes to a temporary name first, then all to their new names; a failure gives every
-    // moved item its old name back. Returns the pairs renamed: all, or none.
+    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): items go
+    // to their new names in an order where each name is free when taken, one item of each cycle by a
+    // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
+    // all, or none.
     PairList stagedBatchRename(const PairList& pairs);
-    // Counts one finished item towards the progress; any thread.
-    std::function<void()> completionCounter();
+    // Counts finished items towards the progress; any thread.
+    std::function<void(qint64 items)> completionCounter();
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 

@@ -16,6 +16,7 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
+#include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
@@ -24,9 +25,16 @@
 #include "platform/Volumes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -220,31 +228,106 @@ namespace {
 // compared without case: on a volume that folds case, a change of case alone meets its own name.
 bool batchNeedsStaging(const PairList& pairs)
 {
-    QSet<QString> sources;
+    QSet<QString> destinations;
     for (const Pair& pair : pairs) {
         if (!pair.source || !pair.destination || !pair.source->isLocalFile()
             || !pair.destination->isLocalFile() || pair.replaceExisting)
             return false;
-        // A source that is not there yet (a chain the caller ordered itself) frees no name.
-        if (*pair.source != *pair.destination && itemExists(localFilePath(*pair.source)))
-            sources.insert(localFilePath(*pair.source).toCaseFolded());
+        if (*pair.source != *pair.destination)
+            destinations.insert(localFilePath(*pair.destination).toCaseFolded());
     }
-    for (const Pair& pair : pairs)
-        if (*pair.source != *pair.destination
-            && sources.contains(localFilePath(*pair.destination).toCaseFolded()))
+    // Only a name that is also a destination is looked for on the disk: a source that is not there
+    // yet (a chain the caller ordered itself) frees no name.
+    for (const Pair& pair : pairs) {
+        if (*pair.source == *pair.destination)
+            continue;
+        const QString source = localFilePath(*pair.source);
+        if (destinations.contains(source.toCaseFolded()) && itemExists(source))
             return true;
+    }
     return false;
 }
 
+// The renames of one batch: each folder is opened once, not once per item. A folder's handle is let
+// go when the batch moves that folder or something onto its path, so every later path means what it
+// says then, as it would for a rename by path.
+class BatchRenamer
+{
+public:
+    void rename(const QString& from, const QString& to)
+    {
+        const FileRoutines::ItemAt source = itemAt(from);
+        const FileRoutines::ItemAt destination = itemAt(to);
+        FileRoutines::renameNoReplaceAt(source, destination);
+        forget(source.path);
+        forget(destination.path);
+    }
+
+    void forget(const QString& path)
+    {
+        for (auto open = m_folders.begin(); open != m_folders.end();) {
+            const QString& folder = open->first;
+            if (folder.startsWith(path) && (folder.size() == path.size() || folder[path.size()] == u'/'))
+                open = m_folders.erase(open);
+            else
+                ++open;
+        }
+    }
+
+private:
+    FileRoutines::ItemAt itemAt(const QString& path)
+    {
+        QString clean = path;
+        while (clean.size() > 1 && clean.endsWith(u'/'))
+            clean.chop(1);
+        const qsizetype slash = clean.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? QStringLiteral(".")
+            : slash == 0                 ? QStringLiteral("/")
+                                         : clean.left(slash);
+        auto open = m_folders.find(folder);
+        if (open == m_folders.end()) {
+            FileDescriptor handle(
+                ::open(encodedFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!handle.isValid())
+                throw SystemError::file(errno, path, true);
+            open = m_folders.emplace(folder, std::move(handle)).first;
+        }
+        return {open->second.get(), encodedFileName(clean.mid(slash + 1)), clean};
+    }
+
+    std::map<QString, FileDescriptor> m_folders;
+};
+
+// The application's own folders, read once per batch.
+class WorkingFolderPaths
+{
+public:
+    WorkingFolderPaths()
+    {
+        const WorkingFolders& folders = workingFolders();
+        for (const auto& folder :
+            {folders.privateTrashFolderURL(), folders.appWorkFolderURL(), folders.favoritesFolderURL()})
+            if (folder)
+                m_paths.append(QDir::cleanPath(localFilePath(*folder)));
+    }
+    bool contains(const QString& path) const
+    {
+        return !m_paths.isEmpty() && m_paths.contains(QDir::cleanPath(path));
+    }
+
+private:
+    QStringList m_paths;
+};
+
 // Moves `path` to a fresh name beside it, never over anything; returns that name.
-QString moveToTemporaryName(const QString& path)
+QString moveToTemporaryName(BatchRenamer& renamer, const QString& path)
 {
     const QString folder = QFileInfo(path).path();
     for (int attempt = 0;; ++attempt) {
         const QString candidate = folder + QStringLiteral("/.arvenzo-rename-")
             + QString::number(QRandomGenerator::global()->generate64(), 36);
         try {
-            FileRoutines::renameNoReplace(path, candidate);
+            renamer.rename(path, candidate);
             return candidate;
         } catch (const SystemError& error) {
             if (error.posixCode() != EEXIST || attempt >= 16)
@@ -253,14 +336,75 @@ QString moveToTemporaryName(const QString& path)
     }
 }
 
+// One step of a staged batch: the pair at `index`, from its own name or from the temporary name a
+// cycle put it at.
+struct StagedStep
+{
+    int index;
+    bool fromTemporary;
+};
+
+// The order of a staged batch. A pair whose new name another pair holds now waits for that pair; in a
+// cycle of such pairs one moves to a temporary name first, which frees the name the cycle waits for.
+// Every other pair goes straight to its new name: a rotation of n names takes n + 1 renames.
+std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringList& destinations)
+{
+    const int count = int(sources.size());
+    // The pair whose item has each name now, the same name before one that differs in case alone.
+    QHash<QString, int> holder;
+    QHash<QString, int> holderWithoutCase;
+    holder.reserve(count);
+    holderWithoutCase.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        holder.insert(sources[i], i);
+        holderWithoutCase.insert(sources[i].toCaseFolded(), i);
+    }
+    // The pair that holds the new name of each pair, or -1.
+    std::vector<int> waitsFor(size_t(count), -1);
+    for (int i = 0; i < count; ++i)
+        waitsFor[size_t(i)]
+            = holder.value(destinations[i], holderWithoutCase.value(destinations[i].toCaseFolded(), -1));
+    enum class Mark { unseen, onPath, placed };
+    std::vector<Mark> marks(size_t(count), Mark::unseen);
+    std::vector<StagedStep> order;
+    order.reserve(size_t(count) + 1);
+    std::vector<int> path;
+    for (int start = 0; start < count; ++start) {
+        path.clear();
+        int at = start;
+        while (at >= 0 && marks[size_t(at)] == Mark::unseen) {
+            marks[size_t(at)] = Mark::onPath;
+            path.push_back(at);
+            at = waitsFor[size_t(at)];
+        }
+        size_t chainEnd = path.size();
+        if (at >= 0 && marks[size_t(at)] == Mark::onPath) {
+            // `at` starts a cycle: it steps aside, the others follow it round, it takes its name last.
+            const size_t first = size_t(std::find(path.begin(), path.end(), at) - path.begin());
+            order.push_back({at, true});
+            for (size_t i = path.size(); i-- > first + 1;)
+                order.push_back({path[i], false});
+            order.push_back({at, false});
+            for (size_t i = first; i < path.size(); ++i)
+                marks[size_t(path[i])] = Mark::placed;
+            chainEnd = first;
+        }
+        for (size_t i = chainEnd; i-- > 0;) {
+            order.push_back({path[i], false});
+            marks[size_t(path[i])] = Mark::placed;
+        }
+    }
+    return order;
+}
+
 } // namespace
 
-std::function<void()> FileOperation::completionCounter()
+std::function<void(qint64)> FileOperation::completionCounter()
 {
     // Renames outrun the interface: counts that pile up while one update is on its way go with it.
     auto pending = std::make_shared<std::atomic<qint64>>(0);
-    return [self = shared_from_this(), pending] {
-        if (pending->fetch_add(1) != 0)
+    return [self = shared_from_this(), pending](qint64 items) {
+        if (pending->fetch_add(items) != 0)
             return;
         DispatchQueue::main().async([self, pending] {
             self->operationProgress().progress.addCompletedUnitCount(pending->exchange(0));
@@ -269,56 +413,81 @@ std::function<void()> FileOperation::completionCounter()
     };
 }
 
+namespace {
+
+// Counts the items of a batch, handing them to the progress a few times a second rather than one by
+// one: a rename takes microseconds, and a wake of the interface thread for each would cost more.
+class RenameCount
+{
+public:
+    explicit RenameCount(std::function<void(qint64)> count)
+        : m_count(std::move(count))
+    {
+        m_clock.start();
+    }
+    ~RenameCount() { flush(); }
+    void one()
+    {
+        ++m_pending;
+        if (m_clock.elapsed() >= 20)
+            flush();
+    }
+    void flush()
+    {
+        if (m_pending > 0)
+            m_count(m_pending);
+        m_pending = 0;
+        m_clock.restart();
+    }
+
+private:
+    std::function<void(qint64)> m_count;
+    qint64 m_pending = 0;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
 PairList FileOperation::stagedBatchRename(const PairList& batch)
 {
-    const auto countDone = completionCounter();
+    RenameCount countDone(completionCounter());
     // A pair that keeps its name needs no work.
     PairList pairs;
-    QSet<QString> sources;
+    QStringList sources;
+    QStringList destinations;
     for (const Pair& pair : batch) {
         if (*pair.source == *pair.destination)
             continue;
         pairs.append(pair);
-        sources.insert(localFilePath(*pair.source).toCaseFolded());
+        sources.append(localFilePath(*pair.source));
+        destinations.append(localFilePath(*pair.destination));
     }
+    BatchRenamer renamer;
     // Every move made so far, as (from, to), so that a failure can walk them back.
     QList<std::pair<QString, QString>> moves;
-    QStringList current;
-    QString failedName;
+    // The item being renamed, named only when something failed.
+    qsizetype failedIndex = 0;
     std::optional<QString> failure;
-    const auto move = [&](const QString& from, const QString& to) {
-        FileRoutines::renameNoReplace(from, to);
-        moves.append({from, to});
-    };
     try {
-        for (const Pair& pair : pairs) {
-            const QString source = localFilePath(*pair.source);
-            failedName = QFileInfo(source).fileName();
-            if (isAppWorkingDirectory(*pair.source))
-                throw workingFolderRenameError(source);
-            if (sources.contains(localFilePath(*pair.destination).toCaseFolded())) {
-                const QString temporary = moveToTemporaryName(source);
-                moves.append({source, temporary});
-                current.append(temporary);
-            } else {
-                current.append(source);
-            }
-        }
-        // Items going to free names first, so that every old name is free when the staged items
-        // take theirs.
-        QList<int> order;
-        for (int i = 0; i < pairs.size(); ++i)
-            if (current[i] == localFilePath(*pairs[i].source))
-                order.append(i);
-        for (int i = 0; i < pairs.size(); ++i)
-            if (current[i] != localFilePath(*pairs[i].source))
-                order.append(i);
-        for (int i : order) {
+        const WorkingFolderPaths working;
+        for (failedIndex = 0; failedIndex < sources.size(); ++failedIndex)
+            if (working.contains(sources[failedIndex]))
+                throw workingFolderRenameError(sources[failedIndex]);
+        // Where each item is now: its own name, or the temporary name a cycle put it at.
+        QStringList current = sources;
+        for (const StagedStep& step : stagedOrder(sources, destinations)) {
+            const int i = step.index;
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
-            failedName = QFileInfo(localFilePath(*pairs[i].source)).fileName();
-            move(current[i], localFilePath(*pairs[i].destination));
-            countDone();
+            failedIndex = i;
+            if (step.fromTemporary) {
+                current[i] = moveToTemporaryName(renamer, sources[i]);
+                moves.append({sources[i], current[i]});
+                continue;
+            }
+            renamer.rename(current[i], destinations[i]);
+            moves.append({current[i], destinations[i]});
+            countDone.one();
         }
         return pairs;
     } catch (const std::exception& error) {
@@ -327,13 +496,14 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
     QStringList stranded;
     for (auto step = moves.crbegin(); step != moves.crend(); ++step) {
         try {
-            FileRoutines::renameNoReplace(step->second, step->first);
+            renamer.rename(step->second, step->first);
         } catch (const std::exception&) {
             stranded.append(QFileInfo(step->second).fileName());
         }
     }
     if (isCancelled && stranded.isEmpty())
         return {};
+    const QString failedName = QFileInfo(sources.value(failedIndex)).fileName();
     QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
     text += stranded.isEmpty() ? operationText("No item was renamed.")
                                : operationText("These items could not be given their old names back: %1")
@@ -370,7 +540,9 @@ void FileOperation::batchRenameRun(
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
-    const auto countDone = completionCounter();
+    RenameCount countDone(completionCounter());
+    std::optional<WorkingFolderPaths> working;
+    BatchRenamer renamer;
     while (!staged && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();
@@ -395,24 +567,30 @@ void FileOperation::batchRenameRun(
                     if (pair.replaceExisting)
                         queue.replaceCurrent({pair.source, pair.destination});
                 } else {
-                    if (isAppWorkingDirectory(*pair.source))
-                        throw workingFolderRenameError(localFilePath(*pair.source));
                     const QString from = localFilePath(*pair.source);
+                    if (!working)
+                        working.emplace();
+                    if (working->contains(from))
+                        throw workingFolderRenameError(from);
                     const QString to = localFilePath(*pair.destination);
-                    if (pair.replaceExisting && itemExists(to))
+                    if (pair.replaceExisting && itemExists(to)) {
                         replaceByExchange(pair, queue);
-                    else
-                        FileRoutines::renameNoReplace(from, to);
+                        renamer.forget(QDir::cleanPath(from));
+                        renamer.forget(QDir::cleanPath(to));
+                    } else {
+                        renamer.rename(from, to);
+                    }
                 }
             } catch (const std::exception& error) {
                 handleError(error, title, &queue, *pair.source, *pair.destination, false);
             }
-            countDone();
+            countDone.one();
         }
         if (queue.count() == 0 || !queue.advance())
             break;
     }
 
+    countDone.flush();
     fireDeviceParents(deviceFolders);
     const PairList renamed = queue.elements();
     PairList undoPairs;

@@ -24,6 +24,17 @@ bool samePathText(const QString& first, const QString& second)
 
 void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPath)
 {
+    // The sidebars are asked first: a batch renames many items and few are a sidebar's selection, and
+    // for those the disk need not be asked at all.
+    const QString old = QDir::cleanPath(oldPath);
+    std::vector<std::pair<std::shared_ptr<DirTreeView>, DirItemPtr>> selecting;
+    for (const auto& view : DirTree::shared().pruneOutlineViews()) {
+        DirItemPtr node = view->selectedNode();
+        if (node && samePathText(urlPath(node->originalUrl), old))
+            selecting.emplace_back(view, std::move(node));
+    }
+    if (selecting.empty())
+        return;
     struct stat itself {};
     const QByteArray encoded = encodedFileName(newPath);
     const bool isDirectory = ::lstat(encoded.constData(), &itself) == 0 && S_ISDIR(itself.st_mode);
@@ -34,11 +45,7 @@ void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPa
     // A link's node is keyed by the link's URL, which ends in "/" when it leads to a folder.
     struct stat target {};
     const bool leadsToFolder = ::stat(encoded.constData(), &target) == 0 && S_ISDIR(target.st_mode);
-    const QString old = QDir::cleanPath(oldPath);
-    for (const auto& view : DirTree::shared().pruneOutlineViews()) {
-        const DirItemPtr node = view->selectedNode();
-        if (!node || !samePathText(urlPath(node->originalUrl), old))
-            continue;
+    for (const auto& [view, node] : selecting) {
         view->pendingSelectionIdString = samePathText(node->path, urlPath(node->originalUrl))
             ? node->prefix + QDir::cleanPath(newPath)
             : hashPrefix(fileURL(QDir::cleanPath(newPath), leadsToFolder)) + node->path;

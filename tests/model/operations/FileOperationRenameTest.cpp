@@ -294,6 +294,8 @@ TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOn
         {"rotation", {"1", "2", "3"}, {"2", "3", "1"}},
         {"chain into a free name", {"x", "y"}, {"y", "z"}},
         {"case alone", {"note.txt", "Other"}, {"NOTE.txt", "other"}},
+        {"two cycles beside a chain", {"1", "2", "3", "4", "5", "6"}, {"2", "1", "4", "5", "3", "7"}},
+        {"a chain that frees its names from its end", {"c1", "c2", "c3", "c0"}, {"c2", "c3", "c4", "c1"}},
     };
     int round = 0;
     for (const Case& testCase : cases) {
@@ -329,6 +331,26 @@ TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOn
         sortedOld.sort();
         EXPECT_EQ(entriesOf(folder), sortedOld);
     }
+}
+
+// A batch opens each folder once; a folder that the batch moves, or moves something onto, is looked up
+// again by its path for the items after.
+TEST_F(BatchRenameStagingTest, itemsAfterAFolderWasMovedAreFoundByTheirPathsThen)
+{
+    dir.mkdir(QStringLiteral("f"));
+    dir.mkdir(QStringLiteral("h"));
+    dir.write(QStringLiteral("f/a"), "a");
+    dir.write(QStringLiteral("h/x"), "x");
+    Answerer answers;
+    batchRename({{url(dir.filePath("f/a")), url(dir.filePath("f/b"))},
+                    {url(dir.filePath("f")), url(dir.filePath("g"))},
+                    {url(dir.filePath("h")), url(dir.filePath("f"))},
+                    {url(dir.filePath("f/x")), url(dir.filePath("f/y"))}},
+        answers);
+    EXPECT_EQ(answers.errorQuestions + answers.fileQuestions, 0);
+    EXPECT_EQ(entriesOf(dir.filePath("g")), QStringList {"b"});
+    EXPECT_EQ(entriesOf(dir.filePath("f")), QStringList {"y"});
+    EXPECT_EQ(readAll(dir.filePath("f/y")), "x");
 }
 
 TEST_F(BatchRenameStagingTest, aFailureGivesEveryMovedItemItsNameBackAndLeavesNoStep)
