@@ -208,9 +208,8 @@ QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat>
 
 int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format)
 {
-    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError::file(errno, path, false);
+    // The RAR checks read the file themselves, before it is opened here: a refusal leaves no
+    // descriptor open behind it.
     if (format == ArchiveFormat::rar) {
         if (const std::optional<RarMainHeader> header = readRarMainHeader(path)) {
             const QString name = QFileInfo(path).fileName();
@@ -225,6 +224,9 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
                                   .arg(name));
         }
     }
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError::file(errno, path, false);
     if (format == ArchiveFormat::tar7z) {
         ::close(fd);
         return openNestedTar(reader, path);

@@ -1,5 +1,6 @@
 #include "model/listing/FolderListing.h"
 
+#include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveFormat.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/EntryList.h"
@@ -12,7 +13,9 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -284,9 +287,21 @@ void FolderListing::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>
         return;
     States& states = *m_states;
     setLoading(false);
-    // Asked once: a password that was given and still fails shows the archive as unreadable.
-    if (!context->password && opensOnlyWithPassword(ArchiveFormats::fromUrl(context->dir->destinationUrl))
-        && !states.archivePassword()) {
+    // A password that was refused says so in the sheet, which asks again; what cannot be read for
+    // another reason says why instead of showing an empty archive.
+    std::optional<bool> wrongPassword;
+    try {
+        std::rethrow_exception(context->error);
+    } catch (const ArchivePasswordError& error) {
+        wrongPassword = error.wrongPassword;
+    } catch (...) { }
+    if (!states.archivePassword()
+        && ((!context->password && opensOnlyWithPassword(ArchiveFormats::fromUrl(context->dir->destinationUrl)))
+            || (wrongPassword && (*wrongPassword || !context->password)))) {
+        if (context->password)
+            states.archivePasswordProblem = QCoreApplication::translate(
+                "FolderListing", "The password for “%1” is incorrect.")
+                                                .arg(context->dir->destinationUrl.fileName());
         requestArchivePassword(context->dir);
         return;
     }
@@ -298,12 +313,27 @@ void FolderListing::failArchiveListing(const std::shared_ptr<ArchiveLoadContext>
     states.setArchiveSelection({});
     states.setSelectedSize(0);
     bool denied = false;
+    QString why;
     try {
         std::rethrow_exception(context->error);
+    } catch (const SystemError& error) {
+        denied = isPermissionError(error);
+        if (error.kind() != SystemError::Kind::Cancelled)
+            why = bridgedError(error).localizedDescription;
+    } catch (const SomeArchiveError& error) {
+        if (error.which != SomeArchiveError::cancelledOperation)
+            why = bridgedError(error).localizedDescription;
     } catch (const std::exception& error) {
         denied = isPermissionError(error);
+        why = bridgedError(error).localizedDescription;
     } catch (...) { }
     states.setAccessDenied(denied);
+    // The window that shows the archive says why it lists nothing; a refused read already shows as
+    // such.
+    if (!denied && !why.isEmpty()) {
+        states.errorText = why;
+        states.setShowError(true);
+    }
     emit loadFinished();
 }
 

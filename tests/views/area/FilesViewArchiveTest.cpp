@@ -1215,3 +1215,48 @@ TEST_F(FilesViewArchiveTest, theTableSettingsReachAnOpenArchive)
     EXPECT_EQ(outline()->alternatingRowColors(), stripes);
     preferences.setTableGap(gap);
 }
+
+// A refused password says so and asks again; an archive that cannot be read says why when opened
+// (a later part of a set, damage), instead of showing an empty archive.
+TEST_F(FilesViewArchiveTest, aWrongPasswordAsksAgainAndAnUnreadableArchiveSaysWhy)
+{
+    const auto fixture = [&](const char* name) {
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::copy(QFileInfo(QStringLiteral(__FILE__))
+                                    .dir()
+                                    .filePath(QStringLiteral("../../fixtures/archives/") + QString::fromLatin1(name)),
+            path));
+        return path;
+    };
+    showFolder(fixture("sealed-headers.7z"));
+    ASSERT_TRUE(states->archivePassword());
+    confirmPassword(QStringLiteral("not it"));
+    ASSERT_TRUE(waitUntil([&] { return states->archivePassword(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(states->archivePasswordProblem.contains(QStringLiteral("incorrect")))
+        << states->archivePasswordProblem.toStdString();
+    EXPECT_FALSE(states->showError());
+    confirmPassword(QStringLiteral("open sesame"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && !entries().filtered.isEmpty(); }, std::chrono::seconds(30)))
+        << shown();
+
+    const struct
+    {
+        QString path;
+        QString says;
+    } unreadable[] = {
+        {fixture("rar5_multiarchive.part03.rar"), QStringLiteral("first part")},
+        {fixture("rar5_encrypted_filenames.rar"), QStringLiteral("encrypted")},
+        {temp.write(QStringLiteral("corrupt.zip"), "PK\x03\x04 broken"), QString()},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.path.toStdString());
+        states->setShowError(false);
+        states->errorText.clear();
+        showFolder(c.path);
+        ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(30)));
+        EXPECT_FALSE(states->errorText.isEmpty());
+        EXPECT_TRUE(states->errorText.contains(c.says)) << states->errorText.toStdString();
+        EXPECT_FALSE(states->archivePassword());
+        EXPECT_TRUE(entries().filtered.isEmpty());
+    }
+}
