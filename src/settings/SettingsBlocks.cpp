@@ -283,7 +283,9 @@ QWidget* sliderRow(const QString& label, const QString& low, QSlider* slider, co
         greyLabel->setForegroundRole(QPalette::PlaceholderText);
         return greyLabel;
     };
-    QLabel* title = grey(label);
+    // The title reads as the other rows' titles do; only the ends' words are secondary.
+    auto* title = new QLabel(label, row);
+    title->setObjectName(QStringLiteral("sliderTitle"));
     title->setBuddy(slider);
     layout->addWidget(title);
     layout->addStretch(1);

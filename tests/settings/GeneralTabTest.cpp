@@ -235,3 +235,18 @@ TEST(GeneralTab, slidersFollowAPaletteChangeAndKeepTheThemeColour)
     }
     setApplicationPalette(saved);
 }
+
+// A slider's title reads in the text colour, as every other row's title does; only the words at its
+// ends are secondary.
+TEST(GeneralTab, sliderTitlesAreDrawnAsOtherTitles)
+{
+    TestSettings settings;
+    SettingsWindow window(settings.prefs);
+    window.show();
+    const QList<QLabel*> titles = generalPage(window)->findChildren<QLabel*>(QStringLiteral("sliderTitle"));
+    ASSERT_FALSE(titles.isEmpty());
+    for (QLabel* title : titles) {
+        EXPECT_EQ(title->foregroundRole(), QPalette::WindowText) << title->text().toStdString();
+        EXPECT_NE(title->palette().color(title->foregroundRole()), title->palette().color(QPalette::PlaceholderText));
+    }
+}
