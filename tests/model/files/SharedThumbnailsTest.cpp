@@ -235,8 +235,12 @@ TEST(SharedThumbnails, gdkPixbufsThumbnailsAreReadAndOursReadBackByGLibsRules)
         {QStringLiteral("-c"),
             QStringLiteral("import gi; gi.require_version('GdkPixbuf', '2.0'); from gi.repository import "
                            "Gio, GdkPixbuf")});
-    if (thumbnailer.isEmpty() || !probe.waitForFinished() || probe.exitCode() != 0)
-        GTEST_SKIP() << "needs gdk-pixbuf-thumbnailer and Python's GObject bindings";
+    // scripts/install-deps installs both; a machine without them fails here rather than passing
+    // without checking anything.
+    ASSERT_FALSE(thumbnailer.isEmpty()) << "gdk-pixbuf-thumbnailer is missing (libgdk-pixbuf2.0-bin)";
+    ASSERT_TRUE(probe.waitForFinished(60000) && probe.exitCode() == 0)
+        << "Python's GObject bindings are missing (python3-gi, gir1.2-gdkpixbuf-2.0): "
+        << probe.readAllStandardError().toStdString();
 
     // make PATH: the URI and the place by GLib, the picture by gdk-pixbuf-thumbnailer, the keys as
     // GNOME's thumbnail factory saves them. check PATH: GLib's place holds a picture whose keys
