@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -149,6 +152,27 @@ void DirMonitor2::watchRegisteredNowShared(std::function<void()> watched)
         monitor->watchRegisteredNow(std::move(watched));
     else if (watched)
         watched();
+}
+
+void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read)
+{
+    constexpr std::chrono::milliseconds watchWait {2000};
+    auto pending = std::make_shared<std::function<void()>>(std::move(read));
+    auto mutex = std::make_shared<std::mutex>();
+    const auto take = [pending, mutex] {
+        const std::lock_guard lock(*mutex);
+        return std::exchange(*pending, {});
+    };
+    watchRegisteredNowShared([take, folder, &queue] {
+        if (std::function<void()> work = take())
+            queue.async(std::move(work));
+        else
+            DispatchQueue::main().async([folder] { DirMonitor2::fireShared(folder); });
+    });
+    queue.asyncAfter(watchWait, [take] {
+        if (std::function<void()> work = take())
+            work();
+    });
 }
 
 void DirMonitor2::updateWatches(std::function<void()> watched)

@@ -75,6 +75,11 @@ public:
     void watchRegisteredNow(std::function<void()> watched);
     // The same on the shared instance; `watched` runs at once before it exists.
     static void watchRegisteredNowShared(std::function<void()> watched);
+    // Runs `read` of the registered or drawn `folder` on `queue` once the shared instance watches it,
+    // so that whatever changes after the read passed it comes as a notice. When the watch queue is
+    // held up (by a share that stopped answering) the read starts after a while anyway, and the
+    // folder is fired once it is watched.
+    static void readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read);
 
     // Counted suspensions of paths during file operations; no instance needed.
     static void suspendPath(const QUrl& url);

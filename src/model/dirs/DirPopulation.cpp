@@ -3,7 +3,9 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/SidebarChildren.h"
 #include "model/prefs/Preferences.h"
@@ -278,7 +280,7 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
         = bounded && parent ? std::optional<QString>(parent->key()) : std::nullopt;
     const ChildOrderSettings settings = ChildOrderSettings::current();
     DispatchQueue& queue = bounded ? boundedPopulationQueue() : populationQueue();
-    queue.async([node, reload, parentKey, settings] {
+    auto read = [node, reload, parentKey, settings] {
         if (parentKey) {
             bool expanded = false;
             DispatchQueue::main().sync([&] {
@@ -309,7 +311,13 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
             if (reload)
                 reloadInTrees(node);
         });
-    });
+    };
+    // A drawn folder is read once watched: a folder made while it is read comes as a change.
+    const auto drawn = treeNodeURLs().find(node->key());
+    if (drawn != treeNodeURLs().end() && drawn->second.isLocalFile())
+        DirMonitor2::readOnceWatched(drawn->second, queue, std::move(read));
+    else
+        queue.async(std::move(read));
 }
 
 void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children)

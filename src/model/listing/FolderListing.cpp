@@ -43,32 +43,6 @@ DispatchQueue& folderReadQueue()
     return *queue;
 }
 
-// How long a folder's read waits for its watch when the watch queue is held up (by a share that
-// stopped answering): the read then starts, and the folder is read again once it is watched.
-constexpr std::chrono::milliseconds folderWatchWait {2000};
-
-// Reads a folder once its watch is in place, so that whatever changes after the read passed it comes
-// as a notice.
-void readFolderOnceWatched(const QUrl& folder, std::function<void()> read)
-{
-    auto pending = std::make_shared<std::function<void()>>(std::move(read));
-    auto mutex = std::make_shared<std::mutex>();
-    const auto take = [pending, mutex] {
-        const std::lock_guard lock(*mutex);
-        return std::exchange(*pending, {});
-    };
-    DirMonitor2::watchRegisteredNowShared([take, folder] {
-        if (std::function<void()> work = take())
-            folderReadQueue().async(std::move(work));
-        else
-            DispatchQueue::main().async([folder] { DirMonitor2::fireShared(folder); });
-    });
-    folderReadQueue().asyncAfter(folderWatchWait, [take] {
-        if (std::function<void()> work = take())
-            work();
-    });
-}
-
 QUrl parentURL(const QUrl& url)
 {
     return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename | QUrl::StripTrailingSlash);
@@ -812,7 +786,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         folderReadQueue().async(std::move(read));
     } else {
         watchFolder(dir);
-        readFolderOnceWatched(dir->destinationUrl, std::move(read));
+        DirMonitor2::readOnceWatched(dir->destinationUrl, folderReadQueue(), std::move(read));
     }
 }
 

@@ -44,7 +44,7 @@ TEST_F(DeviceNodesTest, trustThenConnectLeavesTheRealRoot)
     EXPECT_FALSE(roots[0]->children.has_value());
 
     IDeviceManager::shared().deviceConnected(
-        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr, "iPad13,1"}));
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"U1", "Al's iPad", nullptr, "iPad13,1", IDeviceConnectionType::usb, {}}));
     ASSERT_TRUE(
         waitUntil([] { return deviceRoots("U1").size() == 1 && !deviceRoots("U1")[0]->isUnmounted; }));
     roots = deviceRoots("U1");

@@ -165,7 +165,7 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
     // A name holding "/" would reach a real folder deeper down: it is refused all the same.
     service->listAlso("/", {"DCIM/100APPLE", QString("nul") + QChar(0) + "x"});
     IDeviceManager::shared().deviceConnected(
-        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service, {}}));
+        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service, {}, IDeviceConnectionType::usb, {}}));
 
     const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
     const auto children = loadChildren(root, ChildOrderSettings::current());

@@ -30,7 +30,7 @@ struct Typist
 
 TEST(TypeSelect, oneLetterMovesOnAndMoreLettersRefine)
 {
-    Typist typist {{"Apple", "Bag", "Banana", "Berry", "Cherry"}};
+    Typist typist {{"Apple", "Bag", "Banana", "Berry", "Cherry"}, {}, {}};
     struct Step
     {
         const char* text;
@@ -47,7 +47,7 @@ TEST(TypeSelect, oneLetterMovesOnAndMoreLettersRefine)
 
 TEST(TypeSelect, accentsAndCaseAreIgnoredAndOtherKeysPassOn)
 {
-    Typist typist {{"apple", "Éclair", "zoo"}};
+    Typist typist {{"apple", "Éclair", "zoo"}, {}, {}};
     EXPECT_EQ(typist.type("e", 1000).position, 1);
     EXPECT_EQ(typist.type("x", 1000.5).outcome, Outcome::NoMatch);
     EXPECT_EQ(typist.controller.buffer(), "ex");
