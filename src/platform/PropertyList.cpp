@@ -281,11 +281,153 @@ public:
         if (m_referenceSize < 8 && objectCount > (quint64(1) << (8 * m_referenceSize)))
             return QStringLiteral("bad object count");
         m_objectCount = objectCount;
+        m_top = top;
         m_onPath.assign(size_t(objectCount), false);
         return visit(top, 0);
     }
 
+    // The value of a list `problem` found safe, read straight from its bytes: libplist's tree costs
+    // more to build and walk than the list to read. Nothing for an object libplist refuses too (a
+    // real of another width than 4 or 8 bytes); elements as `parse` says are left out.
+    std::optional<QVariant> read() const
+    {
+        bool refused = false;
+        QVariant value = valueOf(m_top, refused);
+        if (refused || !value.isValid())
+            return std::nullopt;
+        return value;
+    }
+
 private:
+    // `object`'s value, invalid when it is left out; `refused` set when the whole list is.
+    QVariant valueOf(quint64 object, bool& refused) const
+    {
+        quint64 position = *offsetOf(object);
+        const unsigned byte = m_data[position];
+        switch (byte >> 4) {
+        case 0x0:
+            return byte == 0x08 || byte == 0x09 ? QVariant(byte == 0x09) : QVariant();
+        case 0x1: {
+            const unsigned power = byte & 0x0F;
+            // 16-byte integers keep their low 64 bits; 8-byte ones are two's complement.
+            const int size = std::min(1 << power, 8);
+            return QVariant(qint64(bigEndian(m_data + position + 1 + ((1 << power) - size), size)));
+        }
+        case 0x2: {
+            const unsigned power = byte & 0x0F;
+            if (power != 2 && power != 3) {
+                refused = true;
+                return {};
+            }
+            const double number = realAt(position + 1, power);
+            if (!std::isfinite(number))
+                return {};
+            return QVariant(number);
+        }
+        case 0x3: {
+            const double seconds = realAt(position + 1, 3);
+            // Kept to what libplist held (whole seconds in 32 bits), so that a date read is one that
+            // can be written again.
+            if (!std::isfinite(seconds) || seconds <= double(std::numeric_limits<int32_t>::min())
+                || seconds >= double(std::numeric_limits<int32_t>::max()) + 1.0)
+                return {};
+            return QVariant(QDateTime::fromMSecsSinceEpoch(
+                qint64(std::llround(seconds * 1000.0)) + referenceDateMSecs, QTimeZone::utc()));
+        }
+        case 0x4: {
+            const quint64 count = *countAt(position);
+            return QVariant(QByteArray(reinterpret_cast<const char*>(m_data + position), qsizetype(count)));
+        }
+        case 0x5:
+        case 0x6: {
+            std::optional<QString> text = textAt(object);
+            return text ? QVariant(std::move(*text)) : QVariant();
+        }
+        case 0xA:
+        case 0xC: {
+            const quint64 count = *countAt(position);
+            QVariantList items;
+            items.reserve(qsizetype(count));
+            for (quint64 i = 0; i < count && !refused; ++i) {
+                QVariant item = valueOf(referenceAt(position, i), refused);
+                if (item.isValid())
+                    items.append(std::move(item));
+            }
+            return QVariant(std::move(items));
+        }
+        case 0xD: {
+            const quint64 count = *countAt(position);
+            QVariantMap items;
+            for (quint64 i = 0; i < count && !refused; ++i) {
+                std::optional<QString> key = textAt(referenceAt(position, i));
+                QVariant item = valueOf(referenceAt(position, count + i), refused);
+                if (key && item.isValid())
+                    items.insert(std::move(*key), std::move(item));
+            }
+            return QVariant(std::move(items));
+        }
+        default:
+            // Keyed-archive identifiers.
+            return {};
+        }
+    }
+
+    quint64 referenceAt(quint64 position, quint64 index) const
+    {
+        return bigEndian(m_data + position + index * m_referenceSize, m_referenceSize);
+    }
+
+    double realAt(quint64 position, unsigned power) const
+    {
+        if (power == 2) {
+            const auto bits = quint32(bigEndian(m_data + position, 4));
+            float number = 0;
+            std::memcpy(&number, &bits, sizeof number);
+            return number;
+        }
+        const quint64 bits = bigEndian(m_data + position, 8);
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        return number;
+    }
+
+    // The text object's characters, as libplist reads them: a one-byte text is UTF-8 up to its first
+    // NUL; a UTF-16 one drops unpaired surrogates and is left out when it holds NUL.
+    std::optional<QString> textAt(quint64 object) const
+    {
+        quint64 position = *offsetOf(object);
+        const bool wide = (m_data[position] >> 4) == 0x6;
+        const quint64 count = *countAt(position);
+        const char* bytes = reinterpret_cast<const char*>(m_data + position);
+        if (!wide) {
+            const void* nul = std::memchr(bytes, 0, size_t(count));
+            const qsizetype length = nul ? static_cast<const char*>(nul) - bytes : qsizetype(count);
+            return QString::fromUtf8(bytes, length);
+        }
+        QString text(qsizetype(count), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        qsizetype length = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const char16_t unit = char16_t(quint16(bigEndian(m_data + position + 2 * i, 2)));
+            if (unit == 0)
+                return std::nullopt;
+            if (QChar::isHighSurrogate(unit)) {
+                const char16_t next
+                    = i + 1 < count ? char16_t(quint16(bigEndian(m_data + position + 2 * (i + 1), 2))) : 0;
+                if (QChar::isLowSurrogate(next)) {
+                    out[length++] = unit;
+                    out[length++] = next;
+                    ++i;
+                }
+                continue;
+            }
+            if (!QChar::isLowSurrogate(unit))
+                out[length++] = unit;
+        }
+        text.truncate(length);
+        return text;
+    }
+
     static quint64 bigEndian(const unsigned char* p, int size)
     {
         quint64 value = 0;
@@ -429,6 +571,7 @@ private:
     int m_referenceSize = 0;
     quint64 m_tableOffset = 0;
     quint64 m_objectCount = 0;
+    quint64 m_top = 0;
     quint64 m_expanded = 0;
     quint64 m_expandedBytes = 0;
     std::vector<bool> m_onPath;
@@ -496,13 +639,25 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     const bool binary = bytes.startsWith("bplist");
-    if (const std::optional<QString> problem
-        = binary ? BinaryListCheck(bytes).problem() : xmlNestingProblem(bytes)) {
+    std::optional<BinaryListCheck> list;
+    if (binary)
+        list.emplace(bytes);
+    if (const std::optional<QString> problem = binary ? list->problem() : xmlNestingProblem(bytes)) {
         writeDiagnostic(QStringLiteral("PropertyList.parse: refused a property list of %1 bytes: %2")
                             .arg(bytes.size())
                             .arg(*problem));
         return std::nullopt;
     }
+    // libplist reads other versions of the binary form as XML, which they are not.
+    if (bytes.startsWith("bplist00"))
+        return list->read();
+    return parseThroughLibrary(bytes);
+}
+
+std::optional<QVariant> parseThroughLibrary(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
     plist_t node = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
     if (!node)

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// Property lists (binary and XML) through libplist, as QVariant values.
+// Property lists (binary and XML) as QVariant values: binary ones read from their bytes after a
+// bounds check, XML ones and all writing through libplist.
 //
 // The types a property list keeps are held as bool, qint64, double, QString, QByteArray,
 // QVariantList, QVariantMap and QDateTime (UTC, whole milliseconds). Every function may be called
@@ -28,5 +29,9 @@ std::optional<QByteArray> serialize(const QVariant& value, Format format = Forma
 // `normalized` would refuse (non-finite reals, texts holding NUL) and kinds QVariant cannot hold (keyed-archive UIDs)
 // are left out, so whatever is parsed can be serialized again.
 std::optional<QVariant> parse(const QByteArray& bytes);
+
+// The same read through libplist's own tree, for a list `parse` has checked (and to check `parse`'s
+// binary reader against); `bytes` must not come from outside unchecked.
+std::optional<QVariant> parseThroughLibrary(const QByteArray& bytes);
 
 } // namespace PropertyList

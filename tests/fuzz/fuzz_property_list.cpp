@@ -15,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzCheck(written.has_value(), "a parsed property list can be serialized");
         const std::optional<QVariant> again = PropertyList::parse(*written);
         fuzzCheck(again.has_value(), "a serialized property list parses");
-        if (format == PropertyList::Format::Binary)
+        if (format == PropertyList::Format::Binary) {
             fuzzCheck(*again == *value, "a property list keeps its value through writing and reading");
+            // The binary reader reads what libplist writes as libplist itself reads it.
+            fuzzCheck(PropertyList::parseThroughLibrary(*written) == again,
+                "the binary reader and libplist read a written list alike");
+        }
     }
     return 0;
 }

@@ -102,3 +102,28 @@ TEST(PropertyList, whatIsParsedCanBeWrittenAgain)
     EXPECT_EQ(inRange->toList().value(0).toDateTime(),
         QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()));
 }
+
+// Binary lists are read from their bytes, not through libplist's tree: every kind, at every width
+// libplist writes, reads as the library reads it.
+TEST(PropertyList, binaryListsReadAsTheLibraryReadsThem)
+{
+    const QDateTime moment(QDate(2024, 5, 1), QTime(9, 5, 7, 250), QTimeZone::utc());
+    const QVariantList scalars {true, false, qint64(0), qint64(200), qint64(40000), qint64(3000000000LL),
+        qint64(-1), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0.5, -1e300,
+        moment, QDateTime(QDate(1960, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QByteArray("\x00\x01\xff", 3), QByteArray(), QString(), QStringLiteral("plain"),
+        QStringLiteral("café ☕ 😀 שלום"), QString(300, u'x')};
+    QVariantMap dictionary {{QStringLiteral("scalars"), scalars}, {QStringLiteral("ключ"), scalars.mid(2, 3)},
+        {QString(20, u'k'), QVariantMap {{QStringLiteral("empty"), QVariantList {}}}}};
+    QVariantList many;
+    for (int i = 0; i < 70000; ++i)
+        many.append(i % 3 ? QVariant(QStringLiteral("entry-%1").arg(i)) : QVariant(qint64(i)));
+    for (const QVariant& value : {QVariant(scalars), QVariant(dictionary), QVariant(many)}) {
+        const std::optional<QByteArray> bytes = PropertyList::serialize(value);
+        ASSERT_TRUE(bytes.has_value());
+        const std::optional<QVariant> read = PropertyList::parse(*bytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, PropertyList::parseThroughLibrary(*bytes));
+        EXPECT_EQ(*read, value);
+    }
+}
