@@ -10,6 +10,7 @@
 #include "app/AppBus.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
+#include "support/BenchPrograms.h"
 #include "support/LargeFolder.h"
 
 #include <QDBusConnectionInterface>
@@ -56,20 +57,11 @@ struct StartupWorld
         : home(benchFolder(QStringLiteral("startup-bench")))
         , first(home + QStringLiteral("/Thousand"))
         , second(home + QStringLiteral("/Another Thousand"))
-        , environment(bus.environment())
+        , environment(ownHomeEnvironment(home, bus.environment()))
         , watcher(bus.connect())
     {
         makeFolderOfFiles(first);
         makeFolderOfFiles(second);
-        for (const char* name : {"config", "data", "cache", "runtime"})
-            QDir(home).mkpath(QStringLiteral(".%1").arg(QLatin1String(name)));
-        QFile::setPermissions(home + QStringLiteral("/.runtime"),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
         environment.insert(QStringLiteral("ARVENZO_REPORT_WINDOWS"), QStringLiteral("1"));
     }
 
@@ -135,15 +127,6 @@ std::optional<qint64> waitForWindowShown(QProcess& process, QByteArray& output, 
     return std::nullopt;
 }
 
-void stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(10'000)) {
-        process.kill();
-        process.waitForFinished(10'000);
-    }
-}
-
 // One start of `program` until its window shows; the seconds it took, none when it failed.
 std::optional<double> timeOneStart(const QString& program, const QStringList& arguments, const QString& folder)
 {
@@ -156,7 +139,7 @@ std::optional<double> timeOneStart(const QString& program, const QStringList& ar
     const qint64 started = monotonicNanoseconds();
     process.start(program, arguments);
     const std::optional<qint64> shown = waitForWindowShown(process, output, folder);
-    stop(process);
+    stopProgram(process);
     if (!shown)
         return std::nullopt;
     return double(*shown - started) / 1e9;
@@ -201,7 +184,7 @@ void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
     QByteArray runningOutput;
     running.start(QStringLiteral(ARVENZO_BINARY), {w.first});
     if (!waitForWindowShown(running, runningOutput, w.first)) {
-        stop(running);
+        stopProgram(running);
         state.SkipWithError("the running instance did not start");
         return;
     }
@@ -212,14 +195,14 @@ void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
         later.start(QStringLiteral(ARVENZO_BINARY), {w.second});
         const std::optional<qint64> shown = waitForWindowShown(running, runningOutput, w.second);
         if (!later.waitForFinished(10'000))
-            stop(later);
+            stopProgram(later);
         if (!shown || later.exitCode() != 0) {
             state.SkipWithError("the running instance did not show the second start's folder");
             break;
         }
         state.SetIterationTime(double(*shown - started) / 1e9);
     }
-    stop(running);
+    stopProgram(running);
 }
 
 // --- memory per listed item --------------------------------------------------------------------
@@ -265,7 +248,7 @@ std::optional<qint64> peakOnceQuiet(
     QByteArray output;
     process.start(program, arguments);
     if (!waitForWindowShown(process, output, folder)) {
-        stop(process);
+        stopProgram(process);
         return std::nullopt;
     }
     std::optional<qint64> ticks = processorTicks(process.processId());
@@ -278,7 +261,7 @@ std::optional<qint64> peakOnceQuiet(
         ticks = now;
     }
     const std::optional<qint64> peak = peakResidentBytes(process.processId());
-    stop(process);
+    stopProgram(process);
     return peak;
 }
 

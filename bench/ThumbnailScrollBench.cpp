@@ -1,9 +1,9 @@
 // Scrolling a table of 20,000 camera-like photos of 3000 × 2000 from top to bottom with thumbnails
 // on, a screen at a time, each screen shown until its pictures are in: how many pictures the rows
-// hold at the end and at most on the way, against what holding every picture would cost, and how the
-// heap grew. Run twice: pausing for 300 ms after every tenth screen, as a person looking through them
-// does (the far rows let their pictures go at each pause), and without a pause (nothing goes until
-// the end).
+// hold at the end and at most on the way, against what holding every picture would cost, how the
+// heap grew, and what the shared thumbnail cache holds afterwards (files and bytes). Run twice:
+// pausing for 300 ms after every tenth screen, as a person looking through them does (the far rows
+// let their pictures go at each pause), and without a pause (nothing goes until the end).
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -32,6 +33,7 @@
 
 #include <functional>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -57,6 +59,30 @@ struct Held
     qint64 pictures = 0;
     qint64 bytes = 0;
 };
+
+// The files under the cache folder ($XDG_CACHE_HOME, the run's own) and their bytes on disk.
+struct CacheFiles
+{
+    qint64 files = 0;
+    qint64 bytes = 0;
+    qint64 diskBytes = 0;
+};
+
+CacheFiles cacheFiles(const QString& folder)
+{
+    CacheFiles total;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray path = QFile::encodeName(it.next());
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        ++total.files;
+        total.bytes += info.st_size;
+        total.diskBytes += qint64(info.st_blocks) * 512;
+    }
+    return total;
+}
 
 Held heldPictures(const QList<FileItemPtr>& items)
 {
@@ -133,6 +159,13 @@ void ScrollThroughPictures(benchmark::State& state)
         state.counters["all_pictures_KiB"] = double(perPicture * pictureCount) / 1024.0;
         state.counters["heap_growth_MiB_at_end"] = double(heapBytes() - heapBefore) / 1048576.0;
         state.counters["heap_growth_MiB_at_most"] = double(heapPeak - heapBefore) / 1048576.0;
+        // What the pictures of 20,000 photos leave in the shared cache (every file manager's).
+        const CacheFiles cache = cacheFiles(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails"));
+        state.counters["cache_files"] = double(cache.files);
+        state.counters["cache_MiB"] = double(cache.bytes) / 1048576.0;
+        state.counters["cache_MiB_on_disk"] = double(cache.diskBytes) / 1048576.0;
+        state.counters["other_cache_files"]
+            = double(cacheFiles(qEnvironmentVariable("XDG_CACHE_HOME")).files - cache.files);
         view.reset();
         states.reset();
     }

@@ -1,0 +1,335 @@
+// The first frames of a start, read off the screen. Each program is started on a private X server
+// (Xvfb), a private session bus and a home folder of its own, on a folder of 1,000 and one of
+// 100,000 files; the screen is read as fast as the server answers until it has not changed for two
+// seconds. Reported: when the first frame of a window showed, when the screen last changed (from then
+// on it showed what it shows once settled), how many different frames came between, and, for the
+// application, how many frames showed a window titled after another folder than the one asked for.
+// Beside it, the same read of a minimal Qt Widgets program's empty window and of a plain
+// QFileSystemModel in a QTableView on the same folder.
+
+#include "SessionBus.h"
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+#include "support/BenchPrograms.h"
+#include "support/LargeFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int runs = 5;
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+
+// A private X server on the first free display from :90, ended with the benchmark.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        for (int number = 90; number < 190 && !m_connection; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_name = QStringLiteral(":%1").arg(number);
+            m_server.start(QStringLiteral("Xvfb"),
+                {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            if (!m_server.waitForStarted(5'000))
+                return;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 10'000 && m_server.state() == QProcess::Running) {
+                xcb_connection_t* connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
+                if (connection && !xcb_connection_has_error(connection)) {
+                    m_connection = connection;
+                    break;
+                }
+                if (connection)
+                    xcb_disconnect(connection);
+                QThread::msleep(20);
+            }
+            if (!m_connection) {
+                m_server.kill();
+                m_server.waitForFinished(5'000);
+            }
+        }
+        if (m_connection)
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~PrivateDisplay()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_server.terminate();
+        if (!m_server.waitForFinished(5'000)) {
+            m_server.kill();
+            m_server.waitForFinished(5'000);
+        }
+    }
+
+    bool isValid() const { return m_connection != nullptr; }
+    const QString& name() const { return m_name; }
+
+    // A hash of the screen's pixels now; none when the server did not answer.
+    std::optional<quint64> frame() const
+    {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screenWidth, screenHeight,
+                ~0u),
+            nullptr);
+        if (!reply)
+            return std::nullopt;
+        const uint8_t* data = xcb_get_image_data(reply);
+        const int length = xcb_get_image_data_length(reply);
+        // FNV-1a over 64-bit words: a change of any pixel changes it.
+        quint64 hash = 14695981039346656037ULL;
+        int i = 0;
+        for (; i + 8 <= length; i += 8) {
+            quint64 word;
+            std::memcpy(&word, data + i, 8);
+            hash = (hash ^ word) * 1099511628211ULL;
+        }
+        for (; i < length; ++i)
+            hash = (hash ^ data[i]) * 1099511628211ULL;
+        std::free(reply);
+        return hash;
+    }
+
+    // The titles of the mapped windows on the screen.
+    QStringList titles() const
+    {
+        QStringList result;
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (!tree)
+            return result;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!mapped)
+                continue;
+            xcb_get_property_reply_t* name = xcb_get_property_reply(m_connection,
+                xcb_get_property(
+                    m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                nullptr);
+            if (name && xcb_get_property_value_length(name) > 0)
+                result.append(QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                    xcb_get_property_value_length(name)));
+            std::free(name);
+        }
+        std::free(tree);
+        return result;
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+struct FramesWorld
+{
+    FramesWorld()
+        : home(benchFolder(QStringLiteral("first-frames-bench")))
+        , thousand(home + QStringLiteral("/Thousand"))
+        , environment(ownHomeEnvironment(home, bus.environment()))
+    {
+        QDir().mkpath(thousand);
+        for (int i = 0; i < 1'000; ++i) {
+            QFile file(thousand + QStringLiteral("/file %1.txt").arg(i, 4, 10, QLatin1Char('0')));
+            file.open(QIODevice::WriteOnly);
+            file.write("x");
+        }
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+
+    SessionBus bus;
+    PrivateDisplay display;
+    QString home;
+    QString thousand;
+    QProcessEnvironment environment;
+};
+
+std::unique_ptr<FramesWorld>& worldSlot()
+{
+    static std::unique_ptr<FramesWorld> shared;
+    return shared;
+}
+
+FramesWorld& world()
+{
+    if (!worldSlot())
+        worldSlot() = std::make_unique<FramesWorld>();
+    return *worldSlot();
+}
+
+struct Frames
+{
+    double firstFrameMs = 0;
+    double settledMs = 0;
+    int changes = 0;
+    int framesRead = 0;
+    int wrongTitleFrames = 0;
+};
+
+// Starts `program` and reads the screen until it has stayed the same for two seconds (30 s at most).
+// `title`, when given, is the name the application's window must carry from its first frame.
+std::optional<Frames> readStart(const QString& program, const QStringList& arguments, const QString& title)
+{
+    FramesWorld& w = world();
+    const std::optional<quint64> empty = w.display.frame();
+    if (!empty)
+        return std::nullopt;
+    QProcess process;
+    process.setProcessEnvironment(w.environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    // Without an event loop the process stays "starting" until asked.
+    if (!process.waitForStarted(10'000))
+        return std::nullopt;
+    Frames frames;
+    quint64 last = *empty;
+    qint64 lastChange = -1;
+    while (clock.elapsed() < 30'000) {
+        const std::optional<quint64> now = w.display.frame();
+        if (!now)
+            break;
+        ++frames.framesRead;
+        const qint64 at = clock.nsecsElapsed();
+        if (*now != last) {
+            if (lastChange < 0)
+                frames.firstFrameMs = double(at) / 1e6;
+            else
+                ++frames.changes;
+            lastChange = at;
+            last = *now;
+            if (!title.isEmpty()) {
+                const QStringList titles = w.display.titles();
+                if (!titles.isEmpty() && !titles.first().contains(title))
+                    ++frames.wrongTitleFrames;
+            }
+        } else if (lastChange >= 0 && at - lastChange > 2'000'000'000LL) {
+            break;
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    const bool settled = process.state() == QProcess::Running && lastChange >= 0
+        && clock.nsecsElapsed() - lastChange > 2'000'000'000LL;
+    stopProgram(process);
+    // The next start begins on an empty screen again.
+    QElapsedTimer gone;
+    gone.start();
+    while (gone.elapsed() < 10'000 && w.display.frame() != empty)
+        QThread::msleep(10);
+    if (!settled) {
+        std::fprintf(stderr, "not settled: %d frames read, first change at %.0f ms, last change %.0f ms ago, %s\n",
+            frames.framesRead, frames.firstFrameMs, double(clock.nsecsElapsed() - lastChange) / 1e6,
+            process.state() == QProcess::Running ? "running" : "ended");
+        return std::nullopt;
+    }
+    frames.settledMs = double(lastChange) / 1e6;
+    return frames;
+}
+
+void readStarts(benchmark::State& state, const QString& program, const QStringList& arguments, const QString& title)
+{
+    if (!world().display.isValid()) {
+        state.SkipWithError("no private X server (Xvfb) could be started");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<Frames> frames = readStart(program, arguments, title);
+        if (!frames) {
+            state.SkipWithError("the program's screen did not settle within 30 s");
+            break;
+        }
+        state.SetIterationTime(frames->settledMs / 1000.0);
+        state.counters["first_frame_ms"] = frames->firstFrameMs;
+        state.counters["settled_ms"] = frames->settledMs;
+        state.counters["frames_between"] = frames->changes;
+        state.counters["frames_read"] = frames->framesRead;
+        if (!title.isEmpty())
+            state.counters["wrong_folder_frames"] = frames->wrongTitleFrames;
+    }
+}
+
+const QString& folderOf(int files)
+{
+    return files == 1'000 ? world().thousand : largeFolder();
+}
+
+void Application(benchmark::State& state)
+{
+    const QString& folder = folderOf(int(state.range(0)));
+    readStarts(state, QStringLiteral(ARVENZO_BINARY), {folder}, QFileInfo(folder).fileName());
+}
+
+void Reference_EmptyQtWidgetsWindow(benchmark::State& state)
+{
+    readStarts(state, QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
+}
+
+void Reference_QFileSystemModelTable(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    readStarts(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), {folderOf(files), QString::number(files)}, {});
+}
+
+} // namespace
+
+BENCHMARK(Application)
+    ->ArgName("files")
+    ->Arg(1'000)
+    ->Arg(largeFolderEntryCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Reference_EmptyQtWidgetsWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Reference_QFileSystemModelTable)
+    ->ArgName("files")
+    ->Arg(1'000)
+    ->Arg(largeFolderEntryCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv, BenchApplication::Core, [] { worldSlot().reset(); });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+// What benchmarks that start programs of their own share.
+
+// `base` with a home folder of its own at `home`: its settings, data, cache and runtime folders made
+// there (the runtime folder private, as the desktop's is) and named in the environment.
+QProcessEnvironment ownHomeEnvironment(const QString& home, QProcessEnvironment base);
+
+// Asks `process` to end and kills it when it has not within ten seconds.
+void stopProgram(QProcess& process);
