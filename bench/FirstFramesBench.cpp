@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -87,8 +88,9 @@ public:
     bool isValid() const { return m_connection != nullptr; }
     const QString& name() const { return m_name; }
 
-    // A hash of the screen's pixels now; none when the server did not answer.
-    std::optional<quint64> frame() const
+    // A hash of the screen's pixels now; none when the server did not answer. With `keepAs`, the
+    // frame is also saved there as a PNG (to be looked at).
+    std::optional<quint64> frame(const QString& keepAs = {}) const
     {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection,
             xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screenWidth, screenHeight,
@@ -108,6 +110,8 @@ public:
         }
         for (; i < length; ++i)
             hash = (hash ^ data[i]) * 1099511628211ULL;
+        if (!keepAs.isEmpty() && length >= screenWidth * screenHeight * 4)
+            QImage(data, screenWidth, screenHeight, QImage::Format_RGB32).save(keepAs);
         std::free(reply);
         return hash;
     }
@@ -214,6 +218,9 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     if (!process.waitForStarted(10'000))
         return std::nullopt;
     Frames frames;
+    const QString framesFolder = qEnvironmentVariable("ARVENZO_FRAMES_DIR");
+    static int starts = 0;
+    const int startNumber = ++starts;
     quint64 last = *empty;
     qint64 lastChange = -1;
     while (clock.elapsed() < 30'000) {
@@ -223,6 +230,13 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
         ++frames.framesRead;
         const qint64 at = clock.nsecsElapsed();
         if (*now != last) {
+            // ARVENZO_FRAMES_DIR names a folder to keep each new frame in, read again.
+            if (!framesFolder.isEmpty())
+                w.display.frame(QStringLiteral("%1/start-%2-frame-%3-%4ms.png")
+                                    .arg(framesFolder)
+                                    .arg(startNumber, 2, 10, QLatin1Char('0'))
+                                    .arg(frames.changes + (lastChange < 0 ? 0 : 1), 3, 10, QLatin1Char('0'))
+                                    .arg(at / 1'000'000));
             if (lastChange < 0)
                 frames.firstFrameMs = double(at) / 1e6;
             else
