@@ -1,13 +1,13 @@
+#include "views/info/ExifView.h"
+#include "views/info/MediaPlayers.h"
+#include "views/info/MetadataViews.h"
+#include "views/info/TitledText.h"
 #include "model/info/MetadataReaders.h"
 #include "model/prefs/States.h"
 #include "platform/UserDefaults.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
-#include "views/info/ExifView.h"
-#include "views/info/MediaPlayers.h"
-#include "views/info/MetadataViews.h"
-#include "views/info/TitledText.h"
 
 #include <QBuffer>
 #include <QImage>
