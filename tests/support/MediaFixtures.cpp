@@ -2,7 +2,9 @@
 
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtEndian>
@@ -13,6 +15,9 @@ extern "C" {
 }
 
 #include <cstring>
+#include <tuple>
+
+#include <exiv2/exiv2.hpp>
 
 namespace {
 
@@ -82,6 +87,34 @@ QString writeVideo(const TempDir& dir, const QString& name, int frames, const QM
     avio_closep(&output->pb);
     avformat_free_context(output);
     return ok ? path : QString();
+}
+
+QString writeJpeg(const TempDir& dir, const QString& name, const std::function<void(Exiv2::ExifData&)>& fill)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG");
+    const QString path = dir.write(name, bytes);
+    const std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(path.toStdString()).release());
+    image->readMetadata();
+    fill(image->exifData());
+    image->writeMetadata();
+    return path;
+}
+
+void addGpsPosition(Exiv2::ExifData& exif, const char* latitude, const char* latitudeRef,
+    const char* longitude, const char* longitudeRef)
+{
+    for (const auto& [name, value, refName, ref] :
+        {std::tuple {"Exif.GPSInfo.GPSLatitude", latitude, "Exif.GPSInfo.GPSLatitudeRef", latitudeRef},
+            std::tuple {
+                "Exif.GPSInfo.GPSLongitude", longitude, "Exif.GPSInfo.GPSLongitudeRef", longitudeRef}}) {
+        Exiv2::URationalValue angle;
+        angle.read(value);
+        exif.add(Exiv2::ExifKey(name), &angle);
+        exif[refName] = ref;
+    }
 }
 
 QString writeSound(const TempDir& dir, const QString& name, int seconds)

@@ -3,6 +3,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
+#include "model/utilities/Formatters.h"
 #include "model/utilities/SharedObjects.h"
 
 #include <QCoreApplication>
@@ -156,25 +157,6 @@ bool isToday(const std::optional<QDateTime>& date)
     return date && date->toLocalTime().date() == QDate::currentDate();
 }
 
-// Hours unpadded, then minutes, seconds and three digits of fractional seconds, rounded half to even.
-QString formatDuration(std::chrono::milliseconds duration)
-{
-    qint64 ms = duration.count();
-    const bool negative = ms < 0;
-    if (negative)
-        ms = -ms;
-    const qint64 hours = ms / 3'600'000;
-    const qint64 minutes = ms / 60'000 % 60;
-    const qint64 seconds = ms / 1000 % 60;
-    const qint64 millis = ms % 1000;
-    return QStringLiteral("%1%2:%3:%4.%5")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(millis, 3, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString FileItem::statusText() const
@@ -191,7 +173,7 @@ QString FileItem::statusText() const
         return locale.toString(*imPixelWidth) + thin + QChar(0x00D7) + thin + locale.toString(*imPixelHeight);
     }
     if (duration)
-        return formatDuration(*duration);
+        return formatPlayingTime(*duration);
     if (isDirectory && itemCount) {
         if (*itemCount == 0)
             return itemTr("Empty");

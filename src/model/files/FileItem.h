@@ -161,6 +161,8 @@ struct FileItemRareValues
     std::optional<double> imGpsAltitude;
     std::optional<QString> imGpsLatitudeRef;
     std::optional<QString> imGpsLongitudeRef;
+    // The space a folder's files take on disk, beside their size in fileSize; known once summed.
+    std::optional<qint64> allocatedSize;
     std::optional<TaskHandle> enumerationTask;
     std::optional<TaskHandle> itemCountTask;
     std::optional<TaskHandle> metadataTask;

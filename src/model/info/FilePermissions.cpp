@@ -41,8 +41,9 @@ QList<FilePerms> readFilePerms(const QList<QUrl>& urls)
             // The item itself, never what a link points to: that is what the changes act on.
             const FileAttributes attributes = statAttributes(path, false);
             record.posix = int(attributes.mode & 07777);
-            record.owner = accountName(attributes.uid);
-            record.group = groupName(attributes.gid);
+            // An id without a name reads as its number, as `ls -l` shows it.
+            record.owner = accountName(attributes.uid).value_or(QString::number(attributes.uid));
+            record.group = groupName(attributes.gid).value_or(QString::number(attributes.gid));
             record.locked = attributes.isImmutable();
         } catch (const std::exception&) { }
         try {

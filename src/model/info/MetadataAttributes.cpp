@@ -174,6 +174,7 @@ const AttributeLabelTable& imagePropertyLabels()
     static const AttributeLabelTable table(labelRowsOf({
         {"colorModel", "Color model"},
         {"colorProfile", "Color profile"},
+        {"dateTaken", "Date taken"},
         {"deviceMake", "Device make"},
         {"deviceModel", "Device model"},
         {"dpi", "DPI"},
@@ -182,6 +183,7 @@ const AttributeLabelTable& imagePropertyLabels()
         {"fNumber", "F number"},
         {"focalLength35mm", "Focal length (~35 mm)"},
         {"isoSpeed", "ISO speed"},
+        {"lensModel", "Lens"},
         {"meteringMode", "Metering mode"},
         {"gpsAltitude", "GPS Altitude"},
         {"gpsLatitude", "GPS Latitude"},

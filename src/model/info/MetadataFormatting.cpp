@@ -151,19 +151,6 @@ QString meteringModeName(double code)
     return formattingText("Unknown");
 }
 
-QString formatPlayingTime(std::chrono::milliseconds time)
-{
-    const qint64 all = std::abs(time.count());
-    const QLocale locale;
-    return QStringLiteral("%1%2:%3:%4%5%6")
-        .arg(time.count() < 0 ? QStringLiteral("-") : QString())
-        .arg(all / 3600000)
-        .arg(all / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(all / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(locale.decimalPoint())
-        .arg(all % 1000, 3, 10, QLatin1Char('0'));
-}
-
 std::optional<QString> formatPixelSize(double width, double height)
 {
     const std::optional<qint64> w = wholeNumberOf(std::trunc(width));
@@ -188,14 +175,8 @@ QString formatIndexedAttributeValue(const QString& key, const QVariant& value)
         const double number = value.toDouble();
         if (std::isfinite(number)) {
             if (is({"kMDItemDurationSeconds"})) {
-                if (const std::optional<qint64> whole = wholeNumberOf(number)) {
-                    const qint64 all = std::abs(*whole);
-                    return QStringLiteral("%1%2:%3:%4")
-                        .arg(*whole < 0 ? QStringLiteral("-") : QString())
-                        .arg(all / 3600)
-                        .arg(all / 60 % 60, 2, 10, QLatin1Char('0'))
-                        .arg(all % 60, 2, 10, QLatin1Char('0'));
-                }
+                if (const std::optional<qint64> ms = wholeNumberOf(number * 1000.0))
+                    return formatPlayingTime(std::chrono::milliseconds(*ms));
             } else if (is({"kMDItemAudioBitRate", "kMDItemTotalBitRate", "kMDItemVideoBitRate"})) {
                 const double kilo = number / 1000.0;
                 if (kilo >= 1000.0)

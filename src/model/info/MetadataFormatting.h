@@ -24,9 +24,6 @@ QString meteringModeName(double code);
 // bit and sample rates, apertures, lengths with their units; empty for no value.
 QString formatIndexedAttributeValue(const QString& key, const QVariant& value);
 
-// "0:01:05.500": hours, minutes, seconds and milliseconds of a playing time.
-QString formatPlayingTime(std::chrono::milliseconds time);
-
 // "1,920 × 1,080" with thin spaces; none when a side is not finite or beyond 64 bits.
 std::optional<QString> formatPixelSize(double width, double height);
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <exiv2/exiv2.hpp>
 #include <lcms2.h>
@@ -156,6 +157,21 @@ QString colorModelOfProfile(const Exiv2::byte* data, size_t size)
     }
 }
 
+// An EXIF moment ("2024:05:17 14:30:05", blanks or zeros where the camera knew nothing) with its
+// offset from UTC ("+02:00"), local time without one.
+std::optional<QDateTime> exifMoment(const QString& text, const QString& offset)
+{
+    QDateTime moment = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!moment.isValid())
+        return std::nullopt;
+    static const QRegularExpression offsetForm(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
+    if (const QRegularExpressionMatch match = offsetForm.match(offset); match.hasMatch()) {
+        const int seconds = (match.captured(2).toInt() * 60 + match.captured(3).toInt()) * 60;
+        moment.setOffsetFromUtc(match.captured(1) == u"-" ? -seconds : seconds);
+    }
+    return moment;
+}
+
 // EXIF, IPTC, XMP and the colour profile of a picture.
 void readPictureMetadata(const QString& path, const QSet<QString>& keys, QVariantMap& raw)
 {
@@ -272,6 +288,26 @@ void readPictureMetadata(const QString& path, const QSet<QString>& keys, QVarian
         // The image properties.
         insertText(raw, QStringLiteral("deviceMake"), exifText("Exif.Image.Make"));
         insertText(raw, QStringLiteral("deviceModel"), exifText("Exif.Image.Model"));
+        insertText(raw, QStringLiteral("lensModel"), exifText("Exif.Photo.LensModel"));
+        insertText(raw, QStringLiteral("lensModel"), first(xmpTexts("Xmp.exifEX.LensModel")));
+        insertText(raw, QStringLiteral("lensModel"), first(xmpTexts("Xmp.aux.Lens")));
+        // When the picture was taken, in the zone the camera noted when it noted one.
+        const std::pair<const char*, const char*> moments[] = {
+            {"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"},
+            {"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized"},
+        };
+        for (const auto& [name, offset] : moments) {
+            if (const std::optional<QDateTime> taken = exifMoment(exifText(name), exifText(offset))) {
+                if (!raw.contains(QStringLiteral("dateTaken")))
+                    raw.insert(QStringLiteral("dateTaken"), *taken);
+            }
+        }
+        if (!raw.contains(QStringLiteral("dateTaken"))) {
+            const QDateTime taken
+                = QDateTime::fromString(first(xmpTexts("Xmp.exif.DateTimeOriginal")), Qt::ISODate);
+            if (taken.isValid())
+                raw.insert(QStringLiteral("dateTaken"), taken);
+        }
         const std::pair<const char*, const char*> properties[] = {
             {"fNumber", "Exif.Photo.FNumber"},
             {"isoSpeed", "Exif.Photo.ISOSpeedRatings"},
@@ -291,7 +327,10 @@ void readPictureMetadata(const QString& path, const QSet<QString>& keys, QVarian
                 const double d = std::trunc(value * perInch);
                 return d > 0 && d < 2147483648.0 ? d : 0.0;
             };
-            if (dots(*x) > 0) {
+            // Unit 1 says the numbers are only the pixels' aspect ratio; one dot per inch is no
+            // resolution either, but what writers put when they know none.
+            const bool absolute = exifNumber("Exif.Image.ResolutionUnit").value_or(2) != 1;
+            if (absolute && dots(*x) > 1) {
                 insertNumber(raw, QStringLiteral("dpi"), dots(*x));
                 insertNumber(raw, QStringLiteral("dpiHeight"), dots(exifNumber("Exif.Image.YResolution").value_or(0)));
             }
@@ -543,7 +582,7 @@ QVariantMap readImageMetadata(const FileItem& item, const QSet<QString>& keys)
 
 QString metadataText(const QString& key, const QVariant& value)
 {
-    if (isIndexedAttributeKey(key))
+    if (isIndexedAttributeKey(key) || value.typeId() == QMetaType::QDateTime)
         return formatIndexedAttributeValue(key, value);
     const double number = value.toDouble();
     const auto plain = [](double d) {

@@ -4,10 +4,12 @@
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
+#include "model/utilities/ByteCounts.h"
 #include "model/utilities/ItemSizes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <exception>
@@ -51,6 +53,7 @@ bool calculateSize(const FileItemPtr& item, const TaskHandle& task, std::functio
     const std::weak_ptr<FileItem> weak = item;
     sizeQueue().async([url, onDevice, weak, task, done = std::move(done)] {
         std::optional<qint64> size;
+        std::optional<qint64> allocated;
         bool approximate = false;
         const auto cancelled = [task] { return task.isCancelled(); };
         if (!task.isCancelled()) {
@@ -58,19 +61,23 @@ bool calculateSize(const FileItemPtr& item, const TaskHandle& task, std::functio
                 if (onDevice) {
                     size = qint64(afcDirectorySize(url, cancelled).bytes);
                 } else {
-                    const quint64 bytes = allocatedSizeOfItems(url, approximate, cancelled);
-                    size = qint64(bytes);
+                    if (const std::optional<TreeSizes> sizes = treeSizes(url, approximate, cancelled)) {
+                        size = qint64(sizes->bytes);
+                        allocated = qint64(sizes->allocated);
+                    }
                 }
             } catch (const std::exception&) {
                 // An unreadable entry or a device that went away: nothing is stored, nothing said.
                 size.reset();
             }
         }
-        DispatchQueue::main().async([weak, task, size, approximate, done] {
+        DispatchQueue::main().async([weak, task, size, allocated, approximate, done] {
             const FileItemPtr item = weak.lock();
             const bool stored = item && size && !task.isCancelled();
             if (stored) {
                 item->isSizeApproximate = approximate;
+                if (allocated || item->rare().allocatedSize)
+                    item->editRare().allocatedSize = allocated;
                 item->setFileSize(*size);
             }
             if (done)
@@ -131,6 +138,8 @@ void refreshDates(const FileItemPtr& item, const TaskHandle& task, std::function
             }
             if (item->isDirectory) {
                 item->isSizeApproximate = false;
+                if (item->rare().allocatedSize)
+                    item->editRare().allocatedSize.reset();
                 item->setFileSize(-1);
             } else {
                 item->setFileSize(dates && dates->totalFileSize ? *dates->totalFileSize : item->fileSize());
@@ -139,6 +148,30 @@ void refreshDates(const FileItemPtr& item, const TaskHandle& task, std::function
                 done();
         });
     });
+}
+
+QString sizeText(const FileItem& item, bool note)
+{
+    const QString size = formatByteCount(item.fileSize(), item.isSizeApproximate, false);
+    const std::optional<qint64> disk = item.rare().allocatedSize;
+    QString text = disk ? QCoreApplication::translate("PanelSizes", "%1 (%2 on disk)")
+                              .arg(size, formatByteCount(*disk, false, false))
+                        : size;
+    if (note && item.isSizeApproximate)
+        text += QCoreApplication::translate("Localizable", "\n(Access to contents is limited)");
+    return text;
+}
+
+std::optional<TotalSize> totalSize(const QList<FileItemPtr>& items)
+{
+    TotalSize total;
+    for (const FileItemPtr& item : items) {
+        if (item->fileSize() == -1)
+            return std::nullopt;
+        total.bytes += item->fileSize();
+        total.approximate = total.approximate || item->isSizeApproximate;
+    }
+    return total;
 }
 
 } // namespace PanelSizes

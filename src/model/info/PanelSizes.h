@@ -3,6 +3,7 @@
 #include "model/files/TaskHandle.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QUrl>
 
 #include <functional>
@@ -23,10 +24,11 @@ namespace PanelSizes {
 // starts.
 DispatchQueue& sizeQueue();
 
-// Sums the size of the item's tree (the space its regular files take on disk; for a device item
-// the bytes the device reports) unless its size is known already. On success, on the interface
-// thread and only while `task` is not cancelled: `fileSize` and `isSizeApproximate` (a folder that
-// could not be entered makes the sum a lower bound), then `done(true)`. A failure or cancellation
+// Sums the size of the item's tree (the bytes its regular files hold, and beside them the space they
+// take on disk; for a device item the bytes the device reports) unless its size is known already. On
+// success, on the interface thread and only while `task` is not cancelled: `fileSize`, the rare
+// `allocatedSize` and `isSizeApproximate` (a folder that could not be entered makes the sum a lower
+// bound), then `done(true)`. A failure or cancellation
 // stores nothing and calls `done(false)`. Interface thread. False when nothing was started.
 bool calculateSize(const FileItemPtr& item, const TaskHandle& task, std::function<void(bool)> done = {});
 
@@ -48,5 +50,17 @@ std::optional<ItemDates> readItemDates(const QUrl& url);
 // to an unknown size (-1). When the read fails the dates stay and only a folder's size is cleared.
 // Then `done` runs, on the interface thread, unless `task` was cancelled. Interface thread.
 void refreshDates(const FileItemPtr& item, const TaskHandle& task, std::function<void()> done = {});
+
+// The size the panel shows: "1.5 MB", and for a summed folder the space on disk beside it,
+// "1.5 MB (1.7 MB on disk)"; with `note`, the line saying that an approximate size is a lower bound.
+QString sizeText(const FileItem& item, bool note);
+
+// The items' sizes added up: none while one of them is still unknown; approximate when one is.
+struct TotalSize
+{
+    qint64 bytes = 0;
+    bool approximate = false;
+};
+std::optional<TotalSize> totalSize(const QList<FileItemPtr>& items);
 
 } // namespace PanelSizes

@@ -115,6 +115,8 @@ void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortT
             && item.attributeModificationDate == old.attributeModificationDate) {
             item.setFileSize(old.fileSize());
             item.isSizeApproximate = old.isSizeApproximate;
+            if (old.rare().allocatedSize)
+                item.editRare().allocatedSize = old.rare().allocatedSize;
         }
     }
     if (const std::optional<TaskHandle> task = old.rare().enumerationTask) {

@@ -20,8 +20,27 @@ QString formatCoordinateDMS(double degrees)
     const qint64 minutes = rest / 60;
     const qint64 seconds = rest - minutes * 60;
     const QChar thin(0x2009);
-    return QString::number(whole) + QChar(0x00BA) + thin + QString::number(minutes) + QLatin1Char('\'') + thin
+    return QString::number(whole) + QChar(0x00B0) + thin + QString::number(minutes) + QLatin1Char('\'') + thin
         + QString::number(seconds) + QLatin1Char('"') + thin;
+}
+
+QString formatPlayingTime(std::chrono::milliseconds time)
+{
+    const qint64 ms = std::abs(time.count());
+    qint64 seconds = ms / 1000;
+    const qint64 rest = ms % 1000;
+    if (rest > 500 || (rest == 500 && seconds % 2 == 1))
+        ++seconds;
+    const QString sign = time.count() < 0 && seconds > 0 ? QStringLiteral("-") : QString();
+    const QString minutesAndSeconds
+        = QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (seconds < 3600)
+        return sign + minutesAndSeconds;
+    return sign
+        + QStringLiteral("%1:%2:%3")
+              .arg(seconds / 3600)
+              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+              .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString formatInteger(qint64 value)

@@ -4,11 +4,16 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <chrono>
+
 // Small text formatters shared by the views. Any thread.
 
-// Degrees, minutes and seconds of an angle: "48º 51' 23" " with thin spaces, ending in one. Only the
+// Degrees, minutes and seconds of an angle: "48° 51' 23" " with thin spaces, ending in one. Only the
 // whole degrees carry a sign.
 QString formatCoordinateDMS(double degrees);
+
+// A playing time in whole seconds (rounded half to even), as players show it: "3:05", "1:02:05".
+QString formatPlayingTime(std::chrono::milliseconds time);
 
 // An integer in the current locale's decimal style, with grouping separators.
 QString formatInteger(qint64 value);

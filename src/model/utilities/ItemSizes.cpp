@@ -113,6 +113,22 @@ std::pair<qint64, quint64> totalFileSize(
     return {count, bytes};
 }
 
+std::optional<TreeSizes> treeSizes(const QUrl& url, bool& hadErrors, const CancellationCheck& isCancelled)
+{
+    TreeSizes sizes;
+    SizeWalk walk(isCancelled, [&](const FileAttributes& attributes) {
+        if (attributes.isRegularFile()) {
+            sizes.bytes += attributes.size;
+            sizes.allocated += attributes.allocatedSize;
+        }
+    });
+    if (!walk.run(url))
+        return std::nullopt;
+    if (walk.hadErrors())
+        hadErrors = true;
+    return sizes;
+}
+
 quint64 allocatedSizeOfItems(const QUrl& url, bool& hadErrors, const CancellationCheck& isCancelled)
 {
     quint64 bytes = 0;

@@ -47,10 +47,12 @@ void ExifView::showItem(const InfoItem& item, bool)
         if (const std::optional<QString> size = formatPixelSize(double(*file.imPixelWidth), double(*file.imPixelHeight)))
             m_rows->addWidget(new TitledText(tr("Size in pixels: "), *size, {}, this));
     }
-    // In the order of their keys.
+    // In the order of their keys; the position has its own group below.
     QList<MetadataAttributeLabel> rows = imagePropertyLabels().rows();
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const MetadataAttributeLabel& row : rows) {
+        if (row.name.startsWith(QLatin1String("gps")))
+            continue;
         const auto found = file.metadataStrings().constFind(row.name);
         if (found != file.metadataStrings().cend())
             m_rows->addWidget(new TitledText(tr("%1: ").arg(row.label), *found, {}, this));

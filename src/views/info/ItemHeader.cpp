@@ -4,6 +4,7 @@
 
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirItem.h"
+#include "model/info/PanelSizes.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
@@ -254,7 +255,7 @@ QString kindLineText(const FileItem& item, bool currFolder, bool currDirIsArchiv
     if (counted && (gotSize || sizeKnown))
         text += QStringLiteral(", ");
     if (sizeKnown)
-        text += formatByteCount(item.fileSize(), item.isSizeApproximate, true);
+        text += PanelSizes::sizeText(item, true);
     else if (gotSize)
         text += QStringLiteral("\u00B7\u00B7\u00B7");
     return text;

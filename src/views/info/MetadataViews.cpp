@@ -3,6 +3,7 @@
 #include "model/info/MediaMetadata.h"
 #include "model/info/MetadataFormatting.h"
 #include "model/info/MetadataSections.h"
+#include "model/utilities/Formatters.h"
 #include "views/info/TitledText.h"
 #include "platform/DispatchQueue.h"
 

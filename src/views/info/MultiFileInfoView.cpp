@@ -95,8 +95,7 @@ void MultiFileInfoView::updateRows()
     const FileItem& file = *m_file;
     m_name->setText(file.isDocumentContainer ? file.fileName : file.fullFileName);
     m_kind->setText(file.fileType);
-    m_size->setText(file.fileSize() == -1 ? QStringLiteral("···")
-                                          : formatByteCount(file.fileSize(), file.isSizeApproximate, false));
+    m_size->setText(file.fileSize() == -1 ? QStringLiteral("···") : PanelSizes::sizeText(file, false));
     m_dates->showItem(InfoItem {m_file, m_global, false, nullptr}, true);
 }
 
@@ -114,6 +113,7 @@ SeveralItemsView::SeveralItemsView(QWidget* parent)
     : InfoContentView(parent)
     , m_column(new QVBoxLayout(this))
     , m_title(new QLabel(this))
+    , m_total(new TitledText(tr("Total size: "), QStringLiteral("···"), QString(), this))
     , m_tooMany(new QLabel(tr("Please select less files to see the selection details."), this))
     , m_blockArea(new QWidget(this))
     , m_blockColumn(new QVBoxLayout(m_blockArea))
@@ -123,6 +123,7 @@ SeveralItemsView::SeveralItemsView(QWidget* parent)
     QFont title = infoFont(17);
     m_title->setFont(title);
     m_column->addWidget(m_title);
+    m_column->addWidget(m_total);
     m_column->addWidget(makeInfoDivider(this));
     m_pileDivider = makeInfoDivider(this);
     m_tooMany->setFont(infoFont(11));
@@ -167,6 +168,7 @@ void SeveralItemsView::showState(States& global)
     m_tooMany->setVisible(tooMany);
     m_blockArea->setVisible(!tooMany);
     const QList<FileItemPtr> wanted = tooMany ? QList<FileItemPtr>() : selection;
+    watchTotal(selection, tooMany);
     if (wanted == m_shown)
         return;
     // Blocks of items that stay keep their running sums; those of items that left stop theirs.
@@ -198,8 +200,57 @@ void SeveralItemsView::showState(States& global)
     m_shown = wanted;
 }
 
+void SeveralItemsView::watchTotal(const QList<FileItemPtr>& selection, bool sumFolders)
+{
+    const bool same = selection.size() == m_totalItems.size()
+        && std::equal(selection.cbegin(), selection.cend(), m_totalItems.cbegin(),
+            [](const FileItemPtr& item, const auto& watched) { return item == watched.first; });
+    if (!same) {
+        unwatchTotal();
+        for (const FileItemPtr& item : selection) {
+            // Changes are announced before they are made: the sum is read on the next turn.
+            const int token = item->subscribe([this] {
+                if (std::exchange(m_totalQueued, true))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_totalQueued = false;
+                    updateTotal();
+                });
+            });
+            m_totalItems.append({item, token});
+            if (sumFolders && item->fileSize() == -1) {
+                const TaskHandle task;
+                if (PanelSizes::calculateSize(item, task))
+                    m_totalTasks.append(task);
+            }
+        }
+    }
+    updateTotal();
+}
+
+void SeveralItemsView::unwatchTotal()
+{
+    for (const auto& [item, token] : std::as_const(m_totalItems))
+        item->unsubscribe(token);
+    m_totalItems.clear();
+    for (const TaskHandle& task : std::as_const(m_totalTasks))
+        task.cancel();
+    m_totalTasks.clear();
+}
+
+void SeveralItemsView::updateTotal()
+{
+    QList<FileItemPtr> items;
+    for (const auto& watched : std::as_const(m_totalItems))
+        items.append(watched.first);
+    const std::optional<PanelSizes::TotalSize> total = PanelSizes::totalSize(items);
+    m_total->setText(
+        total ? formatByteCount(total->bytes, total->approximate, false) : QStringLiteral("···"));
+}
+
 void SeveralItemsView::clearState()
 {
+    unwatchTotal();
     if (m_pile)
         m_pile->stop();
     for (MultiFileInfoView* block : std::as_const(m_blocks)) {

@@ -55,9 +55,9 @@ private:
     ItemDates* m_dates;
 };
 
-// What the panel shows for two or more selected items: how many, the pile of the last three (not in
-// the gallery), and up to twenty blocks with the permissions of them all; more than twenty only say
-// so.
+// What the panel shows for two or more selected items: how many and their total size, the pile of
+// the last three (not in the gallery), and up to twenty blocks with the permissions of them all; more
+// than twenty only say so (their folders are still summed for the total).
 class SeveralItemsView : public InfoContentView
 {
     Q_OBJECT
@@ -73,15 +73,25 @@ public:
     MultiImage* pile() const { return m_pile; }
     QList<MultiFileInfoView*> blocks() const { return m_blocks; }
     QLabel* title() const { return m_title; }
+    TitledText* total() const { return m_total; }
     QLabel* tooManyNote() const { return m_tooMany; }
     PermissionsView* permissions() const { return m_permissions; }
 
     static constexpr int blockLimit = 20;
 
 private:
+    // Follows the sizes of the selected items; sums the folders no block sums.
+    void watchTotal(const QList<FileItemPtr>& selection, bool sumFolders);
+    void unwatchTotal();
+    void updateTotal();
+
     QPointer<States> m_global;
     QVBoxLayout* m_column;
     QLabel* m_title;
+    TitledText* m_total;
+    QList<std::pair<FileItemPtr, int>> m_totalItems;
+    QList<TaskHandle> m_totalTasks;
+    bool m_totalQueued = false;
     QWidget* m_pileDivider;
     MultiImage* m_pile = nullptr;
     QLabel* m_tooMany;

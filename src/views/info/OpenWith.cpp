@@ -157,6 +157,8 @@ void OpenWith::showLists()
             title += sectionText(" (default)");
         m_picker->addItem(OpenWithMenu::applicationIcon(app), title, app);
     };
+    // A default set here moves to the top as well.
+    OpenWithMenu::putDefaultFirst(m_apps, m_rememberedApps, m_defaultApp);
     for (const QUrl& app : std::as_const(m_apps))
         add(app);
     if (!m_rememberedApps.isEmpty() && !m_apps.isEmpty())

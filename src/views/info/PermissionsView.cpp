@@ -34,6 +34,18 @@ Qt::CheckState combined(const QList<bool>& values)
     return on == values.size() ? Qt::Checked : on == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
 }
 
+// The common name in bold; items of several owners (or groups) read "Mixed" and the first names.
+QString accountsText(const QString& common, const QStringList& names)
+{
+    if (names.size() < 2)
+        return QStringLiteral("<b>") + common.toHtmlEscaped() + QStringLiteral("</b>");
+    QStringList shown = names.mid(0, 3);
+    if (names.size() > 3)
+        shown << QStringLiteral("\u2026");
+    return QStringLiteral("<i>") + permissionsText("Mixed") + QStringLiteral("</i> (")
+        + shown.join(QStringLiteral(", ")).toHtmlEscaped() + u')';
+}
+
 QCheckBox* makeBox(const QString& text, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
@@ -157,30 +169,26 @@ void PermissionsView::reload()
 void PermissionsView::applyFilePerms(const QList<FilePerms>& records)
 {
     QList<int> permissions;
-    std::optional<QString> owner;
-    std::optional<QString> group;
-    bool sameOwner = true;
-    bool sameGroup = true;
+    QStringList owners;
+    QStringList groups;
+    bool allOwned = !records.isEmpty();
     for (const FilePerms& record : records) {
         permissions << record.posix;
-        const auto merge
-            = [](const std::optional<QString>& value, std::optional<QString>& common, bool& same) {
-                  if (!value)
-                      same = false;
-                  else if (!common)
-                      common = value;
-                  else if (*common != *value)
-                      same = false;
-              };
-        merge(record.owner, owner, sameOwner);
-        merge(record.group, group, sameGroup);
+        // An item whose owner cannot be read leaves the common name unknown.
+        allOwned = allOwned && record.owner && record.group;
+        if (record.owner && !owners.contains(*record.owner))
+            owners << *record.owner;
+        if (record.group && !groups.contains(*record.group))
+            groups << *record.group;
         m_hiddenStates.insert(record.url, record.hidden);
         m_lockedStates.insert(record.url, record.locked);
         m_systemImmutableStates.insert(record.url, record.systemImmutable);
     }
     m_perFilePermissions = permissions;
-    m_owner = sameOwner && owner ? *owner : QString();
-    m_group = sameGroup && group ? *group : QString();
+    m_owners = owners;
+    m_groups = groups;
+    m_owner = allOwned && owners.size() == 1 ? owners.first() : QString();
+    m_group = allOwned && groups.size() == 1 ? groups.first() : QString();
     showState();
     emit loaded();
 }
@@ -221,10 +229,8 @@ void PermissionsView::showState()
     m_hidden->setEnabled(!m_files.isEmpty() && !dotName);
     m_locked->setEnabled(!m_files.isEmpty() && !systemImmutable);
 
-    m_ownerLabel->setText(permissionsText("Owner: ") + QStringLiteral("<b>") + m_owner.toHtmlEscaped()
-        + QStringLiteral("</b>"));
-    m_groupLabel->setText(permissionsText("Group: ") + QStringLiteral("<b>") + m_group.toHtmlEscaped()
-        + QStringLiteral("</b>"));
+    m_ownerLabel->setText(permissionsText("Owner: ") + accountsText(m_owner, m_owners));
+    m_groupLabel->setText(permissionsText("Group: ") + accountsText(m_group, m_groups));
     const bool unavailable = permissionsUnavailable();
     for (auto it = m_bits.cbegin(); it != m_bits.cend(); ++it) {
         QList<bool> values;

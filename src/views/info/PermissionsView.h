@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -34,8 +35,14 @@ public:
 
     // The bits as loaded, one entry per item (-1: unknown); empty before the first load.
     const QList<int>& perFilePermissions() const { return m_perFilePermissions; }
+    // The name shared by all the items, else empty.
     const QString& owner() const { return m_owner; }
     const QString& group() const { return m_group; }
+    // The different names the items have, in their order; two or more read "Mixed" in the grid.
+    const QStringList& owners() const { return m_owners; }
+    const QStringList& groups() const { return m_groups; }
+    QLabel* ownerLabel() const { return m_ownerLabel; }
+    QLabel* groupLabel() const { return m_groupLabel; }
     bool permissionsUnavailable() const;
     bool isPermissionBitSet(int index, unsigned bit) const;
 
@@ -68,6 +75,8 @@ private:
     QList<int> m_perFilePermissions;
     QString m_owner;
     QString m_group;
+    QStringList m_owners;
+    QStringList m_groups;
     QHash<QUrl, bool> m_hiddenStates;
     QHash<QUrl, bool> m_lockedStates;
     QHash<QUrl, bool> m_systemImmutableStates;

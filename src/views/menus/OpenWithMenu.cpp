@@ -352,7 +352,19 @@ Candidates findCandidates(const QList<QUrl>& items, const RememberedApps& rememb
     }
     if (found.defaultApp && !found.names.contains(*found.defaultApp))
         found.names.insert(*found.defaultApp, applicationDisplayName(*found.defaultApp));
+    putDefaultFirst(found.apps, found.rememberedApps, found.defaultApp);
     return found;
+}
+
+void putDefaultFirst(QList<QUrl>& apps, QList<QUrl>& rememberedApps, const std::optional<QUrl>& defaultApp)
+{
+    if (!defaultApp)
+        return;
+    const QString key = applicationKey(*defaultApp);
+    const auto isDefault = [&key](const QUrl& app) { return applicationKey(app) == key; };
+    apps.removeIf(isDefault);
+    rememberedApps.removeIf(isDefault);
+    apps.prepend(*defaultApp);
 }
 
 void finishOpening(std::exception_ptr error, std::function<void()> completion, bool ask, const QUrl& app,
@@ -454,7 +466,7 @@ QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent, OpenWithOpener
     QPointer<QMenu> guard(menu);
     const OpenWithMenu::RememberedApps remembered = OpenWithMenu::loadRememberedApps();
     DispatchQueue::global().async([guard, urls, remembered, open] {
-        const OpenWithMenu::Candidates found = OpenWithMenu::findCandidates(urls, remembered, false);
+        const OpenWithMenu::Candidates found = OpenWithMenu::findCandidates(urls, remembered, true);
         DispatchQueue::main().async([guard, open, found] {
             if (!guard)
                 return;

@@ -77,7 +77,8 @@ void forgetApp(const QUrl& app, const QList<QUrl>& items);
 // What the Open With menu and the info panel offer for some items, found off the interface thread.
 struct Candidates
 {
-    // The registry's applications for every item, then the remembered ones not among them.
+    // The registry's applications for every item (the default one first), then the remembered ones
+    // not among them.
     QList<QUrl> apps;
     QList<QUrl> rememberedApps;
     // Asked for one item only.
@@ -86,6 +87,9 @@ struct Candidates
 };
 // Any thread; reads desktop entries and the items.
 Candidates findCandidates(const QList<QUrl>& items, const RememberedApps& remembered, bool withDefault);
+// Moves the default application to the front of `apps`, out of `rememberedApps`; a default the
+// lists lack joins them there: what opens the item on a double click comes first.
+void putDefaultFirst(QList<QUrl>& apps, QList<QUrl>& rememberedApps, const std::optional<QUrl>& defaultApp);
 
 // What follows an opening: an error is shown (and nothing asked); else, when `ask` is set, the
 // remember question; then `completion`. Main thread.

@@ -80,7 +80,7 @@ TEST(FileItem, statusTextTakesTheFirstRuleThatApplies)
             },
             locale.toString(1920) + thin + QChar(0x00D7) + thin + locale.toString(1080)},
         {"duration", [](FileItem& i) { i.duration = std::chrono::milliseconds(3'725'250); },
-            QStringLiteral("1:02:05.250")},
+            QStringLiteral("1:02:05")},
         {"empty folder",
             [](FileItem& i) {
                 i.isDirectory = true;

@@ -56,14 +56,17 @@ TEST(MetadataFormatting, exposureTimesProgramsAndMeteringModes)
 TEST(MetadataFormatting, playingTimesPixelSizesAndDamagedAngles)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(formatPlayingTime(std::chrono::milliseconds(65500)), QStringLiteral("0:01:05.500"));
-    EXPECT_EQ(formatPlayingTime(std::chrono::milliseconds(3725250)), QStringLiteral("1:02:05.250"));
+    // Whole seconds, halves to even; hours only from an hour on.
+    const std::pair<qint64, const char*> times[] = {{65500, "1:06"}, {64500, "1:04"}, {3725250, "1:02:05"},
+        {999, "0:01"}, {0, "0:00"}, {3599499, "59:59"}, {3599500, "1:00:00"}, {-65000, "-1:05"}};
+    for (const auto& [ms, text] : times)
+        EXPECT_EQ(formatPlayingTime(std::chrono::milliseconds(ms)), QLatin1String(text)) << ms;
     EXPECT_EQ(formatPixelSize(1920, 1080), QStringLiteral("1,920\u2009\u00D7\u20091,080"));
     EXPECT_EQ(formatPixelSize(std::numeric_limits<double>::quiet_NaN(), 2), std::nullopt);
     EXPECT_EQ(formatPixelSize(1e30, 2), std::nullopt);
     EXPECT_EQ(wholeNumberOf(9.3e18), std::nullopt);
     EXPECT_EQ(wholeNumberOf(2.5), 2);
-    EXPECT_EQ(formatCoordinateDMS(48.8577), QStringLiteral("48\u00BA\u200951'\u200927\"\u2009"));
+    EXPECT_EQ(formatCoordinateDMS(48.8577), QStringLiteral("48\u00B0\u200951'\u200927\"\u2009"));
     EXPECT_EQ(formatCoordinateDMS(std::numeric_limits<double>::infinity()), QString());
     EXPECT_EQ(formatCoordinateDMS(1e300), QString());
     QLocale::setDefault(QLocale::system());

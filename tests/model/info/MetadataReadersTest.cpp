@@ -28,11 +28,7 @@ QSet<QString> allKeys()
 // A small JPEG with what a camera writes: EXIF with GPS, and IPTC keywords.
 QString writePhoto(const TempDir& dir)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG");
-    const QString path = dir.write(QStringLiteral("photo.jpg"), bytes);
+    const QString path = writeJpeg(dir, QStringLiteral("photo.jpg"), [](Exiv2::ExifData&) {});
     const std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(path.toStdString()).release());
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
@@ -51,14 +47,8 @@ QString writePhoto(const TempDir& dir)
     exif["Exif.Photo.WhiteBalance"] = uint16_t(1);
     exif["Exif.Photo.ExposureProgram"] = uint16_t(3);
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 14:30:05";
-    Exiv2::URationalValue latitude;
-    latitude.read("48/1 51/1 30/1");
-    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
-    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    Exiv2::URationalValue longitude;
-    longitude.read("2/1 21/1 0/1");
-    exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &longitude);
-    exif["Exif.GPSInfo.GPSLongitudeRef"] = "W";
+    exif["Exif.Photo.LensModel"] = "QX 35mm F2.8";
+    addGpsPosition(exif, "48/1 51/1 30/1", "N", "2/1 21/1 0/1", "W");
     Exiv2::IptcData& iptc = image->iptcData();
     for (const char* keyword : {"harbour", "dusk"}) {
         Exiv2::StringValue value(keyword);
@@ -135,8 +125,8 @@ void expectValues(const QVariantMap& values, const std::vector<Expected>& rows)
 TEST(MetadataAttributes, tablesMergeIntoOneColumnPerAttributeLabelledByTheFirstTable)
 {
     const AttributeLabelTable& merged = allAttributeLabels();
-    EXPECT_EQ(merged.size(), 101);
-    EXPECT_EQ(allAttributeKeys().size(), 101);
+    EXPECT_EQ(merged.size(), 103);
+    EXPECT_EQ(allAttributeKeys().size(), 103);
     for (const MetadataAttributeLabel& row : fileSystemAttributeLabels().rows())
         EXPECT_FALSE(merged.contains(row.name)) << row.name.toStdString();
     EXPECT_FALSE(merged.contains(QStringLiteral("kMDItemContentTypeTree")));
@@ -149,7 +139,7 @@ TEST(MetadataAttributes, tablesMergeIntoOneColumnPerAttributeLabelledByTheFirstT
     EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("pixelSize")));
     EXPECT_TRUE(imagePropertyKeys().contains(QStringLiteral("dpi")));
     EXPECT_FALSE(imagePropertyKeys().contains(QStringLiteral("dpiWidth")));
-    EXPECT_EQ(imagePropertyKeys().size(), 15);
+    EXPECT_EQ(imagePropertyKeys().size(), 17);
     EXPECT_EQ(numericAttributeKeys().size(), 19);
     EXPECT_EQ(dateAttributeKeys().size(), 5);
     // Common labels are made from the names; four are written out.
@@ -224,16 +214,61 @@ TEST_F(MetadataReadersTest, photoGivesItsCameraExposureGpsAndKeywords)
             {"colorModel", QStringLiteral("RGB"), "RGB"},
             {"colorProfile", QString(), "No color profile"},
             {"dpi", 72.0, "72\u2009\u00D7\u2009144"},
-            {"gpsLatitude", 48.858333333, "48\u00BA\u200951'\u200930\"\u2009N"},
-            {"gpsLongitude", 2.35, "2\u00BA\u200921'\u20090\"\u2009W"},
+            {"gpsLatitude", 48.858333333, "48\u00B0\u200951'\u200930\"\u2009N"},
+            {"gpsLongitude", 2.35, "2\u00B0\u200921'\u20090\"\u2009W"},
             {"kMDItemPixelWidth", 64.0, "64"},
             {"kMDItemPixelHeight", 48.0, "48"},
+            {"lensModel", QStringLiteral("QX 35mm F2.8"), "QX 35mm F2.8"},
         });
+    // Taken at the camera's wall-clock time, which names no zone.
+    const QDateTime taken(QDate(2024, 5, 17), QTime(14, 30, 5));
+    EXPECT_EQ(values.value(QStringLiteral("dateTaken")).toDateTime(), taken);
+    EXPECT_EQ(MetadataReaders::metadataTexts(values).value(QStringLiteral("dateTaken")),
+        QStringLiteral("May 17, 2024 ") + QLocale().toString(taken.time(), QLocale::ShortFormat));
     EXPECT_EQ(values.value(QStringLiteral("pixelSize")).toSize(), QSize(64, 48));
     EXPECT_TRUE(values.value(QStringLiteral("gps")).toBool());
     // Nothing a picture cannot have.
     EXPECT_FALSE(values.contains(QStringLiteral("kMDItemAlbum")));
     EXPECT_FALSE(values.contains(QStringLiteral("kMDItemDurationSeconds")));
+}
+
+TEST_F(MetadataReadersTest, aResolutionIsShownOnlyWhenItIsOneAndTheTimeTakenKeepsItsOffset)
+{
+    const struct
+    {
+        const char* name;
+        Exiv2::URational x;
+        std::optional<uint16_t> unit;
+        std::optional<double> dpi;
+    } cases[] = {
+        {"inch.jpg", {300, 1}, 2, 300.0},
+        {"default-unit.jpg", {240, 1}, std::nullopt, 240.0},
+        {"centimetre.jpg", {100, 1}, 3, 254.0},
+        // Unit 1 gives only the aspect ratio of the pixels.
+        {"aspect.jpg", {72, 1}, 1, std::nullopt},
+        {"one-per-inch.jpg", {1, 1}, 2, std::nullopt},
+        {"one-no-unit.jpg", {1, 1}, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileItem picture(
+            QUrl::fromLocalFile(writeJpeg(dir, QLatin1String(c.name), [&c](Exiv2::ExifData& exif) {
+                exif["Exif.Image.XResolution"] = c.x;
+                exif["Exif.Image.YResolution"] = c.x;
+                if (c.unit)
+                    exif["Exif.Image.ResolutionUnit"] = *c.unit;
+                exif["Exif.Photo.DateTimeOriginal"] = "2023:12:31 23:59:58";
+                exif["Exif.Photo.OffsetTimeOriginal"] = "-05:00";
+            })));
+        picture.isImage = true;
+        const QVariantMap values = MetadataReaders::readImageMetadata(picture, allKeys());
+        if (c.dpi)
+            EXPECT_DOUBLE_EQ(values.value(QStringLiteral("dpi")).toDouble(), *c.dpi);
+        else
+            EXPECT_FALSE(values.contains(QStringLiteral("dpi")));
+        EXPECT_EQ(values.value(QStringLiteral("dateTaken")).toDateTime(),
+            QDateTime(QDate(2024, 1, 1), QTime(4, 59, 58), Qt::UTC));
+    }
 }
 
 TEST_F(MetadataReadersTest, songGivesItsTagsAndStreamProperties)
@@ -249,7 +284,7 @@ TEST_F(MetadataReadersTest, songGivesItsTagsAndStreamProperties)
             {"kMDItemMusicalGenre", QStringLiteral("Folk"), "Folk"},
             {"kMDItemRecordingYear", 1987.0, "1987"},
             {"kMDItemAudioTrackNumber", 3.0, "3"},
-            {"kMDItemDurationSeconds", 1.0, "0:00:01"},
+            {"kMDItemDurationSeconds", 1.0, "0:01"},
             {"kMDItemAudioSampleRate", 8000.0, "8 kHz"},
             {"kMDItemAudioChannelCount", 1.0, "1"},
             {"kMDItemAudioBitRate", 128000.0, "128 kbps"},
@@ -331,9 +366,10 @@ TEST_F(MetadataReadersTest, textsOfNumbersCarryTheirUnits)
         QVariant value;
         const char* text;
     } rows[] = {
-        {"kMDItemDurationSeconds", 185.0, "0:03:05"},
+        {"kMDItemDurationSeconds", 185.0, "3:05"},
         {"kMDItemDurationSeconds", 3725.0, "1:02:05"},
-        {"kMDItemDurationSeconds", 2.5, "0:00:02"}, // ties to even
+        {"kMDItemDurationSeconds", 2.5, "0:02"}, // ties to even
+        {"kMDItemDurationSeconds", 83.04, "1:23"},
         {"kMDItemDurationSeconds", inf, "inf"},
         {"kMDItemAudioBitRate", 256000.0, "256 kbps"},
         {"kMDItemAudioBitRate", 999999.0, "1,000 kbps"},

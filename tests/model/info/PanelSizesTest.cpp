@@ -2,12 +2,14 @@
 
 #include "model/devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
+#include "model/utilities/ByteCounts.h"
 #include "support/FolderAfcClient.h"
 #include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,11 +26,18 @@ FileItemPtr folderItem(const QString& path)
 
 } // namespace
 
+// A folder's size is what its files hold, the space they take on disk beside it.
 TEST(PanelSizesTest, aFolderSumsItsTreeAndALinkLoopEndsTheWalk)
 {
     TempDir dir;
     dir.write(QStringLiteral("tree/a.bin"), QByteArray(10000, 'a'));
     dir.write(QStringLiteral("tree/sub/b.bin"), QByteArray(5000, 'b'));
+    // A file with a hole holds more than it takes on disk.
+    {
+        QFile sparse(dir.filePath(QStringLiteral("tree/sub/sparse.bin")));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(4 * 1024 * 1024));
+    }
     // A link back to the top is not followed: the walk ends.
     dir.symlink(dir.filePath(QStringLiteral("tree")), QStringLiteral("tree/sub/loop"));
     const FileItemPtr item = folderItem(dir.filePath(QStringLiteral("tree")));
@@ -44,11 +53,19 @@ TEST(PanelSizesTest, aFolderSumsItsTreeAndALinkLoopEndsTheWalk)
     EXPECT_TRUE(stored);
     struct stat a
     {
-    }, b {};
+    }, b {}, sparse {};
     ::stat(QFile::encodeName(dir.filePath("tree/a.bin")).constData(), &a);
     ::stat(QFile::encodeName(dir.filePath("tree/sub/b.bin")).constData(), &b);
-    EXPECT_EQ(item->fileSize(), qint64(a.st_blocks + b.st_blocks) * 512);
+    ::stat(QFile::encodeName(dir.filePath("tree/sub/sparse.bin")).constData(), &sparse);
+    EXPECT_EQ(item->fileSize(), 10000 + 5000 + 4 * 1024 * 1024);
+    EXPECT_EQ(item->rare().allocatedSize, qint64(a.st_blocks + b.st_blocks + sparse.st_blocks) * 512);
+    EXPECT_LT(*item->rare().allocatedSize, item->fileSize());
     EXPECT_FALSE(item->isSizeApproximate);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(PanelSizes::sizeText(*item, false),
+        QStringLiteral("4.21 MB (%1 on disk)")
+            .arg(formatByteCount(*item->rare().allocatedSize, false, false)));
+    QLocale::setDefault(QLocale::system());
     // A known size starts nothing.
     EXPECT_FALSE(PanelSizes::calculateSize(item, TaskHandle()));
 }
@@ -83,11 +100,13 @@ TEST(PanelSizesTest, sizesReachAcrossAVolumeMountedInsideAFolder)
     {
         QString folder;
         qint64 size;
+        qint64 onDisk;
     } cases[] = {
-        {dir.filePath(QStringLiteral("tree")),
+        {dir.filePath(QStringLiteral("tree")), 10000 + 305000,
             blocks(dir.filePath(QStringLiteral("tree/here.bin"))) + onCard},
-        {card.path(), onCard},
-        {card.filePath(QStringLiteral("DCIM")), blocks(card.filePath(QStringLiteral("DCIM/photo.bin")))},
+        {card.path(), 305000, onCard},
+        {card.filePath(QStringLiteral("DCIM")), 300000,
+            blocks(card.filePath(QStringLiteral("DCIM/photo.bin")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
@@ -96,7 +115,7 @@ TEST(PanelSizesTest, sizesReachAcrossAVolumeMountedInsideAFolder)
         ASSERT_TRUE(PanelSizes::calculateSize(item, TaskHandle(), [&](bool) { finished = true; }));
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(item->fileSize(), c.size);
-        EXPECT_GE(item->fileSize(), 300000);
+        EXPECT_EQ(item->rare().allocatedSize, c.onDisk);
         EXPECT_FALSE(item->isSizeApproximate);
     }
 }

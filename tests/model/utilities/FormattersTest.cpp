@@ -26,14 +26,14 @@ TEST(FormattersTest, coordinatesInDegreesMinutesAndSeconds)
         double degrees;
         QString expected;
     } cases[] = {
-        {48.8566, "48º" + thin + "51'" + thin + "23\"" + thin},
-        {-0.5, "0º" + thin + "30'" + thin + "0\"" + thin},
-        {-122.4194, "-122º" + thin + "25'" + thin + "9\"" + thin},
-        {0.0, "0º" + thin + "0'" + thin + "0\"" + thin},
+        {48.8566, "48°" + thin + "51'" + thin + "23\"" + thin},
+        {-0.5, "0°" + thin + "30'" + thin + "0\"" + thin},
+        {-122.4194, "-122°" + thin + "25'" + thin + "9\"" + thin},
+        {0.0, "0°" + thin + "0'" + thin + "0\"" + thin},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatCoordinateDMS(c.degrees), c.expected) << c.degrees;
-    EXPECT_EQ(formatCoordinateDMS(1.0).at(1), QChar(0x00BA)) << "the masculine ordinal, not the degree sign";
+    EXPECT_EQ(formatCoordinateDMS(1.0).at(1), QChar(0x00B0)) << "the degree sign, not the masculine ordinal";
 }
 
 TEST(FormattersTest, integersAreGrouped)

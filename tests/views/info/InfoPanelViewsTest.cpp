@@ -14,9 +14,11 @@
 #include "views/info/SearchInfoView.h"
 #include "views/info/SingleFileInfoView.h"
 #include "views/info/SizeLine.h"
+#include "views/info/TitledText.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/MediaFixtures.h"
@@ -341,6 +343,49 @@ TEST_F(InfoPanelViewsTest, severalItemsShowThePileAndOneBlockEach)
     ASSERT_TRUE(waitUntil([&] { return view->tooManyNote()->isVisible(); }));
     EXPECT_TRUE(view->blocks().isEmpty());
     EXPECT_EQ(view->title()->text(), QStringLiteral("21 Items Selected"));
+}
+
+// Several items add up to a total, the folders among them by what they hold, also beyond the
+// twenty that have blocks; a folder's block shows its space on disk beside its size.
+TEST_F(InfoPanelViewsTest, severalItemsShowTheirTotalWithFoldersByWhatTheyHold)
+{
+    const QString box = temp.mkdir(QStringLiteral("Box"));
+    temp.write(QStringLiteral("Box/a.bin"), QByteArray(20000, 'a'));
+    temp.write(QStringLiteral("Box/inner/b.bin"), QByteArray(3000, 'b'));
+    QList<FileItemPtr> few {panelItem(box),
+        panelItem(temp.write(QStringLiteral("one.txt"), QByteArray(100, '1'))),
+        panelItem(temp.write(QStringLiteral("two.txt"), QByteArray(50, '2')))};
+    QList<FileItemPtr> many {panelItem(box)};
+    for (int i = 0; i < 21; ++i)
+        many.append(panelItem(temp.write(QStringLiteral("m%1.txt").arg(i), QByteArray(10, 'm'))));
+    const struct
+    {
+        const char* what;
+        QList<FileItemPtr> selection;
+        qint64 total;
+    } cases[] = {{"three items", few, 23150}, {"beyond twenty", many, 23210}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        states.setSelection(c.selection);
+        ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Several; }));
+        auto* view = qobject_cast<SeveralItemsView*>(panel->contentView(InfoContent::Several));
+        ASSERT_TRUE(view);
+        const QString title = QStringLiteral("%1 Items Selected").arg(c.selection.size());
+        ASSERT_TRUE(waitUntil([&] { return view->title()->text() == title; }));
+        ASSERT_TRUE(waitUntil([&] { return view->total()->shownText() != u"···"; }));
+        EXPECT_EQ(c.selection.first()->fileSize(), 23000);
+        EXPECT_EQ(view->total()->shownText(), formatByteCount(c.total, false, false));
+        EXPECT_TRUE(view->total()->isVisible());
+    }
+    states.setSelection(few);
+    auto* view = qobject_cast<SeveralItemsView*>(panel->contentView(InfoContent::Several));
+    ASSERT_TRUE(waitUntil([&] { return view->blocks().size() == 3; }));
+    const qint64 onDisk = *few.first()->rare().allocatedSize;
+    EXPECT_GT(onDisk, 0);
+    ASSERT_TRUE(waitUntil([&] { return view->blocks()[0]->sizeText().contains(u"on disk"); }));
+    EXPECT_EQ(view->blocks()[0]->sizeText(),
+        formatByteCount(23000, false, false) + QStringLiteral(" (") + formatByteCount(onDisk, false, false)
+            + QStringLiteral(" on disk)"));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "views/info/MediaPlayers.h"
 #include "views/info/MetadataViews.h"
 #include "views/info/TitledText.h"
+#include "model/info/MetadataReaders.h"
 #include "model/prefs/States.h"
 #include "platform/UserDefaults.h"
 #include "support/MediaFixtures.h"
@@ -71,8 +72,8 @@ TEST_F(MediaSectionsTest, exifRowsFollowTheirKeysAndMapsGoesOnlyOverHttps)
     EXPECT_EQ(rowsOf(&view),
         (QStringList {QStringLiteral("Size in pixels: |4,032\u2009\u00D7\u20093,024"),
             QStringLiteral("DPI: |72"), QStringLiteral("F number: |\u0192/2.8"),
-            QStringLiteral("Latitude: |33\u00BA\u200952'\u20097\"\u2009S"),
-            QStringLiteral("Longitude: |151\u00BA\u200912'\u200933\"\u2009E"),
+            QStringLiteral("Latitude: |33\u00B0\u200952'\u20097\"\u2009S"),
+            QStringLiteral("Longitude: |151\u00B0\u200912'\u200933\"\u2009E"),
             QStringLiteral("Altitude: |35 m")}));
     auto* maps = view.findChild<QPushButton*>(QStringLiteral("openInMaps"));
     ASSERT_TRUE(maps);
@@ -86,6 +87,36 @@ TEST_F(MediaSectionsTest, exifRowsFollowTheirKeysAndMapsGoesOnlyOverHttps)
     // Not a picture: nothing.
     view.showItem({itemOf(dir.write(QStringLiteral("t.txt")), false, false, false), &states}, false);
     EXPECT_TRUE(view.isHidden());
+}
+
+TEST_F(MediaSectionsTest, aCameraPhotoShowsWhenAndWithWhichLensItWasTakenAndWhereOnce)
+{
+    const QString path = writeJpeg(dir, QStringLiteral("camera.jpg"), [](Exiv2::ExifData& exif) {
+        exif["Exif.Image.Model"] = "QX-100";
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 14:30:05";
+        exif["Exif.Photo.LensModel"] = "QX 35mm F2.8";
+        // What writers put when they know no resolution.
+        exif["Exif.Image.XResolution"] = Exiv2::URational(1, 1);
+        exif["Exif.Image.YResolution"] = Exiv2::URational(1, 1);
+        exif["Exif.Image.ResolutionUnit"] = uint16_t(1);
+        addGpsPosition(exif, "48/1 51/1 30/1", "N", "2/1 17/1 40/1", "E");
+        exif["Exif.GPSInfo.GPSAltitude"] = Exiv2::URational(35, 1);
+    });
+    const FileItemPtr photo = itemOf(path, true, false, false);
+    MetadataReaders::readImageMetadata(photo, TaskHandle());
+    ASSERT_TRUE(waitUntil([&] { return photo->hasGps(); }));
+    ExifView view;
+    view.showItem({photo, &states}, false);
+    const QString taken
+        = QStringLiteral("May 17, 2024 ") + QLocale().toString(QTime(14, 30, 5), QLocale::ShortFormat);
+    EXPECT_EQ(rowsOf(&view),
+        (QStringList {QStringLiteral("Size in pixels: |64\u2009\u00D7\u200948"),
+            QStringLiteral("Color model: |RGB"), QStringLiteral("Color profile: |No color profile"),
+            QStringLiteral("Date taken: |") + taken, QStringLiteral("Device model: |QX-100"),
+            QStringLiteral("Lens: |QX 35mm F2.8"),
+            QStringLiteral("Latitude: |48\u00B0\u200951'\u200930\"\u2009N"),
+            QStringLiteral("Longitude: |2\u00B0\u200917'\u200940\"\u2009E"),
+            QStringLiteral("Altitude: |35 m")}));
 }
 
 TEST_F(MediaSectionsTest, aSongShowsItsTimeAndTagsAndAnotherSongReplacesThem)
@@ -107,29 +138,21 @@ TEST_F(MediaSectionsTest, aSongShowsItsTimeAndTagsAndAnotherSongReplacesThem)
     ASSERT_TRUE(waitUntil([&] { return rowsOf(&view).size() == 3; }));
     spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(rowsOf(&view),
-        (QStringList {QStringLiteral("Duration: |0:00:01.000"), QStringLiteral("Artist: |Band"),
+        (QStringList {QStringLiteral("Duration: |0:01"), QStringLiteral("Artist: |Band"),
             QStringLiteral("Title: |Two")}));
     // Another song: its load clears the rows at once; the time shown stays until the new one is read.
     view.showItem({itemOf(first, false, true, false), &states}, false);
-    EXPECT_EQ(rowsOf(&view), QStringList {QStringLiteral("Duration: |0:00:01.000")});
+    EXPECT_EQ(rowsOf(&view), QStringList {QStringLiteral("Duration: |0:01")});
     ASSERT_TRUE(waitUntil([&] { return rowsOf(&view).size() == 3; }));
-    EXPECT_EQ(rowsOf(&view).first(), QStringLiteral("Duration: |0:00:02.000"));
+    EXPECT_EQ(rowsOf(&view).first(), QStringLiteral("Duration: |0:02"));
 }
 
 TEST_F(MediaSectionsTest, sectionsGroupAPicturesAttributesCollapsed)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG");
-    const QString path = dir.write(QStringLiteral("turned.jpg"), bytes);
-    {
-        const std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(path.toStdString()).release());
-        image->readMetadata();
-        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
-        image->exifData()["Exif.Image.Artist"] = "Ada";
-        image->writeMetadata();
-    }
+    const QString path = writeJpeg(dir, QStringLiteral("turned.jpg"), [](Exiv2::ExifData& exif) {
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Image.Artist"] = "Ada";
+    });
     MetadataView2 view;
     view.showItem({itemOf(path, true, false, false), &states}, false);
     ASSERT_TRUE(waitUntil([&] { return !view.isHidden(); }));

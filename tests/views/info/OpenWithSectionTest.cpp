@@ -71,6 +71,7 @@ protected:
 
 } // namespace
 
+// The default application (the user's mimeapps.list) leads the list, marked and selected.
 TEST_F(OpenWithSectionTest, aDocumentListsItsApplicationsThenTheRememberedOnesWithTheDefaultSelected)
 {
     Workspace::setDefaultApplicationForType(apps.app("bravo"), odtType);
@@ -80,7 +81,8 @@ TEST_F(OpenWithSectionTest, aDocumentListsItsApplicationsThenTheRememberedOnesWi
     ASSERT_TRUE(section->isVisibleTo(&view));
     // alpha is offered by the registry, so it shows once, in the first group.
     EXPECT_EQ(pickerTexts(*section->picker()),
-        QStringList({"Alpha Reader", "bravo Writer (default)", "-", "Echo Viewer"}));
+        QStringList({"bravo Writer (default)", "Alpha Reader", "-", "Echo Viewer"}));
+    EXPECT_EQ(section->picker()->currentIndex(), 0);
     EXPECT_EQ(section->defaultApp(), apps.app("bravo"));
     EXPECT_EQ(section->selectedApp(), apps.app("bravo"));
     EXPECT_EQ(section->picker()->currentText(), u"bravo Writer (default)");
@@ -98,6 +100,8 @@ TEST_F(OpenWithSectionTest, aDocumentListsItsApplicationsThenTheRememberedOnesWi
     EXPECT_EQ(section->defaultApp(), apps.app("alpha"));
     EXPECT_EQ(Workspace::defaultApplicationIdForType(odtType), OpenWithApps::id("alpha"));
     EXPECT_EQ(section->picker()->currentText(), u"Alpha Reader (default)");
+    EXPECT_EQ(pickerTexts(*section->picker()),
+        QStringList({"Alpha Reader (default)", "bravo Writer", "-", "Echo Viewer"}));
     EXPECT_FALSE(section->defaultButton()->isEnabled());
 
     // "Open" opens the item with the picked application and changes nothing stored.

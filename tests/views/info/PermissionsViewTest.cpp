@@ -1,5 +1,6 @@
 #include "views/info/PermissionsView.h"
 #include "model/files/FileItem.h"
+#include "model/info/FilePermissions.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
@@ -11,9 +12,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +95,50 @@ TEST_F(PermissionsViewTest, bitsOfSeveralItemsShowMixedAndAClickSetsThemOnTheMod
     for (unsigned bit : {0400u, 040u, 01u}) {
         EXPECT_FALSE(view->bitBox(bit)->isEnabled());
         EXPECT_EQ(view->bitBox(bit)->checkState(), Qt::Unchecked);
+    }
+}
+
+// The owner and group of several items: the name they share in bold, else "Mixed" with the names.
+TEST_F(PermissionsViewTest, ownersAndGroupsOfSeveralItemsShowTheSharedNameOrMixed)
+{
+    const QString mine = temp.write("mine.txt", "a");
+    const QString same = temp.write("same.txt", "b");
+    const QString theirs = temp.write("theirs.txt", "c");
+    // An id no account has reads as its number.
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 54321), 0)
+        << "giving a file away needs CAP_CHOWN: the tests run as root";
+    const struct stat own = [&] {
+        struct stat s
+        {
+        };
+        ::stat(QFile::encodeName(mine).constData(), &s);
+        return s;
+    }();
+    const QString me = *accountName(own.st_uid);
+    const QString myGroup = *groupName(own.st_gid);
+    const QString nobody = accountName(65534).value_or(QStringLiteral("65534"));
+    const struct
+    {
+        const char* what;
+        QStringList paths;
+        QString owner;
+        QString group;
+        QString ownerText;
+        QString groupText;
+    } cases[] = {
+        {"shared", {mine, same}, me, myGroup, "Owner: <b>" + me + "</b>", "Group: <b>" + myGroup + "</b>"},
+        {"mixed", {mine, same, theirs}, QString(), QString(),
+            "Owner: <i>Mixed</i> (" + me + ", " + nobody + ")",
+            "Group: <i>Mixed</i> (" + myGroup + ", 54321)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = showFor(c.paths);
+        EXPECT_EQ(view->owner(), c.owner);
+        EXPECT_EQ(view->group(), c.group);
+        EXPECT_EQ(view->ownerLabel()->text(), c.ownerText);
+        EXPECT_EQ(view->groupLabel()->text(), c.groupText);
+        EXPECT_TRUE(view->ownerLabel()->isVisible());
     }
 }
 

@@ -270,10 +270,13 @@ TEST_F(OpenWithMenuTest, theSubmenuListsTheRegistrysApplicationsThenTheRemembere
 {
     store(
         R"({"application/vnd.oasis.opendocument.text": ["arvenzo-ow-echo.desktop", "arvenzo-ow-bravo.desktop"]})");
+    // The default application comes first, then the others by name.
+    Workspace::setDefaultApplicationForType(
+        apps.app("bravo"), QStringLiteral("application/vnd.oasis.opendocument.text"));
     QWidget parent;
     std::unique_ptr<QMenu> menu(makeOpenWithMenu({url(odt)}, &parent));
     // bravo is offered by the registry, so it is not repeated among the remembered ones.
-    const QStringList expected = {"Alpha Reader", "bravo Writer", "-", "Echo Viewer", "-", "Other App..."};
+    const QStringList expected = {"bravo Writer", "Alpha Reader", "-", "Echo Viewer", "-", "Other App..."};
     ASSERT_TRUE(waitUntil([&] { return menuTexts(*menu) == expected; }, std::chrono::seconds(20)))
         << menuTexts(*menu).join(u'|').toStdString();
     for (QAction* action : menu->actions()) {
