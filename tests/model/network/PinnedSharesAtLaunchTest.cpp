@@ -2,7 +2,7 @@
 
 #include "model/dirs/DirTree.h"
 #include "model/network/NetworkMounter.h"
-#include "model/network/SambaShares.h"
+#include "SambaShares.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "platform/NetworkMount.h"
@@ -14,6 +14,8 @@
 
 namespace {
 
+// The application's start, beside the other tests of the private Samba server: GIO keeps the first
+// session bus it reaches, so every test of the shares lives in this one program.
 class PinnedSharesAtLaunch : public SambaShares
 {
 protected:
