@@ -137,11 +137,21 @@ void ShelfPanel::followWindowActivation()
     m_dimming->setEnabled(isVisible() && !isActiveWindow());
 }
 
-void ShelfPanel::changeEvent(QEvent* event)
+bool ShelfPanel::event(QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
+    const bool handled = QWidget::event(event);
+    // A window's widgets hear of its activation as these; a panel that is a window of its own hears
+    // ActivationChange.
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
         followWindowActivation();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void ShelfPanel::showEvent(QShowEvent* event)

@@ -157,24 +157,31 @@ TEST(ShelfView, aShelvedItemsNewColourTagShowsOnItsRow)
     EXPECT_TRUE(waitUntil([&] { return rowTags().isEmpty(); }));
 }
 
-// Header, list and footer fade while the window is not active, and come back with it.
+// Header, list and footer fade while the window that holds the panel is not active, and come back
+// with it.
 TEST(ShelfView, thePanelDimsWithAnInactiveWindow)
 {
     ShelfWindow w;
+    QWidget window;
+    window.resize(400, 400);
+    w.panel.setParent(&window);
     QWidget other;
     other.resize(100, 100);
-    w.panel.show();
-    QApplication::setActiveWindow(&w.panel);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.panel));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_FALSE(w.panel.isDimmed());
+    keepScreenshot(window.grab().toImage(), QStringLiteral("shelf-panel-active"));
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_TRUE(waitUntil([&] { return w.panel.isDimmed(); }));
-    QApplication::setActiveWindow(&w.panel);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.panel));
+    keepScreenshot(window.grab().toImage(), QStringLiteral("shelf-panel-inactive"));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_TRUE(waitUntil([&] { return !w.panel.isDimmed(); }));
-    keepScreenshot(w.panel.grab().toImage(), QStringLiteral("shelf-panel-active"));
+    // The fixture owns the panel.
+    w.panel.setParent(nullptr);
 }
 
 TEST(ShelfView, dropsAddUrlsAtTheirRowAndRowsDraggedWithinTheShelfMove)
