@@ -361,6 +361,9 @@ void ArvenzoApp::prepareLaunch()
             tree.addMountedVolumes();
             tree.addSectionRoots();
         }
+        // Pinned shares come back in the background; the start does not wait for their servers.
+        if (preferences.remountPinnedShares())
+            tree.remountPinnedShares(true);
         if (!m_tagSearch) {
             m_tagSearch = new TagSearch(this);
             m_tagSearch->start();

@@ -1,11 +1,15 @@
 #include "platform/Pasteboard.h"
 
-#include <algorithm>
+#include "platform/DispatchQueue.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -226,6 +230,14 @@ PromisedItemsMimeData::Writer& promiseWriter()
 
 } // namespace
 
+struct PromisedItemsMimeData::Writing
+{
+    std::mutex lock;
+    bool done = false;
+    QList<std::optional<QUrl>> written;
+    std::optional<QByteArray> uriList;
+};
+
 PromisedItemsMimeData::PromisedItemsMimeData(QList<QUrl> items, Writer writer)
     : m_items(std::move(items))
     , m_writer(std::move(writer))
@@ -249,28 +261,60 @@ bool PromisedItemsMimeData::hasFormat(const QString& type) const
     return formats().contains(type);
 }
 
+void PromisedItemsMimeData::startWriting() const
+{
+    if (m_writing)
+        return;
+    m_writing = std::make_shared<Writing>();
+    QList<QUrl> devices;
+    for (const QUrl& url : m_items)
+        if (url.scheme() == QLatin1String("idevice"))
+            devices << url;
+    DispatchQueue::global().async([writing = m_writing, writer = m_writer, devices] {
+        QList<std::optional<QUrl>> written = writer ? writer(devices) : QList<std::optional<QUrl>>();
+        {
+            const std::lock_guard guard(writing->lock);
+            writing->written = std::move(written);
+            writing->done = true;
+        }
+        // Wakes a wait in retrieveData.
+        DispatchQueue::main().async([] {});
+    });
+}
+
 QVariant PromisedItemsMimeData::retrieveData(const QString& type, QMetaType kind) const
 {
     if (type != typeName(Pasteboard::fileURLType))
         return QMimeData::retrieveData(type, kind);
-    if (!m_written) {
-        // Asked for files: the device items are written now, once, and offered beside the others.
-        QList<QUrl> devices;
-        for (const QUrl& url : m_items)
-            if (url.scheme() == QLatin1String("idevice"))
-                devices << url;
-        const QList<QUrl> written = m_writer ? m_writer(devices) : QList<QUrl>();
+    startWriting();
+    // Copies: a window closed during the wait may take the drag, and this object, with it.
+    const std::shared_ptr<Writing> writing = m_writing;
+    const QList<QUrl> items = m_items;
+    const auto isDone = [&writing] {
+        const std::lock_guard guard(writing->lock);
+        return writing->done;
+    };
+    // Asked for files: the device items are written once, off this thread, and offered beside the
+    // others. A drop may ask again while this one waits; it waits too.
+    while (!isDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const std::lock_guard guard(writing->lock);
+    if (!writing->uriList) {
         QByteArray list;
         qsizetype next = 0;
-        for (const QUrl& url : m_items) {
-            if (url.scheme() != QLatin1String("idevice"))
+        for (const QUrl& url : items) {
+            if (url.scheme() != QLatin1String("idevice")) {
                 list += url.toEncoded() + "\r\n";
-            else if (next < written.size())
-                list += written.at(next++).toEncoded() + "\r\n";
+                continue;
+            }
+            // An item that could not be written is left out of the files.
+            if (next < writing->written.size() && writing->written.at(next))
+                list += writing->written.at(next)->toEncoded() + "\r\n";
+            ++next;
         }
-        m_written = list;
+        writing->uriList = list;
     }
-    return *m_written;
+    return *writing->uriList;
 }
 
 QMimeData* Pasteboard::makeDragData(const QList<QUrl>& urls)

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Dragged items some of which are files on a device: this program reads the items themselves, while
@@ -17,21 +18,29 @@ class PromisedItemsMimeData : public QMimeData
     Q_OBJECT
 
 public:
-    // Writes device items to local files and answers their file URLs, in order.
-    using Writer = std::function<QList<QUrl>(const QList<QUrl>& deviceItems)>;
+    // Writes device items to local files and answers, in order, each one's file URL, or none for an
+    // item that could not be written (the writer tells the user why). Runs on a worker thread.
+    using Writer = std::function<QList<std::optional<QUrl>>(const QList<QUrl>& deviceItems)>;
 
     PromisedItemsMimeData(QList<QUrl> items, Writer writer);
     const QList<QUrl>& items() const { return m_items; }
     QStringList formats() const override;
     bool hasFormat(const QString& type) const override;
 
+    // Starts writing the device items on a worker, once; asking for the files waits for it.
+    void startWriting() const;
+
 protected:
+    // Asked for files, waits for the writing with the event loop running, so the windows keep
+    // drawing and answering while a large folder comes off the device.
     QVariant retrieveData(const QString& type, QMetaType kind) const override;
 
 private:
+    struct Writing;
+
     QList<QUrl> m_items;
     Writer m_writer;
-    mutable std::optional<QByteArray> m_written;
+    mutable std::shared_ptr<Writing> m_writing;
 };
 
 // The desktop clipboard as file managers on Linux share it: items as "text/uri-list" with their names

@@ -143,8 +143,9 @@ void addStartup(SettingsForm& form, SettingsWindow& window)
             &Preferences::setRememberLastDir, startup))
         ->setObjectName(QStringLiteral("rememberLastDirToggle"));
     startup->add(settingsNote(
-        settingsText("A window that opens without a folder of its own shows the folder you visited "
-                     "last. Windows kept from the last session open where they were."),
+        settingsText("Arvenzo starts with one new window: the windows and tabs of the last session are "
+                     "not reopened. With this on, that window, and any other that opens without a folder "
+                     "of its own, shows the folder you visited last; otherwise it shows the default folder."),
         startup));
     startup
         ->add(boundToggle(settingsText("Automatically remount all pinned shares"), preferences,

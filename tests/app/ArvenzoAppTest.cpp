@@ -1,9 +1,11 @@
 #include "app/ArvenzoApp.h"
 
 #include "SessionBus.h"
+#include "app/AppRequests.h"
 #include "app/AppWindows.h"
 #include "app/BrowserWindow.h"
 #include "app/ContentView.h"
+#include "app/WindowClosing.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/files/FileList.h"
@@ -412,6 +414,51 @@ TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(states->errorText.contains(folder)) << states->errorText.toStdString();
     EXPECT_NE(shownIn(windows[0]).first, folder);
+}
+
+// A restart does what the note under "Go to the last visited folder" says: one new window, on the
+// folder visited last while the setting is on and on the default folder (here Home) while it is off;
+// the windows of the last session, kept as the program quit, do not come back.
+TEST_F(StartFolderTest, aRestartOpensOneNewWindowAtTheLastVisitedFolderOrTheDefaultOne)
+{
+    const QString home = Preferences::shared().homePath();
+    const QString earlier = outside.mkdir("opt/tool");
+    const QString visited = outside.mkdir("srv/projects");
+    for (const bool remember : {true, false}) {
+        SCOPED_TRACE(remember);
+        Preferences::shared().setRememberLastDir(remember);
+        {
+            auto app = makeApp(bus.connect(), true);
+            ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+            app->launch({});
+            windows << openAppWindow(WindowTarget {false, earlier, {}});
+            ASSERT_TRUE(waitForShown(0, earlier));
+            windows << openAppWindow(WindowTarget {false, visited, {}});
+            ASSERT_TRUE(waitForShown(1, visited));
+            // Quit: the windows close with the program and keep what they showed.
+            applicationQuitInProgress() = true;
+            for (const QPointer<QWidget>& window : std::as_const(windows))
+                if (window)
+                    window->close();
+            for (const QPointer<QWidget>& window : std::as_const(windows))
+                delete window.data();
+            windows.clear();
+        }
+        DirTree::resetShared();
+        auto app = makeApp(bus.connect(), true);
+        ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+        app->launch(parseCommandLine({QStringLiteral("arvenzo")}, home));
+        const QString expected = remember ? visited : home;
+        EXPECT_TRUE(waitForShown(0, expected)) << shownIn(windows.value(0)).first.toStdString();
+        EXPECT_EQ(windows.size(), 1);
+        if (auto* browser = qobject_cast<BrowserWindow*>(windows.value(0)))
+            EXPECT_EQ(browser->tabCount(), 1);
+        for (const QPointer<QWidget>& window : std::as_const(windows))
+            delete window.data();
+        windows.clear();
+        DirTree::resetShared();
+    }
+    Preferences::shared().storage().remove(QStringLiteral("rememberLastDir"));
 }
 
 #ifdef ARVENZO_BINARY

@@ -5,6 +5,7 @@
 #include "sheets/NewItemSheets.h"
 #include "sheets/NewTagSheet.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -222,7 +223,15 @@ TEST_F(NewItemSheetsTest, clipboardContentsBecomeAFileNamedByWhatTheyHold)
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Untitled"));
     ASSERT_TRUE(sheet->formatPicker()->isVisible());
     EXPECT_EQ(sheet->formatPicker()->currentText(), QStringLiteral(".png"));
+    QStringList offered;
+    for (int i = 0; i < sheet->formatPicker()->count(); ++i)
+        offered << sheet->formatPicker()->itemText(i);
+    EXPECT_EQ(offered, (QStringList {".png", ".jpg", ".jp2", ".gif", ".tiff", ".bmp"}));
     keepScreenshot(sheet->grab().toImage(), QStringLiteral("new-clipboard-file-image"));
+    sheet->formatPicker()->showPopup();
+    keepScreenshot(sheet->formatPicker()->view()->window()->grab().toImage(),
+        QStringLiteral("new-clipboard-file-formats"));
+    sheet->formatPicker()->hidePopup();
     sheet->formatPicker()->setCurrentIndex(sheet->formatPicker()->findData(QStringLiteral("jpg")));
     sheet->nameField()->setText(QStringLiteral("shot.png"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);

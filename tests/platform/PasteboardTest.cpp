@@ -4,8 +4,14 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -132,24 +138,55 @@ TEST(Pasteboard, changeCountRisesOnceForEachWriteOfOursAndForOtherWriters)
 
 TEST(Pasteboard, aDragOfDeviceItemsWritesThemOnlyWhenAnotherProgramAsksForFiles)
 {
-    const QList<QUrl> items {localURL("/a"), deviceURL("/DCIM/b.jpg"), localURL("/c")};
-    int writes = 0;
+    const QList<QUrl> items {
+        localURL("/a"), deviceURL("/DCIM/b.jpg"), deviceURL("/gone.jpg"), localURL("/c")};
+    std::atomic<int> writes = 0;
+    std::atomic<bool> onMainThread = false;
     Pasteboard::setPromiseWriter([&](const QList<QUrl>& devices) {
         ++writes;
-        EXPECT_EQ(devices, QList<QUrl> {deviceURL("/DCIM/b.jpg")});
-        return QList<QUrl> {localURL("/tmp/drop/b.jpg")};
+        onMainThread = QThread::currentThread() == qApp->thread();
+        EXPECT_EQ(devices, (QList<QUrl> {deviceURL("/DCIM/b.jpg"), deviceURL("/gone.jpg")}));
+        // The second could not be written.
+        return QList<std::optional<QUrl>> {localURL("/tmp/drop/b.jpg"), std::nullopt};
     });
     std::unique_ptr<QMimeData> data(Pasteboard::makeDragData(items));
     // This program reads the items as they are.
     EXPECT_EQ(Pasteboard::itemURLs(data.get()), items);
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(data->formats().contains("text/uri-list"));
-    // Another program asks for files: written once, in the items' order.
+    // Another program asks for files: written once, off the interface thread, in the items' order,
+    // without the one that failed.
     for (int ask = 0; ask < 2; ++ask)
         EXPECT_EQ(data->urls(), (QList<QUrl> {localURL("/a"), localURL("/tmp/drop/b.jpg"), localURL("/c")}));
     EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(onMainThread);
     Pasteboard::setPromiseWriter(nullptr);
     // Without device items a drag is the clipboard's contents.
     std::unique_ptr<QMimeData> plain(Pasteboard::makeDragData({localURL("/a")}));
     EXPECT_EQ(qobject_cast<PromisedItemsMimeData*>(plain.get()), nullptr);
+}
+
+// While device items are written for a drop, the interface thread goes on with its events: here the
+// writing waits for a timer of the interface thread, which could never fire if the interface thread
+// did the writing or slept until it ended.
+TEST(Pasteboard, theWindowsGoOnWhileDroppedDeviceItemsAreWritten)
+{
+    std::mutex lock;
+    std::condition_variable released;
+    bool timerFired = false;
+    Pasteboard::setPromiseWriter([&](const QList<QUrl>&) {
+        std::unique_lock guard(lock);
+        // Bounded, so that a regression fails instead of hanging.
+        released.wait_for(guard, std::chrono::seconds(20), [&] { return timerFired; });
+        return QList<std::optional<QUrl>> {
+            localURL(timerFired ? "/tmp/drop/in-time.jpg" : "/tmp/drop/late.jpg")};
+    });
+    std::unique_ptr<QMimeData> data(Pasteboard::makeDragData({deviceURL("/DCIM/a.jpg")}));
+    QTimer::singleShot(0, [&] {
+        const std::lock_guard guard(lock);
+        timerFired = true;
+        released.notify_all();
+    });
+    EXPECT_EQ(data->urls(), QList<QUrl> {localURL("/tmp/drop/in-time.jpg")});
+    Pasteboard::setPromiseWriter(nullptr);
 }

@@ -890,6 +890,10 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
         = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()).value_or(ArchiveFormat::zip);
     if (ArchiveFormats::isReadOnly(format))
         throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
+    // A ".Z" archive of Unix compress data is read through libarchive's own filter; changed, it would
+    // come back as zlib data under a name other programs take for compress.
+    if (isZlibFormat(format) && !holdsZlibStream(archivePath))
+        throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
     const QList<ArchiveAddition> plain = plainAdditions(additions);
     QSet<QByteArray> dropped = plainPaths(removals);
     for (const ArchiveAddition& addition : plain)

@@ -4,6 +4,7 @@
 #include "model/archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
@@ -255,6 +256,19 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
         source->pending = size_t(count);
     }
     return archive_read_open(reader, source, nullptr, readInflated, closeInflated);
+}
+
+bool holdsZlibStream(const QString& path)
+{
+    const int fd = openRegularFile(path, true);
+    if (fd < 0)
+        throw SystemError::file(errno, path, false);
+    const FileDescriptor file(fd);
+    unsigned char start[2];
+    const ssize_t count = readSome(fd, start, sizeof start);
+    if (count < 0)
+        throw SystemError::file(errno, path, false);
+    return startsZlibStream(start, size_t(count));
 }
 
 namespace {

@@ -34,6 +34,10 @@ int openLibarchiveFiles(archive* reader, const QStringList& paths);
 // it; else libarchive's status.
 int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format);
 
+// Whether the file begins with a zlib stream: a ".Z" archive may be Unix compress data, which is read
+// but never written back. Throws SystemError when the file cannot be read. Worker thread.
+bool holdsZlibStream(const QString& path);
+
 // The files an archive of that format is read from: the volumes of a multi-volume 7z or RAR archive
 // given by its first, else the file alone. Reads the folder: worker thread.
 QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format);

@@ -4,6 +4,7 @@
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/prefs/ErrorReporting.h"
 #include "model/utilities/AsyncSemaphore.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
@@ -163,9 +164,9 @@ QString privateFolder(const QString& kind)
 
 } // namespace
 
-QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items)
+QList<std::optional<QUrl>> writeDeviceItemsForDrop(const QList<QUrl>& items)
 {
-    QList<QUrl> written;
+    QList<std::optional<QUrl>> written;
     for (const QUrl& url : items) {
         try {
             const QString folder = privateFolder(QStringLiteral("DeviceDrops"));
@@ -179,6 +180,9 @@ QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items)
             written << localFileURL(local);
         } catch (const std::exception& error) {
             writeDiagnostic(QStringLiteral("writeDeviceItemsForDrop: ") + QString::fromUtf8(error.what()));
+            // The program it was dropped on only sees the item missing: the user is told why.
+            showError(error);
+            written << std::nullopt;
         }
     }
     return written;

@@ -8,6 +8,7 @@
 #include "model/utilities/MyError.h"
 
 #include <functional>
+#include <optional>
 
 class AsyncSemaphore;
 struct ConnectedIDevice;
@@ -78,8 +79,9 @@ template <class Body> auto withTmpFileFromAFC(const QUrl& url, Body&& body) -> d
 
 // Writes dragged device items (files or folders) to local files for the program they are dropped
 // on: each in a fresh private folder under the application's working folder, under its device
-// name. Answers their file URLs in order; an item that cannot be written is left out.
-QList<QUrl> writeDeviceItemsForDrop(const QList<QUrl>& items);
+// name. Answers their file URLs in order, none for an item that cannot be written, whose error is
+// shown to the user. Blocks on the device: worker thread.
+QList<std::optional<QUrl>> writeDeviceItemsForDrop(const QList<QUrl>& items);
 
 // Gives the device file at `url` the bytes: written under a hidden name in slices of 128 KiB and
 // put in the file's place last, so that a failed write leaves the old file as it was.

@@ -144,10 +144,12 @@ public:
     void addSharePlaceholder(const NetworkEntry2& entry);
     // Takes away the placeholder whose path is `url`; false when the tree has none.
     bool removeSharePlaceholder(const QUrl& url);
-    // "Remount All Pinned Shares...": mounts every pinned, visible history entry that is not connected.
-    void remountPinnedShares();
+    // "Remount All Pinned Shares...": mounts every pinned, visible history entry that is not connected;
+    // each failure is shown to the user. `quietly` (the remount at launch) only writes failures to the
+    // diagnostics: a server that is away at start is no error the user asked about.
+    void remountPinnedShares(bool quietly = false);
     // Background: the census, then one mount per entry of `entries` whose share is not connected.
-    static void reconnectAll(const QList<NetworkEntry2>& entries);
+    static void reconnectAll(const QList<NetworkEntry2>& entries, bool quietly = false);
     // Removes older nodes of a just-mounted share whose mount points no longer answer.
     void hideSupersededDeadMounts(const ConnectedShare& share);
     static bool isSupersededMount(const DirItemPtr& node, const ConnectedShare& share);

@@ -6,6 +6,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/NetworkMounter.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -159,7 +160,7 @@ void DirTree::hideSupersededDeadMounts(const ConnectedShare& share)
     });
 }
 
-void DirTree::reconnectAll(const QList<NetworkEntry2>& entries)
+void DirTree::reconnectAll(const QList<NetworkEntry2>& entries, bool quietly)
 {
     const std::vector<ConnectedShare> connected = connectedShareCensus();
     QList<QUrl> missing;
@@ -169,18 +170,27 @@ void DirTree::reconnectAll(const QList<NetworkEntry2>& entries)
     }
     if (missing.isEmpty())
         return;
-    DispatchQueue::main().async([missing] {
+    DispatchQueue::main().async([missing, quietly] {
         // One after another without waiting; the mounter reports each failure once.
-        for (const QUrl& url : missing)
-            NetworkMounter::shared().mount(
-                url, std::nullopt, nullptr, NetworkMounter::reportFailureThenMap());
+        for (const QUrl& url : missing) {
+            NetworkMounter::Completion completion = NetworkMounter::reportFailureThenMap();
+            if (quietly) {
+                completion = [url](const MountOutcome& outcome) {
+                    if (outcome.kind == MountOutcome::Kind::failed && outcome.error)
+                        writeDiagnostic(QStringLiteral("DirTree.remountPinnedShares: ")
+                            + url.toString(QUrl::RemovePassword) + QStringLiteral(": ")
+                            + outcome.error->text());
+                };
+            }
+            NetworkMounter::shared().mount(url, std::nullopt, nullptr, completion);
+        }
     });
 }
 
-void DirTree::remountPinnedShares()
+void DirTree::remountPinnedShares(bool quietly)
 {
     const QList<NetworkEntry2> pinned = pinnedNetworkEntries();
     if (pinned.isEmpty())
         return;
-    DispatchQueue::global().async([pinned] { reconnectAll(pinned); });
+    DispatchQueue::global().async([pinned, quietly] { reconnectAll(pinned, quietly); });
 }

@@ -1,5 +1,6 @@
 #include "model/operations/ClipboardFiles.h"
 
+#include "platform/ImageEncoding.h"
 #include "platform/Pasteboard.h"
 #include "platform/UniformType.h"
 
@@ -171,26 +172,26 @@ std::optional<QImage> pasteboardImage(const QMimeData* data)
 
 QStringList clipboardImageFormatNames()
 {
-    // JPEG 2000 and GIF have no writer in Qt's image plugins here; an offer that always fails is left out.
-    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
-    QStringList names;
-    for (const char* name : {"png", "jpg", "jp2", "gif", "tiff", "bmp"}) {
-        if (writable.contains(QByteArray(name)))
-            names.append(QLatin1String(name));
-    }
-    return names;
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jp2"), QStringLiteral("gif"),
+        QStringLiteral("tiff"), QStringLiteral("bmp")};
 }
 
 QByteArray encodeClipboardImage(const QImage& image, const QString& formatName)
 {
+    constexpr float quality = 0.8f;
     if (image.isNull() || !clipboardImageFormatNames().contains(formatName))
         return {};
+    // Qt's image plugins read GIF and JPEG 2000 but cannot write them.
+    if (formatName == QLatin1String("gif"))
+        return encodeGif(image);
+    if (formatName == QLatin1String("jp2"))
+        return encodeJpeg2000(image, quality);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, formatName.toLatin1());
-    if (formatName == QLatin1String("jpg") || formatName == QLatin1String("jp2"))
-        writer.setQuality(80);
+    if (formatName == QLatin1String("jpg"))
+        writer.setQuality(int(quality * 100));
     if (!writer.write(image))
         return {};
     return bytes;

@@ -36,9 +36,9 @@ std::optional<QByteArray> pasteboardFileData(const QMimeData* data);
 std::optional<QImage> pasteboardImage();
 std::optional<QImage> pasteboardImage(const QMimeData* data);
 
-// The image formats a clipboard image can be saved in, the default first: those of "png", "jpg",
-// "jp2", "gif", "tiff" and "bmp" that this system's image writers can write.
+// The image formats a clipboard image can be saved in, the default first: "png", "jpg", "jp2", "gif",
+// "tiff" and "bmp".
 QStringList clipboardImageFormatNames();
 
-// The image in the named format (JPEG at quality 80); empty when it cannot be encoded.
+// The image in the named format (JPEG and JPEG 2000 at quality 0.8); empty when it cannot be encoded.
 QByteArray encodeClipboardImage(const QImage& image, const QString& formatName);

@@ -4,8 +4,10 @@
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
+#include "model/files/TagVocabulary.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
 
@@ -207,10 +209,14 @@ bool ShelfEntry::apply(const Resolution& resolution)
 {
     const State before = state;
     switch (resolution.kind) {
-    case Resolution::Kind::unchanged:
+    case Resolution::Kind::unchanged: {
         missingCount = 0;
         state = isInTrash(url()) ? State::trashed : State::present;
-        return state != before;
+        const bool retagged = resolution.tags && item && resolution.tags->tags != item->tags();
+        if (retagged)
+            item->setTagValues(*resolution.tags);
+        return state != before || retagged;
+    }
     case Resolution::Kind::unreachable:
         missingCount = 0;
         state = State::unreachable;
@@ -275,6 +281,11 @@ std::vector<ShelfEntry::Resolution> ShelfEntry::resolve(const std::vector<Snapsh
         const std::optional<ShelfFileIdentity> here = readShelfIdentity(path);
         if (here && snapshot.identity && *here == *snapshot.identity) {
             results[i].kind = Kind::unchanged;
+            try {
+                results[i].tags = TagVocabulary::decodeTagList(readTagList(path).value_or(QStringList {}));
+            } catch (const SystemError&) {
+                // Attributes that cannot be read leave the row's tags as they were.
+            }
             continue;
         }
         if (!isMounted(snapshot.mountPoint, mounts)) {

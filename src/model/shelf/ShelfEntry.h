@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/files/FileItem.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -9,9 +11,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class FileItem;
-using FileItemPtr = std::shared_ptr<FileItem>;
 
 // What tells one file from another on Linux: its device and inode, and its birth time where the
 // file system keeps one (an inode number can be reused once a file is gone).
@@ -55,6 +54,8 @@ public:
         // For `moved`: the item's record at its new place, and its identity there.
         FileItemPtr item;
         std::optional<ShelfFileIdentity> identity;
+        // For `unchanged` local items: their tags as read now, so a new colour shows on the row.
+        std::optional<DecodedTags> tags;
     };
 
     // What a refresh resolves, taken on the interface thread.
@@ -83,7 +84,8 @@ public:
     QUrl url() const;
     // The item lies in the application's own working folder (a received or made file).
     bool isTemporary() const;
-    // Applies a refresh's finding; true when the entry changed (its place or its state). Interface thread.
+    // Applies a refresh's finding; true when the entry changed (its place, its state or its tags).
+    // Interface thread.
     bool apply(const Resolution& resolution);
 
     // Whether the item lies in a Trash: a ".Trash" or ".Trashes" folder, a freedesktop Trash (the

@@ -1,14 +1,15 @@
 #include "views/shelf/ShelfPanel.h"
 
-#include "platform/Pasteboard.h"
-#include "platform/ThemeIcons.h"
 #include "model/shelf/ShelfListModel.h"
 #include "model/shelf/ShelfStore.h"
+#include "platform/Pasteboard.h"
+#include "platform/ThemeIcons.h"
 #include "views/shelf/ShelfTableView.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +17,12 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal inactiveOpacity = 0.65;
+
+} // namespace
 
 ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoManager, QWidget* parent)
     : QWidget(parent)
@@ -27,11 +34,20 @@ ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoMana
     // It lies over the files: nothing of them may show through.
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Header, list and footer dim together with an inactive window; the background does not.
+    m_content = new QWidget(this);
+    outer->addWidget(m_content);
+    m_dimming = new QGraphicsOpacityEffect(m_content);
+    m_dimming->setOpacity(inactiveOpacity);
+    m_dimming->setEnabled(false);
+    m_content->setGraphicsEffect(m_dimming);
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QWidget(this);
+    auto* header = new QWidget(m_content);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(10, 6, 6, 6);
     auto* title = new QLabel(tr("Shelf"), header);
@@ -55,7 +71,7 @@ ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoMana
         menu->exec(header->mapToGlobal(at));
     });
 
-    auto* body = new QWidget(this);
+    auto* body = new QWidget(m_content);
     m_stack = new QStackedLayout(body);
     m_table = new ShelfTableView(store, body);
     m_table->undoManager = std::move(undoManager);
@@ -82,7 +98,7 @@ ShelfPanel::ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoMana
     m_stack->addWidget(m_empty);
     layout->addWidget(body, 1);
 
-    m_removeAfterUse = new QCheckBox(tr("Remove items after use"), this);
+    m_removeAfterUse = new QCheckBox(tr("Remove items after use"), m_content);
     m_removeAfterUse->setChecked(store.removeAfterUse());
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 6, 10, 8);
@@ -108,6 +124,40 @@ void ShelfPanel::update()
     m_count->setText(count == 0 ? QString() : count == 1 ? tr("1 item") : tr("%1 items").arg(count));
     m_clear->setEnabled(count > 0);
     m_stack->setCurrentWidget(count ? static_cast<QWidget*>(m_table) : m_empty);
+}
+
+bool ShelfPanel::isDimmed() const
+{
+    return m_dimming->isEnabled();
+}
+
+void ShelfPanel::followWindowActivation()
+{
+    // Only a shown panel knows its window; the effect costs nothing while it is off.
+    m_dimming->setEnabled(isVisible() && !isActiveWindow());
+}
+
+bool ShelfPanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A window's widgets hear of its activation as these; a panel that is a window of its own hears
+    // ActivationChange.
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+        followWindowActivation();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void ShelfPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followWindowActivation();
 }
 
 void ShelfPanel::dragEnterEvent(QDragEnterEvent* event)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
@@ -23,13 +24,18 @@ public:
     ShelfPanel(ShelfStore& store, std::function<UndoManager*()> undoManager, QWidget* parent = nullptr);
 
     ShelfTableView* tableView() const { return m_table; }
+    // Whether the header, list and footer are drawn faded, as while the window is not active.
+    bool isDimmed() const;
 
 protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void update();
+    void followWindowActivation();
 
     ShelfStore& m_store;
     ShelfTableView* m_table;
@@ -38,4 +44,6 @@ private:
     QCheckBox* m_removeAfterUse;
     QStackedLayout* m_stack;
     QWidget* m_empty;
+    QWidget* m_content;
+    QGraphicsOpacityEffect* m_dimming;
 };

@@ -98,6 +98,9 @@ public:
     // Whether the sidebar carries the command out, and the commands it does.
     static bool handlesCommand(Command action);
     static QList<Command> handledCommands();
+    // What a drag of the node carries: its file URL, or for a device folder the device item, which
+    // another program receives as a local copy of the folder; the caller owns the data.
+    static QMimeData* dragData(const DirItem& node);
 
 signals:
     // A row was expanded or collapsed by the user or by code.

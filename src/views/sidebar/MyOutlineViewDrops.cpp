@@ -97,14 +97,29 @@ void MyOutlineView::startDrag(Qt::DropActions supportedActions)
     if (source)
         source->isDraggingFavorite
             = (draggedParent ? std::optional<QString>(draggedParent->path) : std::nullopt) == favoritesFolder;
-    auto* data = new QMimeData;
-    data->setUrls(urls);
+    QMimeData* data = dragData(*dragged);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     setItemDragPicture(*drag, *this, {rows.first()});
     drag->exec(supportedActions, Qt::MoveAction);
     if (source)
         source->isDraggingFavorite = false;
+}
+
+QMimeData* MyOutlineView::dragData(const DirItem& node)
+{
+    const QUrl url = dragURLOf(node);
+    if (url.scheme() != QLatin1String("idevice")) {
+        auto* data = new QMimeData;
+        data->setUrls({url});
+        return data;
+    }
+    // A device folder reaches another program as a local copy, written when that program takes the
+    // drop; a whole device is no item to copy that way, and goes to this program's windows alone.
+    const QString path = url.path();
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return Pasteboard::makeMimeData({url}, false);
+    return Pasteboard::makeDragData({url});
 }
 
 MyOutlineView::DropPlace MyOutlineView::dropPlaceAt(const QPoint& position, const QMimeData* data,

@@ -220,6 +220,41 @@ TEST(ArchiveWriting, zlibStreamsAreWrittenAndReadAndCompressDataKeepsItsOwnReade
     EXPECT_EQ(fileContents(zOut + QStringLiteral("/data")), "compress data");
 }
 
+// A ".tar.Z" of Unix compress data is never written back as zlib data under that name; one that
+// holds a zlib stream takes changes as a tar.zlib does.
+TEST(ArchiveWriting, aTarZOfCompressDataIsNotRewrittenAsZlib)
+{
+    TempDir dir(TempDir::root());
+    const QString fresh = dir.write(QStringLiteral("fresh.txt"), "fresh");
+    const QString compressed = dir.filePath(QStringLiteral("old.tar.Z"));
+    writeTestArchive(
+        compressed, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_COMPRESS, {{"keep.txt", "keep"}});
+    const QByteArray before = fileContents(compressed);
+    ASSERT_EQ(before.left(2), QByteArray::fromHex("1f9d"));
+    EXPECT_EQ(listedEntryPaths(compressed), QStringList {"keep.txt"});
+    {
+        SomeArchive opened(localFileURL(compressed), ArchiveAccessMode::update, std::nullopt, {});
+        try {
+            opened.addItem(QStringLiteral("fresh.txt"), fresh);
+            ADD_FAILURE() << "compress data was written back";
+        } catch (const SomeArchiveError& error) {
+            EXPECT_EQ(error.which, SomeArchiveError::readOnlyFormat);
+        }
+    }
+    EXPECT_EQ(fileContents(compressed), before);
+
+    const QString zlib = dir.filePath(QStringLiteral("new.tar.Z"));
+    writeArchive({dir.write(QStringLiteral("keep.txt"), "keep")}, dir.path(), zlib, ArchiveFormat::tarZlib,
+        std::nullopt, {});
+    {
+        SomeArchive opened(localFileURL(zlib), ArchiveAccessMode::update, std::nullopt, {});
+        opened.addItem(QStringLiteral("fresh.txt"), fresh);
+    }
+    QStringList entries = listedEntryPaths(zlib);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList {"fresh.txt", "keep.txt"}));
+}
+
 // A new gzip file's header carries no name, time stamp or operating system, and holds the file.
 TEST(ArchiveWriting, gzipHeadersHoldNoTimeStampAndNoOperatingSystem)
 {

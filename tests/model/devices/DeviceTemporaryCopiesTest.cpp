@@ -3,9 +3,11 @@
 #include "model/devices/AFCLocalPreview.h"
 #include "model/devices/AFCQuickLook.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/prefs/States.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
 #include "support/FolderAfcClient.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -236,19 +239,30 @@ TEST_F(DeviceTemporaryCopiesTest, aDeviceGoneDuringThePreviewCopyLeavesNothing)
     EXPECT_TRUE(copiesLeft().isEmpty());
 }
 
+// Device items dragged to another program are written out when it asks for files, off the interface
+// thread, each under its own name; one that cannot be written is left out and the user is told.
 TEST_F(DeviceTemporaryCopiesTest, draggedDeviceItemsAreWrittenOutForTheDropUnderTheirNames)
 {
     phone.write("DCIM/100APPLE/IMG_1.JPG", "1");
     phone.write("Notes/n.txt", "n");
-    const QList<QUrl> written
-        = writeDeviceItemsForDrop({onPhone("/DCIM/100APPLE"), onPhone("/gone.txt"), onPhone("/Notes/n.txt")});
+    States window;
+    keyWindowStates() = &window;
+    Pasteboard::setPromiseWriter(writeDeviceItemsForDrop);
+    std::unique_ptr<QMimeData> data(
+        Pasteboard::makeDragData({onPhone("/DCIM/100APPLE"), onPhone("/gone.txt"), onPhone("/Notes/n.txt")}));
+    const QList<QUrl> written = data->urls();
+    Pasteboard::setPromiseWriter(nullptr);
+    EXPECT_FALSE(afc->calledOnMainThread) << "the interface thread waited on the device";
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(QFileInfo(localFilePath(written[0])).fileName(), QStringLiteral("100APPLE"));
     EXPECT_EQ(fileBytes(localFilePath(written[0]) + "/IMG_1.JPG"), "1");
     EXPECT_EQ(fileBytes(localFilePath(written[1])), "n");
     EXPECT_TRUE(localFilePath(written[1]).startsWith(work.filePath("DeviceDrops/")));
-    // The item that could not be written leaves no folder behind.
+    // The item that could not be written leaves no folder behind, and its error is shown.
     EXPECT_EQ(QDir(work.filePath("DeviceDrops")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return window.showError(); }));
+    EXPECT_FALSE(window.errorText.isEmpty());
+    keyWindowStates() = nullptr;
 }
 
 // Links in a folder of copies, or in its place, go as links: what they lead to stays.
@@ -286,7 +300,7 @@ TEST_F(DeviceTemporaryCopiesTest, aDropThatFailsRemovesItsFolderWithoutFollowing
         planted = QFile::rename(folder, work.filePath("aside")) && QFile::link(mac.filePath("kept"), folder);
         throw std::runtime_error("the device stopped answering");
     };
-    EXPECT_TRUE(writeDeviceItemsForDrop({onPhone("/Album")}).isEmpty());
+    EXPECT_EQ(writeDeviceItemsForDrop({onPhone("/Album")}), QList<std::optional<QUrl>> {std::nullopt});
     afc->onOpen = nullptr;
     EXPECT_TRUE(planted);
     EXPECT_TRUE(QDir(work.filePath("DeviceDrops"))

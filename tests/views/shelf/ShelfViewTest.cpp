@@ -4,6 +4,7 @@
 #include "views/shelf/ShelfTableView.h"
 
 #include "model/files/FileItem.h"
+#include "model/files/TagVocabulary.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
@@ -130,6 +131,57 @@ TEST(ShelfView, deleteReachesTheShelfBeforeTheWindowsShortcut)
     QTest::keyClick(&w.table, Qt::Key_Delete);
     EXPECT_EQ(w.rows(), QStringList {"b"});
     EXPECT_EQ(trashed.count(), 0);
+    // Only the shelf's row goes: the file stays where it is.
+    EXPECT_TRUE(pathExists(w.dir.filePath(QStringLiteral("a"))));
+}
+
+// A colour tag given to a shelved item (here by another program) shows on its row once the shelf
+// notices the change, without the item being added again.
+TEST(ShelfView, aShelvedItemsNewColourTagShowsOnItsRow)
+{
+    ShelfWindow w;
+    w.store.add(w.files({"a"}));
+    w.store.waitUntilIdle();
+    w.store.watcher().waitUntilApplied();
+    ASSERT_EQ(w.rows(), QStringList {"a"});
+    const auto rowTags
+        = [&] { return w.model.index(0).data(ShelfListModel::TagColorsRole).value<QList<QColor>>(); };
+    EXPECT_TRUE(rowTags().isEmpty());
+    QSignalSpy changed(&w.model, &QAbstractItemModel::dataChanged);
+    const int red = 6;
+    writeTagList(w.dir.filePath(QStringLiteral("a")), {TagVocabulary::labelTagTexts()[red]});
+    ASSERT_TRUE(waitUntil([&] { return !rowTags().isEmpty(); }));
+    EXPECT_EQ(rowTags(), QList<QColor> {TagVocabulary::labelColors()[red]});
+    EXPECT_GE(changed.count(), 1);
+    writeTagList(w.dir.filePath(QStringLiteral("a")), {});
+    EXPECT_TRUE(waitUntil([&] { return rowTags().isEmpty(); }));
+}
+
+// Header, list and footer fade while the window that holds the panel is not active, and come back
+// with it.
+TEST(ShelfView, thePanelDimsWithAnInactiveWindow)
+{
+    ShelfWindow w;
+    QWidget window;
+    window.resize(400, 400);
+    w.panel.setParent(&window);
+    QWidget other;
+    other.resize(100, 100);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(w.panel.isDimmed());
+    keepScreenshot(window.grab().toImage(), QStringLiteral("shelf-panel-active"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(waitUntil([&] { return w.panel.isDimmed(); }));
+    keepScreenshot(window.grab().toImage(), QStringLiteral("shelf-panel-inactive"));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(waitUntil([&] { return !w.panel.isDimmed(); }));
+    // The fixture owns the panel.
+    w.panel.setParent(nullptr);
 }
 
 TEST(ShelfView, dropsAddUrlsAtTheirRowAndRowsDraggedWithinTheShelfMove)

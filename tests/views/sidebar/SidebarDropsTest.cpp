@@ -2,13 +2,21 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 
+#include "model/devices/DeviceTemporaryCopies.h"
+#include "model/devices/IDeviceManager.h"
 #include "model/operations/DropRules.h"
+#include "platform/FileSystem.h"
+#include "platform/Pasteboard.h"
+#include "support/FolderAfcClient.h"
+#include "support/TempDir.h"
+#include "views/sidebar/MyOutlineView.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 
 namespace {
@@ -204,4 +212,47 @@ TEST_F(SidebarFixture, droppingAFavouriteOnAnotherPutsItFirst)
     Preferences::shared().storage().remove(QStringLiteral("reorderFavorites"));
     Preferences::shared().storage().remove(QStringLiteral("favoritesOrder"));
     workingFolders().setFavoritesFolderURL(std::nullopt);
+}
+
+// A device folder dragged from the sidebar reaches another program as a local copy of the folder,
+// written when that program asks for files; a whole device goes to this program's windows alone.
+TEST(SidebarDrags, aDeviceFolderCarriesALocalCopyAndAWholeDeviceNoFile)
+{
+    const QString udid = QStringLiteral("00008030-00DD");
+    TempDir phone;
+    TempDir work;
+    phone.write("DCIM/100APPLE/IMG_1.JPG", "1");
+    auto afc = std::make_shared<FolderAfcClient>(phone.path());
+    auto device = std::make_shared<ConnectedIDevice>();
+    device->udid = udid;
+    device->afc = afc;
+    IDeviceManager::shared().deviceConnected(device);
+    const std::optional<QUrl> saved = workingFolders().appWorkFolderURL();
+    workingFolders().set(workingFolders().privateTrashFolderURL(), localFileURL(work.path()),
+        workingFolders().favoritesFolderURL());
+    Pasteboard::setPromiseWriter(writeDeviceItemsForDrop);
+
+    DirItemPtr folder
+        = DirItem::create({.prefix = "dev:", .name = QStringLiteral("100APPLE"), .nodeType = "idevice"});
+    folder->destinationUrl = QUrl(QStringLiteral("idevice://") + udid + QStringLiteral("/DCIM/100APPLE"));
+    std::unique_ptr<QMimeData> data(MyOutlineView::dragData(*folder));
+    EXPECT_EQ(Pasteboard::itemURLs(data.get()), QList<QUrl> {folder->destinationUrl});
+    const QList<QUrl> files = data->urls();
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_TRUE(files[0].isLocalFile()) << files[0].toString().toStdString();
+    EXPECT_EQ(QFileInfo(localFilePath(files[0])).fileName(), QStringLiteral("100APPLE"));
+    EXPECT_EQ(fileContents(localFilePath(files[0]) + QStringLiteral("/IMG_1.JPG")), "1");
+    EXPECT_FALSE(afc->calledOnMainThread);
+
+    DirItemPtr whole
+        = DirItem::create({.prefix = "dev:", .name = QStringLiteral("Phone"), .nodeType = "idevice"});
+    whole->destinationUrl = QUrl(QStringLiteral("idevice://") + udid + QStringLiteral("/"));
+    std::unique_ptr<QMimeData> wholeData(MyOutlineView::dragData(*whole));
+    EXPECT_FALSE(wholeData->hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(Pasteboard::itemURLs(wholeData.get()), QList<QUrl> {whole->destinationUrl});
+
+    Pasteboard::setPromiseWriter(nullptr);
+    workingFolders().set(
+        workingFolders().privateTrashFolderURL(), saved, workingFolders().favoritesFolderURL());
+    IDeviceManager::shared().deviceDisconnected(udid);
 }
