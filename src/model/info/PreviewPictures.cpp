@@ -64,15 +64,15 @@ std::optional<PreviewPicture> thumbnail(
     request.scale = scale;
     request.representationTypes = iconOnly ? Thumbnailer::Icon : Thumbnailer::All;
     request.iconMode = iconOnly;
-    const Thumbnailer::QLBoundedResult result
+    Thumbnailer::QLBoundedResult result
         = Thumbnailer::shared().boundedRepresentation(request, PreviewPictures::thumbnailTimeout);
-    if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation || !result.representation)
-        return std::nullopt;
-    QImage image = result.representation->image;
-    bool isThumbnail = result.representation->type != Thumbnailer::Icon;
-    // What ours only draw as an icon (a font, a RAW photo, an e-book) an installed thumbnailer may
-    // picture, or another program may have already.
-    if (!isThumbnail && !iconOnly) {
+    if (result.kind != Thumbnailer::QLBoundedResult::Kind::Representation)
+        result.representation.reset();
+    QImage image = result.representation ? result.representation->image : QImage();
+    bool isThumbnail = result.representation && result.representation->type != Thumbnailer::Icon;
+    // What ours only draw as an icon (a font, a RAW photo, an e-book), or could not draw in time, an
+    // installed thumbnailer may picture, or another program may have already.
+    if (!isThumbnail && !iconOnly && !stopped(cancelled)) {
         const int pixels = int(std::lround(
             std::max(PreviewPictures::requestSize.width(), PreviewPictures::requestSize.height()) * scale));
         if (std::optional<QImage> made
@@ -84,6 +84,8 @@ std::optional<PreviewPicture> thumbnail(
             isThumbnail = true;
         }
     }
+    if (image.isNull())
+        return std::nullopt;
     image.setDevicePixelRatio(scale);
     return PreviewPicture {image, isThumbnail};
 }

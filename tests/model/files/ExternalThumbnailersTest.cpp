@@ -112,7 +112,11 @@ TEST(ExternalThumbnailers, anInstalledThumbnailerPicturesATypeOursDoNot)
     data.write("thumbnailers/test-font.thumbnailer",
         "[Thumbnailer Entry]\nTryExec=" + script.toUtf8() + "\nExec=" + script.toUtf8()
             + " %i %o %s %u\nMimeType=application/x-font-ttf;font/ttf;\n");
-    const ScopedVariable dataDirs("XDG_DATA_DIRS", data.path().toUtf8());
+    // Ours comes before whatever the desktop installed; the desktop's folders stay for the type
+    // database and the icons, which are read once per process.
+    const QByteArray desktop = qgetenv("XDG_DATA_DIRS");
+    const ScopedVariable dataDirs("XDG_DATA_DIRS",
+        data.path().toUtf8() + ':' + (desktop.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : desktop));
 
     const QByteArray name = "f\xc3\xb6nt [1];\xff.ttf";
     const QString path = dir.write(decodedFileName(name), QByteArray(2048, '\x01'));
