@@ -3,14 +3,26 @@
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MediaDecoding.h"
+#include "platform/PreviewContent.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Thumbnailer.h"
+#include "views/quicklook/UniformWidthFont.h"
 
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 
 namespace GalleryImages {
+
+namespace {
+
+bool isText(const QString& mimeType)
+{
+    return PreviewLoading::kindFor(mimeType, false) == PreviewContent::Kind::Text;
+}
+
+} // namespace
 
 Source sourceOf(const FileItem& item)
 {
@@ -23,6 +35,9 @@ Source sourceOf(const FileItem& item)
     source.isSymlink = item.isSymlink;
     source.isAlias = item.isAlias;
     source.isOnIDevice = item.isOnIDevice;
+    // Fonts come from the desktop's settings, read here rather than on the loading thread.
+    if (!item.isDirectory && isText(source.mimeType))
+        source.textFont = uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     return source;
 }
 
@@ -75,6 +90,15 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
         return decodeImage(source.path, bounds, cancelled);
     if (source.isApp || source.isDirectory || source.isSymlink || source.isAlias)
         return std::nullopt;
+    // A text shows its start, read (bounded) as the info panel and the preview panel read it.
+    if (isText(source.mimeType)) {
+        const PreviewContent content = PreviewLoading::load(source.path, bounds, cancelled);
+        if (content.kind != PreviewContent::Kind::Text || (cancelled && *cancelled))
+            return std::nullopt;
+        QImage sheet = textSheet(content.text, source.textFont, bounds);
+        const QSize size = sheet.size();
+        return Picture {std::move(sheet), size, false};
+    }
     Thumbnailer::Request request;
     request.path = source.path;
     request.size = QSizeF(1536, 1024);
@@ -91,6 +115,40 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
     QImage image = result.representation->image;
     const QSize size = image.size();
     return Picture {std::move(image), size, false};
+}
+
+QImage textSheet(const QString& text, const QFont& font, QSize bounds)
+{
+    // A letter-sized sheet, in points, drawn at most twice as large.
+    const QSizeF sheet(850, 1100);
+    const double margin = 56;
+    const double scale
+        = std::clamp(std::min(bounds.width() / sheet.width(), bounds.height() / sheet.height()), 0.25, 2.0);
+    QImage image((sheet * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    QFont lettering = font;
+    lettering.setPixelSize(16);
+    painter.setFont(lettering);
+    painter.setPen(QColor(34, 34, 34));
+    const QFontMetricsF metrics(lettering);
+    const double width = sheet.width() - 2 * margin;
+    double baseline = margin + metrics.ascent();
+    // Line by line from the start, a long line cut well past what the sheet's width shows.
+    for (qsizetype start = 0; start <= text.size() && baseline <= sheet.height() - margin;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(start, std::min<qsizetype>(end - start, 400));
+        line.replace(u'\t', QStringLiteral("    "));
+        line.remove(u'\r');
+        painter.drawText(QPointF(margin, baseline), metrics.elidedText(line, Qt::ElideRight, width));
+        baseline += metrics.lineSpacing();
+        start = end + 1;
+    }
+    return image;
 }
 
 QImage iconOf(const FileItem& item)
