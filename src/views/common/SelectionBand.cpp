@@ -12,7 +12,7 @@
 namespace {
 
 // How far the view scrolls at each step while the pointer is held beyond its edge.
-constexpr int scrollStepPixels = 20;
+constexpr int bandScrollStepPixels = 20;
 
 } // namespace
 
@@ -107,7 +107,7 @@ void SelectionBand::scrollStep()
     const QRect area = m_view->viewport()->rect();
     const int margin = m_view->autoScrollMargin();
     const auto stepOf = [&](int at, int low, int high) {
-        return at < low + margin ? -scrollStepPixels : at > high - margin ? scrollStepPixels : 0;
+        return at < low + margin ? -bandScrollStepPixels : at > high - margin ? bandScrollStepPixels : 0;
     };
     QScrollBar* vertical = m_view->verticalScrollBar();
     QScrollBar* horizontal = m_view->horizontalScrollBar();

@@ -20,9 +20,9 @@
 namespace {
 
 // The folders remembered per window; beyond this many the memory starts afresh.
-constexpr qsizetype rememberedFolders = 500;
+constexpr qsizetype galleryRememberedFolders = 500;
 
-bool isInFolder(const FileItem& item, const QUrl& folder)
+bool isInGalleryFolder(const FileItem& item, const QUrl& folder)
 {
     return item.url.toUrl().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)
         == folder.adjusted(QUrl::StripTrailingSlash);
@@ -115,10 +115,10 @@ void FilesGalleryView::rememberSelection()
     const QList<FileItemPtr> selection = m_states->selection();
     const DirItemPtr& dir = m_states->currDir();
     // A selection of the folder left behind, or of a search, is not this folder's.
-    if (selection.isEmpty() || !dir || !isInFolder(*selection.first(), dir->destinationUrl))
+    if (selection.isEmpty() || !dir || !isInGalleryFolder(*selection.first(), dir->destinationUrl))
         return;
     m_selectOnOpen = false;
-    if (m_lastSelected.size() >= rememberedFolders)
+    if (m_lastSelected.size() >= galleryRememberedFolders)
         m_lastSelected.clear();
     m_lastSelected.insert(shownFolderKey(), selection.first()->url.toUrl());
 }
@@ -143,7 +143,7 @@ void FilesGalleryView::selectOnOpen()
     if (positions.empty())
         return;
     const FileItemPtr first = rows->itemAtRow(positions.front());
-    if (!first || !isInFolder(*first, dir->destinationUrl))
+    if (!first || !isInGalleryFolder(*first, dir->destinationUrl))
         return;
     m_selectOnOpen = false;
     const QUrl remembered = m_lastSelected.value(shownFolderKey());

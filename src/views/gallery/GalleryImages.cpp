@@ -17,7 +17,7 @@ namespace GalleryImages {
 
 namespace {
 
-bool isText(const QString& mimeType)
+bool galleryShowsText(const QString& mimeType)
 {
     return PreviewLoading::kindFor(mimeType, false) == PreviewContent::Kind::Text;
 }
@@ -35,9 +35,6 @@ Source sourceOf(const FileItem& item)
     source.isSymlink = item.isSymlink;
     source.isAlias = item.isAlias;
     source.isOnIDevice = item.isOnIDevice;
-    // Fonts come from the desktop's settings, read here rather than on the loading thread.
-    if (!item.isDirectory && isText(source.mimeType))
-        source.textFont = uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     return source;
 }
 
@@ -91,13 +88,11 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
     if (source.isApp || source.isDirectory || source.isSymlink || source.isAlias)
         return std::nullopt;
     // A text shows its start, read (bounded) as the info panel and the preview panel read it.
-    if (isText(source.mimeType)) {
+    if (galleryShowsText(source.mimeType)) {
         const PreviewContent content = PreviewLoading::load(source.path, bounds, cancelled);
         if (content.kind != PreviewContent::Kind::Text || (cancelled && *cancelled))
             return std::nullopt;
-        QImage sheet = textSheet(content.text, source.textFont, bounds);
-        const QSize size = sheet.size();
-        return Picture {std::move(sheet), size, false};
+        return Picture {QImage(), QSize(), false, content.text};
     }
     Thumbnailer::Request request;
     request.path = source.path;
@@ -117,7 +112,7 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
     return Picture {std::move(image), size, false};
 }
 
-QImage textSheet(const QString& text, const QFont& font, QSize bounds)
+QImage textSheet(const QString& text, QSize bounds)
 {
     // A letter-sized sheet, in points, drawn at most twice as large.
     const QSizeF sheet(850, 1100);
@@ -129,7 +124,7 @@ QImage textSheet(const QString& text, const QFont& font, QSize bounds)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    QFont lettering = font;
+    QFont lettering = uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lettering.setPixelSize(16);
     painter.setFont(lettering);
     painter.setPen(QColor(34, 34, 34));
@@ -198,9 +193,14 @@ void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function
     const std::weak_ptr<FileItem> weak = item;
     DispatchQueue::global().async([source, bounds, guard, weak, done = std::move(done)] {
         std::optional<Picture> picture = pictureOfFile(source, bounds);
-        DispatchQueue::main().async([picture = std::move(picture), guard, weak, done] {
+        DispatchQueue::main().async([picture = std::move(picture), bounds, guard, weak, done]() mutable {
             if (!guard)
                 return;
+            if (picture && picture->text) {
+                picture->image = textSheet(*picture->text, bounds);
+                picture->fullSize = picture->image.size();
+                picture->text.reset();
+            }
             if (picture) {
                 done(*picture);
                 return;
