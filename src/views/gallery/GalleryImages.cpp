@@ -62,7 +62,7 @@ std::optional<Picture> decodeImage(const QString& path, QSize bounds, const std:
         = Thumbnailer::fittedImage(path, bounds, reinterpret_cast<const Thumbnailer::CancelFlag*>(cancelled));
     if (image.isNull())
         return std::nullopt;
-    return Picture {std::move(image), full, true};
+    return Picture {std::move(image), full, true, std::nullopt};
 }
 
 std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const std::atomic_bool* cancelled)
@@ -109,7 +109,7 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
         return std::nullopt;
     QImage image = result.representation->image;
     const QSize size = image.size();
-    return Picture {std::move(image), size, false};
+    return Picture {std::move(image), size, false, std::nullopt};
 }
 
 QImage textSheet(const QString& text, QSize bounds)
@@ -209,7 +209,7 @@ void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function
             const FileItemPtr item = weak.lock();
             QImage icon = item ? iconOf(*item) : QImage();
             const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
-            done(Picture {std::move(icon), size, false});
+            done(Picture {std::move(icon), size, false, std::nullopt});
         });
     });
 }

@@ -430,7 +430,7 @@ bool GalleryPreview::stepPdfPage(int delta)
                 return;
             self->m_loading = false;
             if (!image.isNull())
-                self->applyPicture({image, image.size(), false});
+                self->applyPicture({image, image.size(), false, std::nullopt});
             self->m_offset = self->m_savedOffset = QSizeF();
             self->updateActualZoom();
             self->refitOffset(false);

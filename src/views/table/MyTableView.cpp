@@ -321,6 +321,10 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
 
 bool MyTableView::startsBandAt(const QPoint& viewportPoint) const
 {
+    // A press on the floating header goes to its group.
+    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow();
+        floating && floating->rect.contains(viewportPoint))
+        return false;
     const QModelIndex index = indexAt(viewportPoint);
     if (!index.isValid())
         return true;
