@@ -25,6 +25,13 @@ SelectionBand::SelectionBand(QAbstractItemView* view, Sources sources)
     m_scrollTimer.setInterval(30);
     connect(&m_scrollTimer, &QTimer::timeout, this, &SelectionBand::scrollStep);
     m_viewport->installEventFilter(this);
+    // Scrolled under a still pointer (by the wheel or by the band itself), the band grows with the
+    // content.
+    for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (m_dragging)
+                move(m_viewportPointer);
+        });
 }
 
 bool SelectionBand::eventFilter(QObject* watched, QEvent* event)
@@ -116,11 +123,8 @@ void SelectionBand::scrollStep()
     vertical->setValue(verticalBefore + stepOf(m_viewportPointer.y(), area.top(), area.bottom()));
     horizontal->setValue(horizontalBefore + stepOf(m_viewportPointer.x(), area.left(), area.right()));
     // At the end of the content the scrolling stops until the pointer moves again.
-    if (vertical->value() == verticalBefore && horizontal->value() == horizontalBefore) {
+    if (vertical->value() == verticalBefore && horizontal->value() == horizontalBefore)
         m_scrollTimer.stop();
-        return;
-    }
-    move(m_viewportPointer);
 }
 
 QRect SelectionBand::rect() const

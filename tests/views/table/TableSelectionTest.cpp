@@ -3,6 +3,7 @@
 #include "model/listing/TableColumns.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <functional>
@@ -211,4 +212,32 @@ TEST_F(TableSelectionTest, aBandDraggedFromEmptySpaceSelectsTheRowsItCrosses)
         EXPECT_EQ(rowsByQt(), test.expected);
         EXPECT_TRUE(waitUntil([&] { return selectedNames() == test.expected; }));
     }
+}
+
+// Held while the table scrolls under it (by the wheel, or with the pointer near an edge), the band
+// reaches into the rows scrolled into view.
+TEST_F(TableSelectionTest, aBandGrowsAsTheTableScrollsUnderIt)
+{
+    view->resize(800, 170);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = table()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const QRect first = table()->visualRect(cell(0, name));
+    const QPoint from(first.right() - 4, first.center().y());
+    const QPoint to(from.x(), table()->viewport()->height() / 2);
+    const auto rowsUpTo = [&](int last) {
+        QStringList names;
+        for (int row = 0; row <= last; ++row)
+            names << QStringLiteral("f%1.txt").arg(row);
+        return names;
+    };
+    dragMouse(table()->viewport(), from, to, {}, [&] {
+        const int reached = table()->rowAt(to.y());
+        EXPECT_EQ(rowsByQt(), rowsUpTo(reached));
+        bar->setValue(bar->maximum());
+        const int scrolledTo = table()->rowAt(to.y());
+        EXPECT_GT(scrolledTo, reached);
+        EXPECT_EQ(rowsByQt(), rowsUpTo(scrolledTo));
+    });
 }
