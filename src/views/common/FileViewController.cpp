@@ -16,6 +16,7 @@
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewHost.h"
 #include "views/common/ItemDrag.h"
+#include "views/common/SelectionBand.h"
 #include "views/menus/CommandRouter.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -187,18 +188,8 @@ void FileViewController::selectRangeTo(const QModelIndex& index, bool adding)
     const int from = anchor.isValid() ? anchor.row() : index.row();
     const int first = std::min(from, index.row());
     const int last = std::max(from, index.row());
-    QItemSelection range;
     // Group headers between are no items: the runs of items around them are taken.
-    int runStart = -1;
-    for (int row = first; row <= last + 1; ++row) {
-        const bool item = row <= last && (model->index(row, 0).flags() & Qt::ItemIsSelectable);
-        if (item && runStart < 0)
-            runStart = row;
-        if (!item && runStart >= 0) {
-            range.select(model->index(runStart, 0), model->index(row - 1, model->columnCount() - 1));
-            runStart = -1;
-        }
-    }
+    const QItemSelection range = SelectionBand::itemRows(*model, first, last);
     if (!m_rangeAnchor.isValid() && anchor.isValid())
         m_rangeAnchor = anchor;
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -371,16 +362,37 @@ QMenu* FileViewController::makeContextMenu(const QPoint& viewportPoint)
     const FileItemPtr clicked = itemAt(viewportPoint);
     const bool selected = clicked && m_view->selectionModel()
         && m_view->selectionModel()->isRowSelected(index.row(), QModelIndex());
-    if (!m_host->takeMenuItems(clicked, selected, m_menuTarget))
+    return makeMenuOn(clicked, selected);
+}
+
+QMenu* FileViewController::makeSelectionContextMenu()
+{
+    const QList<FileItemPtr> selected = m_host->selectedItems();
+    return makeMenuOn(selected.isEmpty() ? nullptr : selected.first(), !selected.isEmpty());
+}
+
+QMenu* FileViewController::makeMenuOn(const FileItemPtr& clicked, bool clickedIsSelected)
+{
+    if (!m_host->takeMenuItems(clicked, clickedIsSelected, m_menuTarget))
         return nullptr;
     m_host->showMenuOutline(false, m_menuTarget);
     return makeFileViewContextMenu(m_host, m_menuSurface);
 }
 
+void FileViewController::showSelectionContextMenu(const QPoint& globalPoint)
+{
+    m_host->endRenameForMenu();
+    execMenu(makeSelectionContextMenu(), globalPoint);
+}
+
 void FileViewController::contextMenuRequested(const QPoint& viewportPoint, const QPoint& globalPoint)
 {
     m_host->endRenameForMenu();
-    QMenu* menu = makeContextMenu(viewportPoint);
+    execMenu(makeContextMenu(viewportPoint), globalPoint);
+}
+
+void FileViewController::execMenu(QMenu* menu, const QPoint& globalPoint)
+{
     if (!menu)
         return;
     QPointer<FileViewController> self(this);

@@ -44,6 +44,11 @@ public:
 
     // The view's context menu for the point (viewport coordinates); null where no menu opens.
     QMenu* makeContextMenu(const QPoint& viewportPoint);
+    // The context menu of the selection, as on a selected item (the folder's without a selection),
+    // for a view that shows the selection elsewhere too (the gallery's large preview).
+    QMenu* makeSelectionContextMenu();
+    // Opens that menu at a point of the screen.
+    void showSelectionContextMenu(const QPoint& globalPoint);
 
     // Closes the view's open rename field without renaming.
     void cancelRename();
@@ -104,6 +109,8 @@ private:
     // grid or of columns would take items the user did not pick); with Ctrl added to the selection.
     void selectRangeTo(const QModelIndex& index, bool adding);
     void contextMenuRequested(const QPoint& viewportPoint, const QPoint& globalPoint);
+    QMenu* makeMenuOn(const FileItemPtr& clicked, bool clickedIsSelected);
+    void execMenu(QMenu* menu, const QPoint& globalPoint);
     void dragged(QDragMoveEvent& event, bool entering);
     void dropped(QDropEvent& event);
     FileItemPtr itemAt(const QPoint& viewportPoint) const;

@@ -1,9 +1,11 @@
 #include "views/gallery/FilesGalleryView.h"
 
+#include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/GalleryControlRow.h"
@@ -12,9 +14,19 @@
 #include "views/gallery/GalleryStripe.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
+
+// The folders remembered per window; beyond this many the memory starts afresh.
+constexpr qsizetype galleryRememberedFolders = 500;
+
+bool isInGalleryFolder(const FileItem& item, const QUrl& folder)
+{
+    return item.url.toUrl().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)
+        == folder.adjusted(QUrl::StripTrailingSlash);
+}
 
 // The strip's pane: the text background, a little translucent, with a divider along its top.
 class GalleryStripPane : public QWidget
@@ -53,12 +65,29 @@ FilesGalleryView::FilesGalleryView(
     setFocusProxy(m_strip);
     m_strip->setAttribute(Qt::WA_TranslucentBackground);
     connect(m_preview, &GalleryPreview::stateChanged, this, &FilesGalleryView::relayout);
+    // The large preview has the context menu of what it shows, the strip's selection.
+    connect(m_preview, &GalleryPreview::contextMenuRequested, this, [this](const QPoint& globalPoint) {
+        if (m_strip->inputController)
+            m_strip->inputController->showSelectionContextMenu(globalPoint);
+    });
+    m_strip->installEventFilter(this);
     if (list)
         connect(list.get(), &FileList::filteredChanged, this, &FilesGalleryView::updateLayers);
+    m_selectTimer.setSingleShot(true);
+    m_selectTimer.setInterval(0);
+    connect(&m_selectTimer, &QTimer::timeout, this, &FilesGalleryView::selectOnOpen);
+    connect(rows, &QAbstractItemModel::modelReset, &m_selectTimer, qOverload<>(&QTimer::start));
+    connect(rows, &QAbstractItemModel::rowsInserted, &m_selectTimer, qOverload<>(&QTimer::start));
     if (states) {
         connect(states, &States::itemCountChanged, this, &FilesGalleryView::updateLayers);
         connect(states, &States::isKeyWindowChanged, this, &FilesGalleryView::updateLayers);
         connect(states, &States::changed, this, &FilesGalleryView::relayout);
+        connect(states, &States::itemCountChanged, &m_selectTimer, qOverload<>(&QTimer::start));
+        connect(states, &States::currDirChanged, this, [this] {
+            m_selectOnOpen = true;
+            m_selectTimer.start();
+        });
+        connect(states, &States::selectionChanged, this, &FilesGalleryView::rememberSelection);
     }
     updateLayers();
 }
@@ -75,10 +104,74 @@ double FilesGalleryView::supplement() const
         : 0;
 }
 
+QString FilesGalleryView::shownFolderKey() const
+{
+    const DirItemPtr& dir = m_states ? m_states->currDir() : DirItemPtr();
+    return dir ? dir->destinationUrl.adjusted(QUrl::StripTrailingSlash).toString() : QString();
+}
+
+void FilesGalleryView::rememberSelection()
+{
+    const QList<FileItemPtr> selection = m_states->selection();
+    const DirItemPtr& dir = m_states->currDir();
+    // A selection of the folder left behind, or of a search, is not this folder's.
+    if (selection.isEmpty() || !dir || !isInGalleryFolder(*selection.first(), dir->destinationUrl))
+        return;
+    m_selectOnOpen = false;
+    if (m_lastSelected.size() >= galleryRememberedFolders)
+        m_lastSelected.clear();
+    m_lastSelected.insert(shownFolderKey(), selection.first()->url.toUrl());
+}
+
+void FilesGalleryView::selectOnOpen()
+{
+    if (!m_selectOnOpen || !m_states)
+        return;
+    if (m_states->applied.view != FileViewType::Gallery || m_states->isSearching()) {
+        m_selectOnOpen = false;
+        return;
+    }
+    // The rows still listed may be the folder left; a selection asked for (the folder come up
+    // from) is made by the window's table.
+    const DirItemPtr& dir = m_states->currDir();
+    if (!isVisible() || !dir || m_states->itemCount() < 0 || m_states->pendingSelectURLs)
+        return;
+    if (!m_states->selection().isEmpty())
+        return;
+    FileRowModel* rows = m_strip->rows();
+    const std::vector<int>& positions = m_strip->positions();
+    if (positions.empty())
+        return;
+    const FileItemPtr first = rows->itemAtRow(positions.front());
+    if (!first || !isInGalleryFolder(*first, dir->destinationUrl))
+        return;
+    m_selectOnOpen = false;
+    const QUrl remembered = m_lastSelected.value(shownFolderKey());
+    const std::optional<int> row = remembered.isEmpty() ? std::nullopt : rows->rowForURL(remembered);
+    const QModelIndex index = rows->index(row.value_or(positions.front()), 0);
+    m_strip->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_strip->scrollTo(index);
+}
+
+bool FilesGalleryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_strip && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool page = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        if (page && m_preview->pdfPageCount() > 1 && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            m_preview->stepPdfPage(key->key() == Qt::Key_PageDown ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FilesGalleryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
+    m_selectTimer.start();
 }
 
 void FilesGalleryView::resizeEvent(QResizeEvent* event)

@@ -2,7 +2,10 @@
 
 #include "model/files/FileItem.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -39,11 +42,18 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Page Up and Page Down in the strip page through a PDF in the preview.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
     void updateLayers();
     double supplement() const;
+    // A folder opened in the gallery selects the item last selected there, else its first item, once
+    // its items are listed.
+    void selectOnOpen();
+    void rememberSelection();
+    QString shownFolderKey() const;
 
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_list;
@@ -53,4 +63,8 @@ private:
     GalleryStripe* m_strip;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
+    // The item last selected in each folder shown in this window, by the folder's URL.
+    QHash<QString, QUrl> m_lastSelected;
+    bool m_selectOnOpen = false;
+    QTimer m_selectTimer;
 };

@@ -3,14 +3,26 @@
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MediaDecoding.h"
+#include "platform/PreviewContent.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Thumbnailer.h"
+#include "views/quicklook/UniformWidthFont.h"
 
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 
 namespace GalleryImages {
+
+namespace {
+
+bool galleryShowsText(const QString& mimeType)
+{
+    return PreviewLoading::kindFor(mimeType, false) == PreviewContent::Kind::Text;
+}
+
+} // namespace
 
 Source sourceOf(const FileItem& item)
 {
@@ -50,7 +62,7 @@ std::optional<Picture> decodeImage(const QString& path, QSize bounds, const std:
         = Thumbnailer::fittedImage(path, bounds, reinterpret_cast<const Thumbnailer::CancelFlag*>(cancelled));
     if (image.isNull())
         return std::nullopt;
-    return Picture {std::move(image), full, true};
+    return Picture {std::move(image), full, true, std::nullopt};
 }
 
 std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const std::atomic_bool* cancelled)
@@ -75,6 +87,13 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
         return decodeImage(source.path, bounds, cancelled);
     if (source.isApp || source.isDirectory || source.isSymlink || source.isAlias)
         return std::nullopt;
+    // A text shows its start, read (bounded) as the info panel and the preview panel read it.
+    if (galleryShowsText(source.mimeType)) {
+        const PreviewContent content = PreviewLoading::load(source.path, bounds, cancelled);
+        if (content.kind != PreviewContent::Kind::Text || (cancelled && *cancelled))
+            return std::nullopt;
+        return Picture {QImage(), QSize(), false, content.text};
+    }
     Thumbnailer::Request request;
     request.path = source.path;
     request.size = QSizeF(1536, 1024);
@@ -90,7 +109,41 @@ std::optional<Picture> pictureOfFile(const Source& source, QSize bounds, const s
         return std::nullopt;
     QImage image = result.representation->image;
     const QSize size = image.size();
-    return Picture {std::move(image), size, false};
+    return Picture {std::move(image), size, false, std::nullopt};
+}
+
+QImage textSheet(const QString& text, QSize bounds)
+{
+    // A letter-sized sheet, in points, drawn at most twice as large.
+    const QSizeF sheet(850, 1100);
+    const double margin = 56;
+    const double scale
+        = std::clamp(std::min(bounds.width() / sheet.width(), bounds.height() / sheet.height()), 0.25, 2.0);
+    QImage image((sheet * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    QFont lettering = uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lettering.setPixelSize(16);
+    painter.setFont(lettering);
+    painter.setPen(QColor(34, 34, 34));
+    const QFontMetricsF metrics(lettering);
+    const double width = sheet.width() - 2 * margin;
+    double baseline = margin + metrics.ascent();
+    // Line by line from the start, a long line cut well past what the sheet's width shows.
+    for (qsizetype start = 0; start <= text.size() && baseline <= sheet.height() - margin;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(start, std::min<qsizetype>(end - start, 400));
+        line.replace(u'\t', QStringLiteral("    "));
+        line.remove(u'\r');
+        painter.drawText(QPointF(margin, baseline), metrics.elidedText(line, Qt::ElideRight, width));
+        baseline += metrics.lineSpacing();
+        start = end + 1;
+    }
+    return image;
 }
 
 QImage iconOf(const FileItem& item)
@@ -140,9 +193,14 @@ void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function
     const std::weak_ptr<FileItem> weak = item;
     DispatchQueue::global().async([source, bounds, guard, weak, done = std::move(done)] {
         std::optional<Picture> picture = pictureOfFile(source, bounds);
-        DispatchQueue::main().async([picture = std::move(picture), guard, weak, done] {
+        DispatchQueue::main().async([picture = std::move(picture), bounds, guard, weak, done]() mutable {
             if (!guard)
                 return;
+            if (picture && picture->text) {
+                picture->image = textSheet(*picture->text, bounds);
+                picture->fullSize = picture->image.size();
+                picture->text.reset();
+            }
             if (picture) {
                 done(*picture);
                 return;
@@ -151,7 +209,7 @@ void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function
             const FileItemPtr item = weak.lock();
             QImage icon = item ? iconOf(*item) : QImage();
             const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
-            done(Picture {std::move(icon), size, false});
+            done(Picture {std::move(icon), size, false, std::nullopt});
         });
     });
 }

@@ -45,6 +45,9 @@ struct Picture
     QSize fullSize;
     // The decoded picture of an image file (zooming in may decode it again larger).
     bool isImageFile = false;
+    // A text's start, read off the interface thread and drawn on it (fonts belong to that thread),
+    // in place of `image`.
+    std::optional<QString> text;
 };
 
 // Whether a file of this MIME type is read as a picture.
@@ -53,11 +56,14 @@ bool decodesAsImage(const QString& mimeType);
 // limit); none when it cannot be read, is too large, or once `cancelled` holds. Any thread.
 std::optional<Picture> decodeImage(
     const QString& path, QSize bounds, const std::atomic_bool* cancelled = nullptr);
-// The picture of the file: decoded for images, else a thumbnail of at most 1536 × 1024 points
-// (not for applications, folders and links), else none; a file on an iOS device is read from a
-// private copy that is removed afterwards. Any thread but the interface thread.
+// The picture of the file: decoded for images, the start of a text (`text`), else a thumbnail of at most
+// 1536 × 1024 points (not for applications, folders and links), else none; a file on an iOS device is read
+// from a private copy that is removed afterwards. Any thread but the interface thread.
 std::optional<Picture> pictureOfFile(
     const Source& source, QSize bounds, const std::atomic_bool* cancelled = nullptr);
+// The start of a text drawn on a sheet, as the info panel shows it: the lines as they are, in a
+// fixed-width font, as many as the sheet holds, fitted into `bounds` pixels. Interface thread.
+QImage textSheet(const QString& text, QSize bounds);
 // The item's icon at 512 × 512. Interface thread.
 QImage iconOf(const FileItem& item);
 

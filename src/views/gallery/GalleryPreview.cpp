@@ -4,17 +4,23 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/ImageTransform.h"
 #include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PdfRendering.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/EventMonitorView.h"
 #include "views/gallery/GalleryMedia.h"
 #include "views/gallery/LiveTextLayer.h"
 #include "views/quicklook/MediaPlayerModule.h"
+#include "views/quicklook/PdfPagesView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,6 +100,32 @@ GalleryPreview::GalleryPreview(States* states, QWidget* parent)
     });
     m_liveText = new LiveTextLayer(this);
     m_liveText->hide();
+
+    // A PDF of several pages pages through with the bar's buttons (and Page Up and Page Down).
+    m_pageBar = new QWidget(this);
+    m_pageBar->setObjectName(QStringLiteral("pdfPageBar"));
+    m_pageBar->setAttribute(Qt::WA_StyledBackground);
+    m_pageBar->setStyleSheet(
+        QStringLiteral("#pdfPageBar { background: palette(base); border-radius: 8px; }"));
+    m_pagePrevious = makePreviewStepButton(
+        "chevron.up", {QStringLiteral("go-up-symbolic"), QStringLiteral("go-up")}, m_pageBar);
+    m_pagePrevious->setObjectName(QStringLiteral("pdfPagePrevious"));
+    m_pagePrevious->setToolTip(tr("Previous page"));
+    m_pageNext = makePreviewStepButton(
+        "chevron.down", {QStringLiteral("go-down-symbolic"), QStringLiteral("go-down")}, m_pageBar);
+    m_pageNext->setObjectName(QStringLiteral("pdfPageNext"));
+    m_pageNext->setToolTip(tr("Next page"));
+    m_pageLabel = new QLabel(m_pageBar);
+    m_pageLabel->setObjectName(QStringLiteral("pdfPageNumber"));
+    auto* pageRow = new QHBoxLayout(m_pageBar);
+    pageRow->setContentsMargins(6, 2, 6, 2);
+    pageRow->setSpacing(6);
+    pageRow->addWidget(m_pagePrevious);
+    pageRow->addWidget(m_pageLabel);
+    pageRow->addWidget(m_pageNext);
+    m_pageBar->hide();
+    connect(m_pagePrevious, &QToolButton::clicked, this, [this] { stepPdfPage(-1); });
+    connect(m_pageNext, &QToolButton::clicked, this, [this] { stepPdfPage(1); });
     connect(m_liveText, &LiveTextLayer::panChanged, this, [this](QSizeF translation) {
         m_offsetAnimation.stop();
         m_offset = m_savedOffset + translation;
@@ -124,6 +156,9 @@ GalleryPreview::GalleryPreview(States* states, QWidget* parent)
 GalleryPreview::~GalleryPreview()
 {
     dropPlayer();
+    // A volume holding the shown PDF can then be ejected.
+    if (!m_pdfPath.isEmpty())
+        PdfPagesView::letGo(m_pdfPath);
 }
 
 void GalleryPreview::setContentArea(QSizeF contentArea, QSizeF windowSize)
@@ -158,6 +193,7 @@ void GalleryPreview::onSelectionChanged()
     if (!mediaStays)
         dropPlayer();
     m_item = count >= 1 ? selection.first() : nullptr;
+    loadPdfPages();
     switch (mode) {
     case Mode::Single:
         reloadSingle(true);
@@ -343,6 +379,81 @@ QSizeF GalleryPreview::playerFrame() const
     const QSizeF picture
         = GalleryGeometry::videoFrame(maxWidth, std::max(maxHeight - bar, 0.0), m_videoAspect);
     return {picture.width(), picture.height() + bar};
+}
+
+// --- the pages of a PDF -------------------------------------------------------------------------------
+
+void GalleryPreview::loadPdfPages()
+{
+    const bool pdf = m_mode == Mode::Single && m_item && !m_item->isOnIDevice && m_item->url.isLocalFile()
+        && previewMimeOf(*m_item) == u"application/pdf";
+    const QString path = pdf ? m_item->path() : QString();
+    if (!m_pdfPath.isEmpty() && m_pdfPath != path)
+        PdfPagesView::letGo(m_pdfPath);
+    m_pdfPath = path;
+    m_pdfPageSizes.clear();
+    m_pdfPage = 0;
+    updatePageBar();
+    if (path.isEmpty())
+        return;
+    // The first page comes as the document's picture; the page count is read meanwhile.
+    const quint64 generation = m_generation;
+    QPointer<GalleryPreview> self(this);
+    DispatchQueue::global().async([self, path, generation] {
+        PdfRenderer* renderer = loadedModule<PdfRenderer>();
+        QList<QSizeF> sizes = renderer ? renderer->pageSizes(path) : QList<QSizeF>();
+        DispatchQueue::main().async([self, path, generation, sizes = std::move(sizes)] {
+            if (!self || self->m_generation != generation || self->m_pdfPath != path)
+                return;
+            self->m_pdfPageSizes = sizes;
+            self->updatePageBar();
+        });
+    });
+}
+
+bool GalleryPreview::stepPdfPage(int delta)
+{
+    const int page = std::clamp(m_pdfPage + delta, 0, std::max(pdfPageCount() - 1, 0));
+    if (m_mode != Mode::Single || pdfPageCount() < 2 || page == m_pdfPage)
+        return false;
+    m_pdfPage = page;
+    // A page asked for replaces whatever picture is still on its way.
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    updatePageBar();
+    QPointer<GalleryPreview> self(this);
+    DispatchQueue::global().async([self, path = m_pdfPath, page, bounds = decodeBounds(), generation] {
+        PdfRenderer* renderer = loadedModule<PdfRenderer>();
+        QImage image = renderer ? renderer->page(path, page, bounds, nullptr) : QImage();
+        DispatchQueue::main().async([self, image = std::move(image), generation] {
+            if (!self || self->m_generation != generation)
+                return;
+            self->m_loading = false;
+            if (!image.isNull())
+                self->applyPicture({image, image.size(), false, std::nullopt});
+            self->m_offset = self->m_savedOffset = QSizeF();
+            self->updateActualZoom();
+            self->refitOffset(false);
+            self->updateLiveText();
+            self->update();
+            emit self->stateChanged();
+        });
+    });
+    emit stateChanged();
+    return true;
+}
+
+void GalleryPreview::updatePageBar()
+{
+    const int count = pdfPageCount();
+    const bool shown = m_mode == Mode::Single && count > 1;
+    m_pageBar->setVisible(shown);
+    if (!shown)
+        return;
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_pdfPage + 1).arg(count));
+    m_pagePrevious->setEnabled(m_pdfPage > 0);
+    m_pageNext->setEnabled(m_pdfPage < count - 1);
+    layoutChildren();
 }
 
 // --- zoom and pan -------------------------------------------------------------------------------------
@@ -571,6 +682,12 @@ void GalleryPreview::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
+void GalleryPreview::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    emit contextMenuRequested(event->globalPos());
+}
+
 void GalleryPreview::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_pressAt)
@@ -608,6 +725,11 @@ void GalleryPreview::layoutChildren()
     m_stepRight->move(width() - m_stepRight->width() - 8, middle);
     m_stepLeft->raise();
     m_stepRight->raise();
+    if (m_pageBar->isVisible()) {
+        m_pageBar->adjustSize();
+        m_pageBar->move((width() - m_pageBar->width()) / 2, 8);
+        m_pageBar->raise();
+    }
     if (m_player) {
         const QSizeF frame = playerFrame();
         const QRectF area(rect());
@@ -630,6 +752,7 @@ void GalleryPreview::updateLiveText()
     m_liveText->raise();
     m_stepLeft->raise();
     m_stepRight->raise();
+    m_pageBar->raise();
 }
 
 void GalleryPreview::paintEvent(QPaintEvent* event)

@@ -15,6 +15,7 @@
 class AFCLocalPreview;
 class EventMonitorView;
 class LiveTextLayer;
+class QLabel;
 class QToolButton;
 class States;
 
@@ -94,9 +95,21 @@ public:
 
     LiveTextLayer* liveTextLayer() const { return m_liveText; }
 
+    // --- the pages of a PDF ---
+    // The page shown (from 0) and the document's page count; 0 for anything but a PDF.
+    int pdfPage() const { return m_pdfPage; }
+    int pdfPageCount() const { return int(m_pdfPageSizes.size()); }
+    // Shows the page `delta` pages on, within the document; false when there is none to go to.
+    bool stepPdfPage(int delta);
+    // The bar over the preview with the page buttons and the page number; shown for a PDF of
+    // several pages.
+    QWidget* pageBar() const { return m_pageBar; }
+
 signals:
     // Anything the control row shows changed.
     void stateChanged();
+    // A secondary click on the preview asks for the shown items' context menu.
+    void contextMenuRequested(const QPoint& globalPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +117,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void onSelectionChanged();
@@ -123,6 +137,9 @@ private:
     QSize decodeBounds() const;
     void paintTooMany(QPainter& painter, int count);
     void paintCarousel(QPainter& painter);
+    // Reads the page sizes of a PDF shown alone, and lets go of the one shown before.
+    void loadPdfPages();
+    void updatePageBar();
 
     QPointer<States> m_states;
     Mode m_mode = Mode::None;
@@ -174,5 +191,13 @@ private:
     QToolButton* m_stepLeft;
     QToolButton* m_stepRight;
     LiveTextLayer* m_liveText = nullptr;
+    // The PDF shown alone: its file, its pages' sizes and the page shown.
+    QString m_pdfPath;
+    QList<QSizeF> m_pdfPageSizes;
+    int m_pdfPage = 0;
+    QWidget* m_pageBar;
+    QToolButton* m_pagePrevious;
+    QToolButton* m_pageNext;
+    QLabel* m_pageLabel;
     std::unique_ptr<EventMonitorView> m_wheelMonitor;
 };

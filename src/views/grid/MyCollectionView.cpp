@@ -71,6 +71,10 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
     setModel(rows);
     // The window's one selection: every view shows the same selected rows.
     setSelectionModel(rows->selectionModel());
+    m_band = new SelectionBand(this,
+        {[this] { return QPoint(0, verticalOffset()); },
+            [this](const QRect& band) { return selectionIn(band); },
+            [this](const QPoint& point) { return !indexAt(point).isValid(); }});
 
     connect(rows, &QAbstractItemModel::modelReset, this, [this] {
         // Another folder starts at the top.
@@ -322,6 +326,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
         }
     }
     paintHeaders(painter, dirty);
+    m_band->paint(painter);
     m_controller->startRequestedLoads();
 }
 
@@ -344,6 +349,11 @@ void MyCollectionView::paintHeaders(QPainter& painter, const QRect& dirty)
 
 void MyCollectionView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
+    selectionModel()->select(selectionIn(rect), command);
+}
+
+QItemSelection MyCollectionView::selectionIn(const QRect& rect) const
+{
     ensureLayout();
     const QRectF area = QRectF(rect.normalized()).translated(0, verticalOffset()).adjusted(0, 0, 1, 1);
     QItemSelection selection;
@@ -353,7 +363,7 @@ void MyCollectionView::setSelection(const QRect& rect, QItemSelectionModel::Sele
         if (first.isValid() && last.isValid())
             selection.select(first, last.siblingAtColumn(m_rows->columnCount() - 1));
     }
-    selectionModel()->select(selection, command);
+    return selection;
 }
 
 QRegion MyCollectionView::visualRegionForSelection(const QItemSelection& selection) const
@@ -847,4 +857,3 @@ void MyCollectionView::startDrag(Qt::DropActions supportedActions)
 {
     inputController->startDrag(supportedActions);
 }
-

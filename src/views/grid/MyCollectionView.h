@@ -4,6 +4,7 @@
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/grid/GridLayout.h"
 #include "views/quicklook/PreviewPanel.h"
@@ -121,6 +122,8 @@ protected:
     int verticalOffset() const override;
     bool isIndexHidden(const QModelIndex& index) const override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    // The rows of the items a rectangle of the viewport meets.
+    QItemSelection selectionIn(const QRect& rect) const;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
@@ -146,6 +149,8 @@ private:
     bool clickStatusBadge(const QPoint& viewportPoint);
 
     QPointer<States> m_states;
+    // The band a drag from empty space draws.
+    SelectionBand* m_band = nullptr;
     FileRowModel* m_rows;
     QPointer<TargetBorderView> m_border;
     CollectionController* m_controller;

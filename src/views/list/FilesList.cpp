@@ -242,6 +242,10 @@ FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     setModel(rows);
     // The window's one selection: the table and the list show the same selected rows.
     setSelectionModel(rows->selectionModel());
+    m_band = new SelectionBand(this,
+        {[this] { return QPoint(horizontalOffset(), 0); },
+            [this](const QRect& band) { return selectionIn(band); },
+            [this](const QPoint& point) { return !indexAt(point).isValid(); }});
 
     // What the user looks at stays in place over a reload; a new folder starts at its beginning.
     connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -784,9 +788,15 @@ void FilesList::paintEvent(QPaintEvent* event)
             }
         }
     }
+    m_band->paint(painter);
 }
 
 void FilesList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    selectionModel()->select(selectionIn(rect), command);
+}
+
+QItemSelection FilesList::selectionIn(const QRect& rect) const
 {
     ensureLayout();
     const QRectF area = QRectF(rect.normalized()).translated(horizontalOffset(), 0);
@@ -810,7 +820,7 @@ void FilesList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFl
         const QModelIndex bottom = indexOfPath({column.section, column.firstItem + last});
         selection.select(top, bottom.siblingAtColumn(m_rows->columnCount() - 1));
     }
-    selectionModel()->select(selection, command);
+    return selection;
 }
 
 QRegion FilesList::visualRegionForSelection(const QItemSelection& selection) const

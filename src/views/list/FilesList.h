@@ -6,6 +6,7 @@
 #include "views/common/FileViewHost.h"
 #include "views/common/FileViewLayers.h"
 #include "views/common/RenameFieldDelegate.h"
+#include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/list/ColumnFlowLayout.h"
 
@@ -124,6 +125,8 @@ protected:
     int verticalOffset() const override;
     bool isIndexHidden(const QModelIndex& index) const override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    // The rows of the items a rectangle of the viewport meets.
+    QItemSelection selectionIn(const QRect& rect) const;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
@@ -173,6 +176,8 @@ private:
     QList<FileItemPtr> itemsInBand(const QRect& band) const;
 
     QPointer<States> m_states;
+    // The band a drag from empty space draws.
+    SelectionBand* m_band = nullptr;
     FileRowModel* m_rows;
     FileListDelegate* m_delegate;
     mutable FileListDataSource m_source;

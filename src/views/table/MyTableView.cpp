@@ -10,6 +10,7 @@
 #include "views/common/MyTextField.h"
 #include "views/common/SelectionSettle.h"
 #include "views/table/TableDataSource.h"
+#include "views/table/TableDelegate.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -28,6 +29,10 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     : QTableView(parent)
     , m_states(states)
     , m_settle(new SelectionSettle(this, {Qt::Key_Up, Qt::Key_Down}))
+    , m_band(new SelectionBand(this,
+          {[this] { return QPoint(horizontalOffset(), verticalOffset()); },
+              [this](const QRect& band) { return rowsInBand(band); },
+              [this](const QPoint& point) { return startsBandAt(point); }}))
 {
     new FileViewController(this, this, Surface::table);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -314,6 +319,43 @@ void MyTableView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+bool MyTableView::startsBandAt(const QPoint& viewportPoint) const
+{
+    // A press on the floating header goes to its group.
+    if (const std::optional<FloatingGroupRow> floating = floatingGroupRow();
+        floating && floating->rect.contains(viewportPoint))
+        return false;
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid())
+        return true;
+    auto* source = qobject_cast<FileRowModel*>(model());
+    // A selected row is dragged from anywhere; an unselected one only by its name.
+    if (!source || source->isGroupRow(index.row()) || isRowSelected(index.row()))
+        return false;
+    const QModelIndex name = index.siblingAtColumn(TableDataSource::columnOfId(QStringLiteral("fileName")));
+    const auto* cells = qobject_cast<const TableDelegate*>(itemDelegateForIndex(name));
+    if (index != name || !cells)
+        return true;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(name);
+    return !cells->nameRect(option, name).contains(viewportPoint);
+}
+
+QItemSelection MyTableView::rowsInBand(const QRect& band) const
+{
+    if (!model() || model()->rowCount() == 0 || band.isEmpty())
+        return {};
+    // Above the first row counts from it; below the last row up to it.
+    const int first = rowAt(std::max(band.top(), -verticalOffset()));
+    if (first < 0)
+        return {};
+    int last = rowAt(band.bottom());
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    return SelectionBand::itemRows(*model(), first, last);
+}
+
 bool MyTableView::slowClickRenamesAt(const QPoint& viewportPoint) const
 {
     return indexAt(viewportPoint).column() == TableDataSource::columnOfId(QStringLiteral("fileName"));
@@ -436,12 +478,13 @@ void MyTableView::paintEvent(QPaintEvent* event)
             drawRow(painter, row, menuRows);
     }
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
     if (const std::optional<FloatingGroupRow> floating = floatingGroupRow()) {
-        QPainter painter(viewport());
         painter.fillRect(floating->rect, palette().color(QPalette::Base));
         if (const FileGroup* group = qobject_cast<FileRowModel*>(model())->groupAtRow(floating->row))
             drawGroupRow(painter, floating->rect, group->key.title, int(group->items.size()));
     }
+    m_band->paint(painter);
 }
 
 void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows) const

@@ -7,6 +7,7 @@
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -69,6 +70,8 @@ public:
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
     bool beginRename(std::optional<int> row = std::nullopt);
+    // The band a drag from empty space draws.
+    const SelectionBand* selectionBand() const { return m_band; }
     // A context menu of the table is open; its rows are outlined.
     bool isShowingMenu() const override { return m_showingMenu; }
     void setShowingMenu(bool showing);
@@ -162,6 +165,11 @@ private:
     void drawGroupRow(QPainter& painter, const QRectF& bounds, const QString& title, int count) const;
     void updateGroupRowHeights();
     bool isRowSelected(int row) const;
+    // A press on empty space, or on an unselected row beside its name, and a drag draw a band that
+    // selects the rows it crosses.
+    bool startsBandAt(const QPoint& viewportPoint) const;
+    // The item rows a band of the viewport crosses.
+    QItemSelection rowsInBand(const QRect& band) const;
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
@@ -174,6 +182,7 @@ private:
     bool m_showingMenu = false;
     std::optional<int> m_dropRow;
     QPointer<PreviewPanel> m_previewPanel;
+    SelectionBand* m_band;
     // The rows given a header's height, to give back the item height when they hold items again.
     QList<int> m_groupRowsSized;
 };

@@ -315,6 +315,20 @@ QRect TableDelegate::iconRect(const QStyleOptionViewItem& original, const QModel
     return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, option.widget);
 }
 
+QRect TableDelegate::nameRect(const QStyleOptionViewItem& original, const QModelIndex& index) const
+{
+    QStyleOptionViewItem option = insetOption(original, index);
+    initStyleOption(&option, index);
+    const int width = std::min(option.rect.width(),
+        option.decorationSize.width() + 10 + QFontMetrics(option.font).horizontalAdvance(option.text) + 2);
+    QRect name = option.rect;
+    if (option.direction == Qt::RightToLeft)
+        name.setLeft(option.rect.right() + 1 - width);
+    else
+        name.setWidth(width);
+    return name;
+}
+
 QSize TableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);

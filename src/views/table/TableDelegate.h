@@ -29,6 +29,8 @@ public:
 
     // Where the icon of a name cell is drawn within `option.rect`.
     QRect iconRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // What a name cell draws within `option.rect`: its icon and its text, from the leading edge.
+    QRect nameRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // How far the leading column's content stays from the table's edge.
     static constexpr int leadingInset = 12;

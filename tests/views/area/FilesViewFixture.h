@@ -7,11 +7,11 @@
 #include "model/prefs/States.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
+#include "views/area/FilesTableView.h"
+#include "views/area/FilesView.h"
 #include "views/table/MyTableView.h"
 #include "views/table/TableController.h"
 #include "views/table/TableDataSource.h"
-#include "views/area/FilesTableView.h"
-#include "views/area/FilesView.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // A window's file area over a temporary folder, shown offscreen, with the table's model checked
@@ -92,6 +94,55 @@ protected:
     QPoint cellCenter(int row, int column = 0) const
     {
         return table()->visualRect(model()->index(row, column)).center();
+    }
+    // A drag with the left button held on a viewport, in a few moves from `from` to `to`; `during`
+    // runs before the button goes up.
+    static void dragMouse(QWidget* viewport, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {},
+        const std::function<void()>& during = {})
+    {
+        QTest::mousePress(viewport, Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to - from) * step / 4;
+            QMouseEvent move(
+                QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        if (during)
+            during();
+        QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, to);
+    }
+    // A band dragged over a view from empty space: the colour of the viewport just inside the band's
+    // start before, during and after the drag, and the items the view selected meanwhile against those
+    // whose rectangles the band meets.
+    struct BandDrag
+    {
+        QColor before;
+        QColor during;
+        QColor after;
+        QStringList selected;
+        QStringList met;
+    };
+    BandDrag dragBand(QAbstractItemView* view, QPoint from, QPoint to)
+    {
+        BandDrag drag;
+        const QPoint probe = from + QPoint(to.x() < from.x() ? -3 : 3, to.y() < from.y() ? -3 : 3);
+        EXPECT_FALSE(view->indexAt(from).isValid());
+        EXPECT_FALSE(view->indexAt(probe).isValid());
+        const auto colour = [&] { return view->viewport()->grab().toImage().pixelColor(probe); };
+        drag.before = colour();
+        dragMouse(view->viewport(), from, to, {}, [&] {
+            drag.during = colour();
+            for (const QModelIndex& row : view->selectionModel()->selectedRows())
+                drag.selected << model()->itemAtRow(row.row())->fullFileName;
+        });
+        drag.after = colour();
+        const QRect band = QRect(from, to).normalized();
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (view->visualRect(model()->index(row, 0)).intersects(band))
+                drag.met << model()->itemAtRow(row)->fullFileName;
+        drag.selected.sort();
+        drag.met.sort();
+        return drag;
     }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {

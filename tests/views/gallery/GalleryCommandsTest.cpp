@@ -5,10 +5,12 @@
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryPreview.h"
 #include "views/gallery/GalleryStripe.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ContextMenuBuilder.h"
 
+#include <QApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -113,6 +115,37 @@ TEST_F(GalleryCommandsFixture, theContextMenuActsOnTheClickedItemOrTheSelectionO
     EXPECT_TRUE(shownMenuIds(*menu).contains(QStringLiteral("newDir")));
 }
 
+// A secondary click on the large preview opens the context menu of what it shows: the selection, as
+// on a selected item of the strip.
+TEST_F(GalleryCommandsFixture, theLargePreviewHasTheContextMenuOfTheItemsItShows)
+{
+    showGalleryOf({"a.txt", "b.txt", "c.txt"});
+    clickItem("b.txt");
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"b.txt"}; }));
+    const QStringList onItem
+        = shownMenuIds(*std::unique_ptr<QMenu>(strip()->makeContextMenu(itemPoint("b.txt"))));
+    ASSERT_TRUE(onItem.contains(QStringLiteral("rename")));
+
+    QWidget* preview = view->galleryHost()->preview();
+    const QPoint point = preview->rect().center();
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = shownMenuIds(*menu);
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, preview->mapToGlobal(point));
+    QApplication::sendEvent(preview, &event);
+    // The item's menu (its Option alternates hidden while the menu is open), not the folder's.
+    for (const char* id : {"open", "rename", "trash", "quickLook"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(id))) << id;
+    for (const QString& id : shown)
+        EXPECT_TRUE(onItem.contains(id)) << id.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("newDir")));
+    EXPECT_EQ(namesOf(strip()->affectedItems), QStringList {"b.txt"});
+}
+
 TEST_F(GalleryCommandsFixture, theWindowsCommandsActOnTheStripsSelection)
 {
     showGalleryOf({"a.txt", "b.txt", "c.txt"});
@@ -212,7 +245,8 @@ TEST_F(GalleryCommandsFixture, anArrowWithoutACurrentItemStartsAtTheEndItPointsF
         // The window hears of the empty selection first: the earlier case's item is no answer.
         ASSERT_TRUE(waitUntil([&] { return selectedNames().isEmpty(); }));
         QTest::keyClick(strip(), c.key);
-        EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QString::fromLatin1(c.selected)}; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return selectedNames() == QStringList {QString::fromLatin1(c.selected)}; }));
     }
     strip()->setLayoutDirection(Qt::LeftToRight);
 }

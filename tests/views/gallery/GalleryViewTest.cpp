@@ -500,3 +500,92 @@ TEST_F(GalleryFixture, aSoundOnADevicePlaysOnRequestFromAPrivateCopy)
     EXPECT_EQ(preview()->player(), nullptr);
     EXPECT_FALSE(copiesLeft());
 }
+
+// A PDF of several pages pages through in the large preview, with the buttons of its page bar and
+// with Page Down and Page Up in the strip.
+TEST_F(GalleryFixture, aPdfPagesThroughWithTheBarAndThePageKeys)
+{
+    writePdf(temp, QStringLiteral("paper.pdf"), {Qt::red, Qt::green, Qt::blue});
+    temp.write("notes.txt", "x");
+    showGallery();
+    select({"paper.pdf"});
+    ASSERT_TRUE(waitUntil([&] { return preview()->pageBar()->isVisible(); }));
+    EXPECT_EQ(preview()->pdfPageCount(), 3);
+    auto* number = preview()->pageBar()->findChild<QLabel*>(QStringLiteral("pdfPageNumber"));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->text(), QStringLiteral("Page 1 of 3"));
+    // The colour that fills the middle of the page shown.
+    const auto middle = [&] {
+        const QImage& image = preview()->originalImage();
+        return image.pixelColor(image.width() / 2, image.height() * 3 / 4);
+    };
+    const auto shows = [&](int page, QColor colour) {
+        return waitUntil([&] {
+            return preview()->pdfPage() == page && !preview()->isLoading()
+                && !preview()->originalImage().isNull() && qAbs(middle().red() - colour.red()) < 40
+                && qAbs(middle().green() - colour.green()) < 40 && qAbs(middle().blue() - colour.blue()) < 40;
+        });
+    };
+    ASSERT_TRUE(shows(0, Qt::red));
+    preview()->pageBar()->findChild<QToolButton*>(QStringLiteral("pdfPageNext"))->click();
+    EXPECT_TRUE(shows(1, Qt::green));
+    EXPECT_EQ(number->text(), QStringLiteral("Page 2 of 3"));
+    QTest::keyClick(strip(), Qt::Key_PageDown);
+    EXPECT_TRUE(shows(2, Qt::blue));
+    // No page after the last; the strip's selection never moved.
+    EXPECT_FALSE(preview()->stepPdfPage(1));
+    QTest::keyClick(strip(), Qt::Key_PageUp);
+    EXPECT_TRUE(shows(1, Qt::green));
+    EXPECT_EQ(selectedNames(), QStringList {"paper.pdf"});
+    // Another item shows no pages.
+    select({"notes.txt"});
+    EXPECT_FALSE(preview()->pageBar()->isVisible());
+    EXPECT_EQ(preview()->pdfPageCount(), 0);
+}
+
+// A text shows the start of its text on a sheet in the large preview, not its icon.
+TEST_F(GalleryFixture, aTextShowsItsTextOnASheet)
+{
+    QString text;
+    for (int line = 0; line < 200; ++line)
+        text += QStringLiteral("line %1 of the notes\tand more\n").arg(line);
+    temp.write("notes.txt", text.toUtf8());
+    showGallery();
+    select({"notes.txt"});
+    ASSERT_TRUE(waitForPicture());
+    const QImage& sheet = preview()->originalImage();
+    // A portrait sheet, white, with dark lettering down its left side.
+    EXPECT_GT(sheet.height(), sheet.width());
+    EXPECT_EQ(sheet.pixelColor(sheet.width() - 2, sheet.height() - 2), QColor(Qt::white));
+    const auto darkIn = [&](QRect area) {
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(sheet.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(darkIn(QRect(0, 0, sheet.width() / 2, sheet.height() / 10)), 50);
+    EXPECT_GT(darkIn(QRect(0, sheet.height() * 8 / 10, sheet.width() / 2, sheet.height() / 10)), 50);
+    EXPECT_EQ(darkIn(QRect(sheet.width() * 9 / 10, 0, sheet.width() / 10, sheet.height())), 0);
+}
+
+// A folder opened in the gallery selects its first item, and the one last selected there when the
+// window comes back to it.
+TEST_F(GalleryFixture, aFolderOpenedSelectsItsFirstItemOrTheOneLastSelectedThere)
+{
+    for (const char* name : {"sub/s1.txt", "sub/s2.txt", "sub/s3.txt", "other/o1.txt", "other/o2.txt"})
+        temp.write(QString::fromLatin1(name), "x");
+    temp.write("a.txt", "x");
+    showGallery();
+    // Shown as a table first: switching to the gallery selects nothing.
+    EXPECT_TRUE(selectedNames().isEmpty());
+    navigate(temp.filePath("sub"));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"s1.txt"}; }));
+    ASSERT_TRUE(waitForPicture());
+    select({"s3.txt"});
+    navigate(temp.filePath("other"));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
+    navigate(temp.filePath("sub"));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"s3.txt"}; }));
+    EXPECT_EQ(strip()->currentIndex().row(), rowOf("s3.txt"));
+}

@@ -777,3 +777,19 @@ TEST(CollectionItemNames, rightToLeftKeepsTheOrderOfNamesThatBeginWithDigits)
             Case {QString(), true, QString()}})
         EXPECT_EQ(directedName(c.name, c.rightToLeft), c.shown) << c.name.toStdString();
 }
+
+// A drag from empty space draws a translucent band over the icons while the button is down and
+// selects the items it meets; the band goes with the release.
+TEST_F(FilesGridTest, aBandDraggedFromEmptySpaceIsDrawnAndSelectsWhatItMeets)
+{
+    for (int i = 0; i < 20; ++i)
+        temp.write(numbered(i), "x");
+    showGrid();
+    const QPoint corner(grid()->viewport()->width() - 8, grid()->viewport()->height() - 8);
+    const BandDrag drag = dragBand(grid(), corner, centerOf(numbered(8)));
+    EXPECT_NE(drag.during, drag.before);
+    EXPECT_EQ(drag.after, drag.before);
+    EXPECT_TRUE(drag.met.contains(numbered(8)));
+    EXPECT_EQ(drag.selected, drag.met);
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == drag.met; }));
+}

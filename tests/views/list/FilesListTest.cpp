@@ -858,3 +858,16 @@ TEST_F(FilesListFixture, shiftClicksSelectARangeInDisplayOrderNotARectangle)
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == expected; }))
         << selectedNames().join(u' ').toStdString();
 }
+
+// A drag from empty space draws a translucent band over the list while the button is down and
+// selects the items it meets.
+TEST_F(FilesListFixture, aBandDraggedFromEmptySpaceIsDrawnAndSelectsWhatItMeets)
+{
+    showListOf(5);
+    const QPoint corner(list()->viewport()->width() - 8, list()->viewport()->height() - 8);
+    const BandDrag drag = dragBand(list(), corner, namePoint(QStringLiteral("001.txt")));
+    EXPECT_NE(drag.during, drag.before);
+    EXPECT_EQ(drag.after, drag.before);
+    EXPECT_EQ(drag.met, (QStringList {"001.txt", "002.txt", "003.txt", "004.txt"}));
+    EXPECT_EQ(drag.selected, drag.met);
+}

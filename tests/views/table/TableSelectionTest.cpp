@@ -3,6 +3,7 @@
 #include "model/listing/TableColumns.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <functional>
@@ -157,4 +158,86 @@ TEST_F(TableSelectionTest, aHeldArrowTellsTheWindowOnlyOfTheRowItStopsOn)
     QTest::keyRelease(table(), Qt::Key_Down);
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"f3.txt"}; }));
     EXPECT_EQ(told.count(), 1);
+}
+
+// A press on empty space below the rows, or on a row beside its name, and a drag draw a band that
+// selects the rows it crosses, drawn while the button is down; with Ctrl it adds to the selection.
+TEST_F(TableSelectionTest, aBandDraggedFromEmptySpaceSelectsTheRowsItCrosses)
+{
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    QHeaderView* header = table()->horizontalHeader();
+    int other = -1;
+    for (int visual = 0; visual < header->count() && other < 0; ++visual)
+        if (const int logical = header->logicalIndex(visual);
+            logical != name && !header->isSectionHidden(logical))
+            other = logical;
+    ASSERT_GE(other, 0);
+    const auto besideName = [&](int row) {
+        const QRect rect = table()->visualRect(cell(row, name));
+        return QPoint(rect.right() - 4, rect.center().y());
+    };
+    const int belowRows = table()->visualRect(cell(7, name)).bottom() + 40;
+    ASSERT_LT(belowRows, table()->viewport()->height());
+    struct Case
+    {
+        const char* name;
+        QPoint from;
+        QPoint to;
+        Qt::KeyboardModifiers modifiers;
+        QStringList before;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"from below the rows up into f5", QPoint(besideName(0).x(), belowRows), cellCenter(5, name), {}, {},
+            {"f5.txt", "f6.txt", "f7.txt"}},
+        {"beside the name of f1 down to f3", besideName(1), besideName(3), {}, {"f6.txt"},
+            {"f1.txt", "f2.txt", "f3.txt"}},
+        {"in another column of f4 up to f2", cellCenter(4, other), cellCenter(2, other), {}, {},
+            {"f2.txt", "f3.txt", "f4.txt"}},
+        {"with Ctrl it adds to f6", besideName(1), besideName(2), Qt::ControlModifier, {"f6.txt"},
+            {"f1.txt", "f2.txt", "f6.txt"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        table()->clearSelection();
+        for (const QString& before : test.before)
+            selectRows(rowOf(before), rowOf(before));
+        QRect drawn;
+        dragMouse(table()->viewport(), test.from, test.to, test.modifiers, [&] {
+            drawn = table()->selectionBand()->rect();
+            EXPECT_EQ(rowsByQt(), test.expected);
+        });
+        EXPECT_EQ(drawn, QRect(test.from, test.to).normalized());
+        EXPECT_TRUE(table()->selectionBand()->rect().isEmpty());
+        EXPECT_EQ(rowsByQt(), test.expected);
+        EXPECT_TRUE(waitUntil([&] { return selectedNames() == test.expected; }));
+    }
+}
+
+// Held while the table scrolls under it (by the wheel, or with the pointer near an edge), the band
+// reaches into the rows scrolled into view.
+TEST_F(TableSelectionTest, aBandGrowsAsTheTableScrollsUnderIt)
+{
+    view->resize(800, 170);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = table()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const QRect first = table()->visualRect(cell(0, name));
+    const QPoint from(first.right() - 4, first.center().y());
+    const QPoint to(from.x(), table()->viewport()->height() / 2);
+    const auto rowsUpTo = [&](int last) {
+        QStringList names;
+        for (int row = 0; row <= last; ++row)
+            names << QStringLiteral("f%1.txt").arg(row);
+        return names;
+    };
+    dragMouse(table()->viewport(), from, to, {}, [&] {
+        const int reached = table()->rowAt(to.y());
+        EXPECT_EQ(rowsByQt(), rowsUpTo(reached));
+        bar->setValue(bar->maximum());
+        const int scrolledTo = table()->rowAt(to.y());
+        EXPECT_GT(scrolledTo, reached);
+        EXPECT_EQ(rowsByQt(), rowsUpTo(scrolledTo));
+    });
 }
