@@ -306,10 +306,19 @@ std::optional<TrashInfo> parseTrashInfo(const QByteArray& contents)
 
 std::optional<TrashInfo> readTrashInfo(const QString& infoFilePath)
 {
-    // By bytes: the record's name holds its item's name, which need not be UTF-8.
-    const int fd = ::open(encodedFileName(infoFilePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // By bytes: the record's name holds its item's name, which need not be UTF-8. Records are read
+    // for every item a Trash lists: a pipe or device standing in for one must not hold the read.
+    const int fd = ::open(
+        encodedFileName(infoFilePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // A record is a few lines; anything far larger is not one.
     QByteArray contents(64 * 1024 + 1, '\0');
     qsizetype total = 0;

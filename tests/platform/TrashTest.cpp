@@ -139,6 +139,10 @@ TEST(Trash, recordFilesAndTrashOfAPath)
     ASSERT_TRUE(record);
     EXPECT_EQ(Trash::originalPath(*record, trash), dir.filePath(QStringLiteral("f")));
     EXPECT_FALSE(Trash::readTrashInfo(trash + QStringLiteral("/info/missing.trashinfo")));
+    // A pipe in a record's place is no record, and is not waited on.
+    const QString pipe = trash + QStringLiteral("/info/pipe.trashinfo");
+    ASSERT_EQ(::mkfifo(encodedFileName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(Trash::readTrashInfo(pipe));
 
     EXPECT_EQ(Trash::trashDirectoryOf(trash + QStringLiteral("/files/f")), trash);
     EXPECT_EQ(Trash::trashDirectoryOf(trash + QStringLiteral("/files")), trash);

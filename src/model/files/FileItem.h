@@ -166,6 +166,9 @@ struct FileItemRareValues
     std::optional<TaskHandle> enumerationTask;
     std::optional<TaskHandle> itemCountTask;
     std::optional<TaskHandle> metadataTask;
+    // Of an item lying in a Trash, from its record: when it was deleted and the path it came from.
+    ItemDate trashDeletionDate;
+    QString trashOriginalPath;
 };
 
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item

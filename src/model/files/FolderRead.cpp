@@ -321,6 +321,16 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
             return result;
         }
         examineEach(urls, false);
+        // Each item's record says when it was deleted and where from.
+        QtConcurrent::blockingMap(&pool, result.items, [&task](const FileItemPtr& item) {
+            if (!item || task.isCancelled())
+                return;
+            if (const std::optional<TrashRecord> record = trashRecordOfItem(item->path())) {
+                FileItemRareValues& values = item->editRare();
+                values.trashDeletionDate = record->deletionDate;
+                values.trashOriginalPath = record->originalPath;
+            }
+        });
     } else {
         try {
             readEnumeratedFolder(request, folderPath, options, pool, task, result.items, sorted);

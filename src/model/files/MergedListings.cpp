@@ -114,10 +114,34 @@ bool isItemDirectlyIn(const QString& path, const QString& folder)
 
 } // namespace
 
-const QString& userTrashPath()
+QString userTrashPath()
 {
-    static const QString path = standardizedPath(Trash::homeTrashFilesPath());
-    return path;
+    // Read each time, as the Trash's other functions read it: the data folder is the environment's.
+    return standardizedPath(Trash::homeTrashFilesPath());
+}
+
+bool isUserTrashURL(const QUrl& url)
+{
+    return url.isLocalFile() && standardizedPath(localFilePath(url)) == userTrashPath();
+}
+
+std::optional<TrashRecord> trashRecordOfItem(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const std::optional<QString> trash = Trash::trashDirectoryOf(clean);
+    if (!trash)
+        return std::nullopt;
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    if (slash < 0 || clean.left(slash) != QDir::cleanPath(*trash + QStringLiteral("/files")))
+        return std::nullopt;
+    const std::optional<Trash::TrashInfo> info
+        = Trash::readTrashInfo(Trash::infoPathForItem(*trash, clean.mid(slash + 1)));
+    if (!info)
+        return std::nullopt;
+    const QString original = Trash::originalPath(*info, *trash);
+    if (original.isEmpty())
+        return std::nullopt;
+    return TrashRecord {info->deletionDate, original};
 }
 
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // Places the user sees as one folder that are several on disk, and the Trash.
 //
@@ -19,7 +21,7 @@ enum class ListingOption {
 };
 
 // The path of the user's Trash ("files" folder), cleaned, without a trailing "/".
-const QString& userTrashPath();
+QString userTrashPath();
 
 // The folder's entries, then the entries of the folders merged into it: for the user's Trash every
 // folder of trashLocations(); with the setting "containersInICloud" on, "/System/Applications" into
@@ -28,6 +30,20 @@ const QString& userTrashPath();
 // (or a merged application or container listing) cannot be read; a Trash that cannot be read is
 // skipped. Any thread.
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options = ListingOption::None);
+
+// Whether a URL names the user's Trash itself (its "files" folder), however it is spelled.
+bool isUserTrashURL(const QUrl& url);
+
+// What a freedesktop Trash's record says of an item lying directly in its "files" folder.
+struct TrashRecord
+{
+    QDateTime deletionDate;
+    // Absolute: a volume Trash's relative path resolved against the volume's top folder.
+    QString originalPath;
+};
+// None for an item lying anywhere else, and for one whose record is missing, unreadable or names a
+// place outside its volume. Reads one small file: any thread but the interface's.
+std::optional<TrashRecord> trashRecordOfItem(const QString& path);
 
 // The Trash folders merged into the user's Trash, which is not among them: the private Trash, the
 // cloud-drive Trash folders, each cloud-storage provider's ".Trash", and this user's Trash "files"

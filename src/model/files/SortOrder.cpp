@@ -241,6 +241,12 @@ FileSortValue makeSortValue(
     case FileSortType::PixelSize:
         key.number = saturatedPixelCount(item.imPixelWidth, item.imPixelHeight);
         break;
+    case FileSortType::DateDeleted:
+        key.number = dateKey(item.rare().trashDeletionDate, dateOnly);
+        break;
+    case FileSortType::OriginalLocation:
+        key.text = plainKey(item.rare().trashOriginalPath, true);
+        break;
     }
     return key;
 }
@@ -441,6 +447,7 @@ std::optional<bool> keyOrder(const FileSortKey& a, const SortValueRef& x, const 
     case FileSortType::Kind:
     case FileSortType::FinderComment:
     case FileSortType::Tags:
+    case FileSortType::OriginalLocation:
         return orderedBy(comparePlainOrder(x.text, y.text), ascending);
     case FileSortType::Folder:
         if (const std::optional<bool> ordered = orderedBy(comparePlainOrder(x.text, y.text), ascending))

@@ -13,6 +13,7 @@
 #include "model/files/SortOrder.h"
 #include "model/info/MetadataAttributes.h"
 #include "model/listing/FileRowModel.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -943,6 +944,9 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
         startGitOverlay();
     if (context->completion)
         context->completion();
+    // A listing of the Trash is a fresh look at what Empty Trash has to do.
+    if (!context->virtualListing && isUserTrashURL(context->dir->destinationUrl))
+        TrashState::shared().refresh();
     emit loadFinished();
     // What changed while the folder was read is read now.
     if (!context->virtualListing && (!m_heldChanges.isEmpty() || !m_folderMonitor->entryChanges().isEmpty()))

@@ -24,6 +24,8 @@ constexpr SortKeyPair sortKeys[] = {
     {FileSortType::Rating, "rating"},
     {FileSortType::FinderComment, "finderComment"},
     {FileSortType::PixelSize, "pixelSize"},
+    {FileSortType::DateDeleted, "dateDeleted"},
+    {FileSortType::OriginalLocation, "originalLocation"},
 };
 
 std::optional<QString> primaryKey(const FolderViewOptions& options)

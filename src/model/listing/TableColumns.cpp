@@ -23,12 +23,14 @@ const QList<ColumnProperties>& standardColumns()
 {
     static const QList<ColumnProperties> columns {
         column(QStringLiteral("fileName"), "Name", 200),
+        column(QStringLiteral("dateDeleted"), "Date Deleted", 140),
         column(QStringLiteral("dateCreated"), "Date Created", 140),
         column(QStringLiteral("dateAdded"), "Date Added", 140),
         column(QStringLiteral("dateModified"), "Date Modified", 140),
         column(QStringLiteral("dateOpened"), "Date Last Opened", 140),
         column(QStringLiteral("fileSize"), "Size", 80),
         column(QStringLiteral("fileType"), "Kind", 120),
+        column(QStringLiteral("originalLocation"), "Original Location", 220),
         column(QStringLiteral("folder"), "Containing Folder", 150),
         column(QStringLiteral("pixelSize"), "Pixel Size", 90),
         column(QStringLiteral("tags"), "Tags", 100),
@@ -65,11 +67,17 @@ std::optional<int> columnIndex(const QString& id)
 
 const QStringList& standardColumnIds()
 {
-    static const QStringList ids {QStringLiteral("dateCreated"), QStringLiteral("dateAdded"),
-        QStringLiteral("dateModified"), QStringLiteral("dateOpened"), QStringLiteral("fileSize"),
-        QStringLiteral("fileType"), QStringLiteral("pixelSize"), QStringLiteral("tags"),
-        QStringLiteral("rating"), QStringLiteral("finderComment")};
+    static const QStringList ids {QStringLiteral("dateDeleted"), QStringLiteral("originalLocation"),
+        QStringLiteral("dateCreated"), QStringLiteral("dateAdded"), QStringLiteral("dateModified"),
+        QStringLiteral("dateOpened"), QStringLiteral("fileSize"), QStringLiteral("fileType"),
+        QStringLiteral("pixelSize"), QStringLiteral("tags"), QStringLiteral("rating"),
+        QStringLiteral("finderComment")};
     return ids;
+}
+
+bool isTrashColumn(const QString& id)
+{
+    return id == u"dateDeleted" || id == u"originalLocation";
 }
 
 std::optional<int> columnRank(const QString& id)

@@ -28,6 +28,9 @@ std::optional<int> columnIndex(const QString& id);
 inline constexpr double metadataColumnWidth = 150;
 // The identifiers the header menu's first section lists, in order.
 const QStringList& standardColumnIds();
+// The columns only the Trash offers, shown there unless its layout hides them: when each item was
+// deleted and where it came from.
+bool isTrashColumn(const QString& id);
 // The rank of a column identifier; none for any other identifier.
 std::optional<int> columnRank(const QString& id);
 

@@ -13,6 +13,7 @@
 #include "model/operations/OperationErrors.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/operations/RootHelper.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/States.h"
@@ -588,6 +589,8 @@ void FileOperation::closeProgressPanel()
         DirMonitor2::resumePath(m_panelTarget);
     if (!m_panelTarget.isEmpty())
         DirMonitor2::fireShared(m_panelTarget);
+    // What was trashed, put back or emptied changes what Empty Trash has to do.
+    TrashState::shared().refresh();
 }
 
 void FileOperation::startWork(std::function<void()> work)

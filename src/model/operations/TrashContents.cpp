@@ -10,7 +10,6 @@
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -35,6 +34,18 @@ QList<QUrl> trashedItemURLs(const QString& folder)
     return urls;
 }
 
+// Every Trash folder once: the home Trash's first.
+QStringList trashFoldersToEmpty()
+{
+    QStringList folders {QDir::cleanPath(Trash::homeTrashFilesPath())};
+    for (const QUrl& location : trashLocations()) {
+        const QString folder = QDir::cleanPath(localFilePath(location));
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
 } // namespace
 
 QList<QUrl> trashContents()
@@ -52,13 +63,7 @@ QList<QUrl> trashContents()
 QList<QUrl> listTrashForEmptying()
 {
     QList<QUrl> listing;
-    QStringList folders {QDir::cleanPath(Trash::homeTrashFilesPath())};
-    for (const QUrl& location : trashLocations()) {
-        const QString folder = QDir::cleanPath(localFilePath(location));
-        if (!folders.contains(folder))
-            folders.append(folder);
-    }
-    for (const QString& folder : std::as_const(folders)) {
+    for (const QString& folder : trashFoldersToEmpty()) {
         if (!volumeIsResponsive(folder))
             continue;
         // The delete removes each item's ".trashinfo" record with it.
@@ -67,23 +72,29 @@ QList<QUrl> listTrashForEmptying()
     return listing;
 }
 
+bool trashHasItems()
+{
+    for (const QString& folder : trashFoldersToEmpty()) {
+        if (!volumeIsResponsive(folder))
+            continue;
+        try {
+            // The first batch is enough: a Trash of many items is not read to its end.
+            if (!DirectoryEnumerator(folder, DirectoryEnumerator::Option::NamesOnly).nextBatch().empty())
+                return true;
+        } catch (const SystemError&) {
+            // A Trash that is missing or cannot be read holds nothing to empty.
+        }
+    }
+    return false;
+}
+
 std::optional<QUrl> putBackPlace(const QUrl& trashedItem)
 {
     if (!trashedItem.isLocalFile())
         return std::nullopt;
     const QString path = QDir::cleanPath(localFilePath(trashedItem));
-    const QFileInfo item(path);
-    if (const std::optional<QString> trash = Trash::trashDirectoryOf(path);
-        trash && QDir::cleanPath(item.path()) == QDir::cleanPath(*trash + QStringLiteral("/files"))) {
-        const std::optional<Trash::TrashInfo> info
-            = Trash::readTrashInfo(Trash::infoPathForItem(*trash, item.fileName()));
-        if (!info)
-            return std::nullopt;
-        const QString original = Trash::originalPath(*info, *trash);
-        if (original.isEmpty())
-            return std::nullopt;
-        return localFileURL(original);
-    }
+    if (const std::optional<TrashRecord> record = trashRecordOfItem(path))
+        return localFileURL(record->originalPath);
     for (const QPair<QUrl, QUrl>& cut : cutToTrashItems()) {
         if (cut.second.isLocalFile() && QDir::cleanPath(localFilePath(cut.second)) == path)
             return cut.first;

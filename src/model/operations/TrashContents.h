@@ -17,6 +17,9 @@ QList<QUrl> trashContents();
 // What Empty Trash deletes: the items of every Trash folder, each folder once; one on a volume that
 // does not answer, or that cannot be read, is passed over. Blocks on the file system: a worker thread.
 QList<QUrl> listTrashForEmptying();
+// Whether any of those folders holds an item; reads only the start of each. Blocks on the file
+// system: a worker thread.
+bool trashHasItems();
 
 // Where an item lying directly in a Trash goes back to: the place its record names for an item of a
 // freedesktop Trash, the place it was cut from for an item a Cut moved to the private trash. None

@@ -3,6 +3,8 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 namespace {
 
@@ -312,6 +314,12 @@ FolderViewOptions States::viewOptions(const FolderFacts& folder) const
     else
         options.calcFolderSizes = entry ? entry->calcFolderSizes : calcFolderSizes1.value();
     options.mixesVolumes = folder.isMixedListing || m_isSpotlightSearching;
+    // Only the Trash's items have a deletion date and a former place: a sort by them chosen there
+    // orders the other folders by name.
+    if ((options.sorting == FileSortType::DateDeleted || options.sorting == FileSortType::OriginalLocation)
+        && !(folder.url.isLocalFile()
+            && standardizedPath(localFilePath(folder.url)) == standardizedPath(Trash::homeTrashFilesPath())))
+        options.sorting = FileSortType::Name;
     return options;
 }
 

@@ -21,6 +21,9 @@ enum class FileSortType {
     Rating,
     FinderComment,
     PixelSize,
+    // Of the Trash's items, from their records.
+    DateDeleted,
+    OriginalLocation,
     Other
 };
 
@@ -41,9 +44,9 @@ struct RawValueTable<FileViewType>
 template <>
 struct RawValueTable<FileSortType>
 {
-    static constexpr std::array<std::string_view, 15> names{
-        "Name", "Kind", "DateCreated", "DateAdded", "DateModified", "DateOpened", "Size", "OriginalSize",
-        "CompressedSize", "Tags", "Folder", "Rating", "FinderComment", "PixelSize", "Other"};
+    static constexpr std::array<std::string_view, 17> names {"Name", "Kind", "DateCreated", "DateAdded",
+        "DateModified", "DateOpened", "Size", "OriginalSize", "CompressedSize", "Tags", "Folder", "Rating",
+        "FinderComment", "PixelSize", "DateDeleted", "OriginalLocation", "Other"};
 };
 
 template <>

@@ -825,15 +825,52 @@ QString renameDurationText(double seconds, const RenameOperation& operation)
     return joined.replace(QLatin1Char(' '), operation.timeDelim);
 }
 
-bool isAcceptableName(const QString& name)
+NameRefusal nameRefusal(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+    if (name.isEmpty())
+        return NameRefusal::Empty;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return NameRefusal::DotName;
     const QByteArray bytes = encodedFileName(name);
-    return bytes.size() <= 255 && !bytes.contains('/') && !bytes.contains('\0');
+    if (bytes.contains('/'))
+        return NameRefusal::Slash;
+    if (bytes.contains('\0'))
+        return NameRefusal::Nul;
+    return bytes.size() > 255 ? NameRefusal::TooLong : NameRefusal::None;
 }
 
-NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable& table, bool caseSensitive)
+bool isAcceptableName(const QString& name)
+{
+    return nameRefusal(name) == NameRefusal::None;
+}
+
+QString nameRefusalText(NameRefusal refusal)
+{
+    const auto text = [](const char* source) { return QCoreApplication::translate("NewNames", source); };
+    switch (refusal) {
+    case NameRefusal::None:
+    case NameRefusal::PatternFailed:
+        return {};
+    case NameRefusal::Empty:
+        return text("The name is empty.");
+    case NameRefusal::DotName:
+        return text("A name cannot be “.” or “..”.");
+    case NameRefusal::Slash:
+        return text("A name cannot contain “/”.");
+    case NameRefusal::Nul:
+        return text("A name cannot contain a null character.");
+    case NameRefusal::TooLong:
+        return text("The name is too long: a name holds at most 255 bytes.");
+    case NameRefusal::UsedTwice:
+        return text("Another item in the list would get the same name.");
+    case NameRefusal::Taken:
+        return text("The name is already taken by another item in the folder.");
+    }
+    return {};
+}
+
+NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable& table, bool caseSensitive,
+    const TakenNameCheck& isTaken)
 {
     NewNameChecks checks;
     const qsizetype count = table.names.size();
@@ -848,8 +885,14 @@ NewNameChecks checkNewNames(const QStringList& initialNames, const NewNameTable&
     checks.valid.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QString& name = table.names[i];
-        const bool valid = !table.failed.value(i) && isAcceptableName(name) && uses.value(key(name)) == 1;
+        NameRefusal refusal = table.failed.value(i) ? NameRefusal::PatternFailed : nameRefusal(name);
+        if (refusal == NameRefusal::None && uses.value(key(name)) > 1)
+            refusal = NameRefusal::UsedTwice;
+        if (refusal == NameRefusal::None && isTaken && name != initialNames.value(i) && isTaken(i, name))
+            refusal = NameRefusal::Taken;
+        const bool valid = refusal == NameRefusal::None;
         checks.valid.append(valid);
+        checks.refusals.append(refusal);
         allValid = allValid && valid;
         changed = changed || name != initialNames.value(i);
     }

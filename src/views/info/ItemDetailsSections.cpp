@@ -63,6 +63,14 @@ void ItemDates::showItem(const InfoItem& item, bool)
         if (*date)
             m_column->addWidget(new TitledText(detailsText(title), formatter->string(**date), {}, this));
     }
+    // An item in the Trash: when it went there and where Put Back takes it.
+    const FileItemRareValues& trashed = file.rare();
+    if (trashed.trashDeletionDate)
+        m_column->addWidget(new TitledText(
+            detailsText("Deleted: "), formatter->string(*trashed.trashDeletionDate), {}, this));
+    if (!trashed.trashOriginalPath.isEmpty())
+        m_column->addWidget(
+            new TitledText(detailsText("Original location: "), trashed.trashOriginalPath, {}, this));
     setVisible(m_column->count() > 0);
 }
 

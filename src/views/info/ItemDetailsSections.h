@@ -21,7 +21,8 @@ private:
 };
 
 // The item's dates: created, added to its folder, last modified and last accessed, each when known,
-// in the date style of the settings.
+// in the date style of the settings; for an item in the Trash also when it was deleted and the place
+// it came from.
 class ItemDates : public InfoSection
 {
     Q_OBJECT

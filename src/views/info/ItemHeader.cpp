@@ -4,6 +4,7 @@
 
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirItem.h"
+#include "model/files/MergedListings.h"
 #include "model/info/PanelSizes.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -82,7 +83,15 @@ QString ItemHeader::nameOf(const FileItem& item)
         if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(item.url))
             return device->displayName;
     }
+    // The Trash is "Trash" however it was reached, not its "files" folder.
+    if (isTrashFolder(item))
+        return QCoreApplication::translate("ItemHeader", "Trash");
     return item.isDocumentContainer ? item.fileName : item.fullFileName;
+}
+
+bool ItemHeader::isTrashFolder(const FileItem& item)
+{
+    return !item.isOnIDevice && item.isDirectory && isUserTrashURL(item.url);
 }
 
 bool ItemHeader::isDeviceRoot() const
@@ -106,6 +115,8 @@ void ItemHeader::showItem(const InfoItem& item, bool sameItem)
         if (const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(file.url))
             icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(device->symbolName()));
     }
+    if (isTrashFolder(file))
+        icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("trash")));
     m_icon->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     m_fullName = nameOf(file);
     applyTruncation();
@@ -145,7 +156,7 @@ bool ItemHeader::canRename() const
 {
     const States* global = m_item.global;
     return m_item.file && global && !m_item.file->isDocumentContainer && !global->isSearching()
-        && !global->isQuerying && !isDeviceRoot();
+        && !global->isQuerying && !isDeviceRoot() && !isTrashFolder(*m_item.file);
 }
 
 void ItemHeader::applyTruncation()

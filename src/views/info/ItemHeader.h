@@ -32,9 +32,11 @@ public:
     MyTextField* renameField() const { return m_field; }
     QToolButton* ejectButton() const { return m_eject; }
 
-    // The header's name for an item: a device root's device name, a document container's display
-    // name, else the full file name.
+    // The header's name for an item: a device root's device name, "Trash" for the Trash's folder, a
+    // document container's display name, else the full file name.
     static QString nameOf(const FileItem& item);
+    // The user's Trash itself, which is neither renamed nor shown by its folder's name.
+    static bool isTrashFolder(const FileItem& item);
 
 signals:
     // The user asked to eject the volume the view describes.

@@ -1,5 +1,6 @@
 #include "views/menus/ContextToolbar.h"
 
+#include "model/operations/TrashState.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
@@ -229,6 +230,7 @@ ContextToolbar::ContextToolbar(States* states, QWidget* parent)
     if (states)
         connect(states, &States::changed, this, queueRefresh);
     connect(&Pasteboard::general(), &Pasteboard::changed, this, queueRefresh);
+    connect(&TrashState::shared(), &TrashState::changed, this, queueRefresh);
     qApp->installEventFilter(this);
     refresh();
 }

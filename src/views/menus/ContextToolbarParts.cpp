@@ -4,6 +4,8 @@
 #include "model/archives/ArchiveItem.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileItem.h"
+#include "model/files/MergedListings.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
@@ -71,7 +73,11 @@ ToolbarFacts ToolbarFacts::of(const States& states, bool hasFileURL, bool optPre
         f.readOnlyArchive = dir->isReadOnlyArchive;
         f.inTrash = dir->isInTrash;
         f.deviceFolder = dir->isIDevice();
-        f.trashNode = dir->nodeType == QLatin1String("trash") && !dir->parentNode();
+        // The Trash reached by its path is the Trash too.
+        f.trashNode = (dir->nodeType == QLatin1String("trash") && !dir->parentNode())
+            || (!f.deviceFolder && isUserTrashURL(dir->destinationUrl));
+        if (f.trashNode)
+            f.trashEmpty = TrashState::shared().isEmpty();
     }
     f.itemCount = states.itemCount();
     f.accessDenied = states.accessDenied();
@@ -183,8 +189,9 @@ QList<ToolbarItem> trailingToolbarItems(const ToolbarFacts& f)
     if (f.inTrash) {
         ToolbarItem empty {{}, ToolbarItemKind::emptyTrash, Command::emptyTrash,
             standaloneString("Empty Trash", QStringLiteral("Empty Trash")), {}};
-        // The Trash's own node lists nothing when it is empty; a folder inside it always can be emptied.
-        empty.enabled = !(f.itemCount == 0 && f.trashNode);
+        // The Trash itself is off while it holds nothing (hidden items count); a folder inside it
+        // always can be emptied.
+        empty.enabled = !f.trashNode || !f.trashEmpty.value_or(f.itemCount == 0);
         items << empty;
     }
     if (!f.searching && !f.querying && !f.readOnlyArchive && !f.inTrash && f.hasFileURL) {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QMenu;
 class QWidget;
 class States;
@@ -35,6 +37,8 @@ struct ToolbarFacts
     bool deviceFolder = false;
     // The shown folder is the Trash's own node, and how many items it lists.
     bool trashNode = false;
+    // Of the Trash: whether it holds nothing, as last looked; none before the first look.
+    std::optional<bool> trashEmpty;
     qint64 itemCount = 0;
     bool accessDenied = false;
     bool gitRepo = false;

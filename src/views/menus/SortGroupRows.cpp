@@ -1,7 +1,8 @@
 #include "views/menus/SortGroupRows.h"
 
-#include "model/info/MetadataAttributes.h"
 #include "model/dirs/DirItem.h"
+#include "model/files/MergedListings.h"
+#include "model/info/MetadataAttributes.h"
 #include "model/prefs/States.h"
 
 #include <QActionGroup>
@@ -32,6 +33,7 @@ SortMenuContext sortMenuContextOf(const States* states, bool viewAsTable, FileSo
     if (const DirItemPtr& dir = states->currDir()) {
         context.inArchive = dir->isArchive;
         context.onDevice = dir->isIDevice();
+        context.inTrash = !context.onDevice && isUserTrashURL(dir->destinationUrl);
     }
     context.searchResults = states->isSearching() || states->isQuerying;
     context.appliedSorting = states->applied.sorting;
@@ -55,6 +57,8 @@ QList<MenuRow> sortKeyRows(const SortMenuContext& c)
         {QT_TRANSLATE_NOOP("SortGroupRows", "Date Added"), FileSortType::DateAdded, plain},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Date Modified"), FileSortType::DateModified, true},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Date Last Opened"), FileSortType::DateOpened, plain},
+        {QT_TRANSLATE_NOOP("SortGroupRows", "Date Deleted"), FileSortType::DateDeleted, c.inTrash},
+        {QT_TRANSLATE_NOOP("SortGroupRows", "Original Location"), FileSortType::OriginalLocation, c.inTrash},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Size"), FileSortType::Size, !c.inArchive},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Original Size"), FileSortType::OriginalSize, c.inArchive},
         {QT_TRANSLATE_NOOP("SortGroupRows", "Compressed Size"), FileSortType::CompressedSize, c.inArchive},
@@ -96,12 +100,14 @@ QList<MenuRow> sortOrderRows(std::optional<FileSortType> appliedSorting)
     case FileSortType::Kind:
     case FileSortType::Folder:
     case FileSortType::FinderComment:
+    case FileSortType::OriginalLocation:
         return pair(QT_TRANSLATE_NOOP("SortGroupRows", "Alphabetical"), FileOrderType::Ascending,
             QT_TRANSLATE_NOOP("SortGroupRows", "Reverse alphabetical"), FileOrderType::Descending);
     case FileSortType::DateCreated:
     case FileSortType::DateAdded:
     case FileSortType::DateModified:
     case FileSortType::DateOpened:
+    case FileSortType::DateDeleted:
         return newest();
     case FileSortType::Size:
     case FileSortType::OriginalSize:

@@ -22,6 +22,8 @@ struct SortMenuContext
     bool onDevice = false;
     bool searchResults = false;
     bool viewAsTable = false;
+    // The window shows the Trash, whose items sort by their records too.
+    bool inTrash = false;
     // The window's sort key in force; none when there is no window (the order words are then the
     // date pair).
     std::optional<FileSortType> appliedSorting;

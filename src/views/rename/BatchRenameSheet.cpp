@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
@@ -31,6 +33,14 @@ namespace {
 QString sheetText(const char* source)
 {
     return QCoreApplication::translate("BatchRename", source);
+}
+
+// The folder of an item, by its path's text; a folder's own URL may end in a slash.
+QString folderOf(const QUrl& url)
+{
+    QString path = itemPathOf(url.adjusted(QUrl::StripTrailingSlash));
+    path.truncate(path.lastIndexOf(u'/') + 1);
+    return path;
 }
 
 } // namespace
@@ -65,6 +75,8 @@ public:
         if (index.column() == 0) {
             if (role == Qt::DisplayRole)
                 return item->fullFileName;
+            if (role == Qt::ToolTipRole && !valid)
+                return m_sheet->refusalText(index.row());
             // An icon, so the view fits a picture of any size into 16 by 16 with its proportions.
             if (role == Qt::DecorationRole)
                 return item->thumbnail16 ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)))
@@ -87,9 +99,7 @@ public:
             return {};
         case Qt::ToolTipRole:
             if (!valid)
-                return table.failed.value(index.row())
-                    ? table.problem
-                    : sheetText("This name cannot be used or is used twice.");
+                return m_sheet->refusalText(index.row());
             return {};
         default:
             return {};
@@ -154,7 +164,17 @@ BatchRenameSheet::BatchRenameSheet(States* states, std::shared_ptr<FileList> fil
     m_preview->setAlternatingRowColors(true);
     m_preview->setIconSize(QSize(16, 16));
     m_preview->verticalHeader()->setDefaultSectionSize(m_preview->fontMetrics().height() + 6);
-    main->addWidget(m_preview, 1);
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->setSpacing(6);
+    previewColumn->addWidget(m_preview, 1);
+    // Why the first refused name cannot be used, in words; the row's tool tip says it for each.
+    m_refusalLine = new QLabel(this);
+    m_refusalLine->setObjectName(QStringLiteral("refusalLine"));
+    m_refusalLine->setWordWrap(true);
+    m_refusalLine->setTextFormat(Qt::PlainText);
+    m_refusalLine->hide();
+    previewColumn->addWidget(m_refusalLine);
+    main->addLayout(previewColumn, 1);
     column->addLayout(main, 1);
 
     const QList<QPushButton*> buttons
@@ -167,6 +187,45 @@ BatchRenameSheet::BatchRenameSheet(States* states, std::shared_ptr<FileList> fil
     m_model->refresh();
     rebuildRows();
     recompute();
+    fitWidthToNames();
+}
+
+void BatchRenameSheet::fitWidthToNames()
+{
+    // The operations take the left, the preview's two columns of names the right: each column as
+    // wide as its longest name (icon and margins included), within nine tenths of the screen.
+    const QFontMetrics metrics(m_preview->font());
+    int oldNames
+        = metrics.horizontalAdvance(m_model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+    int newNames
+        = metrics.horizontalAdvance(m_model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (int row = 0; row < std::min<qsizetype>(m_files.size(), 2000); ++row) {
+        oldNames = std::max(oldNames, metrics.horizontalAdvance(m_files[row]->fullFileName) + 24);
+        newNames = std::max(newNames, metrics.horizontalAdvance(m_newNames.names.value(row)));
+    }
+    const int margins = 40;
+    const int preview = std::max(480, std::max(oldNames, newNames) * 2 + 2 * margins);
+    int wanted
+        = 430 + 40 + preview + layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    wanted = std::max(wanted, 960);
+    if (const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen())
+        wanted = std::min(wanted, shown->availableGeometry().width() * 9 / 10);
+    resize(wanted, height());
+}
+
+bool BatchRenameSheet::isTakenBeside(qsizetype row, const QString& name) const
+{
+    const QHash<QString, QSet<QString>>& beside = m_caseSensitive ? m_namesBeside : m_foldedNamesBeside;
+    const auto names = beside.constFind(m_folders.value(row));
+    return names != beside.cend() && names->contains(m_caseSensitive ? name : name.toCaseFolded());
+}
+
+QString BatchRenameSheet::refusalText(int row) const
+{
+    const NameRefusal refusal = m_checks.refusals.value(row, NameRefusal::None);
+    if (refusal == NameRefusal::PatternFailed)
+        return m_newNames.problem;
+    return nameRefusalText(refusal);
 }
 
 void BatchRenameSheet::showEvent(QShowEvent* event)
@@ -197,8 +256,22 @@ void BatchRenameSheet::loadItems()
         m_files = m_fileList ? m_fileList->filtered() : QList<FileItemPtr>();
     else
         m_files = states->selection();
-    for (const FileItemPtr& item : m_files)
+    QSet<const FileItem*> renamed;
+    for (const FileItemPtr& item : m_files) {
         m_initialNames.append(item->url.name());
+        m_folders.append(folderOf(item->url));
+        renamed.insert(item.get());
+    }
+    // The names the folder's other items hold are taken; the listing has them.
+    if (m_fileList) {
+        for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
+            if (renamed.contains(item.get()))
+                continue;
+            const QString folder = folderOf(item->url);
+            m_namesBeside[folder].insert(item->url.name());
+            m_foldedNamesBeside[folder].insert(item->url.name().toCaseFolded());
+        }
+    }
 
     // The volume is asked on a worker: a network mount that stopped answering must not freeze the
     // window. Until it answers, names that differ only in case count as the same (the careful rule).
@@ -342,9 +415,24 @@ void BatchRenameSheet::rebuildRows()
 void BatchRenameSheet::recompute()
 {
     m_newNames = computeNewNames(m_files, m_operations, m_attributes);
-    m_checks = checkNewNames(m_initialNames, m_newNames, m_caseSensitive);
+    m_checks = checkNewNames(m_initialNames, m_newNames, m_caseSensitive,
+        [this](qsizetype row, const QString& name) { return isTakenBeside(row, name); });
     m_renameButton->setEnabled(m_checks.canRename);
     m_model->refreshNames();
+    const qsizetype first = m_checks.valid.indexOf(false);
+    if (first < 0) {
+        m_refusalLine->hide();
+        return;
+    }
+    const qsizetype refused = m_checks.valid.count(false);
+    QString line
+        = sheetText("“%1” cannot be used: %2").arg(m_newNames.names.value(first), refusalText(int(first)));
+    if (refused > 1)
+        line += u' '
+            + QCoreApplication::translate(
+                "BatchRename", "%n more name(s) cannot be used.", nullptr, int(refused - 1));
+    m_refusalLine->setText(line);
+    m_refusalLine->show();
 }
 
 void BatchRenameSheet::reject()
@@ -369,11 +457,8 @@ void BatchRenameSheet::accept()
         const QString newName = m_newNames.names.value(i);
         if (newName == item->url.name())
             continue;
-        // The parent folder with the new name, by the path's bytes; a folder's own URL may end in a slash.
-        const QUrl url = item->url;
-        QString folder = itemPathOf(url.adjusted(QUrl::StripTrailingSlash));
-        folder.truncate(folder.lastIndexOf(u'/') + 1);
-        pairs.append({item->url, withItemPath(url, folder + newName)});
+        // The parent folder with the new name, by the path's bytes.
+        pairs.append({item->url, withItemPath(item->url, m_folders.value(i) + newName)});
     }
     States* states = m_states.data();
     if (states) {

@@ -5,11 +5,14 @@
 #include "model/rename/RenameOperation.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
 class FileList;
+class QLabel;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -36,6 +39,10 @@ public:
     bool caseSensitive() const { return m_caseSensitive; }
     QPushButton* renameButton() const { return m_renameButton; }
     QTableView* preview() const { return m_preview; }
+    // Why a row is refused, in words; empty for a row that can be renamed.
+    QString refusalText(int row) const;
+    // The line under the preview that says why the first refused row is refused.
+    QLabel* refusalLine() const { return m_refusalLine; }
 
     void accept() override;
     void reject() override;
@@ -49,11 +56,18 @@ private:
     void recompute();
     void rebuildRows();
     void scheduleRecompute();
+    // Opens wide enough for the preview's longest names, within the screen.
+    void fitWidthToNames();
+    bool isTakenBeside(qsizetype row, const QString& name) const;
 
     QPointer<States> m_states;
     std::shared_ptr<FileList> m_fileList;
     QList<FileItemPtr> m_files;
     QStringList m_initialNames;
+    // Each item's folder, and per folder the names of the items there that are not renamed.
+    QStringList m_folders;
+    QHash<QString, QSet<QString>> m_namesBeside;
+    QHash<QString, QSet<QString>> m_foldedNamesBeside;
     RenameAttributeTable m_attributes;
     QList<RenameOperation> m_operations;
     QStringList m_rowLayouts;
@@ -70,4 +84,5 @@ private:
     QTableView* m_preview = nullptr;
     BatchRenamePreviewModel* m_model = nullptr;
     QPushButton* m_renameButton = nullptr;
+    QLabel* m_refusalLine = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/WindowFolders.h"
+#include "model/files/MergedListings.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/MenuState.h"
@@ -349,6 +350,17 @@ void DirsView::forceVisibleIfFiltered(const DirItemPtr& node, bool withAncestors
 void DirsView::selectPath(const QString& path, bool preferLongest, bool withAncestors, bool listTarget)
 {
     DirTree& tree = DirTree::shared();
+    // The Trash's folder is the sidebar's Trash however its path was typed, not a hidden folder of
+    // the home folder.
+    if (standardizedPath(path) == userTrashPath()) {
+        for (const DirItemPtr& root : tree.allData) {
+            if (root->nodeType == QLatin1String("trash") && !root->parentNode()) {
+                nextRequest();
+                setSelection(root);
+                return;
+            }
+        }
+    }
     const std::optional<TreePathChoice> choice
         = chooseTreeSection(tree.allData, tree.prefixes, path, preferLongest);
     const quint64 request = nextRequest();

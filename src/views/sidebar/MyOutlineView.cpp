@@ -1,6 +1,7 @@
 #include "views/sidebar/MyOutlineView.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -21,6 +22,8 @@
 MyOutlineView::MyOutlineView(QWidget* parent)
     : QTreeView(parent)
 {
+    // The Trash's menu asks whether there is anything to empty: the first look starts now.
+    TrashState::shared();
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -16,6 +16,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/FolderPaste.h"
 #include "model/operations/TrashContents.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/SectionSwitches.h"
 #include "model/prefs/States.h"
@@ -206,7 +207,14 @@ MenuContext MyOutlineView::menuContextForAffectedItem()
 
 QMenu* MyOutlineView::makeContextMenu()
 {
-    return ::makeContextMenu(menuContextForAffectedItem());
+    ValidatingMenu* menu = ::makeContextMenu(menuContextForAffectedItem());
+    // The Trash's menu looks again at what there is to empty, and Empty Trash follows the answer.
+    if (menu && affectedItem && affectedItem->nodeType == QLatin1String("trash")
+        && !affectedItem->parentNode()) {
+        connect(&TrashState::shared(), &TrashState::changed, menu, &ValidatingMenu::validateItems);
+        TrashState::shared().refresh();
+    }
+    return menu;
 }
 
 void MyOutlineView::performMenuItem(Command command, QAction* item)
@@ -248,6 +256,8 @@ SidebarValidationFacts MyOutlineView::validationFacts() const
     const DirItemPtr parentNode = node.parentNode();
     facts.isFavorite = parentNode && parentNode->nodeType == QLatin1String("favorites");
     facts.nodeType = node.nodeType;
+    if (node.nodeType == QLatin1String("trash") && !parentNode)
+        facts.trashEmpty = TrashState::shared().isEmpty().value_or(false);
     int level = 0;
     if (dataSource()) {
         for (QModelIndex up = dataSource()->indexOf(affectedItem).parent(); up.isValid(); up = up.parent())

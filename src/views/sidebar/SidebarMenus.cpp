@@ -55,6 +55,8 @@ bool validateSidebarAction(std::optional<Command> action, int tag, const Sidebar
         return f.hasFavoritesFolder && f.level != 0 && !f.isArchive && !f.isSearchNode;
     if (action == Command::deselAll)
         return false;
+    if (action == Command::emptyTrash)
+        return !f.trashEmpty;
     if (action == Command::openNewWin)
         return f.hasKeyWindow && !f.isFullScreen;
     if (action == Command::copyAsPath || action == Command::copy || action == Command::cut)

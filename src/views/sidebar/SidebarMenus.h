@@ -44,6 +44,8 @@ struct SidebarValidationFacts
     bool clipboardCanBecomeFile = false;
     // Items wait to be pasted after a Cut (plain, or via the Trash).
     bool cutPending = false;
+    // The Trash holds nothing, as last looked.
+    bool trashEmpty = false;
 };
 
 // Whether a sidebar action (or a menu holder of `tag` without action) is enabled.

@@ -1,5 +1,6 @@
 #include "views/table/MyTableView.h"
 
+#include "model/files/MergedListings.h"
 #include "model/listing/TableColumns.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
@@ -21,6 +22,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -126,6 +128,14 @@ void MyTableView::setModel(QAbstractItemModel* rows)
         setSelectionModel(source->selectionModel());
         delete made;
         connect(source, &FileRowModel::groupsChanged, this, &MyTableView::updateGroupRowHeights);
+        // A new location: its kinds and columns are measured once its first rows are in.
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { m_fitAtNextRows = true; });
+        connect(source, &FileRowModel::rowsChanged, this, [this, source] {
+            if (m_fitAtNextRows && source->rowCount() > 0) {
+                m_fitAtNextRows = false;
+                scheduleColumnFit();
+            }
+        });
     }
     if (old && old != selectionModel() && old->parent() == this)
         delete old;
@@ -216,6 +226,9 @@ void MyTableView::applyColumnSettings(const ColumnSettingsMap& settings)
             if (!byOrder.contains(stored->order))
                 byOrder.emplace(stored->order, column);
         }
+        // Only the Trash has what its columns show.
+        if (isTrashColumn(properties.id))
+            hidden = !showsTrash() || (stored != settings.cend() && stored->isHidden);
         header->resizeSection(column, int(width));
         if (properties.id != u"folder")
             header->setSectionHidden(column, hidden);
@@ -247,6 +260,15 @@ ColumnSettingsMap MyTableView::columnSettings() const
         // A hidden metadata column is as the defaults have it: no need to store it with every folder.
         if (column >= standardColumns().size() && header->isSectionHidden(column))
             continue;
+        // Elsewhere the Trash's columns keep what the layout says of them there.
+        if (isTrashColumn(columns[column].id) && !showsTrash()) {
+            if (m_states) {
+                const ColumnSettingsMap& stored = m_states->applied.tableSettings;
+                if (const auto kept = stored.constFind(columns[column].id); kept != stored.cend())
+                    settings.insert(columns[column].id, *kept);
+            }
+            continue;
+        }
         ColumnSettings entry;
         entry.isHidden = header->isSectionHidden(column);
         entry.width = entry.isHidden ? columns[column].width : header->sectionSize(column);
@@ -254,6 +276,11 @@ ColumnSettingsMap MyTableView::columnSettings() const
         settings.insert(columns[column].id, entry);
     }
     return settings;
+}
+
+bool MyTableView::showsTrash() const
+{
+    return m_states && isUserTrashURL(m_states->applied.dirURL);
 }
 
 bool MyTableView::zoomIcons(int step)
@@ -634,6 +661,75 @@ void MyTableView::fitColumnToContent(int column)
     QHeaderView* header = horizontalHeader();
     header->resizeSection(
         column, std::clamp(widest, header->minimumSectionSize(), header->maximumSectionSize()));
+}
+
+void MyTableView::scheduleColumnFit()
+{
+    if (std::exchange(m_columnFitPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_columnFitPending = false;
+        fitStandardColumnWidths();
+    });
+}
+
+void MyTableView::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    scheduleColumnFit();
+}
+
+void MyTableView::fitStandardColumnWidths()
+{
+    QAbstractItemModel* rows = model();
+    QHeaderView* header = horizontalHeader();
+    if (!rows || !isVisible() || viewport()->width() <= 0)
+        return;
+    const QList<ColumnProperties>& columns = tableColumns();
+    int used = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            used += header->sectionSize(column);
+    }
+    int room = viewport()->width() - used;
+    if (room <= 0)
+        return;
+    // The widest kind: each kind text is measured once, on the first row that shows it.
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    int widestKind = 0;
+    if (kind >= 0 && !header->isSectionHidden(kind)) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        QAbstractItemDelegate* delegate
+            = itemDelegateForColumn(kind) ? itemDelegateForColumn(kind) : itemDelegate();
+        QSet<QString> measured;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex cell = rows->index(row, kind);
+            const QString text = cell.data().toString();
+            if (text.isEmpty() || measured.contains(text))
+                continue;
+            measured.insert(text);
+            widestKind = std::max(widestKind, delegate->sizeHint(option, cell).width());
+        }
+    }
+    m_applying = true;
+    for (int visual = 0; visual < header->count() && room > 0; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column < 0 || column >= columns.size() || header->isSectionHidden(column)
+            || columns[column].id == u"fileName")
+            continue;
+        // A width the user gave is theirs.
+        const int width = header->sectionSize(column);
+        if (width != int(columns[column].width))
+            continue;
+        const int wanted = std::max(header->sectionSizeHint(column), column == kind ? widestKind : 0);
+        if (wanted <= width)
+            continue;
+        const int grown = std::min(wanted, width + room);
+        header->resizeSection(column, grown);
+        room -= grown - width;
+    }
+    m_applying = false;
 }
 
 bool MyTableView::eventFilter(QObject* watched, QEvent* event)

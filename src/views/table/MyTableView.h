@@ -37,12 +37,14 @@ public:
     explicit MyTableView(States* states, QWidget* parent = nullptr);
 
     // The stored layout: widths (40 points or less become 100), visibility (the Containing Folder
-    // column follows the search state instead) and order; identifiers the table does not have and
-    // repeated orders are skipped.
+    // column follows the search state instead, and the Trash's columns show only in the Trash) and order;
+    // identifiers the table does not have and repeated orders are skipped.
     void applyColumnSettings(const ColumnSettingsMap& settings);
     // The present layout, one entry per column.
     ColumnSettingsMap columnSettings() const;
     bool isApplyingColumnSettings() const { return m_applying; }
+    // The window shows the Trash: its columns of deletion dates and former places are offered.
+    bool showsTrash() const;
     void setApplyingColumnSettings(bool value) { m_applying = value; }
 
     // Row height from the settings: the icon size and the font size, plus the row gap.
@@ -66,6 +68,11 @@ public:
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
     void fitColumnToContent(int column);
+    // Widens the shown columns still at their standard width that are narrower than their header's
+    // text, and the kind column to its widest kind, as far as the table has room; a column the user
+    // sized keeps its width. Done once the rows of a location are in, at the first show, and when a
+    // column is shown, not for every row that comes.
+    void fitStandardColumnWidths();
 
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
@@ -147,6 +154,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -170,6 +178,7 @@ private:
     bool startsBandAt(const QPoint& viewportPoint) const;
     // The item rows a band of the viewport crosses.
     QItemSelection rowsInBand(const QRect& band) const;
+    void scheduleColumnFit();
 
     QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
@@ -178,6 +187,8 @@ private:
     // The display order type-to-select reads, made afresh at each key.
     FileListDataSource m_typeSelectOrder;
     bool m_applying = false;
+    bool m_columnFitPending = false;
+    bool m_fitAtNextRows = false;
     bool m_isTarget = false;
     bool m_showingMenu = false;
     std::optional<int> m_dropRow;

@@ -87,6 +87,14 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
         return dateText(item.contentModificationDate);
     if (id == u"dateOpened")
         return dateText(item.contentAccessDate);
+    if (id == u"dateDeleted")
+        return dateText(item.rare().trashDeletionDate);
+    if (id == u"originalLocation") {
+        // The folder the item came from; the tool tip names the item's own former path.
+        const QString& original = item.rare().trashOriginalPath;
+        const qsizetype slash = original.lastIndexOf(u'/');
+        return slash < 0 ? original : slash == 0 ? QStringLiteral("/") : original.left(slash);
+    }
     if (id == u"fileSize") {
         const QString size = item.fileSize() == -1
             ? QStringLiteral("\u00B7\u00B7\u00B7")
@@ -133,6 +141,8 @@ QVariant TableDataSource::cellData(const FileItemPtr& item, int row, int column,
             return item->fullFileName;
         if (id == u"fileSize" && item->isSizeApproximate)
             return formatByteCount(item->fileSize(), true, true);
+        if (id == u"originalLocation" && !item->rare().trashOriginalPath.isEmpty())
+            return item->rare().trashOriginalPath;
         return {};
     case Qt::TextAlignmentRole:
         if (id == u"fileSize" || id == u"rating")

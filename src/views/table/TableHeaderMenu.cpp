@@ -78,8 +78,11 @@ void TableController::buildHeaderMenu()
     connect(m_headerMenu, &QMenu::aboutToShow, this, [this] {
         // The check marks follow the columns, whichever way they were shown or hidden.
         const QHeaderView* header = m_tableView->horizontalHeader();
-        for (QAction* item : columnItems(m_headerMenu))
+        for (QAction* item : columnItems(m_headerMenu)) {
             item->setChecked(!header->isSectionHidden(TableDataSource::columnOfId(item->objectName())));
+            if (isTrashColumn(item->objectName()))
+                item->setVisible(m_tableView->showsTrash());
+        }
     });
     m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
@@ -101,6 +104,8 @@ void TableController::toggleColumn(QAction* item)
     // A column just shown may need values that are read only for shown columns.
     if (!hide && m_states)
         m_states->setTableSettingsChanged(true);
+    if (!hide)
+        m_tableView->fitStandardColumnWidths();
 }
 
 void TableController::resetColumnLayout()
@@ -121,10 +126,11 @@ void TableController::resetColumnLayout()
             header->resizeSection(column, int(properties.width));
             continue;
         }
-        if (!properties.isHidden)
+        const bool hidden = isTrashColumn(properties.id) ? !m_tableView->showsTrash() : properties.isHidden;
+        if (!hidden)
             header->resizeSection(column, int(properties.width));
-        header->setSectionHidden(column, properties.isHidden);
-        if (properties.isHidden) {
+        header->setSectionHidden(column, hidden);
+        if (hidden) {
             // A hidden section keeps the width it gets when shown again.
             header->setSectionHidden(column, false);
             header->resizeSection(column, int(properties.width));
@@ -132,9 +138,8 @@ void TableController::resetColumnLayout()
         }
     }
     m_tableView->setApplyingColumnSettings(false);
-    for (QAction* item : columnItems(m_headerMenu)) {
-        const std::optional<int> rank = columnRank(item->objectName());
-        item->setChecked(rank && !columns[*rank].isHidden);
-    }
+    for (QAction* item : columnItems(m_headerMenu))
+        item->setChecked(!header->isSectionHidden(TableDataSource::columnOfId(item->objectName())));
     saveColumnSettings();
+    m_tableView->fitStandardColumnWidths();
 }

@@ -9,6 +9,9 @@
 #include "model/utilities/SharedObjects.h"
 #include "support/TestUtils.h"
 
+#include "platform/Trash.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -195,6 +198,24 @@ TEST_F(StatesTest, folderSizesFollowTheVolumeIdentity)
     window.states.applied.volumeID = QStringLiteral("unresolved:/media/x");
     window.states.setCalcFolderSizes(false);
     EXPECT_TRUE(window.states.applied.calcFolderSizes);
+}
+
+// A sort by deletion date or former place, chosen in the Trash, orders the other folders by name.
+TEST_F(StatesTest, aSortOnlyTheTrashHasOrdersOtherFoldersByName)
+{
+    const QString trashFiles = Trash::homeTrashFilesPath();
+    QDir().mkpath(trashFiles);
+    const DirItemPtr trash = folderNode(trashFiles);
+    const DirItemPtr docs = folderNode(path("docs"));
+    Window window(prefs, trash);
+    window.show(trash);
+    for (const FileSortType sorting : {FileSortType::DateDeleted, FileSortType::OriginalLocation}) {
+        window.states.setSorting(sorting);
+        EXPECT_EQ(window.states.viewOptions(folderFactsOf(*trash)).sorting, sorting);
+        EXPECT_EQ(window.states.viewOptions(folderFactsOf(*docs)).sorting, FileSortType::Name);
+    }
+    window.states.setSorting(FileSortType::Size);
+    EXPECT_EQ(window.states.viewOptions(folderFactsOf(*docs)).sorting, FileSortType::Size);
 }
 
 TEST_F(StatesTest, mixedListingsAndRefreshWhileLoading)

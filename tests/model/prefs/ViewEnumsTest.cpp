@@ -20,7 +20,7 @@ TEST(ViewEnums, rawValuesReadBackExactlyAndCaseSensitively)
 TEST(ViewEnums, allCasesFollowDeclarationOrder)
 {
     const auto sorts = allCases<FileSortType>();
-    ASSERT_EQ(sorts.size(), 15);
+    ASSERT_EQ(sorts.size(), 17);
     EXPECT_EQ(sorts.first(), FileSortType::Name);
     EXPECT_EQ(sorts.last(), FileSortType::Other);
     EXPECT_EQ(rawValue(sorts.at(7)), QStringLiteral("OriginalSize"));

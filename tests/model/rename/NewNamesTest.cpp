@@ -542,4 +542,50 @@ TEST(NewNames, NamesKeepEveryCharacterTheFileSystemAllows)
         EXPECT_EQ(isAcceptableName(name), accepted) << name.toStdString();
 }
 
+// Each refused name says why in words: alone, beside the other rows, and beside the items of its
+// folder that are not renamed.
+TEST(NewNames, eachRefusalSaysWhyInWords)
+{
+    using R = NameRefusal;
+    const struct
+    {
+        QString name;
+        R refusal;
+        const char* words;
+    } alone[] = {{QStringLiteral("fine.txt"), R::None, ""}, {QString(), R::Empty, "The name is empty."},
+        {QStringLiteral("."), R::DotName, "A name cannot be “.” or “..”."},
+        {QStringLiteral(".."), R::DotName, "A name cannot be “.” or “..”."},
+        {QStringLiteral("a/b"), R::Slash, "A name cannot contain “/”."},
+        {QStringLiteral("a") + QChar(0), R::Nul, "A name cannot contain a null character."},
+        {QString(255, u'x'), R::None, ""},
+        {QString(254, u'x') + QStringLiteral("é"), R::TooLong,
+            "The name is too long: a name holds at most 255 bytes."}};
+    for (const auto& c : alone) {
+        EXPECT_EQ(nameRefusal(c.name), c.refusal) << c.name.toStdString();
+        EXPECT_EQ(nameRefusalText(c.refusal), QString::fromUtf8(c.words)) << c.name.toStdString();
+    }
+
+    // Rows: the second and third clash, the fourth takes a name an item beside it has, the fifth's
+    // pattern failed, the last keeps its own name.
+    NewNameTable table;
+    table.names = {QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("TWO.txt"),
+        QStringLiteral("kept.txt"), QStringLiteral("x"), QStringLiteral("same.txt")};
+    table.failed = {false, false, false, false, true, false};
+    const QStringList initial {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+        QStringLiteral("d.txt"), QStringLiteral("e.txt"), QStringLiteral("same.txt")};
+    const TakenNameCheck taken
+        = [](qsizetype, const QString& name) { return name == u"kept.txt" || name == u"same.txt"; };
+    const NewNameChecks folded = checkNewNames(initial, table, false, taken);
+    EXPECT_EQ(folded.refusals,
+        (QList<R> {R::None, R::UsedTwice, R::UsedTwice, R::Taken, R::PatternFailed, R::None}));
+    EXPECT_FALSE(folded.canRename);
+    EXPECT_EQ(
+        nameRefusalText(R::UsedTwice), QStringLiteral("Another item in the list would get the same name."));
+    EXPECT_EQ(nameRefusalText(R::Taken),
+        QStringLiteral("The name is already taken by another item in the folder."));
+    // Where case tells names apart, the two no longer clash.
+    const NewNameChecks exact = checkNewNames(initial, table, true, taken);
+    EXPECT_EQ(exact.refusals, (QList<R> {R::None, R::None, R::None, R::Taken, R::PatternFailed, R::None}));
+}
+
 } // namespace

@@ -232,12 +232,23 @@ TEST(ContextToolbarParts, theTrailingPartOffersEmptyTrashAndThePasteCommands)
         EXPECT_EQ(idsOf(trailingToolbarItems(c.facts())), c.expected)
             << c.name << ": " << idsOf(trailingToolbarItems(c.facts())).join(u' ').toStdString();
 
-    // The empty Trash node disables the button; an empty folder inside the Trash does not.
-    ToolbarFacts trashNode = selected(0);
-    trashNode.inTrash = trashNode.trashNode = true;
-    EXPECT_FALSE(trailingToolbarItems(trashNode).at(0).enabled);
-    trashNode.itemCount = 3;
-    EXPECT_TRUE(trailingToolbarItems(trashNode).at(0).enabled);
+    // The empty Trash disables the button, by the last look at it once there was one (hidden items
+    // count), else by the rows; an empty folder inside the Trash does not.
+    const struct
+    {
+        std::optional<bool> trashEmpty;
+        qint64 itemCount;
+        bool enabled;
+    } trashCases[] = {{std::nullopt, 0, false}, {std::nullopt, 3, true}, {true, 0, false}, {false, 0, true},
+        {false, 3, true}};
+    for (const auto& c : trashCases) {
+        ToolbarFacts trashNode = selected(0);
+        trashNode.inTrash = trashNode.trashNode = true;
+        trashNode.trashEmpty = c.trashEmpty;
+        trashNode.itemCount = c.itemCount;
+        EXPECT_EQ(trailingToolbarItems(trashNode).at(0).enabled, c.enabled)
+            << c.trashEmpty.value_or(-1) << " " << c.itemCount;
+    }
     ToolbarFacts inside = selected(0);
     inside.inTrash = true;
     EXPECT_TRUE(trailingToolbarItems(inside).at(0).enabled);

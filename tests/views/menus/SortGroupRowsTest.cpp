@@ -47,6 +47,14 @@ TEST(SortGroupRows, sortKeysFollowTheFolderKind)
                 "Tags", "Star Rating", "Comment"}},
         {"archive search in a table", contextWith(true, false, true, true),
             {"Name", "Kind", "Date Modified", "Original Size", "Compressed Size", "Containing Folder"}},
+        {"the Trash",
+            [] {
+                SortMenuContext c = contextWith(false, false, false, true);
+                c.inTrash = true;
+                return c;
+            }(),
+            {"Name", "Kind", "Date Created", "Date Added", "Date Modified", "Date Last Opened",
+                "Date Deleted", "Original Location", "Size", "Pixel Size", "Tags", "Star Rating", "Comment"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(textsOf(sortKeyRows(row.context)), row.keys) << row.what;

@@ -1,8 +1,9 @@
 #include "views/rename/BatchRenameSheet.h"
 
 #include "model/dirs/DirItem.h"
-#include "model/prefs/States.h"
+#include "model/files/FileList.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/prefs/States.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -12,9 +13,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -169,15 +172,21 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
         QString text;
         bool replaceAll;
         QList<bool> tints;
+        // Why the first row is refused, in its tool tip and the line under the preview.
+        QString why;
     };
     const QString long255 = QString(251, QLatin1Char('n'));
+    const QString twice = QStringLiteral("Another item in the list would get the same name.");
     const QList<Case> cases {
-        {"the same name twice", QStringLiteral("b"), false, {true, true, false}},
-        {"a name differing only in case", QStringLiteral("B"), false, {true, true, false}},
-        {"a slash", QStringLiteral("x/y"), false, {true, false, false}},
-        {"empty", QString(), true, {true, true, true}},
-        {"dot-dot", QStringLiteral(".."), true, {true, true, true}},
-        {"256 bytes", long255 + QStringLiteral("é"), false, {true, false, false}},
+        {"the same name twice", QStringLiteral("b"), false, {true, true, false}, twice},
+        {"a name differing only in case", QStringLiteral("B"), false, {true, true, false}, twice},
+        {"a slash", QStringLiteral("x/y"), false, {true, false, false},
+            QStringLiteral("A name cannot contain “/”.")},
+        {"empty", QString(), true, {true, true, true}, QStringLiteral("The name is empty.")},
+        {"dot-dot", QStringLiteral(".."), true, {true, true, true},
+            QStringLiteral("A name cannot be “.” or “..”.")},
+        {"256 bytes", long255 + QStringLiteral("é"), false, {true, false, false},
+            QStringLiteral("The name is too long: a name holds at most 255 bytes.")},
     };
     for (const Case& c : cases) {
         RenameOperation operation;
@@ -193,6 +202,11 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
             tints.append(tinted(*sheet, row));
         EXPECT_EQ(tints, c.tints) << c.what;
         EXPECT_FALSE(sheet->renameButton()->isEnabled()) << c.what;
+        for (const int column : {0, 1})
+            EXPECT_EQ(sheet->preview()->model()->index(0, column).data(Qt::ToolTipRole).toString(), c.why)
+                << c.what;
+        EXPECT_TRUE(sheet->refusalLine()->isVisible()) << c.what;
+        EXPECT_TRUE(sheet->refusalLine()->text().contains(c.why)) << c.what;
     }
     // 255 bytes are fine, and so is any character but "/" and NUL.
     for (const QString& text : {long255, QStringLiteral("x:y"), QStringLiteral("x\ny")}) {
@@ -202,6 +216,50 @@ TEST_F(BatchRenameSheetTest, invalidNamesAreTintedAndKeepRenameOff)
         sheet->setOperations({fits});
         EXPECT_FALSE(tinted(*sheet, 0)) << text.toStdString();
         EXPECT_TRUE(sheet->renameButton()->isEnabled()) << text.toStdString();
+        EXPECT_FALSE(sheet->refusalLine()->isVisible());
+        EXPECT_TRUE(sheet->preview()->model()->index(0, 1).data(Qt::ToolTipRole).isNull());
+    }
+}
+
+// A name an item of the folder holds that is not renamed is taken: the row says so and Rename
+// stays off; the names the renamed items give up are free.
+TEST_F(BatchRenameSheetTest, aNameAnotherItemOfTheFolderHoldsIsTaken)
+{
+    const QList<FileItemPtr> all = write({"a.txt", "b.txt", "c.txt"});
+    auto list = std::make_shared<FileList>();
+    list->data = all;
+    states.setSelection({all[0], all[1]});
+    states.setBatchRename(true);
+    BatchRenameSheet sheet(&states, list);
+    sheet.show();
+    sheet.setOperations({replacing(QStringLiteral("a"), QStringLiteral("c"))});
+    EXPECT_TRUE(tinted(sheet, 0));
+    EXPECT_EQ(sheet.preview()->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("The name is already taken by another item in the folder."));
+    EXPECT_EQ(sheet.refusalLine()->text(),
+        QStringLiteral("“c.txt” cannot be used: The name is already taken by another item in the folder."));
+    EXPECT_FALSE(sheet.renameButton()->isEnabled());
+    sheet.setOperations({replacing(QStringLiteral("a"), QStringLiteral("b"))});
+    EXPECT_TRUE(tinted(sheet, 0));
+    sheet.setOperations({replacing(QStringLiteral("b"), QStringLiteral("d"))});
+    EXPECT_FALSE(tinted(sheet, 0));
+    EXPECT_FALSE(tinted(sheet, 1));
+    EXPECT_TRUE(sheet.renameButton()->isEnabled());
+}
+
+// The sheet opens wide enough for the preview's longest names, as far as the screen allows.
+TEST_F(BatchRenameSheetTest, opensWideEnoughToReadThePreviewsNames)
+{
+    const QString longName = QStringLiteral("Quarterly report of the northern region, final draft.pdf");
+    auto sheet = open(write({longName, "b.txt"}));
+    QCoreApplication::processEvents();
+    const QTableView* preview = sheet->preview();
+    const int needed = preview->fontMetrics().horizontalAdvance(longName) + 24;
+    const int screenBound = sheet->screen()->availableGeometry().width() * 9 / 10;
+    EXPECT_GE(sheet->width(), std::min(screenBound, 960));
+    if (sheet->width() < screenBound) {
+        EXPECT_GE(preview->columnWidth(0), needed);
+        EXPECT_GE(preview->columnWidth(1), needed - 24);
     }
 }
 

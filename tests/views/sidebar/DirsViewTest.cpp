@@ -3,6 +3,10 @@
 #include "model/dirs/DirTree.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
+#include "views/pathbar/PathBarInput.h"
+
+#include <QDir>
 
 #include <QSignalSpy>
 
@@ -153,5 +157,34 @@ TEST_F(SidebarFixture, aKeyWithNoAncestorInTheTreeLeavesTheSelectionAlone)
              QStringLiteral("nd:/")}) {
         view->controller()->expandPath(key);
         EXPECT_EQ(outline()->selectionModel()->selectedRows(), before) << key.toStdString();
+    }
+}
+
+// The Trash's folder typed into the location field, as "trash:" or by its path, opens the sidebar's
+// Trash, not a hidden folder of the home folder.
+TEST_F(SidebarFixture, theTrashTypedInAnyFormOpensTheSidebarsTrash)
+{
+    const QString trashFiles = Trash::homeTrashFilesPath();
+    QDir().mkpath(trashFiles);
+    DirTree::shared().addSectionRoots();
+    showSidebar();
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
+    DirItemPtr trash;
+    for (const DirItemPtr& root : DirTree::shared().allData)
+        if (root->nodeType == QLatin1String("trash"))
+            trash = root;
+    ASSERT_TRUE(trash);
+    for (const QString& typed : {QStringLiteral("trash:///"), QStringLiteral("trash:"), trashFiles,
+             trashFiles + QStringLiteral("/"), trashFiles + QStringLiteral("/../files")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const PathBarTarget target = evaluatePathBarText(typed, temp.path(), QDir::homePath(), {});
+        ASSERT_TRUE(target.valid);
+        states->setReplacePath(target.resolvedPath);
+        ASSERT_TRUE(waitUntil([&] { return states->currDir() == trash; }));
+        const QModelIndexList selected = outline()->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(model()->node(selected.first()), trash);
+        states->setReplacePath(temp.path());
+        ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
     }
 }

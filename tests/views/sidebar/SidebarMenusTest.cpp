@@ -56,6 +56,11 @@ TEST(SidebarMenus, validationFollowsTheNodeAndItsPlace)
     ejecting.isEjecting = true;
     SidebarValidationFacts fullScreen = nodeFacts(1);
     fullScreen.isFullScreen = true;
+    SidebarValidationFacts trash = nodeFacts(0);
+    trash.isInTrash = true;
+    trash.nodeType = QStringLiteral("trash");
+    SidebarValidationFacts emptyTrash = trash;
+    emptyTrash.trashEmpty = true;
 
     const std::vector<ValidationCase> cases = {
         {"nothing affected", none,
@@ -82,6 +87,8 @@ TEST(SidebarMenus, validationFollowsTheNodeAndItsPlace)
         {"while renaming", editing, {Command::copy}, {Command::trash, Command::rm}},
         {"volume being ejected", ejecting, {}, {Command::eject}},
         {"full screen", fullScreen, {Command::openNewTab}, {Command::openNewWin}},
+        {"the Trash holding items", trash, {Command::emptyTrash, Command::openNewTab}, {Command::rename}},
+        {"the empty Trash", emptyTrash, {Command::openNewTab}, {Command::emptyTrash}},
     };
     for (const ValidationCase& c : cases) {
         for (Command action : c.enabled)

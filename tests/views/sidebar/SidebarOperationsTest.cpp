@@ -9,6 +9,7 @@
 #include "model/operations/ArchiveEntriesMimeData.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/operations/TrashState.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Pasteboard.h"
@@ -502,6 +503,8 @@ TEST_F(SidebarOperations, theTrashListsTrashedFoldersPutsThemBackAndEmptiesOnlyW
     ASSERT_TRUE(trash);
     ASSERT_TRUE(rowOf(trash).isValid());
     ASSERT_TRUE(relistUntil(trash, {QStringLiteral("Gone"), QStringLiteral("Old")}));
+    // Empty Trash is offered once the Trash was looked at in the background.
+    ASSERT_TRUE(waitUntil([] { return TrashState::shared().isEmpty() == false; }));
 
     // The Trash's own menu; an item in it offers Put Back, which brings it home with its record gone.
     {

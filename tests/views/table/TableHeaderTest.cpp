@@ -56,3 +56,69 @@ TEST_F(TableHeaderTest, altClickOrMiddleClickFitsTheColumnToItsWidestCell)
     QTest::mouseClick(header()->viewport(), Qt::LeftButton, Qt::AltModifier, beyond);
     EXPECT_EQ(header()->sectionSize(name), 90);
 }
+
+// Columns at their standard width grow to their header's text, and the kind column to its widest
+// kind, while the table has room: at the first rows of a folder and when a column is shown. A
+// table without room keeps the standard widths.
+TEST_F(TableHeaderTest, standardColumnsGrowToTheirTextsWhileTheTableHasRoom)
+{
+    temp.write(QStringLiteral("notes.md"), "# notes\n");
+    temp.write(QStringLiteral("photo.png"));
+    temp.write(QStringLiteral("plain.txt"), "text");
+    temp.mkdir(QStringLiteral("narrow"));
+    temp.write(QStringLiteral("narrow/notes.md"), "# notes\n");
+    showFolder(temp.path());
+    // The standard layout, whatever an earlier test stored.
+    controller()->resetColumnLayout();
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    QStyleOptionViewItem option;
+    option.initFrom(table());
+    option.font = table()->font();
+    const auto widestKind = [&] {
+        int widest = 0;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            widest = std::max(
+                widest, table()->itemDelegate()->sizeHint(option, model()->index(row, kind)).width());
+        return widest;
+    };
+    const auto kinds = [&] {
+        QStringList texts;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            texts << model()->index(row, kind).data().toString();
+        return texts;
+    };
+    ASSERT_TRUE(kinds().contains(QStringLiteral("Markdown document"))) << kinds().join(u',').toStdString();
+    ASSERT_TRUE(kinds().contains(QStringLiteral("PNG image"))) << kinds().join(u',').toStdString();
+    const auto narrowerThanTheirText = [&] {
+        QStringList narrow;
+        for (int column = 0; column < header()->count(); ++column) {
+            if (header()->isSectionHidden(column) || TableDataSource::columnId(column) == u"fileName")
+                continue;
+            const int wanted = std::max(header()->sectionSizeHint(column), column == kind ? widestKind() : 0);
+            if (header()->sectionSize(column) < wanted)
+                narrow << TableDataSource::columnId(column);
+        }
+        return narrow;
+    };
+    EXPECT_TRUE(waitUntil([&] { return narrowerThanTheirText().isEmpty(); }))
+        << narrowerThanTheirText().join(u',').toStdString();
+
+    // Columns shown from the header's menu, with room for them.
+    view->resize(1900, 500);
+    QCoreApplication::processEvents();
+    for (QAction* item : controller()->headerMenu()->actions()) {
+        const QString id = item->objectName();
+        if (id == u"dateOpened" || id == u"rating" || id == u"pixelSize" || id == u"dateCreated")
+            item->trigger();
+    }
+    EXPECT_TRUE(narrowerThanTheirText().isEmpty()) << narrowerThanTheirText().join(u',').toStdString();
+
+    // Without room nothing grows: the standard widths stay.
+    controller()->resetColumnLayout();
+    view->resize(420, 500);
+    QCoreApplication::processEvents();
+    navigate(temp.filePath(QStringLiteral("narrow")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("notes.md")}; }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(header()->sectionSize(kind), int(standardColumns()[kind].width));
+}

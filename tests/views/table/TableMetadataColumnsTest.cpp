@@ -70,17 +70,21 @@ TEST_F(FilesViewFixture, headerMenuShowsMetadataColumnsByGroup)
         {"EXIF Data", &imagePropertyLabels()},
     };
     const QList<QAction*> actions = menu->actions();
-    // Ten standard items, a separator, the five groups, a separator, Reset Columns.
-    ASSERT_EQ(actions.size(), 18);
-    EXPECT_TRUE(actions[10]->isSeparator());
-    EXPECT_TRUE(actions[16]->isSeparator());
-    EXPECT_EQ(actions[17]->objectName(), QStringLiteral("resetColumns"));
+    // Twelve standard items (the Trash's two left out here), a separator, the five groups, a
+    // separator, Reset Columns.
+    emit menu->aboutToShow();
+    ASSERT_EQ(actions.size(), 20);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(actions[i]->isVisible(), i >= 2) << actions[i]->objectName().toStdString();
+    EXPECT_TRUE(actions[12]->isSeparator());
+    EXPECT_TRUE(actions[18]->isSeparator());
+    EXPECT_EQ(actions[19]->objectName(), QStringLiteral("resetColumns"));
     QCollator collator;
     collator.setNumericMode(true);
     for (int group = 0; group < 5; ++group) {
         const auto& [title, table] = groups[group];
         SCOPED_TRACE(title);
-        EXPECT_EQ(actions[11 + group]->text(), QLatin1String(title));
+        EXPECT_EQ(actions[13 + group]->text(), QLatin1String(title));
         QMenu* submenu = groupMenu(menu, QLatin1String(title));
         ASSERT_TRUE(submenu);
         const QList<QAction*> items = submenu->actions();
