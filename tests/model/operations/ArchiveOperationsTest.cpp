@@ -1114,7 +1114,7 @@ TEST_F(ArchiveOperationsTest, aFolderWhoseNameIsNotUtf8IsStoredUnderItsOwnBytes)
 {
     dir.write(decodedFileName("Src/dossier\xe9/a.txt"), "a");
     dir.write(displayedFileName(decodedFileName("Src/dossier\xe9/other.txt")), "o");
-    for (const char* extension : {"tar.gz", "tar.xz", "zip"}) {
+    for (const char* extension : {"zip", "tar.gz", "tar.xz"}) {
         SCOPED_TRACE(extension);
         const QString archive = compress({dir.filePath(decodedFileName("Src/dossier\xe9"))},
             dir.filePath(QStringLiteral("Box.") + QLatin1String(extension)));
