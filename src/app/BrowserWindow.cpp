@@ -342,7 +342,7 @@ ContentView* BrowserWindow::openElsewhere(const std::optional<QUrl>& url, bool a
     // A local path keeps the bytes of a name that is not UTF-8; decoding the URL's text would not.
     const QString folder = !url ? QString()
         : url->isLocalFile()    ? localFilePath(*url)
-                                : url->path(QUrl::FullyDecoded);
+                                : decodedURLPath(*url);
     return asTab ? addTab(std::nullopt, after, folder) : m_group->newWindow({}, folder)->currentContent();
 }
 

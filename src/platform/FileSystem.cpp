@@ -451,6 +451,22 @@ QUrl localFileURL(const QString& path)
     return url;
 }
 
+QString decodedURLPath(const QUrl& url)
+{
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    if (!encoded.contains(u'%'))
+        return url.path();
+    return decodedFileName(QByteArray::fromPercentEncoding(encoded.toLatin1()));
+}
+
+void setDecodedURLPath(QUrl& url, const QString& path)
+{
+    if (!needsOwnURLCoding(path))
+        url.setPath(path);
+    else
+        url.setPath(QString::fromLatin1(encodedFileName(path).toPercentEncoding("/")), QUrl::TolerantMode);
+}
+
 QString localFilePath(const QUrl& url)
 {
     if (!url.isLocalFile() || !url.host().isEmpty())

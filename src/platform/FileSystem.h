@@ -31,6 +31,10 @@ QString displayedFileName(const QString& text);
 // toLocalFile for other paths.
 QUrl localFileURL(const QString& path);
 QString localFilePath(const QUrl& url);
+// The path of a URL of any scheme in text and back, keeping every byte the same way (QUrl::path and
+// setPath write U+FFFD for a byte that is no UTF-8, which names a look-alike).
+QString decodedURLPath(const QUrl& url);
+void setDecodedURLPath(QUrl& url, const QString& path);
 
 // Where an atomic save of `path` (a new file renamed into place) may write. A rename puts a regular
 // file in place of whatever was there, so only a regular file is written over: `path` itself when it

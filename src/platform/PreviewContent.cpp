@@ -177,9 +177,10 @@ PreviewContent load(const QString& path, QSize bounds, const std::atomic_bool* c
     }
     case PreviewContent::Kind::Pdf:
         if (PdfRenderer* renderer = loadedModule<PdfRenderer>()) {
-            content.pageSizes = renderer->pageSizes(path);
+            const QByteArray file = encodedFileName(path);
+            content.pageSizes = renderer->pageSizes(file);
             if (!content.pageSizes.isEmpty())
-                content.firstPage = renderer->page(path, 0, bounds.boundedTo(QSize(1100, 1560)), cancelled);
+                content.firstPage = renderer->page(file, 0, bounds.boundedTo(QSize(1100, 1560)), cancelled);
             if (!content.firstPage.isNull())
                 content.kind = PreviewContent::Kind::Pdf;
         }

@@ -6,6 +6,7 @@
 #include "platform/PdfRendering.h"
 #include "platform/SmallFiles.h"
 #include "platform/ThemeIcons.h"
+#include "platform/UniformType.h"
 
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -89,7 +90,7 @@ namespace {
 QImage renderPdf(const QString& path, QSize bounds, bool iconMode, const Thumbnailer::CancelFlag* cancelled)
 {
     PdfRenderer* renderer = loadedModule<PdfRenderer>();
-    QImage image = renderer ? renderer->firstPage(path, bounds, cancelled) : QImage();
+    QImage image = renderer ? renderer->firstPage(encodedFileName(path), bounds, cancelled) : QImage();
     if (image.isNull() || isCancelled(cancelled))
         return {};
     if (iconMode) {
@@ -164,8 +165,8 @@ std::optional<Thumbnailer::Representation> Thumbnailer::bestRepresentation(
     if (!type.isValid()) {
         // Sniffing the content of anything but a regular file could block.
         type = exists && S_ISREG(status.st_mode)
-            ? database.mimeTypeForFile(request.path)
-            : database.mimeTypeForFile(request.path, QMimeDatabase::MatchExtension);
+            ? mimeTypeOfFile(request.path)
+            : mimeTypeOfFile(request.path, QMimeDatabase::MatchExtension);
     }
     const int contentTypes = request.representationTypes & (LowQualityThumbnail | Thumbnail);
     if (contentTypes && exists && S_ISREG(status.st_mode) && status.st_size > 0) {

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/UniformTypeTable.h"
 #include "platform/Diagnostics.h"
+#include "platform/SmallFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 struct UniformType::Record
 {
@@ -479,7 +481,7 @@ UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
     UniformType type = forFileName(path);
     const bool nameSaysNothing = type.isDynamic() || type == data();
     if (nameSaysNothing && sniffing == Sniffing::Content) {
-        const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+        const QMimeType mime = mimeTypeOfFile(path, QMimeDatabase::MatchContent);
         if (!mime.isDefault()) {
             if (const Record* record = TypeRegistry::instance().forMimeType(mime.name()))
                 return UniformType(record);
@@ -488,6 +490,26 @@ UniformType UniformType::forPath(const QString& path, Sniffing sniffing)
     if (type == data() && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
         return unixExecutable();
     return type;
+}
+
+QMimeType mimeTypeOfFile(const QString& path, QMimeDatabase::MatchMode mode)
+{
+    const QMimeDatabase database;
+    const QString name = path.section(u'/', -1);
+    if (pathIsFolder(path))
+        return database.mimeTypeForName(QStringLiteral("inode/directory"));
+    if (mode == QMimeDatabase::MatchExtension)
+        return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    QFile file;
+    const int fd = openRegularFile(path, true);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return mode == QMimeDatabase::MatchContent ? database.mimeTypeForData(QByteArray())
+                                                   : database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    }
+    return mode == QMimeDatabase::MatchContent ? database.mimeTypeForData(&file)
+                                               : database.mimeTypeForFileNameAndData(name, &file);
 }
 
 QString UniformType::identifier() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QString>
 #include <QStringList>
 
@@ -148,3 +150,8 @@ inline size_t qHash(const UniformType& type, size_t seed = 0)
 {
     return qHash(type.identifier(), seed);
 }
+
+// The MIME type of the item at `path` as QMimeDatabase::mimeTypeForFile gives it, the contents read
+// by the path's own bytes (Qt opens a path in text, which names a look-alike when the name is not
+// UTF-8). Only a regular file is read, without waiting on a FIFO; anything else goes by its name.
+QMimeType mimeTypeOfFile(const QString& path, QMimeDatabase::MatchMode mode = QMimeDatabase::MatchDefault);

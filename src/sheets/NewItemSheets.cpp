@@ -3,6 +3,7 @@
 #include "model/prefs/States.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/operations/FileOperation.h"
+#include "platform/FileSystem.h"
 #include "sheets/SheetParts.h"
 
 #include <QComboBox>
@@ -20,18 +21,20 @@ QString displayNameOf(const DirItemPtr& node)
 {
     if (!node)
         return QString();
+    // As a person sees it: a byte that is no UTF-8 shows as U+FFFD.
     if (node->name)
-        return *node->name;
-    return node->originalUrl.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        return displayedFileName(*node->name);
+    return displayedFileName(
+        decodedURLPath(node->originalUrl).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
 }
 
 QUrl itemUrlIn(const DirItemPtr& folder, const QString& name)
 {
     QUrl url = folder->destinationUrl;
-    QString path = url.path();
+    QString path = decodedURLPath(url);
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    url.setPath(path + name);
+    setDecodedURLPath(url, path + name);
     return url;
 }
 

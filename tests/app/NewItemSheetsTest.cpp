@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/TagChanges.h"
+#include "platform/FileSystem.h"
 #include "sheets/NewItemSheets.h"
 #include "sheets/NewTagSheet.h"
 
@@ -134,6 +135,38 @@ TEST_F(NewItemSheetsTest, theSelectionMovesIntoTheNewFolder)
     for (const char* name : {"Both/one.txt", "Both/two.txt"})
         EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("Box/") + QLatin1String(name))).isFile()) << name;
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("Box/one.txt"))));
+}
+
+// In a folder whose name is not UTF-8, beside the look-alike a conversion to text and back names,
+// New Folder and New Empty File make their item in the folder itself.
+TEST_F(NewItemSheetsTest, newItemsInAFolderWhoseNameIsNotUtf8AreMadeInIt)
+{
+    const QString folder = decodedFileName("dossier\xe9");
+    const QString lookAlike = temp.mkdir(displayedFileName(folder));
+    BrowserWindow* window = windowAt(folder);
+    States* states = statesOf(window);
+
+    NewFolderSheet* folderSheet = openSheet(window);
+    ASSERT_TRUE(folderSheet);
+    EXPECT_EQ(folderSheet->message()->text(),
+        QStringLiteral("A new folder will be created inside \u201Cdossier\uFFFD\u201D"));
+    folderSheet->nameField()->setText(QStringLiteral("neuf"));
+    QTest::keyClick(folderSheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return pathIsFolder(temp.filePath(folder + QStringLiteral("/neuf"))); }));
+
+    activate(window);
+    states->setNewFile(true);
+    NewFileSheet* fileSheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        fileSheet = window->findChild<NewFileSheet*>();
+        return fileSheet && fileSheet->isVisible();
+    }));
+    fileSheet->nameField()->setText(QStringLiteral("note.txt"));
+    QTest::keyClick(fileSheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return pathIsRegularFile(temp.filePath(folder + QStringLiteral("/note.txt"))); }));
+    EXPECT_TRUE(QDir(lookAlike).isEmpty());
+    EXPECT_FALSE(states->showError());
 }
 
 // New File offers "Untitled.txt" with its stem selected, so typing keeps the extension; an existing

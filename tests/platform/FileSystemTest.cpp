@@ -497,6 +497,12 @@ TEST(FileSystem, namesThatAreNotUTF8SurviveAsTextAndInURLs)
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_EQ(localFilePath(url), path);
         EXPECT_EQ(localFilePath(QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode)), path);
+        // A path set on a URL of another scheme comes back the same.
+        QUrl other(QStringLiteral("sftp://host"));
+        setDecodedURLPath(other, path);
+        EXPECT_EQ(decodedURLPath(other), path);
+        EXPECT_EQ(decodedURLPath(QUrl(other.toString(QUrl::FullyEncoded), QUrl::StrictMode)), path);
+        EXPECT_EQ(decodedURLPath(url), path);
         const QList<uint> characters = QString::fromUtf8(name).toUcs4();
         const bool nonCharacter = std::any_of(
             characters.cbegin(), characters.cend(), [](uint c) { return QChar::isNonCharacter(c); });

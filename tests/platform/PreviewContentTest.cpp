@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -222,6 +223,8 @@ TEST(PreviewContentTest, itemsWhoseNamesAreNotUtf8ArePreviewedAsThemselves)
         image.save(&buffer, "PNG");
         return buffer.data();
     };
+    QFile pdf(writePreviewPdf(temp, QStringLiteral("made.pdf"), 3));
+    EXPECT_TRUE(pdf.open(QIODevice::ReadOnly));
     const struct
     {
         QByteArray name;
@@ -231,6 +234,7 @@ TEST(PreviewContentTest, itemsWhoseNamesAreNotUtf8ArePreviewedAsThemselves)
         {"photo\xe9.png", png(60, 30), png(10, 90)},
         {"note\xe9.txt", "the item's own words", "another file's words, and longer"},
         {"box\xe9/one", "1", "1"},
+        {"paper\xe9.pdf", pdf.readAll(), "%PDF-1.4 the look-alike is no document"},
     };
     for (const auto& item : items) {
         temp.write(decodedFileName(item.name), item.contents);
@@ -249,6 +253,12 @@ TEST(PreviewContentTest, itemsWhoseNamesAreNotUtf8ArePreviewedAsThemselves)
     EXPECT_EQ(note.kind, PreviewKind::Text);
     EXPECT_EQ(note.text, QStringLiteral("the item's own words"));
     EXPECT_EQ(note.mimeType, QStringLiteral("text/plain"));
+
+    const PreviewContent paper
+        = PreviewLoading::load(temp.filePath(decodedFileName("paper\xe9.pdf")), {400, 400});
+    EXPECT_EQ(paper.kind, PreviewKind::Pdf);
+    EXPECT_EQ(paper.pageSizes.size(), 3);
+    EXPECT_FALSE(paper.firstPage.isNull());
 
     const PreviewContent box = PreviewLoading::load(temp.filePath(decodedFileName("box\xe9")), {400, 400});
     EXPECT_TRUE(box.isDirectory);

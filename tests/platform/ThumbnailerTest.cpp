@@ -1,5 +1,6 @@
 #include "platform/Thumbnailer.h"
 
+#include "platform/FileSystem.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -119,6 +120,37 @@ TEST_F(ThumbnailerTest, contentOfImagesDocumentsAndFilmsFitsTheRequestedSize)
         EXPECT_NEAR(seen.red(), entry.colorAtLeftQuarter.red(), 40);
         EXPECT_NEAR(seen.green(), entry.colorAtLeftQuarter.green(), 40);
         EXPECT_NEAR(seen.blue(), entry.colorAtLeftQuarter.blue(), 40);
+    }
+}
+
+// Items whose names are not UTF-8, each beside a look-alike that is no picture: the thumbnail is
+// drawn from the item itself, and a name without an extension is typed by the item's own contents.
+TEST_F(ThumbnailerTest, itemsWhoseNamesAreNotUtf8AreDrawnFromThemselves)
+{
+    QFile made(writePdf(dir, "made.pdf"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QFile image(writeImage(dir, "made.png", photo(40, 20), "PNG"));
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    struct Case
+    {
+        QByteArray name;
+        QByteArray contents;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"paper\xe9.pdf", made.readAll(), QSize(91, 128)},
+        {"photo\xe9", image.readAll(), QSize(40, 20)},
+    };
+    Thumbnailer thumbnailer;
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name.toStdString());
+        const QString path = dir.write(decodedFileName(entry.name), entry.contents);
+        dir.write(displayedFileName(decodedFileName(entry.name)), "the look-alike's words");
+        const auto representation = thumbnailer.bestRepresentation(request(path));
+        ASSERT_TRUE(representation);
+        EXPECT_EQ(representation->type, Thumbnailer::Thumbnail);
+        EXPECT_NEAR(representation->image.width(), entry.expected.width(), 1);
+        EXPECT_NEAR(representation->image.height(), entry.expected.height(), 1);
     }
 }
 

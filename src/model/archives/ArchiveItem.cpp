@@ -2,6 +2,7 @@
 
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/StableHash.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 
 #include <QCoreApplication>
@@ -42,11 +43,11 @@ QString stableHashName(qint64 hash)
 
 QUrl appendedURL(const QUrl& folder, const QString& relative)
 {
-    QString base = folder.path();
+    QString base = decodedURLPath(folder);
     if (!base.endsWith(u'/'))
         base += u'/';
     QUrl url = folder;
-    url.setPath(base + relative);
+    setDecodedURLPath(url, base + relative);
     return url;
 }
 

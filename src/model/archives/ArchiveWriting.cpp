@@ -461,7 +461,9 @@ void writeLibarchiveEntries(
         const FileAttributes& attributes = entry.attributes;
         std::unique_ptr<archive_entry, void (*)(archive_entry*)> record(
             archive_entry_new(), archive_entry_free);
-        archive_entry_update_pathname_utf8(record.get(), entry.name.constData());
+        // A name that is no UTF-8 is stored as its bytes (a tar marks it binary).
+        if (!archive_entry_update_pathname_utf8(record.get(), entry.name.constData()))
+            archive_entry_copy_pathname(record.get(), entry.name.constData());
         archive_entry_set_perm(record.get(), attributes.mode & 07777);
         const timespec modified = timespecOf(attributes.modified);
         archive_entry_set_mtime(record.get(), modified.tv_sec, modified.tv_nsec);
@@ -469,8 +471,9 @@ void writeLibarchiveEntries(
             archive_entry_set_filetype(record.get(), AE_IFDIR);
         } else if (attributes.isSymbolicLink()) {
             archive_entry_set_filetype(record.get(), AE_IFLNK);
-            archive_entry_update_symlink_utf8(
-                record.get(), readSymbolicLinkAt(AT_FDCWD, encodedFileName(entry.path)).constData());
+            const QByteArray target = readSymbolicLinkAt(AT_FDCWD, encodedFileName(entry.path));
+            if (!archive_entry_update_symlink_utf8(record.get(), target.constData()))
+                archive_entry_copy_symlink(record.get(), target.constData());
         } else {
             archive_entry_set_filetype(record.get(), AE_IFREG);
             archive_entry_set_size(record.get(), la_int64_t(attributes.size));

@@ -1,5 +1,6 @@
 #include "model/archives/LibzipArchive.h"
 
+#include "model/archives/LegacyNames.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// How libzip is to take a name's bytes: as UTF-8 where they are, else stored as they are with no
+// UTF-8 mark, as Info-ZIP stores such a name (a conversion to UTF-8 would replace each such byte).
+zip_flags_t nameEncoding(const QByteArray& bytes)
+{
+    return LegacyCodePages::decodeUtf8Strictly(bytes) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+}
 
 constexpr size_t blockSize = 1 << 16;
 
@@ -689,7 +697,7 @@ void LibzipArchive::addFile(const QString& sourcePath, const QString& name)
         addFolder(name);
         return;
     }
-    const QByteArray entryName = name.toUtf8();
+    const QByteArray entryName = encodedFileName(name);
     zip_source_t* source = nullptr;
     if (S_ISLNK(info.st_mode)) {
         // A link is stored as its target's text, marked as a link by its Unix mode.
@@ -712,7 +720,7 @@ void LibzipArchive::addFile(const QString& sourcePath, const QString& name)
     if (!source)
         throw LibzipError(LibzipError::addFailed);
     const zip_int64_t index
-        = zip_file_add(m_archive, entryName.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        = zip_file_add(m_archive, entryName.constData(), source, ZIP_FL_OVERWRITE | nameEncoding(entryName));
     if (index < 0) {
         zip_source_free(source);
         throw LibzipError(LibzipError::addFailed);
@@ -729,7 +737,8 @@ void LibzipArchive::addFile(const QString& sourcePath, const QString& name)
 void LibzipArchive::addFolder(const QString& name)
 {
     const QString folderName = name.endsWith(u'/') ? name : name + u'/';
-    const zip_int64_t index = zip_dir_add(m_archive, folderName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    const QByteArray bytes = encodedFileName(folderName);
+    const zip_int64_t index = zip_dir_add(m_archive, bytes.constData(), nameEncoding(bytes));
     if (index < 0)
         throw LibzipError(LibzipError::addFailed);
     removeLegacyDuplicate(folderName);

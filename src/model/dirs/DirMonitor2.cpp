@@ -307,7 +307,7 @@ void DirMonitor2::handleEvents(const QList<QUrl>& urls, bool trash, const QStrin
                 candidates.append(entry.url);
             QList<QUrl> fired;
             for (const QUrl& candidate : candidates) {
-                if (!candidate.isLocalFile() || QDir::cleanPath(candidate.path()) != *trashPath
+                if (!candidate.isLocalFile() || QDir::cleanPath(localFilePath(candidate)) != *trashPath
                     || fired.contains(candidate))
                     continue;
                 fired.append(candidate);

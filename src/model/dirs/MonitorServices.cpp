@@ -97,7 +97,7 @@ QString normalisedPath(const QUrl& url)
 {
     // A local path by its bytes: two folders whose names differ only in bytes that are no UTF-8
     // are two places.
-    return normalisedPath(url.isLocalFile() ? localFilePath(url) : url.path());
+    return normalisedPath(url.isLocalFile() ? localFilePath(url) : decodedURLPath(url));
 }
 
 namespace {
@@ -140,6 +140,6 @@ QUrl urlByDeletingLastPathComponent(const QUrl& url)
         path += QLatin1Char('/');
     if (url.isLocalFile())
         return localFileURL(path);
-    parent.setPath(path);
+    setDecodedURLPath(parent, path);
     return parent;
 }

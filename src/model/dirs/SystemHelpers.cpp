@@ -34,7 +34,7 @@ DispatchQueue& launchQueue()
 
 QString standardizedPath(const QUrl& url)
 {
-    const QString clean = QDir::cleanPath(url.isLocalFile() ? localFilePath(url) : url.path());
+    const QString clean = QDir::cleanPath(url.isLocalFile() ? localFilePath(url) : decodedURLPath(url));
     return clean.size() > 1 && clean.endsWith(u'/') ? clean.chopped(1) : clean;
 }
 
@@ -250,5 +250,5 @@ bool isSameOrInside(const QUrl& url, const QUrl& container)
 
 void leaveRemovedLocation(const QUrl& location)
 {
-    DirTree::shared().onVolumeWillUnmount(location.adjusted(QUrl::StripTrailingSlash).path());
+    DirTree::shared().onVolumeWillUnmount(decodedURLPath(location.adjusted(QUrl::StripTrailingSlash)));
 }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -299,7 +298,7 @@ FolderReadResult readLocalFolder(const FolderReadRequest& request, const TaskHan
                         = FileItem::fromDeviceAttributes(*device, urls[i], request.parent, request.settings);
                     continue;
                 }
-                if (existing && !QFileInfo::exists(localFilePath(urls[i])))
+                if (existing && !statAttributesIfAny(localFilePath(urls[i])))
                     continue;
                 result.items[i] = FileItem::fromLocalUrl(urls[i], options);
             }

@@ -167,7 +167,7 @@ Extraction extract(
     bool written = false;
     ExtractionHooks hooks;
     hooks.isCancelled = [&] { return written || isCancelled(); };
-    hooks.progress = [&](uint64_t, uint64_t) { written = written || QFileInfo::exists(*copy); };
+    hooks.progress = [&](uint64_t, uint64_t) { written = written || statAttributesIfAny(*copy, false); };
     try {
         SomeArchive::extract(found->path, entry.archiveUrl, localFileURL(*copy), password, hooks);
     } catch (const SystemError& error) {

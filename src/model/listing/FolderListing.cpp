@@ -66,16 +66,16 @@ std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const Di
     for (DirItemPtr child = oldNode, node = oldNode->parentNode(); node;
          child = node, node = node->parentNode()) {
         if (node->id() == now.id()) {
-            name = child->originalUrl.adjusted(QUrl::StripTrailingSlash).fileName();
+            name = decodedURLPath(child->originalUrl.adjusted(QUrl::StripTrailingSlash)).section(u'/', -1);
             break;
         }
     }
     if (name.isEmpty()) {
-        QString prefix = QDir::cleanPath(now.destinationUrl.path());
+        QString prefix = QDir::cleanPath(decodedURLPath(now.destinationUrl));
         if (prefix != u"/")
             prefix += u'/';
         for (const QUrl& url : {old.originalUrl, old.destinationUrl}) {
-            const QString path = QDir::cleanPath(url.path());
+            const QString path = QDir::cleanPath(decodedURLPath(url));
             if (url.isEmpty() || !path.startsWith(prefix))
                 continue;
             const QStringList parts = path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts);
@@ -88,13 +88,13 @@ std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const Di
     if (name.isEmpty())
         return std::nullopt;
     QUrl base = now.destinationUrl;
-    QString basePath = base.path();
+    QString basePath = decodedURLPath(base);
     if (!basePath.endsWith(u'/'))
         basePath += u'/';
     QUrl folder = base;
-    folder.setPath(basePath + name + u'/');
+    setDecodedURLPath(folder, basePath + name + u'/');
     QUrl file = base;
-    file.setPath(basePath + name);
+    setDecodedURLPath(file, basePath + name);
     return QList<QUrl> {folder, file};
 }
 

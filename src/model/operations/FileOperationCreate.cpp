@@ -508,7 +508,7 @@ void FileOperation::makeLink(const QUrl& target, const QUrl& link, bool alias)
 {
     const QString targetPath = QDir::cleanPath(localFilePath(target));
     const QString linkPath = QDir::cleanPath(localFilePath(link));
-    if (!alias && !QFileInfo::exists(targetPath))
+    if (!alias && !statAttributesIfAny(targetPath))
         throw MyNoFileError(
             operationText("Couldn’t not create the symbolic link because the file “%1” doesn’t exist")
                 .arg(createdItemName(targetPath)));
@@ -953,7 +953,7 @@ QUrl stageAndReplaceOnDevice(const QUrl& url, const QByteArray& contents, const 
 QUrl contentsTemporaryFolder()
 {
     const std::optional<QUrl> folder = workingFolders().appWorkFolderURL();
-    if (!folder || !QFileInfo(localFilePath(*folder)).isDir())
+    if (!folder || !pathIsFolder(localFilePath(*folder)))
         throw MyError(operationText("Could not access temporary directory."));
     return *folder;
 }

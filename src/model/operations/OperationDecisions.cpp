@@ -27,7 +27,7 @@ const QString deviceScheme = QStringLiteral("idevice");
 
 QString parentPath(const QUrl& url)
 {
-    return QFileInfo(QDir::cleanPath(url.path())).path();
+    return QFileInfo(QDir::cleanPath(decodedURLPath(url))).path();
 }
 
 std::optional<struct statfs> fileSystemOf(const QString& path)
@@ -83,7 +83,7 @@ QString itemPathOf(const QUrl& url)
 {
     if (url.isLocalFile())
         return localFilePath(url);
-    return url.scheme() == QLatin1String("idevice") ? devicePathOf(url) : url.path();
+    return url.scheme() == QLatin1String("idevice") ? devicePathOf(url) : decodedURLPath(url);
 }
 
 QUrl withItemPath(const QUrl& like, const QString& path)
@@ -93,7 +93,7 @@ QUrl withItemPath(const QUrl& like, const QString& path)
     if (like.scheme() == QLatin1String("idevice"))
         return deviceEntryURL(like.host(), path).value_or(QUrl());
     QUrl url = like;
-    url.setPath(path);
+    setDecodedURLPath(url, path);
     return url;
 }
 

@@ -19,14 +19,14 @@ QUrl otherSpelling(const QUrl& url)
     if (url.path().endsWith(QLatin1Char('/')))
         return url.adjusted(QUrl::StripTrailingSlash);
     QUrl withSlash = url;
-    withSlash.setPath(url.path() + QLatin1Char('/'));
+    setDecodedURLPath(withSlash, decodedURLPath(url) + QLatin1Char('/'));
     return withSlash;
 }
 
 bool isInsideArchive(const QUrl& url, const QUrl& archive)
 {
-    const QString folder = url.adjusted(QUrl::StripTrailingSlash).path();
-    const QString root = archive.adjusted(QUrl::StripTrailingSlash).path();
+    const QString folder = decodedURLPath(url.adjusted(QUrl::StripTrailingSlash));
+    const QString root = decodedURLPath(archive.adjusted(QUrl::StripTrailingSlash));
     return url.scheme() == archive.scheme() && isSameOrInsidePath(folder, root);
 }
 

@@ -14,7 +14,7 @@ QUrl fileURL(const QString& path, bool isDirectory)
 
 QString urlPath(const QUrl& url)
 {
-    QString path = url.isLocalFile() ? localFilePath(url) : url.path();
+    QString path = url.isLocalFile() ? localFilePath(url) : decodedURLPath(url);
     if (path.size() >= 2 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;

@@ -5,8 +5,11 @@
 
 #include <poppler-qt6.h>
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <list>
@@ -25,10 +28,12 @@ bool pdfCancelled(const QVariant& closure)
 // is read.
 struct OpenDocument
 {
-    QString path;
-    QDateTime modified;
+    QByteArray path;
+    struct timespec modified {};
     qint64 size = 0;
     std::mutex lock;
+    // Poppler reads the document from the file while it is open.
+    QFile file;
     std::unique_ptr<Poppler::Document> document;
     QList<QSizeF> pageSizes;
 };
@@ -41,7 +46,7 @@ public:
         Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {});
     }
 
-    QImage firstPage(const QString& path, QSize bounds, const std::atomic_bool* cancelled) override
+    QImage firstPage(const QByteArray& path, QSize bounds, const std::atomic_bool* cancelled) override
     {
         // A thumbnail keeps nothing open.
         OpenDocument open;
@@ -50,7 +55,7 @@ public:
         return draw(open, 0, bounds, cancelled);
     }
 
-    void close(const QString& path) override
+    void close(const QByteArray& path) override
     {
         std::shared_ptr<OpenDocument> closing;
         const std::lock_guard guard(m_lock);
@@ -65,13 +70,13 @@ public:
         }
     }
 
-    QList<QSizeF> pageSizes(const QString& path) override
+    QList<QSizeF> pageSizes(const QByteArray& path) override
     {
         const std::shared_ptr<OpenDocument> open = documentAt(path);
         return open ? open->pageSizes : QList<QSizeF>();
     }
 
-    QImage page(const QString& path, int index, QSize bounds, const std::atomic_bool* cancelled) override
+    QImage page(const QByteArray& path, int index, QSize bounds, const std::atomic_bool* cancelled) override
     {
         if ((cancelled && cancelled->load()) || bounds.isEmpty())
             return {};
@@ -105,13 +110,21 @@ private:
     }
 
     // Opens the document at `path` into `open` with its page sizes; false when it cannot be read.
-    static bool openDocument(const QString& path, OpenDocument& open)
+    static bool openDocument(const QByteArray& path, OpenDocument& open)
     {
-        const QFileInfo info(path);
+        // Only a regular file, opened by its own bytes without waiting on a FIFO in its place.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+            || !open.file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
         open.path = path;
-        open.modified = info.lastModified();
-        open.size = info.size();
-        open.document = Poppler::Document::load(path);
+        open.modified = status.st_mtim;
+        open.size = status.st_size;
+        open.document = Poppler::Document::load(&open.file);
         if (!open.document || open.document->isLocked() || open.document->numPages() < 1)
             return false;
         open.document->setRenderHint(Poppler::Document::Antialiasing);
@@ -128,15 +141,17 @@ private:
     }
 
     // The document at `path`, opened again when the file changed since; null when it cannot be read.
-    std::shared_ptr<OpenDocument> documentAt(const QString& path)
+    std::shared_ptr<OpenDocument> documentAt(const QByteArray& path)
     {
-        const QFileInfo info(path);
+        struct stat status {};
+        const bool found = ::stat(path.constData(), &status) == 0;
         {
             const std::lock_guard guard(m_lock);
             for (auto it = m_open.begin(); it != m_open.end(); ++it) {
                 if ((*it)->path != path)
                     continue;
-                if ((*it)->modified == info.lastModified() && (*it)->size == info.size()) {
+                if (found && (*it)->modified.tv_sec == status.st_mtim.tv_sec
+                    && (*it)->modified.tv_nsec == status.st_mtim.tv_nsec && (*it)->size == status.st_size) {
                     // The most recently used comes first.
                     m_open.splice(m_open.begin(), m_open, it);
                     return m_open.front();

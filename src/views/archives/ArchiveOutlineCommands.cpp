@@ -561,8 +561,8 @@ QRect ArchiveOutlineView::sourceFrameOnScreen(PreviewPanel* panel, const QUrl& i
     for (const MutableArchiveItemPtr& entry : selectedArchiveItems()) {
         const std::optional<QUrl> copy = entry->tmpFileUrl();
         if (!copy
-            || copy->adjusted(QUrl::StripTrailingSlash).path()
-                != item.adjusted(QUrl::StripTrailingSlash).path())
+            || copy->adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyEncoded)
+                != item.adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyEncoded))
             continue;
         const QRect cell = visualRect(dataSource()->indexOfPath(entry->path));
         if (!cell.isValid() || !viewport()->rect().intersects(cell))
@@ -581,8 +581,8 @@ QPixmap ArchiveOutlineView::transitionImage(PreviewPanel* panel, const QUrl& ite
     for (const MutableArchiveItemPtr& entry : selectedArchiveItems()) {
         const std::optional<QUrl> copy = entry->tmpFileUrl();
         if (copy
-            && copy->adjusted(QUrl::StripTrailingSlash).path()
-                == item.adjusted(QUrl::StripTrailingSlash).path())
+            && copy->adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyEncoded)
+                == item.adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyEncoded))
             return entry->icon.pixmap(QSize(128, 128), devicePixelRatioF());
     }
     return {};

@@ -1,5 +1,6 @@
 #include "views/common/MyTextField.h"
 
+#include "model/devices/DevicePaths.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
@@ -124,8 +125,7 @@ MyTextField::RenameRequest MyTextField::requestRename(const QPointer<States>& gl
         return RenameRequest::Unchanged;
     if (onDevice) {
         // Items on a device are renamed through its file service.
-        QUrl newURL = *itemURL;
-        newURL.setPath(newPath, QUrl::DecodedMode);
+        const QUrl newURL = deviceEntryURL(itemURL->host(), newPath).value_or(QUrl());
         QTimer::singleShot(
             0, global.data(), [global = global, item = *itemURL, newURL, select = std::move(select)] {
                 if (global)

@@ -7,6 +7,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
+#include "platform/UniformType.h"
 #include "platform/Workspace.h"
 #include "views/menus/ApplicationChooser.h"
 
@@ -151,8 +152,8 @@ std::optional<QString> contentTypeIdentifier(const QUrl& item)
 {
     const QMimeDatabase mimes;
     QMimeType type;
-    if (item.isLocalFile() && QFileInfo::exists(localFilePath(item))) {
-        type = mimes.mimeTypeForFile(localFilePath(item));
+    if (item.isLocalFile() && statAttributesIfAny(localFilePath(item))) {
+        type = mimeTypeOfFile(localFilePath(item));
     } else {
         const QString name = QFileInfo(item.path()).fileName();
         if (!QFileInfo(name).suffix().isEmpty())

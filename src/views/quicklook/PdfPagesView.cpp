@@ -1,6 +1,7 @@
 #include "views/quicklook/PdfPagesView.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "platform/LoadableModule.h"
 #include "platform/PdfRendering.h"
 
@@ -27,7 +28,7 @@ void closeDocument(const QString& path)
     // After the drawings still queued for it.
     pdfPageQueue().async([path] {
         if (PdfRenderer* renderer = loadedModule<PdfRenderer>())
-            renderer->close(path);
+            renderer->close(encodedFileName(path));
     });
 }
 
@@ -220,7 +221,7 @@ void PdfPagesView::requestPages()
             const bool inView = index >= work->first && index <= work->last;
             if (inView && !work->cancelled)
                 if (PdfRenderer* renderer = loadedModule<PdfRenderer>())
-                    image = renderer->page(path, index, wanted, &work->cancelled);
+                    image = renderer->page(encodedFileName(path), index, wanted, &work->cancelled);
             DispatchQueue::main().async([self, work, index, wanted, image] {
                 // A drawing for a document no longer shown, or for a width since changed, is dropped.
                 if (!self || self->m_work != work || self->m_pending.value(index, -1) != wanted.width())

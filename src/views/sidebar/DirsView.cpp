@@ -787,7 +787,7 @@ void DirsView::handleOpenURL(const QUrl& url)
     if (!scheme.isEmpty() && scheme != QLatin1String("arvenzo") && scheme != QLatin1String("arvenzoreveal")
         && scheme != QLatin1String("file"))
         return;
-    const QString raw = url.path(QUrl::FullyDecoded);
+    const QString raw = decodedURLPath(url);
     // "/#" asks for a new window only: nothing is selected or revealed.
     if (lastPathComponent(raw) == QLatin1String("#") || (url.hasFragment() && raw == QLatin1String("/")))
         return;

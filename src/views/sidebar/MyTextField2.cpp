@@ -1,5 +1,6 @@
 #include "views/sidebar/MyTextField2.h"
 
+#include "model/devices/DevicePaths.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
@@ -24,7 +25,7 @@ MyTextField2::MyTextField2(const DirItemPtr& node, States* states, MyOutlineView
 {
     fileName = node->name ? *node->name : node->description();
     // A volume is renamed by its label, which is the name its row shows.
-    fullFileName = m_isVolume ? *fileName : lastPathComponent(node->originalUrl.path());
+    fullFileName = m_isVolume ? *fileName : lastPathComponent(urlPath(node->originalUrl));
     setFrame(false);
     setAutoFillBackground(true);
     // The outline's own base is clear; the field covers the row's name with the usual field colour.
@@ -129,8 +130,7 @@ bool MyTextField2::commit()
     }
     if (onDevice) {
         // A folder on a device is renamed through its file service.
-        QUrl newURL = m_originalUrl;
-        newURL.setPath(newPath, QUrl::DecodedMode);
+        const QUrl newURL = deviceEntryURL(m_originalUrl.host(), newPath).value_or(QUrl());
         FileOperation(global).rename(m_originalUrl, newURL, true);
     } else {
         FileOperation(global).performRename(oldPath, newPath, true);

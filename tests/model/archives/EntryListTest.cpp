@@ -1,5 +1,10 @@
 #include "model/archives/EntryList.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
+#include "support/TempDir.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +82,49 @@ TEST(EntryList, buildTreeNestsCleansAndRefusesClimbingPaths)
         QStringList refused;
         EXPECT_EQ(shape(built(c.paths, &refused)).toStdString(), c.tree.toStdString());
         EXPECT_EQ(refused, c.refused);
+    }
+}
+
+// Entries whose names are not UTF-8 are copied out, for a preview or an opening, to a place named by
+// their own bytes, not by the look-alike a conversion to text and back names.
+TEST(EntryList, theCopyOfAnEntryWhoseNameIsNotUtf8KeepsItsBytes)
+{
+    struct Case
+    {
+        QByteArray path;
+        QByteArray copyEnding;
+    };
+    const Case cases[] = {
+        {"caf\xe9.txt", "/caf\xe9.txt"},
+        {"dossier\xe9/note\xe9", "/note\xe9"},
+        {"dossier\xe9/", "/dossier\xe9/"},
+    };
+    // The work folder's own name is not UTF-8 either.
+    TempDir temp;
+    const std::optional<QUrl> savedWork = workingFolders().appWorkFolderURL();
+    const auto setWork = [](const std::optional<QUrl>& url) {
+        workingFolders().set(
+            workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
+    };
+    const QString work = temp.mkdir(decodedFileName("travail\xe9"));
+    setWork(localFileURL(work));
+    const auto restore = qScopeGuard([&] { setWork(savedWork); });
+    EntryList list;
+    for (const Case& c : cases)
+        list.data.append(item(decodedFileName(c.path)));
+    list.buildTree(archiveURL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString path = decodedFileName(c.path);
+        if (path.endsWith(u'/'))
+            path.chop(1);
+        const MutableArchiveItemPtr entry = archiveItemInTree(list.data, path);
+        ASSERT_TRUE(entry);
+        const std::optional<QUrl> copy = entry->tmpFileUrl();
+        ASSERT_TRUE(copy);
+        const QByteArray place = encodedFileName(localFilePath(*copy));
+        EXPECT_TRUE(place.startsWith(encodedFileName(work) + '/') && place.endsWith(c.copyEnding))
+            << place.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 
 #include <QApplication>
@@ -44,6 +45,22 @@ TEST_F(ListingFixture, listsAFolderAndPublishesRowsWithoutAWidget)
     ASSERT_TRUE(listing->listedLocation());
     EXPECT_EQ(QDir::cleanPath(listing->listedLocation()->destinationUrl.toLocalFile()), temp.path());
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+// Going up from a folder whose name is not UTF-8, in a folder of such a name, selects the folder
+// left and not the look-alike beside it that a conversion to text and back names.
+TEST_F(ListingFixture, goingUpSelectsTheFolderLeftWhateverBytesItsNameHolds)
+{
+    const QString parent = temp.mkdir(decodedFileName("dossier\xe9"));
+    const QString child = temp.mkdir(decodedFileName("dossier\xe9/caf\xe9"));
+    temp.mkdir(decodedFileName("dossier\xe9/") + displayedFileName(decodedFileName("caf\xe9")));
+    showFolder(child);
+    navigate(parent);
+    ASSERT_TRUE(waitUntil([&] { return states->pendingSelectURLs.has_value(); }));
+    const QList<QUrl> selected = *states->pendingSelectURLs;
+    ASSERT_EQ(selected.size(), 2);
+    for (const QUrl& url : selected)
+        EXPECT_EQ(QDir::cleanPath(localFilePath(url)), child) << url.toString().toStdString();
 }
 
 // A file that appears while the folder is listed is read and inserted as a row, not by a new listing;

@@ -42,7 +42,26 @@ namespace {
 
 QUrl archiveTestURL(const QString& path)
 {
-    return QUrl::fromLocalFile(path);
+    return localFileURL(path);
+}
+
+// An archive's bytes with its compression undone (a tar's headers, a zip as it is).
+QByteArray uncompressedBytes(const QString& path)
+{
+    QByteArray bytes;
+    archive* reader = archive_read_new();
+    archive_read_support_filter_all(reader);
+    archive_read_support_format_raw(reader);
+    archive_entry* entry = nullptr;
+    if (archive_read_open_filename(reader, encodedFileName(path).constData(), 1 << 16) == ARCHIVE_OK
+        && archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        char buffer[4096];
+        la_ssize_t read = 0;
+        while ((read = archive_read_data(reader, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, read);
+    }
+    archive_read_free(reader);
+    return bytes;
 }
 
 unsigned modeOf(const QString& path)
@@ -1087,6 +1106,25 @@ TEST_F(ArchiveOperationsTest, aRestoreThatFailsPutsWhatItTookBackInTheTrash)
     EXPECT_FALSE(window.errorText.isEmpty());
     EXPECT_EQ(fileContents(archive), after);
     EXPECT_EQ(fileContents(trashFiles() + QStringLiteral("/a.txt")), "a");
+}
+
+// A folder whose name is not UTF-8, beside the look-alike a conversion to text and back names, is
+// stored under its own bytes, with its own contents.
+TEST_F(ArchiveOperationsTest, aFolderWhoseNameIsNotUtf8IsStoredUnderItsOwnBytes)
+{
+    dir.write(decodedFileName("Src/dossier\xe9/a.txt"), "a");
+    dir.write(displayedFileName(decodedFileName("Src/dossier\xe9/other.txt")), "o");
+    for (const char* extension : {"zip", "tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(extension);
+        const QString archive = compress({dir.filePath(decodedFileName("Src/dossier\xe9"))},
+            dir.filePath(QStringLiteral("Box.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty()) << window.errorText.toStdString();
+        const QByteArray stored = uncompressedBytes(archive);
+        EXPECT_TRUE(stored.contains("dossier\xe9/a.txt"));
+        EXPECT_FALSE(stored.contains("dossier\xef\xbf\xbd"));
+        EXPECT_FALSE(stored.contains("other.txt"));
+        QFile::remove(archive);
+    }
 }
 
 // Chosen entries are extracted under their own names, beside what is there without replacing it;

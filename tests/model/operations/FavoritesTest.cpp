@@ -5,6 +5,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "support/OwnFavorites.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -252,6 +254,26 @@ TEST_F(FavoritesTest, addToFavoritesLinksEachNewFolderOnce)
         {QUrl::fromLocalFile(photos), QUrl::fromLocalFile(favorites), QUrl::fromLocalFile(entry("Photos"))});
     spinEventLoop(300ms);
     EXPECT_EQ(folderEntries(favorites), (QStringList {"Music", "Photos", "Projects"}));
+}
+
+// A folder whose name is not UTF-8 is linked under its own name and to itself, whether the look-alike
+// a conversion to text and back names is beside it or not.
+TEST_F(FavoritesTest, aFolderWhoseNameIsNotUtf8IsLinkedToItself)
+{
+    const QString name = decodedFileName("dossier\xe9");
+    for (const bool lookAlike : {false, true}) {
+        SCOPED_TRACE(lookAlike);
+        TempDir place;
+        const QString target = canonicalFilePath(place.mkdir(name));
+        if (lookAlike)
+            place.mkdir(displayedFileName(name));
+        addFoldersToFavorites(&window, {localFileURL(target)});
+        const QString link = own.entry(name);
+        ASSERT_TRUE(waitUntil([&] { return statAttributesIfAny(link, false).has_value(); }));
+        EXPECT_EQ(readSymbolicLink(link), target);
+        EXPECT_FALSE(statAttributesIfAny(own.entry(displayedFileName(name)), false));
+        ASSERT_EQ(::unlink(encodedFileName(link).constData()), 0);
+    }
 }
 
 TEST_F(FavoritesTest, removeFromFavoritesTakesTheLinksThatLeadToTheFolderOrTheOneAskedFor)

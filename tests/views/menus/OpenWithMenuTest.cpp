@@ -3,6 +3,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ModalDepth.h"
+#include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 #include "support/OpenWithApps.h"
 #include "support/TempDir.h"
@@ -116,6 +117,10 @@ TEST_F(OpenWithMenuTest, anItemsTypeComesFromItsContentsAndNameOrItsExtension)
     EXPECT_EQ(OpenWithMenu::contentTypeIdentifier(url(temp.filePath("gone.epub"))), u"application/epub+zip");
     EXPECT_EQ(OpenWithMenu::contentTypeIdentifier(url(temp.filePath("gone"))), std::nullopt);
     EXPECT_EQ(OpenWithMenu::contentTypeIdentifier(url(temp.path())), u"inode/directory");
+    // A name that is not UTF-8 is typed by the item's own contents, not by its look-alike's.
+    const QString picture = temp.write(decodedFileName("picture\xe9"), "\x89PNG\r\n\x1a\n");
+    temp.write(displayedFileName(decodedFileName("picture\xe9")), "%PDF-1.4\n");
+    EXPECT_EQ(OpenWithMenu::contentTypeIdentifier(localFileURL(picture)), u"image/png");
 }
 
 TEST_F(OpenWithMenuTest, theRegistryOffersWhatOpensEveryItemSortedByName)

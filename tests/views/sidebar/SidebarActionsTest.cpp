@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/files/TagVocabulary.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/MyTextField2.h"
@@ -247,6 +248,42 @@ TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
     EXPECT_TRUE(
         waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("report.final.d"))).isDir(); }));
     EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("report.final.d")}));
+}
+
+// A folder whose name is not UTF-8, beside the look-alike a conversion to text and back names, is
+// edited by its own name: Return alone renames nothing, a typed ending keeps the name's bytes.
+TEST_F(SidebarActions, renamingAFolderWhoseNameIsNotUtf8KeepsItsBytes)
+{
+    const QString name = decodedFileName("caf\xe9.d");
+    showWith({name, displayedFileName(name)});
+    struct Case
+    {
+        QString typed;
+        QString renamed;
+    };
+    for (const Case& c : {Case {QString(), name}, Case {QStringLiteral("x"), name + u'x'}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const DirItemPtr node = nodeAt(temp.filePath(name));
+        ASSERT_TRUE(node);
+        outline()->affectedItem = node;
+        outline()->performAction(Command::rename);
+        MyTextField2* field = editor();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), name);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        // The editor goes once the edit ends.
+        ASSERT_TRUE(waitUntil([&] { return !editor(); }));
+        EXPECT_TRUE(waitUntil([&] { return pathIsFolder(temp.filePath(c.renamed)); }));
+        EXPECT_TRUE(pathIsFolder(temp.filePath(displayedFileName(name))));
+        EXPECT_FALSE(states->showError());
+        if (c.renamed != name) {
+            EXPECT_FALSE(pathIsFolder(temp.filePath(name)));
+            states->undoManager.undo();
+            EXPECT_TRUE(waitUntil([&] { return pathIsFolder(temp.filePath(name)); }));
+        }
+    }
 }
 
 TEST_F(SidebarActions, emptyNameAndTakenNameRenameNothing)
