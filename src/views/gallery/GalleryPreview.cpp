@@ -401,7 +401,7 @@ void GalleryPreview::loadPdfPages()
     QPointer<GalleryPreview> self(this);
     DispatchQueue::global().async([self, path, generation] {
         PdfRenderer* renderer = loadedModule<PdfRenderer>();
-        QList<QSizeF> sizes = renderer ? renderer->pageSizes(path) : QList<QSizeF>();
+        QList<QSizeF> sizes = renderer ? renderer->pageSizes(encodedFileName(path)) : QList<QSizeF>();
         DispatchQueue::main().async([self, path, generation, sizes = std::move(sizes)] {
             if (!self || self->m_generation != generation || self->m_pdfPath != path)
                 return;
@@ -424,7 +424,7 @@ bool GalleryPreview::stepPdfPage(int delta)
     QPointer<GalleryPreview> self(this);
     DispatchQueue::global().async([self, path = m_pdfPath, page, bounds = decodeBounds(), generation] {
         PdfRenderer* renderer = loadedModule<PdfRenderer>();
-        QImage image = renderer ? renderer->page(path, page, bounds, nullptr) : QImage();
+        QImage image = renderer ? renderer->page(encodedFileName(path), page, bounds, nullptr) : QImage();
         DispatchQueue::main().async([self, image = std::move(image), generation] {
             if (!self || self->m_generation != generation)
                 return;
