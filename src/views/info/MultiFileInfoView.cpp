@@ -8,6 +8,7 @@
 #include "views/info/TitledText.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
+#include "platform/TextDirection.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -93,8 +94,9 @@ void MultiFileInfoView::refresh()
 void MultiFileInfoView::updateRows()
 {
     const FileItem& file = *m_file;
-    m_name->setText(file.isDocumentContainer ? file.fileName : file.fullFileName);
-    m_kind->setText(file.fileType);
+    m_name->setText(directedText(
+        file.isDocumentContainer ? file.fileName : file.fullFileName, m_name->layoutDirection()));
+    m_kind->setText(directedText(file.fileType, m_kind->layoutDirection()));
     m_size->setText(file.fileSize() == -1 ? QStringLiteral("···")
                                           : formatByteCount(file.fileSize(), file.isSizeApproximate, false));
     m_dates->showItem(InfoItem {m_file, m_global, false, nullptr}, true);
