@@ -98,37 +98,6 @@ protected:
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, cellCenter(row));
     }
 
-    // How tall the leftmost column with ink in `area` of `image` is, as a share of the tallest one
-    // there (the corner pixel taken for the background): below 0.25 when a name begins with a dash
-    // on the left, above it when a letter stands there.
-    static double leftmostInkShare(const QImage& image, const QRect& area)
-    {
-        const QRect pixels(area.topLeft() * image.devicePixelRatio(), area.size() * image.devicePixelRatio());
-        const QColor background = image.pixelColor(pixels.topLeft());
-        const auto inked = [&](int x, int y) {
-            const QColor c = image.pixelColor(x, y);
-            return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
-                + std::abs(c.blue() - background.blue())
-                > 150;
-        };
-        int leftmost = -1, tallest = 0;
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            int top = -1, bottom = -1;
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-                if (inked(x, y)) {
-                    top = top < 0 ? y : top;
-                    bottom = y;
-                }
-            }
-            if (top < 0)
-                continue;
-            if (leftmost < 0)
-                leftmost = bottom - top + 1;
-            tallest = std::max(tallest, bottom - top + 1);
-        }
-        return tallest > 0 ? double(leftmost) / tallest : -1;
-    }
-
     TempDir temp;
     std::unique_ptr<States> states;
     std::unique_ptr<FilesView> view;

@@ -777,9 +777,6 @@ TEST_F(FilesGridTest, eachLineOfANameReadsInTheNamesDirectionInARightToLeftGrid)
         = QRectF(area.left(), area.top() + lineHeight, area.width(), area.height() - lineHeight)
               .toAlignedRect()
               .intersected(grid()->viewport()->rect());
-    const QImage image = grid()->viewport()->grab(second).toImage();
-    keepScreenshot(
-        grid()->viewport()->grab(area.toAlignedRect()).toImage(), QStringLiteral("grid-right-to-left-name"));
     // A letter on the left, not a dash.
-    EXPECT_GT(leftmostInkShare(image, QRect(QPoint(0, 0), second.size())), 0.25);
+    EXPECT_GT(leftmostInkShare(grid()->viewport(), second, QStringLiteral("grid-right-to-left-name")), 0.25);
 }

@@ -79,10 +79,8 @@ TEST_F(TableRowsTest, aNameReadsInItsOwnDirectionInARightToLeftTable)
     ASSERT_EQ(table()->layoutDirection(), Qt::RightToLeft);
     const QModelIndex name = model()->index(0, TableDataSource::columnOfId(QStringLiteral("fileName")));
     // The icon is on the right in a right-to-left row; the text's left end is the leftmost ink.
-    const QRect cell = table()->visualRect(name);
-    const QImage image = table()->viewport()->grab(cell).toImage();
-    keepScreenshot(image, QStringLiteral("table-right-to-left-name"));
-    const double share = leftmostInkShare(image, QRect(QPoint(0, 0), cell.size()));
+    const double share = leftmostInkShare(
+        table()->viewport(), table()->visualRect(name), QStringLiteral("table-right-to-left-name"));
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 0.25);
     Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
